@@ -1,0 +1,6 @@
+// Shared domain types and errors: the error value with its catalogue, the records many
+// components pass, the UTC time helpers and the URL, tool and share-rule policies.
+#pragma once
+
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git_errors.h"

@@ -1,0 +1,35 @@
+// Text helpers shared by every component: UTF-8 handling with the same rules everywhere
+// (ill-formed bytes become U+FFFD), Unicode white space, and line splitting.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vnt::text {
+
+// Decodes bytes as UTF-8, replacing each maximal ill-formed subsequence with U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+// Number of Unicode scalar values in valid UTF-8.
+std::size_t char_count(std::string_view utf8);
+
+// White space as Unicode's White_Space property defines it.
+bool is_unicode_whitespace(char32_t c);
+std::string_view trim_unicode_whitespace(std::string_view utf8);
+std::string_view trim_end_unicode_whitespace(std::string_view utf8);
+std::string_view trim_ascii_whitespace(std::string_view text);
+
+// At most `max_chars` scalar values; a longer text keeps that many, loses trailing white
+// space, and ends in "…".
+std::string truncate_chars_with_ellipsis(std::string_view utf8, std::size_t max_chars);
+
+// Lines split at "\n", a "\r" before it belonging to the ending; a last line without "\n"
+// counts, an empty text has no lines.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+std::string ascii_lowercase(std::string_view text);
+
+}  // namespace vnt::text

@@ -1,0 +1,20 @@
+// The test programs' main: every test runs with a private HOME and configuration folders, so
+// the developer's own Git configuration cannot change what the tests see.
+#include <cstdlib>
+
+#include <gmock/gmock.h>
+
+#include "vantorel/testing/testing.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleMock(&argc, argv);
+  static vnt::testing::TempDir home;
+  ::setenv("HOME", home.path().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home.path() / ".local/share").c_str(), 1);
+  ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+  ::unsetenv("GIT_DIR");
+  ::unsetenv("GIT_WORK_TREE");
+  ::unsetenv("GIT_INDEX_FILE");
+  return RUN_ALL_TESTS();
+}
