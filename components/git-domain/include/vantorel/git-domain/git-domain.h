@@ -3,4 +3,5 @@
 #pragma once
 
 #include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"

@@ -1,0 +1,131 @@
+// Running Git: the hardened child process and its wrappers. Every Git run of the program
+// goes through here (or through build_git_command for callers that manage the child).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vantorel/git-domain/error.h"
+
+namespace vnt::git {
+
+// What every Git run is given.
+struct GitContext {
+  std::filesystem::path git_executable;
+  std::filesystem::path working_dir;
+  // The repository's newest doctor scan put it in Safe Mode: hooks off for every subcommand.
+  bool safe_mode = false;
+};
+
+// The result of a run that ended.
+struct GitOutput {
+  std::string stdout_bytes;     // exactly as read, at most the cap
+  std::string stderr_text;      // lossy UTF-8, redacted
+  std::optional<int32_t> exit_code;
+};
+
+using EnvPairs = std::vector<std::pair<std::string, std::string>>;
+using Deadline = std::chrono::nanoseconds;
+
+inline constexpr Deadline kDefaultDeadline = std::chrono::seconds(30);
+inline constexpr std::size_t kOutputCap = 8'388'608;
+inline constexpr std::size_t kStderrKeep = 1'048'577;
+
+// Extra knobs of a run that the plain wrappers leave at their defaults.
+struct RunOptions {
+  EnvPairs env;
+  Deadline deadline = kDefaultDeadline;
+  bool allow_nonzero_exit = false;
+  std::size_t cap = kOutputCap;
+  // Paths in the arguments are literal (GIT_LITERAL_PATHSPECS=1): set for runs that take
+  // paths from a user or from a repository's file names.
+  bool literal_pathspecs = false;
+};
+
+Result<GitOutput> run_git(const GitContext& ctx, const std::vector<std::string>& args,
+                          const RunOptions& options);
+// 30 s, 8 MiB, non-zero exit returned in exit_code.
+Result<GitOutput> run_git_unchecked(const GitContext& ctx, const std::vector<std::string>& args);
+// 30 s, 8 MiB, non-zero exit is VNT-GIT-RUNTIME-0003.
+Result<GitOutput> run_git_checked(const GitContext& ctx, const std::vector<std::string>& args);
+Result<GitOutput> run_git_unchecked_with_env(const GitContext& ctx,
+                                             const std::vector<std::string>& args,
+                                             const EnvPairs& env);
+Result<GitOutput> run_git_with_options(const GitContext& ctx, const std::vector<std::string>& args,
+                                       Deadline deadline, bool allow_nonzero_exit,
+                                       const EnvPairs& env);
+
+// Feeds `input` on standard input from a writer thread; 30 s, 8 MiB, non-zero exit returned.
+// A clean exit with input Git never received is VNT-GIT-RUNTIME-0003.
+Result<GitOutput> run_git_with_stdin(const GitContext& ctx, const std::vector<std::string>& args,
+                                     std::string_view input, const RunOptions& options = {});
+
+using ProgressCallback = std::function<void(const std::string& line)>;
+
+// Hands every redacted standard-error line (split at CR and LF) to `on_progress` on the
+// calling thread; `cancel`, when given, is polled at least every 250 ms. Non-zero exit is an
+// error; stderr_text of the result is the collected lines joined by "\n".
+Result<GitOutput> run_git_streaming(const GitContext& ctx, const std::vector<std::string>& args,
+                                    Deadline deadline, const EnvPairs& env,
+                                    const std::atomic<bool>* cancel,
+                                    const ProgressCallback& on_progress,
+                                    bool literal_pathspecs = false);
+Result<GitOutput> run_git_streaming_no_env(const GitContext& ctx,
+                                           const std::vector<std::string>& args, Deadline deadline,
+                                           const std::atomic<bool>* cancel,
+                                           const ProgressCallback& on_progress);
+
+// A started child whose pipes the caller reads (the tree reader streams ls-tree this way).
+// Destroying it kills the child's process group and reaps it.
+class GitChild {
+ public:
+  virtual ~GitChild() = default;
+  virtual int stdout_fd() const = 0;
+  virtual int stderr_fd() const = 0;
+  // -1 unless standard input was piped.
+  virtual int stdin_fd() const = 0;
+  virtual void close_stdin() = 0;
+  // Ends the child's whole process group now.
+  virtual void kill() = 0;
+  // Waits until the child ended; absent exit code when a signal ended it.
+  virtual Result<std::optional<int32_t>> wait() = 0;
+};
+
+enum class StdinMode { Null, Piped };
+
+// The child's argv and environment as build_git_command would give them, without starting
+// anything: the program, its arguments (with the inserted diff options) and the environment.
+struct GitCommandSpec {
+  std::filesystem::path program;
+  std::vector<std::string> args;
+  std::filesystem::path working_dir;
+  EnvPairs env;
+};
+GitCommandSpec git_command_spec(const GitContext& ctx, const std::vector<std::string>& args,
+                                const EnvPairs& env, bool literal_pathspecs = false);
+
+Result<std::unique_ptr<GitChild>> build_git_command(const GitContext& ctx,
+                                                    const std::vector<std::string>& args,
+                                                    const EnvPairs& env, StdinMode stdin_mode,
+                                                    bool literal_pathspecs = false);
+
+// "git " + the caller's arguments joined by spaces, redacted.
+std::string command_display_text(const std::vector<std::string>& args);
+// The bytes as UTF-8, ill-formed sequences replaced by U+FFFD.
+std::string lossy_utf8_string(std::string_view bytes);
+// Trimmed; longer than 600 bytes gives "…" and the last 600 bytes (on a character boundary).
+std::string stderr_tail(std::string_view text);
+
+// The 27 subcommands for which hooks are always disabled.
+bool is_read_only_git_subcommand(std::string_view subcommand);
+
+}  // namespace vnt::git
