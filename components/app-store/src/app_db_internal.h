@@ -1,0 +1,36 @@
+// The steps of opening app.db, visible to this component's own sources and tests.
+#pragma once
+
+#include <mutex>
+
+#include "vantorel/app-store/app-store.h"
+
+namespace vnt::store {
+
+class SharedConnection {
+ public:
+  explicit SharedConnection(Connection opened) : connection(std::move(opened)) {}
+
+  std::mutex mutex;
+  bool poisoned = false;  // guarded by `mutex`; never cleared
+  Connection connection;
+};
+
+// `open_app_db` with another list of migrations in place of APP_DB_MIGRATIONS; the last
+// entry's version is then the supported one. Lets tests run faulty or partial lists.
+Result<AppStore> open_app_db_with_migrations(const std::filesystem::path& path,
+                                             std::span<const Migration> migrations);
+
+// WAL journal, foreign keys, busy time-out.
+Result<void> configure_app_db(const AppStore& store);
+// Refuses a newer schema; otherwise backs up and applies what is pending.
+Result<void> migrate_app_db(const AppStore& store, std::span<const Migration> migrations);
+
+// The current UTC time as YYYY-MM-DDTHH:MM:SSZ.
+std::string now_utc_text();
+
+// One structured INFO event on standard error.
+void log_info(std::string_view target, std::string_view message,
+              std::initializer_list<std::pair<std::string_view, std::string>> fields);
+
+}  // namespace vnt::store

@@ -1,0 +1,67 @@
+#include <system_error>
+
+#include "app_db_internal.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/catalogue.h"
+
+namespace vnt::store {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string shown(const std::filesystem::path& path) { return text::lossy_utf8(path.native()); }
+
+// The pragma answers with the mode it ended in; a file system without shared memory, for
+// one, leaves the old mode in place without an error.
+Result<void> enable_wal(Connection& db) {
+  VNT_TRY(auto pragma, with_step(db.prepare("PRAGMA journal_mode = WAL"), "cannot enable WAL"));
+  VNT_TRY(bool has_row, with_step(pragma.step(), "cannot enable WAL"));
+  if (!has_row) return store_error("cannot enable WAL: the journal mode was not reported");
+  VNT_TRY(std::string mode, with_step(pragma.column_text(0), "cannot enable WAL"));
+  if (text::ascii_lowercase(mode) != "wal")
+    return store_error("cannot enable WAL: the journal mode stays " + mode);
+  return Ok{};
+}
+
+Result<void> enable_foreign_keys(Connection& db) {
+  VNT_TRY_VOID(with_step(db.execute_batch("PRAGMA foreign_keys = ON"), "cannot enable foreign keys"));
+  VNT_TRY(auto check, with_step(db.prepare("PRAGMA foreign_keys"), "cannot enable foreign keys"));
+  VNT_TRY(bool has_row, with_step(check.step(), "cannot enable foreign keys"));
+  if (!has_row) return store_error("cannot enable foreign keys: this SQLite has no foreign keys");
+  VNT_TRY(std::int64_t on, with_step(check.column_int64(0), "cannot enable foreign keys"));
+  if (on != 1) return store_error("cannot enable foreign keys: they stay off");
+  return Ok{};
+}
+
+}  // namespace
+
+Result<void> configure_app_db(const AppStore& store) {
+  VNT_TRY(auto guard, lock_app_db(store));
+  Connection& db = guard.connection();
+  VNT_TRY_VOID(enable_wal(db));
+  VNT_TRY_VOID(enable_foreign_keys(db));
+  return with_step(db.set_busy_timeout(5000ms), "cannot configure database wait time");
+}
+
+Result<AppStore> open_app_db_with_migrations(const std::filesystem::path& path,
+                                             std::span<const Migration> migrations) {
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return store_error("cannot create " + shown(path.parent_path()) + ": " + ec.message());
+  }
+  auto connection = Connection::open(path);
+  if (!connection) return store_error("cannot open " + shown(path) + ": " + connection.error().message);
+
+  // On failure the store goes out of scope here, which closes the connection.
+  AppStore store{path, std::make_shared<SharedConnection>(std::move(*connection))};
+  VNT_TRY_VOID(configure_app_db(store));
+  VNT_TRY_VOID(migrate_app_db(store, migrations));
+  return store;
+}
+
+Result<AppStore> open_app_db(const std::filesystem::path& path) {
+  return open_app_db_with_migrations(path, APP_DB_MIGRATIONS);
+}
+
+}  // namespace vnt::store
