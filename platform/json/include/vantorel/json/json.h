@@ -1,0 +1,632 @@
+// The one JSON record mapping of the system: a descriptor per record drives both a compact
+// writer and a strict streaming reader whose failure texts and positions every component
+// relies on.
+//
+// Declaring a record (next to the record, in a header of its component):
+//
+//   struct RefMovement { std::string ref; std::optional<std::string> before, after; };
+//
+//   template <>
+//   struct vnt::json::Record<RefMovement> {
+//     static constexpr std::string_view name = "RefMovement";        // "struct RefMovement"
+//     static constexpr auto fields = std::tuple{
+//         json::required("ref", &RefMovement::ref),
+//         json::optional("before", &RefMovement::before),              // left out when empty
+//         json::optional("after", &RefMovement::after)};
+//   };
+//
+// Declaring an enumeration (values 0..N-1 in declaration order, texts in that order):
+//
+//   enum class Confidence { Low, Medium, High, Confirmed };
+//   template <>
+//   struct vnt::json::Enum<Confidence> {
+//     static constexpr std::string_view texts[] = {"low", "medium", "high", "confirmed"};
+//   };
+//
+// Using them:
+//
+//   std::string text = json::to_json(movement);                // {"ref":"main","after":"ab"}
+//   Expected<RefMovement, json::ReadError> back = json::from_json<RefMovement>(text);
+//   if (!back) return store_error("corrupt row: " + back.error().message);
+//   json::Value generic = json::to_value(movement);            // keys in byte order
+//   auto args = json::from_value<CommitRequest>(generic);      // no position in messages
+//
+// Field kinds (the member's type decides the JSON form):
+//   required(key, &T::m)   the key must be present; for a std::optional member null is none.
+//   optional(key, &T::m)   std::optional member: absent or null read as none; none is left
+//                          out when writing.
+//   nullable(key, &T::m)   as optional, but none is written as null.
+//   defaulted(key, &T::m)  absent keeps the value the member has in a value-initialised T
+//                          (give the member its default in the struct); always written.
+//   raw(key, &T::m)        std::string (required) or std::optional<std::string> (optional)
+//                          holding any JSON value as canonical compact text (object keys in
+//                          byte order). Unlike `optional`, null reads as the present text
+//                          "null"; none is left out.
+// Member types: std::string, bool, the integer types (range-checked: "u8", "i64", ...),
+// double, std::optional<T>, std::vector<T>, std::map<std::string, T>, json::Value, records
+// and enumerations declared as above. Another type gets a `Codec<T>` specialisation with
+//   static void write(Writer&, const T&);   static bool read(Reader&, T&);
+//
+// Reading follows one set of rules everywhere: keys match exactly; unknown keys are skipped
+// with any value; a key met twice fails ("duplicate field `k`"), optional keys included;
+// missing required keys fail after the closing brace, the first in declaration order
+// ("missing field `k`"); enumerations are their exact texts (or an object {"text":null});
+// a record also reads from an array of its values in declaration order. From text, every
+// failure ends in " at line L column C" (column = bytes read on that line where reading
+// stopped); from a Value, messages carry no position and objects are walked in key order.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "vantorel/base/expected.h"
+#include "vantorel/json/value.h"
+
+namespace vnt::json {
+
+// A failed read: the whole message, for example "missing field `id` at line 1 column 2".
+struct ReadError {
+  std::string message;
+  friend bool operator==(const ReadError&, const ReadError&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Descriptors
+
+template <class T>
+struct Record;  // specialise: `name` and `fields`
+template <class E>
+struct Enum;  // specialise: `texts`
+
+enum class Presence { Required, Optional, Nullable, Defaulted };
+
+template <class C, class M, Presence P, bool Raw = false>
+struct Field {
+  using Class = C;
+  using Member = M;
+  static constexpr Presence presence = P;
+  static constexpr bool raw = Raw;
+  std::string_view key;
+  M C::*member;
+};
+
+template <class C, class M>
+constexpr Field<C, M, Presence::Required> required(std::string_view key, M C::*member) {
+  return {key, member};
+}
+template <class C, class M>
+constexpr Field<C, std::optional<M>, Presence::Optional> optional(std::string_view key,
+                                                                  std::optional<M> C::*member) {
+  return {key, member};
+}
+template <class C, class M>
+constexpr Field<C, std::optional<M>, Presence::Nullable> nullable(std::string_view key,
+                                                                  std::optional<M> C::*member) {
+  return {key, member};
+}
+template <class C, class M>
+constexpr Field<C, M, Presence::Defaulted> defaulted(std::string_view key, M C::*member) {
+  return {key, member};
+}
+template <class C>
+constexpr Field<C, std::string, Presence::Required, true> raw(std::string_view key,
+                                                             std::string C::*member) {
+  return {key, member};
+}
+template <class C>
+constexpr Field<C, std::optional<std::string>, Presence::Optional, true> raw(
+    std::string_view key, std::optional<std::string> C::*member) {
+  return {key, member};
+}
+
+template <class T>
+concept DescribedRecord = requires {
+  Record<T>::name;
+  Record<T>::fields;
+};
+template <class E>
+concept DescribedEnum = std::is_enum_v<E> && requires { Enum<E>::texts; };
+
+// ---------------------------------------------------------------------------------------
+// Writer: compact JSON into one growing text.
+
+class Writer {
+ public:
+  void null() { out_ += "null"; }
+  void boolean(bool b) { out_ += b ? "true" : "false"; }
+  void unsigned_integer(uint64_t n);
+  void signed_integer(int64_t n);
+  void floating(double d);  // shortest form; non-finite as null
+  // Quotation mark and reverse solidus escaped, \b \f \n \r \t, other controls as
+  // \u00XX (lowercase), everything else as is; ill-formed UTF-8 becomes U+FFFD.
+  void string(std::string_view text);
+  void raw(std::string_view json_text) { out_ += json_text; }
+  void put(char c) { out_ += c; }
+  // `"key":`
+  void key(std::string_view k) {
+    string(k);
+    out_ += ':';
+  }
+  void value(const Value& v);
+
+  std::string& text() { return out_; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Reader: one pass over a text (with positions) or over a Value (without). Codecs call it;
+// nothing else needs it. Every function returns false (or -1) once reading failed; the
+// first failure is kept and later ones are ignored.
+
+class Reader {
+ public:
+  enum class Shape { Object, Array, Failed };
+
+  virtual ~Reader() = default;
+
+  virtual bool read_string(std::string& out) = 0;
+  virtual bool read_bool(bool& out) = 0;
+  // Integers within [min, max]; `width` names the type in messages ("u8", "i64").
+  virtual bool read_unsigned(uint64_t& out, uint64_t max, std::string_view width) = 0;
+  virtual bool read_signed(int64_t& out, int64_t min, int64_t max, std::string_view width) = 0;
+  virtual bool read_double(double& out) = 0;
+  virtual bool read_value(Value& out) = 0;
+  // Any value, as canonical compact text.
+  virtual bool read_raw(std::string& out) = 0;
+  // A text of `texts` (or {"text":null}); `index` is its position in `texts`.
+  virtual bool read_enum(const std::string_view* texts, std::size_t count,
+                         std::size_t& index) = 0;
+  // 1: null was read (the value is none); 0: a value follows; -1: failed.
+  virtual int read_null() = 0;
+
+  // Records: `name` as in "struct Name".
+  virtual Shape begin_struct(std::string_view name) = 0;
+  // Object members: 1 with `key` set, 0 at the end, -1 failed. After 1, call either
+  // `begin_member` and read the value, or `skip_member`.
+  virtual int next_key(std::string& key) = 0;
+  virtual bool begin_member() = 0;
+  virtual bool skip_member() = 0;
+  // Array elements: 1 when an element follows (read it), 0 at the end, -1 failed.
+  virtual int next_element() = 0;
+  // Closes what begin_struct opened; `ok` is whether the members were read.
+  virtual bool end_struct(Shape shape, bool ok) = 0;
+
+  virtual bool begin_seq() = 0;  // "a sequence"
+  virtual bool end_seq(bool ok) = 0;
+  virtual bool begin_map() = 0;  // "a map"; then next_key / begin_member
+  virtual bool end_map(bool ok) = 0;
+
+  // A failure of a codec: the message without position (the reader adds it where
+  // the failure is reported).
+  void fail(std::string message);
+  void fail_missing_field(std::string_view key);
+  void fail_duplicate_field(std::string_view key);
+  void fail_invalid_length(std::size_t length, std::string_view expected);
+
+  bool failed() const { return failed_; }
+
+ protected:
+  bool failed_ = false;
+  bool positioned_ = false;
+  std::string message_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Codecs
+
+template <class T>
+struct Codec;
+
+template <>
+struct Codec<std::string> {
+  static void write(Writer& w, const std::string& v) { w.string(v); }
+  static bool read(Reader& r, std::string& v) { return r.read_string(v); }
+};
+
+template <>
+struct Codec<bool> {
+  static void write(Writer& w, bool v) { w.boolean(v); }
+  static bool read(Reader& r, bool& v) { return r.read_bool(v); }
+};
+
+namespace detail {
+template <class I>
+constexpr std::string_view integer_width() {
+  constexpr bool s = std::is_signed_v<I>;
+  switch (sizeof(I)) {
+    case 1: return s ? "i8" : "u8";
+    case 2: return s ? "i16" : "u16";
+    case 4: return s ? "i32" : "u32";
+    default: return s ? "i64" : "u64";
+  }
+}
+template <class I>
+concept PlainInteger = std::is_integral_v<I> && !std::is_same_v<I, bool> &&
+                       !std::is_same_v<I, char> && !std::is_same_v<I, char8_t> &&
+                       !std::is_same_v<I, char16_t> && !std::is_same_v<I, char32_t> &&
+                       !std::is_same_v<I, wchar_t>;
+}  // namespace detail
+
+template <detail::PlainInteger I>
+struct Codec<I> {
+  static void write(Writer& w, I v) {
+    if constexpr (std::is_signed_v<I>)
+      w.signed_integer(v);
+    else
+      w.unsigned_integer(v);
+  }
+  static bool read(Reader& r, I& v) {
+    if constexpr (std::is_signed_v<I>) {
+      int64_t n = 0;
+      if (!r.read_signed(n, std::numeric_limits<I>::min(), std::numeric_limits<I>::max(),
+                         detail::integer_width<I>()))
+        return false;
+      v = static_cast<I>(n);
+    } else {
+      uint64_t n = 0;
+      if (!r.read_unsigned(n, std::numeric_limits<I>::max(), detail::integer_width<I>()))
+        return false;
+      v = static_cast<I>(n);
+    }
+    return true;
+  }
+};
+
+template <>
+struct Codec<double> {
+  static void write(Writer& w, double v) { w.floating(v); }
+  static bool read(Reader& r, double& v) { return r.read_double(v); }
+};
+
+template <>
+struct Codec<Value> {
+  static void write(Writer& w, const Value& v) { w.value(v); }
+  static bool read(Reader& r, Value& v) { return r.read_value(v); }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+  static void write(Writer& w, const std::optional<T>& v) {
+    if (v)
+      Codec<T>::write(w, *v);
+    else
+      w.null();
+  }
+  static bool read(Reader& r, std::optional<T>& v) {
+    int null = r.read_null();
+    if (null < 0) return false;
+    if (null == 1) {
+      v.reset();
+      return true;
+    }
+    v.emplace();
+    return Codec<T>::read(r, *v);
+  }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static void write(Writer& w, const std::vector<T>& v) {
+    w.put('[');
+    bool first = true;
+    for (const T& element : v) {
+      if (!first) w.put(',');
+      first = false;
+      Codec<T>::write(w, element);
+    }
+    w.put(']');
+  }
+  static bool read(Reader& r, std::vector<T>& v) {
+    if (!r.begin_seq()) return false;
+    bool ok = true;
+    for (;;) {
+      int more = r.next_element();
+      if (more <= 0) {
+        ok = more == 0;
+        break;
+      }
+      T element{};
+      if (!Codec<T>::read(r, element)) {
+        ok = false;
+        break;
+      }
+      v.push_back(std::move(element));
+    }
+    return r.end_seq(ok);
+  }
+};
+
+template <class T>
+struct Codec<std::map<std::string, T>> {
+  static void write(Writer& w, const std::map<std::string, T>& v) {
+    w.put('{');
+    bool first = true;
+    for (const auto& [key, element] : v) {
+      if (!first) w.put(',');
+      first = false;
+      w.key(key);
+      Codec<T>::write(w, element);
+    }
+    w.put('}');
+  }
+  // A key met twice keeps its last value, as a generic object does.
+  static bool read(Reader& r, std::map<std::string, T>& v) {
+    if (!r.begin_map()) return false;
+    bool ok = true;
+    std::string key;
+    for (;;) {
+      int more = r.next_key(key);
+      if (more <= 0) {
+        ok = more == 0;
+        break;
+      }
+      T element{};
+      if (!r.begin_member() || !Codec<T>::read(r, element)) {
+        ok = false;
+        break;
+      }
+      v.insert_or_assign(key, std::move(element));
+    }
+    return r.end_map(ok);
+  }
+};
+
+template <DescribedEnum E>
+struct Codec<E> {
+  static void write(Writer& w, E v) { w.string(Enum<E>::texts[static_cast<std::size_t>(v)]); }
+  static bool read(Reader& r, E& v) {
+    std::size_t index = 0;
+    if (!r.read_enum(Enum<E>::texts, std::size(Enum<E>::texts), index)) return false;
+    v = static_cast<E>(index);
+    return true;
+  }
+};
+
+// The text of an enumeration value, and the value of a text (exact match).
+template <DescribedEnum E>
+constexpr std::string_view enum_text(E v) {
+  return Enum<E>::texts[static_cast<std::size_t>(v)];
+}
+template <DescribedEnum E>
+constexpr std::optional<E> enum_from_text(std::string_view text) {
+  for (std::size_t i = 0; i < std::size(Enum<E>::texts); ++i)
+    if (Enum<E>::texts[i] == text) return static_cast<E>(i);
+  return std::nullopt;
+}
+
+namespace detail {
+
+template <class M>
+struct RawCodec;
+template <>
+struct RawCodec<std::string> {
+  static void write(Writer& w, const std::string& v) { w.raw(v); }
+  static bool read(Reader& r, std::string& v) { return r.read_raw(v); }
+};
+template <>
+struct RawCodec<std::optional<std::string>> {
+  static void write(Writer& w, const std::optional<std::string>& v) {
+    if (v)
+      w.raw(*v);
+    else
+      w.null();
+  }
+  static bool read(Reader& r, std::optional<std::string>& v) {
+    v.emplace();
+    return r.read_raw(*v);
+  }
+};
+
+template <class F>
+using FieldCodec = std::conditional_t<F::raw, RawCodec<typename F::Member>,
+                                      Codec<typename F::Member>>;
+
+template <class T>
+constexpr std::size_t field_count =
+    std::tuple_size_v<std::remove_cvref_t<decltype(Record<T>::fields)>>;
+
+template <class T>
+std::string struct_expectation() {
+  constexpr std::size_t n = field_count<T>;
+  std::string out = "struct ";
+  out += Record<T>::name;
+  out += " with ";
+  out += std::to_string(n);
+  out += n == 1 ? " element" : " elements";
+  return out;
+}
+
+template <class T, std::size_t... I>
+std::size_t find_field(std::string_view key, std::index_sequence<I...>) {
+  std::size_t found = sizeof...(I);
+  ((std::get<I>(Record<T>::fields).key == key ? (found = I, true) : false) || ...);
+  return found;
+}
+
+template <class T, std::size_t I>
+bool read_field(Reader& r, T& out) {
+  const auto& f = std::get<I>(Record<T>::fields);
+  using F = std::remove_cvref_t<decltype(f)>;
+  return FieldCodec<F>::read(r, out.*f.member);
+}
+
+template <class T, std::size_t... I>
+bool read_field_at(Reader& r, T& out, std::size_t index, std::index_sequence<I...>) {
+  bool ok = false;
+  ((index == I ? (ok = read_field<T, I>(r, out), true) : false) || ...);
+  return ok;
+}
+
+// After the closing brace: the first required field not seen, in declaration order.
+template <class T, std::size_t I>
+void check_present(Reader& r, bool seen, bool& complete) {
+  using F = std::remove_cvref_t<decltype(std::get<I>(Record<T>::fields))>;
+  if constexpr (F::presence == Presence::Required) {
+    if (complete && !seen) {
+      r.fail_missing_field(std::get<I>(Record<T>::fields).key);
+      complete = false;
+    }
+  }
+}
+
+template <class T, std::size_t... I>
+bool read_object(Reader& r, T& out, std::index_sequence<I...> seq) {
+  constexpr std::size_t n = sizeof...(I);
+  std::array<bool, n> seen{};
+  std::string key;
+  for (;;) {
+    int more = r.next_key(key);
+    if (more < 0) return false;
+    if (more == 0) break;
+    std::size_t index = find_field<T>(key, seq);
+    if (index == n) {
+      if (!r.skip_member()) return false;
+      continue;
+    }
+    if (seen[index]) {
+      r.fail_duplicate_field(key);
+      return false;
+    }
+    seen[index] = true;
+    if (!r.begin_member() || !read_field_at(r, out, index, seq)) return false;
+  }
+  bool complete = true;
+  (check_present<T, I>(r, seen[I], complete), ...);
+  return complete;
+}
+
+template <class T, std::size_t I>
+bool read_element(Reader& r, T& out, bool& ended) {
+  using F = std::remove_cvref_t<decltype(std::get<I>(Record<T>::fields))>;
+  if (!ended) {
+    int more = r.next_element();
+    if (more < 0) return false;
+    ended = more == 0;
+  }
+  if (!ended) return read_field<T, I>(r, out);
+  if constexpr (F::presence == Presence::Defaulted) return true;
+  r.fail_invalid_length(I, struct_expectation<T>());
+  return false;
+}
+
+template <class T, std::size_t... I>
+bool read_array(Reader& r, T& out, std::index_sequence<I...>) {
+  bool ended = false;
+  return (read_element<T, I>(r, out, ended) && ...);
+}
+
+template <class T, std::size_t I>
+void write_field(Writer& w, const T& value, bool& first) {
+  const auto& f = std::get<I>(Record<T>::fields);
+  using F = std::remove_cvref_t<decltype(f)>;
+  const auto& member = value.*f.member;
+  if constexpr (F::presence == Presence::Optional) {
+    if (!member) return;
+  }
+  if (!first) w.put(',');
+  first = false;
+  w.key(f.key);
+  FieldCodec<F>::write(w, member);
+}
+
+template <class T, std::size_t... I>
+void write_record(Writer& w, const T& value, std::index_sequence<I...>) {
+  w.put('{');
+  bool first = true;
+  (write_field<T, I>(w, value, first), ...);
+  w.put('}');
+}
+
+// Runs `read` over a text or a Value; defined in the library.
+Expected<void, ReadError> read_text(std::string_view text, bool (*read)(Reader&, void*),
+                                    void* out);
+Expected<void, ReadError> read_generic(const Value& value, bool (*read)(Reader&, void*),
+                                       void* out);
+
+template <class T>
+bool read_erased(Reader& r, void* out) {
+  return Codec<T>::read(r, *static_cast<T*>(out));
+}
+
+}  // namespace detail
+
+template <DescribedRecord T>
+struct Codec<T> {
+  static void write(Writer& w, const T& v) {
+    detail::write_record(w, v, std::make_index_sequence<detail::field_count<T>>{});
+  }
+  static bool read(Reader& r, T& v) {
+    Reader::Shape shape = r.begin_struct(Record<T>::name);
+    if (shape == Reader::Shape::Failed) return false;
+    constexpr auto seq = std::make_index_sequence<detail::field_count<T>>{};
+    bool ok = shape == Reader::Shape::Object ? detail::read_object(r, v, seq)
+                                              : detail::read_array(r, v, seq);
+    return r.end_struct(shape, ok);
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// Entry points
+
+template <class T>
+std::string to_json(const T& value) {
+  Writer w;
+  Codec<T>::write(w, value);
+  return w.take();
+}
+
+// The whole text must be one value, white space around it allowed.
+template <class T>
+Expected<T, ReadError> from_json(std::string_view text) {
+  T out{};
+  auto done = detail::read_text(text, &detail::read_erased<T>, &out);
+  if (!done) return std::move(done).error();
+  return out;
+}
+
+// Reads from a generic value: members in key order, messages without position.
+template <class T>
+Expected<T, ReadError> from_value(const Value& value) {
+  T out{};
+  auto done = detail::read_generic(value, &detail::read_erased<T>, &out);
+  if (!done) return std::move(done).error();
+  return out;
+}
+
+// Parses any JSON text. A key repeated in one object keeps its last value.
+Expected<Value, ReadError> parse(std::string_view text);
+
+// The generic value of a record (or any codec type): same keys and values as its text,
+// objects in key order.
+template <class T>
+Value to_value(const T& value);
+
+// A JSON text in canonical compact form (object keys in byte order).
+Expected<std::string, ReadError> canonical(std::string_view text);
+
+// A text as one JSON string, escaped as the writer escapes.
+std::string quote(std::string_view text);
+
+namespace detail {
+Value value_of_written(std::string text);
+}
+
+template <class T>
+Value to_value(const T& value) {
+  return detail::value_of_written(to_json(value));
+}
+
+}  // namespace vnt::json

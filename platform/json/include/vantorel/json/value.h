@@ -1,0 +1,101 @@
+// A generic JSON value: what error details and other free-form data hold. An object keeps
+// each key once, its members in ascending byte order of the key, and is written in that
+// order; so two equal values always give the same text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vnt::json {
+
+struct Member;
+
+class Value {
+ public:
+  enum class Kind { Null, Boolean, Unsigned, Signed, Float, String, Array, Object };
+  using Array = std::vector<Value>;
+  // Sorted by key, keys unique; change it only through the member functions below.
+  using Object = std::vector<Member>;
+
+  Value() = default;
+  Value(std::nullptr_t) {}
+  Value(bool b) : data_(b) {}
+  template <class I,
+            std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
+  Value(I number) {
+    if constexpr (std::is_signed_v<I>) {
+      if (number < 0) {
+        data_ = static_cast<int64_t>(number);
+        return;
+      }
+    }
+    data_ = static_cast<uint64_t>(number);
+  }
+  Value(double number) : data_(number) {}
+  Value(std::string text) : data_(std::move(text)) {}
+  Value(std::string_view text) : data_(std::string(text)) {}
+  Value(const char* text) : data_(std::string(text)) {}
+  Value(Array elements) : data_(std::move(elements)) {}
+
+  static Value array() { return Value(Array{}); }
+  static Value object();
+
+  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+  bool is_bool() const { return kind() == Kind::Boolean; }
+  bool is_number() const;
+  bool is_string() const { return kind() == Kind::String; }
+  bool is_array() const { return kind() == Kind::Array; }
+  bool is_object() const { return kind() == Kind::Object; }
+
+  // Accessors assert the kind.
+  bool as_bool() const { return std::get<bool>(data_); }
+  uint64_t as_unsigned() const { return std::get<uint64_t>(data_); }
+  int64_t as_signed() const { return std::get<int64_t>(data_); }
+  double as_double() const;  // any number
+  const std::string& as_string() const { return std::get<std::string>(data_); }
+  const Array& as_array() const { return std::get<Array>(data_); }
+  Array& as_array() { return std::get<Array>(data_); }
+  const Object& as_object() const;
+
+  // Objects. `find` returns nullptr when the key is absent or this is no object.
+  const Value* find(std::string_view key) const;
+  Value* find(std::string_view key);
+  // Inserts or replaces the member; a null value becomes an empty object first.
+  Value& set(std::string_view key, Value value);
+  // Returns the member, inserting null when absent; a null value becomes an object first.
+  Value& operator[](std::string_view key);
+  bool erase(std::string_view key);
+
+  // Arrays: a null value becomes an empty array first.
+  void push_back(Value element);
+
+  // Elements of an array or members of an object; 0 for other kinds.
+  std::size_t size() const;
+
+  // Compact text: no white space, object members in key order, strings escaped as every
+  // JSON text of the system is, finite floats in their shortest form (1.5, 3.0, 1e20),
+  // non-finite floats as null.
+  std::string dump() const;
+
+  friend bool operator==(const Value& a, const Value& b);
+
+ private:
+  std::variant<std::monostate, bool, uint64_t, int64_t, double, std::string, Array,
+               std::vector<Member>>
+      data_;
+};
+
+struct Member {
+  std::string key;
+  Value value;
+  friend bool operator==(const Member&, const Member&) = default;
+};
+
+}  // namespace vnt::json

@@ -1,0 +1,184 @@
+// The reader over a generic value: the same rules as over a text, except that an object's
+// members come in key order, a key cannot repeat, and messages name no position.
+#include "messages.h"
+#include "vantorel/json/json.h"
+
+namespace vnt::json {
+namespace {
+
+class ValueReader final : public Reader {
+ public:
+  explicit ValueReader(const Value& root) : current_(&root) {}
+
+  bool read_string(std::string& out) override {
+    if (!current_->is_string()) return refuse("a string");
+    out = current_->as_string();
+    return true;
+  }
+  bool read_bool(bool& out) override {
+    if (!current_->is_bool()) return refuse("a boolean");
+    out = current_->as_bool();
+    return true;
+  }
+  bool read_unsigned(uint64_t& out, uint64_t max, std::string_view width) override {
+    switch (current_->kind()) {
+      case Value::Kind::Unsigned:
+        if (current_->as_unsigned() > max) return out_of_range(width);
+        out = current_->as_unsigned();
+        return true;
+      case Value::Kind::Signed: return out_of_range(width);
+      default: return refuse(width);
+    }
+  }
+  bool read_signed(int64_t& out, int64_t min, int64_t max, std::string_view width) override {
+    switch (current_->kind()) {
+      case Value::Kind::Unsigned:
+        if (current_->as_unsigned() > static_cast<uint64_t>(max)) return out_of_range(width);
+        out = static_cast<int64_t>(current_->as_unsigned());
+        return true;
+      case Value::Kind::Signed:
+        if (current_->as_signed() < min) return out_of_range(width);
+        out = current_->as_signed();
+        return true;
+      default: return refuse(width);
+    }
+  }
+  bool read_double(double& out) override {
+    if (!current_->is_number()) return refuse("f64");
+    out = current_->as_double();
+    return true;
+  }
+  bool read_value(Value& out) override {
+    out = *current_;
+    return true;
+  }
+  bool read_raw(std::string& out) override {
+    out = current_->dump();
+    return true;
+  }
+  bool read_enum(const std::string_view* texts, std::size_t count, std::size_t& index) override {
+    const Value* unit = nullptr;
+    const std::string* text = nullptr;
+    if (current_->is_string()) {
+      text = &current_->as_string();
+    } else if (current_->is_object()) {
+      if (current_->size() != 1) {
+        fail(detail::invalid_value("map", "map with a single key"));
+        return false;
+      }
+      const Member& only = current_->as_object().front();
+      text = &only.key;
+      unit = &only.value;
+    } else {
+      return refuse("string or map");
+    }
+    std::size_t k = 0;
+    while (k < count && texts[k] != *text) ++k;
+    if (k == count) {
+      fail(detail::unknown_variant(*text, texts, count));
+      return false;
+    }
+    if (unit && !unit->is_null()) {
+      fail(detail::invalid_type(detail::found_value(*unit), "unit"));
+      return false;
+    }
+    index = k;
+    return true;
+  }
+  int read_null() override { return current_->is_null() ? 1 : 0; }
+
+  Shape begin_struct(std::string_view name) override {
+    if (current_->is_object()) return enter(Shape::Object);
+    if (current_->is_array()) return enter(Shape::Array);
+    refuse("struct " + std::string(name));
+    return Shape::Failed;
+  }
+  int next_key(std::string& key) override {
+    Frame& frame = frames_.back();
+    const Value::Object& members = frame.container->as_object();
+    if (frame.next == members.size()) return 0;
+    const Member& member = members[frame.next++];
+    key = member.key;
+    member_ = &member.value;
+    return 1;
+  }
+  bool begin_member() override {
+    current_ = member_;
+    return true;
+  }
+  bool skip_member() override { return true; }
+  int next_element() override {
+    Frame& frame = frames_.back();
+    const Value::Array& elements = frame.container->as_array();
+    if (frame.next == elements.size()) return 0;
+    current_ = &elements[frame.next++];
+    return 1;
+  }
+  bool end_struct(Shape shape, bool ok) override {
+    Frame frame = frames_.back();
+    frames_.pop_back();
+    if (!ok) return false;
+    if (shape == Shape::Array && frame.next < frame.container->size()) {
+      fail_invalid_length(frame.container->size(), "fewer elements in array");
+      return false;
+    }
+    return true;
+  }
+  bool begin_seq() override {
+    if (!current_->is_array()) return refuse("a sequence");
+    enter(Shape::Array);
+    return true;
+  }
+  bool end_seq(bool ok) override {
+    frames_.pop_back();
+    return ok;
+  }
+  bool begin_map() override {
+    if (!current_->is_object()) return refuse("a map");
+    enter(Shape::Object);
+    return true;
+  }
+  bool end_map(bool ok) override {
+    frames_.pop_back();
+    return ok;
+  }
+
+  std::string message() const { return failed_ ? message_ : "invalid value"; }
+
+ private:
+  struct Frame {
+    const Value* container;
+    std::size_t next;
+  };
+
+  Shape enter(Shape shape) {
+    frames_.push_back(Frame{current_, 0});
+    return shape;
+  }
+  bool refuse(std::string_view expected) {
+    fail(detail::invalid_type(detail::found_value(*current_), expected));
+    return false;
+  }
+  bool out_of_range(std::string_view width) {
+    fail(detail::invalid_value(detail::found_value(*current_), width));
+    return false;
+  }
+
+  const Value* current_;
+  const Value* member_ = nullptr;
+  std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+namespace detail {
+
+Expected<void, ReadError> read_generic(const Value& value, bool (*read)(Reader&, void*),
+                                       void* out) {
+  ValueReader reader(value);
+  if (read(reader, out)) return Ok{};
+  return ReadError{reader.message()};
+}
+
+}  // namespace detail
+}  // namespace vnt::json
