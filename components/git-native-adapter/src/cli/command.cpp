@@ -1,0 +1,164 @@
+#include "command.h"
+
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+#include "repo_config_guard.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/redact.h"
+
+namespace vnt::git {
+namespace {
+
+constexpr std::array<std::string_view, 7> kOptionsWithValue = {
+    "-c", "-C", "--git-dir", "--work-tree", "--namespace", "--exec-path", "--config-env"};
+
+constexpr std::array<std::string_view, 27> kReadOnlySubcommands = {
+    "log",        "var",          "diff",         "show",          "blame",
+    "reflog",     "status",       "ls-tree",      "ls-files",      "cat-file",
+    "describe",   "name-rev",     "rev-list",     "shortlog",      "show-ref",
+    "diff-tree",  "rev-parse",    "check-attr",   "diff-files",    "diff-index",
+    "merge-base", "write-tree",   "hash-object",  "check-ignore",  "for-each-ref",
+    "count-objects", "check-ref-format"};
+
+// Subcommands whose output a repository could otherwise send through its own programs.
+constexpr std::array<std::string_view, 4> kDiffOptionSubcommands = {"log", "diff", "show",
+                                                                    "blame"};
+
+// XDG_CONFIG_HOME is where Git finds the user's own configuration on Linux; the rest is the
+// pass-through list every platform shares (names absent here are simply skipped).
+constexpr std::array<std::string_view, 16> kPassThrough = {
+    "PATH",        "HOME",         "TMPDIR",   "SSH_AUTH_SOCK", "SystemRoot", "USERPROFILE",
+    "HOMEDRIVE",   "HOMEPATH",     "APPDATA",  "LOCALAPPDATA",  "TEMP",       "TMP",
+    "ProgramData", "PATHEXT",      "COMSPEC",  "XDG_CONFIG_HOME"};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
+  for (std::string_view n : names)
+    if (n == name) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::size_t> find_subcommand_index(const std::vector<std::string>& args) {
+  std::size_t i = 0;
+  while (i < args.size()) {
+    const std::string& arg = args[i];
+    if (contains(kOptionsWithValue, arg)) {
+      i += 2;
+      continue;
+    }
+    if (!arg.empty() && arg[0] == '-') {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return std::nullopt;
+}
+
+bool is_read_only_git_subcommand(std::string_view subcommand) {
+  return contains(kReadOnlySubcommands, subcommand);
+}
+
+EnvPairs hardened_base_env() {
+  EnvPairs env;
+  env.reserve(kPassThrough.size() + 16);
+  for (std::string_view name : kPassThrough) {
+    const std::string key(name);
+    const char* value = std::getenv(key.c_str());
+    if (value && text::is_valid_utf8(value)) env.emplace_back(key, value);
+  }
+  env.emplace_back("LC_ALL", "C");
+  env.emplace_back("GIT_TERMINAL_PROMPT", "0");
+  return env;
+}
+
+void set_env(EnvPairs& env, const std::string& name, const std::string& value) {
+  for (auto& [n, v] : env) {
+    if (n == name) {
+      v = value;
+      return;
+    }
+  }
+  env.emplace_back(name, value);
+}
+
+void append_config_overrides(EnvPairs& env, const EnvPairs& pairs) {
+  for (std::size_t n = 0; n < pairs.size(); ++n) {
+    const std::string index = std::to_string(n);
+    set_env(env, "GIT_CONFIG_KEY_" + index, pairs[n].first);
+    set_env(env, "GIT_CONFIG_VALUE_" + index, pairs[n].second);
+  }
+  set_env(env, "GIT_CONFIG_COUNT", std::to_string(pairs.size()));
+}
+
+EnvPairs fixed_config_overrides(bool disable_hooks) {
+  EnvPairs pairs = {
+      {"core.fsmonitor", "false"}, {"core.pager", "cat"}, {"protocol.ext.allow", "never"}};
+  if (disable_hooks) pairs.emplace_back("core.hooksPath", "/dev/null");
+  // The user's own settings must not change output that the program parses.
+  pairs.emplace_back("color.ui", "never");
+  pairs.emplace_back("color.diff", "never");
+  pairs.emplace_back("log.showSignature", "false");
+  pairs.emplace_back("diff.relative", "false");
+  return pairs;
+}
+
+GitCommandSpec git_command_spec(const GitContext& ctx, const std::vector<std::string>& args,
+                                const EnvPairs& env, bool literal_pathspecs) {
+  GitCommandSpec spec;
+  spec.program = ctx.git_executable;
+  spec.working_dir = ctx.working_dir;
+
+  const std::optional<std::size_t> sub = find_subcommand_index(args);
+  const bool read_only = sub && is_read_only_git_subcommand(args[*sub]);
+  spec.args.reserve(args.size() + 2);
+  if (sub && contains(kDiffOptionSubcommands, args[*sub])) {
+    spec.args.assign(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub) + 1);
+    spec.args.emplace_back("--no-textconv");
+    spec.args.emplace_back("--no-ext-diff");
+    spec.args.insert(spec.args.end(), args.begin() + static_cast<std::ptrdiff_t>(*sub) + 1,
+                     args.end());
+  } else {
+    spec.args = args;
+  }
+
+  EnvPairs config = fixed_config_overrides(ctx.safe_mode || read_only);
+  if (read_only) {
+    const std::vector<std::string> global_options(
+        args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub));
+    for (auto& pair : repository_program_overrides(ctx, global_options, env))
+      config.push_back(std::move(pair));
+  }
+
+  spec.env = hardened_base_env();
+  append_config_overrides(spec.env, config);
+  if (literal_pathspecs) set_env(spec.env, "GIT_LITERAL_PATHSPECS", "1");
+  for (const auto& [name, value] : env) set_env(spec.env, name, value);
+  return spec;
+}
+
+std::string command_display_text(const std::vector<std::string>& args) {
+  std::string text = "git ";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) text += ' ';
+    text += args[i];
+  }
+  return redact_command_text(text);
+}
+
+std::string lossy_utf8_string(std::string_view bytes) { return text::lossy_utf8(bytes); }
+
+std::string stderr_tail(std::string_view text_in) {
+  constexpr std::size_t kTail = 600;
+  const std::string_view trimmed = text::trim_unicode_whitespace(text_in);
+  if (trimmed.size() <= kTail) return std::string(trimmed);
+  std::size_t cut = trimmed.size() - kTail;
+  while (cut < trimmed.size() && (static_cast<unsigned char>(trimmed[cut]) & 0xC0) == 0x80) ++cut;
+  return "\xE2\x80\xA6" + std::string(trimmed.substr(cut));
+}
+
+}  // namespace vnt::git

@@ -1,0 +1,29 @@
+// How a Git command line is read and hardened; shared by the runners and the probes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vantorel/git-native-adapter/cli.h"
+
+namespace vnt::git {
+
+// Index of the subcommand: the first argument that is not a global option (nor the value of
+// one); absent when every argument is a global option.
+std::optional<std::size_t> find_subcommand_index(const std::vector<std::string>& args);
+
+// The environment of every Git child before configuration overrides: the pass-through
+// variables that hold valid UTF-8, LC_ALL=C and GIT_TERMINAL_PROMPT=0.
+EnvPairs hardened_base_env();
+
+// Appends GIT_CONFIG_KEY_n / GIT_CONFIG_VALUE_n for `pairs` and GIT_CONFIG_COUNT.
+void append_config_overrides(EnvPairs& env, const EnvPairs& pairs);
+
+// Sets `name` to `value`, replacing an existing entry of that name in place.
+void set_env(EnvPairs& env, const std::string& name, const std::string& value);
+
+// The configuration pairs every child gets regardless of the repository.
+EnvPairs fixed_config_overrides(bool disable_hooks);
+
+}  // namespace vnt::git

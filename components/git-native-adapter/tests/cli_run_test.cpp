@@ -1,0 +1,206 @@
+// run_git and its wrappers: output caps, exit codes, deadlines and what is left behind.
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/testing/fake_git.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::git {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using vnt::testing::FakeGit;
+using vnt::testing::FakeGitBehaviour;
+using Clock = std::chrono::steady_clock;
+
+GitContext fake_context(const FakeGit& fake) {
+  return {fake.program(), std::filesystem::temp_directory_path(), false};
+}
+
+TEST(CliRun, OutputCapIsExactAndComesBeforeTheExitCode) {
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+    int exit_code;
+    bool over_cap;
+  };
+  const Case cases[] = {
+      {"exactly the cap", kOutputCap, 0, false},
+      {"one byte over", kOutputCap + 1, 0, true},
+      {"one byte over with a failing exit", kOutputCap + 1, 3, true},
+  };
+  for (const Case& c : cases) {
+    FakeGitBehaviour b;
+    b.stdout_zero_bytes = c.bytes;
+    b.exit_code = c.exit_code;
+    FakeGit fake(b);
+    auto out = run_git_checked(fake_context(fake), {"cat-file", "blob", "x"});
+    if (c.over_cap) {
+      ASSERT_FALSE(out) << c.name;
+      EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0005") << c.name;
+      EXPECT_THAT(out.error().what_happened, HasSubstr("8388608-byte output cap")) << c.name;
+      EXPECT_THAT(out.error().what_happened, HasSubstr("`git cat-file blob x`")) << c.name;
+    } else {
+      ASSERT_OK(out);
+      EXPECT_EQ(out->stdout_bytes.size(), c.bytes) << c.name;
+    }
+  }
+}
+
+TEST(CliRun, SmallCapOfTheCaller) {
+  FakeGitBehaviour b;
+  b.stdout_text = "12345";
+  FakeGit fake(b);
+  RunOptions options;
+  options.cap = 4;
+  auto out = run_git(fake_context(fake), {"show"}, options);
+  ASSERT_FALSE(out);
+  EXPECT_THAT(out.error().what_happened, HasSubstr("4-byte output cap"));
+  options.cap = 5;
+  auto at_cap = run_git(fake_context(fake), {"show"}, options);
+  ASSERT_OK(at_cap);
+}
+
+TEST(CliRun, StandardErrorIsKeptUpToItsLimitWithoutFailing) {
+  FakeGitBehaviour b;
+  b.stderr_text = std::string(kStderrKeep + 5000, 'e');
+  FakeGit fake(b);
+  auto out = run_git_unchecked(fake_context(fake), {"status"});
+  ASSERT_OK(out);
+  EXPECT_EQ(out->stderr_text.size(), kStderrKeep);
+}
+
+TEST(CliRun, ExitCodesWithRealGit) {
+  vnt::testing::TempDir outside;
+  GitContext ctx{"git", outside.path(), false};
+  auto unchecked = run_git_unchecked(ctx, {"rev-parse", "--git-dir"});
+  ASSERT_OK(unchecked);
+  EXPECT_EQ(unchecked->exit_code, 128);
+  EXPECT_THAT(unchecked->stderr_text, HasSubstr("not a git repository"));
+
+  auto checked = run_git_checked(ctx, {"rev-parse", "--git-dir"});
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_THAT(checked.error().what_happened,
+              HasSubstr("`git rev-parse --git-dir` exited with exit code 128"));
+  EXPECT_THAT(checked.error().what_happened, HasSubstr("not a git repository"));
+}
+
+TEST(CliRun, FailureTextIsTheTailOfTheRedactedStderr) {
+  FakeGitBehaviour b;
+  b.stderr_text = std::string(1960, 'x') + " https://me:secret@host/r\n";
+  b.exit_code = 1;
+  FakeGit fake(b);
+  auto out = run_git_checked(fake_context(fake), {"fetch"});
+  ASSERT_FALSE(out);
+  EXPECT_THAT(out.error().what_happened, Not(HasSubstr("secret")));
+  auto unchecked = run_git_unchecked(fake_context(fake), {"fetch"});
+  ASSERT_OK(unchecked);
+  EXPECT_THAT(unchecked->stderr_text, HasSubstr(" https://host/r"));
+  EXPECT_THAT(stderr_tail(unchecked->stderr_text), StartsWith("\xE2\x80\xA6"));
+  EXPECT_EQ(stderr_tail(unchecked->stderr_text).size(), 3u + 600u);
+}
+
+TEST(CliRun, ProgramThatCannotStart) {
+  GitContext ctx{"/nonexistent/git", std::filesystem::temp_directory_path(), false};
+  auto out = run_git_checked(ctx, {"status"});
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_THAT(out.error().what_happened, HasSubstr("could not start git: No such file"));
+
+  GitContext bad_dir{"git", "/nonexistent/folder", false};
+  auto in_missing = run_git_checked(bad_dir, {"status"});
+  ASSERT_FALSE(in_missing);
+  EXPECT_THAT(in_missing.error().what_happened, HasSubstr("could not start git:"));
+}
+
+TEST(CliRun, ChildEndedBySignalIsAFailureEvenWhenNonZeroIsAllowed) {
+  FakeGitBehaviour b;
+  b.kill_self_signal = SIGKILL;
+  FakeGit fake(b);
+  auto out = run_git_unchecked(fake_context(fake), {"status"});
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_THAT(out.error().what_happened, HasSubstr("exited with termination by signal"));
+}
+
+// A grandchild that holds the output pipes must not keep a run past its deadline, and the
+// whole process group ends with the run.
+TEST(CliRun, DeadlineEndsTheWholeProcessGroup) {
+  FakeGitBehaviour b;
+  b.background_sleep = true;
+  b.sleep_seconds = 600;
+  FakeGit fake(b);
+  RunOptions options;
+  options.deadline = std::chrono::seconds(1);
+  const auto started = Clock::now();
+  auto out = run_git(fake_context(fake), {"fetch", "origin"}, options);
+  const auto took = Clock::now() - started;
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0004");
+  EXPECT_EQ(out.error().what_happened, "`git fetch origin` did not finish within 1 seconds.");
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+}
+
+TEST(CliRun, GrandchildHoldingThePipesAfterGitEndedIsEndedWithTheRun) {
+  FakeGitBehaviour b;
+  b.background_sleep = true;
+  b.stdout_text = "done";
+  FakeGit fake(b);
+  const auto started = Clock::now();
+  auto out = run_git_checked(fake_context(fake), {"status"});
+  ASSERT_OK(out);
+  EXPECT_EQ(out->stdout_bytes, "done");
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+}
+
+TEST(CliRun, ZeroDeadlineTimesOut) {
+  FakeGit fake;
+  RunOptions options;
+  options.deadline = Deadline::zero();
+  auto out = run_git(fake_context(fake), {"status"}, options);
+  ASSERT_FALSE(out);
+  EXPECT_THAT(out.error().what_happened, HasSubstr("within 0 seconds"));
+}
+
+TEST(CliRun, ConcurrentRunsDoNotHoldEachOthersPipes) {
+  // A slow run started beside a quick one must not delay the quick one's end of output.
+  FakeGitBehaviour slow_b;
+  slow_b.sleep_seconds = 1.5;
+  FakeGit slow(slow_b);
+  FakeGitBehaviour quick_b;
+  quick_b.stdout_text = "quick";
+  FakeGit quick(quick_b);
+  std::thread slow_run([&] { (void)run_git_checked(fake_context(slow), {"status"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto started = Clock::now();
+  for (int i = 0; i < 5; ++i) {
+    auto out = run_git_checked(fake_context(quick), {"status"});
+    ASSERT_OK(out);
+  }
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+  slow_run.join();
+}
+
+TEST(CliRun, RealGitSeesPlainConfiguration) {
+  vnt::testing::GitRepo repo;
+  repo.commit("first", "a.txt", "one\n");
+  GitContext ctx{"git", repo.root(), false};
+  auto out = run_git_checked(ctx, {"config", "--get", "core.pager"});
+  ASSERT_OK(out);
+  EXPECT_EQ(out->stdout_bytes, "cat\n");
+  auto status = run_git_checked(ctx, {"status", "--porcelain=v2"});
+  ASSERT_OK(status);
+  EXPECT_EQ(status->stdout_bytes, "");
+  EXPECT_EQ(status->exit_code, 0);
+}
+
+}  // namespace
+}  // namespace vnt::git
