@@ -1,0 +1,126 @@
+// Commit history: the commit record every history view shows, the one machine-readable format
+// it is read in, and the graph lanes laid out beside a list of commits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+
+namespace vnt::git {
+
+// The value of "--format=" for every commit listing: 0x1E before each commit, then 13 fields
+// separated by 0x1F (%H %h %s %b %an %ae %cn %ce %aI %cI %P %D %G?).
+inline constexpr std::string_view COMMIT_RECORD_FORMAT =
+    "%x1e%H%x1f%h%x1f%s%x1f%b%x1f%an%x1f%ae%x1f%cn%x1f%ce%x1f%aI%x1f%cI%x1f%P%x1f%D%x1f%G?";
+
+// The largest page of the commit log.
+inline constexpr uint32_t kCommitLogMaxCount = 100000;
+
+enum class SignatureState { SignedValid, SignedInvalid, Unknown, Unsigned };
+enum class CommitCiState { Success, Failure, Pending, Neutral, None };
+enum class LaneEdgeKind { Parent, Merge };
+enum class RefType { LocalBranch, RemoteBranch, Tag, Stash, Note, ProviderPr, VantorelTemp };
+
+// Wire texts: "signed-valid", "success", "parent", "local-branch", ...
+std::string_view signature_state_text(SignatureState state);
+std::string_view commit_ci_state_text(CommitCiState state);
+std::string_view lane_edge_kind_text(LaneEdgeKind kind);
+std::string_view ref_type_text(RefType type);
+
+struct Person {
+  std::string name;
+  std::string email;
+  std::optional<std::string> avatar_color;
+
+  friend bool operator==(const Person&, const Person&) = default;
+};
+
+struct AheadBehind {
+  uint32_t ahead = 0;
+  uint32_t behind = 0;
+  bool diverged = false;
+
+  friend bool operator==(const AheadBehind&, const AheadBehind&) = default;
+};
+
+// A reference with its kind and, for a local branch listed with its upstream, the tracking
+// counts. The last four fields belong to other components and are never set here.
+struct GitRef {
+  std::string name;        // full name, refs/heads/main
+  std::string short_name;  // main, origin/main, a tag's own name
+  RefType type = RefType::LocalBranch;
+  std::string oid;
+  std::optional<std::string> upstream;
+  std::optional<AheadBehind> ahead_behind;
+  std::optional<std::string> checked_out_worktree_id;
+  std::optional<bool> is_protected;
+  std::optional<bool> is_archived;
+  std::optional<std::string> lease_id;
+
+  friend bool operator==(const GitRef&, const GitRef&) = default;
+};
+
+// One graph edge from a commit's row to one of its parents; `to_row` is the number of rows of
+// the list when the parent is not in it.
+struct LaneEdge {
+  uint32_t from_lane = 0;
+  uint32_t to_lane = 0;
+  uint32_t from_row = 0;
+  uint32_t to_row = 0;
+  LaneEdgeKind kind = LaneEdgeKind::Parent;
+
+  friend bool operator==(const LaneEdge&, const LaneEdge&) = default;
+};
+
+struct CommitSummary {
+  std::string oid;
+  std::string short_oid;
+  std::string subject;
+  std::optional<std::string> body;
+  Person author;
+  Person committer;
+  std::string authored_at;   // strict ISO 8601 with offset, as Git printed it
+  std::string committed_at;
+  std::vector<std::string> parents;  // first parent first
+  std::vector<GitRef> refs;
+  SignatureState signature = SignatureState::Unknown;
+  // Filled by other components.
+  std::optional<std::string> agent_session_id;
+  std::optional<uint32_t> pull_request_number;
+  std::optional<CommitCiState> ci_state;
+  uint32_t lane = 0;
+  std::vector<LaneEdge> lane_edges;
+
+  friend bool operator==(const CommitSummary&, const CommitSummary&) = default;
+};
+
+// Git's output in COMMIT_RECORD_FORMAT (already lossy-decoded) as records with lanes
+// assigned. Never fails: a record with fewer than 13 fields is dropped.
+std::vector<CommitSummary> parse_commit_records(std::string_view text);
+
+// Sets `lane` and `lane_edges` of every record; the list is in display order (children first).
+void assign_commit_lanes(std::vector<CommitSummary>& commits);
+
+// A decoration of `oid` as a reference; `type` is LocalBranch, RemoteBranch or Tag.
+GitRef decoration_ref(std::string_view short_name, RefType type, std::string_view oid);
+
+// Drops characters below U+0020 except TAB; the multiline form keeps LF too (CR goes).
+std::string strip_control_chars(std::string_view text);
+std::string strip_control_chars_multiline(std::string_view text);
+
+namespace ops {
+
+// One page of the history of every local branch, remote-tracking branch, tag and HEAD, in
+// topological order. `skip` 0 skips nothing; `max_count` 0 means no limit (the page is then
+// bounded by the output cap) and is capped at kCommitLogMaxCount. A repository without
+// commits gives an empty list. Runner errors are returned; nothing is partially returned.
+Result<std::vector<CommitSummary>> commit_log(const GitContext& ctx, uint32_t skip,
+                                              uint32_t max_count);
+
+}  // namespace ops
+}  // namespace vnt::git

@@ -1,0 +1,65 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vantorel/git-native-adapter/commit.h"
+
+namespace vnt::git {
+namespace {
+
+using namespace std::string_literals;
+
+DiffstatEntry entry(std::string path, std::optional<std::string> old_path = std::nullopt,
+                    std::optional<uint64_t> additions = std::nullopt,
+                    std::optional<uint64_t> deletions = std::nullopt) {
+  return DiffstatEntry{additions, deletions, std::move(path), std::move(old_path)};
+}
+
+struct Case {
+  const char* name;
+  std::string listing;
+  std::vector<DiffstatEntry> expected;
+};
+
+TEST(NameStatusListing, RecordedOutput) {
+  const Case cases[] = {
+      {"modify, delete, rename, add with a TAB in the name",
+       "M\0bin.dat\0D\0gone.txt\0R100\0old.txt\0new.txt\0A\0tab\tname.txt\0"s,
+       {entry("bin.dat"), entry("gone.txt"), entry("new.txt", "old.txt"),
+        entry("tab\tname.txt")}},
+      {"copy", "C075\0a.txt\0b.txt\0"s, {entry("b.txt", "a.txt")}},
+      {"type change", "T\0link\0"s, {entry("link")}},
+      {"empty listing", "", {}},
+      {"stops after a status token", "M\0a.txt\0M\0"s, {entry("a.txt")}},
+      {"stops inside a rename", "R100\0old.txt\0"s, {}},
+      {"rename without new path dropped", "R100\0old.txt\0\0M\0b.txt\0"s, {entry("b.txt")}},
+      {"rename without old path", "R100\0\0new.txt\0"s, {entry("new.txt")}},
+      {"empty tokens between entries", "\0\0M\0a.txt\0\0"s, {entry("a.txt")}},
+      {"ill-formed bytes replaced", "A\0caf\xe9.txt\0"s, {entry("caf\xef\xbf\xbd.txt")}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_name_status_z(c.listing), c.expected) << c.name;
+}
+
+TEST(NumstatListing, RecordedOutput) {
+  const Case cases[] = {
+      {"binary, delete, rename, text",
+       "-\t-\tbin.dat\0" "0\t1\tgone.txt\0" "0\t0\t\0old.txt\0new.txt\0" "1\t0\ttab\tname.txt\0"s,
+       {entry("bin.dat"), entry("gone.txt", std::nullopt, 0, 1),
+        entry("new.txt", "old.txt", 0, 0), entry("tab\tname.txt", std::nullopt, 1, 0)}},
+      {"rename with counts", "3\t2\t\0a/old.c\0b/new.c\0"s, {entry("b/new.c", "a/old.c", 3, 2)}},
+      {"plus sign and large counts", "+7\t18446744073709551615\tbig.txt\0"s,
+       {entry("big.txt", std::nullopt, 7, 18446744073709551615ull)}},
+      {"overflow and junk make counts absent", "18446744073709551616\tx\tf.txt\0"s,
+       {entry("f.txt")}},
+      {"token without two TABs skipped", "12 f.txt\0" "1\t1\tg.txt\0"s,
+       {entry("g.txt", std::nullopt, 1, 1)}},
+      {"rename without new path dropped", "1\t1\t\0old.txt\0\0"s, {}},
+      {"stops inside a rename", "1\t1\t\0old.txt"s, {}},
+      {"empty listing", "", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_numstat_z(c.listing), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace vnt::git
