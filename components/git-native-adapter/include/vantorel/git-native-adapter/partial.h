@@ -1,0 +1,85 @@
+// Partial staging: a patch that carries exactly the hunks and lines a user selected in a
+// reviewed diff, checked by Git before the executor applies it. Nothing here changes the
+// repository except `ops::stage_paths`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/diff.h"
+
+namespace vnt::git {
+
+struct PartialDiffSelection {
+  std::string hunk_id;
+  // Positions in the hunk's `lines`, from 0; empty selects every added and deleted line.
+  std::vector<uint32_t> line_indexes;
+
+  friend bool operator==(const PartialDiffSelection&, const PartialDiffSelection&) = default;
+};
+
+struct PartialDiffMutationRequest {
+  std::string path;
+  bool staged = false;  // the reviewed diff was HEAD to index
+  std::string expected_state_token;
+  std::vector<PartialDiffSelection> selections;
+
+  friend bool operator==(const PartialDiffMutationRequest&,
+                         const PartialDiffMutationRequest&) = default;
+};
+
+enum class PartialChangeMode { Stage, Unstage, Discard };
+
+struct PartialPatch {
+  std::string path;
+  std::string patch;
+  uint64_t hunk_count = 0;
+  uint64_t line_count = 0;
+
+  friend bool operator==(const PartialPatch&, const PartialPatch&) = default;
+};
+
+inline constexpr std::size_t kMaxPartialPatchBytes = 1'048'576;
+
+// The "git apply" arguments of a mode: with `check`, the dry run ("--check" right after
+// "apply"); without, the arguments the executor's step applies the same patch with.
+std::vector<std::string> partial_apply_args(PartialChangeMode mode, bool check);
+
+// The patch of the selected lines. Stage renders the change forward against the index; the
+// two reverse modes render a patch whose new side is what the index (unstage) or the working
+// tree (discard) holds now, so that applying it in reverse removes exactly the selected
+// changes. Lines are written from their raw bytes. Refusals are VNT-OPERATION-0002; Git
+// output that cannot be turned into ranges is VNT-OPERATION-0001 ("partial diff").
+Result<PartialPatch> build_partial_patch(const FileDiff& diff,
+                                         const PartialDiffMutationRequest& request,
+                                         PartialChangeMode mode);
+
+// prefix + path as Git writes a name in a patch header: unchanged when every byte is
+// printable ASCII other than '"' and '\', else C-quoted with octal escapes.
+std::string quote_patch_path(std::string_view prefix, std::string_view path);
+
+// "start" when count is 1, else "start,count".
+std::string format_hunk_range(uint64_t start, uint64_t count);
+
+namespace ops {
+
+// True when the token of the request's path and side differs from `expectedStateToken`.
+Result<bool> partial_selection_is_stale(const GitContext& ctx,
+                                        const PartialDiffMutationRequest& request);
+
+// Re-reads the file's diff, refuses when its token is not the reviewed one (VNT-OPERATION-0413)
+// or the file or selection is unsupported, builds the patch and has Git check it against the
+// index or working tree. Changes nothing.
+Result<PartialPatch> prepare_partial_change(const GitContext& ctx,
+                                            const PartialDiffMutationRequest& request,
+                                            PartialChangeMode mode);
+
+// "git add -- paths..." with every path normalised first; an empty list runs nothing.
+Result<void> stage_paths(const GitContext& ctx, const std::vector<std::string>& paths);
+
+}  // namespace ops
+}  // namespace vnt::git

@@ -1,0 +1,254 @@
+// Reader of Git's unified patch text.
+#include "vantorel/git-native-adapter/diff.h"
+
+#include <cstring>
+
+#include "vantorel/base/text.h"
+
+namespace vnt::git {
+namespace {
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Cuts the patch into lines: at each line feed, a carriage return right before it going with
+// it; `raw` keeps that carriage return so the line's bytes can be reproduced.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : text_(text) {}
+
+  bool next() {
+    if (pos_ >= text_.size()) return false;
+    const char* start = text_.data() + pos_;
+    const void* lf = std::memchr(start, '\n', text_.size() - pos_);
+    std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data())
+                         : text_.size();
+    raw_ = text_.substr(pos_, end - pos_);
+    line_ = raw_;
+    if (lf && !line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
+    pos_ = lf ? end + 1 : end;
+    return true;
+  }
+
+  std::string_view line() const { return line_; }
+  std::string_view raw() const { return raw_; }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::string_view line_;
+  std::string_view raw_;
+};
+
+bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The body line after its prefix character: decoded text, and the raw bytes only when they
+// differ from it.
+void fill_content(DiffLine& line, std::string_view text, std::string_view raw) {
+  if (is_ascii(text) || text::is_valid_utf8(text)) {
+    line.content.assign(text);
+    if (raw.size() != text.size()) line.raw_bytes.emplace(raw);
+    return;
+  }
+  line.content = text::lossy_utf8(text);
+  line.raw_bytes.emplace(raw);
+}
+
+std::string_view strip_side_prefix(std::string_view p) {
+  if (starts_with(p, "a/") || starts_with(p, "b/")) p.remove_prefix(2);
+  return p;
+}
+
+std::optional<uint64_t> parse_decimal(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+void read_hunk_ranges(std::string_view header, DiffHunk& hunk) {
+  std::size_t i = 0;
+  bool opened = false;
+  while (i < header.size()) {
+    while (i < header.size() && is_space(header[i])) ++i;
+    std::size_t start = i;
+    while (i < header.size() && !is_space(header[i])) ++i;
+    if (start == i) break;
+    std::string_view token = header.substr(start, i - start);
+    if (!opened) {
+      opened = true;  // the opening "@@"
+      continue;
+    }
+    if (token == "@@") break;
+    if (token.front() == '-') {
+      HunkRange r = parse_hunk_range(token.substr(1));
+      hunk.old_start = r.start;
+      hunk.old_lines = r.count;
+    } else if (token.front() == '+') {
+      HunkRange r = parse_hunk_range(token.substr(1));
+      hunk.new_start = r.start;
+      hunk.new_lines = r.count;
+    }
+  }
+}
+
+bool ends_body(std::string_view line) {
+  return starts_with(line, "@@ ") || (line.size() >= 11 && starts_with(line, "diff --git "));
+}
+
+}  // namespace
+
+std::string_view diff_line_kind_text(DiffLineKind kind) {
+  switch (kind) {
+    case DiffLineKind::Context: return "context";
+    case DiffLineKind::Add: return "add";
+    case DiffLineKind::Del: return "del";
+    case DiffLineKind::HunkHeader: return "hunk-header";
+    case DiffLineKind::Meta: return "meta";
+  }
+  return "context";
+}
+
+HunkRange parse_hunk_range(std::string_view text) {
+  std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return {parse_decimal(text).value_or(0), 1};
+  return {parse_decimal(text.substr(0, comma)).value_or(0),
+          parse_decimal(text.substr(comma + 1)).value_or(0)};
+}
+
+std::string unquote_patch_path(std::string_view text) {
+  if (text.empty() || text.front() != '"') {
+    std::size_t tab = text.find('\t');
+    return text::lossy_utf8(text.substr(0, tab));
+  }
+  std::string bytes;
+  std::size_t i = 1;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '"') break;
+    if (c != '\\') {
+      bytes += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= text.size()) {  // a backslash at the very end stays
+      bytes += '\\';
+      break;
+    }
+    char e = text[i + 1];
+    i += 2;
+    switch (e) {
+      case 'a': bytes += '\a'; continue;
+      case 'b': bytes += '\b'; continue;
+      case 'f': bytes += '\f'; continue;
+      case 'n': bytes += '\n'; continue;
+      case 'r': bytes += '\r'; continue;
+      case 't': bytes += '\t'; continue;
+      case 'v': bytes += '\v'; continue;
+      default: break;
+    }
+    if (e >= '0' && e <= '7') {
+      unsigned value = static_cast<unsigned>(e - '0');
+      for (int k = 0; k < 2 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++k, ++i)
+        value = value * 8 + static_cast<unsigned>(text[i] - '0');
+      bytes += value > 255 ? '?' : static_cast<char>(value);
+      continue;
+    }
+    bytes += e;  // backslash, quote, or any other escaped character stands for itself
+  }
+  return text::lossy_utf8(bytes);
+}
+
+FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_path, bool staged) {
+  FileDiff diff;
+  std::optional<std::string> old_path;
+  std::optional<std::string> new_path;
+  LineCursor cursor(patch);
+  bool have_line = cursor.next();
+  while (have_line) {
+    std::string_view line = cursor.line();
+    have_line = cursor.next();
+    if (line.size() < 3) continue;
+    if (starts_with(line, "@@ ")) {
+      DiffHunk& hunk = diff.hunks.emplace_back();
+      hunk.id = "h" + std::to_string(diff.hunks.size() - 1);
+      hunk.header = text::lossy_utf8(line);
+      hunk.staged = staged;
+      read_hunk_ranges(line, hunk);
+      uint64_t old_no = hunk.old_start;
+      uint64_t new_no = hunk.new_start;
+      for (; have_line && !ends_body(cursor.line()); have_line = cursor.next()) {
+        std::string_view body = cursor.line();
+        DiffLine& out = hunk.lines.emplace_back();
+        if (body.empty()) {
+          out.old_line_no = old_no++;
+          out.new_line_no = new_no++;
+          if (!cursor.raw().empty()) out.raw_bytes.emplace(cursor.raw());
+          continue;
+        }
+        fill_content(out, body.substr(1), cursor.raw().substr(1));
+        switch (body.front()) {
+          case '\\': out.kind = DiffLineKind::Meta; break;
+          case '-':
+            out.kind = DiffLineKind::Del;
+            out.old_line_no = old_no++;
+            break;
+          case '+':
+            out.kind = DiffLineKind::Add;
+            out.new_line_no = new_no++;
+            break;
+          default:
+            out.old_line_no = old_no++;
+            out.new_line_no = new_no++;
+            break;
+        }
+      }
+      continue;
+    }
+    if (starts_with(line, "Binary files ") || starts_with(line, "GIT binary patch")) {
+      diff.is_binary = true;
+    } else if (starts_with(line, "new file mode")) {
+      diff.kind = ChangeKind::Added;
+    } else if (starts_with(line, "deleted file mode")) {
+      diff.kind = ChangeKind::Deleted;
+    } else if (starts_with(line, "rename from ")) {
+      old_path = unquote_patch_path(line.substr(12));
+      diff.kind = ChangeKind::Renamed;
+    } else if (starts_with(line, "rename to ")) {
+      new_path = unquote_patch_path(line.substr(10));
+      diff.kind = ChangeKind::Renamed;
+    } else if (starts_with(line, "--- ")) {
+      std::string p = unquote_patch_path(line.substr(4));
+      if (p == "/dev/null")
+        diff.kind = ChangeKind::Added;
+      else if (!old_path)
+        old_path = std::string(strip_side_prefix(p));
+    } else if (starts_with(line, "+++ ")) {
+      std::string p = unquote_patch_path(line.substr(4));
+      if (p == "/dev/null")
+        diff.kind = ChangeKind::Deleted;
+      else
+        new_path = std::string(strip_side_prefix(p));
+    }
+  }
+  if (diff.kind == ChangeKind::Renamed) diff.old_path = std::move(old_path);
+  diff.path = new_path ? std::move(*new_path) : std::string(fallback_path);
+  diff.language = language_for_path(diff.path);
+  diff.is_image = is_image_path(diff.path);
+  return diff;
+}
+
+}  // namespace vnt::git

@@ -1,0 +1,314 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vantorel/git-native-adapter/diff.h"
+
+namespace vnt::git {
+namespace {
+
+TEST(UnifiedDiffParse, EmptyTextGivesFallbackRecord) {
+  FileDiff diff = parse_unified_diff("", "dir/file.rs", false);
+  EXPECT_TRUE(diff.hunks.empty());
+  EXPECT_EQ(diff.kind, ChangeKind::Modified);
+  EXPECT_EQ(diff.path, "dir/file.rs");
+  EXPECT_EQ(diff.language, "rust");
+  EXPECT_FALSE(diff.old_path);
+  EXPECT_FALSE(diff.too_large);
+  EXPECT_FALSE(diff.full_hunks);
+  EXPECT_TRUE(diff.state_token.empty());
+}
+
+TEST(UnifiedDiffParse, HeaderLines) {
+  struct Case {
+    const char* name;
+    std::string patch;
+    std::string fallback;
+    std::string path;
+    std::optional<std::string> old_path;
+    ChangeKind kind;
+    bool binary;
+  };
+  const Case cases[] = {
+      {"added", "diff --git a/new.txt b/new.txt\nnew file mode 100644\nindex 0000000..e69de29\n"
+                "--- /dev/null\n+++ b/new.txt\n@@ -0,0 +1 @@\n+a\n",
+       "fb", "new.txt", std::nullopt, ChangeKind::Added, false},
+      {"deleted", "diff --git a/old.txt b/old.txt\ndeleted file mode 100644\n--- a/old.txt\n"
+                  "+++ /dev/null\n@@ -1 +0,0 @@\n-a\n",
+       "fb", "fb", std::nullopt, ChangeKind::Deleted, false},
+      {"renamed", "diff --git a/a b.txt b/c.txt\nsimilarity index 90%\nrename from a b.txt\n"
+                  "rename to c.txt\n--- a/other\n+++ b/c.txt\n",
+       "fb", "c.txt", "a b.txt", ChangeKind::Renamed, false},
+      {"modified keeps no old path", "diff --git a/m.txt b/m.txt\n--- a/m.txt\n+++ b/m.txt\n",
+       "fb", "m.txt", std::nullopt, ChangeKind::Modified, false},
+      {"quoted octal path",
+       "diff --git \"a/caf\\303\\251.txt\" \"b/caf\\303\\251.txt\"\n"
+       "--- \"a/caf\\303\\251.txt\"\n+++ \"b/caf\\303\\251.txt\"\n",
+       "fb", "caf\xC3\xA9.txt", std::nullopt, ChangeKind::Modified, false},
+      {"tab and time stamp", "--- a/x y.txt\t2024-01-01 10:00:00\n+++ b/x y.txt\t2024-01-02\n",
+       "fb", "x y.txt", std::nullopt, ChangeKind::Modified, false},
+      {"binary", "diff --git a/x.png b/x.png\nindex 1..2 100644\nBinary files a/x.png and "
+                 "b/x.png differ\n",
+       "x.png", "x.png", std::nullopt, ChangeKind::Modified, true},
+      {"binary patch data lines skipped",
+       "diff --git a/x.bin b/x.bin\nGIT binary patch\nliteral 3\nKcmZQzU|;3F\n\nliteral 0\n",
+       "x.bin", "x.bin", std::nullopt, ChangeKind::Modified, true},
+      {"later kind line wins", "new file mode 100644\ndeleted file mode 100644\n", "fb", "fb",
+       std::nullopt, ChangeKind::Deleted, false},
+      {"crlf header lines", "--- a/w.txt\r\n+++ b/w.txt\r\n", "fb", "w.txt", std::nullopt,
+       ChangeKind::Modified, false},
+  };
+  for (const Case& c : cases) {
+    FileDiff diff = parse_unified_diff(c.patch, c.fallback, false);
+    EXPECT_EQ(diff.path, c.path) << c.name;
+    EXPECT_EQ(diff.old_path, c.old_path) << c.name;
+    EXPECT_EQ(diff.kind, c.kind) << c.name;
+    EXPECT_EQ(diff.is_binary, c.binary) << c.name;
+  }
+  FileDiff image = parse_unified_diff(cases[6].patch, "x.png", false);
+  EXPECT_TRUE(image.hunks.empty());
+  EXPECT_TRUE(image.is_image);
+  EXPECT_FALSE(image.language);
+}
+
+TEST(UnifiedDiffParse, HunkRangesAndNumbering) {
+  struct Case {
+    const char* name;
+    const char* header;
+    uint64_t old_start, old_lines, new_start, new_lines;
+  };
+  const Case cases[] = {
+      {"counts of one left out", "@@ -1 +1 @@", 1, 1, 1, 1},
+      {"full ranges", "@@ -12,7 +12,8 @@ int main()", 12, 7, 12, 8},
+      {"signs in the heading", "@@ -3,2 +4,5 @@ x = -1 + y +9", 3, 2, 4, 5},
+      {"no closing marker", "@@ -2,4 +6,1", 2, 4, 6, 1},
+      {"missing new range", "@@ -5,2 @@", 5, 2, 0, 0},
+      {"unreadable numbers", "@@ -x,3 +1,y @@", 0, 3, 1, 0},
+  };
+  for (const Case& c : cases) {
+    FileDiff diff = parse_unified_diff(std::string(c.header) + "\n", "f", true);
+    ASSERT_EQ(diff.hunks.size(), 1u) << c.name;
+    const DiffHunk& h = diff.hunks[0];
+    EXPECT_EQ(h.header, c.header) << c.name;
+    EXPECT_EQ(h.id, "h0") << c.name;
+    EXPECT_TRUE(h.staged) << c.name;
+    EXPECT_EQ(std::vector<uint64_t>({h.old_start, h.old_lines, h.new_start, h.new_lines}),
+              std::vector<uint64_t>({c.old_start, c.old_lines, c.new_start, c.new_lines}))
+        << c.name;
+  }
+
+  const HunkRange expected[] = {{12, 7}, {5, 1}, {0, 0}, {0, 3}, {7, 0}, {0, 1}, {4, 0}};
+  const char* inputs[] = {"12,7", "5", "0,0", "x,3", "+7,-2", "99999999999999999999", "4,"};
+  for (std::size_t k = 0; k < std::size(inputs); ++k)
+    EXPECT_EQ(parse_hunk_range(inputs[k]), expected[k]) << inputs[k];
+}
+
+TEST(UnifiedDiffParse, BodyLines) {
+  const std::string patch =
+      "diff --git a/f.txt b/f.txt\n"
+      "--- a/f.txt\n"
+      "+++ b/f.txt\n"
+      "@@ -4,3 +4,3 @@ heading\n"
+      " keep\n"
+      "-old\n"
+      "\\ No newline at end of file\n"
+      "+new\n"
+      "\n"
+      "@@ -20 +20,2 @@\n"
+      "+x\n";
+  FileDiff diff = parse_unified_diff(patch, "f.txt", false);
+  ASSERT_EQ(diff.hunks.size(), 2u);
+  const auto& lines = diff.hunks[0].lines;
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].kind, DiffLineKind::Context);
+  EXPECT_EQ(lines[0].content, "keep");
+  EXPECT_EQ(lines[0].old_line_no, 4u);
+  EXPECT_EQ(lines[0].new_line_no, 4u);
+  EXPECT_EQ(lines[1].kind, DiffLineKind::Del);
+  EXPECT_EQ(lines[1].old_line_no, 5u);
+  EXPECT_FALSE(lines[1].new_line_no);
+  EXPECT_EQ(lines[2].kind, DiffLineKind::Meta);
+  EXPECT_EQ(lines[2].content, " No newline at end of file");
+  EXPECT_FALSE(lines[2].old_line_no);
+  EXPECT_FALSE(lines[2].new_line_no);
+  EXPECT_EQ(lines[3].kind, DiffLineKind::Add);
+  EXPECT_EQ(lines[3].new_line_no, 5u);
+  EXPECT_EQ(lines[4].kind, DiffLineKind::Context);
+  EXPECT_EQ(lines[4].content, "");
+  EXPECT_EQ(lines[4].old_line_no, 6u);
+  EXPECT_EQ(lines[4].new_line_no, 6u);
+  EXPECT_EQ(diff.hunks[1].id, "h1");
+  EXPECT_EQ(diff.hunks[1].lines[0].new_line_no, 20u);
+}
+
+TEST(UnifiedDiffParse, AddedFileNumbersOnlyNewSide) {
+  FileDiff diff = parse_unified_diff("@@ -0,0 +1,3 @@\n+a\n+b\n+c\n", "n.txt", false);
+  ASSERT_EQ(diff.hunks.size(), 1u);
+  ASSERT_EQ(diff.hunks[0].lines.size(), 3u);
+  for (uint64_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(diff.hunks[0].lines[i].new_line_no, i + 1);
+    EXPECT_FALSE(diff.hunks[0].lines[i].old_line_no);
+  }
+}
+
+TEST(UnifiedDiffParse, TwoFilesInOneText) {
+  const std::string patch =
+      "diff --git a/one.c b/one.c\n--- a/one.c\n+++ b/one.c\n@@ -1,2 +1,2 @@\n-a\n+b\n"
+      "diff --git a/two.py b/two.py\nnew file mode 100644\n--- /dev/null\n+++ b/two.py\n"
+      "@@ -0,0 +1 @@\n+c\n";
+  FileDiff diff = parse_unified_diff(patch, "fb", false);
+  // The body of the first hunk stops at the second "diff --git" line despite its counts.
+  ASSERT_EQ(diff.hunks.size(), 2u);
+  EXPECT_EQ(diff.hunks[0].lines.size(), 2u);
+  EXPECT_EQ(diff.hunks[1].id, "h1");
+  EXPECT_EQ(diff.path, "two.py");
+  EXPECT_EQ(diff.kind, ChangeKind::Added);
+  EXPECT_EQ(diff.language, "python");
+}
+
+TEST(UnifiedDiffParse, KeepsRawBytesBesideDecodedText) {
+  const std::string patch =
+      "@@ -1,3 +1,3 @@\n"
+      " ctx\r\n"
+      "-caf\xE9\n"
+      "+cafe\r\n"
+      "\r\n"
+      "+plain\n";
+  FileDiff diff = parse_unified_diff(patch, "f", false);
+  const auto& lines = diff.hunks.at(0).lines;
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].content, "ctx");
+  EXPECT_EQ(lines[0].bytes(), "ctx\r");
+  EXPECT_EQ(lines[1].content, "caf\xEF\xBF\xBD");
+  EXPECT_EQ(lines[1].bytes(), "caf\xE9");
+  EXPECT_EQ(lines[2].bytes(), "cafe\r");
+  EXPECT_EQ(lines[3].content, "");
+  EXPECT_EQ(lines[3].bytes(), "\r");
+  EXPECT_EQ(lines[4].bytes(), "plain");
+  EXPECT_FALSE(lines[4].raw_bytes);  // no copy where the bytes are the text
+}
+
+TEST(UnifiedDiffParse, UnquotePatchPath) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain/path.txt", "plain/path.txt"},
+      {"with blank\t2024-01-01", "with blank"},
+      {"\"b/caf\\303\\251.txt\"", "b/caf\xC3\xA9.txt"},
+      {"\"q\\\"uote\\\\back\"", "q\"uote\\back"},
+      {"\"\\a\\b\\f\\n\\r\\t\\v\"", "\a\b\f\n\r\t\v"},
+      {"\"\\101\\7x\"", "A\ax"},
+      {"\"big\\777\"", "big?"},
+      {"\"odd\\q\"", "oddq"},
+      {"\"end\\", "end\\"},
+      {"\"unterminated", "unterminated"},
+      {"\"after\" rest", "after"},
+      {"\"\\377\"", "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unquote_patch_path(c.input), c.expected) << c.input;
+}
+
+TEST(DiffClassify, Languages) {
+  struct Case {
+    const char* path;
+    std::optional<std::string> language;
+  };
+  const Case cases[] = {
+      {"src/Dockerfile", "dockerfile"}, {"Containerfile", "dockerfile"},
+      {"GNUmakefile", "makefile"},      {"CMakeLists.txt", "cmake"},
+      {"x.MJS", "javascript"},          {"a/b.hpp", "cpp"},
+      {"lib.R", "r"},                   {"deploy.fish", "shellscript"},
+      {"icon.svg", "xml"},              {"notes.markdown", "markdown"},
+      {"a.tar.gz", std::nullopt},       {"README", std::nullopt},
+      {"dir.d/file", std::nullopt},     {"trailing.", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(language_for_path(c.path), c.language) << c.path;
+}
+
+TEST(DiffClassify, Images) {
+  for (const char* yes : {"a.png", "b/C.JPG", "x.jpeg", "i.svg", "p.tiff", "q.avif", "r.icns"})
+    EXPECT_TRUE(is_image_path(yes)) << yes;
+  for (const char* no : {"a.tif", "png", "a.png.txt", "apng", "x.pdf"})
+    EXPECT_FALSE(is_image_path(no)) << no;
+}
+
+FileDiff diff_of(const std::string& patch) { return parse_unified_diff(patch, "f.txt", false); }
+
+std::vector<std::optional<uint32_t>> ids_of(const DiffHunk& hunk) {
+  std::vector<std::optional<uint32_t>> ids;
+  for (const DiffLine& line : hunk.lines) ids.push_back(line.moved_block_id);
+  return ids;
+}
+
+TEST(MovedBlocks, MatchesTrimmedRunsAcrossHunks) {
+  FileDiff diff = diff_of(
+      "@@ -1,4 +1,1 @@\n ctx\n-a\n-b\n-c\n"
+      "@@ -40,1 +37,4 @@\n ctx\n+    a\n+b\n+c  \t\n");
+  mark_moved_blocks(diff);
+  using Ids = std::vector<std::optional<uint32_t>>;
+  EXPECT_EQ(ids_of(diff.hunks[0]), (Ids{std::nullopt, 1u, 1u, 1u}));
+  EXPECT_EQ(ids_of(diff.hunks[1]), (Ids{std::nullopt, 1u, 1u, 1u}));
+}
+
+TEST(MovedBlocks, ShortOrBrokenMatchesStayUnmarked) {
+  struct Case {
+    const char* name;
+    const char* patch;
+  };
+  const Case cases[] = {
+      {"two lines only", "@@ -1,2 +1,0 @@\n-a\n-b\n@@ -9,0 +7,2 @@\n+a\n+b\n"},
+      {"blank line ends a match",
+       "@@ -1,4 +1,0 @@\n-a\n-\n-b\n-c\n@@ -9,0 +5,4 @@\n+a\n+\n+b\n+c\n"},
+      {"run shorter than three", "@@ -1,3 +1,3 @@\n-a\n-b\n ctx\n-c\n+a\n+b\n+c\n"},
+  };
+  for (const Case& c : cases) {
+    FileDiff diff = diff_of(c.patch);
+    mark_moved_blocks(diff);
+    for (const DiffHunk& hunk : diff.hunks)
+      for (const DiffLine& line : hunk.lines) EXPECT_FALSE(line.moved_block_id) << c.name;
+  }
+}
+
+TEST(MovedBlocks, LongestMatchWinsAndIdsFollowDeletedRuns) {
+  // First deleted run p,q,r,s matches the added run twice: three lines early, four later.
+  FileDiff diff = diff_of(
+      "@@ -1,4 +1,0 @@\n-p\n-q\n-r\n-s\n"
+      "@@ -10,3 +6,0 @@\n-x\n-y\n-z\n"
+      "@@ -20,0 +13,3 @@\n+q\n+r\n+s\n ctx\n+p\n+q\n+r\n+s\n ctx\n+x\n+y\n+z\n");
+  mark_moved_blocks(diff);
+  const auto& added = diff.hunks[2].lines;
+  EXPECT_FALSE(added[0].moved_block_id);  // the shorter q,r,s lost to p,q,r,s
+  for (int k : {4, 5, 6, 7}) EXPECT_EQ(added[k].moved_block_id, 1u) << k;
+  for (int k : {9, 10, 11}) EXPECT_EQ(added[k].moved_block_id, 2u) << k;
+  for (const DiffLine& line : diff.hunks[1].lines) EXPECT_EQ(line.moved_block_id, 2u);
+}
+
+TEST(MovedBlocks, HugeRewriteEndsWithinBudget) {
+  std::string patch = "@@ -1,20000 +1,20000 @@\n";
+  for (int k = 0; k < 20000; ++k) patch += "-}\n";
+  for (int k = 0; k < 20000; ++k) patch += "+}\n";
+  FileDiff diff = diff_of(patch);
+  mark_moved_blocks(diff);  // returns instead of comparing 4e8 pairs per start
+  SUCCEED();
+}
+
+TEST(DisplayCopy, RenumbersAndKeepsEverythingElse) {
+  FileDiff diff = diff_of(
+      "@@ -1,3 +1,0 @@\n-a\n-b\n-c\n@@ -9,0 +7,3 @@\n+a\n+b\n+c\n");
+  for (auto& h : diff.hunks) h.staged = true;
+  mark_moved_blocks(diff);
+  std::vector<DiffHunk> copy = display_copy_of_hunks(diff.hunks);
+  ASSERT_EQ(copy.size(), 2u);
+  EXPECT_EQ(copy[0].id, "display-h0");
+  EXPECT_EQ(copy[1].id, "display-h1");
+  EXPECT_TRUE(copy[1].staged);
+  EXPECT_EQ(copy[1].lines, diff.hunks[1].lines);
+  EXPECT_EQ(copy[1].lines[0].moved_block_id, 1u);
+  EXPECT_EQ(diff.hunks[0].id, "h0");
+}
+
+}  // namespace
+}  // namespace vnt::git
