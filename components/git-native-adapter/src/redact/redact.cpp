@@ -2,13 +2,12 @@
 
 #include <array>
 
+#include "redact/whitespace.h"
 #include "vantorel/base/text.h"
 
 namespace vnt::git {
-namespace {
 
-// Byte length of the Unicode white-space character that starts at `i`, or 0.
-std::size_t whitespace_length(std::string_view s, std::size_t i) {
+std::size_t whitespace_length_at(std::string_view s, std::size_t i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) return text::is_unicode_whitespace(b0) ? 1 : 0;
   // Every non-ASCII white-space character is a two- or three-byte sequence.
@@ -23,16 +22,22 @@ std::size_t whitespace_length(std::string_view s, std::size_t i) {
   return text::is_unicode_whitespace(cp) ? len : 0;
 }
 
-// First position at or after `from` where white space (or, when given, `stop`) begins.
-std::size_t find_token_end(std::string_view s, std::size_t from, char stop = '\0') {
-  for (std::size_t i = from; i < s.size(); ++i) {
-    if (stop != '\0' && s[i] == stop) return i;
-    if (whitespace_length(s, i)) return i;
-  }
+std::size_t find_whitespace(std::string_view s, std::size_t from) {
+  for (std::size_t i = from; i < s.size(); ++i)
+    if (whitespace_length_at(s, i)) return i;
   return s.size();
 }
 
-bool has_whitespace(std::string_view s) { return find_token_end(s, 0) != s.size(); }
+namespace {
+
+// First position at or after `from` where white space or `stop` begins.
+std::size_t find_whitespace_or(std::string_view s, std::size_t from, char stop) {
+  for (std::size_t i = from; i < s.size(); ++i)
+    if (s[i] == stop || whitespace_length_at(s, i)) return i;
+  return s.size();
+}
+
+bool has_whitespace(std::string_view s) { return find_whitespace(s, 0) != s.size(); }
 
 bool is_scheme_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -61,7 +66,7 @@ std::string redact_url_userinfo(std::string_view s) {
     out.append(s.substr(pos, authority_start - pos));
     pos = authority_start;
     if (!scheme_may_carry_userinfo(s.substr(scheme_start, sep - scheme_start))) continue;
-    const std::size_t authority_end = find_token_end(s, authority_start, '/');
+    const std::size_t authority_end = find_whitespace_or(s, authority_start, '/');
     const std::string_view authority = s.substr(authority_start, authority_end - authority_start);
     const std::size_t at = authority.rfind('@');
     if (at == std::string_view::npos) continue;
@@ -93,7 +98,7 @@ std::string redact_query_secrets(std::string_view s) {
     out.append(s.substr(pos, q + 1 - pos));
     pos = q + 1;
     if (sep == std::string_view::npos || has_whitespace(before.substr(sep + 3))) continue;
-    const std::size_t query_end = find_token_end(s, pos);
+    const std::size_t query_end = find_whitespace(s, pos);
     const std::string_view query = s.substr(pos, query_end - pos);
     std::size_t piece_start = 0;
     while (true) {
@@ -128,7 +133,7 @@ std::string redact_assignment_values(std::string_view s, std::string_view name) 
     const std::size_t value_start = found + pattern.size();
     out.append(s.substr(pos, value_start - pos));
     out.append("<redacted>");
-    pos = find_token_end(s, value_start);
+    pos = find_whitespace(s, value_start);
   }
   out.append(s.substr(pos));
   return out;

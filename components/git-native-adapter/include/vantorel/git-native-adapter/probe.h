@@ -1,0 +1,37 @@
+// Probes run before a Git program or a folder is trusted: the Git version and where a
+// folder's repository keeps its Git directories.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vantorel/git-native-adapter/cli.h"
+
+namespace vnt::git {
+
+struct RepositoryLayout {
+  std::filesystem::path git_dir;     // absolute
+  std::filesystem::path common_dir;  // equal to git_dir except in a linked worktree
+  std::optional<std::filesystem::path> top_level;  // absent when bare
+  bool is_bare = false;
+};
+
+// The version word of "git version …" output (for example "2.43.0.windows.1"); absent when
+// the text does not have that form or the word does not start with a digit.
+std::optional<std::string> parse_git_version(std::string_view output);
+
+// Runs `git --version` in the temporary folder. An unparsable answer is VNT-GIT-RUNTIME-0002;
+// a failed run gives the runner's error.
+Result<std::string> detect_git_version(const std::filesystem::path& git_executable);
+Result<std::string> detect_context_git_version(const GitContext& ctx);
+
+// Asks Git about ctx.working_dir. Paths are canonical where the system can resolve them.
+// Outside any repository this is VNT-GIT-RUNTIME-0003 (Git exits 128).
+Result<RepositoryLayout> probe_repository_layout(const GitContext& ctx);
+
+// The absolute Git directory exactly as Git prints it, trimmed; no canonical resolution.
+Result<std::filesystem::path> resolve_git_dir(const GitContext& ctx);
+
+}  // namespace vnt::git

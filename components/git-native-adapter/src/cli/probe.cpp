@@ -1,0 +1,76 @@
+#include "vantorel/git-native-adapter/probe.h"
+
+#include "redact/whitespace.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
+
+namespace vnt::git {
+namespace {
+
+constexpr std::string_view kVersionPrefix = "git version ";
+
+std::string trimmed_stdout(const GitOutput& out) {
+  return std::string(text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)));
+}
+
+Result<std::string> rev_parse(const GitContext& ctx, const char* option) {
+  VNT_TRY(GitOutput out, run_git_checked(ctx, {"rev-parse", option}));
+  return trimmed_stdout(out);
+}
+
+std::filesystem::path canonical_or_same(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto canonical = std::filesystem::canonical(path, ec);
+  return ec ? path : canonical;
+}
+
+}  // namespace
+
+std::optional<std::string> parse_git_version(std::string_view output) {
+  const std::string_view trimmed = text::trim_unicode_whitespace(output);
+  if (trimmed.size() < kVersionPrefix.size() || !trimmed.starts_with(kVersionPrefix))
+    return std::nullopt;
+  const std::string_view rest =
+      text::trim_unicode_whitespace(trimmed.substr(kVersionPrefix.size()));
+  const std::string_view word = rest.substr(0, find_whitespace(rest, 0));
+  if (word.empty() || word[0] < '0' || word[0] > '9') return std::nullopt;
+  return std::string(word);
+}
+
+Result<std::string> detect_git_version(const std::filesystem::path& git_executable) {
+  std::error_code ec;
+  GitContext ctx{git_executable, std::filesystem::temp_directory_path(ec), false};
+  if (ec) ctx.working_dir = "/tmp";
+  VNT_TRY(GitOutput out, run_git_checked(ctx, {"--version"}));
+  const std::string trimmed = trimmed_stdout(out);
+  if (auto version = parse_git_version(trimmed)) return *version;
+  return git_version_unrecognized_error(trimmed);
+}
+
+Result<std::string> detect_context_git_version(const GitContext& ctx) {
+  return detect_git_version(ctx.git_executable);
+}
+
+Result<RepositoryLayout> probe_repository_layout(const GitContext& ctx) {
+  VNT_TRY(std::string git_dir, rev_parse(ctx, "--absolute-git-dir"));
+  VNT_TRY(std::string common_dir, rev_parse(ctx, "--git-common-dir"));
+  VNT_TRY(std::string bare, rev_parse(ctx, "--is-bare-repository"));
+  RepositoryLayout layout;
+  layout.is_bare = bare == "true";
+  if (!layout.is_bare) {
+    VNT_TRY(std::string top, rev_parse(ctx, "--show-toplevel"));
+    layout.top_level = canonical_or_same(top);
+  }
+  std::filesystem::path common(common_dir);
+  if (common.is_relative()) common = ctx.working_dir / common;
+  layout.git_dir = canonical_or_same(git_dir);
+  layout.common_dir = canonical_or_same(common);
+  return layout;
+}
+
+Result<std::filesystem::path> resolve_git_dir(const GitContext& ctx) {
+  VNT_TRY(std::string git_dir, rev_parse(ctx, "--absolute-git-dir"));
+  return std::filesystem::path(git_dir);
+}
+
+}  // namespace vnt::git

@@ -1,0 +1,108 @@
+// Git version detection and the repository layout probe, against real repositories.
+#include <gmock/gmock.h>
+
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/testing/fake_git.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::git {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+TEST(ProbeVersion, ParseTable) {
+  struct Case {
+    const char* input;
+    std::optional<std::string> version;
+  };
+  const Case cases[] = {
+      {"git version 2.43.0.windows.1\n", "2.43.0.windows.1"},
+      {"git version 2.45.1 (build 7)", "2.45.1"},
+      {"  git version  2.39.5\t\n", "2.39.5"},
+      {"git version", std::nullopt},
+      {"git version ", std::nullopt},
+      {"Git version 2.4", std::nullopt},
+      {"git version x.y", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_git_version(c.input), c.version) << c.input;
+}
+
+TEST(ProbeVersion, DetectsTheInstalledGit) {
+  auto version = detect_git_version("git");
+  ASSERT_OK(version);
+  EXPECT_TRUE(version->front() >= '0' && version->front() <= '9') << *version;
+  EXPECT_EQ(detect_context_git_version({"git", "/nonexistent", false}).value_or(""), *version);
+}
+
+TEST(ProbeVersion, UnrecognisedAnswerAndMissingProgram) {
+  vnt::testing::FakeGitBehaviour b;
+  b.stdout_text = "Git version 2.4\n";
+  vnt::testing::FakeGit fake(b);
+  auto odd = detect_git_version(fake.program());
+  ASSERT_FALSE(odd);
+  EXPECT_EQ(odd.error().code, "VNT-GIT-RUNTIME-0002");
+  EXPECT_THAT(odd.error().what_happened, HasSubstr("\"Git version 2.4\""));
+
+  auto missing = detect_git_version("/nonexistent/git");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, "VNT-GIT-RUNTIME-0003");
+}
+
+TEST(ProbeLayout, TopAndSubfolderOfAWorkingTree) {
+  vnt::testing::GitRepo repo;
+  repo.commit("first", "a/b/file.txt", "x\n");
+  for (const char* rel : {"", "a/b"}) {
+    auto layout = probe_repository_layout({"git", repo.root() / rel, false});
+    ASSERT_OK(layout);
+    EXPECT_EQ(layout->git_dir, repo.root() / ".git") << rel;
+    EXPECT_EQ(layout->common_dir, repo.root() / ".git") << rel;
+    EXPECT_EQ(layout->top_level, repo.root()) << rel;
+    EXPECT_FALSE(layout->is_bare) << rel;
+  }
+}
+
+TEST(ProbeLayout, LinkedWorktree) {
+  vnt::testing::GitRepo repo;
+  repo.commit("first", "a.txt", "x\n");
+  vnt::testing::TempDir outside;
+  const fs::path linked = outside / "linked";
+  repo.git({"worktree", "add", "-q", "-b", "side", linked.string()});
+  auto layout = probe_repository_layout({"git", linked, false});
+  ASSERT_OK(layout);
+  EXPECT_EQ(layout->git_dir, repo.root() / ".git/worktrees/linked");
+  EXPECT_EQ(layout->common_dir, repo.root() / ".git");
+  EXPECT_EQ(layout->top_level, linked);
+  EXPECT_FALSE(layout->is_bare);
+}
+
+TEST(ProbeLayout, BareRepository) {
+  vnt::testing::GitRepo bare({"--bare"});
+  auto layout = probe_repository_layout({"git", bare.root(), false});
+  ASSERT_OK(layout);
+  EXPECT_TRUE(layout->is_bare);
+  EXPECT_FALSE(layout->top_level.has_value());
+  EXPECT_EQ(layout->git_dir, bare.root());
+  EXPECT_EQ(layout->common_dir, bare.root());
+}
+
+TEST(ProbeLayout, FolderOutsideAnyRepository) {
+  vnt::testing::TempDir outside;
+  auto layout = probe_repository_layout({"git", outside.path(), false});
+  ASSERT_FALSE(layout);
+  EXPECT_EQ(layout.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_THAT(layout.error().what_happened,
+              HasSubstr("`git rev-parse --absolute-git-dir` exited with exit code 128"));
+}
+
+TEST(ProbeLayout, ResolveGitDirAsGitPrintsIt) {
+  vnt::testing::GitRepo repo;
+  fs::create_directories(repo.root() / "sub");
+  auto dir = resolve_git_dir({"git", repo.root() / "sub", false});
+  ASSERT_OK(dir);
+  EXPECT_EQ(*dir, repo.root() / ".git");
+}
+
+}  // namespace
+}  // namespace vnt::git
