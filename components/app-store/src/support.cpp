@@ -28,7 +28,17 @@ void log_info(std::string_view target, std::string_view message,
     line += ' ';
     line += key;
     line += '=';
-    line += value;
+    // Quoted when it holds a blank, so the fields stay apart for whoever reads the line.
+    if (value.find_first_of(" \"") == std::string::npos) {
+      line += value;
+      continue;
+    }
+    line += '"';
+    for (char c : value) {
+      if (c == '"' || c == '\\') line += '\\';
+      line += c;
+    }
+    line += '"';
   }
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);

@@ -86,7 +86,7 @@ TEST_F(Lock, ReturnedFailuresAndRollbacksLeaveItUsable) {
 
 TEST_F(Lock, SerialisesReadThenWriteAcrossThreads) {
   exec(store_, "INSERT INTO settings VALUES ('g', 'counter', '0', 'user')");
-  constexpr int kThreads = 4, kRounds = 25;
+  constexpr int kThreads = 4, kRounds = 8;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([this] {

@@ -140,7 +140,8 @@ enum class TransactionKind {
 
 class Connection;
 
-// An open transaction. Ending it without `commit` rolls it back; so does a failed commit.
+// An open transaction on a connection that must not move while it lives. Ending it without
+// `commit` rolls it back; so does a failed commit.
 // A rollback runs only while the connection still reports an open transaction, and its own
 // failure is ignored (the caller reports the failure that led there).
 class Transaction {
