@@ -14,28 +14,18 @@ namespace {
 using Ipv4 = uint32_t;
 using Ipv6 = std::array<uint8_t, 16>;
 
-std::optional<uint16_t> read_port(std::string_view text) {
+// The standard reading of an unsigned number: an optional "+", then one or more ASCII
+// digits, at most `max`.
+std::optional<uint32_t> read_unsigned(std::string_view text, uint32_t max) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   uint32_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + static_cast<uint32_t>(c - '0');
-    if (value > 65535) return std::nullopt;
+    if (value > max) return std::nullopt;
   }
-  return static_cast<uint16_t>(value);
-}
-
-std::optional<uint8_t> read_u8(std::string_view text) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-    if (value > 255) return std::nullopt;
-  }
-  return static_cast<uint8_t>(value);
+  return value;
 }
 
 // One trailing dot names the same DNS host, so it must not hide a local one.
@@ -158,7 +148,7 @@ bool is_private_172(std::string_view host) {
   std::string_view rest = host.substr(4);
   std::size_t dot = rest.find('.');
   if (dot == std::string_view::npos) return false;
-  auto octet = read_u8(rest.substr(0, dot));
+  auto octet = read_unsigned(rest.substr(0, dot), 255);
   return octet && *octet >= 16 && *octet <= 31;
 }
 
@@ -201,9 +191,9 @@ Result<ProviderOrigin> parse_provider_base_url(std::string_view url) {
 
   uint16_t port = scheme == "http" ? 80 : 443;
   if (port_text) {
-    auto explicit_port = read_port(*port_text);
+    auto explicit_port = read_unsigned(*port_text, 65535);
     if (!explicit_port) return invalid_request_error("the provider URL has an invalid port");
-    port = *explicit_port;
+    port = static_cast<uint16_t>(*explicit_port);
   }
   if (host.empty()) return invalid_request_error("the provider URL has no host");
   return ProviderOrigin{std::move(scheme), text::ascii_lowercase(host), port};

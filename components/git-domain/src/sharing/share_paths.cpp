@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "share_path_names.h"
 #include "vantorel/base/text.h"
 
 namespace vnt {
 namespace {
 
 using Kind = SharePathRejection::Kind;
+using share_rules::detail::is_below;
+using share_rules::detail::name_count;
 
 // Length of the UTF-8 sequence whose lead byte is `b`, 1 for a byte that cannot lead one.
 std::size_t sequence_length(unsigned char b) {
@@ -42,15 +45,6 @@ bool is_reserved_device_name(std::string_view name) {
   if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
   return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
          stem[3] >= '1' && stem[3] <= '9';
-}
-
-std::size_t name_count(std::string_view path) {
-  return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) + 1;
-}
-
-// `path` lies strictly below `folder`.
-bool is_below(std::string_view path, std::string_view folder) {
-  return path.size() > folder.size() && path[folder.size()] == '/' && path.starts_with(folder);
 }
 
 }  // namespace

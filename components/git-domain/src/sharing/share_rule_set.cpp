@@ -6,17 +6,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "share_path_names.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/catalogue.h"
 
 namespace vnt::share_rules {
 namespace {
 
-constexpr std::string_view kCanonicalTag = "vantorel.share-rules.v1";
+using detail::name_count;
 
-std::size_t name_count(std::string_view path) {
-  return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) + 1;
-}
+constexpr std::string_view kCanonicalTag = "vantorel.share-rules.v1";
 
 // Calls `visit` with each folder strictly above `path`, nearest first, until it returns true.
 template <class Visit>
