@@ -8,7 +8,6 @@ namespace {
 
 using testing::exec;
 using testing::value;
-using ::vnt::testing::TempDir;
 
 void expect_poisoned(const AppStore& store, const char* how) {
   const AppStore copy = store;  // every copy shares the one lock
@@ -23,16 +22,7 @@ void expect_poisoned(const AppStore& store, const char* how) {
   EXPECT_FALSE(lock_app_db(store)) << how;
 }
 
-class Lock : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto opened = open_app_db(dir_ / "app.db");
-    ASSERT_OK(opened);
-    store_ = *opened;
-  }
-  TempDir dir_;
-  AppStore store_;
-};
+using Lock = testing::FreshStore;
 
 TEST_F(Lock, ExceptionEscapingAHolderPoisonsIt) {
   try {

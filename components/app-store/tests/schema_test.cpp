@@ -7,23 +7,14 @@ namespace {
 using testing::exec;
 using testing::rows;
 using testing::value;
-using ::vnt::testing::TempDir;
 
-class Schema : public ::testing::Test {
+class Schema : public testing::FreshStore {
  protected:
-  void SetUp() override {
-    auto opened = open_app_db(dir_ / "app.db");
-    ASSERT_OK(opened);
-    store_ = *opened;
-  }
   DbResult<std::int64_t> run(std::string_view sql) {
     auto guard = lock_app_db(store_);
     EXPECT_OK(guard);
     return guard->connection().execute(sql);
   }
-
-  TempDir dir_;
-  AppStore store_;
 };
 
 // Column order matters: the workspace export reads some tables with SELECT *.

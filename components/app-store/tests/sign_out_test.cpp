@@ -9,7 +9,6 @@ using testing::exec;
 using testing::integrity;
 using testing::rows;
 using testing::value;
-using ::vnt::testing::TempDir;
 
 // Row counts of every table, to tell "nothing deleted" from "some deleted".
 std::map<std::string, std::string> counts(const AppStore& store) {
@@ -22,12 +21,11 @@ std::map<std::string, std::string> counts(const AppStore& store) {
   return result;
 }
 
-class SignOut : public ::testing::Test {
+class SignOut : public testing::FreshStore {
  protected:
   void SetUp() override {
-    auto opened = open_app_db(dir_ / "app.db");
-    ASSERT_OK(opened);
-    store_ = *opened;
+    FreshStore::SetUp();
+    if (HasFatalFailure()) return;
     // The sharing engine makes its own table after the migrations.
     exec(store_,
          "CREATE TABLE share_cache (repository_id TEXT NOT NULL REFERENCES repositories (id) "
@@ -50,9 +48,6 @@ class SignOut : public ::testing::Test {
          "overlapping_files_json, policy_violations_json) VALUES ('a', 'r', 'a', 't', 's', 'b', 'w', 'p', 'm', 't', '[]', 'c', '[]', '[]');"
          "INSERT INTO telemetry_queue VALUES ('t1', '{}', 't');");
   }
-
-  TempDir dir_;
-  AppStore store_;
 };
 
 TEST_F(SignOut, EmptiesEveryTableButTheThreeKept) {

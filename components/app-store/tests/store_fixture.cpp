@@ -65,6 +65,12 @@ AppStore open_at_version(const std::filesystem::path& path, std::uint32_t versio
   return store ? *store : AppStore{};
 }
 
+void FreshStore::SetUp() {
+  auto opened = open_app_db(dir_ / "app.db");
+  ASSERT_OK(opened);
+  store_ = *opened;
+}
+
 std::string integrity(const std::filesystem::path& path) {
   auto db = Connection::open(path);
   if (!db) return db.error().message;

@@ -26,6 +26,14 @@ void exec(const AppStore& store, std::string_view sql);
 std::span<const Migration> migrations_up_to(std::uint32_t version);
 AppStore open_at_version(const std::filesystem::path& path, std::uint32_t version);
 
+// A test with a freshly opened, fully migrated app.db in its own folder.
+class FreshStore : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  ::vnt::testing::TempDir dir_;
+  AppStore store_;
+};
+
 // "ok" when the file passes SQLite's integrity check (opened afresh, not through a store).
 std::string integrity(const std::filesystem::path& path);
 
