@@ -5,6 +5,8 @@
 #include "vantorel/git-domain/error.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/policy.h"
+#include "vantorel/git-domain/records.h"
 #include "vantorel/git-domain/known_paths.h"
 #include "vantorel/git-domain/share_rules.h"
 #include "vantorel/git-domain/time.h"
