@@ -4,6 +4,7 @@
 #include "app_db_internal.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/time.h"
 
 namespace vnt::store {
 namespace {
@@ -40,7 +41,7 @@ Result<void> apply_one(Connection& db, const Migration& migration) {
   }
   VNT_TRY_VOID(with_step(db.execute("INSERT INTO schema_migrations (version, name, applied_at) "
                                     "VALUES (?1, ?2, ?3)",
-                                    migration.version, migration.name, now_utc_text()),
+                                    migration.version, migration.name, ::vnt::now_utc_text()),
                          "cannot record migration " + version));
   log_info("app_store", "applied app.db migration",
            {{"version", version}, {"name", std::string(migration.name)}});
