@@ -19,6 +19,10 @@ void Reader::fail(std::string message) {
   message_ = std::move(message);
 }
 
+void Reader::fail_invalid_type(const Value& found, std::string_view expected) {
+  fail(detail::invalid_type(detail::found_value(found), expected));
+}
+
 void Reader::fail_missing_field(std::string_view key) {
   fail("missing field `" + std::string(key) + "`");
 }
@@ -100,6 +104,15 @@ class TextReader final : public Reader {
   bool read_raw(std::string& out) override;
   bool read_enum(const std::string_view* texts, std::size_t count, std::size_t& index) override;
   int read_null() override;
+  bool read_buffered(bool (*read)(Reader&, void*), void* out) override {
+    Value value;
+    if (!read_value(value)) return false;
+    auto done = detail::read_generic(value, read, out);
+    if (done) return true;
+    // Like any failure of a codec's own, located by the record or list around it.
+    fail(std::move(done).error().message);
+    return false;
+  }
 
   Shape begin_struct(std::string_view name) override;
   int next_key(std::string& key) override;

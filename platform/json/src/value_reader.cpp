@@ -86,6 +86,7 @@ class ValueReader final : public Reader {
     return true;
   }
   int read_null() override { return current_->is_null() ? 1 : 0; }
+  bool read_buffered(bool (*read)(Reader&, void*), void* out) override { return read(*this, out); }
 
   Shape begin_struct(std::string_view name) override {
     if (current_->is_object()) return enter(Shape::Object);

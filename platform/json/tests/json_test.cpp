@@ -2,6 +2,8 @@
 // interface depend on.
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include "vantorel/json/json.h"
 
 namespace demo {
@@ -423,6 +425,103 @@ TEST(JsonEnums, TextsBothWays) {
   auto trailing = from_json<demo::Mode>(R"("show" "show")");
   ASSERT_FALSE(trailing);
   EXPECT_EQ(trailing.error().message, "trailing characters at line 1 column 8");
+}
+
+}  // namespace
+}  // namespace vnt::json
+
+// A record told apart by a tag member, as a codec over the buffered value.
+namespace demo {
+struct Circle {
+  uint32_t radius = 0;
+};
+struct Square {
+  uint32_t side = 0;
+};
+struct Shape {
+  std::variant<Circle, Square> form;
+};
+struct Drawing {
+  std::vector<Shape> shapes;
+};
+}  // namespace demo
+
+template <>
+struct vnt::json::Record<demo::Circle> {
+  static constexpr std::string_view name = "Circle";
+  static constexpr auto fields = std::tuple{json::required("radius", &demo::Circle::radius)};
+};
+template <>
+struct vnt::json::Record<demo::Square> {
+  static constexpr std::string_view name = "Square";
+  static constexpr auto fields = std::tuple{json::required("side", &demo::Square::side)};
+};
+template <>
+struct vnt::json::Codec<demo::Shape> {
+  static void write(Writer& w, const demo::Shape& v) {
+    std::string body = std::holds_alternative<demo::Circle>(v.form)
+                           ? to_json(std::get<demo::Circle>(v.form))
+                           : to_json(std::get<demo::Square>(v.form));
+    w.raw(std::holds_alternative<demo::Circle>(v.form) ? R"({"kind":"circle",)"
+                                                       : R"({"kind":"square",)");
+    w.raw(std::string_view(body).substr(1));
+  }
+  static bool read(Reader& r, demo::Shape& v) {
+    return r.read_buffered(
+        [](Reader& inner, void* out) {
+          auto& shape = *static_cast<demo::Shape*>(out);
+          Value whole;
+          if (!inner.read_value(whole)) return false;
+          const Value* kind = whole.find("kind");
+          if (!kind) {
+            inner.fail_missing_field("kind");
+            return false;
+          }
+          if (!kind->is_string()) {
+            inner.fail_invalid_type(*kind, "variant identifier");
+            return false;
+          }
+          if (kind->as_string() == "circle") {
+            shape.form = demo::Circle{};
+            return Codec<demo::Circle>::read(inner, std::get<demo::Circle>(shape.form));
+          }
+          shape.form = demo::Square{};
+          return Codec<demo::Square>::read(inner, std::get<demo::Square>(shape.form));
+        },
+        &v);
+  }
+};
+template <>
+struct vnt::json::Record<demo::Drawing> {
+  static constexpr std::string_view name = "Drawing";
+  static constexpr auto fields = std::tuple{json::required("shapes", &demo::Drawing::shapes)};
+};
+
+namespace vnt::json {
+namespace {
+
+TEST(JsonCodecs, BufferedReadingServesTaggedRecords) {
+  auto read = from_json<demo::Drawing>(R"({"shapes":[{"radius":2,"kind":"circle"},{"kind":"square","side":3}]})");
+  ASSERT_TRUE(read) << read.error().message;
+  ASSERT_EQ(read->shapes.size(), 2u);
+  EXPECT_EQ(std::get<demo::Circle>(read->shapes[0].form).radius, 2u);
+  EXPECT_EQ(to_json(*read), R"({"shapes":[{"kind":"circle","radius":2},{"kind":"square","side":3}]})");
+
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {R"({"shapes":[{"kind":"square"}] })", "missing field `side` at line 1 column 29"},
+      {R"({"shapes":[{"side":1}]})", "missing field `kind` at line 1 column 22"},
+      {R"({"shapes":[{"kind":5}]})", "invalid type: integer `5`, expected variant identifier at line 1 column 22"},
+      {R"({"shapes":[{"kind":"circle","radius":-1}]})", "invalid value: integer `-1`, expected u32 at line 1 column 41"},
+      {R"({"shapes":[{"kind":"circle",}]})", "trailing comma at line 1 column 29"},
+  };
+  for (const Case& c : cases) {
+    auto bad = from_json<demo::Drawing>(c.text);
+    ASSERT_FALSE(bad) << c.text;
+    EXPECT_EQ(bad.error().message, c.expected) << c.text;
+  }
 }
 
 }  // namespace

@@ -209,9 +209,17 @@ class Reader {
   virtual bool begin_map() = 0;  // "a map"; then next_key / begin_member
   virtual bool end_map(bool ok) = 0;
 
+  // Reads the next value whole, then runs `read` over it as over a generic value: for
+  // records whose form is only known after looking at the value (a tag member, flattened
+  // fields). From a text, a failure of `read` is located like any codec's own failure:
+  // where the enclosing record or list ends.
+  virtual bool read_buffered(bool (*read)(Reader&, void*), void* out) = 0;
+
   // A failure of a codec: the message without position (the reader adds it where
   // the failure is reported).
   void fail(std::string message);
+  // "invalid type: {what `found` is}, expected {expected}".
+  void fail_invalid_type(const Value& found, std::string_view expected);
   void fail_missing_field(std::string_view key);
   void fail_duplicate_field(std::string_view key);
   void fail_invalid_length(std::size_t length, std::string_view expected);
