@@ -3,6 +3,7 @@
 #include <string>
 
 #include "catalogue_texts.h"
+#include "vantorel/git-domain/records.h"
 
 namespace vnt {
 
@@ -18,6 +19,16 @@ VntError repository_not_catalogued_error(std::string_view repo_id) {
       "VNT-REPO-DISCOVERY-0001", "This repository is not in the catalogue.",
       "No catalogue entry exists for repository id " + quoted(repo_id) + ".",
       "No repository data was touched.", "Add the repository again from its folder, then retry.");
+}
+
+VntError repository_already_catalogued_error(const Repository& existing) {
+  return VntError::from_texts(
+             "VNT-REPO-DISCOVERY-0002", "This repository is already in the catalogue.",
+             quoted(existing.display_name) + " at " + existing.path_alias +
+                 " is already catalogued as " + quoted(existing.id) + ".",
+             "The existing catalogue entry is unchanged.",
+             "Open the existing entry instead of adding a new one.")
+      .with_details(existing.to_json_value().dump());
 }
 
 VntError not_a_repository_error(std::string_view folder_path) {

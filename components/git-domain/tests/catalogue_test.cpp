@@ -4,6 +4,8 @@
 #include <string>
 
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-domain/policy.h"
+#include "vantorel/git-domain/records.h"
 
 namespace vnt {
 namespace {
@@ -17,6 +19,22 @@ constexpr const char* kFolderUnreadableAction =
 constexpr const char* kFolderRefusedAction =
     "Ask the folder's owner to give your user read access (file permissions or an ACL), or "
     "choose a folder you own.";
+
+Repository sample_repository() {
+  Repository repo;
+  repo.id = "repo-7";
+  repo.display_name = "web";
+  repo.path_alias = "~/src/web";
+  repo.workspace_id = "default";
+  repo.last_activity_at = "2024-03-01T12:00:00Z";
+  return repo;
+}
+
+std::vector<PolicyDecision> two_decisions() {
+  return {{"p1", "P1", "R1", PolicyEffect::Blocking, "D1", "org", PolicyScope::Organization, {}},
+          {"p2", "P2", "R2", PolicyEffect::ApprovalRequired, "D2", "local",
+           PolicyScope::Repository, "overrides P1"}};
+}
 
 struct CatalogueCase {
   const char* name;
@@ -125,6 +143,35 @@ TEST(ErrorCatalogue, EveryConstructorHasItsTexts) {
        "repository is not knowable from here.",
        "Nothing on disk was touched, and nothing about that folder was recorded.",
        kFolderRefusedAction},
+      {"already catalogued", repository_already_catalogued_error(sample_repository()),
+       "VNT-REPO-DISCOVERY-0002",
+       "This repository is already in the catalogue.",
+       "\"web\" at ~/src/web is already catalogued as \"repo-7\".",
+       "The existing catalogue entry is unchanged.",
+       "Open the existing entry instead of adding a new one."},
+      {"approval required", policy_approval_required_error(two_decisions()),
+       "VNT-POLICY-0002",
+       "A policy requires an explicit approval for this operation.",
+       "Approval-required rules fired: R1 (P1, D1); R2 (P2, D2). The operation was NOT "
+       "executed; an override with your name and a reason is recorded when you proceed "
+       "(POL-006).",
+       "Nothing was executed; the repository is unchanged.",
+       "Re-run with a policy override (actor + reason), or ask an admin to adjust the "
+       "policy."},
+      {"blocked", policy_blocked_error(two_decisions()),
+       "VNT-POLICY-0003",
+       "A policy blocks this operation.",
+       "Blocking rules fired: R1 (P1, D1); R2 (P2, D2). The operation was NOT executed.",
+       "Nothing was executed; the repository is unchanged.",
+       "Ask an organization admin to change the policy: local users cannot weaken it "
+       "(POL-007)."},
+      {"blocked without decisions", policy_blocked_error({}),
+       "VNT-POLICY-0003",
+       "A policy blocks this operation.",
+       "Blocking rules fired: . The operation was NOT executed.",
+       "Nothing was executed; the repository is unchanged.",
+       "Ask an organization admin to change the policy: local users cannot weaken it "
+       "(POL-007)."},
       {"locked setting", policy_locked_setting_error("appearance", "uiScale", "1", ""),
        "VNT-POLICY-0001",
        "This setting is locked by your organization's policy.",
@@ -286,8 +333,26 @@ TEST(ErrorCatalogue, EveryConstructorHasItsTexts) {
     EXPECT_EQ(c.error.what_happened, c.what_happened) << c.name;
     EXPECT_EQ(c.error.what_remains_safe, c.what_remains_safe) << c.name;
     EXPECT_EQ(c.error.recommended_action, c.recommended_action) << c.name;
-    EXPECT_FALSE(c.error.details.has_value()) << c.name;
+    const bool carries_records = c.code == "VNT-REPO-DISCOVERY-0002" ||
+                                 c.code == "VNT-POLICY-0002" || c.code == "VNT-POLICY-0003";
+    EXPECT_EQ(c.error.details.has_value(), carries_records) << c.name;
   }
+}
+
+TEST(ErrorCatalogue, RecordsTravelAsDetails) {
+  const Repository repo = sample_repository();
+  EXPECT_EQ(repository_already_catalogued_error(repo).details, repo.to_json_value().dump());
+  EXPECT_TRUE(repository_already_catalogued_error(repo).details->starts_with(
+      R"({"archived":false,"defaultBackend":"native","displayName":"web","id":"repo-7",)"));
+
+  const std::string decisions =
+      R"([{"description":"D1","effect":"blocking","policyId":"p1","policyName":"P1",)"
+      R"("ruleId":"R1","scope":"organization","source":"org"},)"
+      R"({"description":"D2","effect":"approval-required","policyId":"p2","policyName":"P2",)"
+      R"("precedenceNote":"overrides P1","ruleId":"R2","scope":"repository","source":"local"}])";
+  EXPECT_EQ(policy_blocked_error(two_decisions()).details, decisions);
+  EXPECT_EQ(policy_approval_required_error(two_decisions()).details, decisions);
+  EXPECT_EQ(policy_blocked_error({}).details, "[]");
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "vantorel/git-domain/error.h"
 
 namespace vnt {
+
+struct PolicyDecision;  // policy.h
+struct Repository;      // records.h
 
 // SHARE. Paths are shown through share_rules::display_path, so control characters in them
 // reach a message only escaped.
@@ -27,6 +31,8 @@ VntError cloud_sync_error(std::string_view detail);
 
 // REPO-DISCOVERY.
 VntError repository_not_catalogued_error(std::string_view repo_id);
+// Details: the existing entry as a generic JSON value.
+VntError repository_already_catalogued_error(const Repository& existing);
 VntError not_a_repository_error(std::string_view folder_path);
 // `reason` completes the sentence "… was rejected: {reason}."
 VntError folder_refused_error(std::string_view folder_path, std::string_view reason);
@@ -37,6 +43,9 @@ VntError folder_access_refused_error(std::string_view folder_path);
 // POLICY. An empty `reason` leaves the reason part out.
 VntError policy_locked_setting_error(std::string_view group, std::string_view key,
                                      std::string_view locked_value, std::string_view reason);
+// One summary line per decision, joined with "; "; details: the decisions as a JSON array.
+VntError policy_approval_required_error(const std::vector<PolicyDecision>& decisions);
+VntError policy_blocked_error(const std::vector<PolicyDecision>& decisions);
 
 // PROVIDER.
 VntError provider_unreachable_error(std::string_view cause);
