@@ -53,13 +53,13 @@ Result<CommitDetail> show_commit(const GitContext& ctx, std::string_view commit)
     return git_operation_error("show", "No commit found for \"" + std::string(commit) + "\".");
   }
   CommitDetail result;
-  result.summary = std::move(records.back());
+  static_cast<CommitSummary&>(result) = std::move(records.back());
 
   VNT_TRY(auto main_list, run_listing(ctx, first_parent_show("--name-status", commit), false));
   std::optional<std::string> untracked_parent;
   std::vector<DiffstatEntry> untracked_list;
-  if (result.summary.parents.size() >= 3) {
-    const std::string& third = result.summary.parents[2];
+  if (result.parents.size() >= 3) {
+    const std::string& third = result.parents[2];
     VNT_TRY(bool untracked, is_untracked_files_commit(ctx, third));
     if (untracked) {
       untracked_parent = third;

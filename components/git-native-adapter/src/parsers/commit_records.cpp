@@ -4,6 +4,7 @@
 
 #include "commit_text.h"
 #include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/log_json.h"
 
 namespace vnt::git {
 namespace {
@@ -79,43 +80,10 @@ std::optional<std::string> parse_body(std::string_view field) {
 
 }  // namespace
 
-std::string_view signature_state_text(SignatureState state) {
-  switch (state) {
-    case SignatureState::SignedValid: return "signed-valid";
-    case SignatureState::SignedInvalid: return "signed-invalid";
-    case SignatureState::Unknown: return "unknown";
-    case SignatureState::Unsigned: return "unsigned";
-  }
-  return "unknown";
-}
-
-std::string_view commit_ci_state_text(CommitCiState state) {
-  switch (state) {
-    case CommitCiState::Success: return "success";
-    case CommitCiState::Failure: return "failure";
-    case CommitCiState::Pending: return "pending";
-    case CommitCiState::Neutral: return "neutral";
-    case CommitCiState::None: return "none";
-  }
-  return "none";
-}
-
-std::string_view lane_edge_kind_text(LaneEdgeKind kind) {
-  return kind == LaneEdgeKind::Parent ? "parent" : "merge";
-}
-
-std::string_view ref_type_text(RefType type) {
-  switch (type) {
-    case RefType::LocalBranch: return "local-branch";
-    case RefType::RemoteBranch: return "remote-branch";
-    case RefType::Tag: return "tag";
-    case RefType::Stash: return "stash";
-    case RefType::Note: return "note";
-    case RefType::ProviderPr: return "provider-pr";
-    case RefType::VantorelTemp: return "vantorel-temp";
-  }
-  return "local-branch";
-}
+std::string_view signature_state_text(SignatureState state) { return json::enum_text(state); }
+std::string_view commit_ci_state_text(CommitCiState state) { return json::enum_text(state); }
+std::string_view lane_edge_kind_text(LaneEdgeKind kind) { return json::enum_text(kind); }
+std::string_view ref_type_text(RefType type) { return json::enum_text(type); }
 
 std::string strip_control_chars(std::string_view text) { return strip_below_space(text, false); }
 

@@ -43,8 +43,7 @@ struct ChangedFile {
 
 // A commit with its changed files. `children`, `notes` and `provider_url` are filled by
 // other components.
-struct CommitDetail {
-  CommitSummary summary;
+struct CommitDetail : CommitSummary {
   std::vector<ChangedFile> changed_files;
   bool diffstat_omitted = false;  // the line counts were skipped for a large commit
   std::vector<std::string> children;

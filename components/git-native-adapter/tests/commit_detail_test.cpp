@@ -1,0 +1,295 @@
+// Commit detail, file history and the revision argument checks, against real repositories.
+#include <gmock/gmock.h>
+
+#include "commit_test_support.h"
+#include "vantorel/git-native-adapter/commit.h"
+
+namespace vnt::git {
+namespace {
+
+using testing::arg_after;
+using testing::context_for;
+using testing::has_arg;
+using testing::trimmed;
+using vnt::testing::FakeGit;
+using vnt::testing::FakeGitBehaviour;
+using vnt::testing::GitRepo;
+
+std::vector<std::string> paths(const std::vector<ChangedFile>& files) {
+  std::vector<std::string> out;
+  for (const auto& f : files) out.push_back(f.path);
+  return out;
+}
+
+TEST(CommitArgument, AcceptsHeadAndHexIdsOnly) {
+  const std::pair<std::string, bool> cases[] = {
+      {"HEAD", true},
+      {"abcd", true},
+      {"ABCDEF0123", true},
+      {std::string(64, 'f'), true},
+      {"abc", false},
+      {std::string(65, 'a'), false},
+      {"HEAD~1", false},
+      {"main", false},
+      {"-abcd", false},
+      {"--output=x", false},
+      {"head", false},
+      {"", false},
+  };
+  for (const auto& [text, ok] : cases) {
+    auto result = validate_commit_argument(text);
+    EXPECT_EQ(result.has_value(), ok) << text;
+    if (!ok && !result) {
+      EXPECT_EQ(result.error().code, "VNT-OPERATION-0002") << text;
+      EXPECT_EQ(result.error().what_happened, "\"" + text + "\" is not a commit id.") << text;
+    }
+  }
+  FakeGit fake;
+  auto refused = ops::show_commit(context_for(fake), "HEAD~1");
+  EXPECT_FALSE(refused);
+  EXPECT_FALSE(fake.started());
+}
+
+TEST(ShowCommit, ChangedFilesWithCountsRenamesAndBinaries) {
+  GitRepo repo;
+  repo.write("old.txt", "one\ntwo\nthree\n");
+  repo.write("gone.txt", "x\n");
+  repo.write("bin.dat", std::string("\0\1", 2));
+  repo.git({"add", "-A"});
+  repo.commit_staged("base");
+  repo.git({"mv", "old.txt", "new.txt"});
+  repo.git({"rm", "-q", "gone.txt"});
+  repo.write("bin.dat", std::string("\0\2", 2));
+  repo.write("more.txt", "a\nb\n");
+  repo.git({"add", "-A"});
+  const std::string oid = repo.commit_staged("change\n\nwith a body");
+
+  auto detail = ops::show_commit(context_for(repo), oid.substr(0, 10));
+  ASSERT_OK(detail);
+  EXPECT_EQ(detail->oid, oid);
+  EXPECT_EQ(detail->body, "with a body");
+  EXPECT_FALSE(detail->diffstat_omitted);
+  EXPECT_TRUE(detail->children.empty());
+  ASSERT_EQ(detail->lane_edges.size(), 1u);
+  EXPECT_EQ(detail->lane_edges[0].to_row, 1u);  // a one-commit list
+  const std::vector<ChangedFile> expected = {
+      {"bin.dat", std::nullopt, 0, 0, true, std::nullopt},
+      {"gone.txt", std::nullopt, 0, 1, std::nullopt, std::nullopt},
+      {"more.txt", std::nullopt, 2, 0, std::nullopt, std::nullopt},
+      {"new.txt", "old.txt", 0, 0, std::nullopt, std::nullopt},
+  };
+  EXPECT_EQ(detail->changed_files, expected);
+
+  auto head = ops::show_commit(context_for(repo), "HEAD");
+  ASSERT_OK(head);
+  EXPECT_EQ(head->oid, oid);
+}
+
+TEST(ShowCommit, MergeListsOnlyItsChangesAgainstTheFirstParent) {
+  GitRepo repo;
+  repo.commit("base", "base.txt", "base\n");
+  repo.git({"checkout", "-q", "-b", "side"});
+  repo.commit("side work", "side.txt", "side\n");
+  repo.git({"checkout", "-q", "main"});
+  repo.commit("main work", "main.txt", "main\n");
+  repo.git({"merge", "-q", "--no-ff", "--no-edit", "side"});
+
+  auto detail = ops::show_commit(context_for(repo), "HEAD");
+  ASSERT_OK(detail);
+  EXPECT_EQ(detail->parents.size(), 2u);
+  EXPECT_EQ(paths(detail->changed_files), (std::vector<std::string>{"side.txt"}));
+}
+
+TEST(ShowCommit, StashWithUntrackedFilesListsThemToo) {
+  GitRepo repo;
+  repo.commit("base", "tracked.txt", "one\n");
+  repo.write("tracked.txt", "one\ntwo\n");
+  repo.write("new-untracked.txt", "u1\nu2\nu3\n");
+  repo.git({"stash", "push", "-q", "--include-untracked"});
+  const std::string stash = trimmed(repo.git({"rev-parse", "refs/stash"}));
+
+  auto detail = ops::show_commit(context_for(repo), stash);
+  ASSERT_OK(detail);
+  ASSERT_EQ(detail->parents.size(), 3u);
+  const std::vector<ChangedFile> expected = {
+      {"tracked.txt", std::nullopt, 1, 0, std::nullopt, std::nullopt},
+      {"new-untracked.txt", std::nullopt, 3, 0, std::nullopt, std::nullopt},
+  };
+  EXPECT_EQ(detail->changed_files, expected);
+
+  // Three parents whose third is an ordinary commit: only the commit's own changes.
+  const std::string third = repo.commit("unrelated", "other.txt", "o\n");
+  const std::string tree = trimmed(repo.git({"rev-parse", stash + "^{tree}"}));
+  const std::string octopus =
+      trimmed(repo.git({"commit-tree", tree, "-p", stash + "^1", "-p", stash + "^2", "-p", third,
+                        "-m", "three parents"}));
+  auto plain = ops::show_commit(context_for(repo), octopus);
+  ASSERT_OK(plain);
+  EXPECT_EQ(paths(plain->changed_files), (std::vector<std::string>{"tracked.txt"}));
+}
+
+// A commit adding `files` files of one line each on top of the branch, made in one run.
+std::string commit_many_files(const GitRepo& repo, int files, const std::string& line,
+                              const std::string& message) {
+  std::string stream = "commit refs/heads/main\ncommitter C O Mitter <committer@example.com> "
+                       "1700000000 +0000\ndata " + std::to_string(message.size()) + "\n" +
+                       message + "\n";
+  const auto tip = repo.git_result({"rev-parse", "--verify", "-q", "refs/heads/main"});
+  if (tip.exit_code == 0) stream += "from " + trimmed(tip.out) + "\n";
+  for (int i = 0; i < files; ++i) {
+    stream += "M 100644 inline f" + std::to_string(i) + ".txt\ndata " +
+              std::to_string(line.size()) + "\n" + line + "\n";
+  }
+  repo.git({"fast-import", "--quiet"}, stream);
+  return trimmed(repo.git({"rev-parse", "refs/heads/main"}));
+}
+
+TEST(ShowCommit, CountsAreSkippedAboveOneThousandFiles) {
+  GitRepo repo;
+  const std::string thousand = commit_many_files(repo, 1000, "a\n", "1000 files");
+  // 1000 changed files and one more added.
+  const std::string thousand_one = commit_many_files(repo, 1001, "b\n", "1001 files");
+
+  auto counted = ops::show_commit(context_for(repo), thousand);
+  ASSERT_OK(counted);
+  ASSERT_EQ(counted->changed_files.size(), 1000u);
+  EXPECT_FALSE(counted->diffstat_omitted);
+  EXPECT_EQ(counted->changed_files[0].additions, 1u);
+
+  auto omitted = ops::show_commit(context_for(repo), thousand_one);
+  ASSERT_OK(omitted);
+  ASSERT_EQ(omitted->changed_files.size(), 1001u);
+  EXPECT_TRUE(omitted->diffstat_omitted);
+  for (const auto& f : omitted->changed_files) {
+    EXPECT_EQ(f.additions, 0u) << f.path;
+    EXPECT_EQ(f.deletions, 0u) << f.path;
+    EXPECT_FALSE(f.is_binary) << f.path;
+  }
+}
+
+TEST(ShowCommit, UnknownCommitIsTheRunnersError) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  auto missing = ops::show_commit(context_for(repo), std::string(40, 'e'));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, "VNT-GIT-RUNTIME-0003");
+
+  FakeGit silent;  // exits 0 without printing a record
+  auto none = ops::show_commit(context_for(silent), "abcd");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().code, "VNT-OPERATION-0001");
+  EXPECT_EQ(none.error().what_happened, "No commit found for \"abcd\".");
+}
+
+TEST(CommitTreeChanges, RootCommitListsEveryFileAsAdded) {
+  GitRepo repo;
+  repo.write("a.txt", "a\n");
+  repo.write("dir/b.txt", "b\nb\n");
+  repo.git({"add", "-A"});
+  const std::string root = repo.commit_staged("root");
+  auto names = ops::commit_tree_changes(context_for(repo), root, false);
+  ASSERT_OK(names);
+  EXPECT_EQ(*names, (std::vector<DiffstatEntry>{{std::nullopt, std::nullopt, "a.txt", {}},
+                                                {std::nullopt, std::nullopt, "dir/b.txt", {}}}));
+  auto counts = ops::commit_tree_changes(context_for(repo), root, true);
+  ASSERT_OK(counts);
+  EXPECT_EQ(*counts, (std::vector<DiffstatEntry>{{1, 0, "a.txt", {}}, {2, 0, "dir/b.txt", {}}}));
+}
+
+TEST(FileHistory, FollowsRenamesAndTakesPathsLiterally) {
+  GitRepo repo;
+  repo.commit("create", "old name.txt", "one\ntwo\nthree\nfour\n");
+  repo.commit("unrelated", "other.txt", "x\n");
+  repo.commit("edit", "old name.txt", "one\ntwo\nthree\nfour\nfive\n");
+  repo.git({"mv", "old name.txt", "new-name.txt"});
+  repo.commit_staged("rename");
+  repo.commit("a star file", "*.txt", "star\n");
+
+  auto history = ops::file_history(context_for(repo), "./new-name.txt", 50);
+  ASSERT_OK(history);
+  std::vector<std::string> subjects;
+  for (const auto& c : *history) subjects.push_back(c.subject);
+  EXPECT_EQ(subjects, (std::vector<std::string>{"rename", "edit", "create"}));
+  EXPECT_EQ(history->at(0).lane_edges.at(0).to_row, 1u);
+
+  // "*.txt" names the one file of that name, not every text file.
+  auto star = ops::file_history(context_for(repo), "*.txt", 50);
+  ASSERT_OK(star);
+  ASSERT_EQ(star->size(), 1u);
+  EXPECT_EQ(star->at(0).subject, "a star file");
+}
+
+TEST(FileHistory, ArgumentsLimitsAndRefusals) {
+  struct Case {
+    uint32_t limit;
+    const char* sent;
+  };
+  for (const Case& c : {Case{0, "1"}, Case{1, "1"}, Case{1000, "1000"}, Case{5000, "1000"}}) {
+    FakeGit fake;
+    auto history = ops::file_history(context_for(fake), "src\\a.txt", c.limit);
+    ASSERT_OK(history) << c.limit;
+    const auto argv = fake.argv();
+    EXPECT_EQ(arg_after(argv, "-n"), c.sent) << c.limit;
+    EXPECT_TRUE(has_arg(argv, "--follow")) << c.limit;
+    ASSERT_GE(argv.size(), 2u);
+    EXPECT_EQ(argv[argv.size() - 2], "--") << c.limit;
+    EXPECT_EQ(argv.back(), "src/a.txt") << c.limit;
+    const auto env = fake.env();
+    const auto literal = env.find("GIT_LITERAL_PATHSPECS");
+    ASSERT_NE(literal, env.end()) << c.limit;
+    EXPECT_EQ(literal->second, "1") << c.limit;
+  }
+
+  FakeGit untouched;
+  auto refused = ops::file_history(context_for(untouched), "../outside.txt", 10);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().what_happened, "\"../outside.txt\" escapes the repository.");
+  EXPECT_FALSE(untouched.started());
+
+  GitRepo empty;
+  auto none = ops::file_history(context_for(empty), "a.txt", 10);
+  ASSERT_OK(none);
+  EXPECT_TRUE(none->empty());
+}
+
+TEST(ComparisonRef, ChecksTextThenAsksGit) {
+  GitRepo repo;
+  const std::string first = repo.commit("one", "a.txt", "a\n");
+  repo.git({"tag", "-a", "v1", "-m", "annotated"});
+  repo.commit("two", "a.txt", "b\n");
+
+  auto tag = resolve_comparison_ref(context_for(repo), "v1");
+  ASSERT_OK(tag);
+  EXPECT_EQ(*tag, first);
+  auto branch = resolve_comparison_ref(context_for(repo), "main~1");
+  ASSERT_OK(branch);
+  EXPECT_EQ(*branch, first);
+
+  const std::string tree = trimmed(repo.git({"rev-parse", "HEAD^{tree}"}));
+  for (const std::string& bad : {tree, std::string("no-such-ref"), std::string("--all")}) {
+    auto refused = resolve_comparison_ref(context_for(repo), bad);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error().code, "VNT-OPERATION-0002") << bad;
+    EXPECT_EQ(refused.error().what_happened,
+              "Git could not resolve comparison ref \"" + bad + "\" to a commit.")
+        << bad;
+  }
+
+  const std::string before_git = "A comparison ref must be a non-empty Git reference.";
+  for (const std::string& bad : {std::string(), std::string(1025, 'a'), std::string("a\tb"),
+                                 std::string("a\nb"), std::string("a\x7f"),
+                                 std::string("a\xc2\x85")}) {
+    FakeGit fake;
+    auto refused = resolve_comparison_ref(context_for(fake), bad);
+    ASSERT_FALSE(refused) << bad.size();
+    EXPECT_EQ(refused.error().what_happened, before_git) << bad.size();
+    EXPECT_FALSE(fake.started()) << bad.size();
+  }
+  FakeGit fake;
+  auto long_ref = resolve_comparison_ref(context_for(fake), std::string(1024, 'a'));
+  EXPECT_FALSE(long_ref);
+  EXPECT_TRUE(fake.started());
+}
+
+}  // namespace
+}  // namespace vnt::git

@@ -1,0 +1,88 @@
+// Helpers of the history tests: contexts for the fixture's repositories and long histories
+// made in one git fast-import run.
+#pragma once
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/testing/fake_git.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::git::testing {
+
+inline GitContext context_for(const vnt::testing::GitRepo& repo) {
+  return {"git", repo.root(), false};
+}
+
+inline GitContext context_for(const vnt::testing::FakeGit& fake) {
+  return {fake.program(), std::filesystem::temp_directory_path(), false};
+}
+
+inline std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// Appends `count` commits to `branch` (created when new; from its current tip otherwise),
+// each changing the file "n.txt"; returns the new tip.
+inline std::string append_commits(const vnt::testing::GitRepo& repo, const std::string& branch,
+                                  int count) {
+  const std::string ref = "refs/heads/" + branch;
+  const auto tip = repo.git_result({"rev-parse", "--verify", "-q", ref});
+  std::string stream;
+  for (int i = 0; i < count; ++i) {
+    const std::string content = branch + " " + std::to_string(i) + "\n";
+    const std::string message = branch + " commit " + std::to_string(i) + "\n";
+    const std::string when = std::to_string(1700000000 + i) + " +0000";
+    stream += "commit " + ref + "\n";
+    stream += "committer C O Mitter <committer@example.com> " + when + "\n";
+    stream += "data " + std::to_string(message.size()) + "\n" + message;
+    if (i == 0 && tip.exit_code == 0) stream += "from " + trimmed(tip.out) + "\n";
+    stream += "M 100644 inline n.txt\ndata " + std::to_string(content.size()) + "\n" + content;
+    stream += "\n";
+  }
+  repo.git({"fast-import", "--quiet"}, stream);
+  return trimmed(repo.git({"rev-parse", ref}));
+}
+
+// Points HOME at a folder of its own for the life of the object.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::filesystem::path& home) {
+    if (const char* old = std::getenv("HOME")) old_ = old;
+    ::setenv("HOME", home.c_str(), 1);
+  }
+  ~ScopedHome() {
+    if (old_) {
+      ::setenv("HOME", old_->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+  ScopedHome(const ScopedHome&) = delete;
+  ScopedHome& operator=(const ScopedHome&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+inline bool has_arg(const std::vector<std::string>& argv, const std::string& arg) {
+  for (const auto& a : argv) {
+    if (a == arg) return true;
+  }
+  return false;
+}
+
+// The argument after `arg`, or nothing.
+inline std::optional<std::string> arg_after(const std::vector<std::string>& argv,
+                                            const std::string& arg) {
+  for (std::size_t i = 0; i + 1 < argv.size(); ++i) {
+    if (argv[i] == arg) return argv[i + 1];
+  }
+  return std::nullopt;
+}
+
+}  // namespace vnt::git::testing

@@ -1,0 +1,144 @@
+// Reference list, ref-state fingerprint and reflog against real repositories.
+#include <gmock/gmock.h>
+
+#include "commit_test_support.h"
+#include "vantorel/git-native-adapter/refs.h"
+
+namespace vnt::git {
+namespace {
+
+using testing::arg_after;
+using testing::context_for;
+using testing::trimmed;
+using vnt::testing::FakeGit;
+using vnt::testing::GitRepo;
+
+const GitRef* find_ref(const std::vector<GitRef>& refs, std::string_view name) {
+  for (const auto& r : refs) {
+    if (r.name == name) return &r;
+  }
+  return nullptr;
+}
+
+TEST(ListRefs, TrackingTextsAndGoneUpstreams) {
+  GitRepo repo;
+  const std::string base = repo.commit("base", "a.txt", "a\n");
+  repo.git({"remote", "add", "origin", "https://example.invalid/repo.git"});
+  // origin/main: three commits main lacks; main: two commits origin/main lacks.
+  repo.git({"checkout", "-q", "-b", "theirs"});
+  for (int i = 0; i < 3; ++i) repo.commit("theirs " + std::to_string(i), "t.txt", std::to_string(i));
+  repo.git({"update-ref", "refs/remotes/origin/main", repo.head()});
+  repo.git({"checkout", "-q", "main"});
+  repo.git({"branch", "-q", "-D", "theirs"});
+  for (int i = 0; i < 2; ++i) repo.commit("ours " + std::to_string(i), "o.txt", std::to_string(i));
+  repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+
+  repo.git({"branch", "-q", "even", base});
+  repo.git({"update-ref", "refs/remotes/origin/even", base});
+  repo.git({"branch", "-q", "--set-upstream-to=origin/even", "even"});
+  repo.git({"branch", "-q", "stale", base});
+  repo.git({"update-ref", "refs/remotes/origin/stale", base});
+  repo.git({"branch", "-q", "--set-upstream-to=origin/stale", "stale"});
+  repo.git({"update-ref", "-d", "refs/remotes/origin/stale"});
+  repo.git({"branch", "-q", "feature", base});
+  repo.git({"branch", "-q", "--set-upstream-to=main", "feature"});
+  repo.git({"tag", "v1", base});
+
+  auto refs = ops::list_refs_with_upstream(context_for(repo));
+  ASSERT_OK(refs);
+  const GitRef* main = find_ref(*refs, "refs/heads/main");
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->oid, repo.head());
+  EXPECT_EQ(main->upstream, "origin/main");
+  EXPECT_EQ(main->ahead_behind, (AheadBehind{2, 3, true}));
+
+  const GitRef* even = find_ref(*refs, "refs/heads/even");
+  ASSERT_TRUE(even);
+  EXPECT_EQ(even->ahead_behind, (AheadBehind{0, 0, false}));
+
+  const GitRef* stale = find_ref(*refs, "refs/heads/stale");
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->upstream, "origin/stale");
+  EXPECT_FALSE(stale->ahead_behind);
+
+  const GitRef* feature = find_ref(*refs, "refs/heads/feature");
+  ASSERT_TRUE(feature);
+  EXPECT_EQ(feature->upstream, "main");
+  EXPECT_EQ(feature->ahead_behind, (AheadBehind{0, 2, false}));
+
+  const GitRef* remote = find_ref(*refs, "refs/remotes/origin/main");
+  ASSERT_TRUE(remote);
+  EXPECT_EQ(remote->type, RefType::RemoteBranch);
+  EXPECT_EQ(remote->short_name, "origin/main");
+  EXPECT_FALSE(remote->upstream);
+  const GitRef* tag = find_ref(*refs, "refs/tags/v1");
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->type, RefType::Tag);
+  EXPECT_EQ(tag->oid, base);
+}
+
+TEST(RefStateFingerprint, ChangesWhenRefsOrHeadMoveOnly) {
+  GitRepo repo;
+  auto unborn = ops::ref_state_fingerprint(context_for(repo));
+  ASSERT_OK(unborn);
+  EXPECT_EQ(*unborn, "HEAD=(unborn)\n");
+
+  const std::string first = repo.commit("one", "a.txt", "a\n");
+  auto one = ops::ref_state_fingerprint(context_for(repo));
+  ASSERT_OK(one);
+  EXPECT_EQ(*one, "HEAD=" + first + "\nrefs/heads/main" + std::string(1, '\0') + first + "\n");
+
+  repo.write("a.txt", "edited in the working tree\n");
+  repo.write("untracked.txt", "u\n");
+  auto same = ops::ref_state_fingerprint(context_for(repo));
+  ASSERT_OK(same);
+  EXPECT_EQ(*same, *one);
+
+  repo.git({"tag", "v1"});
+  auto tagged = ops::ref_state_fingerprint(context_for(repo));
+  ASSERT_OK(tagged);
+  EXPECT_NE(*tagged, *one);
+
+  repo.git({"checkout", "-q", "--", "a.txt"});
+  repo.commit("two", "b.txt", "b\n");
+  auto committed = ops::ref_state_fingerprint(context_for(repo));
+  ASSERT_OK(committed);
+  EXPECT_NE(*committed, *tagged);
+}
+
+TEST(Reflog, LatestMovementsOfHead) {
+  GitRepo repo;
+  auto none = ops::reflog(context_for(repo), 10);
+  ASSERT_OK(none);
+  EXPECT_TRUE(none->empty());
+
+  const std::string first = repo.commit("first", "a.txt", "a\n");
+  repo.git({"checkout", "-q", "-b", "topic"});
+  const std::string second = repo.commit("second", "b.txt", "b\n");
+
+  auto entries = ops::reflog(context_for(repo), 10);
+  ASSERT_OK(entries);
+  ASSERT_EQ(entries->size(), 3u);
+  const auto& newest = (*entries)[0];
+  EXPECT_EQ(newest.oid, second);
+  EXPECT_EQ(newest.action, "commit");
+  EXPECT_EQ(newest.message, "second");
+  EXPECT_EQ(newest.selector, "HEAD@{" + newest.occurred_at + "}");
+  EXPECT_THAT(newest.occurred_at, ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T.*"));
+  EXPECT_EQ((*entries)[1].action, "checkout");
+  EXPECT_EQ((*entries)[1].message, "moving from main to topic");
+  EXPECT_EQ((*entries)[2].oid, first);
+  EXPECT_EQ((*entries)[2].action, "commit (initial)");
+
+  auto one = ops::reflog(context_for(repo), 0);
+  ASSERT_OK(one);
+  EXPECT_EQ(one->size(), 1u);
+
+  FakeGit fake;
+  auto capped = ops::reflog(context_for(fake), 2000);
+  ASSERT_OK(capped);
+  EXPECT_EQ(arg_after(fake.argv(), "-n"), "1000");
+}
+
+}  // namespace
+}  // namespace vnt::git
