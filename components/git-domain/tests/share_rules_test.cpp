@@ -311,6 +311,17 @@ TEST(ShareRuleSets, JsonCanonicalBytesAndDigest) {
             R"([{"path":"q\"b\\\n\u0001","kind":"include","isDir":false}])");
 }
 
+TEST(ShareRuleSets, RulesReadFromJson) {
+  auto rules = json::from_json<std::vector<ShareRule>>(
+      R"([{"path":"src/","kind":"exclude","isDir":true,"note":1}])");
+  ASSERT_TRUE(rules) << rules.error().message;
+  EXPECT_EQ(*rules, std::vector{exclude_dir("src/")});  // read as received
+
+  for (const char* text : {R"([{"path":"a","kind":"include"}])",
+                           R"([{"path":"a","kind":"Include","isDir":true}])"})
+    EXPECT_FALSE(json::from_json<std::vector<ShareRule>>(text)) << text;
+}
+
 TEST(ShareRuleSets, CompileMapsFailuresToShareErrors) {
   auto compiled = share_rules::compile_rule_set(
       std::vector{include_file("b"), include_dir("a/"), include_dir("a/z")});

@@ -50,18 +50,11 @@ bool is_reserved_device_name(std::string_view name) {
 }  // namespace
 
 std::string_view share_rule_kind_text(ShareRuleKind kind) {
-  return kind == ShareRuleKind::Include ? "include" : "exclude";
+  return json::Enum<ShareRuleKind>::texts[static_cast<std::size_t>(kind)];
 }
 
 std::string_view share_path_state_text(SharePathState state) {
-  switch (state) {
-    case SharePathState::NotShared: return "not-shared";
-    case SharePathState::SharedExplicit: return "shared-explicit";
-    case SharePathState::SharedInherited: return "shared-inherited";
-    case SharePathState::Partial: return "partial";
-    case SharePathState::Excluded: return "excluded";
-  }
-  return "not-shared";
+  return json::Enum<SharePathState>::texts[static_cast<std::size_t>(state)];
 }
 
 std::string SharePathRejection::message() const {

@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "share_path_names.h"
-#include "vantorel/base/text.h"
 #include "vantorel/git-domain/catalogue.h"
 
 namespace vnt::share_rules {
@@ -72,31 +71,6 @@ std::vector<ShareRule> drop_orphan_excludes(std::vector<ShareRule> rules) {
   });
 }
 
-void append_json_string(std::string& out, std::string_view value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char c : text::lossy_utf8(value)) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += kHex[static_cast<unsigned char>(c) >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
 void append_u32_be(std::string& out, std::size_t value) {
   const auto v = static_cast<uint32_t>(value);
   out += static_cast<char>(v >> 24);
@@ -156,17 +130,7 @@ Expected<std::vector<ShareRule>, ShareRulesError> normalize_rule_set(
 }
 
 std::string write_rules_json(std::span<const ShareRule> rules) {
-  std::string out = "[";
-  for (const ShareRule& rule : rules) {
-    if (out.size() > 1) out += ',';
-    out += "{\"path\":";
-    append_json_string(out, rule.path);
-    out += ",\"kind\":\"";
-    out += share_rule_kind_text(rule.kind);
-    out += rule.is_dir ? "\",\"isDir\":true}" : "\",\"isDir\":false}";
-  }
-  out += ']';
-  return out;
+  return json::to_json(std::vector<ShareRule>(rules.begin(), rules.end()));
 }
 
 std::string canonical_rule_bytes(std::span<const ShareRule> rules) {
