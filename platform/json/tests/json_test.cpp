@@ -86,6 +86,8 @@ struct vnt::json::Record<demo::Counters> {
       json::defaulted("ratio", &demo::Counters::ratio)};
 };
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 namespace vnt::json {
 namespace {
 
@@ -185,6 +187,8 @@ TEST(JsonReader, FailsWithExactTextAndPosition) {
       {"nesting too deep", "{\"details\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "recursion limit exceeded at line 1 column 138"},
   };
   for (const Case& c : cases) {
+    // The fuzz target's invariants hold for every one of these inputs too.
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
     auto read = from_json<Doc>(c.text);
     if (read) {
       ADD_FAILURE() << c.name << ": read succeeded: " << to_json(*read);

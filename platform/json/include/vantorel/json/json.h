@@ -460,7 +460,7 @@ std::string struct_expectation() {
 template <class T, std::size_t... I>
 std::size_t find_field(std::string_view key, std::index_sequence<I...>) {
   std::size_t found = sizeof...(I);
-  ((std::get<I>(Record<T>::fields).key == key ? (found = I, true) : false) || ...);
+  (void)((std::get<I>(Record<T>::fields).key == key ? (found = I, true) : false) || ...);
   return found;
 }
 
@@ -474,7 +474,7 @@ bool read_field(Reader& r, T& out) {
 template <class T, std::size_t... I>
 bool read_field_at(Reader& r, T& out, std::size_t index, std::index_sequence<I...>) {
   bool ok = false;
-  ((index == I ? (ok = read_field<T, I>(r, out), true) : false) || ...);
+  (void)((index == I ? (ok = read_field<T, I>(r, out), true) : false) || ...);
   return ok;
 }
 

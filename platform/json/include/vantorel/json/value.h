@@ -23,27 +23,20 @@ class Value {
   // Sorted by key, keys unique; change it only through the member functions below.
   using Object = std::vector<Member>;
 
-  Value() = default;
-  Value(std::nullptr_t) {}
-  Value(bool b) : data_(b) {}
+  // Defined below Member, which must be complete first.
+  Value();
+  Value(std::nullptr_t);
+  Value(bool b);
   template <class I,
             std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
-  Value(I number) {
-    if constexpr (std::is_signed_v<I>) {
-      if (number < 0) {
-        data_ = static_cast<int64_t>(number);
-        return;
-      }
-    }
-    data_ = static_cast<uint64_t>(number);
-  }
-  Value(double number) : data_(number) {}
-  Value(std::string text) : data_(std::move(text)) {}
-  Value(std::string_view text) : data_(std::string(text)) {}
-  Value(const char* text) : data_(std::string(text)) {}
-  Value(Array elements) : data_(std::move(elements)) {}
+  Value(I number);
+  Value(double number);
+  Value(std::string text);
+  Value(std::string_view text);
+  Value(const char* text);
+  Value(Array elements);
 
-  static Value array() { return Value(Array{}); }
+  static Value array();
   static Value object();
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
@@ -97,5 +90,25 @@ struct Member {
   Value value;
   friend bool operator==(const Member&, const Member&) = default;
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : data_(b) {}
+template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int>>
+Value::Value(I number) {
+  if constexpr (std::is_signed_v<I>) {
+    if (number < 0) {
+      data_ = static_cast<int64_t>(number);
+      return;
+    }
+  }
+  data_ = static_cast<uint64_t>(number);
+}
+inline Value::Value(double number) : data_(number) {}
+inline Value::Value(std::string text) : data_(std::move(text)) {}
+inline Value::Value(std::string_view text) : data_(std::string(text)) {}
+inline Value::Value(const char* text) : data_(std::string(text)) {}
+inline Value::Value(Array elements) : data_(std::move(elements)) {}
+inline Value Value::array() { return Value(Array{}); }
 
 }  // namespace vnt::json
