@@ -1,0 +1,62 @@
+// Repository status: the porcelain v2 parser, the consistent capture behind the status
+// screen, the plain status runs and the detection of an operation in progress.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/status_records.h"
+
+namespace vnt::git {
+
+// Reads the output of `git status --porcelain=v2 -z` (with or without --branch and
+// --untracked-files=all). Never fails: what does not fit is skipped or defaulted. Fills
+// head, headOid, upstream (lastFetchedAt is the time of parsing) and the four lists; every
+// other field keeps its initial value.
+RepositoryStatus parse_porcelain_v2_status(std::string_view output);
+
+// The operation that the marker files in `git_dir` say is under way; nothing when there is
+// none. Reads file-system metadata only; a path that cannot be examined counts as absent.
+// Never answers Apply: that comes from unmerged entries without any marker.
+std::optional<InProgressKind> detect_operation_marker(const std::filesystem::path& git_dir);
+
+// The record of the operation under way, from the marker kind and the status's conflicted
+// entries: Apply when there is no marker but a conflicted entry, nothing when neither.
+std::optional<OperationInProgress> build_operation_in_progress(
+    std::optional<InProgressKind> marker, const std::vector<StatusEntry>& conflicted);
+
+namespace ops {
+
+// The status of a repository read so that it can be trusted: twice around the tree id of a
+// private copy of the index, retried while the index, HEAD or the staged list move (at most
+// three attempts). Adds the local-upstream correction and line counts (omitted above 1000
+// staged plus unstaged entries). Leaves stashes, worktrees, submodules, the operation in
+// progress and the repository-shape flags at their initial values. Every Git failure ends
+// the capture with that error; no snapshot folder outlives the call.
+Result<RepositoryStatus> capture_status(const GitContext& ctx);
+
+// The tree id that the index would write (40 or 64 hex digits as Git printed them),
+// computed on a private copy of the index so that the repository's own index is never
+// locked or rewritten.
+Result<std::string> write_index_snapshot_tree(const GitContext& ctx);
+
+// Runs the plain status command ("--branch" only when asked) and returns its output
+// unparsed; a non-zero exit is an error.
+Result<GitOutput> status_porcelain_v2(const GitContext& ctx, bool with_branch);
+
+// Which operation is under way: a marker in the Git directory, else Apply when the index
+// holds unmerged entries, else nothing.
+Result<std::optional<InProgressKind>> read_worktree_status(const GitContext& ctx);
+
+// Completes a captured status with the stashes, worktrees, submodules, the operation in
+// progress and the shallow, partial-clone and sparse-checkout flags. Only the listings and
+// the Git-directory lookup can fail; the record may then already hold some new lists.
+Result<void> sparse_shallow_info(const GitContext& ctx, RepositoryStatus& status);
+
+}  // namespace ops
+}  // namespace vnt::git

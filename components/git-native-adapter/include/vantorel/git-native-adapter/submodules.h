@@ -1,0 +1,39 @@
+// The submodules of a repository: where they are, what the superproject records for them,
+// what is checked out, and whether they have changes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/status_records.h"
+
+namespace vnt::git {
+
+// One line of `git submodule status`: ' ' checked out at the recorded commit, '+' at
+// another commit, '-' not initialized, 'U' merge conflicts.
+struct SubmoduleStatusLine {
+  char status = ' ';
+  std::string oid;
+  std::string path;  // without the describe suffix
+
+  friend bool operator==(const SubmoduleStatusLine&, const SubmoduleStatusLine&) = default;
+};
+
+std::optional<SubmoduleStatusLine> parse_submodule_status_line(std::string_view line);
+// The lines that parse_submodule_status_line accepts, in order.
+std::vector<SubmoduleStatusLine> parse_submodule_status(std::string_view output);
+
+namespace ops {
+
+// Submodules in the order of the recursive submodule status, with URLs from ".gitmodules"
+// (credentials removed), recorded commits from the index (read 128 paths per Git run) and
+// one status run inside each initialized submodule. Only failures to run the submodule
+// status or the ".gitmodules" reading are errors; a broken ".gitmodules" gives an empty list.
+Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx);
+
+}  // namespace ops
+}  // namespace vnt::git

@@ -1,0 +1,32 @@
+// The worktrees of a repository (the main one and the linked ones), each with the number of
+// paths that have changes in it.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/status_records.h"
+
+namespace vnt::git {
+
+// Reads `git worktree list --porcelain -z`. The first record is the main worktree. Never
+// fails; a group without a "worktree" line gives no record.
+std::vector<WorktreeInfo> parse_worktree_list(std::string_view output);
+
+// True when both paths have the same components (repeated separators, "." components and a
+// trailing separator make no difference; ".." is not resolved).
+bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b);
+
+namespace ops {
+
+// The worktrees in Git's order. Where Git names the Git directory as the main worktree, the
+// top-level folder is listed instead. `dirtyFiles` comes from one status run per usable
+// worktree; prunable worktrees and missing folders keep 0. Only a failure of the listing
+// itself is an error.
+Result<std::vector<WorktreeInfo>> list_worktrees_with_changes(const GitContext& ctx);
+
+}  // namespace ops
+}  // namespace vnt::git

@@ -1,0 +1,159 @@
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "status_capture.h"
+#include "status_snapshot.h"
+#include "status_support.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/commit.h"
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/state_token.h"
+#include "vantorel/git-native-adapter/status.h"
+
+namespace vnt::git {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxCaptureAttempts = 3;
+constexpr std::size_t kMaxCountedEntries = 1000;
+constexpr std::string_view kLabel = "status";
+
+const std::vector<std::string> kStatusArgs = {"status", "--porcelain=v2", "--branch",
+                                              "--untracked-files=all", "-z"};
+
+RunOptions without_optional_locks() {
+  RunOptions options;
+  options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
+  return options;
+}
+
+Result<RepositoryStatus> read_status(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, run_git(ctx, kStatusArgs, without_optional_locks()));
+  return parse_porcelain_v2_status(out.stdout_bytes);
+}
+
+// The readings agree on everything that an index or HEAD change would move. Unstaged and
+// untracked files may change freely in between: they are not part of the fingerprint.
+bool same_index_state(const RepositoryStatus& a, const RepositoryStatus& b) {
+  return a.head == b.head && a.head_oid == b.head_oid && a.staged == b.staged;
+}
+
+// A branch whose configured remote is "." tracks a local branch, which Git reports by its
+// short name like a remote one.
+Result<void> correct_local_upstream(const GitContext& ctx, RepositoryStatus& status) {
+  const auto* branch = std::get_if<BranchHead>(&status.head);
+  constexpr std::string_view kHeads = "refs/heads/";
+  if (!branch || !status.upstream || !branch->ref.starts_with(kHeads)) return Ok{};
+  const std::string name = branch->ref.substr(kHeads.size());
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput out, run_git(ctx, {"config", "--get", "branch." + name + ".remote"}, options));
+  if (out.exit_code != 0) return Ok{};
+  if (text::trim_unicode_whitespace(text::lossy_utf8(out.stdout_bytes)) != ".") return Ok{};
+  std::string_view rest = status.upstream->ref;
+  constexpr std::string_view kRemotes = "refs/remotes/";
+  if (rest.starts_with(kRemotes)) rest.remove_prefix(kRemotes.size());
+  status.upstream->ref = std::string(kHeads) + std::string(rest);
+  return Ok{};
+}
+
+Result<void> add_line_counts(const GitContext& ctx, RepositoryStatus& status) {
+  if (status.staged.size() + status.unstaged.size() > kMaxCountedEntries) {
+    status.diffstat_omitted = true;
+    return Ok{};
+  }
+  // A worktree diff refreshes and rewrites the index whenever it meets stat-only changes,
+  // GIT_OPTIONAL_LOCKS notwithstanding; the capture must leave the index alone.
+  VNT_TRY(GitOutput unstaged,
+          run_git(ctx, {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"},
+                  without_optional_locks()));
+  VNT_TRY(GitOutput staged,
+          run_git(ctx, {"diff", "--cached", "--numstat", "-z"}, without_optional_locks()));
+  apply_numstat(status.unstaged, parse_numstat_z(unstaged.stdout_bytes));
+  apply_numstat(status.staged, parse_numstat_z(staged.stdout_bytes));
+  return Ok{};
+}
+
+Result<RepositoryStatus> read_stable_status(const GitContext& ctx, const fs::path& git_dir) {
+  for (int attempt = 0; attempt < kMaxCaptureAttempts; ++attempt) {
+    VNT_TRY(RepositoryStatus first, read_status(ctx));
+    // write-tree refuses unmerged entries; a conflicted index is shown as read.
+    if (!first.conflicted.empty()) return first;
+    VNT_TRY(std::string first_tree, write_index_snapshot_tree_in(ctx, git_dir));
+    VNT_TRY(RepositoryStatus second, read_status(ctx));
+    if (!second.conflicted.empty()) continue;
+    VNT_TRY(std::string second_tree, write_index_snapshot_tree_in(ctx, git_dir));
+    if (first_tree == second_tree && same_index_state(first, second)) {
+      second.index_tree_oid = std::move(second_tree);
+      return second;
+    }
+  }
+  return git_operation_error(kLabel,
+                             "The index or HEAD changed repeatedly while Git was capturing "
+                             "status; refresh once repository activity settles.");
+}
+
+}  // namespace
+
+Result<std::string> write_index_snapshot_tree_in(const GitContext& ctx, const fs::path& git_dir) {
+  VNT_TRY(IndexSnapshot snapshot, create_index_snapshot(git_dir));
+  const std::string index_file = snapshot.index_file().string();
+  if (!text::is_valid_utf8(index_file)) {
+    return git_operation_error(kLabel, "The temporary index snapshot path is not valid UTF-8.");
+  }
+  RunOptions options;
+  options.env = {{"GIT_INDEX_FILE", index_file}, {"GIT_OPTIONAL_LOCKS", "0"}};
+  VNT_TRY(GitOutput out, run_git(ctx, {"write-tree"}, options));
+  std::string tree(text::trim_unicode_whitespace(text::lossy_utf8(out.stdout_bytes)));
+  if (!is_full_object_id(tree)) {
+    return git_operation_error(kLabel, "Git did not return a full index tree object id.");
+  }
+  return tree;
+}
+
+void apply_numstat(std::vector<StatusEntry>& entries, const std::vector<DiffstatEntry>& records) {
+  // The first record that matches by path or by old path, found through two maps instead of
+  // a scan per entry, so that a thousand entries stay cheap.
+  std::unordered_map<std::string_view, std::size_t> by_path, by_old_path;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    by_path.try_emplace(records[i].path, i);
+    if (records[i].old_path) by_old_path.try_emplace(*records[i].old_path, i);
+  }
+  for (StatusEntry& entry : entries) {
+    std::size_t match = records.size();
+    if (auto it = by_path.find(entry.path); it != by_path.end()) match = it->second;
+    if (entry.old_path) {
+      if (auto it = by_old_path.find(*entry.old_path); it != by_old_path.end()) {
+        match = std::min(match, it->second);
+      }
+    }
+    if (match == records.size()) continue;
+    const DiffstatEntry& record = records[match];
+    entry.additions = record.additions.value_or(0);
+    entry.deletions = record.deletions.value_or(0);
+    entry.is_binary = !record.additions.has_value();
+  }
+}
+
+namespace ops {
+
+Result<std::string> write_index_snapshot_tree(const GitContext& ctx) {
+  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
+  return write_index_snapshot_tree_in(ctx, git_dir);
+}
+
+Result<RepositoryStatus> capture_status(const GitContext& ctx) {
+  // The Git directory cannot move during a capture; it is looked up once for all snapshots.
+  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
+  VNT_TRY(RepositoryStatus status, read_stable_status(ctx, git_dir));
+  VNT_TRY_VOID(correct_local_upstream(ctx, status));
+  VNT_TRY_VOID(add_line_counts(ctx, status));
+  return status;
+}
+
+}  // namespace ops
+}  // namespace vnt::git

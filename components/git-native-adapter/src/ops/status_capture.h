@@ -1,0 +1,23 @@
+// Pieces of the status capture shared inside the adapter.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/commit.h"
+#include "vantorel/git-native-adapter/status_records.h"
+
+namespace vnt::git {
+
+// write_index_snapshot_tree for a Git directory already looked up.
+Result<std::string> write_index_snapshot_tree_in(const GitContext& ctx,
+                                                 const std::filesystem::path& git_dir);
+
+// Gives each entry the counts of the first record whose path, or else old path, matches;
+// entries without a match keep 0, 0 and not binary. A record without an added count is binary.
+void apply_numstat(std::vector<StatusEntry>& entries, const std::vector<DiffstatEntry>& records);
+
+}  // namespace vnt::git

@@ -1,0 +1,28 @@
+#include <string>
+#include <vector>
+
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/status.h"
+
+namespace vnt::git::ops {
+
+Result<GitOutput> status_porcelain_v2(const GitContext& ctx, bool with_branch) {
+  std::vector<std::string> args = {"status", "--porcelain=v2"};
+  if (with_branch) args.push_back("--branch");
+  args.insert(args.end(), {"--untracked-files=all", "-z"});
+  RunOptions options;
+  options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
+  return run_git(ctx, args, options);
+}
+
+Result<std::optional<InProgressKind>> read_worktree_status(const GitContext& ctx) {
+  VNT_TRY(std::filesystem::path git_dir, resolve_git_dir(ctx));
+  if (auto marker = detect_operation_marker(git_dir)) return marker;
+  VNT_TRY(GitOutput out, status_porcelain_v2(ctx, false));
+  if (!parse_porcelain_v2_status(out.stdout_bytes).conflicted.empty()) {
+    return std::optional<InProgressKind>(InProgressKind::Apply);
+  }
+  return std::optional<InProgressKind>();
+}
+
+}  // namespace vnt::git::ops

@@ -1,0 +1,39 @@
+// A private copy of a repository's index, so that Git can compute the tree the index would
+// write without ever locking or rewriting the repository's own index.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "vantorel/git-domain/error.h"
+
+namespace vnt::git {
+
+// Owns one "vantorel-index-snapshot-*" folder (mode 0700) in the temporary folder; the folder
+// and everything in it go when the owner lets the snapshot go, on every path.
+class IndexSnapshot {
+ public:
+  IndexSnapshot(IndexSnapshot&& other) noexcept;
+  IndexSnapshot& operator=(IndexSnapshot&&) = delete;
+  IndexSnapshot(const IndexSnapshot&) = delete;
+  ~IndexSnapshot();
+
+  const std::filesystem::path& folder() const { return folder_; }
+  // May not exist: a repository with nothing staged yet has no index file.
+  std::filesystem::path index_file() const { return folder_ / "index"; }
+
+ private:
+  friend Result<IndexSnapshot> create_index_snapshot(const std::filesystem::path& git_dir);
+  friend void remove_index_snapshot(IndexSnapshot& snapshot);
+  explicit IndexSnapshot(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  std::filesystem::path folder_;
+};
+
+// Copies `git_dir`/index into a new snapshot folder. VNT-OPERATION-0001 when the folder cannot
+// be made or the index cannot be copied (the folder is then removed again).
+Result<IndexSnapshot> create_index_snapshot(const std::filesystem::path& git_dir);
+
+// Deletes the snapshot folder now. A failure is only logged.
+void remove_index_snapshot(IndexSnapshot& snapshot);
+
+}  // namespace vnt::git

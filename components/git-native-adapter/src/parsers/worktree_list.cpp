@@ -1,0 +1,84 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "status_support.h"
+#include "vantorel/git-native-adapter/worktrees.h"
+
+namespace vnt::git {
+namespace {
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+PrunableReason prunable_reason_of(std::string_view reason) {
+  if (reason.find("stale") != std::string_view::npos) return PrunableReason::Stale;
+  if (reason.find("mov") != std::string_view::npos) return PrunableReason::Moved;
+  return PrunableReason::Missing;
+}
+
+// Appends the record of one worktree's lines, when they named a path; later lines win.
+void flush_worktree_record(const std::vector<std::string>& lines,
+                           std::vector<WorktreeInfo>& out) {
+  WorktreeInfo info;
+  for (std::string_view line : lines) {
+    if (line.size() < 5) continue;
+    if (starts_with(line, "worktree ")) {
+      info.path = std::string(line.substr(9));
+    } else if (starts_with(line, "HEAD ")) {
+      info.head_oid = std::string(line.substr(5));
+    } else if (starts_with(line, "branch ")) {
+      info.branch_ref = std::string(line.substr(7));
+    } else if (line == "detached") {
+      info.branch_ref.reset();
+    } else if (starts_with(line, "locked")) {
+      info.locked = true;
+    } else if (starts_with(line, "prunable")) {
+      std::string_view reason = line.substr(8);
+      reason = starts_with(reason, " ") ? reason.substr(1) : std::string_view{};
+      info.prunable_reason = prunable_reason_of(reason);
+    }
+  }
+  if (info.path.empty()) return;
+  info.id = info.path;
+  out.push_back(std::move(info));
+}
+
+}  // namespace
+
+std::vector<WorktreeInfo> parse_worktree_list(std::string_view output) {
+  std::vector<WorktreeInfo> records;
+  std::vector<std::string> group;
+  std::string scratch;
+  std::size_t pos = 0;
+  while (pos < output.size()) {
+    std::size_t nul = output.find('\0', pos);
+    if (nul == std::string_view::npos) nul = output.size();
+    std::string_view piece = output.substr(pos, nul - pos);
+    pos = nul + 1;
+    if (piece.empty()) {
+      flush_worktree_record(group, records);
+      group.clear();
+    } else {
+      group.emplace_back(status_support::utf8_view(piece, scratch));
+    }
+  }
+  flush_worktree_record(group, records);
+  if (!records.empty()) records.front().is_main = true;
+  return records;
+}
+
+bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b) {
+  auto significant = [](const std::filesystem::path& p) {
+    std::vector<std::filesystem::path> parts;
+    for (const auto& part : p) {
+      if (part.empty() || (part == "." && !parts.empty())) continue;
+      parts.push_back(part);
+    }
+    return parts;
+  };
+  return significant(a) == significant(b);
+}
+
+}  // namespace vnt::git

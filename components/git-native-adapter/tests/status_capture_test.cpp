@@ -1,0 +1,251 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "status_test_support.h"
+#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::git {
+namespace {
+
+namespace fs = std::filesystem;
+using status_testing::context_for;
+using status_testing::FakeGit;
+using status_testing::PrivateTmpdir;
+using status_testing::trimmed;
+using vnt::testing::GitRepo;
+
+const StatusEntry* find(const std::vector<StatusEntry>& list, std::string_view path) {
+  for (const auto& e : list)
+    if (e.path == path) return &e;
+  return nullptr;
+}
+
+TEST(StatusCapture, FreshRepositoryHasTheEmptyTree) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  auto status = ops::capture_status(context_for(repo));
+  ASSERT_OK(status);
+  const std::string empty_tree = trimmed(repo.git({"hash-object", "-t", "tree", "/dev/null"}));
+  EXPECT_EQ(status->index_tree_oid, empty_tree);
+  EXPECT_EQ(status->head, HeadState(BranchHead{"refs/heads/main"}));
+  EXPECT_FALSE(status->head_oid);
+  EXPECT_TRUE(status->staged.empty() && status->unstaged.empty() && status->untracked.empty());
+  EXPECT_TRUE(tmp.leftovers().empty());
+}
+
+TEST(StatusCapture, ListsChangesWithLineCountsAndNeverWritesTheIndex) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  repo.write("old.txt", "one\ntwo\nthree\nfour\n");
+  repo.write("both.txt", "a\nb\n");
+  repo.write("touched.txt", "same\n");
+  repo.write("edit.txt", "1\n2\n3\n");
+  repo.git({"add", "."});
+  repo.commit_staged("base");
+  repo.write("edit.txt", "1\n2 changed\n3\nadded\n");
+  repo.write("both.txt", "a\nB\n");
+  repo.git({"add", "both.txt"});
+  repo.write("both.txt", "a\nB\nc\nd\n");
+  repo.git({"mv", "old.txt", "new.txt"});
+  repo.write("image.bin", std::string("\0\1\2\3", 4));
+  repo.git({"add", "image.bin"});
+  repo.write("untracked dir/u.txt", "u\n");
+  // A touched file makes plain `git status` refresh and rewrite the index.
+  fs::last_write_time(repo / "touched.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  const std::string index_before = vnt::testing::read_file(repo / ".git/index");
+
+  auto status = ops::capture_status(context_for(repo));
+  ASSERT_OK(status);
+  EXPECT_EQ(vnt::testing::read_file(repo / ".git/index"), index_before);
+  EXPECT_EQ(status->head_oid, repo.head());
+  EXPECT_EQ(status->index_tree_oid, trimmed(repo.git({"write-tree"})));
+  EXPECT_FALSE(status->diffstat_omitted);
+
+  struct Expect {
+    const std::vector<StatusEntry>* list;
+    const char* path;
+    ChangeKind kind;
+    uint64_t additions, deletions;
+    bool binary;
+  };
+  const Expect expects[] = {
+      {&status->unstaged, "edit.txt", ChangeKind::Modified, 2, 1, false},
+      {&status->staged, "both.txt", ChangeKind::Modified, 1, 1, false},
+      {&status->unstaged, "both.txt", ChangeKind::Modified, 2, 0, false},
+      {&status->staged, "new.txt", ChangeKind::Renamed, 0, 0, false},
+      {&status->staged, "image.bin", ChangeKind::Added, 0, 0, true},
+  };
+  for (const auto& x : expects) {
+    const StatusEntry* e = find(*x.list, x.path);
+    ASSERT_NE(e, nullptr) << x.path;
+    EXPECT_EQ(e->kind, x.kind) << x.path;
+    EXPECT_EQ(e->additions, x.additions) << x.path;
+    EXPECT_EQ(e->deletions, x.deletions) << x.path;
+    EXPECT_EQ(e->is_binary, x.binary) << x.path;
+  }
+  EXPECT_EQ(find(status->staged, "new.txt")->old_path, "old.txt");
+  ASSERT_EQ(status->untracked.size(), 1u);
+  EXPECT_EQ(status->untracked[0].path, "untracked dir/u.txt");
+  EXPECT_TRUE(tmp.leftovers().empty());
+}
+
+TEST(StatusCapture, UnmergedPathReturnsTheFirstReading) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  repo.commit("base", "f.txt", "base\n");
+  repo.git({"switch", "-q", "-c", "other"});
+  repo.commit("other", "f.txt", "other\n");
+  repo.git({"switch", "-q", "main"});
+  repo.commit("main", "f.txt", "main\n");
+  EXPECT_NE(repo.git_result({"merge", "other"}).exit_code, 0);
+
+  FakeGit git;
+  auto status = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(status);
+  EXPECT_FALSE(status->index_tree_oid);
+  ASSERT_EQ(status->conflicted.size(), 1u);
+  EXPECT_EQ(status->conflicted[0].conflict_kind, ConflictKind::Content);
+  EXPECT_EQ(git.runs("status").size(), 1u);
+  EXPECT_TRUE(git.runs("write-tree").empty());
+}
+
+TEST(StatusCapture, IndexChangedOnEveryReadingFailsAfterThreeAttempts) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  repo.commit("base", "f.txt", "base\n");
+  // A background writer: every status run finds a newly staged change.
+  FakeGit git("status*", "date +%s%N >> churn.txt; '" +
+                               status_testing::git_program().string() + "' add churn.txt");
+  auto status = ops::capture_status(git.context(repo.root()));
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().code, "VNT-OPERATION-0001");
+  EXPECT_NE(status.error().what_happened.find(
+                "The index or HEAD changed repeatedly while Git was capturing status; refresh "
+                "once repository activity settles."),
+            std::string::npos)
+      << status.error().what_happened;
+  EXPECT_EQ(git.runs("status").size(), 6u);
+  for (const auto& run : git.runs("status")) EXPECT_TRUE(run.starts_with("0|")) << run;
+  EXPECT_TRUE(tmp.leftovers().empty());
+}
+
+TEST(StatusCapture, OneUnstableAttemptIsRetried) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  repo.commit("base", "f.txt", "base\n");
+  FakeGit git("status*", "n=$(cat '" + (repo / ".n").string() +
+                               "' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" +
+                               (repo / ".n").string() + "'\n" + "if [ $n -eq 2 ]; then echo x > " +
+                               "staged.txt; '" + status_testing::git_program().string() +
+                               "' add staged.txt; fi");
+  auto status = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(status);
+  EXPECT_EQ(git.runs("status").size(), 4u);
+  EXPECT_EQ(status->index_tree_oid, trimmed(repo.git({"write-tree"})));
+  ASSERT_NE(find(status->staged, "staged.txt"), nullptr);
+}
+
+TEST(StatusCapture, UnstagedAndUntrackedChurnDoesNotRetry) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  repo.commit("base", "f.txt", "base\n");
+  FakeGit git("status*", "date +%s%N >> f.txt; date +%s%N > \"u-$(date +%s%N)\"");
+  auto status = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(status);
+  EXPECT_EQ(git.runs("status").size(), 2u);
+  EXPECT_TRUE(status->index_tree_oid);
+}
+
+TEST(StatusCapture, MalformedOrFailingWriteTreeFails) {
+  struct Case {
+    const char* name;
+    std::string snippet;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"39 hex digits", "echo " + std::string(39, 'a') + "; exit 0", "VNT-OPERATION-0001"},
+      {"a non-hex digit", "echo " + std::string(39, 'a') + "g; exit 0", "VNT-OPERATION-0001"},
+      {"git fails", "echo broken >&2; exit 1", "VNT-GIT-RUNTIME-0003"},
+  };
+  for (const auto& c : cases) {
+    PrivateTmpdir tmp;
+    GitRepo repo;
+    repo.commit("base", "f.txt", "base\n");
+    FakeGit git("write-tree*", c.snippet);
+    auto status = ops::capture_status(git.context(repo.root()));
+    ASSERT_FALSE(status) << c.name;
+    EXPECT_EQ(status.error().code, c.code) << c.name;
+    if (std::string_view(c.code) == "VNT-OPERATION-0001") {
+      EXPECT_NE(status.error().what_happened.find(
+                    "Git did not return a full index tree object id."),
+                std::string::npos)
+          << c.name;
+    }
+    EXPECT_TRUE(tmp.leftovers().empty()) << c.name;
+  }
+}
+
+TEST(StatusCapture, OutsideARepositoryFailsWithoutLeftovers) {
+  PrivateTmpdir tmp;
+  vnt::testing::TempDir empty;
+  auto status = ops::capture_status(context_for(empty.path()));
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_TRUE(tmp.leftovers().empty());
+}
+
+TEST(StatusCapture, UpstreamOfALocalBranchIsUnderRefsHeads) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  const std::string base = repo.commit("base", "f.txt", "base\n");
+  repo.git({"switch", "-q", "-c", "feature"});
+  repo.git({"branch", "-q", "--set-upstream-to=main"});
+  repo.commit("ahead", "f.txt", "ahead\n");
+  repo.git({"update-ref", "refs/remotes/origin/main", base});
+  repo.git({"config", "remote.origin.url", "/nonexistent"});
+  repo.git({"config", "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"});
+  repo.git({"config", "branch.main.remote", "origin"});
+  repo.git({"config", "branch.main.merge", "refs/heads/main"});
+
+  auto local = ops::capture_status(context_for(repo));
+  ASSERT_OK(local);
+  ASSERT_TRUE(local->upstream);
+  EXPECT_EQ(local->upstream->ref, "refs/heads/main");
+  EXPECT_EQ(local->upstream->ahead, 1u);
+
+  repo.git({"switch", "-q", "main"});
+  auto remote = ops::capture_status(context_for(repo));
+  ASSERT_OK(remote);
+  ASSERT_TRUE(remote->upstream);
+  EXPECT_EQ(remote->upstream->ref, "refs/remotes/origin/main");
+}
+
+TEST(StatusCapture, LineCountsStopAboveAThousandEntries) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  for (int i = 0; i < 1000; ++i) repo.write("f" + std::to_string(i), "x\n");
+  repo.git({"add", "."});
+  repo.commit_staged("many");
+  for (int i = 0; i < 1000; ++i) repo.write("f" + std::to_string(i), "x\ny\n");
+
+  auto at_bound = ops::capture_status(context_for(repo));
+  ASSERT_OK(at_bound);
+  ASSERT_EQ(at_bound->unstaged.size(), 1000u);
+  EXPECT_FALSE(at_bound->diffstat_omitted);
+  EXPECT_EQ(at_bound->unstaged.back().additions, 1u);
+
+  repo.write("one-more", "z\n");
+  repo.git({"add", "one-more"});
+  auto above = ops::capture_status(context_for(repo));
+  ASSERT_OK(above);
+  ASSERT_EQ(above->staged.size() + above->unstaged.size(), 1001u);
+  EXPECT_TRUE(above->diffstat_omitted);
+  for (const auto& e : above->unstaged) ASSERT_EQ(e.additions, 0u) << e.path;
+}
+
+}  // namespace
+}  // namespace vnt::git

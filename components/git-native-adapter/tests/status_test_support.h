@@ -1,0 +1,113 @@
+// Helpers of the status, worktree, submodule and stash tests: the Git program, a context for
+// a fixture repository, a private temporary folder, and a recording stand-in for git.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::git::status_testing {
+
+namespace fs = std::filesystem;
+
+// The git program on PATH, as an absolute path.
+inline fs::path git_program() {
+  static const fs::path found = [] {
+    std::istringstream dirs(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+      fs::path candidate = fs::path(dir) / "git";
+      if (!dir.empty() && fs::exists(candidate)) return candidate;
+    }
+    return fs::path("/usr/bin/git");
+  }();
+  return found;
+}
+
+inline GitContext context_for(const fs::path& folder) { return {git_program(), folder, false}; }
+inline GitContext context_for(const vnt::testing::GitRepo& repo) {
+  return context_for(repo.root());
+}
+
+inline std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// Points TMPDIR (where index snapshots go) at a private folder for the life of the object.
+class PrivateTmpdir {
+ public:
+  PrivateTmpdir() {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", dir_.path().c_str(), 1);
+  }
+  ~PrivateTmpdir() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  // Entries left in the folder whose names start with `prefix`.
+  std::vector<std::string> leftovers(std::string_view prefix = "vantorel-index-snapshot-") const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      std::string name = entry.path().filename().string();
+      if (name.starts_with(prefix)) names.push_back(name);
+    }
+    return names;
+  }
+
+ private:
+  vnt::testing::TempDir dir_;
+  std::optional<std::string> old_;
+};
+
+// A shell script standing in for git: logs "<GIT_OPTIONAL_LOCKS>|<cwd>|<args>" per run,
+// runs the commands given for matching arguments first (they may exit on their own), then
+// the real git.
+class FakeGit {
+ public:
+  // `commands` run first when "$*" matches the shell `case` pattern `pattern`.
+  explicit FakeGit(const std::string& pattern = "", const std::string& commands = "") {
+    std::string script = "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$GIT_OPTIONAL_LOCKS\" \"$(pwd)\" "
+                         "\"$*\" >> '" + log_path().string() + "'\n";
+    if (!pattern.empty()) {
+      script += "case \"$*\" in\n  " + pattern + ")\n" + commands + "\n  ;;\nesac\n";
+    }
+    script += "exec '" + git_program().string() + "' \"$@\"\n";
+    vnt::testing::write_file(program(), script);
+    fs::permissions(program(), fs::perms::owner_all);
+  }
+
+  fs::path program() const { return dir_ / "git"; }
+  fs::path log_path() const { return dir_ / "runs.log"; }
+  fs::path scratch() const { return dir_.path(); }
+  GitContext context(const fs::path& folder) const { return {program(), folder, false}; }
+
+  // The logged runs whose arguments start with `prefix`.
+  std::vector<std::string> runs(std::string_view prefix = "") const {
+    std::vector<std::string> lines;
+    std::istringstream log(vnt::testing::read_file(log_path()));
+    std::string line;
+    while (std::getline(log, line)) {
+      std::size_t second = line.find('|', line.find('|') + 1);
+      if (std::string_view(line).substr(second + 1).starts_with(prefix)) lines.push_back(line);
+    }
+    return lines;
+  }
+
+ private:
+  vnt::testing::TempDir dir_;
+};
+
+}  // namespace vnt::git::status_testing
