@@ -170,23 +170,27 @@ TEST(CliRun, ZeroDeadlineTimesOut) {
   EXPECT_THAT(out.error().what_happened, HasSubstr("within 0 seconds"));
 }
 
-TEST(CliRun, ConcurrentRunsDoNotHoldEachOthersPipes) {
-  // A slow run started beside a quick one must not delay the quick one's end of output.
+// The pipes of one run never leak into the child of another.
+TEST(CliRun, ConcurrentRunsDoNotInheritEachOthersPipes) {
+  vnt::testing::TempDir tools;
+  const auto lister = tools / "git";
+  vnt::testing::write_file(lister, "#!/bin/sh\nls /proc/$$/fd\n");
+  std::filesystem::permissions(lister, std::filesystem::perms::owner_all);
+  GitContext list_ctx{lister, tools.path(), false};
+  auto alone = run_git_checked(list_ctx, {"status"});
+  ASSERT_OK(alone);
+
   FakeGitBehaviour slow_b;
-  slow_b.sleep_seconds = 1.5;
+  slow_b.sleep_seconds = 1;
   FakeGit slow(slow_b);
-  FakeGitBehaviour quick_b;
-  quick_b.stdout_text = "quick";
-  FakeGit quick(quick_b);
-  std::thread slow_run([&] { (void)run_git_checked(fake_context(slow), {"status"}); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const auto started = Clock::now();
-  for (int i = 0; i < 5; ++i) {
-    auto out = run_git_checked(fake_context(quick), {"status"});
-    ASSERT_OK(out);
-  }
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+  std::thread slow_run([&] {
+    (void)run_git_with_stdin(fake_context(slow), {"apply"}, std::string(1 << 20, 'x'));
+  });
+  while (!slow.started()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto beside = run_git_checked(list_ctx, {"status"});
   slow_run.join();
+  ASSERT_OK(beside);
+  EXPECT_EQ(beside->stdout_bytes, alone->stdout_bytes);
 }
 
 TEST(CliRun, RealGitSeesPlainConfiguration) {
