@@ -30,6 +30,8 @@ char32_t decode_utf8(std::string_view s, std::size_t& i) {
   return cp;
 }
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -47,6 +49,8 @@ void append_utf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+namespace {
 
 struct Range {
   char32_t first, last;
@@ -211,20 +215,22 @@ std::string found_value(const Value& value) {
   return "value";
 }
 
-std::string invalid_type(std::string_view found, std::string_view expected) {
-  std::string out = "invalid type: ";
+namespace {
+std::string described(std::string_view kind, std::string_view found, std::string_view expected) {
+  std::string out(kind);
   out += found;
   out += ", expected ";
   out += expected;
   return out;
 }
+}  // namespace
+
+std::string invalid_type(std::string_view found, std::string_view expected) {
+  return described("invalid type: ", found, expected);
+}
 
 std::string invalid_value(std::string_view found, std::string_view expected) {
-  std::string out = "invalid value: ";
-  out += found;
-  out += ", expected ";
-  out += expected;
-  return out;
+  return described("invalid value: ", found, expected);
 }
 
 std::string unknown_variant(std::string_view text, const std::string_view* texts,

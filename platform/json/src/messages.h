@@ -13,6 +13,9 @@ namespace vnt::json::detail {
 // Shortest decimal that reads back to the same double: 1.5, 3.0, 1e20, 1.5e-7, 0.001.
 std::string format_float(double value);
 
+// Appends one scalar value as UTF-8.
+void append_utf8(std::string& out, char32_t cp);
+
 // Appends `text` as a JSON string (with its quotes), escaped as every writer escapes.
 void append_quoted(std::string& out, std::string_view text);
 

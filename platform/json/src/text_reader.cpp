@@ -49,24 +49,6 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
-void append_code_point(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 struct Number {
   enum Kind { Unsigned, Signed, Float } kind = Unsigned;
   uint64_t u = 0;
@@ -206,7 +188,11 @@ class TextReader final : public Reader {
     return true;
   }
 
-  Shape open_struct(std::string_view name);
+  // Past the comma between members: the byte that starts the next member, or kEnd at
+  // the closing bracket, or kFailed.
+  static constexpr int kEnd = -2;
+  static constexpr int kFailed = -3;
+  int member_start(char close, std::string_view expected_comma, std::string_view eof);
 
   // Closing moves past the bracket even after a failure inside, which is where such a
   // failure is then located.
@@ -297,7 +283,7 @@ bool TextReader::parse_escape(std::string& out) {
   if (!decode_hex_escape(n)) return false;
   if (n >= 0xDC00 && n <= 0xDFFF) return error("lone leading surrogate in hex escape");
   if (n < 0xD800 || n > 0xDBFF) {
-    append_code_point(out, n);
+    detail::append_utf8(out, n);
     return true;
   }
   // A leading surrogate must be followed by the escape of a trailing one.
@@ -310,7 +296,7 @@ bool TextReader::parse_escape(std::string& out) {
   uint32_t n2 = 0;
   if (!decode_hex_escape(n2)) return false;
   if (n2 < 0xDC00 || n2 > 0xDFFF) return error("lone leading surrogate in hex escape");
-  append_code_point(out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+  detail::append_utf8(out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
   return true;
 }
 
@@ -616,42 +602,37 @@ Reader::Shape TextReader::begin_struct(std::string_view name) {
   return c == '{' ? Shape::Object : Shape::Array;
 }
 
-int TextReader::next_key(std::string& key) {
+int TextReader::member_start(char close, std::string_view expected_comma,
+                             std::string_view eof) {
   int c = peek_ws();
-  if (c == '}') return 0;
+  if (c == close) return kEnd;
   if (c == ',' && !first_.back()) {
     eat();
     c = peek_ws();
   } else if (c >= 0) {
-    if (!first_.back()) return (peek_error("expected `,` or `}`"), -1);
+    if (!first_.back()) return (peek_error(expected_comma), kFailed);
     first_.back() = false;
   } else {
-    return (peek_error("EOF while parsing an object"), -1);
+    return (peek_error(eof), kFailed);
   }
-  if (c == '"') {
-    eat();
-    return parse_str(key) ? 1 : -1;
-  }
-  if (c == '}') return (peek_error("trailing comma"), -1);
-  if (c >= 0) return (peek_error("key must be a string"), -1);
-  return (peek_error("EOF while parsing a value"), -1);
+  if (c == close) return (peek_error("trailing comma"), kFailed);
+  if (c < 0) return (peek_error("EOF while parsing a value"), kFailed);
+  return c;
+}
+
+int TextReader::next_key(std::string& key) {
+  int c = member_start('}', "expected `,` or `}`", "EOF while parsing an object");
+  if (c == kEnd) return 0;
+  if (c == kFailed) return -1;
+  if (c != '"') return (peek_error("key must be a string"), -1);
+  eat();
+  return parse_str(key) ? 1 : -1;
 }
 
 int TextReader::next_element() {
-  int c = peek_ws();
-  if (c == ']') return 0;
-  if (c == ',' && !first_.back()) {
-    eat();
-    c = peek_ws();
-  } else if (c >= 0) {
-    if (!first_.back()) return (peek_error("expected `,` or `]`"), -1);
-    first_.back() = false;
-  } else {
-    return (peek_error("EOF while parsing a list"), -1);
-  }
-  if (c == ']') return (peek_error("trailing comma"), -1);
-  if (c >= 0) return 1;
-  return (peek_error("EOF while parsing a value"), -1);
+  int c = member_start(']', "expected `,` or `]`", "EOF while parsing a list");
+  if (c == kEnd) return 0;
+  return c == kFailed ? -1 : 1;
 }
 
 bool TextReader::end_map_moves(bool report) {
