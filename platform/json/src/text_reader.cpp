@@ -218,6 +218,14 @@ class TextReader final : public Reader {
     return peek_error("expected `:`");
   }
   bool parse_ident(std::string_view rest);
+  // Moves to the next quotation mark, reverse solidus or control character.
+  void skip_to_escape() {
+    while (i_ < s_.size()) {
+      unsigned char c = static_cast<unsigned char>(s_[i_]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++i_;
+    }
+  }
   bool parse_str(std::string& out);
   bool parse_escape(std::string& out);
   bool decode_hex_escape(uint32_t& n);
@@ -305,11 +313,7 @@ bool TextReader::parse_str(std::string& out) {
   out.clear();
   std::size_t start = i_;
   for (;;) {
-    while (i_ < s_.size()) {
-      unsigned char c = static_cast<unsigned char>(s_[i_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++i_;
-    }
+    skip_to_escape();
     if (i_ == s_.size()) return error("EOF while parsing a string");
     char c = s_[i_];
     out.append(s_.substr(start, i_ - start));
@@ -845,11 +849,7 @@ bool TextReader::ignore_value() {
 
 bool TextReader::ignore_str() {
   for (;;) {
-    while (i_ < s_.size()) {
-      unsigned char c = static_cast<unsigned char>(s_[i_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++i_;
-    }
+    skip_to_escape();
     if (i_ == s_.size()) return error("EOF while parsing a string");
     char c = s_[i_++];
     if (c == '"') return true;
