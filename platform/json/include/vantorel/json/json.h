@@ -46,6 +46,8 @@
 // double, std::optional<T>, std::vector<T>, std::map<std::string, T>, json::Value, records
 // and enumerations declared as above. Another type gets a `Codec<T>` specialisation with
 //   static void write(Writer&, const T&);   static bool read(Reader&, T&);
+// (Reader::read_buffered reads a whole value first, for records told apart by a tag member;
+// see the tagged-shape test for an example.)
 //
 // Reading follows one set of rules everywhere: keys match exactly; unknown keys are skipped
 // with any value; a key met twice fails ("duplicate field `k`"), optional keys included;
