@@ -4,6 +4,7 @@
 #include "../parsers/commit_text.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/commit.h"
+#include "vantorel/git-native-adapter/state_token.h"
 
 namespace vnt::git {
 namespace {
@@ -27,7 +28,9 @@ Result<void> validate_commit_argument(std::string_view commit) {
   const bool hex = commit.size() >= 4 && commit.size() <= 64 &&
                    std::all_of(commit.begin(), commit.end(), detail::is_hex_digit);
   if (commit == "HEAD" || hex) return Ok{};
-  return invalid_request_error("\"" + std::string(commit) + "\" is not a commit id.");
+  std::string detail = "\"";
+  detail.append(commit).append("\" is not a commit id.");
+  return invalid_request_error(detail);
 }
 
 Result<std::string> resolve_comparison_ref(const GitContext& ctx, std::string_view ref) {
@@ -38,7 +41,7 @@ Result<std::string> resolve_comparison_ref(const GitContext& ctx, std::string_vi
                                                  std::string(ref) + "^{commit}"}));
   const std::string text = lossy_utf8_string(out.stdout_bytes);
   const std::string_view oid = detail::first_line_trimmed(text);
-  if (out.exit_code == 0 && detail::is_object_id_text(oid)) return std::string(oid);
+  if (out.exit_code == 0 && is_full_object_id(oid)) return std::string(oid);
   return invalid_request_error("Git could not resolve comparison ref \"" + std::string(ref) +
                                "\" to a commit.");
 }

@@ -2,6 +2,7 @@
 #include "commit_runs.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/compare.h"
+#include "vantorel/git-native-adapter/state_token.h"
 
 namespace vnt::git::ops {
 namespace {
@@ -23,7 +24,7 @@ Result<std::optional<std::string>> merge_base(const GitContext& ctx, const std::
   }
   const std::string text = lossy_utf8_string(out.stdout_bytes);
   const std::string_view oid = detail::first_line_trimmed(text);
-  if (!detail::is_object_id_text(oid)) {
+  if (!is_full_object_id(oid)) {
     return git_operation_error(kLabel, "Git did not return a valid merge base.");
   }
   return std::optional<std::string>(oid);

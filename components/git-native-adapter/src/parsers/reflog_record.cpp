@@ -3,6 +3,7 @@
 #include "commit_text.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/refs.h"
+#include "vantorel/git-native-adapter/state_token.h"
 
 namespace vnt::git {
 
@@ -17,7 +18,7 @@ std::optional<ReflogEntry> parse_reflog_record(std::string_view record) {
 
   ReflogEntry entry;
   const std::string_view oid = text::trim_unicode_whitespace(fields[0]);
-  if (!detail::is_object_id_text(oid)) return std::nullopt;
+  if (!is_full_object_id(oid)) return std::nullopt;
   entry.oid = std::string(oid);
 
   entry.selector = strip_control_chars(text::trim_unicode_whitespace(fields[1]));
