@@ -1,6 +1,6 @@
 #include "vantorel/git-domain/error.h"
 
-#include <nlohmann/json.hpp>
+#include "vantorel/json/json.h"
 
 #include "vantorel/base/text.h"
 
@@ -29,34 +29,33 @@ VntError VntError::new_with_summary(std::string code, std::string summary,
 }
 
 VntError VntError::with_details(std::string_view details_json) && {
-  // Round-trip through the generic value so that object members are held in key order.
-  nlohmann::json value = nlohmann::json::parse(details_json, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) value = std::string(details_json);
-  details = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // Round-trip through the generic value so that object members are held in key order; a
+  // text that is no JSON at all is kept as a JSON string rather than lost.
+  auto canonical = json::canonical(details_json);
+  details = canonical ? std::move(canonical).value() : json::quote(details_json);
   return std::move(*this);
 }
 
 VntError VntError::with_planning_details() && {
-  nlohmann::json object = nlohmann::json::object();
+  json::Value object = json::Value::object();
   if (details) {
-    nlohmann::json held = nlohmann::json::parse(*details, nullptr, false);
-    if (held.is_object())
-      object = std::move(held);
+    auto held = json::parse(*details);
+    json::Value value = held ? std::move(held).value() : json::Value(*details);
+    if (value.is_object())
+      object = std::move(value);
     else
-      object["originalDetails"] = std::move(held);
+      object.set("originalDetails", std::move(value));
   }
-  object["authorizationCreated"] = false;
-  object["lifecyclePhase"] = "planning";
-  details = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  object.set("authorizationCreated", false);
+  object.set("lifecyclePhase", "planning");
+  details = object.dump();
   return std::move(*this);
 }
 
 std::string VntError::fmt_display() const { return code + ": " + summary; }
 
 std::string VntError::to_json() const {
-  auto str = [](const std::string& s) {
-    return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  };
+  auto str = [](const std::string& s) { return json::quote(s); };
   std::string out = "{\"code\":" + str(code) + ",\"summary\":" + str(summary) +
                     ",\"whatHappened\":" + str(what_happened) +
                     ",\"whatRemainsSafe\":" + str(what_remains_safe) +

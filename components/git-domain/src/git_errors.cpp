@@ -2,22 +2,16 @@
 
 #include <vector>
 
+#include "catalogue_texts.h"
 #include "vantorel/base/text.h"
 
 namespace vnt {
 namespace {
 
+using detail::quoted;
+
 constexpr std::string_view kDiskUntouched = "Repositories on disk are untouched.";
 constexpr std::string_view kNothingExecuted = "Nothing was executed.";
-
-std::string quoted(std::string_view value) {
-  std::string out;
-  out.reserve(value.size() + 2);
-  out += '"';
-  out += value;
-  out += '"';
-  return out;
-}
 
 std::string in_backquotes(std::string_view command) {
   std::string out = "`";

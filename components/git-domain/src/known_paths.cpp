@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
+#include "vantorel/json/json.h"
 
 #include "vantorel/git-domain/git_errors.h"
 
@@ -23,12 +23,21 @@ std::string replace_all(std::string text, std::string_view needle, std::string_v
   return out;
 }
 
-void redact_in_place(const KnownPaths& known, nlohmann::json& value) {
-  if (value.is_string()) {
-    value = redact_known_paths(known, value.get_ref<const std::string&>());
-  } else if (value.is_array() || value.is_object()) {
-    for (auto& element : value) redact_in_place(known, element);
+// Strings are redacted wherever they stand; object keys are kept as they are.
+json::Value redacted(const KnownPaths& known, const json::Value& value) {
+  if (value.is_string()) return json::Value(redact_known_paths(known, value.as_string()));
+  if (value.is_array()) {
+    json::Value out = json::Value::array();
+    for (const json::Value& element : value.as_array()) out.push_back(redacted(known, element));
+    return out;
   }
+  if (value.is_object()) {
+    json::Value out = json::Value::object();
+    for (const json::Member& member : value.as_object())
+      out.set(member.key, redacted(known, member.value));
+    return out;
+  }
+  return value;
 }
 
 }  // namespace
@@ -47,10 +56,9 @@ std::string redact_known_paths(const KnownPaths& known, std::string_view text) {
 }
 
 Result<std::string> redact_json_value(const KnownPaths& known, std::string_view json_text) {
-  nlohmann::json value = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return invalid_request_error("the value to redact is not valid JSON");
-  redact_in_place(known, value);
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  auto value = json::parse(json_text);
+  if (!value) return invalid_request_error("the value to redact is not valid JSON");
+  return redacted(known, *value).dump();
 }
 
 }  // namespace vnt
