@@ -82,4 +82,10 @@ Result<OperationRecord> decode_operation_row(const OperationRow& row,
                                              std::vector<OperationStepRecord> executed_steps,
                                              std::vector<CommandRecord> command_records);
 
+// The shared lookup of a plan-request reservation, on the caller's locked connection.
+Result<std::optional<OperationPreview>> read_plan_request(store::Connection& db,
+                                                          std::string_view repository_id,
+                                                          std::string_view request_id,
+                                                          std::string_view payload);
+
 }  // namespace vnt::journal

@@ -62,6 +62,11 @@ TEST_F(QueriesTest, ListsNewestFirstWithinOneRepositoryOrAll) {
   EXPECT_EQ(listed(std::nullopt, 0, 0), Ids{});
   EXPECT_EQ(listed(std::nullopt, std::nullopt, 5), Ids{});
 
+  // Claiming rewrites the start time, so the executed operation moves up.
+  record("op-f", "repo-a", "2024-05-01T13:00:00Z");
+  auto claim = claim_for_execution(store_, "op-a", "2024-05-01T14:00:00Z");
+  ASSERT_OK(claim);
+  EXPECT_EQ(listed("repo-a", 2, 0), (Ids{"op-a", "op-f"}));
 }
 
 TEST_F(QueriesTest, AGivenLimitIsCappedAtFiveHundred) {

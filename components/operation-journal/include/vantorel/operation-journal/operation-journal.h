@@ -1,6 +1,7 @@
 // The operation journal: the durable record in app.db of every planned and executed
-// operation, with its plan, its steps, the Git commands it ran and its commit-request
-// reservation.
+// operation, with its plan, its steps, the Git commands it ran, its commit-request and
+// plan-request reservations and its cancellation flag; and the lifecycle transitions that
+// let exactly one caller start an operation and find operations interrupted by a crash.
 //
 // Every function locks the shared connection itself (`store::lock_app_db`), so none may be
 // called while the caller holds that lock. A missing row is a value (none, an outcome),
@@ -86,5 +87,94 @@ Result<std::optional<OperationPreview>> plan_json(const store::AppStore& store,
 Result<std::optional<OperationRecord>> find_commit_request(const store::AppStore& store,
                                                            std::string_view repository_id,
                                                            std::string_view request_id);
+
+// ---------------------------------------------------------------------------------------
+// Lifecycle
+
+// The outcome of an execution claim.
+struct ExecutionClaim {
+  enum class Kind {
+    Claimed,   // moved from "awaiting-confirmation" to "ready"
+    NotFound,  // no row has the id
+    InStatus,  // the row was not awaiting confirmation; `status` says where it is
+  };
+  Kind kind = Kind::NotFound;
+  std::optional<OperationStatus> status;
+
+  friend bool operator==(const ExecutionClaim&, const ExecutionClaim&) = default;
+};
+
+// The outcome of a cancellation request.
+struct CancellationOutcome {
+  enum class Kind {
+    CancelledBeforeExecution,  // was awaiting confirmation, now "cancelled"
+    Requested,                 // flag set on an unfinished operation; status unchanged
+    AlreadyCancelled,          // nothing written
+    NotFound,                  // no row has the id
+    AlreadyFinished,           // finished otherwise; `status` says how; nothing written
+  };
+  Kind kind = Kind::NotFound;
+  std::optional<OperationStatus> status;
+
+  friend bool operator==(const CancellationOutcome&, const CancellationOutcome&) = default;
+};
+
+// What recovery writes into an interrupted operation's error.
+inline constexpr std::string_view INTERRUPTED_OPERATION_TEXT =
+    "The app stopped while this operation was in flight. Its steps up to the last journaled "
+    "command completed; anything after that did not run.";
+
+// Lets exactly one caller start an operation awaiting confirmation: it becomes "ready"
+// with `started_at` replaced by `start_time` and any cancellation flag cleared. A stored
+// status text that names no status fails with
+// "operation {id} has an unknown lifecycle status {quoted text}".
+Result<ExecutionClaim> claim_for_execution(const store::AppStore& store,
+                                           std::string_view operation_id,
+                                           std::string_view start_time);
+
+// Cancels an operation awaiting confirmation at once (completed at `completion_time`), or
+// sets the flag that a running execution reads; finished operations are left alone.
+Result<CancellationOutcome> request_cancellation(const store::AppStore& store,
+                                                 std::string_view operation_id,
+                                                 std::string_view completion_time);
+
+// The stored cancellation flag; operation_not_found_error for an unknown id.
+Result<bool> cancellation_requested(const store::AppStore& store, std::string_view operation_id);
+// Clears the flag whatever the status; operation_not_found_error for an unknown id.
+Result<void> clear_cancellation_request(const store::AppStore& store,
+                                        std::string_view operation_id);
+
+// Marks every operation caught in flight ("ready", "checkpointing", "simulating",
+// "executing", "validating", scanned in that order) as "requires-intervention" with
+// INTERRUPTED_OPERATION_TEXT and the current time as completion, and returns the updated
+// records in that order. Stops at the first failure; operations marked before it stay so.
+Result<std::vector<OperationRecord>> recover_interrupted(const store::AppStore& store);
+
+// True when an operation that is not finished (including "requested", "preflighted" and
+// "awaiting-confirmation") names the checkpoint, so housekeeping must keep it.
+Result<bool> checkpoint_is_referenced(const store::AppStore& store,
+                                      std::string_view checkpoint_id);
+
+// ---------------------------------------------------------------------------------------
+// Plan-request reservations: one operation per (repository, request id)
+
+// The preview stored for the request when its payload matches byte for byte; none when
+// the pair has no reservation. A different payload fails with VNT-OPERATION-0002
+// "requestId was already used for a different operation plan payload" and details naming
+// the reserved operation. Advisory: only the answer inside `reserve_plan_request` decides.
+Result<std::optional<OperationPreview>> find_plan_request(const store::AppStore& store,
+                                                          std::string_view repository_id,
+                                                          std::string_view request_id,
+                                                          std::string_view payload);
+
+// Stores the operation, its plan and the reservation of the request together or not at
+// all, and returns the preview; a repeat of the same request returns the stored preview
+// and writes nothing. The record needs a repository and the preview must name the
+// record's id, else VNT-OPERATION-0002 before the database is touched.
+Result<OperationPreview> reserve_plan_request(const store::AppStore& store,
+                                              const OperationRecord& record,
+                                              const OperationPreview& preview,
+                                              std::string_view request_id,
+                                              std::string_view payload);
 
 }  // namespace vnt::journal
