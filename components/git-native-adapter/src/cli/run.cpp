@@ -55,6 +55,30 @@ Result<Ended> start_and_pump(const GitContext& ctx, const std::vector<std::strin
   return run;
 }
 
+// A run whose standard error is kept whole, up to its limit.
+struct Collected {
+  std::string command;
+  GitOutput output;
+  std::optional<std::string> write_error;
+};
+
+Result<Collected> run_collecting(const GitContext& ctx, const std::vector<std::string>& args,
+                                 const RunOptions& options, StdinMode stdin_mode,
+                                 std::string_view input) {
+  PumpRequest request;
+  request.stdout_keep = kept_stdout_limit(options.cap);
+  request.stderr_keep = kStderrKeep;
+  request.input = input;
+  VNT_TRY(Ended run, start_and_pump(ctx, args, options.env, options.literal_pathspecs,
+                                    stdin_mode, std::move(request), options.deadline));
+  if (auto failure = common_failure(run, options.deadline, options.cap)) return *failure;
+  return Collected{std::move(run.command),
+                   GitOutput{std::move(run.outcome.out),
+                             redact_command_text(lossy_utf8_string(run.outcome.err)),
+                             run.outcome.exit_code},
+                   std::move(run.outcome.write_error)};
+}
+
 // Splits standard error at CR and LF into non-empty lines, from its first megabyte only.
 class LineSplitter {
  public:
@@ -98,19 +122,12 @@ Result<std::unique_ptr<GitChild>> build_git_command(const GitContext& ctx,
 
 Result<GitOutput> run_git(const GitContext& ctx, const std::vector<std::string>& args,
                           const RunOptions& options) {
-  PumpRequest request;
-  request.stdout_keep = kept_stdout_limit(options.cap);
-  request.stderr_keep = kStderrKeep;
-  VNT_TRY(Ended run, start_and_pump(ctx, args, options.env, options.literal_pathspecs,
-                                    StdinMode::Null, std::move(request), options.deadline));
-  if (auto failure = common_failure(run, options.deadline, options.cap)) return *failure;
-  GitOutput output{std::move(run.outcome.out),
-                   redact_command_text(lossy_utf8_string(run.outcome.err)),
-                   run.outcome.exit_code};
+  VNT_TRY(Collected run, run_collecting(ctx, args, options, StdinMode::Null, {}));
+  const std::optional<int32_t> exit_code = run.output.exit_code;
   // A child ended by a signal has no exit code: that is never a success.
-  if (!output.exit_code || (*output.exit_code != 0 && !options.allow_nonzero_exit))
-    return git_command_failed_error(run.command, output.exit_code, stderr_tail(output.stderr_text));
-  return output;
+  if (!exit_code || (*exit_code != 0 && !options.allow_nonzero_exit))
+    return git_command_failed_error(run.command, exit_code, stderr_tail(run.output.stderr_text));
+  return std::move(run.output);
 }
 
 namespace {
@@ -147,25 +164,16 @@ Result<GitOutput> run_git_with_options(const GitContext& ctx, const std::vector<
 
 Result<GitOutput> run_git_with_stdin(const GitContext& ctx, const std::vector<std::string>& args,
                                      std::string_view input, const RunOptions& options) {
-  PumpRequest request;
-  request.stdout_keep = kept_stdout_limit(options.cap);
-  request.stderr_keep = kStderrKeep;
-  request.input = input;
-  VNT_TRY(Ended run, start_and_pump(ctx, args, options.env, options.literal_pathspecs,
-                                    StdinMode::Piped, std::move(request), options.deadline));
-  if (auto failure = common_failure(run, options.deadline, options.cap)) return *failure;
-  GitOutput output{std::move(run.outcome.out),
-                   redact_command_text(lossy_utf8_string(run.outcome.err)),
-                   run.outcome.exit_code};
+  VNT_TRY(Collected run, run_collecting(ctx, args, options, StdinMode::Piped, input));
+  GitOutput& output = run.output;
   if (!output.exit_code)
     return git_command_failed_error(run.command, std::nullopt, stderr_tail(output.stderr_text));
   // A clean exit must not hide input that Git never received; with a non-zero exit the exit
   // code already reports the failure.
-  if (*output.exit_code == 0 && run.outcome.write_error)
+  if (*output.exit_code == 0 && run.write_error)
     return git_command_failed_error(run.command, 0,
-                                    "could not send generated input to Git: " +
-                                        *run.outcome.write_error);
-  return output;
+                                    "could not send generated input to Git: " + *run.write_error);
+  return std::move(output);
 }
 
 Result<GitOutput> run_git_streaming(const GitContext& ctx, const std::vector<std::string>& args,

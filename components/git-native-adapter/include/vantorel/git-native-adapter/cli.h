@@ -51,6 +51,11 @@ struct RunOptions {
   bool literal_pathspecs = false;
 };
 
+// Every runner blocks the calling thread until the child has ended, drains both output pipes
+// there in one poll() loop, and on a deadline or cancellation ends the child's whole process
+// group. Errors: VNT-GIT-RUNTIME-0003 (could not start, failed wait, non-zero exit where not
+// allowed, or ended by a signal, which is never a success), -0004 (deadline), -0005 (stdout
+// over the cap, checked before the exit code). Safe to call from any number of threads.
 Result<GitOutput> run_git(const GitContext& ctx, const std::vector<std::string>& args,
                           const RunOptions& options);
 // 30 s, 8 MiB, non-zero exit returned in exit_code.
@@ -64,8 +69,10 @@ Result<GitOutput> run_git_with_options(const GitContext& ctx, const std::vector<
                                        Deadline deadline, bool allow_nonzero_exit,
                                        const EnvPairs& env);
 
-// Feeds `input` on standard input from a writer thread; 30 s, 8 MiB, non-zero exit returned.
-// A clean exit with input Git never received is VNT-GIT-RUNTIME-0003.
+// Feeds `input` on standard input while the output is drained; by default 30 s, 8 MiB. A
+// non-zero exit is always returned in exit_code (options.allow_nonzero_exit is not read); a
+// clean exit with input Git never received is VNT-GIT-RUNTIME-0003 "could not send generated
+// input to Git: …".
 Result<GitOutput> run_git_with_stdin(const GitContext& ctx, const std::vector<std::string>& args,
                                      std::string_view input, const RunOptions& options = {});
 
@@ -102,8 +109,10 @@ class GitChild {
 
 enum class StdinMode { Null, Piped };
 
-// The child's argv and environment as build_git_command would give them, without starting
-// anything: the program, its arguments (with the inserted diff options) and the environment.
+// The child's argv and environment as build_git_command would give them: the program, its
+// arguments (with the inserted diff options) and the environment. Starts no child of its own,
+// except that for a read-only subcommand the repository's configuration may be read (once
+// per change of its files) to keep the programs it names out of the run.
 struct GitCommandSpec {
   std::filesystem::path program;
   std::vector<std::string> args;
