@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/policy.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/status_records.h"
 
 namespace vnt::git {
@@ -97,5 +99,51 @@ void mark_moved_blocks(FileDiff& diff);
 
 // A deep copy whose hunks are renumbered "display-h{n}".
 std::vector<DiffHunk> display_copy_of_hunks(const std::vector<DiffHunk>& hunks);
+
+// The arguments of a view run: the base's subcommand, `extra_option`, the white-space option
+// (none for "show"), then the rest of the base. `base_args` must not be empty.
+std::vector<std::string> diff_args_with_display(const std::vector<std::string>& base_args,
+                                                DiffWhitespaceMode whitespace,
+                                                std::string_view extra_option);
+
+// The first line of the standard output, trimmed; absent when the output is empty.
+std::optional<std::string> first_output_line(const GitOutput& output);
+
+namespace ops {
+
+// Adds the whole-file view (`full_hunks`) and, when the options differ from the defaults,
+// the display view (`display_hunks`) by running `base_args` again with more context. A view
+// whose output passes 2 MiB is left out; any other Git failure is returned. Runs nothing for
+// a diff without hunks or of a binary, image or too large file.
+Result<void> run_diff(const GitContext& ctx, FileDiff& diff,
+                      const std::vector<std::string>& base_args, std::string_view rel_path,
+                      bool staged, const DiffDisplayOptions& options);
+
+// The staged (HEAD to index) or unstaged (index to working tree) diff of one path, with the
+// state token it was read from; an untracked file's diff is built from the file. Retried
+// while the state moves under it, at most three times.
+Result<FileDiff> file_diff(const GitContext& ctx, std::string_view path, bool staged,
+                           const std::optional<DiffDisplayOptions>& options);
+Result<FileDiff> file_diff_default(const GitContext& ctx, std::string_view path, bool staged);
+
+// The diff of an untracked file, read from disk: added lines in one hunk, or `too_large`
+// above 256 KiB, or binary with a zero byte in its first 8 KiB. `rel_path` is normalised and
+// `options` validated.
+Result<FileDiff> untracked_file_diff(const GitContext& ctx, std::string_view rel_path,
+                                     const DiffDisplayOptions& options);
+
+// One file of a commit against its first parent (a stash's untracked files from its third
+// parent); token "commit-v1:{id}:{path}".
+Result<FileDiff> commit_file_diff(const GitContext& ctx, std::string_view commit,
+                                  std::string_view path,
+                                  const std::optional<DiffDisplayOptions>& options);
+
+// One file between the merge base of two refs and the head ref ("base...head"); token
+// "compare-v1:{base id}:{head id}:{path}".
+Result<FileDiff> compare_file_diff(const GitContext& ctx, std::string_view base_ref,
+                                   std::string_view head_ref, std::string_view path,
+                                   const std::optional<DiffDisplayOptions>& options);
+
+}  // namespace ops
 
 }  // namespace vnt::git

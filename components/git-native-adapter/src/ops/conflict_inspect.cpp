@@ -1,0 +1,204 @@
+// Conflict inspection: the index stages of one path, its working-tree file, and their token.
+#include <charconv>
+
+#include "ops/state_token_fs.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/conflicts.h"
+#include "vantorel/git-native-adapter/paths.h"
+#include "vantorel/git-native-adapter/state_token.h"
+
+namespace vnt::git {
+namespace {
+
+constexpr std::string_view kLabel = "conflict inspection";
+
+bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::vector<std::string_view> split_ascii_whitespace(std::string_view s) {
+  std::vector<std::string_view> tokens;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && is_ascii_space(s[i])) ++i;
+    std::size_t start = i;
+    while (i < s.size() && !is_ascii_space(s[i])) ++i;
+    if (i > start) tokens.push_back(s.substr(start, i - start));
+  }
+  return tokens;
+}
+
+template <class U>
+std::optional<U> parse_unsigned(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
+  U value{};
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
+}
+
+std::string trimmed_text(const GitOutput& out) {
+  return std::string(text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)));
+}
+
+ConflictSide side_from_bytes(std::optional<std::string> oid, std::string bytes) {
+  ConflictSide side;
+  side.oid = std::move(oid);
+  if (contains_nul_byte(bytes) || !text::is_valid_utf8(bytes))
+    side.is_binary = true;
+  else
+    side.content = std::move(bytes);
+  return side;
+}
+
+}  // namespace
+
+std::string conflict_state_token(const ConflictStages& stages, std::string_view worktree_state) {
+  auto id = [](const std::optional<ConflictStage>& s) {
+    return s ? s->oid : std::string("missing");
+  };
+  return "v1:" + id(stages.base) + ":" + id(stages.ours) + ":" + id(stages.theirs) + ":" +
+         std::string(worktree_state);
+}
+
+VntError conflict_read_error(int os_error) {
+  return git_operation_error(kLabel, "Cannot read the conflicted worktree file: " +
+                                         detail::os_error_text(os_error));
+}
+
+Result<ConflictStages> parse_conflict_stages(std::string_view output, std::string_view rel_path) {
+  ConflictStages stages;
+  std::size_t pos = 0;
+  while (pos <= output.size()) {
+    std::size_t nul = output.find('\0', pos);
+    if (nul == std::string_view::npos) nul = output.size();
+    std::string_view record = output.substr(pos, nul - pos);
+    pos = nul + 1;
+    if (record.empty()) continue;
+    std::size_t tab = record.find('\t');
+    if (tab == std::string_view::npos)
+      return git_operation_error(kLabel, "Git returned an invalid unmerged index record.");
+    // A pathspec can match more than the one file (a folder's contents): only the exact path
+    // belongs to this conflict.
+    if (record.substr(tab + 1) != rel_path) continue;
+    std::vector<std::string_view> fields = split_ascii_whitespace(record.substr(0, tab));
+    std::optional<uint8_t> stage =
+        fields.size() >= 3 ? parse_unsigned<uint8_t>(fields[2]) : std::nullopt;
+    if (!stage || !is_full_object_id(fields[1]))
+      return git_operation_error(kLabel, "Git returned an invalid conflict stage object id.");
+    if (fields[0] == "160000")
+      return invalid_request_error(
+          "that path is a conflicted submodule reference, not a file; choose the commit inside "
+          "the submodule, then stage the path");
+    ConflictStage entry{std::string(fields[1]), *stage};
+    if (*stage == 1) stages.base = entry;
+    if (*stage == 2) stages.ours = entry;
+    if (*stage == 3) stages.theirs = entry;
+  }
+  if (!stages.base && !stages.ours && !stages.theirs)
+    return invalid_request_error(
+        "that path does not currently have unresolved Git conflict stages");
+  return stages;
+}
+
+namespace ops {
+
+Result<ConflictStages> read_conflict_stages(const GitContext& ctx, std::string_view rel_path) {
+  RunOptions options;
+  options.literal_pathspecs = true;
+  VNT_TRY(GitOutput out, run_git(ctx, {"ls-files", "-u", "--stage", "-z", "--",
+                                       std::string(rel_path)},
+                                 options));
+  return parse_conflict_stages(out.stdout_bytes, rel_path);
+}
+
+Result<ConflictSide> read_conflict_side(const GitContext& ctx,
+                                        const std::optional<ConflictStage>& member,
+                                        std::string_view rel_path) {
+  if (!member) return ConflictSide{};
+  VNT_TRY(GitOutput sized, run_git(ctx, {"cat-file", "-s", member->oid}, RunOptions{}));
+  std::optional<uint64_t> size = parse_unsigned<uint64_t>(trimmed_text(sized));
+  if (!size) return git_operation_error(kLabel, "Git did not return a valid conflict blob size.");
+  ConflictSide too_large;
+  too_large.oid = member->oid;
+  too_large.too_large = true;
+  if (*size > kConflictContentLimit) return too_large;
+  VNT_TRY(GitOutput shown,
+          run_git(ctx,
+                  {"show", ":" + std::to_string(member->stage) + ":" + std::string(rel_path)},
+                  RunOptions{}));
+  // The index may have moved between the two runs; the limit holds either way.
+  if (shown.stdout_bytes.size() > kConflictContentLimit) return too_large;
+  return side_from_bytes(member->oid, std::move(shown.stdout_bytes));
+}
+
+Result<ConflictSide> inspect_conflict_file(const GitContext& ctx, std::string_view rel_path) {
+  VNT_TRY(std::filesystem::path target, confined_worktree_path(ctx, rel_path, kLabel));
+  auto inspected = detail::inspect_entry(target);
+  if (const int* error = std::get_if<int>(&inspected))
+    return git_operation_error(
+        kLabel, "Cannot inspect the conflicted worktree file: " + detail::os_error_text(*error));
+  const detail::EntryInfo info = std::get<detail::EntryInfo>(inspected);
+  ConflictSide side;
+  switch (info.kind) {
+    case detail::EntryKind::Missing: side.oid = "missing"; return side;
+    case detail::EntryKind::Link: {
+      auto link = detail::read_link_target(target);
+      if (const int* error = std::get_if<int>(&link))
+        return git_operation_error(kLabel, "Cannot inspect the conflicted symbolic link: " +
+                                               detail::os_error_text(*error));
+      side.oid = symlink_state_text(std::get<std::string>(link));
+      side.is_binary = true;
+      return side;
+    }
+    case detail::EntryKind::Directory:
+    case detail::EntryKind::Other:  // a FIFO or device would block or mislead the reads below
+      return invalid_request_error(
+          "the conflicted path is not a regular file; resolve it in Git or an external tool");
+    case detail::EntryKind::Regular: break;
+  }
+  VNT_TRY(GitOutput hashed, detail::hash_worktree_file(ctx, rel_path));
+  if (hashed.exit_code != 0)
+    return git_operation_error(
+        kLabel, "Git could not hash the conflicted worktree file for stale-resolution protection.");
+  std::string id = trimmed_text(hashed);
+  if (!is_full_object_id(id))
+    return git_operation_error(kLabel, "Git did not return a full worktree content object id.");
+  side.oid = "file:" + id;
+  if (info.size > kConflictContentLimit) {
+    side.too_large = true;
+    return side;
+  }
+  auto read = detail::read_regular_file(target, kConflictContentLimit, /*follow_links=*/false);
+  if (const int* error = std::get_if<int>(&read)) return conflict_read_error(*error);
+  detail::BoundedRead bytes = std::move(std::get<detail::BoundedRead>(read));
+  if (bytes.too_large) {
+    side.too_large = true;
+    return side;
+  }
+  return side_from_bytes(std::move(side.oid), std::move(bytes.bytes));
+}
+
+Result<ConflictFile> conflict_file(const GitContext& ctx, std::string_view path) {
+  VNT_TRY(std::string rel, normalize_repo_relative_path(path));
+  VNT_TRY(ConflictStages stages, read_conflict_stages(ctx, rel));
+  ConflictFile file;
+  VNT_TRY(file.base, read_conflict_side(ctx, stages.base, rel));
+  VNT_TRY(file.ours, read_conflict_side(ctx, stages.ours, rel));
+  VNT_TRY(file.theirs, read_conflict_side(ctx, stages.theirs, rel));
+  VNT_TRY(file.worktree, inspect_conflict_file(ctx, rel));
+  file.state_token = conflict_state_token(stages, file.worktree.oid.value_or("missing"));
+  bool too_large = false;
+  for (const ConflictSide* side : {&file.base, &file.ours, &file.theirs, &file.worktree}) {
+    file.is_binary = file.is_binary || side->is_binary;
+    too_large = too_large || side->too_large;
+  }
+  if (too_large) file.too_large = true;
+  file.path = std::move(rel);
+  return file;
+}
+
+}  // namespace ops
+}  // namespace vnt::git

@@ -1,0 +1,70 @@
+// The stale-protection token of one path's staged or unstaged diff.
+#include "vantorel/git-native-adapter/state_token.h"
+
+#include "ops/state_token_fs.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/paths.h"
+#include "vantorel/git-native-adapter/status.h"
+
+namespace vnt::git::ops {
+namespace {
+
+constexpr std::string_view kLabel = "diff";
+
+Result<std::string> head_field(const GitContext& ctx) {
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput out, run_git(ctx, {"rev-parse", "--verify", "HEAD"}, options));
+  if (out.exit_code != 0) return std::string("unborn");
+  std::string id(text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)));
+  if (!is_full_object_id(id))
+    return git_operation_error(kLabel, "Git did not return a full HEAD object id.");
+  return id;
+}
+
+Result<std::string> worktree_state(const GitContext& ctx, std::string_view rel_path) {
+  VNT_TRY(std::filesystem::path target, confined_worktree_path(ctx, rel_path, kLabel));
+  auto inspected = detail::inspect_entry(target);
+  if (const int* error = std::get_if<int>(&inspected))
+    return git_operation_error(
+        kLabel, "Cannot inspect the working-tree file for stale-selection protection: " +
+                    detail::os_error_text(*error));
+  const detail::EntryInfo info = std::get<detail::EntryInfo>(inspected);
+  switch (info.kind) {
+    case detail::EntryKind::Missing: return std::string("missing");
+    case detail::EntryKind::Link: {
+      auto link = detail::read_link_target(target);
+      if (const int* error = std::get_if<int>(&link))
+        return git_operation_error(kLabel, "Cannot inspect the working-tree symbolic link: " +
+                                               detail::os_error_text(*error));
+      return symlink_state_text(std::get<std::string>(link));
+    }
+    // Sockets, FIFOs and devices are no file content either; hashing a FIFO would block.
+    case detail::EntryKind::Directory:
+    case detail::EntryKind::Other: return std::string("non-file");
+    case detail::EntryKind::Regular: break;
+  }
+  VNT_TRY(GitOutput out, detail::hash_worktree_file(ctx, rel_path));
+  if (out.exit_code != 0)
+    return git_operation_error(
+        kLabel, "Git could not hash the working-tree file for stale-selection protection.");
+  std::string id(text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)));
+  if (!is_full_object_id(id))
+    return git_operation_error(kLabel,
+                               "Git did not return a full working-tree content object id.");
+  return "file:" + id;
+}
+
+}  // namespace
+
+Result<std::string> worktree_state_token(const GitContext& ctx, std::string_view rel_path,
+                                         bool staged) {
+  VNT_TRY(std::string head, head_field(ctx));
+  VNT_TRY(std::string tree, write_index_snapshot_tree(ctx));
+  if (staged) return "v1:staged:" + head + ":" + tree;
+  VNT_TRY(std::string state, worktree_state(ctx, rel_path));
+  return "v1:unstaged:" + head + ":" + tree + ":" + state;
+}
+
+}  // namespace vnt::git::ops
