@@ -23,6 +23,18 @@ GitContext fake_context(const FakeGit& fake) {
   return {fake.program(), std::filesystem::temp_directory_path(), false};
 }
 
+// True once the process is gone or only a zombie waiting for its parent.
+bool ended_soon(int pid) {
+  for (int i = 0; i < 200; ++i) {
+    const std::string stat = vnt::testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (stat.empty() || (close != std::string::npos && stat.compare(close, 4, ") Z ") == 0))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 TEST(CliRun, OutputCapIsExactAndComesBeforeTheExitCode) {
   struct Case {
     const char* name;
@@ -147,6 +159,8 @@ TEST(CliRun, DeadlineEndsTheWholeProcessGroup) {
   EXPECT_EQ(out.error().what_happened, "`git fetch origin` did not finish within 1 seconds.");
   EXPECT_LT(took, std::chrono::seconds(2));
   EXPECT_GE(took, std::chrono::milliseconds(900));
+  ASSERT_NE(fake.background_pid(), 0);
+  EXPECT_TRUE(ended_soon(fake.background_pid())) << "the grandchild outlived the run";
 }
 
 TEST(CliRun, GrandchildHoldingThePipesAfterGitEndedIsEndedWithTheRun) {
@@ -159,6 +173,7 @@ TEST(CliRun, GrandchildHoldingThePipesAfterGitEndedIsEndedWithTheRun) {
   ASSERT_OK(out);
   EXPECT_EQ(out->stdout_bytes, "done");
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+  EXPECT_TRUE(ended_soon(fake.background_pid())) << "the grandchild outlived the run";
 }
 
 TEST(CliRun, ZeroDeadlineTimesOut) {

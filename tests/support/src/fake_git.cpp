@@ -42,7 +42,8 @@ FakeGit::FakeGit(FakeGitBehaviour b) : program_(dir_ / "git") {
     << ": > " << argv_file << "\n"
     << "for a in \"$@\"; do printf '%s\\0' \"$a\" >> " << argv_file << "; done\n"
     << "env -0 > " << env_file << "\n";
-  if (b.background_sleep) s << "sleep 600 &\n";
+  if (b.background_sleep)
+    s << "sleep 600 &\n" << "echo $! > " << shell_quote((dir_ / "background").string()) << "\n";
   if (b.read_stdin) s << "cat > " << stdin_file << "\n";
   if (!b.stdout_text.empty()) s << "printf '%s' " << shell_quote(b.stdout_text) << "\n";
   if (b.stdout_zero_bytes) s << "head -c " << b.stdout_zero_bytes << " /dev/zero\n";
@@ -66,6 +67,11 @@ std::map<std::string, std::string> FakeGit::env() const {
 }
 
 std::string FakeGit::stdin_bytes() const { return read_file(dir_ / "stdin"); }
+
+int FakeGit::background_pid() const {
+  const std::string text = read_file(dir_ / "background");
+  return text.empty() ? 0 : std::stoi(text);
+}
 
 bool FakeGit::started() const { return std::filesystem::exists(dir_ / "env"); }
 

@@ -110,9 +110,9 @@ class GitChild {
 enum class StdinMode { Null, Piped };
 
 // The child's argv and environment as build_git_command would give them: the program, its
-// arguments (with the inserted diff options) and the environment. Starts no child of its own,
-// except that for a read-only subcommand the repository's configuration may be read (once
-// per change of its files) to keep the programs it names out of the run.
+// arguments (with the inserted diff options) and the environment. For a read-only subcommand
+// this reads the repository's configuration through Git (once per change of its files) to
+// keep the programs it names out of the run.
 struct GitCommandSpec {
   std::filesystem::path program;
   std::vector<std::string> args;

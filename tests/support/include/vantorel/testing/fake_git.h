@@ -43,6 +43,8 @@ class FakeGit {
   std::string stdin_bytes() const;
   // Whether the script was ever started.
   bool started() const;
+  // The process id of the last start's `sleep 600 &` (background_sleep only), else 0.
+  int background_pid() const;
 
  private:
   TempDir dir_;
