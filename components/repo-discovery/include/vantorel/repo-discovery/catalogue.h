@@ -1,0 +1,60 @@
+// The catalogue of repositories: one row of app.db's "repositories" table per entry, keyed by
+// the entry's id and its canonical hash, the whole record kept as JSON.
+//
+// Every function locks the store for its own statements only (never call one while holding
+// `lock_app_db`). Database failures are VNT-STORE-0001 naming the failing step; a stored
+// row that does not decode is VNT-STORE-0001 "corrupt catalogue row: …". Records are
+// rewritten whole: the last writer wins.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/git-domain/records.h"
+#include "vantorel/repo-discovery/open.h"
+
+namespace vnt::discovery::catalogue {
+
+// Most recently opened (or inserted) first; entries of the same second in either order.
+Result<std::vector<Repository>> list_repositories(const store::AppStore& store);
+
+// Absent when no entry has the id (or the hash).
+Result<std::optional<Repository>> get_repository(const store::AppStore& store,
+                                                 std::string_view repository_id);
+Result<std::optional<Repository>> find_by_canonical_hash(const store::AppStore& store,
+                                                         std::string_view canonical_hash);
+
+// Stores `opened.repository` as given under `opened.canonical_hash` and returns it.
+// A folder already catalogued is VNT-REPO-DISCOVERY-0002 whose details hold the existing
+// entry; the stored rows stay as they were.
+Result<Repository> insert_repository(const store::AppStore& store,
+                                     const open::OpenedRepository& opened);
+
+// Stamps an opening: "openedAt", "lastActivityAt" and the list order all take the current
+// time. Absent (and nothing written) for an unknown id.
+Result<std::optional<Repository>> mark_opened(const store::AppStore& store,
+                                              std::string_view repository_id);
+
+// The three updates below fail with VNT-REPO-DISCOVERY-0001 for an unknown id.
+Result<void> set_monitoring_enabled(const store::AppStore& store, std::string_view repository_id,
+                                    bool enabled);
+// Replaces the remotes as a whole and stamps "lastActivityAt"; returns the stored record.
+Result<Repository> update_remotes(const store::AppStore& store, std::string_view repository_id,
+                                  std::vector<RemoteInfo> remotes);
+// Rewrites the record of `repository.id`; its hash and list position stay.
+Result<void> update_repository(const store::AppStore& store, const Repository& repository);
+
+// True when a row was deleted; an unknown id is no error.
+Result<bool> delete_repository(const store::AppStore& store, std::string_view repository_id);
+
+// Deletes, in one transaction, the submodule entries of `parent_id` (only those at
+// `submodule_path` or below it, when given) and every entry nested under them at any depth.
+// The parent's own entry stays. Returns the number of rows deleted.
+Result<std::uint64_t> remove_with_submodules(const store::AppStore& store,
+                                             std::string_view parent_id,
+                                             std::optional<std::string_view> submodule_path);
+
+}  // namespace vnt::discovery::catalogue

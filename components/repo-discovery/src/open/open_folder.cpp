@@ -1,0 +1,105 @@
+#include "vantorel/repo-discovery/open.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "open/posix_files.h"
+#include "open/system_folders.h"
+#include "open/uuid.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/time.h"
+#include "vantorel/git-native-adapter/probe.h"
+
+namespace vnt::discovery::open {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kNotAFolder = "it is not a folder";
+
+std::string path_text(const fs::path& path) { return git::lossy_utf8_string(path.native()); }
+
+// True when the home folder, as the environment names it, is `canonical`. An unset or
+// unresolvable HOME cannot be compared and so refuses nothing.
+bool is_home_folder(const fs::path& canonical) {
+  const char* home = std::getenv("HOME");
+  if (!home || !text::is_valid_utf8(home)) return false;
+  int error = 0;
+  const fs::path canonical_home = canonical_path(home, error);
+  return error == 0 && canonical_home == canonical;
+}
+
+// Whether the configuration value `key` reads exactly `expected` once trimmed; a missing key
+// or a failed run reads as not.
+bool config_equals(const git::GitContext& ctx, const char* key, std::string_view expected) {
+  auto out = git::run_git_unchecked(ctx, {"config", "--get", key});
+  if (!out) return false;
+  return text::trim_unicode_whitespace(git::lossy_utf8_string(out->stdout_bytes)) == expected;
+}
+
+std::string display_name_of(const fs::path& workdir) {
+  const fs::path name = workdir.filename();
+  return name.empty() ? std::string("repository") : path_text(name);
+}
+
+}  // namespace
+
+Result<OpenedRepository> open_repository_folder(const fs::path& git_program,
+                                                const fs::path& folder) {
+  const std::string display = path_text(folder);
+
+  if (const int error = directory_status(folder); error != 0) {
+    if (is_permission_error(error)) return folder_access_refused_error(display);
+    return folder_refused_error(display, kNotAFolder);
+  }
+
+  int error = 0;
+  const fs::path canonical = canonical_path(folder, error);
+  if (error != 0) {
+    if (is_permission_error(error)) return folder_access_refused_error(display);
+    return folder_refused_error(display,
+                                "cannot resolve it: " + std::generic_category().message(error));
+  }
+  const std::string canonical_text = path_text(canonical);
+
+  if (is_system_folder(canonical_text))
+    return folder_refused_error(canonical_text, "system and root folders cannot be repositories");
+  if (is_home_folder(canonical))
+    return folder_refused_error(
+        canonical_text, "your home folder itself cannot be a repository; pick a project folder");
+
+  const git::GitContext ctx{git_program, canonical};
+  auto layout = git::probe_repository_layout(ctx);
+  if (!layout) {
+    // Git's own failure says nothing useful here; only a refused listing changes the answer.
+    if (is_permission_error(listing_status(canonical))) return folder_access_refused_error(display);
+    return not_a_repository_error(canonical_text);
+  }
+
+  OpenedRepository opened;
+  opened.git_dir = layout->git_dir;
+  opened.workdir = layout->top_level.value_or(canonical);
+  opened.canonical_hash = sha256_hex(path_text(layout->git_dir)).substr(0, 16);
+
+  Repository& repo = opened.repository;
+  repo.type = layout->is_bare                          ? RepositoryType::Bare
+              : layout->git_dir == layout->common_dir ? RepositoryType::Standard
+                                                       : RepositoryType::WorktreeLink;
+  repo.object_format = config_equals(ctx, "extensions.objectformat", "sha256")
+                           ? ObjectFormat::Sha256
+                           : ObjectFormat::Sha1;
+  repo.ref_format = config_equals(ctx, "extensions.refstorage", "reftable") ? RefFormat::Reftable
+                                                                            : RefFormat::Files;
+  repo.remotes = read_remotes(ctx);
+  repo.display_name = display_name_of(opened.workdir);
+  repo.path_alias = path_text(opened.workdir);
+  repo.id = new_uuid_v4();
+  repo.default_backend = GitBackend::Native;
+  repo.workspace_id = "default";
+  repo.monitoring_enabled = !layout->is_bare;
+  repo.last_activity_at = now_utc_text();
+  return opened;
+}
+
+}  // namespace vnt::discovery::open

@@ -1,0 +1,260 @@
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "discovery_test_support.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
+
+namespace vnt::discovery {
+namespace {
+
+using testing::exec;
+using testing::rows;
+
+open::OpenedRepository entry(const std::string& id,
+                             std::optional<std::string> parent_id = std::nullopt,
+                             std::optional<std::string> submodule_path = std::nullopt) {
+  open::OpenedRepository opened;
+  Repository& repo = opened.repository;
+  repo.id = id;
+  repo.display_name = id;
+  repo.path_alias = "/src/" + id;
+  repo.workspace_id = "default";
+  repo.monitoring_enabled = true;
+  repo.last_activity_at = "2024-01-01T00:00:00Z";
+  repo.parent_repository_id = std::move(parent_id);
+  repo.parent_submodule_path = std::move(submodule_path);
+  opened.canonical_hash = open::sha256_hex(id).substr(0, 16);
+  return opened;
+}
+
+std::vector<std::string> listed_ids(const store::AppStore& store) {
+  auto listed = catalogue::list_repositories(store);
+  EXPECT_OK(listed);
+  std::vector<std::string> ids;
+  if (listed)
+    for (const Repository& repo : *listed) ids.push_back(repo.id);
+  return ids;
+}
+
+class CatalogueTest : public testing::CatalogueTest {
+ protected:
+  void insert(const open::OpenedRepository& opened) {
+    auto stored = catalogue::insert_repository(store_, opened);
+    ASSERT_OK(stored);
+  }
+};
+
+std::vector<std::string> stored_ids(const store::AppStore& store) {
+  return rows(store, "SELECT id FROM repositories ORDER BY id");
+}
+
+TEST_F(CatalogueTest, EmptyCatalogue) {
+  EXPECT_TRUE(listed_ids(store_).empty());
+  auto got = catalogue::get_repository(store_, "nope");
+  auto found = catalogue::find_by_canonical_hash(store_, "0123456789abcdef");
+  auto marked = catalogue::mark_opened(store_, "nope");
+  auto deleted = catalogue::delete_repository(store_, "nope");
+  auto removed = catalogue::remove_with_submodules(store_, "nope", std::nullopt);
+  ASSERT_OK(got);
+  ASSERT_OK(found);
+  ASSERT_OK(marked);
+  ASSERT_OK(deleted);
+  ASSERT_OK(removed);
+  EXPECT_FALSE(*got || *found || *marked || *deleted);
+  EXPECT_EQ(*removed, 0u);
+
+  const std::string not_catalogued =
+      "VNT-REPO-DISCOVERY-0001: No catalogue entry exists for repository id \"nope\".";
+  const auto text = [](const VntError& e) { return e.code + ": " + e.what_happened; };
+  auto monitoring = catalogue::set_monitoring_enabled(store_, "nope", false);
+  auto remotes = catalogue::update_remotes(store_, "nope", {});
+  auto updated = catalogue::update_repository(store_, entry("nope").repository);
+  ASSERT_FALSE(monitoring);
+  ASSERT_FALSE(remotes);
+  ASSERT_FALSE(updated);
+  EXPECT_EQ(text(monitoring.error()), not_catalogued);
+  EXPECT_EQ(text(remotes.error()), not_catalogued);
+  EXPECT_EQ(text(updated.error()), not_catalogued);
+  EXPECT_TRUE(stored_ids(store_).empty());
+}
+
+TEST_F(CatalogueTest, ListsMostRecentlyOpenedFirst) {
+  for (const char* id : {"a", "b", "c"}) insert(entry(id));
+  exec(store_,
+       "UPDATE repositories SET last_opened_at = '2024-01-0' || "
+       "CASE id WHEN 'a' THEN '2' WHEN 'b' THEN '3' ELSE '1' END || 'T00:00:00Z'");
+  EXPECT_EQ(listed_ids(store_), (std::vector<std::string>{"b", "a", "c"}));
+
+  auto marked = catalogue::mark_opened(store_, "c");
+  ASSERT_OK(marked);
+  ASSERT_TRUE(*marked);
+  EXPECT_EQ(listed_ids(store_), (std::vector<std::string>{"c", "b", "a"}));
+  const std::string stamp = rows(store_, "SELECT last_opened_at FROM repositories WHERE id = 'c'")[0];
+  EXPECT_EQ((*marked)->opened_at, stamp);
+  EXPECT_EQ((*marked)->last_activity_at, stamp);
+  auto reread = catalogue::get_repository(store_, "c");
+  ASSERT_OK(reread);
+  EXPECT_EQ(*reread, *marked);
+}
+
+TEST_F(CatalogueTest, SecondInsertionsLeaveTheStoredRowAlone) {
+  auto first = catalogue::insert_repository(store_, entry("a"));
+  ASSERT_OK(first);
+  const auto before = rows(store_, "SELECT id, canonical_hash, json, last_opened_at FROM repositories");
+
+  open::OpenedRepository same_folder = entry("a-again");
+  same_folder.canonical_hash = entry("a").canonical_hash;
+  auto duplicate = catalogue::insert_repository(store_, same_folder);
+  ASSERT_FALSE(duplicate);
+  EXPECT_EQ(duplicate.error().code, "VNT-REPO-DISCOVERY-0002");
+  EXPECT_EQ(duplicate.error().what_happened, "\"a\" at /src/a is already catalogued as \"a\".");
+
+  // The id is taken but the hash is new: no entry holds that hash.
+  open::OpenedRepository same_id = entry("a");
+  same_id.canonical_hash = entry("other").canonical_hash;
+  auto collision = catalogue::insert_repository(store_, same_id);
+  ASSERT_FALSE(collision);
+  EXPECT_EQ(collision.error().code, "VNT-STORE-0001");
+  EXPECT_EQ(collision.error().what_happened, "duplicate reported but existing row missing");
+
+  EXPECT_EQ(rows(store_, "SELECT id, canonical_hash, json, last_opened_at FROM repositories"),
+            before);
+}
+
+TEST_F(CatalogueTest, UpdatesRewriteOnlyWhatTheyName) {
+  insert(entry("a"));
+  exec(store_, "UPDATE repositories SET last_opened_at = '2024-02-02T00:00:00Z'");
+
+  auto switched = catalogue::set_monitoring_enabled(store_, "a", false);
+  ASSERT_OK(switched);
+  auto after_switch = catalogue::get_repository(store_, "a");
+  ASSERT_OK(after_switch);
+  Repository expected = entry("a").repository;
+  expected.monitoring_enabled = false;
+  EXPECT_EQ(**after_switch, expected);
+
+  RemoteInfo origin;
+  origin.name = "origin";
+  origin.url_redacted = "https://example.com/a.git";
+  auto with_remotes = catalogue::update_remotes(store_, "a", {origin, origin});
+  ASSERT_OK(with_remotes);
+  EXPECT_EQ(with_remotes->remotes, (std::vector<RemoteInfo>{origin, origin}));
+  EXPECT_NE(with_remotes->last_activity_at, expected.last_activity_at);
+  EXPECT_FALSE(with_remotes->monitoring_enabled);
+  with_remotes = catalogue::update_remotes(store_, "a", {});
+  ASSERT_OK(with_remotes);
+  EXPECT_TRUE(with_remotes->remotes.empty());
+
+  Repository renamed = *with_remotes;
+  renamed.display_name = "renamed";
+  renamed.pinned = true;
+  auto rewritten = catalogue::update_repository(store_, renamed);
+  ASSERT_OK(rewritten);
+  EXPECT_EQ(rows(store_, "SELECT canonical_hash, last_opened_at, json FROM repositories"),
+            std::vector<std::string>{entry("a").canonical_hash + "|2024-02-02T00:00:00Z|" +
+                                     renamed.to_catalogue_json()});
+
+  auto deleted = catalogue::delete_repository(store_, "a");
+  ASSERT_OK(deleted);
+  EXPECT_TRUE(*deleted);
+  EXPECT_TRUE(stored_ids(store_).empty());
+}
+
+TEST_F(CatalogueTest, CorruptRowFailsWholeReadsOnly) {
+  insert(entry("good"));
+  exec(store_,
+       "INSERT INTO repositories VALUES ('bad', 'ffffffffffffffff', '{\"id\":\"bad\"}', "
+       "'2024-01-01T00:00:00Z')");
+  const std::string corrupt =
+      "corrupt catalogue row: missing field `displayName` at line 1 column 12";
+
+  auto listed = catalogue::list_repositories(store_);
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error().code, "VNT-STORE-0001");
+  EXPECT_EQ(listed.error().what_happened, corrupt);
+  auto removed = catalogue::remove_with_submodules(store_, "good", std::nullopt);
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(removed.error().what_happened, corrupt);
+  auto marked = catalogue::mark_opened(store_, "bad");
+  ASSERT_FALSE(marked);
+  EXPECT_EQ(marked.error().what_happened, corrupt);
+
+  auto good = catalogue::get_repository(store_, "good");
+  ASSERT_OK(good);
+  EXPECT_TRUE(*good);
+  EXPECT_EQ(stored_ids(store_), (std::vector<std::string>{"bad", "good"}));
+}
+
+TEST_F(CatalogueTest, SubmoduleCleanUpTakesThePathAndEverythingBelowIt) {
+  for (const auto& opened : {
+           entry("parent"),
+           entry("a", "parent", "libs/a"),
+           entry("a-b", "parent", "libs/a/b"),
+           entry("ab", "parent", "libs/ab"),
+           entry("A", "parent", "libs/A"),
+           entry("inside-a", "a", "anything"),
+           entry("inside-inside-a", "inside-a", "deeper"),
+           entry("others", "other-parent", "libs/a"),
+           entry("unrelated"),
+       })
+    insert(opened);
+
+  auto removed = catalogue::remove_with_submodules(store_, "parent", "libs/a");
+  ASSERT_OK(removed);
+  EXPECT_EQ(*removed, 4u);
+  EXPECT_EQ(stored_ids(store_),
+            (std::vector<std::string>{"A", "ab", "others", "parent", "unrelated"}));
+
+  removed = catalogue::remove_with_submodules(store_, "parent", std::nullopt);
+  ASSERT_OK(removed);
+  EXPECT_EQ(*removed, 2u);
+  EXPECT_EQ(stored_ids(store_), (std::vector<std::string>{"others", "parent", "unrelated"}));
+}
+
+TEST_F(CatalogueTest, SubmoduleCleanUpIsAllOrNothing) {
+  for (const auto& opened : {entry("parent"), entry("a", "parent", "a"), entry("b", "parent", "b")})
+    insert(opened);
+  // Whichever is deleted first, the other's deletion fails.
+  exec(store_,
+       "CREATE TRIGGER refuse_second BEFORE DELETE ON repositories "
+       "WHEN (SELECT count(*) FROM repositories) < 3 "
+       "BEGIN SELECT RAISE(ABORT, 'refused on purpose'); END");
+
+  auto removed = catalogue::remove_with_submodules(store_, "parent", std::nullopt);
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(removed.error().what_happened,
+            "cannot clear submodule from catalogue: refused on purpose");
+  EXPECT_EQ(stored_ids(store_), (std::vector<std::string>{"a", "b", "parent"}));
+}
+
+// Each update reads and writes the entry under one hold of the lock: a remote refresh
+// running alongside a monitoring switch never puts back the old switch.
+TEST_F(CatalogueTest, ConcurrentUpdatesOfOneEntryKeepEachOther) {
+  insert(entry("a"));
+  RemoteInfo origin;
+  origin.name = "origin";
+  origin.url_redacted = "https://example.com/a.git";
+  for (int round = 0; round < 20; ++round) {
+    const bool wanted = round % 2 == 1;
+    std::thread refresher([&] {
+      for (int i = 0; i < 20; ++i) {
+        auto updated = catalogue::update_remotes(store_, "a", {origin});
+        EXPECT_OK(updated);
+      }
+    });
+    std::thread switcher([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(100 * (round % 5)));
+      auto switched = catalogue::set_monitoring_enabled(store_, "a", wanted);
+      EXPECT_OK(switched);
+    });
+    refresher.join();
+    switcher.join();
+    auto stored = catalogue::get_repository(store_, "a");
+    ASSERT_OK(stored);
+    ASSERT_EQ((*stored)->monitoring_enabled, wanted) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace vnt::discovery
