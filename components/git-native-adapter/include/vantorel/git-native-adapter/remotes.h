@@ -1,0 +1,51 @@
+// Checks that stand between user text and a Git command line (clone and remote URLs, branch
+// and remote names), and the refusal of network work when a repository's own configuration
+// would run a program.
+//
+// Every check only accepts or refuses: it never hands back a rewritten text. Every refusal is
+// VNT-OPERATION-0002 whose what-happened text names the problem.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+
+namespace vnt::git {
+
+// The environment switch that lets a clone read from "file://" URLs and absolute paths; it is
+// on only when the variable holds exactly "1".
+inline constexpr const char* kAllowLocalCloneSourceEnv = "VANTOREL_ALLOW_LOCAL_CLONE_SOURCE";
+
+// True when the switch is on and the trimmed URL begins with "file://" (any case) or "/".
+// Reads the environment at every call.
+bool local_clone_source_allowed(std::string_view url);
+
+// https, http, ssh and git URLs and user@host:path; local sources only with the switch on.
+// Refuses option-like text, white space, transport helpers ("ext::", any "::") and
+// credentials in the URL.
+Result<void> validate_clone_url(std::string_view url);
+// The URL an operation adds as a remote or points a remote to.
+Result<void> validate_remote_url(std::string_view url);
+Result<void> validate_branch_name(std::string_view name);
+Result<void> validate_remote_name(std::string_view name);
+
+// A URL already configured in a repository (or the target of a URL rewrite): refuses texts
+// that Git would read as an option, remote-helper transports and embedded program options.
+Result<void> check_configured_remote_url(std::string_view url);
+
+// "refs/heads/…" from the "ref: <target>\tHEAD" line of `ls-remote --symref`, if any.
+std::optional<std::string> parse_symref_default_branch(std::string_view text);
+
+namespace ops {
+
+// Refuses network work (VNT-REMOTE-0413) when the repository's own configuration, including
+// files it includes, sets a key that makes Git run a program while contacting a remote, and
+// checks the URLs of `remote` (or, when absent, of the remote Git would choose). Failed Git
+// runs are returned, except while looking for the remote Git would choose.
+Result<void> read_remote_config(const GitContext& ctx, std::optional<std::string_view> remote);
+
+}  // namespace ops
+}  // namespace vnt::git

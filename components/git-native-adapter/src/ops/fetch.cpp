@@ -1,0 +1,14 @@
+#include "vantorel/git-native-adapter/clone.h"
+
+#include "vantorel/git-native-adapter/remotes.h"
+
+namespace vnt::git::ops {
+
+Result<void> fetch(const GitContext& ctx, const ProgressCallback& on_progress) {
+  VNT_TRY_VOID(read_remote_config(ctx, std::nullopt));
+  VNT_TRY_VOID(run_git_streaming(ctx, {"fetch", "--progress"}, kNetworkDeadline, {},
+                                           nullptr, on_progress));
+  return {};
+}
+
+}  // namespace vnt::git::ops

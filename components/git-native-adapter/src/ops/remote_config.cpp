@@ -1,0 +1,168 @@
+#include "vantorel/git-native-adapter/remotes.h"
+
+#include <string>
+#include <vector>
+
+#include "ops/remote_text.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
+
+namespace vnt::git {
+namespace {
+
+// Keys that make Git start a program of the configuration's choosing while it contacts a
+// remote. `remote.<name>.vcs` selects a git-remote-<vcs> helper program.
+constexpr std::string_view kProgramKeys[] = {
+    "core.askpass", "core.gitproxy", "core.sshcommand", "credential.helper",
+    "core.alternaterefscommand",
+};
+
+struct ScopedKeyRule {
+  std::string_view prefix;
+  std::string_view suffix;
+};
+
+constexpr ScopedKeyRule kScopedProgramKeys[] = {
+    {"credential.", ".helper"},
+    {"remote.", ".uploadpack"},
+    {"remote.", ".receivepack"},
+    {"remote.", ".vcs"},
+};
+
+bool runs_program(std::string_view key) {
+  for (std::string_view exact : kProgramKeys)
+    if (key == exact) return true;
+  for (const ScopedKeyRule& rule : kScopedProgramKeys)
+    if (key.starts_with(rule.prefix) && key.ends_with(rule.suffix)) return true;
+  return false;
+}
+
+// The rewrite target of a "url.<target>.insteadof" or ".pushinsteadof" key, if the key is one.
+std::optional<std::string_view> rewrite_target(std::string_view key) {
+  if (!key.starts_with("url.")) return std::nullopt;
+  constexpr std::string_view kPush = ".pushinsteadof";
+  constexpr std::string_view kFetch = ".insteadof";
+  if (key.size() > 17 && key.ends_with(kPush))
+    return key.substr(4, key.size() - 4 - kPush.size());
+  if (key.size() >= 14 && key.ends_with(kFetch))
+    return key.substr(4, key.size() - 4 - kFetch.size());
+  return std::nullopt;
+}
+
+RunOptions tolerant_run() {
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  return options;
+}
+
+bool exited_zero(const Result<GitOutput>& out) { return out && out->exit_code == 0; }
+
+std::string trimmed_stdout(const GitOutput& out) {
+  return std::string(text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)));
+}
+
+Result<void> check_local_config(const GitContext& ctx) {
+  // Included files are listed too: an include.path in .git/config must not hide a key.
+  VNT_TRY(GitOutput listed,
+          run_git(ctx, {"config", "--local", "--includes", "--list", "-z"}, tolerant_run()));
+  if (listed.exit_code != 0) return {};
+  const std::string entries = lossy_utf8_string(listed.stdout_bytes);
+  std::size_t pos = 0;
+  while (pos < entries.size()) {
+    std::size_t end = entries.find('\0', pos);
+    if (end == std::string::npos) end = entries.size();
+    std::string_view piece = std::string_view(entries).substr(pos, end - pos);
+    pos = end + 1;
+    const std::size_t newline = piece.find('\n');
+    if (newline == std::string_view::npos) continue;
+    if (text::trim_unicode_whitespace(piece.substr(newline + 1)).empty()) continue;
+    const std::string key =
+        text::ascii_lowercase(text::trim_unicode_whitespace(piece.substr(0, newline)));
+    if (runs_program(key)) return remote_config_runs_program_error(key);
+    if (auto target = rewrite_target(key)) VNT_TRY_VOID(check_configured_remote_url(*target));
+  }
+  return {};
+}
+
+// The remote Git would pick for a plain fetch: the current branch's remote, else "origin".
+// Lookup failures only mean there is no such remote.
+std::optional<std::string> default_remote(const GitContext& ctx) {
+  auto branch = run_git(ctx, {"symbolic-ref", "--quiet", "--short", "HEAD"}, tolerant_run());
+  if (exited_zero(branch)) {
+    const std::string name = trimmed_stdout(*branch);
+    if (!name.empty()) {
+      auto remote = run_git(ctx, {"config", "--get", "branch." + name + ".remote"}, tolerant_run());
+      if (exited_zero(remote)) {
+        std::string configured = trimmed_stdout(*remote);
+        if (!configured.empty()) return configured;
+      }
+    }
+  }
+  if (exited_zero(run_git(ctx, {"remote", "get-url", "--", "origin"}, tolerant_run())))
+    return "origin";
+  return std::nullopt;
+}
+
+Result<void> check_remote_urls(const GitContext& ctx, const std::string& remote) {
+  const std::vector<std::vector<std::string>> lookups = {
+      {"remote", "get-url", "--", remote},
+      {"remote", "get-url", "--push", "--", remote},
+  };
+  for (const auto& args : lookups) {
+    VNT_TRY(GitOutput out, run_git(ctx, args, tolerant_run()));
+    if (out.exit_code != 0) continue;
+    const std::string urls = lossy_utf8_string(out.stdout_bytes);
+    for (std::string_view line : text::split_lines(urls)) {
+      std::string_view url = text::trim_unicode_whitespace(line);
+      if (!url.empty()) VNT_TRY_VOID(check_configured_remote_url(url));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> check_configured_remote_url(std::string_view url) {
+  std::string_view t = text::trim_unicode_whitespace(url);
+  if (t.empty()) return invalid_request_error("that remote has no configured URL");
+  if (t.starts_with("-")) {
+    return invalid_request_error(
+        "that remote's URL starts with \"-\", which Git would read as a command-line option");
+  }
+  if (detail::contains_control_char(t))
+    return invalid_request_error("that remote's URL contains control characters");
+  if (const std::size_t helper_end = t.find("::"); helper_end != std::string_view::npos) {
+    std::string_view helper = t.substr(0, helper_end);
+    if (!helper.empty() && helper.find_first_of("/:") == std::string_view::npos) {
+      return invalid_request_error("that remote uses the Git remote-helper transport \"" +
+                                   std::string(helper) +
+                                   "::\", which runs a program of the repository's choosing");
+    }
+  }
+  const std::string l = text::ascii_lowercase(t);
+  for (std::string_view option : {"--upload-pack", "--receive-pack", "--exec"}) {
+    if (l.find(" " + std::string(option)) != std::string::npos) {
+      return invalid_request_error("that remote's URL contains \"" + std::string(option) +
+                                   "\", which names a program for Git to run");
+    }
+  }
+  return {};
+}
+
+namespace ops {
+
+Result<void> read_remote_config(const GitContext& ctx, std::optional<std::string_view> remote) {
+  VNT_TRY_VOID(check_local_config(ctx));
+  std::optional<std::string> chosen;
+  if (remote) {
+    VNT_TRY_VOID(validate_remote_name(*remote));
+    chosen = std::string(text::trim_unicode_whitespace(*remote));
+  } else {
+    chosen = default_remote(ctx);
+  }
+  if (!chosen) return {};
+  return check_remote_urls(ctx, *chosen);
+}
+
+}  // namespace ops
+}  // namespace vnt::git
