@@ -55,7 +55,8 @@ TEST(StatusCapture, ListsChangesWithLineCountsAndNeverWritesTheIndex) {
   repo.git({"add", "image.bin"});
   repo.write("untracked dir/u.txt", "u\n");
   // A touched file makes plain `git status` refresh and rewrite the index.
-  fs::last_write_time(repo / "touched.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  fs::last_write_time(repo / "touched.txt",
+                      fs::file_time_type::clock::now() + std::chrono::hours(1));
   const std::string index_before = vnt::testing::read_file(repo / ".git/index");
 
   auto status = ops::capture_status(context_for(repo));

@@ -1,0 +1,140 @@
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "status_support.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/redact.h"
+#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-native-adapter/submodules.h"
+
+namespace vnt::git::ops {
+namespace {
+
+constexpr std::size_t kGitlinkBatch = 128;
+
+using PathMap = std::unordered_map<std::string, std::string>;
+
+// Splits NUL-separated output into decoded pieces, dropping empty ones.
+template <class Fn>
+void for_each_piece(std::string_view bytes, Fn&& fn) {
+  const std::string decoded = text::lossy_utf8(bytes);
+  std::string_view rest = decoded;
+  while (!rest.empty()) {
+    std::size_t nul = rest.find('\0');
+    std::string_view piece = rest.substr(0, nul);
+    if (!piece.empty()) fn(piece);
+    if (nul == std::string_view::npos) break;
+    rest.remove_prefix(nul + 1);
+  }
+}
+
+// Redacted URLs by submodule path, from ".gitmodules" read through Git's configuration reader.
+Result<PathMap> read_urls_by_path(const GitContext& ctx) {
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput out, run_git(ctx, {"config", "-f", ".gitmodules", "-z", "--list"}, options));
+  PathMap path_by_name, url_by_name;
+  for_each_piece(out.stdout_bytes, [&](std::string_view piece) {
+    std::size_t nl = piece.find('\n');
+    if (nl == std::string_view::npos) return;
+    std::string_view key = piece.substr(0, nl);
+    std::string_view value = piece.substr(nl + 1);
+    constexpr std::string_view kPrefix = "submodule.";
+    if (!key.starts_with(kPrefix)) return;
+    key.remove_prefix(kPrefix.size());
+    if (key.ends_with(".path")) {
+      path_by_name[std::string(key.substr(0, key.size() - 5))] = std::string(value);
+    } else if (key.ends_with(".url")) {
+      url_by_name[std::string(key.substr(0, key.size() - 4))] = std::string(value);
+    }
+  });
+  PathMap url_by_path;
+  for (const auto& [name, path] : path_by_name) {
+    if (auto url = url_by_name.find(name); url != url_by_name.end()) {
+      url_by_path[path] = redact_command_text(url->second);
+    }
+  }
+  return url_by_path;
+}
+
+// The gitlink ids the index records, read for many paths per Git run.
+Result<PathMap> read_gitlinks(const GitContext& ctx,
+                              const std::vector<SubmoduleStatusLine>& lines) {
+  PathMap recorded;
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  options.literal_pathspecs = true;
+  for (std::size_t start = 0; start < lines.size(); start += kGitlinkBatch) {
+    std::vector<std::string> args = {"ls-files", "--stage", "-z", "--"};
+    const std::size_t end = std::min(lines.size(), start + kGitlinkBatch);
+    for (std::size_t i = start; i < end; ++i) args.push_back(lines[i].path);
+    auto out = run_git(ctx, args, options);
+    if (!out || out->exit_code != 0) continue;
+    for_each_piece(out->stdout_bytes, [&](std::string_view piece) {
+      std::size_t tab = piece.find('\t');
+      if (tab == std::string_view::npos) return;
+      auto fields = status_support::split_words(piece.substr(0, tab));
+      if (fields.size() < 2) return;
+      recorded[std::string(piece.substr(tab + 1))] = std::string(fields[1]);
+    });
+  }
+  return recorded;
+}
+
+struct InnerState {
+  bool has_changes = false;
+  std::optional<std::string> branch;
+};
+
+InnerState read_inner_state(const GitContext& ctx, const std::string& path) {
+  GitContext inner{ctx.git_executable, ctx.working_dir / path, false};
+  auto out = status_porcelain_v2(inner, true);
+  if (!out) return {};
+  RepositoryStatus status = parse_porcelain_v2_status(out->stdout_bytes);
+  InnerState state;
+  state.has_changes = !status.staged.empty() || !status.unstaged.empty() ||
+                      !status.untracked.empty() || !status.conflicted.empty();
+  if (const auto* branch = std::get_if<BranchHead>(&status.head)) {
+    std::string_view ref = branch->ref;
+    if (ref.starts_with("refs/heads/")) ref.remove_prefix(11);
+    state.branch = std::string(ref);
+  }
+  return state;
+}
+
+}  // namespace
+
+Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx) {
+  RunOptions tolerant;
+  tolerant.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput status_out, run_git(ctx, {"submodule", "status", "--recursive"}, tolerant));
+  // A broken ".gitmodules" makes the status fail; there is then nothing to list.
+  if (status_out.exit_code != 0) return std::vector<SubmoduleInfo>{};
+  VNT_TRY(PathMap url_by_path, read_urls_by_path(ctx));
+  const std::vector<SubmoduleStatusLine> lines =
+      parse_submodule_status(text::lossy_utf8(status_out.stdout_bytes));
+  VNT_TRY(PathMap recorded, read_gitlinks(ctx, lines));
+
+  std::vector<SubmoduleInfo> submodules;
+  submodules.reserve(lines.size());
+  for (const SubmoduleStatusLine& line : lines) {
+    SubmoduleInfo info;
+    info.path = line.path;
+    info.initialized = line.status != '-';
+    if (info.initialized) info.current_oid = line.oid;
+    auto gitlink = recorded.find(line.path);
+    info.recorded_oid = gitlink != recorded.end() ? gitlink->second : line.oid;
+    InnerState inner;
+    if (info.initialized) inner = read_inner_state(ctx, line.path);
+    info.dirty = inner.has_changes || line.status == '+';
+    info.branch = std::move(inner.branch);
+    if (auto url = url_by_path.find(line.path); url != url_by_path.end()) info.url = url->second;
+    submodules.push_back(std::move(info));
+  }
+  return submodules;
+}
+
+}  // namespace vnt::git::ops

@@ -1,0 +1,137 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "status_test_support.h"
+#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::git {
+namespace {
+
+namespace fs = std::filesystem;
+using status_testing::context_for;
+using status_testing::FakeGit;
+using vnt::testing::GitRepo;
+
+Result<RepositoryStatus> extras(const GitContext& ctx) {
+  VNT_TRY(RepositoryStatus status, ops::capture_status(ctx));
+  VNT_TRY_VOID(ops::sparse_shallow_info(ctx, status));
+  return status;
+}
+
+TEST(StatusExtras, FillsListsAndFlagsOfAPlainRepository) {
+  GitRepo repo;
+  repo.commit("base", "f.txt", "f\n");
+  repo.write("f.txt", "stashed\n");
+  repo.git({"stash", "-q"});
+  auto status = extras(context_for(repo));
+  ASSERT_OK(status);
+  EXPECT_EQ(status->stashes.size(), 1u);
+  ASSERT_EQ(status->worktrees.size(), 1u);
+  EXPECT_TRUE(status->worktrees[0].is_main);
+  EXPECT_TRUE(status->submodules.empty());
+  EXPECT_EQ(status->in_progress, std::nullopt);
+  EXPECT_FALSE(status->is_shallow || status->is_partial_clone || status->sparse_checkout);
+}
+
+TEST(StatusExtras, UnmergedPathWithoutMarkerIsApply) {
+  GitRepo repo;
+  repo.commit("base", "f.txt", "base\n");
+  repo.git({"switch", "-q", "-c", "other"});
+  repo.commit("other", "f.txt", "other\n");
+  repo.git({"switch", "-q", "main"});
+  repo.commit("main", "f.txt", "main\n");
+  ASSERT_NE(repo.git_result({"merge", "-q", "other"}).exit_code, 0);
+  fs::remove(repo / ".git/MERGE_HEAD");
+  auto status = extras(context_for(repo));
+  ASSERT_OK(status);
+  ASSERT_TRUE(status->in_progress);
+  EXPECT_EQ(status->in_progress->kind, InProgressKind::Apply);
+  EXPECT_EQ(status->in_progress->conflicted_paths, std::vector<std::string>{"f.txt"});
+  EXPECT_FALSE(status->in_progress->can_continue);
+  EXPECT_EQ(status->in_progress->can_skip, std::nullopt);
+}
+
+TEST(StatusExtras, ShallowCloneAndItsMarkerFile) {
+  GitRepo origin;
+  origin.commit("one", "f.txt", "1\n");
+  origin.commit("two", "f.txt", "2\n");
+  vnt::testing::TempDir dir;
+  auto clone = vnt::testing::run_process({"git", "clone", "-q", "--depth", "1",
+                                          "file://" + origin.root().string(),
+                                          (dir / "shallow").string()});
+  ASSERT_EQ(clone.exit_code, 0) << clone.err;
+  RepositoryStatus status;
+  {
+    auto filled = ops::sparse_shallow_info(context_for(dir / "shallow"), status);
+    ASSERT_OK(filled);
+  }
+  EXPECT_TRUE(status.is_shallow);
+
+  // When the query cannot run (here: output over the cap), the "shallow" file decides.
+  FakeGit git("'rev-parse --is-shallow-repository'", "head -c 9000000 /dev/zero; exit 0");
+  RepositoryStatus fallback;
+  {
+    auto filled = ops::sparse_shallow_info(git.context(dir / "shallow"), fallback);
+    ASSERT_OK(filled);
+  }
+  EXPECT_TRUE(fallback.is_shallow);
+  RepositoryStatus plain;
+  {
+    auto filled = ops::sparse_shallow_info(git.context(origin.root()), plain);
+    ASSERT_OK(filled);
+  }
+  EXPECT_FALSE(plain.is_shallow);
+}
+
+TEST(StatusExtras, PartialCloneAndSparseCheckoutFlags) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> setup;
+    bool partial;
+    bool sparse;
+  };
+  const Case cases[] = {
+      {"promisor remote only", {{"config", "remote.origin.promisor", "true"}}, true, false},
+      {"promisor remote false", {{"config", "remote.origin.promisor", "false"}}, false, false},
+      {"partialClone extension with any value",
+       {{"config", "extensions.partialClone", "whatever"}}, true, false},
+      {"sparse checkout set", {{"sparse-checkout", "set", "dir"}}, false, true},
+      {"sparse checkout disabled again",
+       {{"sparse-checkout", "set", "dir"}, {"sparse-checkout", "disable"}}, false, false},
+      {"core.sparseCheckout false beside a patterns file",
+       {{"config", "core.sparseCheckout", "false"}}, false, false},
+      {"only the patterns file", {}, false, true},
+  };
+  for (const auto& c : cases) {
+    GitRepo repo;
+    repo.commit("base", "dir/f.txt", "f\n");
+    for (const auto& args : c.setup) repo.git(args);
+    if (std::string_view(c.name).find("patterns file") != std::string_view::npos) {
+      vnt::testing::write_file(repo / ".git/info/sparse-checkout", "/*\n");
+    }
+    RepositoryStatus status;
+    {
+    auto filled = ops::sparse_shallow_info(context_for(repo), status);
+    ASSERT_OK(filled) << c.name;
+  }
+    EXPECT_EQ(status.is_partial_clone, c.partial) << c.name;
+    EXPECT_EQ(status.sparse_checkout, c.sparse) << c.name;
+  }
+}
+
+TEST(StatusExtras, AFailingListingFailsTheWhole) {
+  GitRepo repo;
+  repo.commit("base", "f.txt", "f\n");
+  FakeGit git("'stash list'*", "echo 'fatal: broken' >&2; exit 128");
+  auto status = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(status);
+  auto filled = ops::sparse_shallow_info(git.context(repo.root()), *status);
+  ASSERT_FALSE(filled);
+  EXPECT_EQ(filled.error().code, "VNT-GIT-RUNTIME-0003");
+}
+
+}  // namespace
+}  // namespace vnt::git

@@ -1,0 +1,144 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "status_test_support.h"
+#include "vantorel/git-native-adapter/submodules.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::git {
+namespace {
+
+using status_testing::context_for;
+using status_testing::FakeGit;
+using vnt::testing::GitRepo;
+
+const SubmoduleInfo* find(const std::vector<SubmoduleInfo>& list, std::string_view path) {
+  for (const auto& s : list)
+    if (s.path == path) return &s;
+  return nullptr;
+}
+
+TEST(SubmoduleListing, ReportsEachStateOfASubmodule) {
+  GitRepo nested;
+  nested.commit("nested", "n.txt", "n\n");
+  GitRepo library;
+  library.commit("lib", "l.txt", "l\n");
+  library.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q",
+               nested.root().string(), "inner"});
+  library.commit_staged("add inner");
+
+  GitRepo super;
+  super.commit("base", "s.txt", "s\n");
+  super.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q",
+             library.root().string(), "lib"});
+  super.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q",
+             nested.root().string(), "lib2"});
+  // lib3: recorded but never initialized.
+  super.git({"update-index", "--add", "--cacheinfo", "160000," + library.head() + ",lib3"});
+  super.git({"config", "-f", ".gitmodules", "submodule.lib3.path", "lib3"});
+  super.git({"config", "-f", ".gitmodules", "submodule.lib3.url", "../lib3"});
+  super.git({"add", ".gitmodules"});
+  super.commit_staged("add submodules");
+  super.git({"-c", "protocol.file.allow=always", "submodule", "update", "-q", "--init",
+             "--recursive", "lib"});
+  const std::string recorded = library.head();
+  // lib: detached at the recorded commit, with an untracked file inside.
+  super.git({"-C", "lib", "checkout", "-q", "--detach"});
+  vnt::testing::write_file(super / "lib/untracked.txt", "u\n");
+  // lib2: on its branch, one commit past what the superproject records.
+  const std::string recorded2 = nested.head();
+  GitRepo lib2 = GitRepo::adopt(super / "lib2");
+  const std::string moved = lib2.commit("move", "n.txt", "moved\n");
+  super.git({"config", "-f", ".gitmodules", "submodule.lib.url",
+             "https://user:secret@example.com/lib.git"});
+
+  FakeGit git;
+  auto list = ops::list_submodules(git.context(super.root()));
+  ASSERT_OK(list);
+  ASSERT_EQ(list->size(), 4u);
+
+  const SubmoduleInfo* lib = find(*list, "lib");
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(lib->url, "https://example.com/lib.git");
+  EXPECT_EQ(lib->recorded_oid, recorded);
+  EXPECT_EQ(lib->current_oid, recorded);
+  EXPECT_TRUE(lib->initialized);
+  EXPECT_TRUE(lib->dirty);
+  EXPECT_EQ(lib->branch, std::nullopt);
+
+  const SubmoduleInfo* inner = find(*list, "lib/inner");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->url, "");
+  EXPECT_EQ(inner->recorded_oid, nested.head());
+  EXPECT_EQ(inner->branch, std::nullopt) << "submodule update leaves it detached";
+  EXPECT_FALSE(inner->dirty);
+
+  const SubmoduleInfo* second = find(*list, "lib2");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->recorded_oid, recorded2);
+  EXPECT_EQ(second->current_oid, moved);
+  EXPECT_TRUE(second->dirty) << "a clean submodule at another commit";
+  EXPECT_EQ(second->branch, "main");
+  EXPECT_EQ(second->url, nested.root().string());
+
+  const SubmoduleInfo* third = find(*list, "lib3");
+  ASSERT_NE(third, nullptr);
+  EXPECT_FALSE(third->initialized);
+  EXPECT_EQ(third->current_oid, std::nullopt);
+  EXPECT_EQ(third->recorded_oid, recorded);
+  EXPECT_FALSE(third->dirty);
+  EXPECT_EQ(third->branch, std::nullopt);
+  for (const auto& run : git.runs("status")) {
+    EXPECT_FALSE(run.find("/lib3|") != std::string::npos) << run;
+  }
+}
+
+TEST(SubmoduleListing, ReadsGitlinksInBatchesOf128) {
+  GitRepo repo;
+  const std::string target = repo.commit("base", "f.txt", "f\n");
+  std::string modules, index_info;
+  for (int i = 0; i < 300; ++i) {
+    const std::string path = "m" + std::to_string(i);
+    modules += "[submodule \"" + path + "\"]\n\tpath = " + path + "\n\turl = ../" + path + "\n";
+    index_info += "160000 " + target + " 0\t" + path + "\n";
+  }
+  repo.write(".gitmodules", modules);
+  repo.git({"update-index", "--index-info"}, index_info);
+
+  FakeGit git;
+  auto list = ops::list_submodules(git.context(repo.root()));
+  ASSERT_OK(list);
+  ASSERT_EQ(list->size(), 300u);
+  for (const auto& s : *list) {
+    ASSERT_EQ(s.recorded_oid, target) << s.path;
+    ASSERT_FALSE(s.initialized) << s.path;
+  }
+  std::vector<std::size_t> batch_sizes;
+  for (const auto& run : git.runs("ls-files")) {
+    std::istringstream words(run.substr(run.find(" -- ") + 4));
+    std::size_t n = 0;
+    for (std::string w; words >> w;) ++n;
+    batch_sizes.push_back(n);
+  }
+  EXPECT_EQ(batch_sizes, (std::vector<std::size_t>{128, 128, 44}));
+}
+
+TEST(SubmoduleListing, NoSubmodulesOrABrokenGitmodulesGiveAnEmptyList) {
+  GitRepo plain;
+  const std::string head = plain.commit("base", "f.txt", "f\n");
+  auto none = ops::list_submodules(context_for(plain));
+  ASSERT_OK(none);
+  EXPECT_TRUE(none->empty());
+
+  plain.git({"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
+  plain.write(".gitmodules", "[submodule \"sub\"\n\tpath = sub\n");
+  auto broken = ops::list_submodules(context_for(plain));
+  ASSERT_OK(broken);
+  EXPECT_TRUE(broken->empty());
+}
+
+}  // namespace
+}  // namespace vnt::git

@@ -1,0 +1,106 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "status_test_support.h"
+#include "vantorel/git-native-adapter/worktrees.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::git {
+namespace {
+
+namespace fs = std::filesystem;
+using status_testing::context_for;
+using status_testing::FakeGit;
+using vnt::testing::GitRepo;
+using vnt::testing::TempDir;
+
+const WorktreeInfo& at(const std::vector<WorktreeInfo>& list, const fs::path& path) {
+  for (const auto& w : list)
+    if (w.path == path.string()) return w;
+  ADD_FAILURE() << "no worktree " << path;
+  static const WorktreeInfo none;
+  return none;
+}
+
+TEST(WorktreeListing, MainAndLinkedWorktreesWithChangeCounts) {
+  GitRepo repo;
+  const std::string head = repo.commit("base", "f.txt", "base\n");
+  TempDir linked;
+  repo.git({"worktree", "add", "-q", "-b", "topic", (linked / "topic").string()});
+  repo.git({"worktree", "add", "-q", "--detach", (linked / "detached").string()});
+  repo.git({"worktree", "add", "-q", "-b", "gone", (linked / "gone").string()});
+  fs::remove_all(linked / "gone");
+  // One path changed in the index and in the working tree counts once; plus one untracked.
+  repo.write("f.txt", "staged\n");
+  repo.git({"add", "f.txt"});
+  repo.write("f.txt", "and more\n");
+  repo.write("new.txt", "n\n");
+  vnt::testing::write_file(linked / "topic/x.txt", "x\n");
+
+  FakeGit git;
+  auto list = ops::list_worktrees_with_changes(git.context(repo.root()));
+  ASSERT_OK(list);
+  ASSERT_EQ(list->size(), 4u);
+  const WorktreeInfo& main = (*list)[0];
+  EXPECT_TRUE(main.is_main);
+  EXPECT_EQ(main.path, repo.root().string());
+  EXPECT_EQ(main.id, main.path);
+  EXPECT_EQ(main.branch_ref, "refs/heads/main");
+  EXPECT_EQ(main.head_oid, head);
+  EXPECT_EQ(main.dirty_files, 2u);
+
+  const WorktreeInfo& topic = at(*list, linked / "topic");
+  EXPECT_FALSE(topic.is_main);
+  EXPECT_EQ(topic.branch_ref, "refs/heads/topic");
+  EXPECT_EQ(topic.dirty_files, 1u);
+
+  const WorktreeInfo& detached = at(*list, linked / "detached");
+  EXPECT_EQ(detached.branch_ref, std::nullopt);
+  EXPECT_EQ(detached.head_oid, head);
+  EXPECT_EQ(detached.dirty_files, 0u);
+
+  const WorktreeInfo& gone = at(*list, linked / "gone");
+  EXPECT_EQ(gone.prunable_reason, PrunableReason::Missing);
+  EXPECT_EQ(gone.dirty_files, 0u);
+  for (const auto& run : git.runs("status")) {
+    EXPECT_EQ(run.find((linked / "gone").string()), std::string::npos) << run;
+  }
+  EXPECT_EQ(git.runs("status").size(), 3u);
+}
+
+TEST(WorktreeListing, SeparateGitDirectoryIsListedByItsWorkingFolder) {
+  TempDir dir;
+  auto init = vnt::testing::run_process(
+      {"git", "init", "-q", "-b", "main", "--separate-git-dir", (dir / "store.git").string(),
+       (dir / "work").string()});
+  ASSERT_EQ(init.exit_code, 0) << init.err;
+  auto list = ops::list_worktrees_with_changes(context_for(dir / "work"));
+  ASSERT_OK(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].path, (dir / "work").string());
+  EXPECT_EQ((*list)[0].id, (dir / "work").string());
+  EXPECT_TRUE((*list)[0].is_main);
+}
+
+TEST(WorktreeListing, BareRepositoryHasNoHeadOrBranch) {
+  GitRepo bare({"--bare"});
+  auto list = ops::list_worktrees_with_changes(context_for(bare.root()));
+  ASSERT_OK(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].path, bare.root().string());
+  EXPECT_EQ((*list)[0].head_oid, "");
+  EXPECT_EQ((*list)[0].branch_ref, std::nullopt);
+  EXPECT_EQ((*list)[0].dirty_files, 0u);
+}
+
+TEST(WorktreeListing, OutsideARepositoryIsAnError) {
+  TempDir empty;
+  auto list = ops::list_worktrees_with_changes(context_for(empty.path()));
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().code, "VNT-GIT-RUNTIME-0003");
+}
+
+}  // namespace
+}  // namespace vnt::git
