@@ -147,9 +147,11 @@ TEST(CliRepoConfig, UsersOwnFilterDriverReplacesTheRepositorys) {
 
 TEST(CliRepoConfig, GitLfsRepositoryStillReadsClean) {
   GitRepo repo;
-  if (repo.git_result({"lfs", "version"}).exit_code != 0) GTEST_SKIP() << "git-lfs missing";
-  repo.git({"lfs", "install", "--local"});
-  repo.commit("attributes", ".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
+  // Only the filter configuration: LFS's hooks would slow every commit down.
+  if (repo.git_result({"lfs", "install", "--local", "--skip-repo"}).exit_code != 0)
+    GTEST_SKIP() << "git-lfs missing";
+  repo.write(".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
+  repo.git({"add", ".gitattributes"});
   repo.commit("media", "big.bin", std::string(1000, 'z'));
   // Rewriting the file makes Git read it again through the filter.
   repo.write("big.bin", std::string(1000, 'z'));
