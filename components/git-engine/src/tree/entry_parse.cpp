@@ -1,0 +1,65 @@
+// One entry of `git ls-tree -z [--long]`: "<mode> SP <type> SP <id>[ SP <size>] TAB <path>".
+#include <vector>
+
+#include "tree/decimal.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-engine/tree.h"
+#include "vantorel/git-native-adapter/state_token.h"
+
+namespace vnt::engine::tree {
+namespace {
+
+VntError malformed_entry() {
+  return git_command_failed_error("git ls-tree -z", std::nullopt,
+                                  "a tree entry was not in the format Git documents");
+}
+
+bool is_separator(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// At most four words: the rest is never read.
+std::vector<std::string_view> leading_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size() && words.size() < 4) {
+    while (i < text.size() && is_separator(text[i])) ++i;
+    const std::size_t begin = i;
+    while (i < text.size() && !is_separator(text[i])) ++i;
+    if (i > begin) words.push_back(text.substr(begin, i - begin));
+  }
+  return words;
+}
+
+}  // namespace
+
+Result<TreeEntry> parse_entry(std::string_view entry, uint64_t position, bool with_size) {
+  const std::size_t tab = entry.find('\t');
+  if (tab == std::string_view::npos || tab + 1 == entry.size()) return malformed_entry();
+  const std::string_view head = entry.substr(0, tab);
+  if (!text::is_valid_utf8(head)) return malformed_entry();
+  const std::vector<std::string_view> words = leading_words(head);
+  if (words.size() < 3 || !git::is_full_object_id(words[2])) return malformed_entry();
+
+  TreeEntry parsed;
+  const std::string_view mode = words[0];
+  const std::string_view type = words[1];
+  if (type == "tree")
+    parsed.kind = TreeEntryKind::Dir;
+  else if (type == "blob")
+    parsed.kind = mode.ends_with("120000") ? TreeEntryKind::Symlink : TreeEntryKind::File;
+  else if (type == "commit")
+    parsed.kind = TreeEntryKind::Gitlink;
+  else
+    return malformed_entry();
+  // Git prints "-" as the size of trees and gitlinks.
+  if (with_size && words.size() > 3) parsed.size = parse_decimal_u64(words[3]);
+  parsed.mode = std::string(mode);
+  parsed.object_id = std::string(words[2]);
+  parsed.path = std::string(entry.substr(tab + 1));
+  parsed.position = position;
+  return parsed;
+}
+
+}  // namespace vnt::engine::tree
