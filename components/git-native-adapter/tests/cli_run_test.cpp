@@ -1,5 +1,6 @@
 // run_git and its wrappers: output caps, exit codes, deadlines and what is left behind.
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -206,6 +207,38 @@ TEST(CliRun, ConcurrentRunsDoNotInheritEachOthersPipes) {
   slow_run.join();
   ASSERT_OK(beside);
   EXPECT_EQ(beside->stdout_bytes, alone->stdout_bytes);
+}
+
+// A started child that its caller drains itself, as the tree reader does.
+TEST(CliRun, StartedChildForCallersThatReadThePipes) {
+  vnt::testing::GitRepo repo;
+  repo.commit("first", "a.txt", "one\n");
+  auto child = build_git_command({"git", repo.root(), false}, {"ls-tree", "--name-only", "HEAD"},
+                                 {}, StdinMode::Null, true, StderrMode::Null);
+  ASSERT_OK(child);
+  EXPECT_EQ((*child)->stderr_fd(), -1);
+  EXPECT_EQ((*child)->stdin_fd(), -1);
+  std::string out;
+  char buffer[256];
+  for (ssize_t got; (got = ::read((*child)->stdout_fd(), buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(got));
+  EXPECT_EQ(out, "a.txt\n");
+  auto status = (*child)->wait();
+  ASSERT_OK(status);
+  EXPECT_EQ(*status, 0);
+
+  // Dropping a child that still runs ends it (and all it started) at once.
+  FakeGitBehaviour b;
+  b.background_sleep = true;
+  b.sleep_seconds = 600;
+  FakeGit fake(b);
+  auto sleeper = build_git_command(fake_context(fake), {"fetch"}, {}, StdinMode::Piped);
+  ASSERT_OK(sleeper);
+  while (!fake.background_pid()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto started = Clock::now();
+  sleeper->reset();
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+  EXPECT_TRUE(ended_soon(fake.background_pid()));
 }
 
 TEST(CliRun, RealGitSeesPlainConfiguration) {

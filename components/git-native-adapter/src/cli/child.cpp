@@ -75,7 +75,8 @@ std::string errno_text(int err) { return std::strerror(err); }
 
 Result<std::unique_ptr<PosixChild>> PosixChild::start(const GitCommandSpec& spec,
                                                       StdinMode stdin_mode,
-                                                      std::string_view command_text) {
+                                                      std::string_view command_text,
+                                                      StderrMode stderr_mode) {
   ignore_sigpipe_once();
   auto start_failed = [&](int err) {
     return git_command_failed_error(command_text, std::nullopt,
@@ -83,7 +84,9 @@ Result<std::unique_ptr<PosixChild>> PosixChild::start(const GitCommandSpec& spec
   };
 
   Pipe in, out, err;
-  if (::pipe2(out.fds, O_CLOEXEC) != 0 || ::pipe2(err.fds, O_CLOEXEC) != 0) return start_failed(errno);
+  const bool pipe_stderr = stderr_mode == StderrMode::Piped;
+  if (::pipe2(out.fds, O_CLOEXEC) != 0) return start_failed(errno);
+  if (pipe_stderr && ::pipe2(err.fds, O_CLOEXEC) != 0) return start_failed(errno);
   if (stdin_mode == StdinMode::Piped && ::pipe2(in.fds, O_CLOEXEC) != 0) return start_failed(errno);
 
   SpawnSetup setup;
@@ -92,7 +95,10 @@ Result<std::unique_ptr<PosixChild>> PosixChild::start(const GitCommandSpec& spec
   else
     ::posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(&setup.actions, out.fds[1], 1);
-  ::posix_spawn_file_actions_adddup2(&setup.actions, err.fds[1], 2);
+  if (pipe_stderr)
+    ::posix_spawn_file_actions_adddup2(&setup.actions, err.fds[1], 2);
+  else
+    ::posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
   const std::string dir = spec.working_dir.string();
   if (!dir.empty()) ::posix_spawn_file_actions_addchdir_np(&setup.actions, dir.c_str());
 
@@ -142,7 +148,7 @@ Result<std::unique_ptr<PosixChild>> PosixChild::start(const GitCommandSpec& spec
   child->command_text_ = std::string(command_text);
   child->pidfd_ = open_pidfd(pid);
   child->out_fd_ = out.release(0);
-  child->err_fd_ = err.release(0);
+  if (pipe_stderr) child->err_fd_ = err.release(0);
   if (stdin_mode == StdinMode::Piped) child->in_fd_ = in.release(1);
   return child;
 }

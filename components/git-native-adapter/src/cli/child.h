@@ -18,7 +18,8 @@ class PosixChild final : public GitChild {
   // Fails with VNT-GIT-RUNTIME-0003 "could not start git: …" labelled with `command_text`.
   static Result<std::unique_ptr<PosixChild>> start(const GitCommandSpec& spec,
                                                    StdinMode stdin_mode,
-                                                   std::string_view command_text);
+                                                   std::string_view command_text,
+                                                   StderrMode stderr_mode = StderrMode::Piped);
   ~PosixChild() override;
   PosixChild(const PosixChild&) = delete;
   PosixChild& operator=(const PosixChild&) = delete;

@@ -114,9 +114,10 @@ class LineSplitter {
 Result<std::unique_ptr<GitChild>> build_git_command(const GitContext& ctx,
                                                     const std::vector<std::string>& args,
                                                     const EnvPairs& env, StdinMode stdin_mode,
-                                                    bool literal_pathspecs) {
+                                                    bool literal_pathspecs,
+                                                    StderrMode stderr_mode) {
   VNT_TRY(auto child, PosixChild::start(git_command_spec(ctx, args, env, literal_pathspecs),
-                                        stdin_mode, command_display_text(args)));
+                                        stdin_mode, command_display_text(args), stderr_mode));
   return std::unique_ptr<GitChild>(std::move(child));
 }
 

@@ -108,6 +108,9 @@ class GitChild {
 };
 
 enum class StdinMode { Null, Piped };
+// Null sends standard error to the null device (stderr_fd() is then -1): for a child that may
+// sit idle while nobody drains a second pipe.
+enum class StderrMode { Piped, Null };
 
 // The child's argv and environment as build_git_command would give them: the program, its
 // arguments (with the inserted diff options) and the environment. For a read-only subcommand
@@ -122,10 +125,13 @@ struct GitCommandSpec {
 GitCommandSpec git_command_spec(const GitContext& ctx, const std::vector<std::string>& args,
                                 const EnvPairs& env, bool literal_pathspecs = false);
 
+// Starts the child with the hardened command; the caller drains its pipes. Fails with
+// VNT-GIT-RUNTIME-0003 "could not start git: …".
 Result<std::unique_ptr<GitChild>> build_git_command(const GitContext& ctx,
                                                     const std::vector<std::string>& args,
                                                     const EnvPairs& env, StdinMode stdin_mode,
-                                                    bool literal_pathspecs = false);
+                                                    bool literal_pathspecs = false,
+                                                    StderrMode stderr_mode = StderrMode::Piped);
 
 // "git " + the caller's arguments joined by spaces, redacted.
 std::string command_display_text(const std::vector<std::string>& args);
