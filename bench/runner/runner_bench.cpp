@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -158,6 +160,54 @@ void BM_Bare5MB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 5'000'000);
 }
 
+// Both children back to back in each iteration, so that a busy machine's drift falls on both
+// alike; reports the medians of the bare time and of the runner's extra time per run.
+void paired(benchmark::State& state, const std::vector<std::string>& args) {
+  GitContext ctx{repo().git, repo().root, false};
+  const GitCommandSpec spec = vnt::git::git_command_spec(ctx, args, {});
+  using Ms = std::chrono::duration<double, std::milli>;
+  std::vector<double> bare, extra;
+  bool runner_first = false;
+  for (auto _ : state) {
+    using Clock = std::chrono::steady_clock;
+    auto time_bare = [&] {
+      auto t0 = Clock::now();
+      benchmark::DoNotOptimize(run_bare(spec));
+      return Ms(Clock::now() - t0).count();
+    };
+    auto time_runner = [&] {
+      auto t0 = Clock::now();
+      auto out = vnt::git::run_git_checked(ctx, args);
+      if (!out) state.SkipWithError("run failed");
+      return Ms(Clock::now() - t0).count();
+    };
+    // Alternating the order keeps whatever the first run leaves behind off one side.
+    double b, r;
+    if (runner_first) {
+      r = time_runner();
+      b = time_bare();
+    } else {
+      b = time_bare();
+      r = time_runner();
+    }
+    runner_first = !runner_first;
+    bare.push_back(b);
+    extra.push_back(r - b);
+  }
+  auto median = [](std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["bare_ms"] = median(bare);
+  state.counters["overhead_ms"] = median(extra);
+}
+
+void BM_PairedVersion(benchmark::State& state) { paired(state, {"--version"}); }
+void BM_Paired5MB(benchmark::State& state) { paired(state, {"cat-file", "blob", repo().blob}); }
+
+BENCHMARK(BM_PairedVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired5MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RunGitVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Bare5MB)->Unit(benchmark::kMillisecond)->UseRealTime();
