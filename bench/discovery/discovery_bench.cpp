@@ -77,7 +77,8 @@ struct Tree {
     for (int t = 0; t < kTop; ++t) {
       for (int m = 0; m < kMiddle; ++m) {
         const fs::path middle = root / ("t" + std::to_string(t)) / ("m" + std::to_string(m));
-        for (int l = 0; l < kLeaves; ++l) fs::create_directories(middle / ("l" + std::to_string(l)));
+        for (int l = 0; l < kLeaves; ++l)
+          fs::create_directories(middle / ("l" + std::to_string(l)));
         const fs::path repo = middle / ("l" + std::to_string((t * kMiddle + m) % kLeaves));
         run({kGit.string(), "init", "-q", "--template=", repo.string()});
         repositories.push_back(repo);
@@ -146,8 +147,8 @@ void BM_ScanWalk(benchmark::State& state) {
   for (auto _ : state) {
     std::atomic<bool> cancel = false;
     std::uint64_t found = 0;
-    auto outcome = vnt::discovery::open::scan_for_repositories(
-        tree().root, {6, 2000}, cancel, [&](const auto&) { ++found; });
+    auto outcome = vnt::discovery::open::scan_for_repositories(tree().root, {6, 2000}, cancel,
+                                                               [&](const auto&) { ++found; });
     if (!outcome || found != kRepositories) {
       state.SkipWithError("the scan did not find every repository");
       return;
@@ -161,9 +162,12 @@ void BM_ScanWalk(benchmark::State& state) {
 // What opening runs, spawned directly: the four probes, two configuration reads, the remotes.
 void BM_RawGitProbes(benchmark::State& state) {
   const std::vector<std::vector<std::string>> commands = {
-      {"rev-parse", "--absolute-git-dir"}, {"rev-parse", "--git-common-dir"},
-      {"rev-parse", "--is-bare-repository"}, {"rev-parse", "--show-toplevel"},
-      {"config", "--get", "extensions.objectformat"}, {"config", "--get", "extensions.refstorage"},
+      {"rev-parse", "--absolute-git-dir"},
+      {"rev-parse", "--git-common-dir"},
+      {"rev-parse", "--is-bare-repository"},
+      {"rev-parse", "--show-toplevel"},
+      {"config", "--get", "extensions.objectformat"},
+      {"config", "--get", "extensions.refstorage"},
       {"remote", "-v"}};
   for (auto _ : state) {
     for (int i = 0; i < kProbeBatch; ++i) {

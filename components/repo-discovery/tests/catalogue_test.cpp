@@ -66,16 +66,15 @@ TEST_F(CatalogueTest, EmptyCatalogue) {
 
   const std::string not_catalogued =
       "VNT-REPO-DISCOVERY-0001: No catalogue entry exists for repository id \"nope\".";
-  const auto text = [](const VntError& e) { return e.code + ": " + e.what_happened; };
   auto monitoring = catalogue::set_monitoring_enabled(store_, "nope", false);
   auto remotes = catalogue::update_remotes(store_, "nope", {});
   auto updated = catalogue::update_repository(store_, entry("nope").repository);
   ASSERT_FALSE(monitoring);
   ASSERT_FALSE(remotes);
   ASSERT_FALSE(updated);
-  EXPECT_EQ(text(monitoring.error()), not_catalogued);
-  EXPECT_EQ(text(remotes.error()), not_catalogued);
-  EXPECT_EQ(text(updated.error()), not_catalogued);
+  EXPECT_EQ(testing::error_text(monitoring.error()), not_catalogued);
+  EXPECT_EQ(testing::error_text(remotes.error()), not_catalogued);
+  EXPECT_EQ(testing::error_text(updated.error()), not_catalogued);
   EXPECT_TRUE(stored_ids(store_).empty());
 }
 
@@ -90,7 +89,8 @@ TEST_F(CatalogueTest, ListsMostRecentlyOpenedFirst) {
   ASSERT_OK(marked);
   ASSERT_TRUE(*marked);
   EXPECT_EQ(listed_ids(store_), (std::vector<std::string>{"c", "b", "a"}));
-  const std::string stamp = rows(store_, "SELECT last_opened_at FROM repositories WHERE id = 'c'")[0];
+  const std::string stamp =
+      rows(store_, "SELECT last_opened_at FROM repositories WHERE id = 'c'")[0];
   EXPECT_EQ((*marked)->opened_at, stamp);
   EXPECT_EQ((*marked)->last_activity_at, stamp);
   auto reread = catalogue::get_repository(store_, "c");
@@ -101,23 +101,30 @@ TEST_F(CatalogueTest, ListsMostRecentlyOpenedFirst) {
 TEST_F(CatalogueTest, SecondInsertionsLeaveTheStoredRowAlone) {
   auto first = catalogue::insert_repository(store_, entry("a"));
   ASSERT_OK(first);
-  const auto before = rows(store_, "SELECT id, canonical_hash, json, last_opened_at FROM repositories");
+  const auto before =
+      rows(store_, "SELECT id, canonical_hash, json, last_opened_at FROM repositories");
 
-  open::OpenedRepository same_folder = entry("a-again");
-  same_folder.canonical_hash = entry("a").canonical_hash;
-  auto duplicate = catalogue::insert_repository(store_, same_folder);
-  ASSERT_FALSE(duplicate);
-  EXPECT_EQ(duplicate.error().code, "VNT-REPO-DISCOVERY-0002");
-  EXPECT_EQ(duplicate.error().what_happened, "\"a\" at /src/a is already catalogued as \"a\".");
-
-  // The id is taken but the hash is new: no entry holds that hash.
-  open::OpenedRepository same_id = entry("a");
-  same_id.canonical_hash = entry("other").canonical_hash;
-  auto collision = catalogue::insert_repository(store_, same_id);
-  ASSERT_FALSE(collision);
-  EXPECT_EQ(collision.error().code, "VNT-STORE-0001");
-  EXPECT_EQ(collision.error().what_happened, "duplicate reported but existing row missing");
-
+  const auto with_hash_of = [](const char* id, const char* hash_of) {
+    open::OpenedRepository opened = entry(id);
+    opened.canonical_hash = entry(hash_of).canonical_hash;
+    return opened;
+  };
+  struct Case {
+    const char* name;
+    open::OpenedRepository opened;
+    const char* expected;
+  } cases[] = {
+      {"the same folder under a new id", with_hash_of("a-again", "a"),
+       "VNT-REPO-DISCOVERY-0002: \"a\" at /src/a is already catalogued as \"a\"."},
+      // The id is taken but no entry holds the hash.
+      {"a new folder under a taken id", with_hash_of("a", "other"),
+       "VNT-STORE-0001: duplicate reported but existing row missing"},
+  };
+  for (const Case& c : cases) {
+    auto inserted = catalogue::insert_repository(store_, c.opened);
+    ASSERT_FALSE(inserted) << c.name;
+    EXPECT_EQ(testing::error_text(inserted.error()), c.expected) << c.name;
+  }
   EXPECT_EQ(rows(store_, "SELECT id, canonical_hash, json, last_opened_at FROM repositories"),
             before);
 }

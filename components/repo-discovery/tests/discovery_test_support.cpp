@@ -16,6 +16,8 @@ void CatalogueTest::SetUp() {
   store_ = *opened;
 }
 
+std::string error_text(const VntError& error) { return error.code + ": " + error.what_happened; }
+
 std::vector<std::string> rows(const store::AppStore& store, std::string_view sql) {
   std::vector<std::string> out;
   auto guard = store::lock_app_db(store);
@@ -116,12 +118,10 @@ std::string run_unprivileged(const std::filesystem::path& home,
 }
 
 void open_to_everyone(const std::filesystem::path& folder) {
-  std::filesystem::permissions(folder,
-                               std::filesystem::perms::owner_all |
-                                   std::filesystem::perms::group_read |
-                                   std::filesystem::perms::group_exec |
-                                   std::filesystem::perms::others_read |
-                                   std::filesystem::perms::others_exec);
+  std::filesystem::permissions(
+      folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
 }
 
 }  // namespace vnt::discovery::testing

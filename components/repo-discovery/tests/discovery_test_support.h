@@ -23,6 +23,9 @@ class CatalogueTest : public ::testing::Test {
   store::AppStore store_;
 };
 
+// "{code}: {what happened}", the parts of an error that tests compare.
+std::string error_text(const VntError& error);
+
 // Every row of `sql` as its columns joined by "|".
 std::vector<std::string> rows(const store::AppStore& store, std::string_view sql);
 void exec(const store::AppStore& store, std::string_view sql);

@@ -21,10 +21,8 @@ Result<open::OpenedRepository> open_folder(const fs::path& folder) {
   return open::open_repository_folder(kGit, folder);
 }
 
-// "code: what happened", or "ok" with the record's type.
 std::string outcome_text(const Result<open::OpenedRepository>& opened) {
-  if (opened) return "ok";
-  return opened.error().code + ": " + opened.error().what_happened;
+  return opened ? std::string("ok") : testing::error_text(opened.error());
 }
 
 using OpenAndCatalogue = CatalogueTest;
@@ -67,8 +65,8 @@ TEST_F(OpenAndCatalogue, SubfolderOpensTheTopLevelAndIsCataloguedOnce) {
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().code, "VNT-REPO-DISCOVERY-0002");
   EXPECT_EQ(again.error().what_happened, "\"repo\" at " + repo.root().string() +
-                                             " is already catalogued as \"" +
-                                             top->repository.id + "\".");
+                                             " is already catalogued as \"" + top->repository.id +
+                                             "\".");
   ASSERT_TRUE(again.error().details);
   auto existing = Repository::from_catalogue_json(*again.error().details);
   ASSERT_TRUE(existing) << existing.error().message;
@@ -167,11 +165,9 @@ TEST(OpenFolder, RefusesWhatCannotBeARepository) {
       {"the home folder", home, rejected(home, own_home)},
       {"a link to the home folder", dir / "to-home", rejected(home, own_home)},
       {"a folder below home", fs::path(home) / "project",
-       "VNT-REPO-DISCOVERY-0003: No git directory was found at or above \"" + home +
-           "/project\"."},
+       "VNT-REPO-DISCOVERY-0003: No git directory was found at or above \"" + home + "/project\"."},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(outcome_text(open_folder(c.folder)), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(outcome_text(open_folder(c.folder)), c.expected) << c.name;
 }
 
 TEST(SystemFolders, MatchWholeComponentsOnly) {
@@ -179,11 +175,21 @@ TEST(SystemFolders, MatchWholeComponentsOnly) {
     const char* path;
     bool refused;
   } cases[] = {
-      {"/", true},           {"//net/share", true},  {"/usr", true},
-      {"/usr/x", true},      {"/usrx", false},       {"/usr.d", false},
-      {"/private/var/db/x", true}, {"/private/var", false}, {"/Library/x", true},
-      {"/proc/1/fd", true},  {"/procs", false},      {"/boot", true},
-      {"/bootstrap", false}, {"/home/ana/src", false}, {"/tmp/usr", false},
+      {"/", true},
+      {"//net/share", true},
+      {"/usr", true},
+      {"/usr/x", true},
+      {"/usrx", false},
+      {"/usr.d", false},
+      {"/private/var/db/x", true},
+      {"/private/var", false},
+      {"/Library/x", true},
+      {"/proc/1/fd", true},
+      {"/procs", false},
+      {"/boot", true},
+      {"/bootstrap", false},
+      {"/home/ana/src", false},
+      {"/tmp/usr", false},
   };
   for (const Case& c : cases) EXPECT_EQ(open::is_system_folder(c.path), c.refused) << c.path;
   EXPECT_TRUE(open::is_kernel_or_boot_folder("/sys/block"));
@@ -208,7 +214,8 @@ TEST(OpenFolder, ReportsFoldersTheSystemWillNotLetItRead) {
   });
   const auto refused = [&](const char* rel) {
     return "VNT-REPO-DISCOVERY-0006: The system refused to let Vantorel read \"" +
-           (dir / rel).string() + "\", so whether it holds a repository is not knowable from here.\n";
+           (dir / rel).string() +
+           "\", so whether it holds a repository is not knowable from here.\n";
   };
   EXPECT_EQ(seen, refused("locked/inner") + refused("no-listing") +
                       "VNT-REPO-DISCOVERY-0003: No git directory was found at or above \"" +

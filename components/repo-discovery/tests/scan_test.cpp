@@ -52,11 +52,11 @@ TEST(Scan, FindsWorkingTreesAndBareRepositoriesButEntersNeither) {
   TempDir dir;
   const fs::path root = dir / "root";
   fs::create_directories(root);
-  ASSERT_EQ(vnt::testing::run_process({"git", "init", "-q", (root / "a/app").string()}).exit_code, 0);
-  ASSERT_EQ(
-      vnt::testing::run_process({"git", "init", "-q", "--bare", (root / "b/x.git").string()})
-          .exit_code,
-      0);
+  ASSERT_EQ(vnt::testing::run_process({"git", "init", "-q", (root / "a/app").string()}).exit_code,
+            0);
+  ASSERT_EQ(vnt::testing::run_process({"git", "init", "-q", "--bare", (root / "b/x.git").string()})
+                .exit_code,
+            0);
   make_worktree(root / "a/app/nested/inner");  // inside a repository: never examined
   for (const char* excluded :
        {"node_modules/dep", "vendor/v", ".hidden/h", "$RECYCLE.BIN/r", "build/out", "Pods/p"})
@@ -184,7 +184,8 @@ TEST(Scan, FoldersTheSystemWillNotListAreSkipped) {
   const fs::path tree = dir / "tree";
   fs::create_directories(tree / "closed");
   make_worktree(tree / "open/repo");
-  for (const char* rel : {"tree", "tree/open", "tree/open/repo"}) testing::open_to_everyone(dir / rel);
+  for (const char* rel : {"tree", "tree/open", "tree/open/repo"})
+    testing::open_to_everyone(dir / rel);
   fs::permissions(tree / "closed", fs::perms::none);
   fs::create_directories(dir / "locked/inner");
   fs::permissions(dir / "locked", fs::perms::none);
@@ -192,7 +193,8 @@ TEST(Scan, FoldersTheSystemWillNotListAreSkipped) {
   const std::string seen = testing::run_unprivileged(dir.path(), [&] {
     std::ostringstream text;
     Scan result = scan(tree);
-    for (const fs::path& skipped : result.outcome.skipped_folders) text << "skipped " << skipped.string() << "\n";
+    for (const fs::path& skipped : result.outcome.skipped_folders)
+      text << "skipped " << skipped.string() << "\n";
     for (const std::string& hit : result.hits) text << "found " << hit << "\n";
     text << "visited " << result.outcome.folders_visited << "\n";
     std::atomic<bool> cancel = false;

@@ -24,9 +24,10 @@ Result<std::optional<Repository>> lookup(const store::AppStore& store, std::stri
 
 Result<std::vector<Repository>> list_repositories(const store::AppStore& store) {
   VNT_TRY(auto guard, store::lock_app_db(store));
-  VNT_TRY(store::Statement query,
-          store::with_step(guard->prepare("SELECT json FROM repositories ORDER BY last_opened_at DESC"),
-                           "cannot list repositories"));
+  VNT_TRY(
+      store::Statement query,
+      store::with_step(guard->prepare("SELECT json FROM repositories ORDER BY last_opened_at DESC"),
+                       "cannot list repositories"));
   return decode_all_rows(query);
 }
 

@@ -48,8 +48,8 @@ Result<std::uint64_t> remove_with_submodules(const store::AppStore& store,
   }
   const std::set<std::string> ids = entries_to_remove(entries, parent_id, submodule_path);
 
-  VNT_TRY(store::Transaction tx, with_step(db.begin(store::TransactionKind::deferred),
-                                           "cannot start catalogue cleanup"));
+  VNT_TRY(store::Transaction tx,
+          with_step(db.begin(store::TransactionKind::deferred), "cannot start catalogue cleanup"));
   std::uint64_t total = 0;
   for (const std::string& id : ids) {
     // A failure ends the transaction unfinished, which rolls it back.

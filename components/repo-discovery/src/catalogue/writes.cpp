@@ -39,9 +39,9 @@ Result<std::optional<Repository>> rewrite_entry(const store::AppStore& store,
                                       json, *opened_at, repository_id),
                            update_step(repository_id)));
   } else {
-    VNT_TRY_VOID(with_step(db.execute("UPDATE repositories SET json = ?1 WHERE id = ?2", json,
-                                      repository_id),
-                           update_step(repository_id)));
+    VNT_TRY_VOID(with_step(
+        db.execute("UPDATE repositories SET json = ?1 WHERE id = ?2", json, repository_id),
+        update_step(repository_id)));
   }
   return std::optional<Repository>(std::move(record));
 }
@@ -83,10 +83,10 @@ Result<std::optional<Repository>> mark_opened(const store::AppStore& store,
 
 Result<void> set_monitoring_enabled(const store::AppStore& store, std::string_view repository_id,
                                     bool enabled) {
-  VNT_TRY(auto stored, rewrite_entry(
-                           store, repository_id,
-                           [&](Repository& record) { record.monitoring_enabled = enabled; },
-                           std::nullopt));
+  VNT_TRY(auto stored,
+          rewrite_entry(
+              store, repository_id,
+              [&](Repository& record) { record.monitoring_enabled = enabled; }, std::nullopt));
   if (!stored) return repository_not_catalogued_error(repository_id);
   return Ok{};
 }

@@ -83,9 +83,9 @@ Result<OpenedRepository> open_repository_folder(const fs::path& git_program,
   opened.canonical_hash = sha256_hex(path_text(layout->git_dir)).substr(0, 16);
 
   Repository& repo = opened.repository;
-  repo.type = layout->is_bare                          ? RepositoryType::Bare
+  repo.type = layout->is_bare                         ? RepositoryType::Bare
               : layout->git_dir == layout->common_dir ? RepositoryType::Standard
-                                                       : RepositoryType::WorktreeLink;
+                                                      : RepositoryType::WorktreeLink;
   repo.object_format = config_equals(ctx, "extensions.objectformat", "sha256")
                            ? ObjectFormat::Sha256
                            : ObjectFormat::Sha1;

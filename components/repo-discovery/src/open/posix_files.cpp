@@ -15,7 +15,7 @@ int directory_status(const std::filesystem::path& path) {
 
 std::filesystem::path canonical_path(const std::filesystem::path& path, int& error) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                        &std::free);
+                                                       &std::free);
   error = resolved ? 0 : errno;
   return resolved ? std::filesystem::path(resolved.get()) : std::filesystem::path();
 }

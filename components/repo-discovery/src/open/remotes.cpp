@@ -13,7 +13,9 @@ struct RemoteLine {
   bool is_push = false;
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // The next field of `line` from `pos`, skipping the blanks before it.
 std::string_view next_field(std::string_view line, std::size_t& pos) {

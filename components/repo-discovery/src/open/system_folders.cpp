@@ -6,12 +6,11 @@ namespace vnt::discovery::open {
 namespace {
 
 constexpr std::array<std::string_view, 10> kSystemFolders = {
-    "/", "/System", "/Library", "/Applications", "/usr", "/bin", "/sbin", "/etc",
-    "/private/etc", "/private/var/db"};
+    "/",    "/System", "/Library", "/Applications", "/usr",
+    "/bin", "/sbin",   "/etc",     "/private/etc",  "/private/var/db"};
 
 #if defined(__linux__)
-constexpr std::array<std::string_view, 4> kKernelOrBootFolders = {"/proc", "/sys", "/dev",
-                                                                  "/boot"};
+constexpr std::array<std::string_view, 4> kKernelOrBootFolders = {"/proc", "/sys", "/dev", "/boot"};
 #else
 constexpr std::array<std::string_view, 0> kKernelOrBootFolders = {};
 #endif

@@ -22,7 +22,7 @@ namespace {
 // Dependency, build-output and system folders, compared with case. Names beginning with "."
 // (".next", ".venv", ".cache", ".Trash", …) are refused before this list is consulted.
 constexpr std::array<std::string_view, 13> kExcludedNames = {
-    "dist",   "Pods",    "venv",    "build",        "target",       "vendor",      "Library",
+    "dist",    "Pods",        "venv",         "build",  "target",       "vendor",      "Library",
     "AppData", "__pycache__", "node_modules", "System", "Applications", "$RECYCLE.BIN"};
 
 bool is_excluded(std::string_view name) {
@@ -84,8 +84,8 @@ Listing list_folder(const std::string& path, bool follow_link) {
     listing.children.emplace_back(name);
   }
   if (!listing.has_git_folder)
-    listing.is_bare = has(fd, "HEAD", regular) && has(fd, "objects", directory) &&
-                      has(fd, "refs", directory);
+    listing.is_bare =
+        has(fd, "HEAD", regular) && has(fd, "objects", directory) && has(fd, "refs", directory);
   ::closedir(dir);
   return listing;
 }
@@ -152,9 +152,8 @@ Result<ScanOutcome> scan_for_repositories(const fs::path& start, const ScanLimit
       continue;
     }
     if (from_root && folder.depth == 0) {
-      std::erase_if(listing.children, [](const std::string& name) {
-        return is_kernel_or_boot_folder("/" + name);
-      });
+      std::erase_if(listing.children,
+                    [](const std::string& name) { return is_kernel_or_boot_folder("/" + name); });
     }
     if (folder.depth >= limits.max_depth) {
       if (!listing.children.empty()) outcome.stopped_early = true;

@@ -85,8 +85,7 @@ using ScanObserver = std::function<void(const DiscoveredRepository&)>;
 // VNT-OPERATION-0002 for a start that is no folder (or one at or below /proc, /sys, /dev
 // or /boot).
 Result<ScanOutcome> scan_for_repositories(const std::filesystem::path& start,
-                                          const ScanLimits& limits,
-                                          const std::atomic<bool>& cancel,
+                                          const ScanLimits& limits, const std::atomic<bool>& cancel,
                                           const ScanObserver& observer);
 
 }  // namespace vnt::discovery::open
