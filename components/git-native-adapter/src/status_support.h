@@ -14,6 +14,25 @@ namespace vnt::git::status_support {
 // anything else or overflows.
 std::optional<uint32_t> parse_u32(std::string_view text);
 
+// The pieces of NUL-separated output in order, empty ones included; a last piece without its
+// NUL still counts, and nothing follows a final NUL.
+class NulPieces {
+ public:
+  explicit NulPieces(std::string_view output) : output_(output) {}
+  std::optional<std::string_view> next() {
+    if (pos_ >= output_.size()) return std::nullopt;
+    std::size_t nul = output_.find('\0', pos_);
+    if (nul == std::string_view::npos) nul = output_.size();
+    std::string_view piece = output_.substr(pos_, nul - pos_);
+    pos_ = nul + 1;
+    return piece;
+  }
+
+ private:
+  std::string_view output_;
+  std::size_t pos_ = 0;
+};
+
 // Words separated by runs of ASCII white space (Git's machine fields are ASCII).
 std::vector<std::string_view> split_words(std::string_view text);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +36,21 @@ TEST(StatusCapture, FreshRepositoryHasTheEmptyTree) {
   EXPECT_FALSE(status->head_oid);
   EXPECT_TRUE(status->staged.empty() && status->unstaged.empty() && status->untracked.empty());
   EXPECT_TRUE(tmp.leftovers().empty());
+}
+
+TEST(StatusCapture, SnapshotFolderIsPrivateToItsOwner) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  repo.commit("base", "f.txt", "base\n");
+  vnt::testing::TempDir out;
+  FakeGit git("write-tree*", "stat -c '%a %n' \"$(dirname \"$GIT_INDEX_FILE\")\" >> '" +
+                                 (out / "modes").string() + "'");
+  auto status = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(status);
+  const std::string modes = vnt::testing::read_file(out / "modes");
+  EXPECT_EQ(modes.substr(0, 4), "700 ") << modes;
+  EXPECT_NE(modes.find("/vantorel-index-snapshot-"), std::string::npos) << modes;
+  EXPECT_EQ(std::count(modes.begin(), modes.end(), '\n'), 2) << modes;
 }
 
 TEST(StatusCapture, ListsChangesWithLineCountsAndNeverWritesTheIndex) {
@@ -97,12 +113,7 @@ TEST(StatusCapture, ListsChangesWithLineCountsAndNeverWritesTheIndex) {
 TEST(StatusCapture, UnmergedPathReturnsTheFirstReading) {
   PrivateTmpdir tmp;
   GitRepo repo;
-  repo.commit("base", "f.txt", "base\n");
-  repo.git({"switch", "-q", "-c", "other"});
-  repo.commit("other", "f.txt", "other\n");
-  repo.git({"switch", "-q", "main"});
-  repo.commit("main", "f.txt", "main\n");
-  EXPECT_NE(repo.git_result({"merge", "other"}).exit_code, 0);
+  status_testing::make_merge_conflict(repo);
 
   FakeGit git;
   auto status = ops::capture_status(git.context(repo.root()));

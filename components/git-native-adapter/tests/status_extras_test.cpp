@@ -38,12 +38,7 @@ TEST(StatusExtras, FillsListsAndFlagsOfAPlainRepository) {
 
 TEST(StatusExtras, UnmergedPathWithoutMarkerIsApply) {
   GitRepo repo;
-  repo.commit("base", "f.txt", "base\n");
-  repo.git({"switch", "-q", "-c", "other"});
-  repo.commit("other", "f.txt", "other\n");
-  repo.git({"switch", "-q", "main"});
-  repo.commit("main", "f.txt", "main\n");
-  ASSERT_NE(repo.git_result({"merge", "-q", "other"}).exit_code, 0);
+  status_testing::make_merge_conflict(repo);
   fs::remove(repo / ".git/MERGE_HEAD");
   auto status = extras(context_for(repo));
   ASSERT_OK(status);

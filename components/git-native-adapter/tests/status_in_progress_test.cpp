@@ -12,17 +12,8 @@ namespace {
 
 using status_testing::context_for;
 using status_testing::FakeGit;
+using status_testing::make_merge_conflict;
 using vnt::testing::GitRepo;
-
-// A repository stopped in a merge with a conflict on f.txt.
-void make_merge_conflict(GitRepo& repo) {
-  repo.commit("base", "f.txt", "base\n");
-  repo.git({"switch", "-q", "-c", "other"});
-  repo.commit("other", "f.txt", "other\n");
-  repo.git({"switch", "-q", "main"});
-  repo.commit("main", "f.txt", "main\n");
-  ASSERT_NE(repo.git_result({"merge", "-q", "other"}).exit_code, 0);
-}
 
 TEST(StatusInProgress, ReadsMarkersThenUnmergedEntries) {
   GitRepo repo;

@@ -43,6 +43,16 @@ inline std::string trimmed(std::string text) {
   return text;
 }
 
+// Stops `repo` in a merge with a content conflict on f.txt, from a fresh repository.
+inline void make_merge_conflict(vnt::testing::GitRepo& repo) {
+  repo.commit("base", "f.txt", "base\n");
+  repo.git({"switch", "-q", "-c", "other"});
+  repo.commit("other", "f.txt", "other\n");
+  repo.git({"switch", "-q", "main"});
+  repo.commit("main", "f.txt", "main\n");
+  EXPECT_NE(repo.git_result({"merge", "-q", "other"}).exit_code, 0);
+}
+
 // Points TMPDIR (where index snapshots go) at a private folder for the life of the object.
 class PrivateTmpdir {
  public:
@@ -91,7 +101,6 @@ class FakeGit {
 
   fs::path program() const { return dir_ / "git"; }
   fs::path log_path() const { return dir_ / "runs.log"; }
-  fs::path scratch() const { return dir_.path(); }
   GitContext context(const fs::path& folder) const { return {program(), folder, false}; }
 
   // The logged runs whose arguments start with `prefix`.

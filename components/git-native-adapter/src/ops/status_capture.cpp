@@ -66,15 +66,20 @@ Result<void> add_line_counts(const GitContext& ctx, RepositoryStatus& status) {
     status.diffstat_omitted = true;
     return Ok{};
   }
-  // A worktree diff refreshes and rewrites the index whenever it meets stat-only changes,
-  // GIT_OPTIONAL_LOCKS notwithstanding; the capture must leave the index alone.
-  VNT_TRY(GitOutput unstaged,
-          run_git(ctx, {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"},
-                  without_optional_locks()));
-  VNT_TRY(GitOutput staged,
-          run_git(ctx, {"diff", "--cached", "--numstat", "-z"}, without_optional_locks()));
-  apply_numstat(status.unstaged, parse_numstat_z(unstaged.stdout_bytes));
-  apply_numstat(status.staged, parse_numstat_z(staged.stdout_bytes));
+  // A list without entries has nothing to count; its diff run is skipped.
+  if (!status.unstaged.empty()) {
+    // A worktree diff refreshes and rewrites the index whenever it meets stat-only changes,
+    // GIT_OPTIONAL_LOCKS notwithstanding; the capture must leave the index alone.
+    VNT_TRY(GitOutput unstaged,
+            run_git(ctx, {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"},
+                    without_optional_locks()));
+    apply_numstat(status.unstaged, parse_numstat_z(unstaged.stdout_bytes));
+  }
+  if (!status.staged.empty()) {
+    VNT_TRY(GitOutput staged,
+            run_git(ctx, {"diff", "--cached", "--numstat", "-z"}, without_optional_locks()));
+    apply_numstat(status.staged, parse_numstat_z(staged.stdout_bytes));
+  }
   return Ok{};
 }
 

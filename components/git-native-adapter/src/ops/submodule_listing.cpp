@@ -17,17 +17,13 @@ constexpr std::size_t kGitlinkBatch = 128;
 
 using PathMap = std::unordered_map<std::string, std::string>;
 
-// Splits NUL-separated output into decoded pieces, dropping empty ones.
+// Calls `fn` with each non-empty piece of NUL-separated output, decoded.
 template <class Fn>
 void for_each_piece(std::string_view bytes, Fn&& fn) {
   const std::string decoded = text::lossy_utf8(bytes);
-  std::string_view rest = decoded;
-  while (!rest.empty()) {
-    std::size_t nul = rest.find('\0');
-    std::string_view piece = rest.substr(0, nul);
-    if (!piece.empty()) fn(piece);
-    if (nul == std::string_view::npos) break;
-    rest.remove_prefix(nul + 1);
+  status_support::NulPieces pieces(decoded);
+  while (auto piece = pieces.next()) {
+    if (!piece->empty()) fn(*piece);
   }
 }
 

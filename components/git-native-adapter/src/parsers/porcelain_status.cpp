@@ -131,18 +131,8 @@ RepositoryStatus parse_porcelain_v2_status(std::string_view output) {
   HeaderState headers;
   std::string scratch;
 
-  // Cuts the next NUL-terminated piece (the last one may lack its NUL); nothing at the end.
-  std::size_t pos = 0;
-  auto next_piece = [&]() -> std::optional<std::string_view> {
-    if (pos >= output.size()) return std::nullopt;
-    std::size_t nul = output.find('\0', pos);
-    if (nul == std::string_view::npos) nul = output.size();
-    std::string_view piece = output.substr(pos, nul - pos);
-    pos = nul + 1;
-    return piece;
-  };
-
-  while (auto raw = next_piece()) {
+  status_support::NulPieces pieces(output);
+  while (auto raw = pieces.next()) {
     if (raw->empty()) continue;
     std::string_view piece = status_support::utf8_view(*raw, scratch);
 
@@ -167,7 +157,7 @@ RepositoryStatus parse_porcelain_v2_status(std::string_view output) {
       case '2': {
         auto f = split_fields<9>(rest);
         std::optional<std::string> old_path;
-        if (auto source = next_piece(); source && !source->empty()) {
+        if (auto source = pieces.next(); source && !source->empty()) {
           std::string source_scratch;
           old_path = std::string(status_support::utf8_view(*source, source_scratch));
         }

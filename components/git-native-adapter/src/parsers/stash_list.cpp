@@ -61,16 +61,11 @@ std::vector<StashEntry> parse_stash_entries(std::string_view output) {
 std::unordered_map<std::string, StashFileCount> parse_stash_file_counts(
     std::string_view output) {
   std::unordered_map<std::string, StashFileCount> counts;
-  std::size_t pos = 0;
-  while (pos <= output.size()) {
-    std::size_t nul = output.find('\0', pos);
-    if (nul == std::string_view::npos) nul = output.size();
-    std::string_view chunk = output.substr(pos, nul - pos);
-    pos = nul + 1;
-
+  status_support::NulPieces chunks(output);
+  while (auto chunk = chunks.next()) {
     std::optional<std::vector<std::string_view>> header;
     StashFileCount count;
-    for (std::string_view line : text::split_lines(chunk)) {
+    for (std::string_view line : text::split_lines(*chunk)) {
       if (text::trim_unicode_whitespace(line).empty()) continue;
       if (!header) {
         header = status_support::split_words(line);

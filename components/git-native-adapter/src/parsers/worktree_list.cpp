@@ -51,17 +51,13 @@ std::vector<WorktreeInfo> parse_worktree_list(std::string_view output) {
   std::vector<WorktreeInfo> records;
   std::vector<std::string> group;
   std::string scratch;
-  std::size_t pos = 0;
-  while (pos < output.size()) {
-    std::size_t nul = output.find('\0', pos);
-    if (nul == std::string_view::npos) nul = output.size();
-    std::string_view piece = output.substr(pos, nul - pos);
-    pos = nul + 1;
-    if (piece.empty()) {
+  status_support::NulPieces pieces(output);
+  while (auto piece = pieces.next()) {
+    if (piece->empty()) {
       flush_worktree_record(group, records);
       group.clear();
     } else {
-      group.emplace_back(status_support::utf8_view(piece, scratch));
+      group.emplace_back(status_support::utf8_view(*piece, scratch));
     }
   }
   flush_worktree_record(group, records);
