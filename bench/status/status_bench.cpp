@@ -1,0 +1,295 @@
+// Capturing the status of working trees of 1,000, 10,000 and 100,000 files, clean and with
+// 1 % of the files modified: ops::capture_status, and the same Git children started bare
+// (argv and environment from the runner, output read and dropped, nothing parsed).
+//
+// Counters: git_cpu_ms is the CPU time of the Git children per capture, own_cpu_ms that of
+// this process (runner threads, parsing, snapshot copies), own_share their ratio to the total;
+// CPU times are used because wall time on a shared machine mostly measures the other load.
+// peak_heap_kb is the most heap the capture held at once, entries the status entries it built.
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/status.h"
+
+extern char** environ;
+
+// Heap accounting for the peak held during one capture. The replaced operators pair malloc
+// with free themselves, which GCC's inlined view of the library cannot see.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<std::size_t> g_heap_now{0};
+std::atomic<std::size_t> g_heap_peak{0};
+
+void note_alloc(void* p) {
+  if (!p) return;
+  const std::size_t now = g_heap_now += ::malloc_usable_size(p);
+  std::size_t peak = g_heap_peak.load(std::memory_order_relaxed);
+  while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now)) {
+  }
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  note_alloc(p);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  g_heap_now -= ::malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+namespace fs = std::filesystem;
+using vnt::git::GitCommandSpec;
+using vnt::git::GitContext;
+
+// Runs argv (searched on PATH) in `dir` with the current environment, feeding `input`.
+void run_setup(const fs::path& dir, const std::vector<std::string>& args,
+               const std::string& input = {}) {
+  int in[2];
+  if (::pipe(in) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  ::posix_spawn_file_actions_addclose(&actions, in[1]);
+  ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<std::string> full = {"git"};
+  full.insert(full.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : full) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  if (rc != 0) throw std::runtime_error("cannot start git");
+  for (std::size_t done = 0; done < input.size();) {
+    const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
+    if (n <= 0) throw std::runtime_error("write to git failed");
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(in[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("git " + args.front() + " failed");
+  }
+}
+
+// One child exactly as the runner would start it; standard output read to its end.
+void run_bare(const GitCommandSpec& spec) {
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addclose(&actions, out[0]);
+  ::posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str());
+  std::vector<std::string> args = {spec.program.string()};
+  args.insert(args.end(), spec.args.begin(), spec.args.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (const auto& [k, v] : spec.env) env.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, spec.program.c_str(), &actions, nullptr, argv.data(),
+                               envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (rc != 0) throw std::runtime_error("cannot start git");
+  char buffer[65536];
+  while (::read(out[0], buffer, sizeof buffer) > 0) {
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+fs::path git_program() {
+  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+    if (fs::exists(fs::path(dir) / "git")) return fs::path(dir) / "git";
+  }
+  throw std::runtime_error("git not found");
+}
+
+// One commit of `files` files spread over folders of 100, checked out.
+struct Tree {
+  explicit Tree(int file_count) : files(file_count) {
+    char pattern[] = "/tmp/vnt-bench-status-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    std::string stream = "commit refs/heads/main\nmark :1\n"
+                         "committer C O Mitter <committer@example.com> 1600000000 +0000\n"
+                         "data 5\nfiles\n";
+    for (int i = 0; i < files; ++i) {
+      const std::string content = "line one of " + std::to_string(i) + "\nline two\n";
+      stream += "M 100644 inline " + path_of(i) + "\ndata " + std::to_string(content.size()) +
+                "\n" + content + "\n";
+    }
+    run_setup(dir, {"init", "-q", "-b", "main"});
+    run_setup(dir, {"fast-import", "--quiet"}, stream);
+    run_setup(dir, {"reset", "-q", "--hard"});
+    // Past the index's racy window, so status trusts the recorded file times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    run_setup(dir, {"update-index", "-q", "--really-refresh"});
+    ctx = GitContext{git_program(), dir, false};
+  }
+  ~Tree() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  static std::string path_of(int i) {
+    return "d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt";
+  }
+  // Appends a line to every hundredth file, once.
+  void modify() {
+    if (modified) return;
+    for (int i = 0; i < files; i += 100) {
+      std::FILE* f = std::fopen((dir / path_of(i)).c_str(), "a");
+      std::fputs("appended\n", f);
+      std::fclose(f);
+    }
+    modified = true;
+  }
+
+  fs::path dir;
+  GitContext ctx;
+  int files;
+  bool modified = false;
+};
+
+Tree& tree(int files, bool modified) {
+  static std::map<int, std::unique_ptr<Tree>> trees;
+  auto& slot = trees[files];
+  if (!slot) slot = std::make_unique<Tree>(files);
+  if (modified) slot->modify();
+  return *slot;
+}
+
+double cpu_ms(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct CpuCounter {
+  double self = cpu_ms(RUSAGE_SELF);
+  double children = cpu_ms(RUSAGE_CHILDREN);
+  void report(benchmark::State& state) const {
+    const double n = static_cast<double>(state.iterations());
+    const double own = (cpu_ms(RUSAGE_SELF) - self) / n;
+    const double git = (cpu_ms(RUSAGE_CHILDREN) - children) / n;
+    state.counters["own_cpu_ms"] = own;
+    state.counters["git_cpu_ms"] = git;
+    state.counters["own_share"] = own / (own + git);
+  }
+};
+
+void capture(benchmark::State& state, bool modified) {
+  Tree& t = tree(static_cast<int>(state.range(0)), modified);
+  std::size_t entries = 0, peak = 0;
+  const CpuCounter cpu;
+  for (auto _ : state) {
+    const std::size_t base = g_heap_now.load();
+    g_heap_peak = base;
+    auto status = vnt::git::ops::capture_status(t.ctx);
+    if (!status) {
+      state.SkipWithError(status.error().what_happened.c_str());
+      return;
+    }
+    entries = status->staged.size() + status->unstaged.size() + status->untracked.size();
+    peak = std::max(peak, g_heap_peak.load() - base);
+    benchmark::DoNotOptimize(status);
+  }
+  cpu.report(state);
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["peak_heap_kb"] = static_cast<double>(peak) / 1024.0;
+}
+
+// The children of one stable capture: the Git directory lookup, status, write-tree on an
+// index copy, status, write-tree, and the worktree numstat when files changed.
+void bare_children(benchmark::State& state, bool modified) {
+  Tree& t = tree(static_cast<int>(state.range(0)), modified);
+  const fs::path copy = t.dir / ".git" / "bench-index-copy";
+  const vnt::git::EnvPairs locks = {{"GIT_OPTIONAL_LOCKS", "0"}};
+  const vnt::git::EnvPairs snapshot = {{"GIT_INDEX_FILE", copy.string()},
+                                       {"GIT_OPTIONAL_LOCKS", "0"}};
+  using vnt::git::git_command_spec;
+  const auto rev_parse = git_command_spec(t.ctx, {"rev-parse", "--absolute-git-dir"}, {});
+  const auto status =
+      git_command_spec(t.ctx, {"status", "--porcelain=v2", "--branch", "--untracked-files=all",
+                               "-z"}, locks);
+  const auto write_tree = git_command_spec(t.ctx, {"write-tree"}, snapshot);
+  const auto numstat = git_command_spec(
+      t.ctx, {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"}, locks);
+  auto fresh_copy = [&] {
+    state.PauseTiming();
+    fs::copy_file(t.dir / ".git" / "index", copy, fs::copy_options::overwrite_existing);
+    state.ResumeTiming();
+  };
+  const CpuCounter cpu;
+  for (auto _ : state) {
+    run_bare(rev_parse);
+    run_bare(status);
+    fresh_copy();
+    run_bare(write_tree);
+    run_bare(status);
+    fresh_copy();
+    run_bare(write_tree);
+    if (modified) run_bare(numstat);
+  }
+  cpu.report(state);
+}
+
+void BM_CaptureClean(benchmark::State& state) { capture(state, false); }
+void BM_BareChildrenClean(benchmark::State& state) { bare_children(state, false); }
+void BM_CaptureModified(benchmark::State& state) { capture(state, true); }
+void BM_BareChildrenModified(benchmark::State& state) { bare_children(state, true); }
+
+// Clean trees first: the modified runs change the trees for good.
+#define STATUS_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_CaptureClean) STATUS_SIZES;
+BENCHMARK(BM_BareChildrenClean) STATUS_SIZES;
+BENCHMARK(BM_CaptureModified) STATUS_SIZES;
+BENCHMARK(BM_BareChildrenModified) STATUS_SIZES;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
