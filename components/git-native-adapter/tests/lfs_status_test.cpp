@@ -40,10 +40,11 @@ std::vector<testing::ScriptedAnswer> quick_lfs(std::string locks = "") {
   return answers;
 }
 
-// A repository whose *.bin files go through Git LFS.
+// A repository whose *.bin files go through Git LFS (its filter only: the LFS hooks would
+// slow every commit and checkout down).
 GitRepo lfs_repo() {
   GitRepo repo;
-  repo.git({"lfs", "install", "--local"});
+  repo.git({"lfs", "install", "--local", "--skip-repo"});
   repo.write(".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
   repo.git({"add", ".gitattributes"});
   return repo;
