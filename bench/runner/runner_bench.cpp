@@ -121,8 +121,8 @@ struct BlobRepo {
 };
 
 BlobRepo& repo() {
-  static BlobRepo* instance = new BlobRepo();
-  return *instance;
+  static BlobRepo instance;
+  return instance;
 }
 
 void BM_RunGitVersion(benchmark::State& state) {
