@@ -2,4 +2,41 @@
 // child and turns its machine-readable output into the records other components use.
 #pragma once
 
+// Running Git and reading what it says.
 #include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/redact.h"
+
+// Paths inside a working tree.
+#include "vantorel/git-native-adapter/paths.h"
+
+// Status and what hangs off it.
+#include "vantorel/git-native-adapter/stashes.h"
+#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-native-adapter/status_json.h"
+#include "vantorel/git-native-adapter/status_records.h"
+#include "vantorel/git-native-adapter/submodules.h"
+#include "vantorel/git-native-adapter/worktrees.h"
+
+// Diffs, partial changes and conflicts.
+#include "vantorel/git-native-adapter/conflict_json.h"
+#include "vantorel/git-native-adapter/conflicts.h"
+#include "vantorel/git-native-adapter/diff.h"
+#include "vantorel/git-native-adapter/diff_json.h"
+#include "vantorel/git-native-adapter/partial.h"
+#include "vantorel/git-native-adapter/partial_json.h"
+#include "vantorel/git-native-adapter/state_token.h"
+
+// History and references.
+#include "vantorel/git-native-adapter/commit.h"
+#include "vantorel/git-native-adapter/compare.h"
+#include "vantorel/git-native-adapter/log.h"
+#include "vantorel/git-native-adapter/log_json.h"
+#include "vantorel/git-native-adapter/refs.h"
+
+// Remotes, clone and fetch, Git LFS and media.
+#include "vantorel/git-native-adapter/clone.h"
+#include "vantorel/git-native-adapter/lfs.h"
+#include "vantorel/git-native-adapter/media.h"
+#include "vantorel/git-native-adapter/remote_failure.h"
+#include "vantorel/git-native-adapter/remotes.h"
