@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "remote_daemon.h"
+#include "remote_env.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/clone.h"
 #include "vantorel/git-native-adapter/remotes.h"
@@ -21,32 +22,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
+using testing::ScopedEnv;
 using vnt::testing::FakeGit;
 using vnt::testing::GitRepo;
 using vnt::testing::TempDir;
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one scope and restores what was there before.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 std::string trimmed(std::string text) {
   return std::string(vnt::text::trim_ascii_whitespace(text));

@@ -4,30 +4,16 @@
 #include <optional>
 #include <string>
 
+#include "remote_env.h"
 #include "vantorel/git-native-adapter/remotes.h"
 
 namespace vnt::git {
 namespace {
 
 // Sets the local-clone switch for one test and restores what was there before.
-class LocalSourceSwitch {
+class LocalSourceSwitch : public testing::ScopedEnv {
  public:
-  explicit LocalSourceSwitch(const char* value) {
-    if (const char* old = std::getenv(kAllowLocalCloneSourceEnv)) saved_ = old;
-    if (value)
-      ::setenv(kAllowLocalCloneSourceEnv, value, 1);
-    else
-      ::unsetenv(kAllowLocalCloneSourceEnv);
-  }
-  ~LocalSourceSwitch() {
-    if (saved_)
-      ::setenv(kAllowLocalCloneSourceEnv, saved_->c_str(), 1);
-    else
-      ::unsetenv(kAllowLocalCloneSourceEnv);
-  }
-
- private:
-  std::optional<std::string> saved_;
+  explicit LocalSourceSwitch(const char* value) : ScopedEnv(kAllowLocalCloneSourceEnv, value) {}
 };
 
 // Accepted: nullopt; refused: the what-happened text (the code is checked too).
@@ -61,6 +47,10 @@ TEST(RemoteValidation, CloneUrls) {
        "that URL starts with \"-\", which git would read as a command-line option"},
       {"space", "https://host/org my repo", "a repository URL cannot contain spaces"},
       {"no-break space", "https://host/a\u00A0b", "a repository URL cannot contain spaces"},
+      {"ideographic space after a letter", "https://host/\u00E9\u3000x",
+       "a repository URL cannot contain spaces"},
+      {"non-ascii letters", "https://host/\u00E9\u4E2D", std::nullopt},
+      {"ill-formed bytes", "https://host/\xE2\x80x", std::nullopt},
       {"ext with space", "EXT::sh -c x", "a repository URL cannot contain spaces"},
       {"ext", "ext::x", "\"ext::\" is not allowed in a clone URL"},
       {"file with switch off", "file:///srv/repo", "\"file://\" is not allowed in a clone URL"},

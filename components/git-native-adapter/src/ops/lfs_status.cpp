@@ -73,7 +73,7 @@ std::vector<std::string> tracked_patterns(const fs::path& worktree) {
     std::string_view line = text::trim_unicode_whitespace(raw);
     if (line.empty() || line.starts_with("#")) continue;
     if (line.find("filter=lfs") == std::string_view::npos) continue;
-    patterns.emplace_back(line.substr(0, detail::find_code_point(line, text::is_unicode_whitespace)));
+    patterns.emplace_back(line.substr(0, detail::find_whitespace(line)));
   }
   return patterns;
 }

@@ -23,18 +23,19 @@ bool has_ref_forbidden_char(std::string_view t) {
   return t.find_first_of("~^:?*[\\") != std::string_view::npos;
 }
 
-enum class CredentialCheck { Clean, Credentials, SshPassword };
-
-// Credentials in the authority of a URL (`lowered` contains "://"). An ssh user name alone is
-// fine; a password after it is not.
-CredentialCheck check_authority(std::string_view lowered, std::string_view scheme) {
+// Refuses credentials in the authority of a URL (`lowered` contains "://"); `noun` names the
+// URL in the message. An ssh user name alone is fine; a password after it is not.
+Result<void> refuse_credentials(std::string_view lowered, std::string_view scheme,
+                                std::string_view noun) {
   std::string_view rest = lowered.substr(lowered.find("://") + 3);
   std::string_view authority = rest.substr(0, rest.find('/'));
   const std::size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return CredentialCheck::Clean;
-  if (scheme != "ssh") return CredentialCheck::Credentials;
-  return contains(authority.substr(0, at), ":") ? CredentialCheck::SshPassword
-                                                : CredentialCheck::Clean;
+  if (at == std::string_view::npos) return {};
+  if (scheme != "ssh")
+    return invalid_request_error("a " + std::string(noun) + " URL must not embed credentials");
+  if (contains(authority.substr(0, at), ":"))
+    return invalid_request_error("an SSH " + std::string(noun) + " URL must not embed a password");
+  return {};
 }
 
 std::string_view scheme_of(std::string_view lowered) {
@@ -80,17 +81,8 @@ Result<void> validate_clone_url(std::string_view url) {
   if (!accepted) {
     return invalid_request_error("use an https:// or ssh:// repository URL (or user@host:path)");
   }
-  if (contains(l, "://")) {
-    // A token in the URL would end up in the clone's stored remote configuration.
-    switch (check_authority(l, scheme_of(l))) {
-      case CredentialCheck::Credentials:
-        return invalid_request_error("a repository URL must not embed credentials");
-      case CredentialCheck::SshPassword:
-        return invalid_request_error("an SSH repository URL must not embed a password");
-      case CredentialCheck::Clean:
-        break;
-    }
-  }
+  // A token in the URL would end up in the clone's stored remote configuration.
+  if (contains(l, "://")) return refuse_credentials(l, scheme_of(l), "repository");
   return {};
 }
 
@@ -113,15 +105,7 @@ Result<void> validate_remote_url(std::string_view url) {
       return invalid_request_error(
           "a network remote URL cannot contain spaces, query parameters, or fragments");
     }
-    switch (check_authority(l, scheme)) {
-      case CredentialCheck::Credentials:
-        return invalid_request_error("a remote URL must not embed credentials");
-      case CredentialCheck::SshPassword:
-        return invalid_request_error("an SSH remote URL must not embed a password");
-      case CredentialCheck::Clean:
-        break;
-    }
-    return {};
+    return refuse_credentials(l, scheme, "remote");
   }
   if (contains(t, "@") && !contains(t, ":"))
     return invalid_request_error("an SSH-style remote URL needs a host and path (user@host:path)");
