@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ops/remote_text.h"
+#include "status_support.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
 
@@ -67,12 +68,9 @@ Result<void> check_local_config(const GitContext& ctx) {
           run_git(ctx, {"config", "--local", "--includes", "--list", "-z"}, tolerant_run()));
   if (listed.exit_code != 0) return {};
   const std::string entries = lossy_utf8_string(listed.stdout_bytes);
-  std::size_t pos = 0;
-  while (pos < entries.size()) {
-    std::size_t end = entries.find('\0', pos);
-    if (end == std::string::npos) end = entries.size();
-    std::string_view piece = std::string_view(entries).substr(pos, end - pos);
-    pos = end + 1;
+  status_support::NulPieces pieces(entries);
+  while (auto next = pieces.next()) {
+    const std::string_view piece = *next;
     const std::size_t newline = piece.find('\n');
     if (newline == std::string_view::npos) continue;
     if (text::trim_unicode_whitespace(piece.substr(newline + 1)).empty()) continue;
