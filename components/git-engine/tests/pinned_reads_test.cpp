@@ -102,6 +102,27 @@ TEST(FolderObject, FindsFoldersAndNamesWhatIsNotOne) {
   }
 }
 
+TEST(FolderObject, GitlinksAreNotFoldersWhetherOrNotTheirCommitIsHere) {
+  GitRepo repo;
+  const std::string commit = repo.commit("one", "a.txt", "a\n");
+  const std::string inner = trimmed(repo.git({"rev-parse", "HEAD^{tree}"}));
+  const std::string tree =
+      trimmed(repo.git({"mktree", "--missing"}, "160000 commit " + commit + "\there\n"
+                                                "160000 commit " + std::string(40, '7') +
+                                                "\tgone\n"
+                                                "040000 tree " + inner + "\tsome folder\n"));
+  const auto ctx = context_for(repo);
+  for (const char* path : {"here", "gone"}) {
+    auto found = folder_object(ctx, tree, path);
+    ASSERT_FALSE(found) << path;
+    EXPECT_EQ(found.error().what_happened,
+              "\"" + std::string(path) + "\" is a file in the reviewed snapshot, not a folder");
+  }
+  auto spaced = folder_object(ctx, tree, "some folder");
+  ASSERT_OK(spaced);
+  EXPECT_EQ(*spaced, inner);
+}
+
 TEST(ValidateFolderPath, RefusesPathsATreeReadCannotAddress) {
   const std::string not_relative = "a folder path has to be relative to the repository root";
   const std::string bad_segment = "a folder path cannot contain an empty, \".\" or \"..\" segment";

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tree/decimal.h"
+#include "tree/digest.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-engine/tree.h"
@@ -30,16 +31,11 @@ int hex_value(char c) {
 
 std::string encode_cursor(std::string_view session_id, std::string_view tree_id,
                           std::string_view folder_digest, uint64_t delivered) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   const std::string plain = std::string(session_id) + ":" + std::string(tree_id) + ":" +
                             std::string(folder_digest) + ":" + std::to_string(delivered);
   std::string cursor(kPrefix);
   cursor.reserve(kPrefix.size() + 2 * plain.size());
-  for (const char c : plain) {
-    const auto byte = static_cast<unsigned char>(c);
-    cursor += kDigits[byte >> 4];
-    cursor += kDigits[byte & 0xF];
-  }
+  append_lower_hex(cursor, plain);
   return cursor;
 }
 

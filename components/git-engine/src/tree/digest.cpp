@@ -11,18 +11,15 @@
 #include <random>
 
 namespace vnt::engine {
-namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-void append_hex(std::string& out, const uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    out += kHexDigits[bytes[i] >> 4];
-    out += kHexDigits[bytes[i] & 0xF];
+void tree::append_lower_hex(std::string& out, std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
   }
 }
-
-}  // namespace
 
 std::string truncated_framed_sha256_hex(const std::vector<std::string_view>& parts) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -42,7 +39,7 @@ std::string truncated_framed_sha256_hex(const std::vector<std::string_view>& par
   if (!ok) sum.fill(0);
   std::string hex;
   hex.reserve(32);
-  append_hex(hex, sum.data(), 16);
+  tree::append_lower_hex(hex, std::string_view(reinterpret_cast<const char*>(sum.data()), 16));
   return hex;
 }
 
@@ -60,7 +57,7 @@ std::string new_session_id() {
   text.reserve(36);
   for (std::size_t i = 0; i < b.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    append_hex(text, &b[i], 1);
+    append_lower_hex(text, std::string_view(reinterpret_cast<const char*>(&b[i]), 1));
   }
   return text;
 }

@@ -1,5 +1,5 @@
 // One entry of `git ls-tree -z [--long]`: "<mode> SP <type> SP <id>[ SP <size>] TAB <path>".
-#include <vector>
+#include <array>
 
 #include "tree/decimal.h"
 #include "vantorel/base/text.h"
@@ -19,15 +19,20 @@ bool is_separator(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
+struct Words {
+  std::array<std::string_view, 4> word;
+  std::size_t count = 0;
+};
+
 // At most four words: the rest is never read.
-std::vector<std::string_view> leading_words(std::string_view text) {
-  std::vector<std::string_view> words;
+Words leading_words(std::string_view text) {
+  Words words;
   std::size_t i = 0;
-  while (i < text.size() && words.size() < 4) {
+  while (i < text.size() && words.count < words.word.size()) {
     while (i < text.size() && is_separator(text[i])) ++i;
     const std::size_t begin = i;
     while (i < text.size() && !is_separator(text[i])) ++i;
-    if (i > begin) words.push_back(text.substr(begin, i - begin));
+    if (i > begin) words.word[words.count++] = text.substr(begin, i - begin);
   }
   return words;
 }
@@ -39,12 +44,12 @@ Result<TreeEntry> parse_entry(std::string_view entry, uint64_t position, bool wi
   if (tab == std::string_view::npos || tab + 1 == entry.size()) return malformed_entry();
   const std::string_view head = entry.substr(0, tab);
   if (!text::is_valid_utf8(head)) return malformed_entry();
-  const std::vector<std::string_view> words = leading_words(head);
-  if (words.size() < 3 || !git::is_full_object_id(words[2])) return malformed_entry();
+  const Words words = leading_words(head);
+  if (words.count < 3 || !git::is_full_object_id(words.word[2])) return malformed_entry();
 
   TreeEntry parsed;
-  const std::string_view mode = words[0];
-  const std::string_view type = words[1];
+  const std::string_view mode = words.word[0];
+  const std::string_view type = words.word[1];
   if (type == "tree")
     parsed.kind = TreeEntryKind::Dir;
   else if (type == "blob")
@@ -54,9 +59,9 @@ Result<TreeEntry> parse_entry(std::string_view entry, uint64_t position, bool wi
   else
     return malformed_entry();
   // Git prints "-" as the size of trees and gitlinks.
-  if (with_size && words.size() > 3) parsed.size = parse_decimal_u64(words[3]);
+  if (with_size && words.count > 3) parsed.size = parse_decimal_u64(words.word[3]);
   parsed.mode = std::string(mode);
-  parsed.object_id = std::string(words[2]);
+  parsed.object_id = std::string(words.word[2]);
   parsed.path = std::string(entry.substr(tab + 1));
   parsed.position = position;
   return parsed;

@@ -14,6 +14,17 @@ std::string trimmed_output(const git::GitOutput& output) {
   return std::string(text::trim_unicode_whitespace(git::lossy_utf8_string(output.stdout_bytes)));
 }
 
+// "<id> tree <size>" from `cat-file --batch-check`; none for any other answer.
+std::optional<std::string> tree_in_batch_check(const git::GitOutput& output) {
+  if (output.exit_code != 0) return std::nullopt;
+  const std::string line = trimmed_output(output);
+  const std::size_t first = line.find(' ');
+  if (first == std::string::npos || line.compare(first, 6, " tree ") != 0) return std::nullopt;
+  std::string id = line.substr(0, first);
+  if (!git::is_full_object_id(id)) return std::nullopt;
+  return id;
+}
+
 }  // namespace
 
 using tree::check_pinned;
@@ -55,6 +66,12 @@ Result<std::string> folder_object(const GitRepoContext& ctx, std::string_view tr
   VNT_TRY_VOID(validate_folder_path(folder_path));
 
   const std::string spec = std::string(tree_id) + ":" + std::string(folder_path);
+  // A path that names a folder, as it nearly always does, costs one run that gives id and
+  // type together; the two runs below only tell a missing path from a file.
+  VNT_TRY(git::GitOutput folder,
+          git::run_git_with_stdin(ctx, {"cat-file", "--batch-check"}, spec + "\n"));
+  if (auto id = tree_in_batch_check(folder)) return *id;
+
   VNT_TRY(git::GitOutput found, git::run_git_unchecked(
                                     ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options", spec}));
   std::string id = trimmed_output(found);

@@ -1,0 +1,160 @@
+// Listing one folder of 100,000 entries: the bare `git ls-tree -z` of the folder's tree read to
+// its end (nothing parsed), against tree::list_folder page by page from the root tree and the
+// folder path (opening lookups, the kept-alive child, parsing, cursors).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "vantorel/git-engine/tree.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+using namespace vnt::engine;
+
+constexpr int kEntries = 100000;
+
+// Runs git in `dir` with standard input from `input_file` (when given) and returns its
+// standard output; throws unless it exits 0.
+std::string run(const fs::path& dir, const std::vector<std::string>& args,
+                const fs::path& input_file = {}) {
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (!input_file.empty())
+    ::posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  ::posix_spawn_file_actions_addclose(&actions, out[0]);
+  ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<std::string> full = {"git"};
+  full.insert(full.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : full) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (rc != 0) throw std::runtime_error("cannot start git");
+  std::string output;
+  static char buffer[65536];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("git failed");
+  return output;
+}
+
+std::string first_line(std::string text) {
+  text.resize(text.find('\n'));
+  return text;
+}
+
+struct Fixture {
+  fs::path dir;
+  std::string root_tree;
+  std::string folder_tree;
+
+  Fixture() {
+    char pattern[] = "/tmp/vnt-bench-engine-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    run(dir, {"init", "-q", "repo"});
+    dir /= "repo";
+    {
+      std::ofstream(dir.parent_path() / "blob") << "x\n";
+    }
+    const std::string blob =
+        first_line(run(dir, {"hash-object", "-w", "--stdin"}, dir.parent_path() / "blob"));
+    {
+      std::ofstream listing(dir.parent_path() / "entries");
+      char name[16];
+      for (int i = 0; i < kEntries; ++i) {
+        std::snprintf(name, sizeof name, "f%06d", i);
+        listing << "100644 blob " << blob << '\t' << name << '\n';
+      }
+    }
+    folder_tree = first_line(run(dir, {"mktree"}, dir.parent_path() / "entries"));
+    {
+      std::ofstream(dir.parent_path() / "root") << "040000 tree " << folder_tree << "\tbig\n";
+    }
+    root_tree = first_line(run(dir, {"mktree"}, dir.parent_path() / "root"));
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(dir.parent_path(), ec);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_BareLsTree(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    std::string out = run(f.dir, {"ls-tree", "-z", "--full-tree", f.folder_tree});
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_BareLsTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Argument: the page size asked for.
+void BM_ListFolderPaged(benchmark::State& state) {
+  Fixture& f = fixture();
+  const GitRepoContext ctx{"git", f.dir, false};
+  tree::TreeSessionRegistry registry;
+  for (auto _ : state) {
+    tree::FolderListingRequest request;
+    request.limit = static_cast<uint32_t>(state.range(0));
+    request.request_id = "bench";
+    request.tree_id = f.root_tree;
+    request.folder_path = "big";
+    std::size_t entries = 0;
+    for (;;) {
+      auto page = tree::list_folder(ctx, registry, request);
+      if (!page) {
+        state.SkipWithError(page.error().what_happened.c_str());
+        return;
+      }
+      entries += page->entries.size();
+      if (!page->next_cursor) break;
+      request.cursor = page->next_cursor;
+    }
+    if (entries != kEntries) state.SkipWithError("wrong entry count");
+  }
+  state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_ListFolderPaged)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The lookups that opening a listing costs before its child starts.
+void BM_FolderLookup(benchmark::State& state) {
+  Fixture& f = fixture();
+  const GitRepoContext ctx{"git", f.dir, false};
+  for (auto _ : state) {
+    auto id = tree::folder_object(ctx, f.root_tree, "big");
+    if (!id) state.SkipWithError(id.error().what_happened.c_str());
+  }
+}
+BENCHMARK(BM_FolderLookup)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
