@@ -186,7 +186,9 @@ TEST(UnifiedDiffParse, KeepsRawBytesBesideDecodedText) {
   EXPECT_EQ(lines[3].content, "");
   EXPECT_EQ(lines[3].bytes(), "\r");
   EXPECT_EQ(lines[4].bytes(), "plain");
-  EXPECT_FALSE(lines[4].raw_bytes);  // no copy where the bytes are the text
+  EXPECT_FALSE(lines[0].raw_bytes);  // no copy where the bytes are the text
+  EXPECT_TRUE(lines[0].cr_before_lf);
+  EXPECT_FALSE(lines[4].cr_before_lf);
 }
 
 TEST(UnifiedDiffParse, UnquotePatchPath) {

@@ -107,10 +107,13 @@ Result<FileDiff> untracked_file_diff(const GitContext& ctx, std::string_view rel
     out.new_line_no = hunk.lines.size();
     // The raw bytes keep a carriage return that ended the line with its line feed.
     const std::size_t end = static_cast<std::size_t>(line.data() - bytes.data()) + line.size();
-    const bool cr = end < bytes.size() && bytes[end] == '\r';
-    const bool valid = text::is_valid_utf8(line);
-    out.content = valid ? std::string(line) : text::lossy_utf8(line);
-    if (cr || !valid) out.raw_bytes = std::string(line) + (cr ? "\r" : "");
+    out.cr_before_lf = end < bytes.size() && bytes[end] == '\r';
+    if (text::is_valid_utf8(line)) {
+      out.content = std::string(line);
+    } else {
+      out.content = text::lossy_utf8(line);
+      out.raw_bytes.emplace(line);
+    }
   }
   if (hunk.lines.empty()) return diff;
   hunk.new_lines = hunk.lines.size();

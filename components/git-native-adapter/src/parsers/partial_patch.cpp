@@ -86,7 +86,7 @@ struct RenderedHunk {
 
 void append_line(std::string& out, char prefix, const DiffLine& line) {
   out += prefix;
-  out += line.bytes();
+  line.append_bytes(out);
   out += '\n';
 }
 

@@ -1,6 +1,7 @@
 // Reader of Git's unified patch text.
 #include "vantorel/git-native-adapter/diff.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vantorel/base/text.h"
@@ -47,16 +48,16 @@ bool is_ascii(std::string_view s) {
   return true;
 }
 
-// The body line after its prefix character: decoded text, and the raw bytes only when they
-// differ from it.
-void fill_content(DiffLine& line, std::string_view text, std::string_view raw) {
+// The body line after its prefix character: decoded text, the raw bytes only when decoding
+// changed them.
+void fill_content(DiffLine& line, std::string_view text, bool cr_before_lf) {
+  line.cr_before_lf = cr_before_lf;
   if (is_ascii(text) || text::is_valid_utf8(text)) {
     line.content.assign(text);
-    if (raw.size() != text.size()) line.raw_bytes.emplace(raw);
     return;
   }
   line.content = text::lossy_utf8(text);
-  line.raw_bytes.emplace(raw);
+  line.raw_bytes.emplace(text);
 }
 
 std::string_view strip_side_prefix(std::string_view p) {
@@ -188,6 +189,9 @@ FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_pa
       hunk.header = text::lossy_utf8(line);
       hunk.staged = staged;
       read_hunk_ranges(line, hunk);
+      // The header's counts bound the body of a well-formed hunk; they only size the list.
+      hunk.lines.reserve(static_cast<std::size_t>(
+          std::min<uint64_t>(hunk.old_lines + hunk.new_lines, 1u << 16)));
       uint64_t old_no = hunk.old_start;
       uint64_t new_no = hunk.new_start;
       for (; have_line && !ends_body(cursor.line()); have_line = cursor.next()) {
@@ -196,10 +200,10 @@ FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_pa
         if (body.empty()) {
           out.old_line_no = old_no++;
           out.new_line_no = new_no++;
-          if (!cursor.raw().empty()) out.raw_bytes.emplace(cursor.raw());
+          out.cr_before_lf = cursor.raw().size() != body.size();
           continue;
         }
-        fill_content(out, body.substr(1), cursor.raw().substr(1));
+        fill_content(out, body.substr(1), cursor.raw().size() != body.size());
         switch (body.front()) {
           case '\\': out.kind = DiffLineKind::Meta; break;
           case '-':

@@ -16,7 +16,7 @@
 
 namespace vnt::git {
 
-enum class DiffLineKind { Context, Add, Del, HunkHeader, Meta };
+enum class DiffLineKind : uint8_t { Context, Add, Del, HunkHeader, Meta };
 
 // "context", "add", "del", "hunk-header", "meta".
 std::string_view diff_line_kind_text(DiffLineKind kind);
@@ -30,12 +30,22 @@ struct DiffLine {
   std::optional<uint64_t> new_line_no;
   // The deleted and the added copy of one moved block share the id.
   std::optional<uint32_t> moved_block_id;
-  // The line's bytes exactly as Git printed them (no prefix, no line feed, a carriage return
-  // before the line feed kept), held only where they differ from `content`. Patches built
-  // from a diff use these so that they reproduce the file's bytes. Not part of the JSON form.
+  // The line's bytes exactly as Git printed them (no prefix, no line feed) are `content`,
+  // unless it had to replace ill-formed UTF-8 (then `raw_bytes` holds them), followed by a
+  // carriage return when one stood before the line feed. Patches built from a diff use these
+  // so that they reproduce the file's bytes. Not part of the JSON form.
+  bool cr_before_lf = false;
   std::optional<std::string> raw_bytes;
 
-  std::string_view bytes() const { return raw_bytes ? std::string_view(*raw_bytes) : content; }
+  void append_bytes(std::string& out) const {
+    out += raw_bytes ? std::string_view(*raw_bytes) : std::string_view(content);
+    if (cr_before_lf) out += '\r';
+  }
+  std::string bytes() const {
+    std::string out;
+    append_bytes(out);
+    return out;
+  }
 
   friend bool operator==(const DiffLine&, const DiffLine&) = default;
 };

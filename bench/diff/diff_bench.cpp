@@ -1,0 +1,156 @@
+// Reading Git's patch text, and the whole file-diff operation (state tokens before and after,
+// the diff, the whole-file view) against the one bare git diff at its heart.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "vantorel/git-native-adapter/diff.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr std::size_t kPatchBytes = 8u << 20;
+constexpr int kFileLines = 10000;
+
+// Standard output of git run in `dir`; throws when it cannot start or fails.
+std::string git_output(const fs::path& dir, std::vector<std::string> args) {
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  ::posix_spawn_file_actions_addclose(&actions, out[0]);
+  ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  args.insert(args.begin(), "git");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (rc != 0) throw std::runtime_error("cannot start git");
+  std::string text;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("git " + args[1] + " failed");
+  return text;
+}
+
+// Hunks of a modified source file: context, a changed pair, now and then a moved-looking run.
+std::string synthetic_patch() {
+  std::string s = "diff --git a/src/big.cpp b/src/big.cpp\nindex 1111111..2222222 100644\n"
+                  "--- a/src/big.cpp\n+++ b/src/big.cpp\n";
+  uint64_t line = 1;
+  for (int hunk = 0; s.size() < kPatchBytes; ++hunk) {
+    s += "@@ -" + std::to_string(line) + ",12 +" + std::to_string(line) + ",12 @@ void f" +
+         std::to_string(hunk) + "()\n";
+    for (int k = 0; k < 4; ++k) s += "   int value_" + std::to_string(k) + " = compute(x, y);\n";
+    for (int k = 0; k < 4; ++k) s += "-  return old_result(value_" + std::to_string(k) + ");\n";
+    for (int k = 0; k < 4; ++k) s += "+  return new_result(value_" + std::to_string(k) + ");\n";
+    for (int k = 0; k < 4; ++k) s += "   // trailing context line " + std::to_string(k) + "\n";
+    line += 40;
+  }
+  return s;
+}
+
+void BM_ParseUnifiedDiff(benchmark::State& state) {
+  const std::string patch = synthetic_patch();
+  for (auto _ : state) {
+    vnt::git::FileDiff diff = vnt::git::parse_unified_diff(patch, "src/big.cpp", false);
+    benchmark::DoNotOptimize(diff);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * patch.size()));
+}
+
+void BM_ParseAndMarkMovedBlocks(benchmark::State& state) {
+  const std::string patch = synthetic_patch();
+  for (auto _ : state) {
+    vnt::git::FileDiff diff = vnt::git::parse_unified_diff(patch, "src/big.cpp", false);
+    vnt::git::mark_moved_blocks(diff);
+    benchmark::DoNotOptimize(diff);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * patch.size()));
+}
+
+// A repository holding a committed 10,000-line file with one line in every 100 changed.
+struct Repo {
+  Repo() {
+    char pattern[] = "/tmp/vnt-bench-diff-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    git_output(dir, {"init", "-q", "-b", "main"});
+    write_lines(false);
+    git_output(dir, {"add", "big.txt"});
+    git_output(dir, {"-c", "user.name=Bench", "-c", "user.email=bench@example.com", "commit",
+                     "-q", "-m", "base"});
+    write_lines(true);
+    ctx.git_executable = "git";
+    ctx.working_dir = dir;
+  }
+  ~Repo() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void write_lines(bool changed) {
+    std::ofstream out(dir / "big.txt", std::ios::binary);
+    for (int k = 0; k < kFileLines; ++k)
+      out << "line " << k << (changed && k % 100 == 50 ? " changed" : "") << " of the file\n";
+  }
+  fs::path dir;
+  vnt::git::GitContext ctx;
+};
+
+Repo& repo() {
+  static Repo r;
+  return r;
+}
+
+void BM_BareGitDiff(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(git_output(repo().dir, {"diff", "--no-ext-diff", "--src-prefix=a/",
+                                                     "--dst-prefix=b/", "--", "big.txt"}));
+}
+
+void BM_FileDiff(benchmark::State& state) {
+  for (auto _ : state) {
+    auto diff = vnt::git::ops::file_diff_default(repo().ctx, "big.txt", false);
+    if (!diff || diff->hunks.size() != 100) {
+      state.SkipWithError("file_diff failed");
+      return;
+    }
+    benchmark::DoNotOptimize(diff);
+  }
+}
+
+BENCHMARK(BM_ParseUnifiedDiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndMarkMovedBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareGitDiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileDiff)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::fprintf(stderr, "repository in %s\n", repo().dir.c_str());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
