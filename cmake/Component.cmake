@@ -34,3 +34,22 @@ function(vnt_component name)
     endif()
   endif()
 endfunction()
+
+# vnt_fuzz_targets(<component>): one libFuzzer program per tests/fuzz/*_fuzz.cpp, linked with
+# the component's library. Built only with -DVNT_BUILD_FUZZ=ON and clang; the sources define
+# their entry point under VNT_FUZZ_TARGET so the test program skips them.
+function(vnt_fuzz_targets name)
+  if(NOT (VNT_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    return()
+  endif()
+  file(GLOB fuzzers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp")
+  foreach(source ${fuzzers})
+    get_filename_component(stem "${source}" NAME_WE)
+    add_executable(vnt_${stem} "${source}")
+    target_compile_definitions(vnt_${stem} PRIVATE VNT_FUZZ_TARGET)
+    target_include_directories(vnt_${stem} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_link_libraries(vnt_${stem} PRIVATE vnt_${name})
+    target_compile_options(vnt_${stem} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(vnt_${stem} PRIVATE -fsanitize=fuzzer,address,undefined)
+  endforeach()
+endfunction()
