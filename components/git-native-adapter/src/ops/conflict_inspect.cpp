@@ -1,7 +1,6 @@
 // Conflict inspection: the index stages of one path, its working-tree file, and their token.
-#include <charconv>
-
 #include "ops/state_token_fs.h"
+#include "parsers/diff_text.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/conflicts.h"
@@ -12,32 +11,6 @@ namespace vnt::git {
 namespace {
 
 constexpr std::string_view kLabel = "conflict inspection";
-
-bool is_ascii_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::vector<std::string_view> split_ascii_whitespace(std::string_view s) {
-  std::vector<std::string_view> tokens;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && is_ascii_space(s[i])) ++i;
-    std::size_t start = i;
-    while (i < s.size() && !is_ascii_space(s[i])) ++i;
-    if (i > start) tokens.push_back(s.substr(start, i - start));
-  }
-  return tokens;
-}
-
-template <class U>
-std::optional<U> parse_unsigned(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
-  U value{};
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
-}
 
 std::string trimmed_text(const GitOutput& out) {
   return std::string(text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)));
@@ -68,41 +41,6 @@ VntError conflict_read_error(int os_error) {
                                          detail::os_error_text(os_error));
 }
 
-Result<ConflictStages> parse_conflict_stages(std::string_view output, std::string_view rel_path) {
-  ConflictStages stages;
-  std::size_t pos = 0;
-  while (pos <= output.size()) {
-    std::size_t nul = output.find('\0', pos);
-    if (nul == std::string_view::npos) nul = output.size();
-    std::string_view record = output.substr(pos, nul - pos);
-    pos = nul + 1;
-    if (record.empty()) continue;
-    std::size_t tab = record.find('\t');
-    if (tab == std::string_view::npos)
-      return git_operation_error(kLabel, "Git returned an invalid unmerged index record.");
-    // A pathspec can match more than the one file (a folder's contents): only the exact path
-    // belongs to this conflict.
-    if (record.substr(tab + 1) != rel_path) continue;
-    std::vector<std::string_view> fields = split_ascii_whitespace(record.substr(0, tab));
-    std::optional<uint8_t> stage =
-        fields.size() >= 3 ? parse_unsigned<uint8_t>(fields[2]) : std::nullopt;
-    if (!stage || !is_full_object_id(fields[1]))
-      return git_operation_error(kLabel, "Git returned an invalid conflict stage object id.");
-    if (fields[0] == "160000")
-      return invalid_request_error(
-          "that path is a conflicted submodule reference, not a file; choose the commit inside "
-          "the submodule, then stage the path");
-    ConflictStage entry{std::string(fields[1]), *stage};
-    if (*stage == 1) stages.base = entry;
-    if (*stage == 2) stages.ours = entry;
-    if (*stage == 3) stages.theirs = entry;
-  }
-  if (!stages.base && !stages.ours && !stages.theirs)
-    return invalid_request_error(
-        "that path does not currently have unresolved Git conflict stages");
-  return stages;
-}
-
 namespace ops {
 
 Result<ConflictStages> read_conflict_stages(const GitContext& ctx, std::string_view rel_path) {
@@ -119,7 +57,7 @@ Result<ConflictSide> read_conflict_side(const GitContext& ctx,
                                         std::string_view rel_path) {
   if (!member) return ConflictSide{};
   VNT_TRY(GitOutput sized, run_git(ctx, {"cat-file", "-s", member->oid}, RunOptions{}));
-  std::optional<uint64_t> size = parse_unsigned<uint64_t>(trimmed_text(sized));
+  std::optional<uint64_t> size = detail::parse_unsigned<uint64_t>(trimmed_text(sized));
   if (!size) return git_operation_error(kLabel, "Git did not return a valid conflict blob size.");
   ConflictSide too_large;
   too_large.oid = member->oid;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "parsers/diff_text.h"
 #include "vantorel/base/text.h"
 
 namespace vnt::git {
@@ -65,41 +66,16 @@ std::string_view strip_side_prefix(std::string_view p) {
   return p;
 }
 
-std::optional<uint64_t> parse_decimal(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 void read_hunk_ranges(std::string_view header, DiffHunk& hunk) {
-  std::size_t i = 0;
-  bool opened = false;
-  while (i < header.size()) {
-    while (i < header.size() && is_space(header[i])) ++i;
-    std::size_t start = i;
-    while (i < header.size() && !is_space(header[i])) ++i;
-    if (start == i) break;
-    std::string_view token = header.substr(start, i - start);
-    if (!opened) {
-      opened = true;  // the opening "@@"
-      continue;
-    }
-    if (token == "@@") break;
-    if (token.front() == '-') {
-      HunkRange r = parse_hunk_range(token.substr(1));
+  const std::vector<std::string_view> tokens = detail::split_ascii_whitespace(header);
+  // Tokens after the opening "@@" up to the closing one; the section heading never counts.
+  for (std::size_t k = 1; k < tokens.size() && tokens[k] != "@@"; ++k) {
+    if (tokens[k].front() == '-') {
+      HunkRange r = parse_hunk_range(tokens[k].substr(1));
       hunk.old_start = r.start;
       hunk.old_lines = r.count;
-    } else if (token.front() == '+') {
-      HunkRange r = parse_hunk_range(token.substr(1));
+    } else if (tokens[k].front() == '+') {
+      HunkRange r = parse_hunk_range(tokens[k].substr(1));
       hunk.new_start = r.start;
       hunk.new_lines = r.count;
     }
@@ -125,9 +101,9 @@ std::string_view diff_line_kind_text(DiffLineKind kind) {
 
 HunkRange parse_hunk_range(std::string_view text) {
   std::size_t comma = text.find(',');
-  if (comma == std::string_view::npos) return {parse_decimal(text).value_or(0), 1};
-  return {parse_decimal(text.substr(0, comma)).value_or(0),
-          parse_decimal(text.substr(comma + 1)).value_or(0)};
+  if (comma == std::string_view::npos) return {detail::parse_unsigned<uint64_t>(text).value_or(0), 1};
+  return {detail::parse_unsigned<uint64_t>(text.substr(0, comma)).value_or(0),
+          detail::parse_unsigned<uint64_t>(text.substr(comma + 1)).value_or(0)};
 }
 
 std::string unquote_patch_path(std::string_view text) {
