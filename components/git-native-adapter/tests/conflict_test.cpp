@@ -41,15 +41,10 @@ void set_stages(const GitRepo& repo, const std::string& path, const std::vector<
   repo.git({"update-index", "--index-info"}, info);
 }
 
-// A repository whose f.txt conflicts after merging "side" into "main".
+// A repository whose f.txt conflicts: "base\n", then "main\n" ours and "other\n" theirs.
 GitRepo content_conflict() {
   GitRepo repo;
-  repo.commit("base", "f.txt", "1\n2\n3\n");
-  repo.git({"checkout", "-q", "-b", "side"});
-  repo.commit("side", "f.txt", "1\nside\n3\n");
-  repo.git({"checkout", "-q", "main"});
-  repo.commit("main", "f.txt", "1\nmain\n3\n");
-  EXPECT_NE(repo.git_result({"merge", "-q", "side"}).exit_code, 0);
+  status_testing::make_merge_conflict(repo);
   return repo;
 }
 
@@ -62,9 +57,9 @@ TEST(ConflictFile, ContentConflictFromAMerge) {
   auto file = ops::conflict_file(context_of(repo), "./f.txt");
   ASSERT_OK(file);
   EXPECT_EQ(file->path, "f.txt");
-  EXPECT_EQ(file->base.content, "1\n2\n3\n");
-  EXPECT_EQ(file->ours.content, "1\nmain\n3\n");
-  EXPECT_EQ(file->theirs.content, "1\nside\n3\n");
+  EXPECT_EQ(file->base.content, "base\n");
+  EXPECT_EQ(file->ours.content, "main\n");
+  EXPECT_EQ(file->theirs.content, "other\n");
   ASSERT_TRUE(file->worktree.content);
   EXPECT_NE(file->worktree.content->find("<<<<<<< HEAD"), std::string::npos);
   EXPECT_EQ(file->base.oid, trimmed(repo.git({"rev-parse", ":1:f.txt"})));
@@ -226,9 +221,9 @@ TEST(ResolveConflict, EachResolutionStagesThePath) {
     std::optional<std::string> staged;  // the index content afterwards; none when removed
   };
   const Case cases[] = {
-      {"write", ResolveWrite{"1\nboth\n3\n"}, "1\nboth\n3\n"},
-      {"ours", ResolveUseOurs{}, "1\nmain\n3\n"},
-      {"theirs", ResolveUseTheirs{}, "1\nside\n3\n"},
+      {"write", ResolveWrite{"both\n"}, "both\n"},
+      {"ours", ResolveUseOurs{}, "main\n"},
+      {"theirs", ResolveUseTheirs{}, "other\n"},
       {"delete", ResolveDelete{}, std::nullopt},
   };
   for (const Case& c : cases) {

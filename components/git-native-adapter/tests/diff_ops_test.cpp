@@ -17,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::context_of;
-using testing::LoggingGit;
+using testing::FakeGit;
+using testing::run_args;
 using testing::trimmed;
 using vnt::testing::GitRepo;
 
@@ -191,10 +192,10 @@ TEST(FileDiff, ViewRunsFollowTheOptions) {
       {"white space only", space, {whole, head + "--unified=3 --ignore-space-change" + tail}},
   };
   for (const Case& c : cases) {
-    LoggingGit git;
-    auto diff = ops::file_diff(git.context(repo), "f.txt", false, c.options);
+    FakeGit git;
+    auto diff = ops::file_diff(git.context(repo.root()), "f.txt", false, c.options);
     ASSERT_OK(diff) << c.name;
-    EXPECT_EQ(git.runs("--unified="), c.view_runs) << c.name;
+    EXPECT_EQ(run_args(git, head + "--unified="), c.view_runs) << c.name;
     EXPECT_EQ(diff->display_hunks.has_value(), c.view_runs.size() == 2) << c.name;
   }
   // Ignoring the changed blanks leaves no change to show.
@@ -236,21 +237,21 @@ TEST(FileDiff, FailingWholeFileRunFailsTheDiff) {
   GitRepo repo;
   repo.commit("one", "f.txt", "a\n");
   repo.write("f.txt", "b\n");
-  LoggingGit git("*--unified=2000000*", "echo boom >&2; exit 7");
+  FakeGit git("*--unified=2000000*", "echo boom >&2; exit 7");
   DiffDisplayOptions twenty;
   twenty.context_lines = 20;
-  auto diff = ops::file_diff(git.context(repo), "f.txt", false, twenty);
+  auto diff = ops::file_diff(git.context(repo.root()), "f.txt", false, twenty);
   ASSERT_FALSE(diff);
   EXPECT_EQ(diff.error().code, "VNT-GIT-RUNTIME-0003");
-  EXPECT_TRUE(git.runs("--unified=20 ").empty());
+  EXPECT_TRUE(git.runs("diff --no-textconv --no-ext-diff --unified=20 ").empty());
 }
 
 TEST(FileDiff, GivesUpWhileTheFileKeepsChanging) {
   GitRepo repo;
   repo.commit("one", "f.txt", "a\n");
   repo.write("f.txt", "b\n");
-  LoggingGit git("diff*", "date +%s%N >> '" + (repo / "f.txt").string() + "'");
-  auto diff = ops::file_diff_default(git.context(repo), "f.txt", false);
+  FakeGit git("diff*", "date +%s%N >> '" + (repo / "f.txt").string() + "'");
+  auto diff = ops::file_diff_default(git.context(repo.root()), "f.txt", false);
   ASSERT_FALSE(diff);
   EXPECT_EQ(diff.error().what_happened,
             git_operation_error("diff",

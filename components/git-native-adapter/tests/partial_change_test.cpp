@@ -12,7 +12,7 @@ namespace vnt::git {
 namespace {
 
 using testing::context_of;
-using testing::LoggingGit;
+using testing::FakeGit;
 using vnt::testing::GitRepo;
 
 // What the executor's step does with a prepared patch.
@@ -230,8 +230,8 @@ TEST(PartialChange, FailedDryRunIsReported) {
   GitRepo repo;
   repo.commit("base", "f.txt", "a\n");
   repo.write("f.txt", "b\n");
-  LoggingGit git("\"apply --check\"*", "exit 1");
-  auto patch = prepare(git.context(repo), "f.txt", false, {}, PartialChangeMode::Stage);
+  FakeGit git("\"apply --check\"*", "exit 1");
+  auto patch = prepare(git.context(repo.root()), "f.txt", false, {}, PartialChangeMode::Stage);
   ASSERT_FALSE(patch);
   EXPECT_EQ(patch.error(),
             git_operation_error("partial diff",
