@@ -52,21 +52,21 @@ Result<std::optional<std::string>> read_entry(TreeGitProcess& p, std::size_t max
       return entry;
     }
     if (waiting > max_pending) return git_output_cap_error(kListingCommand, max_pending);
-    if (p.end_of_output_ || p.out_fd_ < 0) {
+    if (p.end_of_output_ || p.out_fd() < 0) {
       p.end_of_output_ = true;
       if (waiting)
         return git_command_failed_error(kListingCommand, std::nullopt,
                                         "the tree listing ended in the middle of an entry");
       return std::optional<std::string>();
     }
-    if (deadline && wait_readable(p.out_fd_, deadline->at) == Readiness::TimedOut) {
+    if (deadline && wait_readable(p.out_fd(), deadline->at) == Readiness::TimedOut) {
       ProcessAccess::terminate(p);
       return git_timeout_error(p.command_text_, deadline->seconds);
     }
     if (p.buffer_.size() - p.filled_ < kReadChunk) p.buffer_.resize(p.filled_ + kReadChunk);
     ssize_t got;
     do {
-      got = ::read(p.out_fd_, p.buffer_.data() + p.filled_, kReadChunk);
+      got = ::read(p.out_fd(), p.buffer_.data() + p.filled_, kReadChunk);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
       return git_command_failed_error(

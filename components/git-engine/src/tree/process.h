@@ -19,7 +19,7 @@ struct ChildEnd {
 
 struct ProcessAccess {
   // The process record of a child that has just been started.
-  static TreeGitProcess adopt(int pid, int pidfd, int out_fd, std::string command_text);
+  static TreeGitProcess adopt(std::unique_ptr<git::GitChild> child, std::string command_text);
   // SIGKILL to the child's process group, unless the child has been reaped.
   static void terminate(TreeGitProcess& process);
   // Closes the pipe and reaps a child that has finished writing, without ending it first;

@@ -28,7 +28,7 @@ class PosixChild final : public GitChild {
   int stderr_fd() const override { return err_fd_; }
   int stdin_fd() const override { return in_fd_; }
   void close_stdin() override;
-  void close_stdout();
+  void close_stdout() override;
   void close_stderr();
   // SIGKILL to the whole process group. Only ever sent before the leader is reaped, so the
   // group id cannot belong to anyone else.
@@ -39,9 +39,9 @@ class PosixChild final : public GitChild {
 
   // A descriptor that polls readable once the child has ended (Linux pidfd), or -1 where the
   // kernel has none; then use has_exited().
-  int exit_fd() const { return pidfd_; }
+  int exit_fd() const override { return pidfd_; }
   // True once the child has ended; leaves it unreaped.
-  bool has_exited();
+  bool has_exited() override;
   bool reaped() const { return reaped_; }
   const std::string& command_text() const { return command_text_; }
 

@@ -111,6 +111,13 @@ class LineSplitter {
 
 }  // namespace
 
+Result<std::unique_ptr<GitChild>> start_git_child(const GitCommandSpec& spec,
+                                                  StdinMode stdin_mode, StderrMode stderr_mode,
+                                                  std::string_view command_text) {
+  VNT_TRY(auto child, PosixChild::start(spec, stdin_mode, command_text, stderr_mode));
+  return std::unique_ptr<GitChild>(std::move(child));
+}
+
 Result<std::unique_ptr<GitChild>> build_git_command(const GitContext& ctx,
                                                     const std::vector<std::string>& args,
                                                     const EnvPairs& env, StdinMode stdin_mode,

@@ -112,11 +112,10 @@ class TreeGitProcess {
   friend Result<std::optional<std::string>> read_entry(TreeGitProcess&, std::size_t,
                                                        const std::optional<ReadDeadline>&);
   TreeGitProcess() = default;
+  int out_fd() const { return child_ ? child_->stdout_fd() : -1; }
 
-  int pid_ = -1;
-  int pidfd_ = -1;
-  int out_fd_ = -1;
-  bool reaped_ = true;
+  // Null once the child has been reaped.
+  std::unique_ptr<git::GitChild> child_;
   std::vector<char> buffer_;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;

@@ -101,6 +101,12 @@ class GitChild {
   // -1 unless standard input was piped.
   virtual int stdin_fd() const = 0;
   virtual void close_stdin() = 0;
+  virtual void close_stdout() = 0;
+  // A descriptor that polls readable once the child has ended, or -1 where the kernel has
+  // none; then has_exited() answers.
+  virtual int exit_fd() const = 0;
+  // True once the child has ended; leaves it unreaped.
+  virtual bool has_exited() = 0;
   // Ends the child's whole process group now.
   virtual void kill() = 0;
   // Waits until the child ended; absent exit code when a signal ended it.
@@ -124,6 +130,13 @@ struct GitCommandSpec {
 };
 GitCommandSpec git_command_spec(const GitContext& ctx, const std::vector<std::string>& args,
                                 const EnvPairs& env, bool literal_pathspecs = false);
+
+// Starts exactly `spec` (program, arguments, working folder, environment and nothing else) in
+// a process group of its own; for callers whose children need an environment of their own.
+// Fails with VNT-GIT-RUNTIME-0003 "could not start git: …" labelled with `command_text`.
+Result<std::unique_ptr<GitChild>> start_git_child(const GitCommandSpec& spec,
+                                                  StdinMode stdin_mode, StderrMode stderr_mode,
+                                                  std::string_view command_text);
 
 // Starts the child with the hardened command; the caller drains its pipes. Fails with
 // VNT-GIT-RUNTIME-0003 "could not start git: …".
