@@ -1,0 +1,62 @@
+#include "vantorel/crypto/crypto.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "vantorel/testing/testing.h"
+
+namespace vnt::crypto {
+namespace {
+
+TEST(Sha256, KnownVectorsOneShotAndInPieces) {
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  Sha256 digest;
+  digest.update("a");
+  digest.update("");
+  digest.update("bc");
+  EXPECT_EQ(digest.finish_hex(), sha256_hex("abc"));
+  // A finished digest starts again empty.
+  EXPECT_EQ(digest.finish_hex(), sha256_hex(""));
+}
+
+TEST(Sha256, FilesAreReadWholeAndNonRegularEntriesRefused) {
+  testing::TempDir dir;
+  const std::string content(200000, 'x');
+  std::ofstream(dir.path() / "big", std::ios::binary) << content;
+  auto hashed = sha256_file_hex(dir.path() / "big");
+  ASSERT_TRUE(hashed);
+  EXPECT_EQ(*hashed, sha256_hex(content));
+
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  auto fifo = sha256_file_hex(dir.path() / "fifo");
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error(), EINVAL);
+
+  std::filesystem::create_symlink("big", dir.path() / "link");
+  EXPECT_FALSE(sha256_file_hex(dir.path() / "link"));
+  EXPECT_EQ(sha256_file_hex(dir.path() / "missing").error(), ENOENT);
+}
+
+TEST(Uuid, VersionFourFormAndDistinct) {
+  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 100; ++i) {
+    const std::string id = uuid_v4();
+    EXPECT_TRUE(std::regex_match(id, form)) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(Hex, LowerCaseTwoDigitsPerByte) {
+  EXPECT_EQ(hex_lower(std::string_view("\x00\x0f\xa0\xff", 4)), "000fa0ff");
+  EXPECT_EQ(hex_lower(std::string_view()), "");
+}
+
+}  // namespace
+}  // namespace vnt::crypto

@@ -1,0 +1,72 @@
+// File-descriptor ownership and durable file writes: the one copy every component uses.
+#pragma once
+
+#include "vantorel/base/expected.h"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vnt::files {
+
+// Owns one open descriptor and closes it once, also when an exception passes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const noexcept { return fd_; }
+  bool valid() const noexcept { return fd_ >= 0; }
+  explicit operator bool() const noexcept { return valid(); }
+  int release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset(int fd = -1) noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
+// The errno text of a failure, safe to call from several threads at once.
+std::string error_text(int error);
+
+// Writes every byte, retrying short writes and EINTR. The error is the errno value.
+Expected<void, int> write_all(int fd, std::string_view bytes);
+
+// fsync of a folder, so that a rename or creation inside it survives a crash.
+Expected<void, int> sync_directory(const std::filesystem::path& folder);
+
+struct AtomicWriteOptions {
+  // The temporary file's name, in the target's folder; a unique default when empty.
+  std::string temp_name;
+  // Mode bits for the new file (before the umask is applied, then set exactly when given).
+  std::optional<mode_t> mode;
+};
+
+struct AtomicWriteFailure {
+  // Which step failed: "create", "write", "chmod", "rename".
+  std::string_view step;
+  int error = 0;
+};
+
+// Writes the content to a new temporary file beside the target (created exclusively, never
+// through a link), syncs it, renames it over the target and syncs the folder. On failure the
+// temporary file is removed and the target is untouched.
+Expected<void, AtomicWriteFailure> write_file_atomically(const std::filesystem::path& target,
+                                                          std::string_view content,
+                                                          const AtomicWriteOptions& options = {});
+
+}  // namespace vnt::files
