@@ -1,6 +1,6 @@
-#include "vantorel/policy-engine/policy-engine.h"
-
 #include <array>
+
+#include "vantorel/policy-engine/policy-engine.h"
 
 namespace vnt::policy {
 
@@ -9,14 +9,13 @@ namespace {
 using enum PolicyEffect;
 
 constexpr std::array<PolicyRule, 15> kCatalogue = {{
-    {"protected-branches", "Protected branches reject force pushes, deletion, and hard resets.",
-     "", Blocking, true},
+    {"protected-branches", "Protected branches reject force pushes, deletion, and hard resets.", "",
+     Blocking, true},
     {"disallow-unconditional-force-push", "Force push without a lease basis is refused.", "",
      Blocking, true},
     {"require-fresh-fetch-before-force-with-lease",
      "Fetch freshness cannot be verified deterministically offline.",
-     "Advisory note only in v1 (SAFE-009 lease re-validation runs at execution).", Advisory,
-     false},
+     "Advisory note only in v1 (SAFE-009 lease re-validation runs at execution).", Advisory, false},
     {"require-simulation-for-destructive",
      "Hard reset, clean, and rebase of published work need a simulated preview or an explicit "
      "override.",

@@ -97,10 +97,10 @@ PolicyEvaluation evaluate_policies(const std::vector<LocalPolicy>& policies, Ope
       std::optional<std::string> finding =
           check_rule(rule.id, *configuration, type, parameters, context);
       if (!finding) continue;
-      groups[std::string(rule.id)].push_back(PolicyDecision{
-          policy.id, policy.name, std::string(rule.id),
-          effect_in_force(*configuration, rule.default_effect), std::move(*finding),
-          policy.source, policy.scope, std::nullopt});
+      groups[std::string(rule.id)].push_back(
+          PolicyDecision{policy.id, policy.name, std::string(rule.id),
+                         effect_in_force(*configuration, rule.default_effect), std::move(*finding),
+                         policy.source, policy.scope, std::nullopt});
     }
   }
   std::vector<PolicyDecision> decisions;

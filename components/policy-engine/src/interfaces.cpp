@@ -21,12 +21,13 @@ Result<void> EngineBranchLeaseSource::check_branch_lease(
     const std::optional<std::string>& agent_session_id) {
   VNT_TRY(std::optional<BranchLease> lease, engine_.find_active_lease(repository_id, branch));
   if (!lease) return Ok{};
-  if (lease->owner_session_id && agent_session_id && *lease->owner_session_id == *agent_session_id) {
+  if (lease->owner_session_id && agent_session_id &&
+      *lease->owner_session_id == *agent_session_id) {
     return Ok{};
   }
   // The owner's session id is left out: whoever reads the refusal could pass it back.
-  return branch_leased_error(branch, "another agent session (lease " + lease->id + ", expires " +
-                                         lease->expires_at + ")");
+  return branch_leased_error(
+      branch, "another agent session (lease " + lease->id + ", expires " + lease->expires_at + ")");
 }
 
 }  // namespace vnt::policy

@@ -1,5 +1,4 @@
 #include "evaluation.h"
-
 #include "vantorel/base/text.h"
 
 namespace vnt::policy::detail {

@@ -35,8 +35,11 @@ std::optional<LocalPolicy> load_organization_policy(const store::AppStore& store
   if (!document) return std::nullopt;
   auto parsed = json::parse(*document);
   if (!parsed) return std::nullopt;
-  return LocalPolicy{std::string(ORGANIZATION_POLICY_ID), std::string(ORGANIZATION_POLICY_NAME),
-                     std::string(ORGANIZATION_POLICY_ID), std::move(*parsed), true,
+  return LocalPolicy{std::string(ORGANIZATION_POLICY_ID),
+                     std::string(ORGANIZATION_POLICY_NAME),
+                     std::string(ORGANIZATION_POLICY_ID),
+                     std::move(*parsed),
+                     true,
                      PolicyScope::Organization};
 }
 
@@ -74,8 +77,9 @@ Result<LocalPolicy> decode(const LocalPolicyRow& row) {
   const auto& names = json::Enum<PolicyScope>::texts;
   for (std::size_t i = 0; i < std::size(names); ++i) {
     if (names[i] != row.scope) continue;
-    return LocalPolicy{row.id, row.name, row.source, std::move(*document), row.locked != 0,
-                       static_cast<PolicyScope>(i)};
+    return LocalPolicy{row.id,          row.name,
+                       row.source,      std::move(*document),
+                       row.locked != 0, static_cast<PolicyScope>(i)};
   }
   return invalid_request_error("unknown policy scope \"" + row.scope +
                                "\" (organization|team|workspace|repository)");
@@ -86,7 +90,8 @@ json::Value catalogue_json() {
   for (const PolicyRule& rule : policy_rule_catalogue()) {
     json::Value entry = json::Value::object();
     entry.set("id", rule.id);
-    entry.set("defaultEffect", json::Enum<PolicyEffect>::texts[static_cast<int>(rule.default_effect)]);
+    entry.set("defaultEffect",
+              json::Enum<PolicyEffect>::texts[static_cast<int>(rule.default_effect)]);
     entry.set("evaluated", rule.evaluated);
     entry.set("description", rule.description);
     entry.set("coverNote", rule.cover_note);

@@ -8,8 +8,8 @@ namespace vnt::policy::detail {
 
 namespace {
 
-using Check = std::optional<std::string> (*)(const json::Value&, OperationType,
-                                             const ParameterMap&, const PolicyContext&);
+using Check = std::optional<std::string> (*)(const json::Value&, OperationType, const ParameterMap&,
+                                             const PolicyContext&);
 
 // The text elements of an option array; other elements, and an option that is no array,
 // give nothing.
@@ -52,8 +52,7 @@ std::optional<std::string> protected_branches(const json::Value& configuration, 
   const std::string current = context.branch.value_or("");
 
   if (type == OperationType::BranchDelete || type == OperationType::RemoteBranchDelete) {
-    auto name = param_optional(parameters,
-                               type == OperationType::BranchDelete ? "name" : "branch");
+    auto name = param_optional(parameters, type == OperationType::BranchDelete ? "name" : "branch");
     if (name && contains(protected_list, *name)) {
       return "deleting the protected branch " + in_quotes(*name) + " is blocked";
     }

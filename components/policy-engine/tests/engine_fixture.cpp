@@ -26,11 +26,12 @@ std::string listed(std::string_view kind, const std::vector<PolicyDecision>& dec
 }  // namespace
 
 std::string describe(const PolicyEvaluation& evaluation) {
-  return std::visit(Overloaded{[](const Allow&) { return std::string("allow"); },
-                               [](const Warn& w) { return listed("warn", w.decisions); },
-                               [](const RequireApproval& a) { return listed("approval", a.decisions); },
-                               [](const Block& b) { return listed("block", b.decisions); }},
-                    evaluation);
+  return std::visit(
+      Overloaded{[](const Allow&) { return std::string("allow"); },
+                 [](const Warn& w) { return listed("warn", w.decisions); },
+                 [](const RequireApproval& a) { return listed("approval", a.decisions); },
+                 [](const Block& b) { return listed("block", b.decisions); }},
+      evaluation);
 }
 
 std::vector<PolicyDecision> decisions_of(const PolicyEvaluation& evaluation) {
@@ -39,12 +40,12 @@ std::vector<PolicyDecision> decisions_of(const PolicyEvaluation& evaluation) {
                     evaluation);
 }
 
-LocalPolicy policy(std::string id, std::string_view document_json, PolicyScope scope,
-                   bool locked) {
+LocalPolicy policy(std::string id, std::string_view document_json, PolicyScope scope, bool locked) {
   auto document = json::parse(document_json);
   EXPECT_TRUE(document) << document_json;
-  return LocalPolicy{id, "Policy " + id, "local:" + id,
-                     document ? std::move(*document) : json::Value(), locked, scope};
+  return LocalPolicy{
+      id,     "Policy " + id, "local:" + id, document ? std::move(*document) : json::Value(),
+      locked, scope};
 }
 
 void EngineTest::SetUp() {
@@ -119,7 +120,8 @@ void EngineTest::add_lease(const std::string& id, const std::string& branch,
 }
 
 std::string utc_in(long long seconds) {
-  return unix_secs_to_utc_text(static_cast<uint64_t>(static_cast<long long>(now_unix_secs()) + seconds));
+  return unix_secs_to_utc_text(
+      static_cast<uint64_t>(static_cast<long long>(now_unix_secs()) + seconds));
 }
 
 }  // namespace vnt::policy::testing

@@ -2,12 +2,12 @@
 // text form of an evaluation for tables of cases.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "evaluation.h"
 #include "vantorel/policy-engine/policy-engine.h"
@@ -49,6 +49,12 @@ class EngineTest : public ::testing::Test {
   ::vnt::testing::TempDir dir_;
   store::AppStore store_;
 };
+
+// ASSERT_OK for a result that is not held in a variable.
+template <class T>
+::testing::AssertionResult succeeded(const Result<T>& result) {
+  return ::vnt::testing::is_ok(result ? nullptr : &result.error());
+}
 
 // A UTC timestamp `seconds` away from now.
 std::string utc_in(long long seconds);

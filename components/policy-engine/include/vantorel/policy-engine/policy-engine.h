@@ -170,12 +170,11 @@ template <>
 struct vnt::json::Record<vnt::policy::PolicyOverride> {
   using T = vnt::policy::PolicyOverride;
   static constexpr std::string_view name = "PolicyOverride";
-  static constexpr auto fields = std::tuple{
-      json::required("id", &T::id),
-      json::optional("operationId", &T::operation_id),
-      json::required("policyId", &T::policy_id),
-      json::required("policyName", &T::policy_name),
-      json::required("actor", &T::actor),
-      json::required("reason", &T::reason),
-      json::required("createdAt", &T::created_at)};
+  static constexpr auto fields = std::tuple{json::required("id", &T::id),
+                                            json::optional("operationId", &T::operation_id),
+                                            json::required("policyId", &T::policy_id),
+                                            json::required("policyName", &T::policy_name),
+                                            json::required("actor", &T::actor),
+                                            json::required("reason", &T::reason),
+                                            json::required("createdAt", &T::created_at)};
 };
