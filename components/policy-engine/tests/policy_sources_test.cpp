@@ -82,8 +82,8 @@ TEST_F(EngineTest, OrganizationPolicyLoadsOnlyWhileCachedReadableAndUnexpired) {
       {"expiry ahead", doc, utc_in(3600), true},
       {"expiry is now", doc, now_utc_text(), false},
       {"expiry passed", doc, utc_in(-1), false},
-      // A longer text with the same start sorts after it.
-      {"expiry with a fraction", doc, now_utc_text() + ".5", true},
+      // Compared as texts: a prefix of the current time sorts before it.
+      {"expiry a prefix of now", doc, now_utc_text().substr(0, 16), false},
       {"document not JSON", "{rules", std::nullopt, false},
       {"document is a number", "42", std::nullopt, true},
       {"no document", std::nullopt, utc_in(3600), false},
