@@ -9,26 +9,22 @@ namespace {
 
 constexpr std::string_view kListStep = "cannot list branch leases";
 
-// The row as stored, before its JSON columns are decoded.
+// The row as read: the lease with its two JSON columns still as stored.
 struct LeaseRow {
-  std::string id;
-  std::string repository_id;
-  std::string branch;
-  std::optional<std::string> owner_session_id;
-  std::string base_oid;
-  std::string expires_at;
+  BranchLease lease;
   std::string allowed_operations_json;
   std::string scope;
 };
 
 Result<LeaseRow> read_lease_row(const store::Statement& row) {
   LeaseRow out;
-  VNT_TRY(out.id, store::with_step(row.column_text(0), kListStep));
-  VNT_TRY(out.repository_id, store::with_step(row.column_text(1), kListStep));
-  VNT_TRY(out.branch, store::with_step(row.column_text(2), kListStep));
-  VNT_TRY(out.owner_session_id, store::with_step(row.column_optional_text(3), kListStep));
-  VNT_TRY(out.base_oid, store::with_step(row.column_text(4), kListStep));
-  VNT_TRY(out.expires_at, store::with_step(row.column_text(5), kListStep));
+  BranchLease& lease = out.lease;
+  VNT_TRY(lease.id, store::with_step(row.column_text(0), kListStep));
+  VNT_TRY(lease.repository_id, store::with_step(row.column_text(1), kListStep));
+  VNT_TRY(lease.branch, store::with_step(row.column_text(2), kListStep));
+  VNT_TRY(lease.owner_session_id, store::with_step(row.column_optional_text(3), kListStep));
+  VNT_TRY(lease.base_oid, store::with_step(row.column_text(4), kListStep));
+  VNT_TRY(lease.expires_at, store::with_step(row.column_text(5), kListStep));
   VNT_TRY(out.allowed_operations_json, store::with_step(row.column_text(6), kListStep));
   VNT_TRY(out.scope, store::with_step(row.column_text(7), kListStep));
   return out;
@@ -40,10 +36,9 @@ Result<BranchLease> decode_lease(LeaseRow row) {
   // The stored scope is its wire name without the quotes.
   auto scope = json::from_json<LeaseScope>("\"" + row.scope + "\"");
   if (!scope) return store_error("corrupt lease scope: " + scope.error().message);
-  return BranchLease{std::move(row.id),       std::move(row.repository_id),
-                     std::move(row.branch),   std::move(row.owner_session_id),
-                     std::move(row.base_oid), std::move(row.expires_at),
-                     std::move(*operations),  *scope};
+  row.lease.allowed_operations = std::move(*operations);
+  row.lease.scope = *scope;
+  return std::move(row.lease);
 }
 
 }  // namespace
