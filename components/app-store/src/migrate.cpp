@@ -44,8 +44,8 @@ Result<void> apply_one(Connection& db, const Migration& migration) {
                                     "VALUES (?1, ?2, ?3)",
                                     migration.version, migration.name, ::vnt::now_utc_text()),
                          "cannot record migration " + version));
-  log::info("app_store", "applied app.db migration",
-            {{"version", version}, {"name", migration.name}});
+  vnt::log::info("app_store", "applied app.db migration",
+                 {{"version", version}, {"name", migration.name}});
   return Ok{};
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <ostream>
 
 #include "render.h"
 
@@ -192,5 +193,9 @@ std::vector<Event> CapturingSink::events(std::string_view target) const {
 }
 
 void CapturingSink::clear() { buffer_->clear(); }
+
+std::ostream& operator<<(std::ostream& out, const Event& event) {
+  return out << level_name(event.level) << ' ' << event.target << ": " << event.text;
+}
 
 }  // namespace vnt::log

@@ -59,8 +59,8 @@ void remove_index_snapshot(IndexSnapshot& snapshot) {
   std::error_code ec;
   fs::remove_all(snapshot.folder_, ec);
   if (ec) {
-    log::warn("git_native_adapter::ops", "could not remove temporary index snapshot",
-              {{"path", snapshot.folder_.string()}, {"error", ec.message()}});
+    vnt::log::warn("git_native_adapter::ops", "could not remove temporary index snapshot",
+                   {{"path", snapshot.folder_.string()}, {"error", ec.message()}});
   }
   snapshot.folder_.clear();
 }

@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
@@ -86,6 +87,9 @@ struct Event {
 
   friend bool operator==(const Event&, const Event&) = default;
 };
+
+// "WARN target: text", for test failure messages.
+std::ostream& operator<<(std::ostream& out, const Event& event);
 
 // Records every event from every thread while it exists; several may be installed at once.
 // Construction installs it, destruction removes it. Thread-safe.
