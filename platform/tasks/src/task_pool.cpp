@@ -1,7 +1,6 @@
 #include "vantorel/tasks/tasks.h"
 
 #include <algorithm>
-#include <cassert>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -18,9 +17,6 @@ namespace {
 
 constexpr std::string_view kTarget = "tasks";
 
-// The pool whose worker the current thread is, to catch a shutdown from inside a task.
-thread_local const void* tl_worker_of = nullptr;
-
 void run_guarded(Task& task) {
   try {
     task();
@@ -33,7 +29,7 @@ void run_guarded(Task& task) {
 
 }  // namespace
 
-struct TaskPool::State {
+struct TaskPool::State : std::enable_shared_from_this<TaskPool::State> {
   explicit State(PoolOptions given) : options(given) {
     options.max_workers = std::max({options.max_workers, options.core_workers, std::size_t{1}});
   }
@@ -55,7 +51,8 @@ struct TaskPool::State {
   bool start_worker() {
     const std::uint64_t id = next_id++;
     try {
-      threads.emplace(id, std::thread([this, id] { work(id); }));
+      // The worker keeps the state alive: a task that destroys the pool outlives it.
+      threads.emplace(id, std::thread([self = shared_from_this(), id] { self->work(id); }));
     } catch (const std::system_error& e) {
       log::warn(kTarget, "could not start a worker thread", {{"error", e.what()}});
       return false;
@@ -68,7 +65,6 @@ struct TaskPool::State {
   // The worker counts as idle whenever it is not running a task, also before it first waits
   // and while it goes back for more, so that spawn does not start a thread it does not need.
   void work(std::uint64_t id) {
-    tl_worker_of = this;
     std::unique_lock lock(mutex);
     for (;;) {
       while (queue.empty() && !stopping) {
@@ -138,7 +134,6 @@ bool TaskPool::spawn(Task task) {
 std::size_t TaskPool::shutdown(QueuedTasks queued) {
   std::call_once(shutdown_once_, [&] {
     State& s = *state_;
-    assert(tl_worker_of != &s && "a task must not shut down its own pool");
     std::deque<Task> dropped;
     {
       std::lock_guard lock(s.mutex);
@@ -158,7 +153,15 @@ std::size_t TaskPool::shutdown(QueuedTasks queued) {
       s.threads.clear();
       s.retired.clear();
     }
-    for (std::thread& thread : all) thread.join();
+    for (std::thread& thread : all) {
+      // A task that shuts down its own pool cannot wait for itself; its worker ends on its own
+      // once the task returns and the queue is empty.
+      if (thread.get_id() == std::this_thread::get_id()) {
+        thread.detach();
+        continue;
+      }
+      thread.join();
+    }
   });
   return dropped_;
 }

@@ -220,5 +220,25 @@ TEST(TaskPool, DestructionWaitsForEveryAcceptedTask) {
   EXPECT_EQ(ran, 50);
 }
 
+TEST(TaskPool, ATaskMayDestroyItsOwnPool) {
+  auto* pool = new TaskPool(PoolOptions{.core_workers = 1, .max_workers = 1});
+  Gate both_queued;
+  std::promise<void> destroyed;
+  std::promise<void> queued_ran;
+  ASSERT_TRUE(pool->spawn([&, pool] {
+    both_queued.wait();
+    delete pool;
+    destroyed.set_value();
+  }));
+  ASSERT_TRUE(pool->spawn([&] { queued_ran.set_value(); }));
+  both_queued.open();
+
+  auto first = destroyed.get_future();
+  auto second = queued_ran.get_future();
+  EXPECT_EQ(first.wait_for(kHang), std::future_status::ready);
+  // Destruction runs what was queued, also when a task of the pool asked for it.
+  EXPECT_EQ(second.wait_for(kHang), std::future_status::ready);
+}
+
 }  // namespace
 }  // namespace vnt::tasks

@@ -69,7 +69,8 @@ enum class QueuedTasks {
 // A task that throws ends only itself: the exception is logged (target "tasks") and the worker
 // carries on; the future of a submitted task carries the exception instead.
 //
-// Thread-safe. Shutdown (or destruction) must not be called from one of the pool's own tasks.
+// Thread-safe. A task may shut down or destroy its own pool: every other worker is joined, and
+// the calling one ends by itself once its task has returned.
 class TaskPool {
  public:
   explicit TaskPool(PoolOptions options = {});
