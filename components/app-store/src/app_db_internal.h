@@ -26,8 +26,4 @@ Result<void> configure_app_db(const AppStore& store);
 // Refuses a newer schema; otherwise backs up and applies what is pending.
 Result<void> migrate_app_db(const AppStore& store, std::span<const Migration> migrations);
 
-// One structured INFO event on standard error.
-void log_info(std::string_view target, std::string_view message,
-              std::initializer_list<std::pair<std::string_view, std::string>> fields);
-
 }  // namespace vnt::store

@@ -5,6 +5,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/time.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::store {
 namespace {
@@ -43,8 +44,8 @@ Result<void> apply_one(Connection& db, const Migration& migration) {
                                     "VALUES (?1, ?2, ?3)",
                                     migration.version, migration.name, ::vnt::now_utc_text()),
                          "cannot record migration " + version));
-  log_info("app_store", "applied app.db migration",
-           {{"version", version}, {"name", std::string(migration.name)}});
+  vnt::log::info("app_store", "applied app.db migration",
+                 {{"version", version}, {"name", migration.name}});
   return Ok{};
 }
 

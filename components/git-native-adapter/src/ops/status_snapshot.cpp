@@ -3,13 +3,13 @@
 #include <stdlib.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::git {
 namespace {
@@ -59,10 +59,8 @@ void remove_index_snapshot(IndexSnapshot& snapshot) {
   std::error_code ec;
   fs::remove_all(snapshot.folder_, ec);
   if (ec) {
-    std::fprintf(stderr,
-                 "WARN git_native_adapter::ops: could not remove temporary index snapshot "
-                 "path=\"%s\" error=\"%s\"\n",
-                 snapshot.folder_.c_str(), ec.message().c_str());
+    vnt::log::warn("git_native_adapter::ops", "could not remove temporary index snapshot",
+                   {{"path", snapshot.folder_.string()}, {"error", ec.message()}});
   }
   snapshot.folder_.clear();
 }
