@@ -108,6 +108,18 @@ TEST(ConflictJson, ResolutionKinds) {
   ASSERT_FALSE(no_content);
   EXPECT_EQ(no_content.error().message.rfind("missing field `content`", 0), 0u)
       << no_content.error().message;
+  // A bare tag is not a resolution; the array form carries the tag first.
+  auto bare = json::from_json<ConflictResolution>(R"("use-ours")");
+  ASSERT_FALSE(bare);
+  EXPECT_EQ(bare.error().message.rfind("invalid type: string \"use-ours\", expected internally "
+                                       "tagged enum ConflictResolution",
+                                       0),
+            0u)
+      << bare.error().message;
+  auto array = json::from_json<ConflictResolution>(R"(["write","x"])");
+  ASSERT_TRUE(array) << array.error().message;
+  EXPECT_EQ(*array, ConflictResolution{ResolveWrite{"x"}});
+
   auto unknown = json::from_json<ConflictResolution>(R"({"kind":"merge"})");
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().message.rfind("unknown variant `merge`, expected one of `write`, "

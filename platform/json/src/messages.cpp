@@ -174,7 +174,6 @@ std::string found_string(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = decode_utf8(text, i);
     switch (cp) {
-      case 0: out += "\\0"; continue;
       case '\t': out += "\\t"; continue;
       case '\r': out += "\\r"; continue;
       case '\n': out += "\\n"; continue;

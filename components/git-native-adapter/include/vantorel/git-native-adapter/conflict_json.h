@@ -1,43 +1,30 @@
 // The JSON forms of the conflict records. A side is {"oid", "content"}, each left out when
-// absent (its binary and too-large flags are not written); the resolution is an object whose
-// "kind" names the choice, "write" carrying "content".
+// absent (its binary and too-large flags are not written); the resolution is a record tagged
+// by "kind", "write" carrying "content", read from an object or from an array that starts
+// with the tag.
 #pragma once
 
 #include <tuple>
 
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/json/json.h"
-
-namespace vnt::git {
-
-enum class ConflictResolutionKind { Write, Delete, UseOurs, UseTheirs, StageExisting };
-
-// The resolution as it stands in JSON, before the kind decides which members count.
-struct ConflictResolutionWire {
-  ConflictResolutionKind kind = ConflictResolutionKind::Write;
-  std::optional<std::string> content;
-};
-
-}  // namespace vnt::git
+#include "vantorel/json/tagged.h"
 
 template <>
-struct vnt::json::Enum<vnt::git::ConflictResolutionKind> {
+struct vnt::json::Record<vnt::git::ResolveWrite> {
+  static constexpr std::string_view name = "ResolveWrite";
+  static constexpr auto fields =
+      std::tuple{json::required("content", &vnt::git::ResolveWrite::content)};
+};
+
+template <>
+struct vnt::json::Tagged<vnt::git::ConflictResolution> {
+  static constexpr std::string_view name = "ConflictResolution";
+  static constexpr std::string_view tag = "kind";
   static constexpr std::string_view texts[] = {"write", "delete", "use-ours", "use-theirs",
                                                "stage-existing"};
-};
-
-template <>
-struct vnt::json::Record<vnt::git::ConflictResolutionWire> {
-  using T = vnt::git::ConflictResolutionWire;
-  static constexpr std::string_view name = "ConflictResolution";
-  static constexpr auto fields =
-      std::tuple{json::required("kind", &T::kind), json::optional("content", &T::content)};
-};
-
-template <>
-struct vnt::json::Codec<vnt::git::ConflictResolution> {
-  static void write(Writer& w, const vnt::git::ConflictResolution& resolution);
-  static bool read(Reader& r, vnt::git::ConflictResolution& resolution);
+  static constexpr std::string_view variants[] = {"Write", "Delete", "UseOurs", "UseTheirs",
+                                                  "StageExisting"};
 };
 
 template <>

@@ -194,6 +194,18 @@ struct OperationPreview {
   friend bool operator==(const OperationPreview&, const OperationPreview&) = default;
 };
 
+// A request to plan one operation, as the user interface sends it. Reading checks JSON kinds
+// and the type's text only; the planner judges the values.
+struct PlanOperationRequest {
+  std::string request_id;
+  std::string repository_id;
+  OperationType type = OperationType::Commit;
+  std::string intent;
+  // Every value a text; none and an empty map are different requests.
+  std::optional<std::map<std::string, std::string>> parameters;
+  friend bool operator==(const PlanOperationRequest&, const PlanOperationRequest&) = default;
+};
+
 // One step of an operation in one phase.
 struct OperationStepRecord {
   std::uint32_t sequence = 0;
@@ -412,4 +424,17 @@ struct vnt::json::Record<vnt::OperationPreview> {
       json::optional("simulationLimitations", &T::simulation_limitations),
       json::optional("alternatives", &T::alternatives),
       json::required("confidence", &T::confidence)};
+};
+
+// "parameters" is the one member with a default, so the array form may leave it off.
+template <>
+struct vnt::json::Record<vnt::PlanOperationRequest> {
+  using T = vnt::PlanOperationRequest;
+  static constexpr std::string_view name = "PlanOperationRequest";
+  static constexpr auto fields = std::tuple{
+      json::required("requestId", &T::request_id),
+      json::required("repositoryId", &T::repository_id),
+      json::required("type", &T::type),
+      json::required("intent", &T::intent),
+      json::defaulted("parameters", &T::parameters)};
 };
