@@ -90,8 +90,8 @@ Result<Layout> read_layout(const GitContext& ctx) {
       return layout;
     }
   }
+  // The common directory and the top level stay unknown, so every listing runs.
   VNT_TRY(layout.paths.git_dir, resolve_git_dir(ctx));
-  layout.paths.common_dir = layout.paths.git_dir;
   layout.is_shallow = read_is_shallow(ctx, layout.paths.git_dir);
   return layout;
 }
@@ -103,8 +103,9 @@ bool may_exist(const fs::path& path) {
 
 // Without a stash ref, loose, packed or in a reftable, the stash list is known to be empty.
 bool may_have_stashes(const fs::path& common_dir) {
-  if (may_exist(common_dir / "refs" / "stash") || may_exist(common_dir / "logs" / "refs" / "stash") ||
-      may_exist(common_dir / "reftable")) {
+  if (common_dir.empty()) return true;
+  if (may_exist(common_dir / "refs" / "stash") ||
+      may_exist(common_dir / "logs" / "refs" / "stash") || may_exist(common_dir / "reftable")) {
     return true;
   }
   const fs::path packed = common_dir / "packed-refs";
@@ -172,7 +173,8 @@ Result<void> sparse_shallow_info(const GitContext& ctx, RepositoryStatus& status
   auto partial_clone = side_by_side([&] { return read_is_partial_clone(ctx); });
   auto sparse = side_by_side([&] { return read_sparse_checkout(ctx, git_dir); });
   // The worktree whose status was just captured is counted from it.
-  auto worktrees = detail::list_worktrees_counting(ctx, {&layout.paths, &captured});
+  const RepositoryLayout* known = layout.paths.top_level ? &layout.paths : nullptr;
+  auto worktrees = detail::list_worktrees_counting(ctx, {known, &captured});
   auto stash_list = stashes.get();
   auto submodule_list = submodules.get();
   const bool is_partial_clone = partial_clone.get();
