@@ -41,8 +41,10 @@ bool is_blank(const GitOutput& out) {
 // The path that the commit renamed to `rel_path` (against its first parent), if it did.
 Result<std::optional<std::string>> renamed_from(const GitContext& ctx, const std::string& id,
                                                 const std::string& rel_path) {
-  VNT_TRY(GitOutput out, detail::run_path_git(ctx, {"show", "--diff-merges=first-parent", "-M",
-                                                    "--name-status", "-z", "--format=", id}));
+  // Only renames are listed, so that a commit of many files still gives a short answer.
+  VNT_TRY(GitOutput out,
+          detail::run_path_git(ctx, {"show", "--diff-merges=first-parent", "-M",
+                                     "--diff-filter=R", "--name-status", "-z", "--format=", id}));
   for (DiffstatEntry& entry : parse_name_status_z(out.stdout_bytes)) {
     if (entry.path == rel_path && entry.old_path) return std::move(entry.old_path);
   }
