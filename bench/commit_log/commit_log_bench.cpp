@@ -133,7 +133,7 @@ Fixture& fixture() {
 // The log command exactly as ops::commit_log gives it to the runner.
 std::vector<std::string> log_args(int count) {
   return {"log",    "--no-textconv",  "--no-ext-diff", "--topo-order", "--branches",
-          "--remotes", "--tags",      "--decorate=short",
+          "--remotes", "--tags",      "--decorate=full",
           "--format=" + std::string(vnt::git::COMMIT_RECORD_FORMAT),
           "-n",     std::to_string(count), "HEAD", "--"};
 }

@@ -33,41 +33,54 @@ const git::GitRef* decoration(const std::vector<git::CommitSummary>& page, std::
   return nullptr;
 }
 
-TEST(HistoryDecoration, CopiesTheRefListAndRetypesSlashedLocalBranchesInTheLog) {
+TEST(HistoryDecoration, LooksEveryRefUpByItsFullName) {
   GitRepo repo;
   const std::string base = repo.commit("base", "a.txt", "1\n");
   const std::string tip = repo.commit("tip", "a.txt", "2\n");
   repo.git({"remote", "add", "origin", "https://example.invalid/r.git"});
   repo.git({"update-ref", "refs/remotes/origin/main", base});
+  repo.git({"update-ref", "refs/remotes/origin/next", base});
   repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+  // Local branches whose names look like remote-tracking ones.
   repo.git({"branch", "-q", "feature/login", base});
+  repo.git({"branch", "-q", "origin/next", tip});
+  repo.git({"branch", "-q", "probe/ahead", tip});
+  repo.git({"branch", "-q", "--set-upstream-to=origin/main", "probe/ahead"});
   const auto ctx = context_for(repo);
 
   auto log = commit_log(ctx, 0, 10);
   ASSERT_OK(log);
-  const git::GitRef* main = decoration(*log, tip, "main");
-  ASSERT_TRUE(main);
-  EXPECT_EQ(main->type, git::RefType::LocalBranch);
-  EXPECT_EQ(main->upstream, "origin/main");
-  EXPECT_EQ(main->ahead_behind, (git::AheadBehind{1, 0, false}));
-  const git::GitRef* remote = decoration(*log, base, "origin/main");
-  ASSERT_TRUE(remote);
-  EXPECT_EQ(remote->type, git::RefType::RemoteBranch);
-  EXPECT_EQ(remote->name, "refs/remotes/origin/main");
-  const git::GitRef* feature = decoration(*log, base, "feature/login");
-  ASSERT_TRUE(feature);
-  EXPECT_EQ(feature->type, git::RefType::LocalBranch);
-  EXPECT_EQ(feature->name, "refs/heads/feature/login");
-
   auto history = file_history(ctx, "a.txt", 10);
   ASSERT_OK(history);
-  const git::GitRef* as_parsed = decoration(*history, base, "feature/login");
-  ASSERT_TRUE(as_parsed);
-  EXPECT_EQ(as_parsed->type, git::RefType::RemoteBranch);
-  EXPECT_EQ(as_parsed->name, "refs/remotes/feature/login");
-  const git::GitRef* main_in_history = decoration(*history, tip, "main");
-  ASSERT_TRUE(main_in_history);
-  EXPECT_EQ(main_in_history->upstream, "origin/main");
+  for (const auto* page : {&*log, &*history}) {
+    const git::GitRef* main = decoration(*page, tip, "main");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->type, git::RefType::LocalBranch);
+    EXPECT_EQ(main->upstream, "origin/main");
+    EXPECT_EQ(main->ahead_behind, (git::AheadBehind{1, 0, false}));
+    const git::GitRef* remote = decoration(*page, base, "origin/main");
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(remote->type, git::RefType::RemoteBranch);
+    EXPECT_EQ(remote->name, "refs/remotes/origin/main");
+    const git::GitRef* feature = decoration(*page, base, "feature/login");
+    ASSERT_TRUE(feature);
+    EXPECT_EQ(feature->type, git::RefType::LocalBranch);
+    EXPECT_EQ(feature->name, "refs/heads/feature/login");
+    const git::GitRef* probe = decoration(*page, tip, "probe/ahead");
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->name, "refs/heads/probe/ahead");
+    EXPECT_EQ(probe->upstream, "origin/main");
+    EXPECT_EQ(probe->ahead_behind, (git::AheadBehind{1, 0, false}));
+    // The local origin/next is on the tip, the remote-tracking one on the base.
+    const git::GitRef* local_next = decoration(*page, tip, "origin/next");
+    ASSERT_TRUE(local_next);
+    EXPECT_EQ(local_next->name, "refs/heads/origin/next");
+    EXPECT_EQ(local_next->type, git::RefType::LocalBranch);
+    const git::GitRef* remote_next = decoration(*page, base, "origin/next");
+    ASSERT_TRUE(remote_next);
+    EXPECT_EQ(remote_next->name, "refs/remotes/origin/next");
+    EXPECT_EQ(remote_next->type, git::RefType::RemoteBranch);
+  }
 }
 
 TEST(HistoryDecoration, AnEmptyPageNeedsNoRefList) {

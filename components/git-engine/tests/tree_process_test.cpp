@@ -107,9 +107,9 @@ Result<std::vector<std::string>> read_all(const ScriptedGit& git, std::size_t li
   VNT_TRY(TreeGitProcess process, spawn_git(git.context(cwd.path()), {"ls-tree"}));
   std::vector<std::string> entries;
   for (;;) {
-    VNT_TRY(std::optional<std::string> entry, read_entry(process, limit, std::nullopt));
+    VNT_TRY(std::optional<std::string_view> entry, read_entry(process, limit, std::nullopt));
     if (!entry) return entries;
-    entries.push_back(std::move(*entry));
+    entries.emplace_back(*entry);
   }
 }
 

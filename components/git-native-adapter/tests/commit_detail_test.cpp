@@ -3,10 +3,14 @@
 
 #include "commit_test_support.h"
 #include "vantorel/git-native-adapter/commit.h"
+#include "vantorel/git-native-adapter/diff.h"
+#include "vantorel/git-native-adapter/log_json.h"
 
 namespace vnt::git {
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::arg_after;
 using testing::context_for;
 using testing::has_arg;
@@ -211,6 +215,17 @@ TEST(FileHistory, FollowsRenamesAndTakesPathsLiterally) {
   for (const auto& c : *history) subjects.push_back(c.subject);
   EXPECT_EQ(subjects, (std::vector<std::string>{"rename", "edit", "create"}));
   EXPECT_EQ(history->at(0).lane_edges.at(0).to_row, 1u);
+  // Commits before the rename carry the name the file had then, and their diff opens by it.
+  EXPECT_EQ(history->at(0).path, std::nullopt);
+  EXPECT_EQ(history->at(1).path, "old name.txt");
+  EXPECT_EQ(history->at(2).path, "old name.txt");
+  EXPECT_THAT(json::to_json(history->at(1)), HasSubstr(",\"path\":\"old name.txt\"}"));
+  EXPECT_THAT(json::to_json(history->at(0)), Not(HasSubstr("\"path\"")));
+  auto edit = ops::commit_file_diff(context_for(repo), history->at(1).oid, *history->at(1).path,
+                                    std::nullopt);
+  ASSERT_OK(edit);
+  ASSERT_EQ(edit->hunks.size(), 1u);
+  EXPECT_EQ(edit->hunks[0].lines.back().content, "five");
 
   // "*.txt" names the one file of that name, not every text file.
   auto star = ops::file_history(context_for(repo), "*.txt", 50);

@@ -10,6 +10,7 @@
 namespace vnt::git {
 namespace {
 
+using testing::append_commits;
 using testing::arg_after;
 using testing::context_for;
 using testing::has_arg;
@@ -24,12 +25,13 @@ std::vector<std::string> subjects(const std::vector<CommitSummary>& commits) {
   return out;
 }
 
-TEST(CommitLog, RepositoryWithoutCommitsRunsNoLog) {
+TEST(CommitLog, RepositoryWithoutCommitsGivesAnEmptyPage) {
   GitRepo repo;
   auto empty = ops::commit_log(context_for(repo), 0, 0);
   ASSERT_OK(empty);
   EXPECT_TRUE(empty->empty());
 
+  // Only a failed log asks whether HEAD is born.
   FakeGitBehaviour unborn;
   unborn.exit_code = 128;
   FakeGit fake(unborn);
@@ -37,6 +39,37 @@ TEST(CommitLog, RepositoryWithoutCommitsRunsNoLog) {
   ASSERT_OK(faked);
   EXPECT_TRUE(faked->empty());
   EXPECT_EQ(fake.argv(), (std::vector<std::string>{"rev-parse", "--verify", "HEAD"}));
+}
+
+TEST(CommitLog, APageOfABornHeadIsOneGitRunWithBufferedOutput) {
+  FakeGit fake;  // exits 0 with no output
+  auto log = ops::commit_log(context_for(fake), 0, 10);
+  ASSERT_OK(log);
+  EXPECT_EQ(fake.argv().front(), "log");
+  EXPECT_EQ(fake.env().at("GIT_FLUSH"), "0");
+}
+
+TEST(CommitLog, AFailedLogOfABornHeadIsAnError) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  // A broken ref makes the log fail while HEAD itself still resolves.
+  repo.write(".git/refs/heads/broken", "not an id\n");
+  auto log = ops::commit_log(context_for(repo), 0, 0);
+  ASSERT_FALSE(log);
+  EXPECT_EQ(log.error().code, "VNT-GIT-RUNTIME-0003");
+}
+
+TEST(CommitLog, APageLargerThanTheOutputCapIsReadRecordByRecord) {
+  GitRepo repo;
+  // 10,000 commits with 1 KiB bodies: more than 8 MiB of log output in one page.
+  append_commits(repo, "main", 10000, 1024);
+  auto page = ops::commit_log(context_for(repo), 0, 10000);
+  ASSERT_OK(page);
+  ASSERT_EQ(page->size(), 10000u);
+  EXPECT_EQ(page->front().subject, "main commit 9999");
+  EXPECT_EQ(page->back().subject, "main commit 0");
+  EXPECT_EQ(page->front().body->size(), 1024u);
+  EXPECT_EQ((*page)[1].lane_edges.at(0).to_row, 2u);
 }
 
 TEST(CommitLog, CountAndSkipArguments) {
@@ -67,7 +100,7 @@ TEST(CommitLog, CountAndSkipArguments) {
     if (c.skip_arg) {
       EXPECT_TRUE(has_arg(argv, *c.skip_arg)) << c.name;
     }
-    for (const char* arg : {"--topo-order", "--branches", "--remotes", "--tags", "--decorate=short",
+    for (const char* arg : {"--topo-order", "--branches", "--remotes", "--tags", "--decorate=full",
                             "HEAD"}) {
       EXPECT_TRUE(has_arg(argv, arg)) << c.name << ": " << arg;
     }

@@ -1,8 +1,10 @@
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "parsers/commit_stream.h"
 #include "vantorel/git-native-adapter/log.h"
 
 namespace vnt::git {
@@ -44,7 +46,7 @@ TEST(CommitRecordsParse, FillsEveryFieldByPosition) {
   Fields f;
   f.body = "Longer text.\n\nSecond paragraph.\n";
   f.parents = std::string(40, 'b') + " " + std::string(40, 'c');
-  f.decorations = "HEAD -> main, tag: v1";
+  f.decorations = "HEAD -> refs/heads/main, tag: refs/tags/v1";
   const auto commits = parse_commit_records(record(f));
   ASSERT_EQ(commits.size(), 1u);
   const CommitSummary& c = commits[0];
@@ -94,9 +96,11 @@ TEST(CommitRecordsParse, BodyAndControlCharacters) {
   EXPECT_EQ(strip_control_chars_multiline("a\nb\rc\x01" "d"), "a\nbcd");
 }
 
-TEST(CommitRecordsParse, DecorationsAreClassifiedByShape) {
+TEST(CommitRecordsParse, DecorationsAreClassifiedByTheirFullNames) {
   Fields f;
-  f.decorations = "HEAD -> feature/x, origin/feature/x, tag: rel-1, HEAD, feature/y,  main ";
+  f.decorations =
+      "HEAD -> refs/heads/feature/x, refs/remotes/origin/feature/x, tag: refs/tags/rel-1, HEAD, "
+      "refs/heads/origin/next, refs/stash, refs/notes/commits, refs/heads/,  refs/heads/main ";
   const auto commits = parse_commit_records(record(f));
   ASSERT_EQ(commits.size(), 1u);
   struct Expected {
@@ -108,7 +112,7 @@ TEST(CommitRecordsParse, DecorationsAreClassifiedByShape) {
       {"refs/heads/feature/x", "feature/x", RefType::LocalBranch},
       {"refs/remotes/origin/feature/x", "origin/feature/x", RefType::RemoteBranch},
       {"refs/tags/rel-1", "rel-1", RefType::Tag},
-      {"refs/remotes/feature/y", "feature/y", RefType::RemoteBranch},
+      {"refs/heads/origin/next", "origin/next", RefType::LocalBranch},
       {"refs/heads/main", "main", RefType::LocalBranch},
   };
   const auto& refs = commits[0].refs;
@@ -154,6 +158,64 @@ TEST(CommitRecordsParse, MalformedRecordsAreDropped) {
   EXPECT_EQ(commits[0].oid, first.oid);
   EXPECT_EQ(commits[1].oid, second.oid);
   EXPECT_TRUE(parse_commit_records("").empty());
+}
+
+TEST(CommitRecordsParse, RecordsAreTheSameInAnyChunking) {
+  Fields a;
+  a.oid = std::string(40, '1');
+  a.subject = "caf\xc3\xa9";
+  a.body = "multi\nline\n";
+  Fields b;
+  b.oid = std::string(40, '2');
+  b.parents = a.oid;
+  b.subject = "bad \xff byte";
+  const std::string text = record(b) + record(a);
+  const auto whole = parse_commit_records(text);
+  ASSERT_EQ(whole.size(), 2u);
+  EXPECT_EQ(whole[0].subject, "bad \xef\xbf\xbd byte");
+  for (std::size_t step : {1u, 2u, 7u, 64u}) {
+    detail::CommitRecordStream stream;
+    for (std::size_t i = 0; i < text.size(); i += step) stream.feed(text.substr(i, step));
+    EXPECT_EQ(std::move(stream).finish(), whole) << step;
+  }
+}
+
+TEST(CommitRecordsParse, ARecordOverItsLimitEndsTheStream) {
+  Fields big;
+  big.body = std::string(300, 'x');
+  detail::CommitRecordStream stream(0, 200);
+  stream.feed(record(Fields{}));
+  EXPECT_FALSE(stream.overflowed());
+  stream.feed(record(big));
+  stream.feed(record(Fields{}));
+  EXPECT_TRUE(stream.overflowed());
+}
+
+TEST(CommitRecordsParse, FollowedPathIsKeptWhereItDiffers) {
+  // log --follow --name-status -z: each record ends in NUL, a line feed and the listing.
+  auto followed = [](Fields f, std::string listing) {
+    std::string text = record(f);
+    text.back() = '\0';
+    return text + "\n" + listing;
+  };
+  Fields after, rename, merge, before;
+  after.oid = std::string(40, '4');
+  rename.oid = std::string(40, '3');
+  merge.oid = std::string(40, '2');
+  before.oid = std::string(40, '1');
+  const std::string text = followed(after, std::string("M\0new.txt\0", 11)) +
+                           followed(rename, std::string("R100\0old.txt\0new.txt\0", 22)) +
+                           followed(merge, "") +
+                           followed(before, std::string("A\0old.txt\0", 11));
+  detail::CommitRecordStream stream(0, std::numeric_limits<std::size_t>::max(), "new.txt");
+  stream.feed(text);
+  const auto commits = std::move(stream).finish();
+  ASSERT_EQ(commits.size(), 4u);
+  EXPECT_EQ(commits[0].path, std::nullopt);
+  EXPECT_EQ(commits[1].path, std::nullopt);  // the rename commit has the new name
+  EXPECT_EQ(commits[2].path, "old.txt");     // a merge keeps the name the newer commits led to
+  EXPECT_EQ(commits[3].path, "old.txt");
+  EXPECT_EQ(commits[3].signature, SignatureState::Unsigned);
 }
 
 TEST(CommitRecordsParse, FieldsAfterTheThirteenthAreIgnored) {

@@ -27,15 +27,16 @@ inline std::string trimmed(std::string text) {
 }
 
 // Appends `count` commits to `branch` (created when new; from its current tip otherwise),
-// each changing the file "n.txt"; returns the new tip.
+// each changing the file "n.txt" and with a body of `body_bytes` bytes; returns the new tip.
 inline std::string append_commits(const vnt::testing::GitRepo& repo, const std::string& branch,
-                                  int count) {
+                                  int count, std::size_t body_bytes = 0) {
+  const std::string body = body_bytes ? "\n" + std::string(body_bytes, 'b') + "\n" : "";
   const std::string ref = "refs/heads/" + branch;
   const auto tip = repo.git_result({"rev-parse", "--verify", "-q", ref});
   std::string stream;
   for (int i = 0; i < count; ++i) {
     const std::string content = branch + " " + std::to_string(i) + "\n";
-    const std::string message = branch + " commit " + std::to_string(i) + "\n";
+    const std::string message = branch + " commit " + std::to_string(i) + "\n" + body;
     const std::string when = std::to_string(1700000000 + i) + " +0000";
     stream += "commit " + ref + "\n";
     stream += "committer C O Mitter <committer@example.com> " + when + "\n";

@@ -424,6 +424,34 @@ TEST(CommitFileDiff, MergeCommitUsesOnlyTheFirstParent) {
   EXPECT_EQ(brought->hunks.size(), 1u);
 }
 
+TEST(CommitFileDiff, ARenamedFileIsShownAsTheRename) {
+  GitRepo repo;
+  repo.commit("one", "old.txt", numbered_lines(1, 20));
+  repo.git({"mv", "old.txt", "new.txt"});
+  repo.write("new.txt", numbered_lines(1, 20) + "one more\n");
+  repo.git({"add", "new.txt"});
+  const std::string renamed = repo.commit_staged("rename");
+  auto diff = ops::commit_file_diff(context_of(repo), renamed, "new.txt", std::nullopt);
+  ASSERT_OK(diff);
+  EXPECT_EQ(diff->kind, ChangeKind::Renamed);
+  EXPECT_EQ(diff->old_path, "old.txt");
+  EXPECT_EQ(diff->path, "new.txt");
+  ASSERT_TRUE(diff->similarity);
+  EXPECT_GT(*diff->similarity, 50u);
+  ASSERT_EQ(diff->hunks.size(), 1u);
+  EXPECT_EQ(diff->hunks[0].new_lines, 4u);
+  EXPECT_EQ(diff->state_token, "commit-v1:" + renamed + ":new.txt");
+  ASSERT_TRUE(diff->full_hunks);
+  EXPECT_EQ(diff->full_hunks->at(0).lines.size(), 21u);
+
+  // A file that really is new stays an added file.
+  const std::string added = repo.commit("add", "fresh.txt", "x\n");
+  auto fresh = ops::commit_file_diff(context_of(repo), added, "fresh.txt", std::nullopt);
+  ASSERT_OK(fresh);
+  EXPECT_EQ(fresh->kind, ChangeKind::Added);
+  EXPECT_FALSE(fresh->old_path || fresh->similarity);
+}
+
 TEST(CommitFileDiff, StashedUntrackedFileComesFromTheThirdParent) {
   GitRepo repo;
   repo.commit("one", "f.txt", "a\n");

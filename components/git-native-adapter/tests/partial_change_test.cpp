@@ -145,6 +145,36 @@ TEST(PartialChange, StaleTokenChangesNothing) {
   EXPECT_EQ(repo.git({"show", ":f.txt"}), "a\nb\n");
 }
 
+TEST(PartialChange, OtherFilesCanBeDiffedAndStagedDuringAConflictedMerge) {
+  GitRepo repo;
+  repo.commit("base", "conflict.txt", "base\n");
+  repo.commit("other base", "f.txt", kBase);
+  repo.git({"checkout", "-q", "-b", "side"});
+  repo.commit("side", "conflict.txt", "side\n");
+  repo.git({"checkout", "-q", "main"});
+  repo.commit("main", "conflict.txt", "main\n");
+  ASSERT_NE(repo.git_result({"merge", "-q", "side"}).exit_code, 0);
+  repo.write("f.txt", kBoth);
+  const GitContext ctx = context_of(repo);
+
+  auto diff = ops::file_diff_default(ctx, "f.txt", false);
+  ASSERT_OK(diff);
+  ASSERT_EQ(diff->hunks.size(), 1u);
+  auto patch = prepare(ctx, "f.txt", false, {1, 2}, PartialChangeMode::Stage);
+  ASSERT_OK(patch);
+  apply(ctx, *patch, PartialChangeMode::Stage);
+  EXPECT_EQ(repo.git({"show", ":f.txt"}), "a\nB\nc\nd\ne\n");
+
+  // The token still moves with the index: staging changed it.
+  auto after = ops::file_diff_default(ctx, "f.txt", false);
+  ASSERT_OK(after);
+  EXPECT_NE(after->state_token, diff->state_token);
+  auto stale = ops::prepare_partial_change(
+      ctx, {"f.txt", false, diff->state_token, {{"h0", {4}}}}, PartialChangeMode::Stage);
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error(), diff_changed_error());
+}
+
 TEST(PartialChange, RefusesBadRequestsBeforeRunningGit) {
   GitRepo repo;
   const GitContext no_git{"/nonexistent/git", repo.root(), false};

@@ -114,9 +114,40 @@ TEST(StatusExtras, PartialCloneAndSparseCheckoutFlags) {
   }
 }
 
+TEST(StatusExtras, ListingsKnownToBeEmptyAreNotRun) {
+  GitRepo repo;
+  repo.commit("base", "f.txt", "f\n");
+  repo.write("f.txt", "changed\n");
+  FakeGit git;
+  auto status = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(status);
+  auto filled = ops::sparse_shallow_info(git.context(repo.root()), *status);
+  ASSERT_OK(filled);
+  // No stash ref and no .gitmodules: neither listing has anything to say.
+  EXPECT_TRUE(git.runs("stash").empty());
+  EXPECT_TRUE(git.runs("submodule").empty());
+  // The worktree just captured is counted from the capture rather than read again.
+  EXPECT_EQ(git.runs("status").size(), 2u);
+  ASSERT_EQ(status->worktrees.size(), 1u);
+  EXPECT_EQ(status->worktrees[0].dirty_files, 1u);
+
+  // A deleted .gitmodules still names submodules through the index, so the listing runs.
+  repo.write(".gitmodules", "");
+  repo.git({"add", ".gitmodules"});
+  repo.git({"commit", "-q", "-m", "modules"});
+  fs::remove(repo / ".gitmodules");
+  auto again = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(again);
+  auto refilled = ops::sparse_shallow_info(git.context(repo.root()), *again);
+  ASSERT_OK(refilled);
+  EXPECT_EQ(git.runs("submodule").size(), 1u);
+}
+
 TEST(StatusExtras, AFailingListingFailsTheWhole) {
   GitRepo repo;
   repo.commit("base", "f.txt", "f\n");
+  repo.write("f.txt", "stashed\n");
+  repo.git({"stash", "-q"});
   FakeGit git("'stash list'*", "echo 'fatal: broken' >&2; exit 128");
   auto status = ops::capture_status(git.context(repo.root()));
   ASSERT_OK(status);

@@ -1,4 +1,7 @@
 // Status completion, decorated history pages and remote-tracking branch commits.
+#include <string_view>
+#include <unordered_map>
+
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/git-native-adapter/remotes.h"
@@ -6,27 +9,21 @@
 namespace vnt::engine {
 namespace {
 
-enum class Retype { LocalWhenUnknown, Keep };
-
-// The log only knows decoration texts; the ref list knows what each ref really is.
+// The log names every decorated ref in full; the ref list knows its upstream and counts.
 Result<std::vector<git::CommitSummary>> decorate(const GitRepoContext& ctx,
-                                                 std::vector<git::CommitSummary> page,
-                                                 Retype retype) {
+                                                 std::vector<git::CommitSummary> page) {
   if (page.empty()) return page;
   VNT_TRY(std::vector<git::GitRef> refs, git::ops::list_refs_with_upstream(ctx));
+  std::unordered_map<std::string_view, const git::GitRef*> by_name;
+  by_name.reserve(refs.size());
+  for (const git::GitRef& ref : refs) by_name.emplace(ref.name, &ref);
   for (git::CommitSummary& commit : page) {
     for (git::GitRef& ref : commit.refs) {
-      auto known = std::find_if(refs.begin(), refs.end(),
-                                [&](const git::GitRef& r) { return r.name == ref.name; });
-      if (known != refs.end()) {
-        ref.type = known->type;
-        ref.upstream = known->upstream;
-        ref.ahead_behind = known->ahead_behind;
-      } else if (retype == Retype::LocalWhenUnknown && ref.type == git::RefType::RemoteBranch) {
-        // A local branch with a slash in its name decorates like a remote-tracking one.
-        ref.type = git::RefType::LocalBranch;
-        ref.name = "refs/heads/" + ref.short_name;
-      }
+      auto known = by_name.find(ref.name);
+      if (known == by_name.end()) continue;
+      ref.type = known->second->type;
+      ref.upstream = known->second->upstream;
+      ref.ahead_behind = known->second->ahead_behind;
     }
   }
   return page;
@@ -43,13 +40,13 @@ Result<git::RepositoryStatus> repository_status(const GitRepoContext& ctx) {
 Result<std::vector<git::CommitSummary>> commit_log(const GitRepoContext& ctx, uint32_t skip,
                                                    uint32_t max_count) {
   VNT_TRY(auto page, git::ops::commit_log(ctx, skip, max_count));
-  return decorate(ctx, std::move(page), Retype::LocalWhenUnknown);
+  return decorate(ctx, std::move(page));
 }
 
 Result<std::vector<git::CommitSummary>> file_history(const GitRepoContext& ctx,
                                                      std::string_view path, uint32_t limit) {
   VNT_TRY(auto page, git::ops::file_history(ctx, path, limit));
-  return decorate(ctx, std::move(page), Retype::Keep);
+  return decorate(ctx, std::move(page));
 }
 
 Result<std::string> remote_branch_commit(const GitRepoContext& ctx, std::string_view remote,

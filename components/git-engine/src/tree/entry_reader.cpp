@@ -33,23 +33,24 @@ Readiness wait_readable(int fd, std::chrono::steady_clock::time_point at) {
 
 }  // namespace
 
-Result<std::optional<std::string>> read_entry(TreeGitProcess& p, std::size_t max_pending,
-                                              const std::optional<ReadDeadline>& deadline) {
+Result<std::optional<std::string_view>> read_entry(TreeGitProcess& p,
+                                                   std::size_t max_pending,
+                                                   const std::optional<ReadDeadline>& deadline) {
+  // The entry handed out last is no longer looked at: its bytes may go now.
+  if (p.position_ == p.filled_) {
+    p.position_ = p.filled_ = 0;
+  } else if (p.position_ > kCompactAfter) {
+    std::memmove(p.buffer_.data(), p.buffer_.data() + p.position_, p.filled_ - p.position_);
+    p.filled_ -= p.position_;
+    p.position_ = 0;
+  }
   for (;;) {
     const char* start = p.buffer_.data() + p.position_;
     const std::size_t waiting = p.filled_ - p.position_;
     if (const void* nul = waiting ? std::memchr(start, '\0', waiting) : nullptr) {
       const auto length = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
-      std::optional<std::string> entry(std::in_place, start, length);
       p.position_ += length + 1;
-      if (p.position_ == p.filled_) {
-        p.position_ = p.filled_ = 0;
-      } else if (p.position_ > kCompactAfter) {
-        std::memmove(p.buffer_.data(), p.buffer_.data() + p.position_, p.filled_ - p.position_);
-        p.filled_ -= p.position_;
-        p.position_ = 0;
-      }
-      return entry;
+      return std::optional<std::string_view>(std::in_place, start, length);
     }
     if (waiting > max_pending) return git_output_cap_error(kListingCommand, max_pending);
     if (p.end_of_output_ || p.out_fd() < 0) {
@@ -57,7 +58,7 @@ Result<std::optional<std::string>> read_entry(TreeGitProcess& p, std::size_t max
       if (waiting)
         return git_command_failed_error(kListingCommand, std::nullopt,
                                         "the tree listing ended in the middle of an entry");
-      return std::optional<std::string>();
+      return std::optional<std::string_view>();
     }
     if (deadline && wait_readable(p.out_fd(), deadline->at) == Readiness::TimedOut) {
       ProcessAccess::terminate(p);

@@ -81,7 +81,7 @@ bool binds(const TreeSession& s, const DecodedCursor& cursor, const GitRepoConte
 
 Result<TreeEntry> next_entry(TreeSession& s, const TreeReadLimits& limits, uint64_t position,
                              bool& complete) {
-  VNT_TRY(std::optional<std::string> raw,
+  VNT_TRY(std::optional<std::string_view> raw,
           read_entry(s.process, limits.max_pending_entry, std::nullopt));
   if (!raw) {
     complete = true;

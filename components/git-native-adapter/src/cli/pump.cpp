@@ -85,7 +85,12 @@ PumpOutcome pump_child(PosixChild& child, const PumpRequest& request) {
   // Without a pidfd the loop asks for the child's end itself, at a slowly growing interval.
   milliseconds fallback_tick{1};
 
-  auto keep_out = [&](std::string_view bytes) { keep_up_to(outcome.out, request.stdout_keep, bytes); };
+  auto keep_out = [&](std::string_view bytes) {
+    if (request.on_stdout)
+      request.on_stdout(bytes);
+    else
+      keep_up_to(outcome.out, request.stdout_keep, bytes);
+  };
   auto keep_err = [&](std::string_view bytes) {
     if (request.on_stderr)
       request.on_stderr(bytes);

@@ -26,6 +26,8 @@ struct PumpRequest {
   // When set, standard error goes here chunk by chunk (at most 8192 bytes each) instead of
   // being kept; it runs on the calling thread.
   std::function<void(std::string_view)> on_stderr;
+  // The same for standard output.
+  std::function<void(std::string_view)> on_stdout;
 };
 
 enum class PumpEnd { Exited, TimedOut, Cancelled, WaitFailed };

@@ -69,8 +69,11 @@ Result<Collected> run_collecting(const GitContext& ctx, const std::vector<std::s
   request.stdout_keep = kept_stdout_limit(options.cap);
   request.stderr_keep = kStderrKeep;
   request.input = input;
-  VNT_TRY(Ended run, start_and_pump(ctx, args, options.env, options.literal_pathspecs,
-                                    stdin_mode, std::move(request), options.deadline));
+  request.on_stdout = options.on_stdout;
+  EnvPairs env = options.env;
+  if (options.buffered_output) env.emplace_back("GIT_FLUSH", "0");
+  VNT_TRY(Ended run, start_and_pump(ctx, args, env, options.literal_pathspecs, stdin_mode,
+                                    std::move(request), options.deadline));
   if (auto failure = common_failure(run, options.deadline, options.cap)) return *failure;
   return Collected{std::move(run.command),
                    GitOutput{std::move(run.outcome.out),

@@ -46,7 +46,7 @@ Result<std::vector<DiffstatEntry>> commit_tree_changes(const GitContext& ctx,
 
 Result<CommitDetail> show_commit(const GitContext& ctx, std::string_view commit) {
   VNT_TRY_VOID(validate_commit_argument(commit));
-  VNT_TRY(auto records, detail::run_commit_listing(ctx, {"log", "-1", "--decorate=short",
+  VNT_TRY(auto records, detail::run_commit_listing(ctx, {"log", "-1", "--decorate=full",
                                                          detail::commit_format_argument(),
                                                          std::string(commit), "--"}));
   if (records.empty()) {

@@ -1,6 +1,8 @@
 #include "commit_runs.h"
 
+#include "../parsers/commit_stream.h"
 #include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
 
 namespace vnt::git::detail {
 
@@ -15,9 +17,22 @@ std::string commit_format_argument() { return "--format=" + std::string(COMMIT_R
 
 Result<std::vector<CommitSummary>> run_commit_listing(const GitContext& ctx,
                                                       const std::vector<std::string>& args,
-                                                      const RunOptions& options) {
+                                                      RunOptions options, ListingRead read) {
+  CommitRecordStream stream(read.expected, options.cap, std::move(read.followed_path));
+  options.on_stdout = [&stream](std::string_view bytes) { stream.feed(bytes); };
+  options.buffered_output = true;
+  const bool allow_nonzero_exit = options.allow_nonzero_exit;
+  options.allow_nonzero_exit = options.allow_nonzero_exit || read.unborn_head_is_empty;
   VNT_TRY(GitOutput out, run_git(ctx, args, options));
-  return parse_commit_records(lossy_utf8_string(out.stdout_bytes));
+  if (stream.overflowed()) return git_output_cap_error(command_display_text(args), options.cap);
+  if (out.exit_code != 0 && !allow_nonzero_exit) {
+    // Asked only now, so that a page of a born HEAD is one Git run.
+    VNT_TRY(auto head, head_commit(ctx));
+    if (!head) return std::vector<CommitSummary>();
+    return git_command_failed_error(command_display_text(args), out.exit_code,
+                                    stderr_tail(out.stderr_text));
+  }
+  return std::move(stream).finish();
 }
 
 ChangedFile to_changed_file(DiffstatEntry entry, bool counted) {

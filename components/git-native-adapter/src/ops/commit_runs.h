@@ -19,10 +19,22 @@ Result<std::optional<std::string>> head_commit(const GitContext& ctx);
 // "--format=" with COMMIT_RECORD_FORMAT.
 std::string commit_format_argument();
 
-// Runs a listing in COMMIT_RECORD_FORMAT; a non-zero exit is an error.
+// How a listing reads: the records to reserve room for, the file it follows (the arguments
+// then hold --follow --name-status -z), and whether a failed run is first asked whether HEAD
+// is unborn, which gives an empty list instead.
+struct ListingRead {
+  std::size_t expected = 0;
+  std::optional<std::string> followed_path;
+  bool unborn_head_is_empty = false;
+};
+
+// Runs a listing in COMMIT_RECORD_FORMAT with Git's output buffered, reading each record as
+// it arrives; a record over the output cap is VNT-GIT-RUNTIME-0005 and a non-zero exit an
+// error (but see ListingRead).
 Result<std::vector<CommitSummary>> run_commit_listing(const GitContext& ctx,
                                                       const std::vector<std::string>& args,
-                                                      const RunOptions& options = {});
+                                                      RunOptions options = {},
+                                                      ListingRead read = {});
 
 // A listed path as a changed file: unknown counts are 0, and `is_binary` is set only when the
 // listing carried counts and this entry had none.

@@ -54,7 +54,7 @@ Result<CompareSummary> compare_refs(const GitContext& ctx, std::string_view base
   summary.commits_truncated = *count > kCompareMaxCommits;
 
   VNT_TRY(summary.commits,
-          detail::run_commit_listing(ctx, {"log", "--topo-order", "--decorate=short",
+          detail::run_commit_listing(ctx, {"log", "--topo-order", "--decorate=full",
                                            detail::commit_format_argument(), "-n",
                                            std::to_string(kCompareMaxCommits), range, "--"}));
 

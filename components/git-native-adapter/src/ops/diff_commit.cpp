@@ -38,10 +38,22 @@ bool is_blank(const GitOutput& out) {
   return text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)).empty();
 }
 
-Result<FileDiff> finish(const GitContext& ctx, const GitOutput& out,
+// The path that the commit renamed to `rel_path` (against its first parent), if it did.
+Result<std::optional<std::string>> renamed_from(const GitContext& ctx, const std::string& id,
+                                                const std::string& rel_path) {
+  // Only renames are listed, so that a commit of many files still gives a short answer.
+  VNT_TRY(GitOutput out,
+          detail::run_path_git(ctx, {"show", "--diff-merges=first-parent", "-M",
+                                     "--diff-filter=R", "--name-status", "-z", "--format=", id}));
+  for (DiffstatEntry& entry : parse_name_status_z(out.stdout_bytes)) {
+    if (entry.path == rel_path && entry.old_path) return std::move(entry.old_path);
+  }
+  return std::optional<std::string>();
+}
+
+Result<FileDiff> finish(const GitContext& ctx, FileDiff diff,
                         const std::vector<std::string>& base_args, const CheckedArgs& checked,
                         std::string token) {
-  FileDiff diff = parse_unified_diff(out.stdout_bytes, checked.rel_path, false);
   diff.state_token = std::move(token);
   mark_moved_blocks(diff);
   VNT_TRY_VOID(run_diff(ctx, diff, base_args, checked.rel_path, false, checked.options));
@@ -81,7 +93,21 @@ Result<FileDiff> commit_file_diff(const GitContext& ctx, std::string_view commit
       }
     }
   }
-  return finish(ctx, out, base_args, checked, "commit-v1:" + *id + ":" + checked.rel_path);
+  FileDiff diff = parse_unified_diff(out.stdout_bytes, checked.rel_path, false);
+  if (diff.kind == ChangeKind::Added && base_args.front() == "show") {
+    // Named alone, the new path of a rename reads as an added file; with both paths and
+    // rename detection Git shows the rename the commit detail lists.
+    VNT_TRY(std::optional<std::string> old_path, renamed_from(ctx, *id, checked.rel_path));
+    if (old_path) {
+      base_args = {"show", "--diff-merges=first-parent", "-M", "--no-ext-diff", "--format=",
+                   "--src-prefix=a/", "--dst-prefix=b/", *id, "--", *old_path,
+                   checked.rel_path};
+      VNT_TRY(out, detail::run_path_git(ctx, base_args));
+      diff = parse_unified_diff(out.stdout_bytes, checked.rel_path, false);
+    }
+  }
+  return finish(ctx, std::move(diff), base_args, checked,
+                "commit-v1:" + *id + ":" + checked.rel_path);
 }
 
 Result<FileDiff> compare_file_diff(const GitContext& ctx, std::string_view base_ref,
@@ -94,7 +120,7 @@ Result<FileDiff> compare_file_diff(const GitContext& ctx, std::string_view base_
       "diff", "--no-ext-diff", "--src-prefix=a/", "--dst-prefix=b/", base + "..." + head, "--",
       checked.rel_path};
   VNT_TRY(GitOutput out, detail::run_path_git(ctx, args));
-  return finish(ctx, out, args, checked,
+  return finish(ctx, parse_unified_diff(out.stdout_bytes, checked.rel_path, false), args, checked,
                 "compare-v1:" + base + ":" + head + ":" + checked.rel_path);
 }
 

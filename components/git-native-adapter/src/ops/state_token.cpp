@@ -3,6 +3,7 @@
 
 #include "ops/state_token_fs.h"
 #include "vantorel/base/text.h"
+#include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/status.h"
@@ -56,12 +57,60 @@ Result<std::string> worktree_state(const GitContext& ctx, std::string_view rel_p
   return "file:" + id;
 }
 
+// Whether a `ls-files -s -z` listing holds an entry of a stage other than 0. Each entry is
+// "{mode} {id} {stage}\t{path}" and ends in NUL; the buffer may end inside one.
+class UnmergedScan {
+ public:
+  void feed(std::string_view bytes) {
+    for (char c : bytes) {
+      if (c == '\0') {
+        in_path_ = false;
+        last_ = ' ';
+        continue;
+      }
+      if (in_path_) continue;
+      if (c == '\t') {
+        if (last_ != '0') unmerged_ = true;
+        in_path_ = true;
+      }
+      last_ = c;
+    }
+  }
+  bool unmerged() const { return unmerged_; }
+
+ private:
+  bool in_path_ = false;
+  char last_ = ' ';
+  bool unmerged_ = false;
+};
+
+// The index part of a token. Git writes no tree from an index with unmerged entries, so while
+// a merge is in conflict the part is the digest of the index's entries as Git lists them
+// (mode, object id, stage and path of each), which changes whenever the index does.
+Result<std::string> index_field(const GitContext& ctx) {
+  auto tree = write_index_snapshot_tree(ctx);
+  if (tree) return tree;
+  crypto::Sha256 digest;
+  UnmergedScan scan;
+  RunOptions options;
+  options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
+  options.buffered_output = true;
+  options.on_stdout = [&](std::string_view bytes) {
+    digest.update(bytes);
+    scan.feed(bytes);
+  };
+  VNT_TRY(GitOutput listed, run_git(ctx, {"ls-files", "-s", "-z"}, options));
+  (void)listed;
+  if (!scan.unmerged()) return tree;  // the tree failed for another reason: that is the error
+  return "unmerged-" + digest.finish_hex();
+}
+
 }  // namespace
 
 Result<std::string> worktree_state_token(const GitContext& ctx, std::string_view rel_path,
                                          bool staged) {
   VNT_TRY(std::string head, head_field(ctx));
-  VNT_TRY(std::string tree, write_index_snapshot_tree(ctx));
+  VNT_TRY(std::string tree, index_field(ctx));
   if (staged) return "v1:staged:" + head + ":" + tree;
   VNT_TRY(std::string state, worktree_state(ctx, rel_path));
   return "v1:unstaged:" + head + ":" + tree + ":" + state;

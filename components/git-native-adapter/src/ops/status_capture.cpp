@@ -1,3 +1,4 @@
+#include <future>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,19 +67,26 @@ Result<void> add_line_counts(const GitContext& ctx, RepositoryStatus& status) {
     status.diffstat_omitted = true;
     return Ok{};
   }
-  // A list without entries has nothing to count; its diff run is skipped.
+  // A list without entries has nothing to count; its diff run is skipped. The two counts are
+  // independent, so the staged one runs beside the other.
+  std::future<Result<GitOutput>> staged;
+  if (!status.staged.empty()) {
+    staged = std::async(std::launch::async | std::launch::deferred, [&ctx] {
+      return run_git(ctx, {"diff", "--cached", "--numstat", "-z"}, without_optional_locks());
+    });
+  }
   if (!status.unstaged.empty()) {
     // A worktree diff refreshes and rewrites the index whenever it meets stat-only changes,
     // GIT_OPTIONAL_LOCKS notwithstanding; the capture must leave the index alone.
-    VNT_TRY(GitOutput unstaged,
-            run_git(ctx, {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"},
-                    without_optional_locks()));
-    apply_numstat(status.unstaged, parse_numstat_z(unstaged.stdout_bytes));
+    auto unstaged = run_git(ctx, {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"},
+                            without_optional_locks());
+    if (staged.valid()) staged.wait();
+    VNT_TRY(GitOutput counted, std::move(unstaged));
+    apply_numstat(status.unstaged, parse_numstat_z(counted.stdout_bytes));
   }
-  if (!status.staged.empty()) {
-    VNT_TRY(GitOutput staged,
-            run_git(ctx, {"diff", "--cached", "--numstat", "-z"}, without_optional_locks()));
-    apply_numstat(status.staged, parse_numstat_z(staged.stdout_bytes));
+  if (staged.valid()) {
+    VNT_TRY(GitOutput counted, staged.get());
+    apply_numstat(status.staged, parse_numstat_z(counted.stdout_bytes));
   }
   return Ok{};
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ops/worktree_counts.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
@@ -18,9 +19,15 @@ namespace fs = std::filesystem;
 
 // Some layouts (a separate Git directory) make Git name the Git directory as the main
 // worktree; the folder the user works in is the top level.
-void correct_main_path(const GitContext& ctx, std::vector<WorktreeInfo>& worktrees) {
+void correct_main_path(const GitContext& ctx, const RepositoryLayout* known,
+                       std::vector<WorktreeInfo>& worktrees) {
   if (worktrees.empty()) return;
-  auto layout = probe_repository_layout(ctx);
+  std::optional<RepositoryLayout> layout;
+  if (known) {
+    layout = *known;
+  } else if (auto probed = probe_repository_layout(ctx)) {
+    layout = std::move(*probed);
+  }
   if (!layout || !layout->top_level) return;
   std::error_code ec;
   fs::path printed(worktrees.front().path);
@@ -39,7 +46,25 @@ std::optional<uint32_t> count_changed_paths(const GitContext& ctx, const fs::pat
   GitContext inner{ctx.git_executable, folder, false};
   auto out = status_porcelain_v2(inner, false);
   if (!out) return std::nullopt;
-  RepositoryStatus status = parse_porcelain_v2_status(out->stdout_bytes);
+  return detail::changed_path_count(parse_porcelain_v2_status(out->stdout_bytes));
+}
+
+bool is_known_worktree(const detail::KnownWorktree& known, const fs::path& folder) {
+  if (!known.status || !known.layout || !known.layout->top_level) return false;
+  std::error_code ec;
+  fs::path canonical = fs::canonical(folder, ec);
+  return !ec && paths_equal(canonical, *known.layout->top_level);
+}
+
+}  // namespace
+
+}  // namespace vnt::git::ops
+
+namespace vnt::git::detail {
+
+namespace fs = std::filesystem;
+
+uint32_t changed_path_count(const RepositoryStatus& status) {
   std::unordered_set<std::string_view> paths;
   for (const auto* list :
        {&status.staged, &status.unstaged, &status.untracked, &status.conflicted}) {
@@ -49,20 +74,29 @@ std::optional<uint32_t> count_changed_paths(const GitContext& ctx, const fs::pat
   return static_cast<uint32_t>(std::min(paths.size(), kMax));
 }
 
-}  // namespace
-
-Result<std::vector<WorktreeInfo>> list_worktrees_with_changes(const GitContext& ctx) {
+Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
+                                                          const KnownWorktree& known) {
   VNT_TRY(GitOutput out, run_git(ctx, {"worktree", "list", "--porcelain", "-z"}, RunOptions{}));
   std::vector<WorktreeInfo> worktrees = parse_worktree_list(out.stdout_bytes);
-  correct_main_path(ctx, worktrees);
+  ops::correct_main_path(ctx, known.layout, worktrees);
   for (WorktreeInfo& worktree : worktrees) {
     if (worktree.prunable_reason) continue;
     std::error_code ec;
     fs::path folder(worktree.path);
     if (!fs::is_directory(folder, ec)) continue;
-    worktree.dirty_files = count_changed_paths(ctx, folder).value_or(0);
+    worktree.dirty_files = ops::is_known_worktree(known, folder)
+                               ? changed_path_count(*known.status)
+                               : ops::count_changed_paths(ctx, folder).value_or(0);
   }
   return worktrees;
+}
+
+}  // namespace vnt::git::detail
+
+namespace vnt::git::ops {
+
+Result<std::vector<WorktreeInfo>> list_worktrees_with_changes(const GitContext& ctx) {
+  return detail::list_worktrees_counting(ctx, {});
 }
 
 }  // namespace vnt::git::ops

@@ -204,6 +204,10 @@ FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_pa
       diff.kind = ChangeKind::Added;
     } else if (starts_with(line, "deleted file mode")) {
       diff.kind = ChangeKind::Deleted;
+    } else if (starts_with(line, "similarity index ")) {
+      std::string_view number = line.substr(17);
+      if (number.ends_with('%')) number.remove_suffix(1);
+      diff.similarity = detail::parse_unsigned<uint32_t>(number);
     } else if (starts_with(line, "rename from ")) {
       old_path = unquote_patch_path(line.substr(12));
       diff.kind = ChangeKind::Renamed;
@@ -224,7 +228,10 @@ FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_pa
         new_path = std::string(strip_side_prefix(p));
     }
   }
-  if (diff.kind == ChangeKind::Renamed) diff.old_path = std::move(old_path);
+  if (diff.kind == ChangeKind::Renamed)
+    diff.old_path = std::move(old_path);
+  else
+    diff.similarity.reset();  // a copy's or a rewrite's index says nothing of a rename
   diff.path = new_path ? std::move(*new_path) : std::string(fallback_path);
   diff.language = language_for_path(diff.path);
   diff.is_image = is_image_path(diff.path);

@@ -60,8 +60,7 @@ Result<MediaDiff> media_content(const GitRepoContext& ctx, std::string_view path
 Result<git::RepositoryStatus> repository_status(const GitRepoContext& ctx);
 
 // History pages whose ref decorations carry the type, upstream and tracking counts of the
-// repository's ref list. commit_log also turns a decoration that no ref of that name backs and
-// that the log typed as remote-tracking into the local branch of its short name.
+// repository's ref list, looked up by full name.
 Result<std::vector<git::CommitSummary>> commit_log(const GitRepoContext& ctx, uint32_t skip,
                                                    uint32_t max_count);
 Result<std::vector<git::CommitSummary>> file_history(const GitRepoContext& ctx,

@@ -89,8 +89,9 @@ using ItemVisitor = std::function<Result<Visit>(const TreeItem& item)>;
 struct ProcessAccess;
 struct ReadDeadline;
 class TreeGitProcess;
-Result<std::optional<std::string>> read_entry(TreeGitProcess& process, std::size_t max_pending,
-                                              const std::optional<ReadDeadline>& deadline);
+Result<std::optional<std::string_view>> read_entry(TreeGitProcess& process,
+                                                   std::size_t max_pending,
+                                                   const std::optional<ReadDeadline>& deadline);
 
 // A running `git` child with its standard output pipe and the buffer its NUL-separated
 // entries are cut from. Destroying it (or close()) closes the pipe, ends the child's process
@@ -109,8 +110,8 @@ class TreeGitProcess {
 
  private:
   friend struct ProcessAccess;
-  friend Result<std::optional<std::string>> read_entry(TreeGitProcess&, std::size_t,
-                                                       const std::optional<ReadDeadline>&);
+  friend Result<std::optional<std::string_view>> read_entry(TreeGitProcess&, std::size_t,
+                                                            const std::optional<ReadDeadline>&);
   TreeGitProcess() = default;
   int out_fd() const { return child_ ? child_->stdout_fd() : -1; }
 
@@ -135,12 +136,14 @@ struct ReadDeadline {
 // off) in its environment. VNT-GIT-RUNTIME-0003 "could not start git: …" when it cannot start.
 Result<TreeGitProcess> spawn_git(const GitRepoContext& ctx, const std::vector<std::string>& args);
 
-// The next NUL-terminated entry (without its NUL), or none at the end of the output.
+// The next NUL-terminated entry (without its NUL), or none at the end of the output. The
+// view points into the process's buffer and holds until the next read of the process.
 // VNT-GIT-RUNTIME-0005 when more than `max_pending` bytes wait without a NUL; -0003 for a
 // listing cut in the middle of an entry or a failed read; with a deadline, -0004 once it
 // passes while waiting on the pipe, the child then having been ended.
-Result<std::optional<std::string>> read_entry(TreeGitProcess& process, std::size_t max_pending,
-                                              const std::optional<ReadDeadline>& deadline);
+Result<std::optional<std::string_view>> read_entry(TreeGitProcess& process,
+                                                   std::size_t max_pending,
+                                                   const std::optional<ReadDeadline>& deadline);
 
 // One entry of `ls-tree -z` output (with `with_size`, of `ls-tree -z --long`);
 // VNT-GIT-RUNTIME-0003 "a tree entry was not in the format Git documents" when it does not fit.

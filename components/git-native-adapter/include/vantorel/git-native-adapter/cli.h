@@ -49,6 +49,11 @@ struct RunOptions {
   // Paths in the arguments are literal (GIT_LITERAL_PATHSPECS=1): set for runs that take
   // paths from a user or from a repository's file names.
   bool literal_pathspecs = false;
+  // Bulk readers: Git buffers its output (GIT_FLUSH=0) instead of writing every record.
+  bool buffered_output = false;
+  // When set, standard output is handed here chunk by chunk on the calling thread instead of
+  // being kept: `cap` does not apply, and the sink bounds what it keeps itself.
+  std::function<void(std::string_view)> on_stdout;
 };
 
 // Every runner blocks the calling thread until the child has ended, drains both output pipes

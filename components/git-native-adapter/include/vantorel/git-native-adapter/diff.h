@@ -67,6 +67,8 @@ struct FileDiff {
   std::string path;
   std::optional<std::string> old_path;  // only for a rename
   ChangeKind kind = ChangeKind::Modified;
+  // Git's similarity index of a rename, in percent.
+  std::optional<uint32_t> similarity;
   std::vector<DiffHunk> hunks;
   std::optional<std::vector<DiffHunk>> full_hunks;     // the change inside the whole file
   std::optional<std::vector<DiffHunk>> display_hunks;  // as the display options ask

@@ -43,6 +43,7 @@ struct vnt::json::Record<vnt::git::FileDiff> {
       json::required("path", &T::path),
       json::optional("oldPath", &T::old_path),
       json::required("kind", &T::kind),
+      json::optional("similarity", &T::similarity),
       json::required("hunks", &T::hunks),
       json::optional("fullHunks", &T::full_hunks),
       json::optional("displayHunks", &T::display_hunks),

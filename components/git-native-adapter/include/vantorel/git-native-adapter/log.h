@@ -95,12 +95,17 @@ struct CommitSummary {
   std::optional<CommitCiState> ci_state;
   uint32_t lane = 0;
   std::vector<LaneEdge> lane_edges;
+  // In a file history: the file's path in this commit where it differs from the path asked
+  // for (the commit predates a rename); the commit's file diff is read with this path.
+  std::optional<std::string> path;
 
   friend bool operator==(const CommitSummary&, const CommitSummary&) = default;
 };
 
-// Git's output in COMMIT_RECORD_FORMAT (already lossy-decoded) as records with lanes
-// assigned. Never fails: a record with fewer than 13 fields is dropped.
+// Git's output in COMMIT_RECORD_FORMAT, decorations in full (--decorate=full), as records
+// with lanes assigned. Never fails: invalid UTF-8 is replaced, a record with fewer than 13
+// fields is dropped, and decorations outside refs/heads, refs/remotes and refs/tags are left
+// out.
 std::vector<CommitSummary> parse_commit_records(std::string_view text);
 
 // Sets `lane` and `lane_edges` of every record; the list is in display order (children first).
@@ -116,8 +121,9 @@ std::string strip_control_chars_multiline(std::string_view text);
 namespace ops {
 
 // One page of the history of every local branch, remote-tracking branch, tag and HEAD, in
-// topological order. `skip` 0 skips nothing; `max_count` 0 means no limit (the page is then
-// bounded by the output cap) and is capped at kCommitLogMaxCount. A repository without
+// topological order, read as one Git run. `skip` 0 skips nothing; `max_count` 0 means no
+// limit and is capped at kCommitLogMaxCount. Records are read as Git prints them, so only a
+// single record over the output cap fails a page (VNT-GIT-RUNTIME-0005). A repository without
 // commits gives an empty list. Runner errors are returned; nothing is partially returned.
 Result<std::vector<CommitSummary>> commit_log(const GitContext& ctx, uint32_t skip,
                                               uint32_t max_count);

@@ -101,7 +101,8 @@ struct Record<git::CommitSummary> {
       optional("pullRequestNumber", &T::pull_request_number),
       optional("ciState", &T::ci_state),
       required("lane", &T::lane),
-      required("laneEdges", &T::lane_edges)};
+      required("laneEdges", &T::lane_edges),
+      optional("path", &T::path)};
 };
 
 template <>

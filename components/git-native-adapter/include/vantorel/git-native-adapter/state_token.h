@@ -29,7 +29,9 @@ namespace ops {
 // HEAD being "unborn" before the first commit. The worktree state is "file:{blob id}" (bytes
 // as on disk, no filters), "symlink:{hash}", "non-file" for anything that is neither a
 // regular file nor a link, or "missing". `rel_path` is already normalised. The index is read
-// through a private copy, never locked.
+// through a private copy, never locked. While the index holds unmerged entries (a merge in
+// conflict), from which Git writes no tree, the index tree is "unmerged-" and the SHA-256 of
+// the index's entries as `ls-files -s -z` lists them.
 Result<std::string> worktree_state_token(const GitContext& ctx, std::string_view rel_path,
                                          bool staged);
 

@@ -1,0 +1,27 @@
+// The worktree listing as the status completion reads it: with what the caller already knows
+// of the repository and of the worktree whose status it has just captured.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/status_records.h"
+
+namespace vnt::git::detail {
+
+// Distinct paths with any change in a status.
+uint32_t changed_path_count(const RepositoryStatus& status);
+
+struct KnownWorktree {
+  const RepositoryLayout* layout = nullptr;  // of the context's repository
+  // The captured status of the worktree at layout->top_level, counted instead of run again.
+  const RepositoryStatus* status = nullptr;
+};
+
+// list_worktrees_with_changes, taking what `known` holds instead of asking Git again.
+Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
+                                                          const KnownWorktree& known);
+
+}  // namespace vnt::git::detail
