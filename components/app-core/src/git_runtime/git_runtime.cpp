@@ -45,10 +45,14 @@ std::string trimmed(std::string_view text) {
   return std::string(text::trim_unicode_whitespace(text));
 }
 
-// The whole file as text, or the errno text of the failure.
-Expected<std::string, std::string> read_text_file(const fs::path& path) {
+struct ReadFailure {
+  std::string text;  // the errno text
+};
+
+// The whole file as text.
+Expected<std::string, ReadFailure> read_text_file(const fs::path& path) {
   files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return unexpected(files::error_text(errno));
+  if (!fd) return ReadFailure{files::error_text(errno)};
   std::string text;
   char buffer[8192];
   for (;;) {
@@ -56,7 +60,7 @@ Expected<std::string, std::string> read_text_file(const fs::path& path) {
     if (n == 0) return text;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return unexpected(files::error_text(errno));
+      return ReadFailure{files::error_text(errno)};
     }
     text.append(buffer, static_cast<std::size_t>(n));
   }
@@ -88,7 +92,7 @@ Expected<SelectedGitRuntime, GitRuntimeProblem> check_sidecar(
   auto manifest_text = read_text_file(manifest_path);
   if (!manifest_text) {
     return fail(Kind::SidecarMissing, "No Git sidecar manifest at " + manifest_path.string() +
-                                          ": " + manifest_text.error() + ".");
+                                          ": " + manifest_text.error().text + ".");
   }
   auto manifest = parse_sidecar_manifest(*manifest_text);
   if (!manifest) {
