@@ -60,3 +60,13 @@ class AppCoreTest : public ::testing::Test {
 std::vector<std::string> query_rows(const store::AppStore& store, std::string_view sql);
 
 }  // namespace vnt::core::testing
+
+// ASSERT_OK and EXPECT_OK for a call, which they would otherwise evaluate twice.
+#define ASSERT_CALL_OK(call)                   \
+  if (auto&& vnt_call_result_ = (call); false) { \
+  } else                                       \
+    ASSERT_OK(vnt_call_result_)
+#define EXPECT_CALL_OK(call)                   \
+  if (auto&& vnt_call_result_ = (call); false) { \
+  } else                                       \
+    EXPECT_OK(vnt_call_result_)
