@@ -337,3 +337,45 @@ TEST(ResolveGitRuntime, TheDefaultLocationsAreTheTwoStandardOnes) {
 
 }  // namespace
 }  // namespace vnt::core
+
+namespace vnt::core {
+namespace {
+
+TEST(GitRuntimeUnavailableError, EachKindCarriesItsNameSummaryAndRemedy) {
+  struct Case {
+    GitRuntimeProblemKind kind;
+    std::string name, summary, remedy_start;
+  } cases[] = {
+      {GitRuntimeProblemKind::SidecarMissing, "sidecar-missing",
+       "This build has no bundled Git runtime.", "Vantorel is using the Git already installed"},
+      {GitRuntimeProblemKind::SidecarWrongArchitecture, "sidecar-wrong-architecture",
+       "The bundled Git runtime does not match this computer's processor.", "Reinstall"},
+      {GitRuntimeProblemKind::SidecarChecksumMismatch, "sidecar-checksum-mismatch",
+       "The bundled Git runtime failed verification.",
+       "This copy of Vantorel is damaged or was modified. Download it again from the official "
+       "release page and reinstall it."},
+      {GitRuntimeProblemKind::SidecarUnusable, "sidecar-unusable",
+       "The bundled Git runtime could not be used.",
+       "Reinstall Vantorel from a signed release. If it keeps happening, include the detail "
+       "above in a support report."},
+      {GitRuntimeProblemKind::SystemGitTooOld, "system-git-too-old",
+       "The installed Git is too old for Vantorel.",
+       "Install Git 2.38.0 or newer, then restart Vantorel. "},
+      {GitRuntimeProblemKind::NoGitFound, "no-git-found", "No Git executable was found.",
+       "Install Git 2.38.0 or newer, then restart Vantorel. "},
+  };
+  for (const Case& c : cases) {
+    GitRuntimeProblem problem{c.kind, "the detail", "2.38.0"};
+    VntError error = git_runtime_unavailable_error(problem);
+    EXPECT_EQ(git_runtime_problem_kind_name(c.kind), c.name);
+    EXPECT_EQ(error.code, "VNT-GIT-RUNTIME-0008") << c.name;
+    EXPECT_EQ(error.summary, c.summary) << c.name;
+    EXPECT_EQ(error.what_happened, "the detail") << c.name;
+    EXPECT_EQ(error.recommended_action, git_runtime_remedy(problem)) << c.name;
+    EXPECT_EQ(error.recommended_action.rfind(c.remedy_start, 0), 0u) << c.name;
+    EXPECT_EQ(error.details, R"({"kind":")" + c.name + R"("})") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vnt::core

@@ -158,6 +158,34 @@ Expected<SelectedGitRuntime, GitRuntimeProblem> check_sidecar(
   return SelectedGitRuntime{executable, *version, GitRuntimeSource::Bundled, true};
 }
 
+// The wire name, the error's summary and its recommended action, by kind; an empty remedy
+// asks the user to install a current Git.
+struct KindTexts {
+  std::string_view name;
+  std::string_view summary;
+  std::string_view remedy;
+};
+
+constexpr KindTexts kKindTexts[] = {
+    {"sidecar-missing", "This build has no bundled Git runtime.",
+     "Vantorel is using the Git already installed on this computer; no action is needed."},
+    {"sidecar-wrong-architecture",
+     "The bundled Git runtime does not match this computer's processor.",
+     "Reinstall Vantorel from the signed release built for this computer's processor."},
+    {"sidecar-checksum-mismatch", "The bundled Git runtime failed verification.",
+     "This copy of Vantorel is damaged or was modified. Download it again from the official "
+     "release page and reinstall it."},
+    {"sidecar-unusable", "The bundled Git runtime could not be used.",
+     "Reinstall Vantorel from a signed release. If it keeps happening, include the detail "
+     "above in a support report."},
+    {"system-git-too-old", "The installed Git is too old for Vantorel.", ""},
+    {"no-git-found", "No Git executable was found.", ""},
+};
+
+const KindTexts& texts_of(GitRuntimeProblemKind kind) {
+  return kKindTexts[static_cast<std::size_t>(kind)];
+}
+
 struct TooOldGit {
   fs::path location;
   std::string version;
@@ -189,15 +217,7 @@ std::string_view git_runtime_source_name(GitRuntimeSource source) {
 }
 
 std::string_view git_runtime_problem_kind_name(GitRuntimeProblemKind kind) {
-  switch (kind) {
-    case GitRuntimeProblemKind::SidecarMissing: return "sidecar-missing";
-    case GitRuntimeProblemKind::SidecarWrongArchitecture: return "sidecar-wrong-architecture";
-    case GitRuntimeProblemKind::SidecarChecksumMismatch: return "sidecar-checksum-mismatch";
-    case GitRuntimeProblemKind::SidecarUnusable: return "sidecar-unusable";
-    case GitRuntimeProblemKind::SystemGitTooOld: return "system-git-too-old";
-    case GitRuntimeProblemKind::NoGitFound: return "no-git-found";
-  }
-  return "no-git-found";
+  return texts_of(kind).name;
 }
 
 std::vector<fs::path> default_system_git_locations() {
@@ -273,47 +293,14 @@ GitRuntimeResolution resolve_git_runtime(const std::optional<fs::path>& resource
 }
 
 std::string git_runtime_remedy(const GitRuntimeProblem& problem) {
-  switch (problem.kind) {
-    case GitRuntimeProblemKind::SidecarMissing:
-      return "Vantorel is using the Git already installed on this computer; no action is needed.";
-    case GitRuntimeProblemKind::SidecarWrongArchitecture:
-      return "Reinstall Vantorel from the signed release built for this computer's processor.";
-    case GitRuntimeProblemKind::SidecarChecksumMismatch:
-      return "This copy of Vantorel is damaged or was modified. Download it again from the "
-             "official release page and reinstall it.";
-    case GitRuntimeProblemKind::SidecarUnusable:
-      return "Reinstall Vantorel from a signed release. If it keeps happening, include the "
-             "detail above in a support report.";
-    case GitRuntimeProblemKind::SystemGitTooOld:
-    case GitRuntimeProblemKind::NoGitFound:
-      return "Install Git " + problem.required_version + " or newer, then restart Vantorel." +
-             std::string(kInstallHint);
-  }
-  return {};
+  const KindTexts& texts = texts_of(problem.kind);
+  if (!texts.remedy.empty()) return std::string(texts.remedy);
+  return "Install Git " + problem.required_version + " or newer, then restart Vantorel." +
+         std::string(kInstallHint);
 }
 
 VntError git_runtime_unavailable_error(const GitRuntimeProblem& problem) {
-  std::string_view summary;
-  switch (problem.kind) {
-    case GitRuntimeProblemKind::SidecarMissing:
-      summary = "This build has no bundled Git runtime.";
-      break;
-    case GitRuntimeProblemKind::SidecarWrongArchitecture:
-      summary = "The bundled Git runtime does not match this computer's processor.";
-      break;
-    case GitRuntimeProblemKind::SidecarChecksumMismatch:
-      summary = "The bundled Git runtime failed verification.";
-      break;
-    case GitRuntimeProblemKind::SidecarUnusable:
-      summary = "The bundled Git runtime could not be used.";
-      break;
-    case GitRuntimeProblemKind::SystemGitTooOld:
-      summary = "The installed Git is too old for Vantorel.";
-      break;
-    case GitRuntimeProblemKind::NoGitFound:
-      summary = "No Git executable was found.";
-      break;
-  }
+  const std::string_view summary = texts_of(problem.kind).summary;
   json::Value details = json::Value::object();
   details.set("kind", git_runtime_problem_kind_name(problem.kind));
   return VntError::from_texts("VNT-GIT-RUNTIME-0008", std::string(summary), problem.detail,
