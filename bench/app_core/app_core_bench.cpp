@@ -4,8 +4,10 @@
 //                    schema version, the eleven retired deletes, the AI provider read, the
 //                    in-flight scans, the retention read) plus one `git --version`, spawned bare
 //   BM_Bootstrap     AppCore::bootstrap with the system Git at /usr/bin/git
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +15,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/log/log.h"
@@ -58,15 +57,16 @@ struct Fixture {
     exec(db, "BEGIN");
     for (int r = 0; r < kRepositories; ++r) {
       const std::string id = "repo-" + std::to_string(r);
-      exec(db, "INSERT INTO repositories (id, canonical_hash, json, last_opened_at) VALUES ('" + id +
-                   "', '" + std::to_string(1000000 + r) + "', '{}', '2024-05-01T10:00:00Z')");
+      exec(db, "INSERT INTO repositories (id, canonical_hash, json, last_opened_at) VALUES ('" +
+                   id + "', '" + std::to_string(1000000 + r) + "', '{}', '2024-05-01T10:00:00Z')");
       for (int e = 0; e < kEventsPerRepository; ++e) {
-        exec(db, "INSERT INTO flight_events (id, repository_id, timestamp, origin, initiator, "
-                 "attribution_confidence, type, title, ref_movements_json, before_state_hash, "
-                 "after_state_hash, restorable_domains_json) VALUES ('fe-" + id + "-" +
-                     std::to_string(e) + "', '" + id +
-                     "', '2024-05-01T10:00:00Z', 'desktop', 'user', 'high', 'commit', 't', "
-                     "'[]', 'a', 'b', '[]')");
+        exec(db,
+             "INSERT INTO flight_events (id, repository_id, timestamp, origin, initiator, "
+             "attribution_confidence, type, title, ref_movements_json, before_state_hash, "
+             "after_state_hash, restorable_domains_json) VALUES ('fe-" +
+                 id + "-" + std::to_string(e) + "', '" + id +
+                 "', '2024-05-01T10:00:00Z', 'desktop', 'user', 'high', 'commit', 't', "
+                 "'[]', 'a', 'b', '[]')");
       }
     }
     exec(db, "COMMIT");

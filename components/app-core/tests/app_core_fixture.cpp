@@ -83,8 +83,7 @@ AppCore& AppCoreTest::start(GitRuntimeResolution resolution) {
 
 GitRuntimeResolution AppCoreTest::system_git(const std::filesystem::path& program) {
   return {SelectedGitRuntime{program, "2.45.1", GitRuntimeSource::System, false},
-          GitRuntimeProblem{GitRuntimeProblemKind::SidecarMissing, "no resource folder",
-                            "2.38.0"}};
+          GitRuntimeProblem{GitRuntimeProblemKind::SidecarMissing, "no resource folder", "2.38.0"}};
 }
 
 }  // namespace vnt::core::testing

@@ -2,6 +2,8 @@
 // the core starts, a recording event sink, and fake Git programs as the system locations.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -9,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/testing/fake_git.h"
@@ -56,17 +56,13 @@ class AppCoreTest : public ::testing::Test {
   std::shared_ptr<AppCore> core_;
 };
 
+// "{code}: {what happened}", or "ok": what tests compare of a result.
+template <class T>
+std::string outcome(const Result<T>& result) {
+  return result ? "ok" : result.error().code + ": " + result.error().what_happened;
+}
+
 // Rows through a store handle, for tests that hold no fixture.
 std::vector<std::string> query_rows(const store::AppStore& store, std::string_view sql);
 
 }  // namespace vnt::core::testing
-
-// ASSERT_OK and EXPECT_OK for a call, which they would otherwise evaluate twice.
-#define ASSERT_CALL_OK(call)                   \
-  if (auto&& vnt_call_result_ = (call); false) { \
-  } else                                       \
-    ASSERT_OK(vnt_call_result_)
-#define EXPECT_CALL_OK(call)                   \
-  if (auto&& vnt_call_result_ = (call); false) { \
-  } else                                       \
-    EXPECT_OK(vnt_call_result_)

@@ -1,11 +1,10 @@
 #include "vantorel/app-core/git_runtime.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "app_core_fixture.h"
 #include "git_runtime/sidecar.h"
@@ -16,11 +15,11 @@ namespace vnt::core {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fake_git_reporting;
 using ::vnt::testing::FakeGit;
 using ::vnt::testing::FakeGitBehaviour;
 using ::vnt::testing::TempDir;
 using ::vnt::testing::write_file;
-using testing::fake_git_reporting;
 
 constexpr std::string_view kNoResourceDetail =
     "This process was started without an application resource directory, so there is no "
@@ -65,8 +64,8 @@ TEST(ResolveGitRuntime, WithoutResourceFolderTakesTheFirstWorkingSystemGit) {
   FakeGit git = fake_git_reporting("2.45.1.windows.1");
   auto resolution = resolve_git_runtime(std::nullopt, {git.program()});
   ASSERT_TRUE(resolution.runtime);
-  EXPECT_EQ(*resolution.runtime,
-            (SelectedGitRuntime{git.program(), "2.45.1.windows.1", GitRuntimeSource::System, false}));
+  EXPECT_EQ(*resolution.runtime, (SelectedGitRuntime{git.program(), "2.45.1.windows.1",
+                                                     GitRuntimeSource::System, false}));
   ASSERT_TRUE(resolution.problem);
   EXPECT_EQ(*resolution.problem, (GitRuntimeProblem{GitRuntimeProblemKind::SidecarMissing,
                                                     std::string(kNoResourceDetail), "2.38.0"}));
@@ -96,7 +95,8 @@ class SidecarTest : public ::testing::Test {
   }
   static ParsedManifest pinned(std::string version, std::string sha256,
                                std::string max_tested = "2.53.0") {
-    return SidecarManifest{std::move(version), "2.38.0", std::move(max_tested), {}, std::move(sha256)};
+    return SidecarManifest{
+        std::move(version), "2.38.0", std::move(max_tested), {}, std::move(sha256)};
   }
 
   TempDir resources_;
@@ -133,8 +133,7 @@ TEST_F(SidecarTest, ManifestFileProblemsCarryTheirDetails) {
   struct Case {
     std::string name, text, detail;
   } cases[] = {
-      {"other version",
-       R"({"gitVersion":"2.52.0","minSupported":"2.30.0","maxTested":"2.53.0"})",
+      {"other version", R"({"gitVersion":"2.52.0","minSupported":"2.30.0","maxTested":"2.53.0"})",
        "The bundled Git manifest pins 2.52.0 (minimum 2.30.0) but this build was compiled "
        "against 2.53.0 (minimum 2.38.0)."},
       {"other checksum",
@@ -161,8 +160,9 @@ TEST_F(SidecarTest, AShippedExecutableIsCheckedInOrderAgainstAPinnedChecksum) {
 
   // No executable at all.
   auto pinned_resolution = [&](const std::string& sha) {
-    write_manifest(R"({"gitVersion":"2.53.0","minSupported":"2.38.0","maxTested":"2.53.0","sha256":")" +
-                   sha + "\"}");
+    write_manifest(
+        R"({"gitVersion":"2.53.0","minSupported":"2.38.0","maxTested":"2.53.0","sha256":")" + sha +
+        "\"}");
     return resolve(pinned("2.53.0", sha));
   };
   auto missing = pinned_resolution("aa");
@@ -185,8 +185,8 @@ TEST_F(SidecarTest, AShippedExecutableIsCheckedInOrderAgainstAPinnedChecksum) {
   const std::string digest = *crypto::sha256_file_hex(executable());
   auto mismatch = pinned_resolution(std::string(64, 'a'));
   EXPECT_EQ(kind_of(mismatch), "sidecar-checksum-mismatch");
-  EXPECT_EQ(mismatch.problem->detail, exe + " hashes to " + digest + " but this build pins " +
-                                          std::string(64, 'a') + ".");
+  EXPECT_EQ(mismatch.problem->detail,
+            exe + " hashes to " + digest + " but this build pins " + std::string(64, 'a') + ".");
   ASSERT_TRUE(mismatch.runtime);
   EXPECT_EQ(mismatch.runtime->path, system_.program());
 
@@ -246,8 +246,9 @@ TEST_F(SidecarTest, ANewerThanTestedShippedGitIsAcceptedWithAWarning) {
   FakeGit shipped = fake_git_reporting("2.60.0");
   install_executable(shipped);
   const std::string digest = *crypto::sha256_file_hex(executable());
-  write_manifest(R"({"gitVersion":"2.60.0","minSupported":"2.38.0","maxTested":"2.53.0","sha256":")" +
-                 digest + "\"}");
+  write_manifest(
+      R"({"gitVersion":"2.60.0","minSupported":"2.38.0","maxTested":"2.53.0","sha256":")" + digest +
+      "\"}");
   auto resolution = resolve(pinned("2.60.0", digest));
   ASSERT_TRUE(resolution.runtime);
   EXPECT_TRUE(resolution.runtime->verified);
@@ -259,12 +260,13 @@ TEST_F(SidecarTest, ANewerThanTestedShippedGitIsAcceptedWithAWarning) {
 
 TEST(ResolveGitRuntime, AnInvalidBuiltInManifestSearchesNoSystemGit) {
   FakeGit git = fake_git_reporting("2.45.1");
-  auto resolution = resolve_git_runtime_against(parse_sidecar_manifest("{"), std::nullopt,
-                                                {git.program()});
+  auto resolution =
+      resolve_git_runtime_against(parse_sidecar_manifest("{"), std::nullopt, {git.program()});
   EXPECT_FALSE(resolution.runtime);
   EXPECT_EQ(kind_of(resolution), "sidecar-unusable");
-  EXPECT_EQ(resolution.problem->detail.rfind("the compiled-in Git sidecar manifest is not valid: ", 0),
-            0u);
+  EXPECT_EQ(
+      resolution.problem->detail.rfind("the compiled-in Git sidecar manifest is not valid: ", 0),
+      0u);
   EXPECT_FALSE(git.started());
 }
 
@@ -289,21 +291,23 @@ TEST(ResolveGitRuntime, TheNewestTooOldGitIsNamedAndTheEarlierWinsATie) {
   broken_behaviour.exit_code = 1;
   FakeGit broken(broken_behaviour);
 
-  auto resolution =
-      resolve_git_runtime(std::nullopt, {older.program(), broken.program(), newer.program(), same.program()});
+  auto resolution = resolve_git_runtime(
+      std::nullopt, {older.program(), broken.program(), newer.program(), same.program()});
   EXPECT_FALSE(resolution.runtime);
   ASSERT_EQ(kind_of(resolution), "system-git-too-old");
   EXPECT_EQ(resolution.problem->required_version, "2.38.0");
   EXPECT_EQ(resolution.problem->detail,
             "The newest Git found is 2.37.1 at " + newer.program().string() +
                 ", but Vantorel requires Git 2.38.0 or newer. The bundled Git runtime was not "
-                "usable either: " + std::string(kNoResourceDetail));
+                "usable either: " +
+                std::string(kNoResourceDetail));
   EXPECT_TRUE(broken.started());
 
   auto error = git_runtime_unavailable_error(*resolution.problem);
   EXPECT_EQ(error.code, "VNT-GIT-RUNTIME-0008");
   EXPECT_EQ(error.details, R"({"kind":"system-git-too-old"})");
-  EXPECT_EQ(error.recommended_action.rfind("Install Git 2.38.0 or newer, then restart Vantorel.", 0), 0u);
+  EXPECT_EQ(
+      error.recommended_action.rfind("Install Git 2.38.0 or newer, then restart Vantorel.", 0), 0u);
 }
 
 TEST(ResolveGitRuntime, NoGitAtAnyLocationNamesThemInOrder) {

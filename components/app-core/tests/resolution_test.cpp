@@ -1,6 +1,6 @@
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "app_core_fixture.h"
 #include "vantorel/repo-discovery/catalogue.h"
@@ -20,12 +20,14 @@ class ResolutionTest : public AppCoreTest {
     opened.repository.path_alias = (dir_ / "gone" / ".." / "one").string();
     opened.repository.last_activity_at = "2024-05-01T10:00:00Z";
     opened.canonical_hash = "0123456789abcdef";
-    ASSERT_CALL_OK(discovery::catalogue::insert_repository(core.catalogue_store, opened));
+    auto inserted = discovery::catalogue::insert_repository(core.catalogue_store, opened);
+    ASSERT_OK(inserted);
   }
   void scan(std::string id, std::string scanned_at, std::string safe_mode) {
-    exec("INSERT INTO doctor_scans (id, repository_id, scanned_at, status, confidence, "
-         "safe_mode, report_json) VALUES ('" + id + "', 'repo-1', '" + scanned_at +
-         "', 'healthy', 'high', " + safe_mode + ", '{}')");
+    exec(
+        "INSERT INTO doctor_scans (id, repository_id, scanned_at, status, confidence, "
+        "safe_mode, report_json) VALUES ('" +
+        id + "', 'repo-1', '" + scanned_at + "', 'healthy', 'high', " + safe_mode + ", '{}')");
   }
   bool safe_mode() {
     auto resolved = core_->resolve_repository("repo-1");
@@ -39,8 +41,8 @@ class ResolutionTest : public AppCoreTest {
 TEST_F(ResolutionTest, AnUnknownIdIsNotCataloguedWithOrWithoutGit) {
   for (GitRuntimeResolution resolution : {system_git(git_.program()), GitRuntimeResolution{}}) {
     AppCore& core = start(resolution);
-    for (auto result : {core.resolve_repository("nope").error(),
-                        core.repository_workdir("nope").error()}) {
+    for (auto result :
+         {core.resolve_repository("nope").error(), core.repository_workdir("nope").error()}) {
       EXPECT_EQ(result.code, "VNT-REPO-DISCOVERY-0001");
       EXPECT_EQ(result.what_happened, "No catalogue entry exists for repository id \"nope\".");
     }

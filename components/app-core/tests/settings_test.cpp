@@ -1,24 +1,20 @@
-#include <string>
-#include <vector>
+#include "vantorel/app-core/settings.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app_core_fixture.h"
-#include "vantorel/app-core/settings.h"
 
 namespace vnt::core {
 namespace {
 
 using testing::AppCoreTest;
+using testing::outcome;
 
 std::optional<std::string_view> text(const char* value) {
   return value ? std::optional<std::string_view>(value) : std::nullopt;
-}
-
-// "{code}: {what happened}", or "ok".
-template <class T>
-std::string outcome(const Result<T>& result) {
-  return result ? "ok" : result.error().code + ": " + result.error().what_happened;
 }
 
 TEST(SettingChecks, ValidateSettingWriteAcceptsAndRefusesByGroupAndKey) {
@@ -82,7 +78,8 @@ TEST(SettingChecks, ParsersTrimAndCheckTheirRanges) {
       {"200", "200", "200"},
       {"79", "VNT-OPERATION-0002: interface scale 79% is outside the supported range 80\u2013200%",
        "79"},
-      {"201", "VNT-OPERATION-0002: interface scale 201% is outside the supported range 80\u2013200%",
+      {"201",
+       "VNT-OPERATION-0002: interface scale 201% is outside the supported range 80\u2013200%",
        "201"},
       {"", not_percent + "\" is not a whole percent; expected 80 to 200",
        "VNT-OPERATION-0002: flight retention is a whole number of events per repository, "
@@ -96,8 +93,10 @@ TEST(SettingChecks, ParsersTrimAndCheckTheirRanges) {
       {"4294967296", not_percent + "4294967296\" is not a whole percent; expected 80 to 200",
        "VNT-OPERATION-0002: flight retention must be between 20 and 5000 events per "
        "repository; 4294967296 would delete history that cannot be recovered"},
-      {"\u00a0" "5000\u2003", "VNT-OPERATION-0002: interface scale 5000% is outside the "
-                              "supported range 80\u2013200%",
+      {"\u00a0"
+       "5000\u2003",
+       "VNT-OPERATION-0002: interface scale 5000% is outside the "
+       "supported range 80\u2013200%",
        "5000"},
   };
   for (const Case& c : cases) {
@@ -127,9 +126,7 @@ class SettingsStoreTest : public AppCoreTest {
   std::vector<std::string> stored() {
     return rows("SELECT group_id, key, value, source FROM settings ORDER BY group_id, key");
   }
-  Result<void> write(std::vector<SettingsWritePatch> patch) {
-    return core_->settings_write(patch);
-  }
+  Result<void> write(std::vector<SettingsWritePatch> patch) { return core_->settings_write(patch); }
   void lock_ui_scale_to_150() {
     exec(R"sql(INSERT INTO settings (group_id, key, value, source) VALUES
         ('cloud-policy', 'doc',
@@ -138,23 +135,24 @@ class SettingsStoreTest : public AppCoreTest {
 };
 
 TEST_F(SettingsStoreTest, AnEmptyTableGivesTheEightDefaultsInFourSortedGroups) {
-  EXPECT_EQ(settings_json(),
-            R"([{"entries":[)"
-            R"({"key":"reducedMotion","lockedByPolicy":false,"source":"default","value":"false"},)"
-            R"({"key":"highContrast","lockedByPolicy":false,"source":"default","value":"false"},)"
-            R"({"key":"uiScale","lockedByPolicy":false,"source":"default","value":"100"}],)"
-            R"("id":"appearance","titleKey":"settings.groups.appearance"},)"
-            R"({"entries":[)"
-            R"({"key":"viewMode","lockedByPolicy":false,"source":"default","value":"side-by-side"},)"
-            R"({"key":"whitespace","lockedByPolicy":false,"source":"default","value":"show"},)"
-            R"({"key":"contextLines","lockedByPolicy":false,"source":"default","value":"3"}],)"
-            R"("id":"diff-tools","titleKey":"settings.groups.diff-tools"},)"
-            R"({"entries":[)"
-            R"({"key":"flightRetentionEvents","lockedByPolicy":false,"source":"default","value":"200"}],)"
-            R"("id":"safety","titleKey":"settings.groups.safety"},)"
-            R"({"entries":[)"
-            R"({"key":"autoCheck","lockedByPolicy":false,"source":"default","value":"true"}],)"
-            R"("id":"updates","titleKey":"settings.groups.updates"}])");
+  EXPECT_EQ(
+      settings_json(),
+      R"([{"entries":[)"
+      R"({"key":"reducedMotion","lockedByPolicy":false,"source":"default","value":"false"},)"
+      R"({"key":"highContrast","lockedByPolicy":false,"source":"default","value":"false"},)"
+      R"({"key":"uiScale","lockedByPolicy":false,"source":"default","value":"100"}],)"
+      R"("id":"appearance","titleKey":"settings.groups.appearance"},)"
+      R"({"entries":[)"
+      R"({"key":"viewMode","lockedByPolicy":false,"source":"default","value":"side-by-side"},)"
+      R"({"key":"whitespace","lockedByPolicy":false,"source":"default","value":"show"},)"
+      R"({"key":"contextLines","lockedByPolicy":false,"source":"default","value":"3"}],)"
+      R"("id":"diff-tools","titleKey":"settings.groups.diff-tools"},)"
+      R"({"entries":[)"
+      R"({"key":"flightRetentionEvents","lockedByPolicy":false,"source":"default","value":"200"}],)"
+      R"("id":"safety","titleKey":"settings.groups.safety"},)"
+      R"({"entries":[)"
+      R"({"key":"autoCheck","lockedByPolicy":false,"source":"default","value":"true"}],)"
+      R"("id":"updates","titleKey":"settings.groups.updates"}])");
 }
 
 TEST_F(SettingsStoreTest, StoredRowsAreReportedAsStoredExceptWhereTheRulesSayOtherwise) {
@@ -171,8 +169,7 @@ TEST_F(SettingsStoreTest, StoredRowsAreReportedAsStoredExceptWhereTheRulesSayOth
   for (const json::Value& group : got->as_array()) {
     for (const json::Value& entry : group.find("entries")->as_array()) {
       lines.push_back(group.find("id")->as_string() + "/" + entry.find("key")->as_string() + "=" +
-                      entry.find("value")->as_string() + " " +
-                      entry.find("source")->as_string() +
+                      entry.find("value")->as_string() + " " + entry.find("source")->as_string() +
                       (entry.find("lockedByPolicy")->as_bool() ? " locked" : ""));
     }
   }
@@ -191,15 +188,18 @@ TEST_F(SettingsStoreTest, StoredRowsAreReportedAsStoredExceptWhereTheRulesSayOth
 }
 
 TEST_F(SettingsStoreTest, WritesStoreValuesAsWrittenAndResetsDeleteRows) {
-  ASSERT_CALL_OK(write({}));
-  ASSERT_CALL_OK(write({{"appearance", "uiScale", " 150"}, {"custom", "note", "x"}}));
+  ASSERT_EQ(testing::outcome(write({})), "ok");
+  ASSERT_EQ(testing::outcome(write({{"appearance", "uiScale", " 150"}, {"custom", "note", "x"}})),
+            "ok");
   exec("UPDATE settings SET source = 'organization-policy' WHERE key = 'note'");
-  ASSERT_CALL_OK(write({{"custom", "note", "y"}, {"appearance", "theme", std::nullopt}}));
-  EXPECT_EQ(stored(), (std::vector<std::string>{"appearance|uiScale| 150|global",
-                                                "custom|note|y|global"}));
+  ASSERT_EQ(
+      testing::outcome(write({{"custom", "note", "y"}, {"appearance", "theme", std::nullopt}})),
+      "ok");
+  EXPECT_EQ(stored(),
+            (std::vector<std::string>{"appearance|uiScale| 150|global", "custom|note|y|global"}));
   EXPECT_NE(settings_json().find(R"("value":" 150")"), std::string::npos);
 
-  ASSERT_CALL_OK(write({{"appearance", "uiScale", std::nullopt}}));
+  ASSERT_EQ(testing::outcome(write({{"appearance", "uiScale", std::nullopt}})), "ok");
   EXPECT_EQ(stored(), (std::vector<std::string>{"custom|note|y|global"}));
 }
 
@@ -227,7 +227,7 @@ TEST_F(SettingsStoreTest, AFailingStatementLeavesTheEntriesBeforeItWritten) {
 
 TEST_F(SettingsStoreTest, ALockedSettingTakesOnlyItsLockedValue) {
   lock_ui_scale_to_150();
-  ASSERT_CALL_OK(write({{"appearance", "uiScale", "150"}}));
+  ASSERT_EQ(testing::outcome(write({{"appearance", "uiScale", "150"}})), "ok");
   for (const std::optional<std::string>& value :
        {std::optional<std::string>("120"), std::optional<std::string>()}) {
     auto refused = write({{"custom", "a", "1"}, {"appearance", "uiScale", value}});
@@ -236,8 +236,9 @@ TEST_F(SettingsStoreTest, ALockedSettingTakesOnlyItsLockedValue) {
   }
   // The lock comes before the value check: an invalid value is refused by the policy.
   EXPECT_EQ(write({{"appearance", "uiScale", "999"}}).error().code, "VNT-POLICY-0001");
-  EXPECT_EQ(rows("SELECT group_id, key, value, source FROM settings WHERE group_id != 'cloud-policy'"),
-            (std::vector<std::string>{"appearance|uiScale|150|global"}));
+  EXPECT_EQ(
+      rows("SELECT group_id, key, value, source FROM settings WHERE group_id != 'cloud-policy'"),
+      (std::vector<std::string>{"appearance|uiScale|150|global"}));
 }
 
 TEST_F(SettingsStoreTest, TheCloudGroupsCannotBeWrittenOrResetSoALockCannotBeLifted) {
@@ -270,8 +271,9 @@ TEST_F(SettingsStoreTest, SingleSettingReaders) {
 
   exec(R"sql(UPDATE settings SET value = 'Hosted' WHERE key = 'provider';
              UPDATE settings SET value = '999' WHERE key = 'uiScale')sql");
-  EXPECT_EQ(outcome(core_->ai_provider_setting()),
-            "VNT-OPERATION-0002: unknown AI provider selection \"Hosted\"; expected none or hosted");
+  EXPECT_EQ(
+      outcome(core_->ai_provider_setting()),
+      "VNT-OPERATION-0002: unknown AI provider selection \"Hosted\"; expected none or hosted");
   EXPECT_EQ(*core_->initial_ui_scale(), 100u);
 
   exec("UPDATE settings SET value = NULL WHERE key IN ('provider', 'uiScale')");

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app_core_fixture.h"
 #include "vantorel/log/log.h"
@@ -112,9 +112,9 @@ TEST_F(StartupTest, AnUnusableStoredRetentionKeeps200WithOneWarningAndTheRowUnch
     EXPECT_EQ((*built)->flight_retention_events, 200u) << value;
     auto logged = warnings();
     ASSERT_EQ(logged.size(), 1u) << value;
-    EXPECT_EQ(logged[0].text,
-              "stored flight retention is not a usable event count; keeping the default value=" +
-                  value);
+    EXPECT_EQ(
+        logged[0].text,
+        "stored flight retention is not a usable event count; keeping the default value=" + value);
     EXPECT_EQ(stored_value("safety", "flightRetentionEvents"), value);
   }
   seed("UPDATE settings SET value = ' 300' WHERE key = 'flightRetentionEvents'");
@@ -143,7 +143,9 @@ TEST_F(StartupTest, OperationsCaughtInFlightAreMarkedAndCountedOnce) {
     for (auto [id, status] : {std::pair("op-1", OperationStatus::Executing),
                               std::pair("op-2", OperationStatus::Executing),
                               std::pair("op-3", OperationStatus::Succeeded)}) {
-      ASSERT_CALL_OK(journal::record_operation(*opened, operation(id, status), std::nullopt));
+      ASSERT_EQ(
+          testing::outcome(journal::record_operation(*opened, operation(id, status), std::nullopt)),
+          "ok");
     }
   }
   start();
@@ -156,7 +158,7 @@ TEST_F(StartupTest, OperationsCaughtInFlightAreMarkedAndCountedOnce) {
 
   // A second start finds nothing left in flight.
   logs_.clear();
-  ASSERT_CALL_OK(construct());
+  ASSERT_EQ(testing::outcome(construct()), "ok");
   EXPECT_TRUE(warnings().empty());
 }
 
@@ -170,8 +172,8 @@ TEST_F(StartupTest, BootstrapWithoutGitWarnsAndBuildsTheCore) {
   EXPECT_EQ((*built)->git_runtime_problem->kind, GitRuntimeProblemKind::NoGitFound);
   auto logged = warnings();
   ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0].text.rfind("the bundled Git runtime was not used kind=no-git-found detail=", 0),
-            0u)
+  EXPECT_EQ(
+      logged[0].text.rfind("the bundled Git runtime was not used kind=no-git-found detail=", 0), 0u)
       << logged[0].text;
 }
 

@@ -1,5 +1,4 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
-
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/json/json.h"
@@ -10,8 +9,7 @@ std::optional<LockedSetting> LockedSetting::from_json(const json::Value& element
   const json::Value* group = element.find("groupId");
   const json::Value* key = element.find("key");
   const json::Value* value = element.find("value");
-  if (!group || !group->is_string() || !key || !key->is_string() || !value ||
-      !value->is_string()) {
+  if (!group || !group->is_string() || !key || !key->is_string() || !value || !value->is_string()) {
     return std::nullopt;
   }
   LockedSetting entry{group->as_string(), key->as_string(), value->as_string(), {}};
@@ -40,8 +38,8 @@ Result<std::optional<std::string>> CloudSync::read_setting(std::string_view grou
   VNT_TRY(auto guard, store::lock_app_db(store_));
   constexpr std::string_view step = "cannot read setting";
   VNT_TRY(auto statement,
-          store::with_step(guard->prepare("SELECT value FROM settings WHERE group_id = ?1 AND key = ?2"),
-                           step));
+          store::with_step(
+              guard->prepare("SELECT value FROM settings WHERE group_id = ?1 AND key = ?2"), step));
   VNT_TRY_VOID(store::with_step(statement.bind_all(group, key), step));
   VNT_TRY(bool has_row, store::with_step(statement.step(), step));
   if (!has_row) return std::optional<std::string>();

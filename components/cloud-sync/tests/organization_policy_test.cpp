@@ -1,9 +1,9 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "vantorel/git-domain/time.h"
 #include "vantorel/testing/testing.h"

@@ -121,22 +121,20 @@ Expected<SelectedGitRuntime, GitRuntimeProblem> check_sidecar(
     const std::string why =
         ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
     return fail(Kind::SidecarMissing, "The manifest pins Git " + builtin.git_version +
-                                          " but no binary is present at " +
-                                          executable.string() + ": " + why + ".");
+                                          " but no binary is present at " + executable.string() +
+                                          ": " + why + ".");
   }
   if (fs::is_directory(status) || fs::is_symlink(status)) {
     return fail(Kind::SidecarUnusable, executable.string() + " is not a regular file.");
   }
   auto digest = crypto::sha256_file_hex(executable);
   if (!digest) {
-    return fail(Kind::SidecarUnusable,
-                executable.string() + " could not be read: " + files::error_text(digest.error()) +
-                    ".");
+    return fail(Kind::SidecarUnusable, executable.string() + " could not be read: " +
+                                           files::error_text(digest.error()) + ".");
   }
   if (!equal_ignoring_ascii_case(*digest, pinned_checksum)) {
     return fail(Kind::SidecarChecksumMismatch, executable.string() + " hashes to " + *digest +
-                                                   " but this build pins " + pinned_checksum +
-                                                   ".");
+                                                   " but this build pins " + pinned_checksum + ".");
   }
   auto version = git::detect_git_version(executable);
   if (!version) {
@@ -236,15 +234,14 @@ const ParsedManifest& builtin_sidecar_manifest() {
   return parsed;
 }
 
-GitRuntimeResolution resolve_git_runtime_against(
-    const ParsedManifest& builtin, const std::optional<fs::path>& resource_folder,
-    const std::vector<fs::path>& system_locations) {
+GitRuntimeResolution resolve_git_runtime_against(const ParsedManifest& builtin,
+                                                 const std::optional<fs::path>& resource_folder,
+                                                 const std::vector<fs::path>& system_locations) {
   if (!builtin) {
-    return {std::nullopt,
-            GitRuntimeProblem{GitRuntimeProblemKind::SidecarUnusable,
-                              "the compiled-in Git sidecar manifest is not valid: " +
-                                  builtin.error(),
-                              {}}};
+    return {std::nullopt, GitRuntimeProblem{GitRuntimeProblemKind::SidecarUnusable,
+                                            "the compiled-in Git sidecar manifest is not valid: " +
+                                                builtin.error(),
+                                            {}}};
   }
   auto sidecar = check_sidecar(*builtin, resource_folder);
   if (sidecar) return {std::move(sidecar).value(), std::nullopt};
@@ -278,8 +275,7 @@ GitRuntimeResolution resolve_git_runtime_against(
       if (!joined.empty()) joined += ", ";
       joined += location.string();
     }
-    system_message =
-        "None of the known Git locations (" + joined + ") provided a working binary.";
+    system_message = "None of the known Git locations (" + joined + ") provided a working binary.";
   }
   none_found.detail =
       system_message + " The bundled Git runtime was not usable either: " + sidecar_problem.detail;
@@ -288,8 +284,7 @@ GitRuntimeResolution resolve_git_runtime_against(
 
 GitRuntimeResolution resolve_git_runtime(const std::optional<fs::path>& resource_folder,
                                          const std::vector<fs::path>& system_locations) {
-  return resolve_git_runtime_against(builtin_sidecar_manifest(), resource_folder,
-                                     system_locations);
+  return resolve_git_runtime_against(builtin_sidecar_manifest(), resource_folder, system_locations);
 }
 
 std::string git_runtime_remedy(const GitRuntimeProblem& problem) {

@@ -38,10 +38,10 @@ GitRuntimeResolution resolve_git_runtime_against(
 template <>
 struct vnt::json::Record<vnt::core::SidecarManifest> {
   static constexpr std::string_view name = "SidecarManifest";
-  static constexpr auto fields = std::tuple{
-      json::required("gitVersion", &vnt::core::SidecarManifest::git_version),
-      json::required("minSupported", &vnt::core::SidecarManifest::min_supported),
-      json::required("maxTested", &vnt::core::SidecarManifest::max_tested),
-      json::defaulted("architectures", &vnt::core::SidecarManifest::architectures),
-      json::defaulted("sha256", &vnt::core::SidecarManifest::sha256)};
+  static constexpr auto fields =
+      std::tuple{json::required("gitVersion", &vnt::core::SidecarManifest::git_version),
+                 json::required("minSupported", &vnt::core::SidecarManifest::min_supported),
+                 json::required("maxTested", &vnt::core::SidecarManifest::max_tested),
+                 json::defaulted("architectures", &vnt::core::SidecarManifest::architectures),
+                 json::defaulted("sha256", &vnt::core::SidecarManifest::sha256)};
 };

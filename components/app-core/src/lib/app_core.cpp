@@ -36,8 +36,8 @@ Result<void> delete_retired_settings(const store::AppStore& app_store) {
 Result<void> delete_refused_ai_provider(const store::AppStore& app_store) {
   VNT_TRY(auto guard, store::lock_app_db(app_store));
   constexpr std::string_view read_step = "cannot read AI provider setting";
-  VNT_TRY(auto row, store::with_step(select_setting(guard.connection(), "ai", "provider"),
-                                     read_step));
+  VNT_TRY(auto row,
+          store::with_step(select_setting(guard.connection(), "ai", "provider"), read_step));
   if (!row) return Ok{};
   VNT_TRY(auto value, store::with_step(row->column_optional_text(0), read_step));
   if (!value || parse_ai_provider_setting(*value)) return Ok{};

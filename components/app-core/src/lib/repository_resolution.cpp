@@ -1,5 +1,4 @@
 #include "vantorel/app-core/app-core.h"
-
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/repo-discovery/catalogue.h"
@@ -20,9 +19,10 @@ Result<bool> newest_scan_safe_mode(const store::AppStore& repair_store,
   VNT_TRY(auto guard, store::lock_app_db(repair_store));
   constexpr std::string_view step = "cannot read safe mode";
   VNT_TRY(auto statement,
-          store::with_step(guard->prepare("SELECT safe_mode FROM doctor_scans WHERE repository_id = ?1\n"
-                                          "ORDER BY scanned_at DESC LIMIT 1"),
-                           step));
+          store::with_step(
+              guard->prepare("SELECT safe_mode FROM doctor_scans WHERE repository_id = ?1\n"
+                             "ORDER BY scanned_at DESC LIMIT 1"),
+              step));
   VNT_TRY_VOID(store::with_step(statement.bind_all(repository_id), step));
   VNT_TRY(bool has_row, store::with_step(statement.step(), step));
   if (!has_row) return false;

@@ -20,8 +20,8 @@ constexpr std::uint64_t kRetentionMax = 5000;
 template <class Number>
 std::optional<Number> parse_whole(std::string_view trimmed) {
   if (!trimmed.empty() && trimmed.front() == '+') trimmed.remove_prefix(1);
-  if (trimmed.empty() || !std::all_of(trimmed.begin(), trimmed.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; })) {
+  if (trimmed.empty() ||
+      !std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   Number number = 0;
@@ -67,16 +67,14 @@ Result<std::uint32_t> parse_ui_scale_percent(std::string_view text) {
   const std::string_view trimmed = text::trim_unicode_whitespace(text);
   const std::optional<std::uint32_t> percent = parse_whole<std::uint32_t>(trimmed);
   if (!percent) {
-    return invalid_request_error("interface scale \"" + std::string(trimmed) +
-                                 "\" is not a whole percent; expected " +
-                                 std::to_string(kUiScaleMin) + " to " +
-                                 std::to_string(kUiScaleMax));
+    return invalid_request_error(
+        "interface scale \"" + std::string(trimmed) + "\" is not a whole percent; expected " +
+        std::to_string(kUiScaleMin) + " to " + std::to_string(kUiScaleMax));
   }
   if (*percent < kUiScaleMin || *percent > kUiScaleMax) {
     return invalid_request_error("interface scale " + std::to_string(*percent) +
-                                 "% is outside the supported range " +
-                                 std::to_string(kUiScaleMin) + "\u2013" +
-                                 std::to_string(kUiScaleMax) + "%");
+                                 "% is outside the supported range " + std::to_string(kUiScaleMin) +
+                                 "\u2013" + std::to_string(kUiScaleMax) + "%");
   }
   return *percent;
 }
@@ -90,11 +88,10 @@ Result<std::uint64_t> parse_flight_retention_setting(std::string_view text) {
         std::to_string(kRetentionMin) + " and " + std::to_string(kRetentionMax));
   }
   if (*events < kRetentionMin || *events > kRetentionMax) {
-    return invalid_request_error("flight retention must be between " +
-                                 std::to_string(kRetentionMin) + " and " +
-                                 std::to_string(kRetentionMax) + " events per repository; " +
-                                 std::to_string(*events) +
-                                 " would delete history that cannot be recovered");
+    return invalid_request_error(
+        "flight retention must be between " + std::to_string(kRetentionMin) + " and " +
+        std::to_string(kRetentionMax) + " events per repository; " + std::to_string(*events) +
+        " would delete history that cannot be recovered");
   }
   return *events;
 }

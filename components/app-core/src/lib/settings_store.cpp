@@ -1,9 +1,10 @@
+#include "vantorel/app-core/app-core.h"
+
 #include <map>
 #include <string>
 #include <utility>
 
 #include "setting_rows.h"
-#include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
 
@@ -17,14 +18,10 @@ struct BuiltinDefault {
 };
 
 constexpr BuiltinDefault kDefaults[] = {
-    {"appearance", "reducedMotion", "false"},
-    {"appearance", "highContrast", "false"},
-    {"appearance", "uiScale", "100"},
-    {"safety", "flightRetentionEvents", "200"},
-    {"updates", "autoCheck", "true"},
-    {"diff-tools", "viewMode", "side-by-side"},
-    {"diff-tools", "whitespace", "show"},
-    {"diff-tools", "contextLines", "3"},
+    {"appearance", "reducedMotion", "false"}, {"appearance", "highContrast", "false"},
+    {"appearance", "uiScale", "100"},         {"safety", "flightRetentionEvents", "200"},
+    {"updates", "autoCheck", "true"},         {"diff-tools", "viewMode", "side-by-side"},
+    {"diff-tools", "whitespace", "show"},     {"diff-tools", "contextLines", "3"},
 };
 
 constexpr std::uint32_t kDefaultUiScale = 100;
@@ -132,19 +129,19 @@ Result<void> AppCore::settings_write(const std::vector<SettingsWritePatch>& patc
   // Each statement commits by itself: a failure leaves the entries before it written.
   for (const SettingsWritePatch& entry : patch) {
     if (!entry.value) {
-      VNT_TRY_VOID(store::with_step(
-          guard->execute("DELETE FROM settings WHERE group_id = ?1 AND key = ?2",
-                         entry.group_id, entry.key),
-          "cannot reset setting"));
+      VNT_TRY_VOID(
+          store::with_step(guard->execute("DELETE FROM settings WHERE group_id = ?1 AND key = ?2",
+                                          entry.group_id, entry.key),
+                           "cannot reset setting"));
       continue;
     }
-    VNT_TRY_VOID(store::with_step(
-        guard->execute("INSERT INTO settings (group_id, key, value, source) "
-                       "VALUES (?1, ?2, ?3, 'global') "
-                       "ON CONFLICT (group_id, key) DO UPDATE SET "
-                       "value = excluded.value, source = 'global'",
-                       entry.group_id, entry.key, *entry.value),
-        "cannot write setting"));
+    VNT_TRY_VOID(
+        store::with_step(guard->execute("INSERT INTO settings (group_id, key, value, source) "
+                                        "VALUES (?1, ?2, ?3, 'global') "
+                                        "ON CONFLICT (group_id, key) DO UPDATE SET "
+                                        "value = excluded.value, source = 'global'",
+                                        entry.group_id, entry.key, *entry.value),
+                         "cannot write setting"));
   }
   return Ok{};
 }
@@ -179,8 +176,8 @@ Result<std::uint32_t> AppCore::initial_ui_scale() const {
   {
     VNT_TRY(auto guard, store::lock_app_db(store));
     constexpr std::string_view step = "settings read failed";
-    VNT_TRY(auto row, store::with_step(select_setting(guard.connection(), "appearance", "uiScale"),
-                                       step));
+    VNT_TRY(auto row,
+            store::with_step(select_setting(guard.connection(), "appearance", "uiScale"), step));
     if (!row) return kDefaultUiScale;
     VNT_TRY(stored, store::with_step(row->column_text(0), step));
   }
