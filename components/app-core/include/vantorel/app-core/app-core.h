@@ -1,0 +1,118 @@
+// The application core: the one object that holds the back end (AppCore), built once at
+// start-up, with the settings store, Git runtime resolution and repository resolution that
+// the command methods share.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/git_runtime.h"
+#include "vantorel/app-core/settings.h"
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
+#include "vantorel/git-domain/records.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/json/value.h"
+#include "vantorel/policy-engine/policy-engine.h"
+
+namespace vnt::core {
+
+// What resolution makes of a repository id: the caller's own copy of the catalogue entry,
+// and where and how Git runs for it.
+struct ResolvedRepository {
+  Repository repository;
+  git::GitContext context;
+};
+
+// Built once by `bootstrap` and then shared, unchanged in its fields, for the life of the
+// process; its methods may run on many threads at once. Every store handle is a copy of
+// one AppStore and shares its connection and mutex.
+class AppCore {
+ public:
+  // Resolves the Git runtime (logging a warning "the bundled Git runtime was not used" with
+  // `kind` and `detail` when it met a problem), then constructs. `resource_folder` is used
+  // only to find the shipped Git runtime. Any construction error is returned unchanged.
+  static Result<std::shared_ptr<AppCore>> bootstrap(
+      const std::filesystem::path& app_db_path,
+      const std::optional<std::filesystem::path>& resource_folder,
+      std::shared_ptr<CoreEventSink> event_sink,
+      const std::vector<std::filesystem::path>& system_git_locations =
+          default_system_git_locations());
+
+  // Opens and migrates app.db, deletes retired settings and a refused AI provider, marks
+  // operations a previous run left in flight, reads the flight retention and builds the
+  // services. Fails with the error of the step that failed; what earlier steps wrote stays.
+  static Result<std::shared_ptr<AppCore>> construct(const std::filesystem::path& app_db_path,
+                                                    GitRuntimeResolution resolution,
+                                                    std::shared_ptr<CoreEventSink> event_sink);
+
+  AppCore(const AppCore&) = delete;
+  AppCore& operator=(const AppCore&) = delete;
+
+  // -- Repository resolution ------------------------------------------------------------
+
+  // The catalogue entry (VNT-REPO-DISCOVERY-0001 for an unknown id, also without Git), then
+  // the Git executable (VNT-GIT-RUNTIME-0008 from the recorded problem, else -0001), then
+  // the Safe Mode flag of the newest doctor scan (off when none or unreadable). Reads only.
+  Result<ResolvedRepository> resolve_repository(std::string_view repository_id) const;
+  // The stored folder text of a catalogued repository; needs no Git.
+  Result<std::string> repository_workdir(std::string_view repository_id) const;
+
+  // Emits RepositoryChanged with the reason "operation-completed".
+  void emit_repository_changed(std::string_view repository_id) const;
+
+  // -- Settings store -------------------------------------------------------------------
+
+  // Every setting grouped for display: a JSON array of {"entries", "id", "titleKey"} by
+  // group id in byte order, built-in defaults first in each group, retired rows hidden.
+  Result<json::Value> settings_get() const;
+  // Checks every entry first (organization lock, value check, the cloud's own groups) and
+  // writes nothing when one is refused; then stores or resets each entry in order. A failed
+  // statement ends the pass; the entries before it stay written.
+  Result<void> settings_write(const std::vector<SettingsWritePatch>& patch) const;
+  // None when the setting is missing or unreadable; VNT-OPERATION-0002 for a stored value
+  // the parser refuses.
+  Result<AiProviderSetting> ai_provider_setting() const;
+  // False only for a stored updates/autoCheck of exactly "false"; never fails.
+  bool update_auto_check_enabled() const;
+  // The stored interface scale, 100 when missing or refused by the parser; VNT-STORE-0001
+  // when the row cannot be read.
+  Result<std::uint32_t> initial_ui_scale() const;
+
+  // -- State, in declaration order ------------------------------------------------------
+  // Not yet here, joining with their components: provisioning_jobs, orchestrator (with
+  // CoreOperationEvents on event_sink), flight_recorder, providers, agent_coordination,
+  // sharing, ai_gateway, watchers (and the watch-dispatch thread), history_snapshots.
+
+  store::AppStore catalogue_store;
+  std::filesystem::path app_db_path;
+  std::optional<std::filesystem::path> git_path;
+  std::optional<SelectedGitRuntime> selected_git_runtime;
+  std::optional<GitRuntimeProblem> git_runtime_problem;
+  // The journal handle that crash recovery used; the orchestrator keeps it once it exists.
+  store::AppStore journal_store;
+  store::AppStore repair_store;
+  store::AppStore assistant_store;
+  std::shared_ptr<cloud::CloudSync> cloud;
+  policy::PolicyEngine policy_engine;
+  store::AppStore store;
+  std::shared_ptr<CoreEventSink> event_sink;
+
+  // Derived beside app.db, not created: where the checkpoint store and the agent
+  // coordination store keep their folders.
+  std::filesystem::path capsules_folder;
+  std::filesystem::path agents_folder;
+  // The flight retention read at start-up, for the retention pass.
+  std::uint64_t flight_retention_events = DEFAULT_FLIGHT_RETENTION_EVENTS;
+
+ private:
+  explicit AppCore(store::AppStore opened);
+};
+
+}  // namespace vnt::core

@@ -1,0 +1,48 @@
+// What the core reports to the user interface, through the sink the desktop shell gives it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace vnt::core {
+
+enum class RepositoryChangeReason { ExternalChange, OperationCompleted, Watcher };
+// "external-change", "operation-completed", "watcher".
+std::string_view repository_change_reason_name(RepositoryChangeReason reason);
+
+struct RepositoryChanged {
+  std::string repository_id;
+  RepositoryChangeReason reason = RepositoryChangeReason::ExternalChange;
+
+  friend bool operator==(const RepositoryChanged&, const RepositoryChanged&) = default;
+};
+
+// A message for the user interface's notification list; never stored by the core.
+struct Notification {
+  std::string id;  // "ntf-" and a UUID
+  std::string kind;
+  std::string title;
+  std::string body;
+  std::string created_at;  // UTC timestamp text
+  bool read = false;
+  std::optional<std::string> repository_id;
+  std::optional<std::string> action;
+
+  friend bool operator==(const Notification&, const Notification&) = default;
+};
+
+// The events of the core. Operation and provisioning progress join this list with the
+// orchestrator and the provisioning jobs.
+using CoreEvent = std::variant<RepositoryChanged, Notification>;
+
+// Implemented by the shell. `emit` may be called from any thread, concurrently; delivery
+// problems are the sink's own and never reach the core.
+class CoreEventSink {
+ public:
+  virtual ~CoreEventSink() = default;
+  virtual void emit(const CoreEvent& event) = 0;
+};
+
+}  // namespace vnt::core

@@ -1,0 +1,49 @@
+// The checks and parsers of the settings store, shared by the settings commands, the
+// workspace import and start-up. The store itself is a part of AppCore (app-core.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "vantorel/git-domain/error.h"
+
+namespace vnt::core {
+
+// One change of a settings write: a value to store, or none to reset the setting to its
+// default by deleting the stored row.
+struct SettingsWritePatch {
+  std::string group_id;
+  std::string key;
+  std::optional<std::string> value;
+};
+
+enum class AiProviderSetting { None, Hosted };
+
+using SettingName = std::pair<std::string_view, std::string_view>;  // group, key
+
+// Settings that no longer change any behaviour, in the order start-up deletes them.
+extern const std::array<SettingName, 11> RETIRED_SETTINGS;
+
+// Exact, case-sensitive comparison with RETIRED_SETTINGS.
+bool is_retired_setting(std::string_view group, std::string_view key);
+
+// Nothing when the value may be stored (a reset always may); else VNT-OPERATION-0002 with
+// the refusal as its what-happened text. Values are checked as written: the diff-tools
+// choices are compared untrimmed.
+Result<void> validate_setting_write(std::string_view group, std::string_view key,
+                                    std::optional<std::string_view> value);
+
+// "none" or "hosted" once surrounding white space is trimmed; else VNT-OPERATION-0002.
+Result<AiProviderSetting> parse_ai_provider_setting(std::string_view text);
+// A whole percent, 80 to 200, with an optional leading "+"; else VNT-OPERATION-0002.
+Result<std::uint32_t> parse_ui_scale_percent(std::string_view text);
+// A whole number of events per repository, 20 to 5000; else VNT-OPERATION-0002.
+Result<std::uint64_t> parse_flight_retention_setting(std::string_view text);
+
+inline constexpr std::uint64_t DEFAULT_FLIGHT_RETENTION_EVENTS = 200;
+
+}  // namespace vnt::core

@@ -1,0 +1,137 @@
+#include "vantorel/app-core/app-core.h"
+
+#include <string>
+#include <utility>
+
+#include "setting_rows.h"
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/log/log.h"
+#include "vantorel/operation-journal/operation-journal.h"
+
+namespace vnt::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kLogTarget = "app_core";
+
+// The folder holding app.db, or "." when the path names no folder.
+fs::path beside_app_db(const fs::path& app_db_path, std::string_view name) {
+  const fs::path parent = app_db_path.parent_path();
+  return (parent.empty() ? fs::path(".") : parent) / name;
+}
+
+Result<void> delete_retired_settings(const store::AppStore& app_store) {
+  VNT_TRY(auto guard, store::lock_app_db(app_store));
+  for (const auto& [group, key] : RETIRED_SETTINGS) {
+    VNT_TRY_VOID(store::with_step(
+        guard->execute("DELETE FROM settings WHERE group_id = ?1 AND key = ?2", group, key),
+        "cannot remove retired setting"));
+  }
+  return Ok{};
+}
+
+// A stored AI provider the parser refuses would fail every commit explanation; a NULL value
+// is left alone, as nothing reads it as a choice.
+Result<void> delete_refused_ai_provider(const store::AppStore& app_store) {
+  VNT_TRY(auto guard, store::lock_app_db(app_store));
+  constexpr std::string_view read_step = "cannot read AI provider setting";
+  VNT_TRY(auto row,
+          store::with_step(select_setting(guard.connection(), "ai", "provider"), read_step));
+  if (!row) return Ok{};
+  VNT_TRY(auto value, store::with_step(row->column_optional_text(0), read_step));
+  if (!value || parse_ai_provider_setting(*value)) return Ok{};
+  row.reset();
+  VNT_TRY_VOID(store::with_step(
+      guard->execute("DELETE FROM settings WHERE group_id = ?1 AND key = ?2", "ai", "provider"),
+      "cannot remove obsolete AI provider setting"));
+  return Ok{};
+}
+
+// Never fails: the default stands in for a lock, read or parse failure, and only a stored
+// value the parser refuses is worth a warning.
+std::uint64_t read_flight_retention(const store::AppStore& app_store) {
+  std::optional<std::string> stored;
+  {
+    auto guard = store::lock_app_db(app_store);
+    if (!guard) return DEFAULT_FLIGHT_RETENTION_EVENTS;
+    auto row = select_setting(guard->connection(), "safety", "flightRetentionEvents");
+    if (!row || !*row) return DEFAULT_FLIGHT_RETENTION_EVENTS;
+    auto value = (*row)->column_text(0);
+    if (!value) return DEFAULT_FLIGHT_RETENTION_EVENTS;
+    stored = std::move(value).value();
+  }
+  auto events = parse_flight_retention_setting(*stored);
+  if (events) return *events;
+  log::warn(kLogTarget, "stored flight retention is not a usable event count; keeping the default",
+            {log::Field("value", *stored)});
+  return DEFAULT_FLIGHT_RETENTION_EVENTS;
+}
+
+}  // namespace
+
+std::string_view repository_change_reason_name(RepositoryChangeReason reason) {
+  switch (reason) {
+    case RepositoryChangeReason::ExternalChange: return "external-change";
+    case RepositoryChangeReason::OperationCompleted: return "operation-completed";
+    case RepositoryChangeReason::Watcher: return "watcher";
+  }
+  return "external-change";
+}
+
+AppCore::AppCore(store::AppStore opened)
+    : catalogue_store(opened),
+      journal_store(opened),
+      repair_store(opened),
+      assistant_store(opened),
+      cloud(std::make_shared<cloud::CloudSync>(opened)),
+      policy_engine(opened),
+      store(std::move(opened)) {}
+
+Result<std::shared_ptr<AppCore>> AppCore::bootstrap(
+    const fs::path& app_db_path, const std::optional<fs::path>& resource_folder,
+    std::shared_ptr<CoreEventSink> event_sink, const std::vector<fs::path>& system_git_locations) {
+  GitRuntimeResolution resolution = resolve_git_runtime(resource_folder, system_git_locations);
+  if (resolution.problem) {
+    log::warn(kLogTarget, "the bundled Git runtime was not used",
+              {log::Field("kind", git_runtime_problem_kind_name(resolution.problem->kind)),
+               log::Field("detail", resolution.problem->detail)});
+  }
+  return construct(app_db_path, std::move(resolution), std::move(event_sink));
+}
+
+Result<std::shared_ptr<AppCore>> AppCore::construct(const fs::path& app_db_path,
+                                                    GitRuntimeResolution resolution,
+                                                    std::shared_ptr<CoreEventSink> event_sink) {
+  std::optional<fs::path> git_path;
+  if (resolution.runtime) git_path = resolution.runtime->path;
+
+  VNT_TRY(store::AppStore opened, store::open_app_db(app_db_path));
+  VNT_TRY_VOID(delete_retired_settings(opened));
+  VNT_TRY_VOID(delete_refused_ai_provider(opened));
+
+  std::shared_ptr<AppCore> core(new AppCore(std::move(opened)));
+  core->app_db_path = app_db_path;
+  core->git_path = std::move(git_path);
+  core->selected_git_runtime = std::move(resolution.runtime);
+  core->git_runtime_problem = std::move(resolution.problem);
+  core->event_sink = std::move(event_sink);
+
+  VNT_TRY(auto interrupted, journal::recover_interrupted(core->journal_store));
+  if (!interrupted.empty()) {
+    log::warn(kLogTarget, "crash recovery: operations marked requires-intervention",
+              {log::Field("count", interrupted.size())});
+  }
+
+  core->capsules_folder = beside_app_db(app_db_path, "capsules");
+  core->agents_folder = beside_app_db(app_db_path, "agents");
+  core->flight_retention_events = read_flight_retention(core->store);
+  return core;
+}
+
+void AppCore::emit_repository_changed(std::string_view repository_id) const {
+  event_sink->emit(
+      RepositoryChanged{std::string(repository_id), RepositoryChangeReason::OperationCompleted});
+}
+
+}  // namespace vnt::core

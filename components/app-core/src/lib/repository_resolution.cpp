@@ -1,0 +1,54 @@
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/repo-discovery/catalogue.h"
+
+namespace vnt::core {
+namespace {
+
+Result<Repository> catalogued(const store::AppStore& catalogue_store,
+                              std::string_view repository_id) {
+  VNT_TRY(auto entry, discovery::catalogue::get_repository(catalogue_store, repository_id));
+  if (!entry) return repository_not_catalogued_error(repository_id);
+  return std::move(entry).value();
+}
+
+// The safe_mode column of the repository's newest doctor scan; false when never scanned.
+Result<bool> newest_scan_safe_mode(const store::AppStore& repair_store,
+                                   std::string_view repository_id) {
+  VNT_TRY(auto guard, store::lock_app_db(repair_store));
+  constexpr std::string_view step = "cannot read safe mode";
+  VNT_TRY(auto statement,
+          store::with_step(
+              guard->prepare("SELECT safe_mode FROM doctor_scans WHERE repository_id = ?1\n"
+                             "ORDER BY scanned_at DESC LIMIT 1"),
+              step));
+  VNT_TRY_VOID(store::with_step(statement.bind_all(repository_id), step));
+  VNT_TRY(bool has_row, store::with_step(statement.step(), step));
+  if (!has_row) return false;
+  VNT_TRY(std::int64_t flag, store::with_step(statement.column_int64(0), step));
+  return flag != 0;
+}
+
+}  // namespace
+
+Result<ResolvedRepository> AppCore::resolve_repository(std::string_view repository_id) const {
+  // The catalogue comes first, so an unknown id reads as unknown even without Git.
+  VNT_TRY(Repository entry, catalogued(catalogue_store, repository_id));
+  if (!git_path) {
+    if (git_runtime_problem) return git_runtime_unavailable_error(*git_runtime_problem);
+    return git_not_found_error();
+  }
+  // An unreadable flag is not worth failing the command for; Safe Mode stays off.
+  const auto safe_mode = newest_scan_safe_mode(repair_store, repository_id);
+  git::GitContext context{*git_path, std::filesystem::path(entry.path_alias),
+                          safe_mode && *safe_mode};
+  return ResolvedRepository{std::move(entry), std::move(context)};
+}
+
+Result<std::string> AppCore::repository_workdir(std::string_view repository_id) const {
+  VNT_TRY(Repository entry, catalogued(catalogue_store, repository_id));
+  return std::move(entry.path_alias);
+}
+
+}  // namespace vnt::core

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_core_fixture.h"
+#include "vantorel/log/log.h"
+#include "vantorel/operation-journal/operation-journal.h"
+
+namespace vnt::core {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppCoreTest;
+
+class StartupTest : public AppCoreTest {
+ protected:
+  std::vector<log::Event> warnings() const {
+    std::vector<log::Event> out;
+    for (const log::Event& e : logs_.events("app_core")) {
+      if (e.level == log::Level::warn) out.push_back(e);
+    }
+    return out;
+  }
+  std::string stored_value(std::string_view group, std::string_view key) {
+    auto found = rows("SELECT ifnull(value, 'NULL') FROM settings WHERE group_id = '" +
+                      std::string(group) + "' AND key = '" + std::string(key) + "'");
+    return found.empty() ? "<no row>" : found.front();
+  }
+
+  log::CapturingSink logs_;
+};
+
+TEST_F(StartupTest, AFirstStartCreatesTheDatabaseAndDerivesFoldersWithoutCreatingThem) {
+  ASSERT_FALSE(fs::exists(db_path()));
+  AppCore& core = start();
+  EXPECT_TRUE(fs::exists(db_path()));
+  EXPECT_EQ(core.app_db_path, db_path());
+  EXPECT_EQ(core.capsules_folder, db_path().parent_path() / "capsules");
+  EXPECT_EQ(core.agents_folder, db_path().parent_path() / "agents");
+  EXPECT_FALSE(fs::exists(core.capsules_folder));
+  EXPECT_FALSE(fs::exists(core.agents_folder));
+  EXPECT_EQ(core.flight_retention_events, 200u);
+  EXPECT_FALSE(core.git_path);
+  EXPECT_TRUE(warnings().empty());
+  EXPECT_TRUE(sink_->events().empty());
+}
+
+TEST_F(StartupTest, TheElevenRetiredRowsAreDeletedInTheirOrderAndOthersStay) {
+  std::string insert = "INSERT INTO settings VALUES ('ai', 'provider', 'hosted', 'global')";
+  for (const auto& [group, key] : RETIRED_SETTINGS) {
+    insert += ", ('" + std::string(group) + "', '" + std::string(key) + "', 'x', 'global')";
+  }
+  // Records the order in which the rows go, across the core's own connection.
+  seed(insert + R"sql(, ('appearance', 'uiScale', '120', 'global');
+      CREATE TABLE deleted_rows (n INTEGER PRIMARY KEY, name TEXT);
+      CREATE TRIGGER log_delete AFTER DELETE ON settings
+        BEGIN INSERT INTO deleted_rows (name) VALUES (OLD.group_id || '/' || OLD.key); END)sql");
+  start();
+  std::vector<std::string> expected;
+  for (const auto& [group, key] : RETIRED_SETTINGS) {
+    expected.push_back(std::string(group) + "/" + std::string(key));
+  }
+  EXPECT_EQ(rows("SELECT name FROM deleted_rows ORDER BY n"), expected);
+  EXPECT_EQ(rows("SELECT group_id, key, value FROM settings ORDER BY group_id"),
+            (std::vector<std::string>{"ai|provider|hosted", "appearance|uiScale|120"}));
+}
+
+TEST_F(StartupTest, AFailedRetiredDeleteEndsStartUpAndKeepsTheDeletesBeforeIt) {
+  seed(R"sql(INSERT INTO settings VALUES ('appearance', 'theme', 'x', 'global'),
+                                        ('safety', 'checkpointPolicy', 'x', 'global');
+      CREATE TRIGGER stop_third BEFORE DELETE ON settings WHEN OLD.key = 'checkpointPolicy'
+        BEGIN SELECT RAISE(ABORT, 'disk says no'); END)sql");
+  auto built = construct();
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().code, "VNT-STORE-0001");
+  EXPECT_EQ(built.error().what_happened, "cannot remove retired setting: disk says no");
+  EXPECT_EQ(rows("SELECT key FROM settings"), std::vector<std::string>{"checkpointPolicy"});
+}
+
+TEST_F(StartupTest, AnAiProviderTheParserRefusesIsDeleted) {
+  struct Case {
+    std::string name;
+    std::string sql_value;
+    std::string after;
+  } cases[] = {
+      {"hosted", "'hosted'", "hosted"},
+      {"padded", "' hosted '", " hosted "},
+      {"none", "'none'", "none"},
+      {"NULL", "NULL", "NULL"},
+      {"other provider", "'byok-anthropic'", "<no row>"},
+      {"wrong case", "'Hosted'", "<no row>"},
+      {"empty", "''", "<no row>"},
+  };
+  for (const Case& c : cases) {
+    seed("DELETE FROM settings; INSERT INTO settings VALUES ('ai', 'provider', " + c.sql_value +
+         ", 'global')");
+    auto built = construct();
+    ASSERT_OK(built);
+    EXPECT_EQ(stored_value("ai", "provider"), c.after) << c.name;
+  }
+}
+
+TEST_F(StartupTest, AnUnusableStoredRetentionKeeps200WithOneWarningAndTheRowUnchanged) {
+  for (const std::string value : {"10", "abc"}) {
+    seed("INSERT OR REPLACE INTO settings VALUES ('safety', 'flightRetentionEvents', '" + value +
+         "', 'global')");
+    logs_.clear();
+    auto built = construct();
+    ASSERT_OK(built);
+    EXPECT_EQ((*built)->flight_retention_events, 200u) << value;
+    auto logged = warnings();
+    ASSERT_EQ(logged.size(), 1u) << value;
+    EXPECT_EQ(
+        logged[0].text,
+        "stored flight retention is not a usable event count; keeping the default value=" + value);
+    EXPECT_EQ(stored_value("safety", "flightRetentionEvents"), value);
+  }
+  seed("UPDATE settings SET value = ' 300' WHERE key = 'flightRetentionEvents'");
+  logs_.clear();
+  auto built = construct();
+  ASSERT_OK(built);
+  EXPECT_EQ((*built)->flight_retention_events, 300u);
+  EXPECT_TRUE(warnings().empty());
+}
+
+OperationRecord operation(std::string id, OperationStatus status) {
+  OperationRecord record;
+  record.id = std::move(id);
+  record.repository_id = "repo-a";
+  record.type = OperationType::Stage;
+  record.intent = "stage a file";
+  record.started_at = "2024-05-01T10:00:00Z";
+  record.status = status;
+  return record;
+}
+
+TEST_F(StartupTest, OperationsCaughtInFlightAreMarkedAndCountedOnce) {
+  {
+    auto opened = store::open_app_db(db_path());
+    ASSERT_OK(opened);
+    for (auto [id, status] : {std::pair("op-1", OperationStatus::Executing),
+                              std::pair("op-2", OperationStatus::Executing),
+                              std::pair("op-3", OperationStatus::Succeeded)}) {
+      ASSERT_EQ(
+          testing::outcome(journal::record_operation(*opened, operation(id, status), std::nullopt)),
+          "ok");
+    }
+  }
+  start();
+  EXPECT_EQ(rows("SELECT id, status FROM operations ORDER BY id"),
+            (std::vector<std::string>{"op-1|requires-intervention", "op-2|requires-intervention",
+                                      "op-3|succeeded"}));
+  auto logged = warnings();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].text, "crash recovery: operations marked requires-intervention count=2");
+
+  // A second start finds nothing left in flight.
+  logs_.clear();
+  ASSERT_EQ(testing::outcome(construct()), "ok");
+  EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(StartupTest, BootstrapWithoutGitWarnsAndBuildsTheCore) {
+  ::vnt::testing::TempDir nowhere;
+  auto built = AppCore::bootstrap(db_path(), std::nullopt, sink_, {nowhere / "git"});
+  ASSERT_OK(built);
+  EXPECT_FALSE((*built)->git_path);
+  EXPECT_FALSE((*built)->selected_git_runtime);
+  ASSERT_TRUE((*built)->git_runtime_problem);
+  EXPECT_EQ((*built)->git_runtime_problem->kind, GitRuntimeProblemKind::NoGitFound);
+  auto logged = warnings();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(
+      logged[0].text.rfind("the bundled Git runtime was not used kind=no-git-found detail=", 0), 0u)
+      << logged[0].text;
+}
+
+TEST_F(StartupTest, BootstrapKeepsTheSelectedSystemGit) {
+  auto git = testing::fake_git_reporting("2.45.1");
+  auto built = AppCore::bootstrap(db_path(), std::nullopt, sink_, {git.program()});
+  ASSERT_OK(built);
+  EXPECT_EQ((*built)->git_path, git.program());
+  ASSERT_TRUE((*built)->selected_git_runtime);
+  EXPECT_EQ((*built)->selected_git_runtime->version, "2.45.1");
+  ASSERT_TRUE((*built)->git_runtime_problem);
+  EXPECT_EQ((*built)->git_runtime_problem->kind, GitRuntimeProblemKind::SidecarMissing);
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_NE(warnings()[0].text.find("kind=sidecar-missing"), std::string::npos);
+}
+
+TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsStartUp) {
+  fs::create_directories(db_path());  // a folder where the file should be
+  auto built = construct();
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().code, "VNT-STORE-0001");
+}
+
+}  // namespace
+}  // namespace vnt::core

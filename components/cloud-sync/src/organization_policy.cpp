@@ -1,0 +1,61 @@
+#include "vantorel/cloud-sync/cloud-sync.h"
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/time.h"
+#include "vantorel/json/json.h"
+
+namespace vnt::cloud {
+
+std::optional<LockedSetting> LockedSetting::from_json(const json::Value& element) {
+  const json::Value* group = element.find("groupId");
+  const json::Value* key = element.find("key");
+  const json::Value* value = element.find("value");
+  if (!group || !group->is_string() || !key || !key->is_string() || !value || !value->is_string()) {
+    return std::nullopt;
+  }
+  LockedSetting entry{group->as_string(), key->as_string(), value->as_string(), {}};
+  if (const json::Value* reason = element.find("reason"); reason && reason->is_string()) {
+    entry.reason = reason->as_string();
+  }
+  return entry;
+}
+
+Result<void> policy_refuse_locked_setting(const json::Value& document, std::string_view group,
+                                          std::string_view key,
+                                          std::optional<std::string_view> value) {
+  const json::Value* locked = document.find("lockedSettings");
+  if (!locked || !locked->is_array()) return Ok{};
+  for (const json::Value& element : locked->as_array()) {
+    std::optional<LockedSetting> entry = LockedSetting::from_json(element);
+    if (!entry || entry->group_id != group || entry->key != key) continue;
+    if (value && *value == entry->value) continue;
+    return policy_locked_setting_error(entry->group_id, entry->key, entry->value, entry->reason);
+  }
+  return Ok{};
+}
+
+Result<std::optional<std::string>> CloudSync::read_setting(std::string_view group,
+                                                           std::string_view key) const {
+  VNT_TRY(auto guard, store::lock_app_db(store_));
+  constexpr std::string_view step = "cannot read setting";
+  VNT_TRY(auto statement,
+          store::with_step(
+              guard->prepare("SELECT value FROM settings WHERE group_id = ?1 AND key = ?2"), step));
+  VNT_TRY_VOID(store::with_step(statement.bind_all(group, key), step));
+  VNT_TRY(bool has_row, store::with_step(statement.step(), step));
+  if (!has_row) return std::optional<std::string>();
+  return store::with_step(statement.column_optional_text(0), step);
+}
+
+Result<void> CloudSync::cached_organization_policy(std::string_view group, std::string_view key,
+                                                   std::optional<std::string_view> value) const {
+  VNT_TRY(auto document_text, read_setting("cloud-policy", "doc"));
+  if (!document_text) return Ok{};
+  VNT_TRY(auto expires_at, read_setting("cloud-policy", "expiresAt"));
+  // Compared as texts, byte by byte: a date alone sorts before every time of that day.
+  if (expires_at && *expires_at <= now_utc_text()) return Ok{};
+  auto document = json::parse(*document_text);
+  if (!document) return Ok{};
+  return policy_refuse_locked_setting(*document, group, key, value);
+}
+
+}  // namespace vnt::cloud
