@@ -6,4 +6,5 @@
 
 #include "vantorel/flight-recorder/flight_event.h"
 #include "vantorel/flight-recorder/recorder.h"
+#include "vantorel/flight-recorder/state_change.h"
 #include "vantorel/flight-recorder/state_snapshot.h"

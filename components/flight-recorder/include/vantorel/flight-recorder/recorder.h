@@ -36,6 +36,19 @@ struct CreatedCapsule {
   std::optional<std::string> operation_id;
 };
 
+// Why a reconciliation runs. Only an overflow changes what it records.
+enum class ReconcileTrigger : std::uint8_t {
+  WatcherEvent = 0,
+  WindowFocus = 1,
+  ExplicitCheck = 2,
+  WatcherOverflow = 3,
+};
+
+struct ReconcileOutcome {
+  std::vector<FlightEvent> events;  // the events stored, in the order recorded
+  bool changed = false;             // the state hash differs from the baseline's
+};
+
 // The baselines and the reconciliation lock that every copy of a recorder shares.
 struct ReconcileState;
 
@@ -95,6 +108,20 @@ class FlightRecorder {
   Result<void> record_interrupted_operations(const std::vector<OperationRecord>& records) const;
   // An event its caller built whole; exactly what insert_event answers.
   Result<std::optional<std::string>> record_external_event(const FlightEvent& event) const;
+
+  // ---- Outside changes
+
+  // Captures the repository's state and keeps it as its baseline, so that what changed
+  // before now is never reported. A capture failure is returned; the old baseline stays.
+  Result<void> record_baseline(const git::GitContext& ctx, std::string_view repository_id) const;
+  // Compares a fresh snapshot with the baseline and records the differences as events of
+  // an outside actor, leaving out reference movements the program itself recorded in the
+  // last 5 seconds. The first call for a repository only records a baseline. When reading
+  // the recent events or storing an event fails, the previous baseline is put back so the
+  // next call reports what was not stored. One reconciliation at a time, process-wide.
+  Result<ReconcileOutcome> reconcile_external_changes(const git::GitContext& ctx,
+                                                      std::string_view repository_id,
+                                                      ReconcileTrigger trigger) const;
 
   // The current time as timestamp text, by this recorder's clock.
   std::string now_text() const;
