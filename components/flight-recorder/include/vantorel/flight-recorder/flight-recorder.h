@@ -8,3 +8,4 @@
 #include "vantorel/flight-recorder/recorder.h"
 #include "vantorel/flight-recorder/state_change.h"
 #include "vantorel/flight-recorder/state_snapshot.h"
+#include "vantorel/flight-recorder/watchers.h"
