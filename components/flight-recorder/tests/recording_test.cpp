@@ -188,7 +188,11 @@ TEST_F(RecordingTest, InterruptedOperationsGiveOneEventEachWithARepository) {
   OperationRecord second_rebase = rebase;  // same type, title and refs: another operation
   second_rebase.id = "op-3";
   second_rebase.checkpoint_id.reset();
-  ASSERT_CALL_OK(recorder_->record_interrupted_operations({rebase, orphan, second_rebase}));
+  // Rows of one second are ordered by their random ids, so each step gets a second of its
+  // own to keep "the newest row" well defined.
+  ASSERT_CALL_OK(recorder_->record_interrupted_operations({rebase, orphan}));
+  advance(1);
+  ASSERT_CALL_OK(recorder_->record_interrupted_operations({second_rebase}));
   advance(1);
   ASSERT_CALL_OK(recorder_->record_interrupted_operations({second_rebase}));  // a repeat
 
