@@ -83,6 +83,8 @@ class FakeBackend {
     bool hold_watch = false;
     bool holding = false;
     std::string thread_name;
+    bool descends_into_ignored = false;
+    bool skips_ordinary = false;
   };
 
   class Watcher final : public watcher::ChangeWatcher {
@@ -94,8 +96,13 @@ class FakeBackend {
       ++shared_->destroyed;
       shared_->changed.notify_all();
     }
-    Expected<void, std::string> watch_recursive(const fs::path& root, const watcher::WatchOptions&) override {
+    Expected<void, std::string> watch_recursive(const fs::path& root,
+                                                const watcher::WatchOptions& options) override {
       std::unique_lock lock(shared_->mutex);
+      for (std::string_view name : {"node_modules", "target", "dist", "build", ".next", ".turbo", ".cache"})
+        if (!options.skip_folder || !options.skip_folder(name)) shared_->descends_into_ignored = true;
+      if (options.skip_folder && (options.skip_folder("src") || options.skip_folder("build.rs")))
+        shared_->skips_ordinary = true;
       shared_->holding = true;
       shared_->changed.notify_all();
       shared_->changed.wait(lock, [&] { return !shared_->hold_watch; });
@@ -179,6 +186,9 @@ TEST_F(WatchersTest, WatchReturnsOnceReadyAndASecondWatchStartsNothing) {
   // The Git directory lies in the working tree: one root, canonical.
   EXPECT_EQ(backend_.shared_->roots, std::vector<fs::path>{fs::canonical(tree_.path())});
   EXPECT_EQ(backend_.shared_->thread_name, "vantorel-watch-");
+  // Generated folders are not descended into, so they cannot use up the watch limit.
+  EXPECT_FALSE(backend_.shared_->descends_into_ignored);
+  EXPECT_FALSE(backend_.shared_->skips_ordinary);
 }
 
 TEST_F(WatchersTest, AGitDirectoryOutsideTheWorkingTreeIsASecondRoot) {
