@@ -62,8 +62,7 @@ class InotifyWatcher final : public ChangeWatcher {
     std::lock_guard lock(mutex_);
     roots_.push_back(options);
     std::vector<int> added;
-    std::vector<fs::path> found;
-    auto done = add_tree(root, roots_.size() - 1, /*is_root=*/true, added, found);
+    auto done = add_tree(root, roots_.size() - 1, /*is_root=*/true, added, nullptr);
     if (!done) {
       for (int wd : added) {
         ::inotify_rm_watch(inotify_.get(), wd);
@@ -74,11 +73,13 @@ class InotifyWatcher final : public ChangeWatcher {
   }
 
  private:
-  // Watches `top` and the folders below it, collecting every entry seen into `found`. Fails
+  // Watches `top` and the folders below it, collecting every entry seen into `found` when
+  // given (for a folder that appeared while watching, whose entries' own events were missed).
+  // Fails
   // on the first folder that cannot be watched for a reason other than having gone away
   // (a root that is missing fails too).
   Expected<void, std::string> add_tree(const fs::path& top, std::size_t root, bool is_root,
-                                       std::vector<int>& added, std::vector<fs::path>& found) {
+                                       std::vector<int>& added, std::vector<fs::path>* found) {
     const WatchOptions& options = roots_[root];
     std::vector<fs::path> pending = {top};
     while (!pending.empty()) {
@@ -95,7 +96,7 @@ class InotifyWatcher final : public ChangeWatcher {
       std::error_code ec;
       fs::directory_iterator it(folder, ec);
       for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        found.push_back(it->path());
+        if (found) found->push_back(it->path());
         std::error_code type_ec;
         if (!fs::is_directory(it->symlink_status(type_ec))) continue;
         const std::string name = it->path().filename().string();
@@ -156,7 +157,7 @@ class InotifyWatcher final : public ChangeWatcher {
         const WatchOptions& options = roots_[root];
         if (options.skip_folder && options.skip_folder(name)) continue;
         std::vector<int> added;
-        if (auto done = add_tree(path, root, /*is_root=*/false, added, paths); !done)
+        if (auto done = add_tree(path, root, /*is_root=*/false, added, &paths); !done)
           errors.push_back(WatchError{"cannot watch new folder " + path.string() + ": " + done.error(), false});
       }
     }
