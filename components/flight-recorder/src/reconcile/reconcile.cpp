@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "../store/event_rows.h"
 #include "../store/reconcile_state.h"
 #include "describe_change.h"
 #include "vantorel/flight-recorder/recorder.h"
@@ -83,13 +84,8 @@ namespace {
 
 FlightEvent outside_event(const FlightRecorder& recorder, std::string_view repository_id,
                           const std::string& before_hash, const std::string& after_hash) {
-  FlightEvent event;
-  event.id = new_flight_event_id();
-  event.repository_id = std::string(repository_id);
-  event.timestamp = recorder.now_text();
-  event.origin = FlightOrigin::Unknown;
-  event.initiator = FlightInitiator::External;
-  event.attribution_confidence = AttributionConfidence::Inferred;
+  FlightEvent event = new_event(repository_id, recorder.now_text(), FlightOrigin::Unknown,
+                                FlightInitiator::External, AttributionConfidence::Inferred);
   event.detail = std::string(kOutsideDetail);
   event.before_state_hash = before_hash;
   event.after_state_hash = after_hash;

@@ -61,6 +61,18 @@ Result<std::vector<T>> list_of(const std::string& stored, std::string_view what)
 
 std::string new_flight_event_id() { return "fe-" + crypto::uuid_v4(); }
 
+FlightEvent new_event(std::string_view repository_id, std::string timestamp, FlightOrigin origin,
+                      FlightInitiator initiator, AttributionConfidence confidence) {
+  FlightEvent event;
+  event.id = new_flight_event_id();
+  event.repository_id = std::string(repository_id);
+  event.timestamp = std::move(timestamp);
+  event.origin = origin;
+  event.initiator = initiator;
+  event.attribution_confidence = confidence;
+  return event;
+}
+
 std::string movements_json(const std::vector<RefMovement>& movements) {
   return json::to_json(movements);
 }

@@ -22,6 +22,11 @@ inline constexpr std::string_view kEventColumns =
 // "bad flight row: …", "corrupt enum value \"…\": …" or "corrupt {list} in flight event: …".
 Result<FlightEvent> read_event_row(const store::Statement& row);
 
+// A new event of the repository with a fresh id, the given time stamp and attribution;
+// every other field is left to the caller.
+FlightEvent new_event(std::string_view repository_id, std::string timestamp, FlightOrigin origin,
+                      FlightInitiator initiator, AttributionConfidence confidence);
+
 // The compact JSON stored in ref_movements_json and compared by the repeat guard.
 std::string movements_json(const std::vector<RefMovement>& movements);
 std::string domains_json(const std::vector<RestorableDomain>& domains);

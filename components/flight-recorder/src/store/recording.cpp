@@ -1,3 +1,4 @@
+#include "event_rows.h"
 #include "vantorel/flight-recorder/recorder.h"
 #include "vantorel/git-native-adapter/redact.h"
 
@@ -63,14 +64,8 @@ std::optional<std::string> attributed_command(const OperationRecord& record) {
 
 // The fields every recording of the program's own actions shares.
 FlightEvent own_event(const FlightRecorder& recorder, std::string_view repository_id) {
-  FlightEvent event;
-  event.id = new_flight_event_id();
-  event.repository_id = std::string(repository_id);
-  event.timestamp = recorder.now_text();
-  event.origin = FlightOrigin::Desktop;
-  event.initiator = FlightInitiator::App;
-  event.attribution_confidence = AttributionConfidence::Exact;
-  return event;
+  return new_event(repository_id, recorder.now_text(), FlightOrigin::Desktop, FlightInitiator::App,
+                   AttributionConfidence::Exact);
 }
 
 FlightEvent interrupted_event(const FlightRecorder& recorder, const OperationRecord& record) {
