@@ -2,16 +2,20 @@
 // folder created or moved in later gets its watches when its event arrives. Entries already
 // inside such a folder by then are reported as changed, since their own events came before
 // the folder was watched.
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -75,9 +79,8 @@ class InotifyWatcher final : public ChangeWatcher {
  private:
   // Watches `top` and the folders below it, collecting every entry seen into `found` when
   // given (for a folder that appeared while watching, whose entries' own events were missed).
-  // Fails
-  // on the first folder that cannot be watched for a reason other than having gone away
-  // (a root that is missing fails too).
+  // Fails on the first folder that cannot be watched or listed for a reason other than
+  // having gone away (a root that is missing fails too).
   Expected<void, std::string> add_tree(const fs::path& top, std::size_t root, bool is_root,
                                        std::vector<int>& added, std::vector<fs::path>* found) {
     const WatchOptions& options = roots_[root];
@@ -93,17 +96,33 @@ class InotifyWatcher final : public ChangeWatcher {
       }
       added.push_back(wd);
       folders_[wd] = WatchedFolder{folder, root};
-      std::error_code ec;
-      fs::directory_iterator it(folder, ec);
-      for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (found) found->push_back(it->path());
-        std::error_code type_ec;
-        if (!fs::is_directory(it->symlink_status(type_ec))) continue;
-        const std::string name = it->path().filename().string();
-        if (options.skip_folder && options.skip_folder(name)) continue;
-        pending.push_back(it->path());
+      // Plain readdir: a path is built only for the folders to descend into, not for each
+      // of the (many more) files.
+      std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+      if (!listing) {
+        const int error = errno;
+        if (vanished(error)) continue;
+        return files::error_text(error);
       }
-      if (ec && !vanished(ec.value())) return ec.message();
+      for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing.get());
+        if (!entry) {
+          if (errno != 0 && !vanished(errno)) return files::error_text(errno);
+          break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (found) found->push_back(folder / name);
+        bool is_folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+          struct stat info {};
+          is_folder = ::fstatat(::dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISDIR(info.st_mode);
+        }
+        if (!is_folder || (options.skip_folder && options.skip_folder(name))) continue;
+        pending.push_back(folder / name);
+      }
     }
     return Ok{};
   }
