@@ -3,7 +3,9 @@
 //   against the snapshot's seven Git commands started bare (argv and environment as the
 //   runner builds them, output read and dropped) and `sha256sum` of the index;
 // - a repository watcher's time to readiness on a tree of 100,000 files in 10,000 folders,
-//   against `find -type d` over the same tree.
+//   against `find -type d` over the same tree;
+// - the notices a watcher sends for one `git checkout` rewriting 20,000 files (counter
+//   "notices", expected 1), and the reconciliation that follows it.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "vantorel/app-store/app-store.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 
 extern char** environ;
@@ -188,8 +191,72 @@ void BM_FindFolders(benchmark::State& state) {
   for (auto _ : state) run(tree.dir, {"find", tree.dir.string(), "-type", "d"});
 }
 
+// Two branches of 20,000 files (100 per folder) that differ in every file.
+struct TwoBranches {
+  TwoBranches() : dir(temp_folder("checkout")) {
+    std::string stream;
+    for (int branch = 0; branch < 2; ++branch) {
+      stream += std::string("commit refs/heads/") + (branch ? "other" : "main") +
+                "\ncommitter C O Mitter <committer@example.com> 1600000000 +0000\ndata 5\nfiles\n";
+      for (int i = 0; i < 20000; ++i) {
+        const std::string content = "file " + std::to_string(i) + " of " + std::to_string(branch) + "\n";
+        stream += "M 100644 inline d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt\ndata " +
+                  std::to_string(content.size()) + "\n" + content + "\n";
+      }
+    }
+    run(dir, {"git", "init", "-q", "-b", "main"});
+    run(dir, {"git", "fast-import", "--quiet"}, stream);
+    run(dir, {"git", "reset", "-q", "--hard"});
+  }
+  ~TwoBranches() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir;
+};
+
+void checkout_run(benchmark::State& state, TwoBranches& repo, const GitContext& ctx, const fs::path& db_dir);
+
+void BM_CheckoutNoticesAndReconcile(benchmark::State& state) {
+  static TwoBranches repo;
+  const GitContext ctx{"/usr/bin/git", repo.dir, false};
+  const fs::path db_dir = temp_folder("appdb");
+  checkout_run(state, repo, ctx, db_dir);
+  std::error_code ec;
+  fs::remove_all(db_dir, ec);
+}
+
+void checkout_run(benchmark::State& state, TwoBranches& repo, const GitContext& ctx, const fs::path& db_dir) {
+  auto store = vnt::store::open_app_db(db_dir / "app.db");
+  if (!store) throw std::runtime_error(store.error().what_happened);
+  vnt::flight::FlightRecorder recorder(*store);
+  vnt::flight::NoticeQueue notices;
+  vnt::flight::RepositoryWatchers watchers(notices);
+  if (auto watched = watchers.watch("bench", repo.dir, repo.dir / ".git"); !watched)
+    throw std::runtime_error(watched.error().what_happened);
+  bool on_other = false;
+  std::uint64_t total_notices = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!recorder.record_baseline(ctx, "bench")) throw std::runtime_error("baseline failed");
+    on_other = !on_other;
+    run(repo.dir, {"git", "checkout", "-q", on_other ? "other" : "main"});
+    // Every notice of the checkout: the first one, then any that follow within two seconds.
+    int count = 0;
+    for (auto notice = notices.receive_for(std::chrono::seconds(60)); notice;
+         notice = notices.receive_for(std::chrono::seconds(2)))
+      ++count;
+    total_notices += static_cast<std::uint64_t>(count);
+    state.ResumeTiming();
+    auto outcome = recorder.reconcile_external_changes(ctx, "bench", vnt::flight::ReconcileTrigger::WatcherEvent);
+    if (!outcome || !outcome->changed) throw std::runtime_error("reconciliation found nothing");
+  }
+  state.counters["notices"] = benchmark::Counter(static_cast<double>(total_notices), benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
+BENCHMARK(BM_CheckoutNoticesAndReconcile)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_SnapshotCaptureAndHash)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_SnapshotCommandsBare)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_WatcherReadiness)->Unit(benchmark::kMillisecond)->MinTime(3);
