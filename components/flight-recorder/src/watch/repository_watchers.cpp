@@ -125,14 +125,24 @@ struct WatchPlan {
 void mark_dead(WatcherRegistry& registry, const WatchPlan& plan, std::string_view why) {
   const std::string name = "vantorel-watch-" + plan.repository_id;
   registry.log(name + ": stopped on its own: " + std::string(why));
-  {
-    std::lock_guard lock(registry.slots_mutex);
+  auto own_slot = [&]() -> RunningSlot* {
     auto it = registry.slots.find(plan.repository_id);
     auto* running = it == registry.slots.end() ? nullptr : std::get_if<RunningSlot>(&it->second);
-    if (!running || running->generation != plan.generation) return;
-    running->dead = true;
+    return running && running->generation == plan.generation ? running : nullptr;
+  };
+  {
+    std::lock_guard lock(registry.slots_mutex);
+    if (!own_slot()) return;
   }
+  // The text first, so that whoever sees the slot dead also finds why.
   registry.store_error(plan.repository_id, watcher_failure(why));
+  bool marked = false;
+  {
+    std::lock_guard lock(registry.slots_mutex);
+    if (RunningSlot* running = own_slot()) running->dead = marked = true;
+  }
+  // Unwatched meanwhile: the text must not outlive the slot.
+  if (!marked) registry.forget_error(plan.repository_id);
 }
 
 void send_notice(const WatcherRegistry& registry, const WatchPlan& plan, const BatchFlags& flags) {
