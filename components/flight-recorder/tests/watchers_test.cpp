@@ -131,13 +131,14 @@ class FakeBackend {
     };
   }
 
-  // Delivers results to the newest live watcher, all at once.
+  // Delivers results to the newest watcher, all at once; nothing once it is gone.
   void push(std::vector<watcher::WatchResult> results) {
     watcher::EventHandler handler;
     {
       std::lock_guard lock(shared_->mutex);
       handler = shared_->handlers.back();
     }
+    if (!handler) return;  // that watcher is gone
     for (auto& r : results) handler(std::move(r));
   }
 
