@@ -1,0 +1,138 @@
+// The flight recorder: the single owner of the `flight_events` table of app.db. It stores
+// events behind a guard against immediate repeats, reads a repository's timeline back,
+// trims it to a retention count, records the program's own actions, and reconciles
+// changes made outside the program against in-memory baselines.
+//
+// Every statement takes the shared app.db lock and releases it at once, never across Git
+// commands or file work, so no function here may be called while the caller holds that
+// lock. Database failures are store_error (VNT-STORE-0001) naming the failing step; a
+// poisoned lock is returned as app-store reports it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/flight-recorder/flight_event.h"
+#include "vantorel/flight-recorder/state_snapshot.h"
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/operation-journal/operation_model.h"
+
+namespace vnt::flight {
+
+// Seconds since 1970-01-01T00:00:00Z. Tests pass their own to move time without sleeping.
+using Clock = std::function<std::uint64_t()>;
+
+// The parts of a created capsule or checkpoint that its timeline entry names.
+struct CreatedCapsule {
+  std::string id;
+  std::string label;
+  std::optional<std::string> operation_id;
+};
+
+// Why a reconciliation runs. Only an overflow changes what it records.
+enum class ReconcileTrigger : std::uint8_t {
+  WatcherEvent = 0,
+  WindowFocus = 1,
+  ExplicitCheck = 2,
+  WatcherOverflow = 3,
+};
+
+struct ReconcileOutcome {
+  std::vector<FlightEvent> events;  // the events stored, in the order recorded
+  bool changed = false;             // the state hash differs from the baseline's
+};
+
+// The baselines and the reconciliation lock that every copy of a recorder shares.
+struct ReconcileState;
+
+class FlightRecorder {
+ public:
+  // Copies are cheap and share the connection and the reconciliation state. Without a
+  // clock the wall clock is used.
+  explicit FlightRecorder(store::AppStore store, Clock clock = {});
+
+  // ---- The event store
+
+  // Stores a complete event and returns its id; none when it repeats the repository's
+  // newest row (same type, title, compact movement JSON, operation id and checkpoint id,
+  // timestamps both readable and at most 30 seconds apart either way), in which case
+  // nothing is written. Fails with "cannot dedupe flight events: …" or "cannot record
+  // flight event: …" (an id already present, for one) and then writes nothing.
+  Result<std::optional<std::string>> insert_event(const FlightEvent& event) const;
+
+  // The repository's events, newest first (timestamp, then id, both descending), at most
+  // `limit`. One unreadable row fails the whole list with the row reader's error.
+  Result<std::vector<FlightEvent>> list_events(std::string_view repository_id,
+                                               std::uint32_t limit) const;
+  // None when no event of that repository has the id.
+  Result<std::optional<FlightEvent>> get_event(std::string_view repository_id,
+                                               std::string_view event_id) const;
+  // 0 when the events cannot be read; never an error.
+  std::uint64_t count_events(std::string_view repository_id) const;
+  // Among the repository's 50 newest events, those the program itself recorded whose
+  // timestamps lie within `window_secs` of now, either way; newest first.
+  Result<std::vector<FlightEvent>> recent_app_events(std::string_view repository_id,
+                                                     std::uint64_t window_secs) const;
+  // Detaches every event from a checkpoint being deleted (no checkpoint id, no restorable
+  // domains) and returns how many changed.
+  Result<std::uint64_t> unlink_checkpoint(std::string_view checkpoint_id) const;
+  // Deletes the repository's events beyond the `retention` newest, sparing pinned events,
+  // events naming a protected checkpoint or one an unfinished journaled operation still
+  // references, and events of an operation the journal shows in flight. Returns the number
+  // deleted. Stops at the first failure; rows deleted before it stay deleted.
+  Result<std::uint64_t> trim_to_retention(std::string_view repository_id, std::uint64_t retention,
+                                          const store::AppStore& journal,
+                                          const std::vector<std::string>& protected_checkpoints) const;
+
+  // ---- Recording the program's own actions (each goes through insert_event's guard)
+
+  // An executed operation with the state hashes taken around it (empty when not taken).
+  Result<std::optional<std::string>> record_operation(std::string_view repository_id,
+                                                      const OperationRecord& record,
+                                                      std::string_view before_state_hash,
+                                                      std::string_view after_state_hash) const;
+  Result<std::optional<std::string>> record_restore(std::string_view repository_id,
+                                                    const OperationRecord& record) const;
+  Result<std::optional<std::string>> record_capsule_created(std::string_view repository_id,
+                                                            const CreatedCapsule& capsule,
+                                                            FlightInitiator initiator) const;
+  // One event per record with a repository, in the given order. Stops at the first insert
+  // failure and returns it; events stored before it stay.
+  Result<void> record_interrupted_operations(const std::vector<OperationRecord>& records) const;
+  // An event its caller built whole; exactly what insert_event answers.
+  Result<std::optional<std::string>> record_external_event(const FlightEvent& event) const;
+
+  // ---- Outside changes
+
+  // Captures the repository's state and keeps it as its baseline, so that what changed
+  // before now is never reported. A capture failure is returned; the old baseline stays.
+  Result<void> record_baseline(const git::GitContext& ctx, std::string_view repository_id) const;
+  // Compares a fresh snapshot with the baseline and records the differences as events of
+  // an outside actor, leaving out reference movements the program itself recorded in the
+  // last 5 seconds. The first call for a repository only records a baseline. When reading
+  // the recent events or storing an event fails, the previous baseline is put back so the
+  // next call reports what was not stored. One reconciliation at a time, process-wide.
+  Result<ReconcileOutcome> reconcile_external_changes(const git::GitContext& ctx,
+                                                      std::string_view repository_id,
+                                                      ReconcileTrigger trigger) const;
+
+  // The current time as timestamp text, by this recorder's clock.
+  std::string now_text() const;
+
+ private:
+  Result<std::vector<FlightEvent>> list_up_to(std::string_view repository_id,
+                                              std::int64_t limit) const;
+
+  store::AppStore store_;
+  Clock clock_;
+  std::shared_ptr<ReconcileState> shared_;
+};
+
+}  // namespace vnt::flight

@@ -1,0 +1,24 @@
+// The state every copy of a recorder shares with the reconciliation of outside changes.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/flight-recorder/recorder.h"
+
+namespace vnt::flight {
+
+struct ReconcileState {
+  explicit ReconcileState(store::AppStore copy) : store(std::move(copy)) {}
+
+  store::AppStore store;
+  // Taken for the whole of every baseline recording and reconciliation, all repositories
+  // together; `baselines_mutex` is taken inside it, only while a baseline is swapped.
+  std::mutex reconcile_lock;
+  std::mutex baselines_mutex;
+  std::map<std::string, RepositoryStateSnapshot, std::less<>> baselines;
+};
+
+}  // namespace vnt::flight

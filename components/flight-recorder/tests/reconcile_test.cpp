@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include "flight_fixture.h"
+#include "reconcile/describe_change.h"
+
+namespace vnt::flight {
+namespace {
+
+using testing::FlightTest;
+using vnt::testing::GitRepo;
+using Kind = StateChange::Kind;
+using Titles = std::vector<std::string>;
+
+constexpr std::string_view kArrow = " \xE2\x86\x92 ";
+
+class ReconcileTest : public FlightTest {
+ protected:
+  git::GitContext ctx() const { return git::GitContext{"git", repo_.root(), false}; }
+  ReconcileOutcome reconcile(ReconcileTrigger trigger = ReconcileTrigger::WatcherEvent) {
+    auto outcome = recorder_->reconcile_external_changes(ctx(), "repo-a", trigger);
+    EXPECT_OK(outcome);
+    return outcome ? *outcome : ReconcileOutcome{};
+  }
+  static Titles titles(const ReconcileOutcome& outcome) {
+    Titles out;
+    for (const FlightEvent& e : outcome.events) out.push_back(e.title);
+    return out;
+  }
+  void baseline() { ASSERT_CALL_OK(recorder_->record_baseline(ctx(), "repo-a")); }
+
+  GitRepo repo_;
+};
+
+std::string arrow(std::string_view a, std::string_view b) {
+  return std::string(a) + std::string(kArrow) + std::string(b);
+}
+
+TEST_F(ReconcileTest, TheFirstCallOnlyRecordsABaseline) {
+  repo_.commit("one", "a.txt", "a");
+  for (int n = 0; n < 2; ++n) {
+    ReconcileOutcome outcome = reconcile();
+    EXPECT_TRUE(outcome.events.empty());
+    EXPECT_FALSE(outcome.changed);
+  }
+  EXPECT_EQ(recorder_->count_events("repo-a"), 0u);
+}
+
+TEST_F(ReconcileTest, ACommitInATerminalMovesTheBranchAndHead) {
+  const std::string old_id = repo_.commit("one", "a.txt", "a");
+  baseline();
+  const std::string new_id = repo_.commit("two", "a.txt", "b");
+  ReconcileOutcome outcome = reconcile();
+  EXPECT_TRUE(outcome.changed);
+  EXPECT_EQ(titles(outcome),
+            (Titles{"Branch updated: main (" + arrow(old_id.substr(0, 7), new_id.substr(0, 7)) + ")",
+                    "HEAD moved: " + arrow(old_id.substr(0, 7), new_id.substr(0, 7))}));
+  ASSERT_EQ(outcome.events.size(), 2u);
+  const FlightEvent& ref = outcome.events[0];
+  EXPECT_EQ(ref.type, FlightEventType::RefChange);
+  EXPECT_EQ(ref.origin, FlightOrigin::Unknown);
+  EXPECT_EQ(ref.initiator, FlightInitiator::External);
+  EXPECT_EQ(ref.attribution_confidence, AttributionConfidence::Inferred);
+  EXPECT_EQ(ref.detail,
+            "Detected outside Vantorel (terminal or another tool). The exact command was not "
+            "observed; this records what changed, not how.");
+  EXPECT_EQ(ref.ref_movements, (std::vector<RefMovement>{{"refs/heads/main", old_id, new_id}}));
+  EXPECT_EQ(ref.restorable_domains, std::vector<RestorableDomain>{RestorableDomain::Refs});
+  EXPECT_FALSE(ref.operation_id);
+  EXPECT_FALSE(ref.outcome);
+  const FlightEvent& head = outcome.events[1];
+  EXPECT_EQ(head.type, FlightEventType::HeadChange);
+  EXPECT_EQ(head.ref_movements, (std::vector<RefMovement>{{"HEAD", old_id, new_id}}));
+  EXPECT_TRUE(head.restorable_domains.empty());
+  EXPECT_EQ(head.before_state_hash, ref.before_state_hash);
+  EXPECT_EQ(head.after_state_hash, ref.after_state_hash);
+  EXPECT_NE(ref.before_state_hash, ref.after_state_hash);
+  // What was reported is what was stored.
+  auto stored = recorder_->list_events("repo-a", 10);
+  ASSERT_OK(stored);
+  EXPECT_EQ(stored->size(), 2u);
+}
+
+TEST_F(ReconcileTest, OnlyWorkingTreeEditsChangeTheStateWithoutAnEvent) {
+  repo_.commit("one", "a.txt", "a");
+  baseline();
+  repo_.write("a.txt", "edited");
+  ReconcileOutcome outcome = reconcile();
+  EXPECT_TRUE(outcome.changed);
+  EXPECT_TRUE(outcome.events.empty());
+}
+
+TEST_F(ReconcileTest, StagingChangesTheIndexOnly) {
+  repo_.commit("one", "a.txt", "a");
+  baseline();
+  repo_.write("a.txt", "edited");
+  repo_.git({"add", "a.txt"});
+  ReconcileOutcome outcome = reconcile();
+  EXPECT_EQ(titles(outcome), Titles{"Staging area changed"});
+  EXPECT_EQ(outcome.events.at(0).type, FlightEventType::IndexChange);
+}
+
+TEST_F(ReconcileTest, SwitchingAndDetachingAreSwitchesNotMoves) {
+  repo_.commit("one", "a.txt", "a");
+  repo_.git({"checkout", "-q", "-b", "feature"});
+  repo_.commit("two", "a.txt", "b");
+  baseline();
+  repo_.git({"checkout", "-q", "main"});
+  EXPECT_EQ(titles(reconcile()), Titles{"Switched: " + arrow("feature", "main")});
+
+  repo_.git({"checkout", "-q", "--detach", "feature"});
+  ReconcileOutcome detached = reconcile();
+  EXPECT_EQ(titles(detached), Titles{"Switched: " + arrow("main", "(detached)")});
+  EXPECT_EQ(detached.events.at(0).ref_movements,
+            (std::vector<RefMovement>{{"HEAD", "refs/heads/main", std::nullopt}}));
+}
+
+TEST_F(ReconcileTest, TheFirstCommitOfAnUnbornBranch) {
+  baseline();
+  const std::string id = repo_.commit("one", "a.txt", "a");
+  ReconcileOutcome outcome = reconcile();
+  EXPECT_EQ(titles(outcome), (Titles{"Branch created: main", "HEAD moved: " + arrow("(none)", id.substr(0, 7))}));
+  EXPECT_EQ(outcome.events.at(1).ref_movements,
+            (std::vector<RefMovement>{{"HEAD", std::nullopt, id}}));
+}
+
+TEST_F(ReconcileTest, LabelsTagsNotesStashWorktreesAndMarkers) {
+  const std::string id = repo_.commit("one", "a.txt", "a");
+  repo_.git({"tag", "gone"});
+  baseline();
+  repo_.git({"tag", "-d", "gone"});
+  repo_.git({"notes", "add", "-m", "n"});
+  repo_.write("a.txt", "stashed");
+  repo_.git({"stash", "push", "-q"});
+  ::vnt::testing::TempDir elsewhere;
+  repo_.git({"worktree", "add", "-q", "--detach", (elsewhere / "w").string()});
+  ::vnt::testing::write_file(repo_ / ".git/MERGE_HEAD", id + "\n");
+  const Titles got = titles(reconcile());
+  EXPECT_EQ(got, (Titles{"Ref created: refs/notes/commits", "Ref created: refs/stash",
+                         "Tag deleted: gone", "Stash list changed", "Worktree registration changed",
+                         "Operation state changed (merge/rebase/cherry-pick)"}));
+}
+
+TEST(DiffSnapshots, FollowsTheFixedOrderAndTheDisplayRules) {
+  RepositoryStateSnapshot old_state;
+  old_state.refs = {{"refs/heads/a", "1"}, {"refs/heads/z", "9"}, {"refs/tags/t", "5"}};
+  old_state.head_ref = "refs/heads/a";
+  old_state.head_oid = "1";
+  old_state.index = "i1";
+  RepositoryStateSnapshot new_state = old_state;
+  new_state.refs = {{"refs/heads/", "3"}, {"refs/heads/a", "2"}, {"refs/remotes/o/m", "4"}};
+  new_state.head_oid = "2";
+  new_state.index = "i2";
+  new_state.status = "other";  // never compared
+  const std::vector<StateChange> changes = diff_snapshots(new_state, old_state);
+  const std::vector<StateChange> expected = {
+      {Kind::RefCreated, "refs/heads/", std::nullopt, "3"},
+      {Kind::RefUpdated, "refs/heads/a", "1", "2"},
+      {Kind::RefCreated, "refs/remotes/o/m", std::nullopt, "4"},
+      {Kind::RefDeleted, "refs/heads/z", "9", std::nullopt},
+      {Kind::RefDeleted, "refs/tags/t", "5", std::nullopt},
+      {Kind::HeadMoved, "HEAD", "1", "2"},
+      {Kind::IndexChanged, "", std::nullopt, std::nullopt},
+  };
+  EXPECT_EQ(changes, expected);
+
+  new_state.head_ref.reset();
+  const std::vector<StateChange> switched = diff_snapshots(new_state, old_state);
+  EXPECT_EQ(switched.at(5), (StateChange{Kind::HeadSwitched, "HEAD", "refs/heads/a", std::nullopt}));
+  EXPECT_EQ(switched.size(), expected.size());
+}
+
+TEST_F(ReconcileTest, TheDisplayOfAnEmptyBranchNameAndARemoteBranch) {
+  const std::string id = repo_.commit("one", "a.txt", "a");
+  baseline();
+  repo_.git({"update-ref", "refs/remotes/origin/main", id});
+  ReconcileOutcome outcome = reconcile();
+  EXPECT_EQ(titles(outcome), Titles{"Remote-tracking branch created: origin/main"});
+}
+
+TEST_F(ReconcileTest, ChangesTheProgramRecordedWithinFiveSecondsAreNotReportedAgain) {
+  const std::string old_id = repo_.commit("one", "a.txt", "a");
+  for (std::int64_t age : {5, 6}) {
+    exec("DELETE FROM flight_events");
+    repo_.git({"reset", "-q", "--hard", old_id});
+    baseline();
+    const std::string new_id = repo_.commit("next", "a.txt", std::to_string(age));
+    FlightEvent own = testing::sample_event("fe-own" + std::to_string(age), at(-age), "Commit: next");
+    own.initiator = FlightInitiator::App;
+    own.ref_movements = {RefMovement{"refs/heads/main", old_id, new_id}, RefMovement{"HEAD", old_id, new_id}};
+    ASSERT_CALL_OK(recorder_->insert_event(own));
+    ReconcileOutcome outcome = reconcile();
+    EXPECT_TRUE(outcome.changed);
+    EXPECT_EQ(outcome.events.size(), age == 5 ? 0u : 2u) << age;
+  }
+}
+
+TEST_F(ReconcileTest, AnOverflowRecordsOneUnattributedEventWhateverChanged) {
+  repo_.commit("one", "a.txt", "a");
+  baseline();
+  repo_.commit("two", "b.txt", "b");
+  repo_.git({"branch", "other"});
+  ReconcileOutcome outcome = reconcile(ReconcileTrigger::WatcherOverflow);
+  EXPECT_TRUE(outcome.changed);
+  ASSERT_EQ(titles(outcome), Titles{"External changes detected (watcher overflow)"});
+  const FlightEvent& event = outcome.events[0];
+  EXPECT_EQ(event.type, FlightEventType::ExternalReconciliation);
+  EXPECT_EQ(event.attribution_confidence, AttributionConfidence::Unattributed);
+  EXPECT_EQ(event.detail,
+            "The filesystem watcher overflowed, so a full reconciliation ran. The exact commands "
+            "were not observed.");
+  EXPECT_TRUE(event.ref_movements.empty());
+  EXPECT_TRUE(event.restorable_domains.empty());
+  EXPECT_FALSE(reconcile(ReconcileTrigger::WatcherOverflow).changed);
+}
+
+TEST_F(ReconcileTest, AStoreFailurePutsThePreviousBaselineBack) {
+  repo_.commit("one", "a.txt", "a");
+  baseline();
+  repo_.commit("two", "a.txt", "b");
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON flight_events WHEN NEW.type = 'head-change' "
+       "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  auto failed = recorder_->reconcile_external_changes(ctx(), "repo-a", ReconcileTrigger::WatcherEvent);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().what_happened, "cannot record flight event: disk full");
+  EXPECT_EQ(recorder_->count_events("repo-a"), 1u);
+
+  // The next reconciliation reports the change that was not stored; the one stored before
+  // the failure is the newest row, so the repeat guard keeps it single.
+  exec("DROP TRIGGER refuse");
+  ReconcileOutcome retried = reconcile();
+  ASSERT_EQ(retried.events.size(), 1u);
+  EXPECT_EQ(retried.events[0].type, FlightEventType::HeadChange);
+  EXPECT_EQ(recorder_->count_events("repo-a"), 2u);
+}
+
+TEST_F(ReconcileTest, AFailedRecentEventsReadPutsThePreviousBaselineBack) {
+  repo_.commit("one", "a.txt", "a");
+  baseline();
+  repo_.commit("two", "a.txt", "b");
+  ASSERT_CALL_OK(recorder_->insert_event(testing::sample_event("fe-bad", at(0), "x")));
+  exec("UPDATE flight_events SET initiator = 'robot'");
+  auto failed = recorder_->reconcile_external_changes(ctx(), "repo-a", ReconcileTrigger::WatcherEvent);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().what_happened.rfind("corrupt enum value \"robot\"", 0), 0u);
+  exec("DELETE FROM flight_events");
+  EXPECT_EQ(reconcile().events.size(), 2u);
+}
+
+TEST_F(ReconcileTest, ACaptureFailureKeepsTheBaseline) {
+  repo_.commit("one", "a.txt", "a");
+  baseline();
+  repo_.commit("two", "a.txt", "b");
+  auto failed = recorder_->reconcile_external_changes(
+      git::GitContext{"/nonexistent/git", repo_.root(), false}, "repo-a", ReconcileTrigger::ExplicitCheck);
+  ASSERT_FALSE(failed);
+  EXPECT_FALSE(recorder_->record_baseline(git::GitContext{"/nonexistent/git", repo_.root(), false}, "repo-a"));
+  EXPECT_EQ(reconcile().events.size(), 2u);
+}
+
+TEST_F(ReconcileTest, CopiesOfTheRecorderShareTheBaselines) {
+  repo_.commit("one", "a.txt", "a");
+  baseline();
+  FlightRecorder copy = *recorder_;
+  repo_.commit("two", "a.txt", "b");
+  auto outcome = copy.reconcile_external_changes(ctx(), "repo-a", ReconcileTrigger::WindowFocus);
+  ASSERT_OK(outcome);
+  EXPECT_EQ(outcome->events.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vnt::flight
+
+namespace vnt::flight {
+namespace {
+
+TEST(DescribeChange, TitlesFollowTheReferenceDisplayRules) {
+  const std::string a(40, 'a'), b = "bbbbbbbbbb", s = "abc";
+  struct Case {
+    StateChange change;
+    std::string title;
+  };
+  const std::vector<Case> cases = {
+      {{Kind::RefCreated, "refs/heads/", std::nullopt, a}, "Branch created: "},
+      {{Kind::RefCreated, "refs/notes/commits", std::nullopt, a}, "Ref created: refs/notes/commits"},
+      {{Kind::RefDeleted, "refs/tags/v1", a, std::nullopt}, "Tag deleted: v1"},
+      {{Kind::RefDeleted, "refs/Heads/x", a, std::nullopt}, "Ref deleted: refs/Heads/x"},
+      {{Kind::RefUpdated, "refs/remotes/origin/main", a, s},
+       "Remote-tracking branch updated: origin/main (aaaaaaa" + std::string(kArrow) + "abc)"},
+      {{Kind::HeadMoved, "HEAD", b, std::nullopt}, "HEAD moved: bbbbbbb" + std::string(kArrow) + "(none)"},
+      {{Kind::HeadSwitched, "HEAD", std::nullopt, "refs/heads/main"},
+       "Switched: (detached)" + std::string(kArrow) + "main"},
+  };
+  for (const Case& c : cases) {
+    FlightEvent event;
+    describe_change(c.change, event);
+    EXPECT_EQ(event.title, c.title);
+  }
+}
+
+}  // namespace
+}  // namespace vnt::flight

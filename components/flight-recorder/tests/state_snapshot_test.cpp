@@ -1,0 +1,182 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "vantorel/crypto/crypto.h"
+#include "vantorel/flight-recorder/flight-recorder.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::flight {
+namespace {
+
+namespace fs = std::filesystem;
+using vnt::testing::GitRepo;
+using vnt::testing::TempDir;
+
+const std::string kEmptyDigest = crypto::sha256_hex("");
+
+std::string real_git() {
+  auto found = vnt::testing::run_process({"sh", "-c", "command -v git"});
+  std::string path = found.out;
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  return path;
+}
+
+RepositoryStateSnapshot capture(const fs::path& git, const fs::path& folder) {
+  auto snapshot = RepositoryStateSnapshot::capture(git::GitContext{git, folder, false});
+  EXPECT_OK(snapshot);
+  return snapshot ? *snapshot : RepositoryStateSnapshot{};
+}
+
+RepositoryStateSnapshot capture(const GitRepo& repo) { return capture("git", repo.root()); }
+
+std::string top(const GitRepo& repo) { return fs::canonical(repo.root()).string(); }
+
+TEST(StateSnapshot, AnUnbornBranchWithoutIndex) {
+  GitRepo repo;
+  ASSERT_FALSE(fs::exists(repo / ".git/index"));
+  const RepositoryStateSnapshot snapshot = capture(repo);
+  EXPECT_EQ(snapshot.canonical_text(), "v1\nnone\nrefs/heads/main\nindex=none\nstatus=" + kEmptyDigest +
+                                           "\nstash=\nworktrees=" + top(repo) + "\nmarkers=\n");
+  EXPECT_EQ(snapshot.state_hash(), crypto::sha256_hex(snapshot.canonical_text()));
+  EXPECT_EQ(snapshot.state_hash().size(), 64u);
+}
+
+TEST(StateSnapshot, ACommittedRepositoryWithReferencesInByteOrder) {
+  GitRepo repo;
+  const std::string first = repo.commit("one", "a.txt", "a");
+  repo.git({"branch", "alpha"});
+  repo.git({"branch", "Zeta"});
+  repo.git({"tag", "v1"});
+  repo.write("untracked.txt", "u");
+  const std::string index = *crypto::sha256_file_hex(repo / ".git/index");
+  const std::string status =
+      crypto::sha256_hex(repo.git({"status", "--porcelain=v2", "--untracked-files=all", "-z"}));
+  EXPECT_EQ(capture(repo).canonical_text(),
+            "v1\n" + first + "\nrefs/heads/main\nrefs/heads/Zeta=" + first + "\nrefs/heads/alpha=" +
+                first + "\nrefs/heads/main=" + first + "\nrefs/tags/v1=" + first + "\nindex=" +
+                index + "\nstatus=" + status + "\nstash=\nworktrees=" + top(repo) + "\nmarkers=\n");
+}
+
+TEST(StateSnapshot, ADetachedHeadStashAndLinkedWorktree) {
+  GitRepo repo;
+  const std::string first = repo.commit("one", "a.txt", "a");
+  repo.write("a.txt", "changed");
+  repo.git({"stash", "push", "-q"});
+  const std::string stash = repo.git({"rev-parse", "refs/stash"}).substr(0, 40);
+  TempDir elsewhere;
+  repo.git({"worktree", "add", "-q", "--detach", (elsewhere / "linked").string()});
+  repo.git({"checkout", "-q", "--detach"});
+  const RepositoryStateSnapshot snapshot = capture(repo);
+  EXPECT_EQ(snapshot.head_oid, first);
+  EXPECT_FALSE(snapshot.head_ref);
+  EXPECT_EQ(snapshot.stash, std::vector<std::string>{stash});
+  EXPECT_EQ(snapshot.worktrees,
+            (std::vector<std::string>{top(repo), fs::canonical(elsewhere / "linked").string()}));
+  const std::string text = snapshot.canonical_text();
+  EXPECT_EQ(text.substr(0, 3 + 41 + 9), "v1\n" + first + "\ndetached\n");
+  EXPECT_NE(text.find("\nstash=" + stash + "\n"), std::string::npos) << text;
+}
+
+TEST(StateSnapshot, MarkersCountOnlyAsTheRightKindOfEntry) {
+  GitRepo repo;
+  const std::string first = repo.commit("one", "a.txt", "a");
+  fs::create_directory(repo / ".git/MERGE_HEAD");
+  vnt::testing::write_file(repo / ".git/rebase-merge", "not a folder");
+  EXPECT_TRUE(capture(repo).markers.empty());
+
+  fs::remove(repo / ".git/MERGE_HEAD");
+  fs::remove(repo / ".git/rebase-merge");
+  vnt::testing::write_file(repo / ".git/MERGE_HEAD", first + "\n");
+  fs::create_directory(repo / ".git/rebase-merge");
+  std::string text = capture(repo).canonical_text();
+  EXPECT_TRUE(text.ends_with("\nmarkers=MERGE_HEAD,rebase-merge\n")) << text;
+  vnt::testing::write_file(repo / ".git/CHERRY_PICK_HEAD", first + "\n");
+  text = capture(repo).canonical_text();
+  EXPECT_TRUE(text.ends_with("\nmarkers=CHERRY_PICK_HEAD,MERGE_HEAD,rebase-merge\n")) << text;
+}
+
+TEST(StateSnapshot, IdenticalIndexBytesGiveIdenticalHashes) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a");
+  const RepositoryStateSnapshot before = capture(repo);
+  const std::string bytes = vnt::testing::read_file(repo / ".git/index");
+  fs::remove(repo / ".git/index");
+  const RepositoryStateSnapshot without = capture(repo);
+  EXPECT_EQ(without.index, "none");
+  vnt::testing::write_file(repo / ".git/index", bytes);
+  const RepositoryStateSnapshot after = capture(repo);
+  EXPECT_EQ(after.index, before.index);
+  EXPECT_EQ(after.state_hash(), before.state_hash());
+}
+
+// A git that answers some subcommands itself and hands the rest to the real one.
+class ScriptedGit {
+ public:
+  explicit ScriptedGit(std::string cases) {
+    program_ = dir_ / "git";
+    vnt::testing::write_file(program_, "#!/bin/sh\ncase \"$1\" in\n" + cases + "\nesac\nexec '" +
+                                           real_git() + "' \"$@\"\n");
+    fs::permissions(program_, fs::perms::owner_all);
+  }
+  const fs::path& program() const { return program_; }
+
+ private:
+  TempDir dir_;
+  fs::path program_;
+};
+
+TEST(StateSnapshot, FailedStepsFallBackAndTheCaptureStillSucceeds) {
+  GitRepo repo;
+  const std::string first = repo.commit("one", "a.txt", "a");
+  ScriptedGit git(
+      "status) echo broken >&2; exit 3;;\n"
+      "stash) printf ' aaaa \\n\\n\\tbbbb\\r\\n'; exit 1;;\n"
+      "worktree) printf 'worktree \\000HEAD 123\\000\\000worktree\\000worktree /x,y\\000bare\\000'; "
+      "exit 0;;\n"
+      "for-each-ref) exit 128;;");
+  const RepositoryStateSnapshot snapshot = capture(git.program(), repo.root());
+  EXPECT_EQ(snapshot.canonical_text(),
+            "v1\n" + first + "\nrefs/heads/main\nindex=" +
+                *crypto::sha256_file_hex(repo / ".git/index") +
+                "\nstatus=unknown\nstash=aaaa,bbbb\nworktrees=,/x,y\nmarkers=\n");
+}
+
+TEST(StateSnapshot, FailedHeadQueriesAreAbsent) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a");
+  ScriptedGit git("rev-parse) case \"$2\" in --verify) exit 1;; esac;;\nsymbolic-ref) exit 1;;");
+  const RepositoryStateSnapshot snapshot = capture(git.program(), repo.root());
+  EXPECT_FALSE(snapshot.head_oid);
+  EXPECT_FALSE(snapshot.head_ref);
+  EXPECT_EQ(snapshot.canonical_text().substr(0, 17), "v1\nnone\ndetached\n");
+}
+
+TEST(StateSnapshot, AFolderOutsideAnyRepositoryFailsWithTheAdaptersError) {
+  TempDir plain;
+  auto snapshot = RepositoryStateSnapshot::capture(git::GitContext{"git", plain.path(), false});
+  ASSERT_FALSE(snapshot);
+  EXPECT_EQ(snapshot.error().code, "VNT-GIT-RUNTIME-0003");
+}
+
+TEST(StateSnapshot, TheHashFollowsListOrderButNotReferenceInsertionOrder) {
+  RepositoryStateSnapshot a;
+  a.refs.emplace("refs/heads/b", "2");
+  a.refs.emplace("refs/heads/a", "1");
+  a.stash = {"s1", "s2"};
+  a.worktrees = {"/w1", "/w2"};
+  RepositoryStateSnapshot b;
+  b.refs.emplace("refs/heads/a", "1");
+  b.refs.emplace("refs/heads/b", "2");
+  b.stash = a.stash;
+  b.worktrees = a.worktrees;
+  EXPECT_EQ(a.state_hash(), b.state_hash());
+  b.stash = {"s2", "s1"};
+  EXPECT_NE(a.state_hash(), b.state_hash());
+  b.stash = a.stash;
+  b.worktrees = {"/w2", "/w1"};
+  EXPECT_NE(a.state_hash(), b.state_hash());
+}
+
+}  // namespace
+}  // namespace vnt::flight
