@@ -28,6 +28,12 @@ inline git::GitContext context_for(const ScriptedGit& git, const std::filesystem
   return {git.program(), folder, false};
 }
 
+// Git's output without its final line ending.
+inline std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 // A canned answer: what Git prints on standard output for exactly these arguments.
 inline ScriptedAnswer answer(Args args, std::string out = "", int exit_code = 0) {
   ScriptedAnswer a;

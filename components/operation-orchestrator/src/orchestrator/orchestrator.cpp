@@ -25,4 +25,8 @@ void OperationOrchestrator::set_policy_audit_sink(std::shared_ptr<PolicyAuditSin
   audit_sink_ = std::move(sink);
 }
 
+void OperationOrchestrator::set_capsule_archive_omissions(CapsuleArchiveOmissions omissions) {
+  archive_omissions_ = std::move(omissions);
+}
+
 }  // namespace vnt::orchestrator

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/git-domain/error.h"
@@ -56,6 +58,15 @@ class PolicyAuditSink {
   virtual void record(const std::string& repository_id, const OperationRecord& record) = 0;
 };
 
+// The untracked files under the given paths (files or folders, repository-relative) that the
+// standard capsule's archive would leave out: the checkpoint capture's own selection.
+using CapsuleArchiveOmissions = std::function<Result<std::vector<std::string>>(
+    const git::GitContext& ctx, const std::vector<std::string>& untracked_paths)>;
+
+// "{n} file(s) are deleted without a copy in the checkpoint: {the first ten, joined by ", "}",
+// or none when every file is kept.
+std::optional<std::string> deleted_without_copy_warning(const std::vector<std::string>& omitted);
+
 // The ids of repositories with a mutation in flight.
 class BusySet {
  public:
@@ -99,6 +110,9 @@ class OperationOrchestrator {
   void set_branch_lease_source(std::shared_ptr<policy::BranchLeaseSource> source);
   void set_policy_hook(std::shared_ptr<policy::PolicyHook> hook);
   void set_policy_audit_sink(std::shared_ptr<PolicyAuditSink> sink);
+  // Lets a discard plan name the files its checkpoint will not keep. Until it is installed,
+  // a plan names none.
+  void set_capsule_archive_omissions(CapsuleArchiveOmissions omissions);
 
   const store::AppStore& journal() const { return journal_; }
   std::optional<uint32_t> checkpoint_retention_days() const { return retention_days_; }
@@ -108,6 +122,7 @@ class OperationOrchestrator {
   }
   const std::shared_ptr<policy::PolicyHook>& policy_hook() const { return policy_hook_; }
   const std::shared_ptr<PolicyAuditSink>& policy_audit_sink() const { return audit_sink_; }
+  const CapsuleArchiveOmissions& capsule_archive_omissions() const { return archive_omissions_; }
 
   // The repository for one mutation, or VNT-OPERATION-0001 (operation_in_flight_error)
   // while another lease holds it. Ids compare exactly as given.
@@ -124,6 +139,15 @@ class OperationOrchestrator {
   // Forgets the request, here and in the journal.
   Result<void> clear_cancellation(std::string_view operation_id);
 
+  // The preview of one operation on the repository: its exact commands, preconditions, risk,
+  // texts and rollback plan. Reads the repository only and uses no clock and no random
+  // value, so the same inputs on an unchanged repository give the same preview. Fails with
+  // the step builder's refusal (unchanged), a plan rule's own error, or VNT-OPERATION-0002
+  // for a commit with "amend" true, a type that cannot be planned, or a plan without risk.
+  Result<OperationPreview> build_preview(const git::GitContext& ctx, OperationType type,
+                                         std::string_view intent,
+                                         const ParameterMap& parameters) const;
+
  private:
   store::AppStore journal_;
   std::optional<uint32_t> retention_days_;
@@ -134,6 +158,7 @@ class OperationOrchestrator {
   std::shared_ptr<policy::BranchLeaseSource> lease_source_;
   std::shared_ptr<policy::PolicyHook> policy_hook_;
   std::shared_ptr<PolicyAuditSink> audit_sink_;
+  CapsuleArchiveOmissions archive_omissions_;
 };
 
 }  // namespace vnt::orchestrator
