@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "remote_scripted_git.h"
 #include "vantorel/base/text.h"
 #include "vantorel/testing/fake_git.h"
+#include "vantorel/testing/scripted_git.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::git {
@@ -32,10 +32,10 @@ std::string pointer_text(std::string_view oid) {
 // its three commands from a script.
 std::vector<testing::ScriptedAnswer> quick_lfs(std::string locks = "") {
   std::vector<testing::ScriptedAnswer> answers(3);
-  answers[0].args = "lfs env";
+  answers[0].args = {"lfs", "env"};
   answers[0].stdout_text = "git-lfs/3.3.0 (GitHub)\n";
-  answers[1].args = "lfs ls-files -n";
-  answers[2].args = "lfs locks --cached";
+  answers[1].args = {"lfs", "ls-files", "-n"};
+  answers[2].args = {"lfs", "locks", "--cached"};
   answers[2].stdout_text = std::move(locks);
   return answers;
 }

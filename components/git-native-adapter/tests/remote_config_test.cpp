@@ -8,10 +8,10 @@
 #include <string>
 
 #include "remote_daemon.h"
-#include "remote_scripted_git.h"
 #include "vantorel/git-native-adapter/clone.h"
 #include "vantorel/git-native-adapter/remote_failure.h"
 #include "vantorel/git-native-adapter/remotes.h"
+#include "vantorel/testing/scripted_git.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::git {
@@ -226,17 +226,17 @@ TEST_F(RemoteConfigTest, TestRemoteClassifiesWhatItCannotReach) {
 TEST_F(RemoteConfigTest, TestRemoteClassifiesAFailedRunInsteadOfReturningIt) {
   GitRepo repo = local_clone();
   // The lookup overflows the output cap; its stderr would say something else entirely.
-  testing::ScriptedAnswer overflow;
-  overflow.args = "ls-remote --symref origin HEAD";
+  vnt::testing::ScriptedAnswer overflow;
+  overflow.args = {"ls-remote", "--symref", "origin", "HEAD"};
   overflow.stdout_zero_bytes = kOutputCap + 1;
   overflow.stderr_text = "fatal: Connection refused\n";
-  testing::ScriptedGit git({overflow});
+  vnt::testing::ScriptedGit git({overflow});
   GitContext ctx{git.program(), repo.root(), false};
   auto check = ops::test_remote(ctx, "origin");
   ASSERT_OK(check);
   EXPECT_FALSE(check->reachable);
   EXPECT_EQ(check->status, RemoteAccessStatus::Failed);
-  EXPECT_THAT(git.calls(), ::testing::Contains("ls-remote --symref origin HEAD"));
+  EXPECT_THAT(git.calls(), ::testing::Contains(overflow.args));
 }
 
 }  // namespace

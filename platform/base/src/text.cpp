@@ -141,6 +141,19 @@ std::string_view trim_ascii_whitespace(std::string_view s) {
   return s;
 }
 
+bool contains_control_character(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x20 || b == 0x7F) return true;
+    // 0xC2 only ever leads a sequence, so a following 0x80..0x9F is always U+0080..U+009F.
+    if (b == 0xC2 && i + 1 < s.size()) {
+      const auto next = static_cast<unsigned char>(s[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
 std::string truncate_chars_with_ellipsis(std::string_view utf8, std::size_t max_chars) {
   std::size_t chars = 0;
   std::size_t i = 0;

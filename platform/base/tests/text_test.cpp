@@ -22,6 +22,17 @@ TEST(Whitespace, TrimsUnicodeSpaces) {
   EXPECT_EQ(trim_unicode_whitespace(" \t "), "");
 }
 
+TEST(ControlCharacters, FindsC0DelAndC1) {
+  EXPECT_FALSE(contains_control_character(""));
+  EXPECT_FALSE(contains_control_character("caf\xC3\xA9 \xC2\xA0"));
+  EXPECT_TRUE(contains_control_character("a\tb"));
+  EXPECT_TRUE(contains_control_character(std::string_view("a\0b", 3)));
+  EXPECT_TRUE(contains_control_character("\x7F"));
+  EXPECT_TRUE(contains_control_character("next\xC2\x85line"));
+  EXPECT_TRUE(contains_control_character("\xC2\x9F"));
+  EXPECT_FALSE(contains_control_character("\xC2"));
+}
+
 TEST(SplitLines, CrBelongsToTheEnding) {
   EXPECT_EQ(split_lines("a\r\nb\nc"), (std::vector<std::string_view>{"a", "b", "c"}));
   EXPECT_EQ(split_lines("a\n"), (std::vector<std::string_view>{"a"}));

@@ -22,6 +22,10 @@ std::string_view trim_unicode_whitespace(std::string_view utf8);
 std::string_view trim_end_unicode_whitespace(std::string_view utf8);
 std::string_view trim_ascii_whitespace(std::string_view text);
 
+// True when the text holds a C0 control (U+0000 to U+001F), DEL or a C1 control (U+0080 to
+// U+009F, encoded as 0xC2 0x80..0x9F).
+bool contains_control_character(std::string_view utf8);
+
 // At most `max_chars` scalar values; a longer text keeps that many, loses trailing white
 // space, and ends in "…".
 std::string truncate_chars_with_ellipsis(std::string_view utf8, std::size_t max_chars);

@@ -1,0 +1,234 @@
+// Planning a commit, a stage of one path and a discard of one path on generated trees of
+// 10,000 and 100,000 files: build_preview, and the same Git children started bare. The
+// children are recorded once by a wrapper script (argv and environment exactly as the runner
+// gave them) and then started directly with those, output read and dropped.
+//
+// Counter own_share: the fraction of the preview's wall time not spent in those children.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+using vnt::OperationType;
+using vnt::orchestrator::ParameterMap;
+
+std::vector<std::string> split_nul(const std::string& data) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start < data.size()) {
+    std::size_t end = data.find('\0', start);
+    if (end == std::string::npos) end = data.size();
+    parts.push_back(data.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs argv with envp in dir, output dropped; throws when it cannot start.
+int spawn_wait(const std::vector<std::string>& args, const std::vector<std::string>* env,
+               const fs::path& dir) {
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<std::string> a = args;
+  std::vector<char*> argv;
+  for (auto& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> e = env ? *env : std::vector<std::string>{};
+  std::vector<char*> envp;
+  for (auto& s : e) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc =
+      ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env ? envp.data() : environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + args.front());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void git(const fs::path& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), "git");
+  if (spawn_wait(args, nullptr, dir) != 0) throw std::runtime_error("git " + args[1] + " failed");
+}
+
+// One commit of `count` files in folders of 100, one file then modified and one staged.
+struct Tree {
+  explicit Tree(int count) {
+    char pattern[] = "/tmp/vnt-bench-preview-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    git(dir, {"init", "-q", "-b", "main"});
+    for (int i = 0; i < count; ++i) {
+      const fs::path file =
+          dir / ("d" + std::to_string(i / 100)) / ("f" + std::to_string(i) + ".txt");
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << "line " << i << "\n";
+    }
+    git(dir, {"add", "-A"});
+    git(dir,
+        {"-c", "user.name=b", "-c", "user.email=b@example.invalid", "commit", "-q", "-m", "base"});
+    std::ofstream(dir / "d0/f0.txt") << "modified\n";
+    std::ofstream(dir / "d0/f1.txt") << "staged\n";
+    git(dir, {"add", "d0/f1.txt"});
+  }
+  ~Tree() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir;
+};
+
+struct Recorded {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+};
+
+// A git that records each start's argv and environment, then runs the real git.
+struct Recorder {
+  Recorder() {
+    char pattern[] = "/tmp/vnt-bench-recorder-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    program = dir / "git";
+    std::ofstream(program) << "#!/bin/sh\nn=$(ls '" << dir.string() << "' | wc -l)\n"
+                           << "printf '%s\\0' /usr/bin/git \"$@\" > '" << dir.string()
+                           << "/argv.'$n\nenv -0 > '" << dir.string() << "/env.'$n\n"
+                           << "exec /usr/bin/git \"$@\"\n";
+    ::chmod(program.c_str(), 0755);
+  }
+  // The starts since the last call, in the order they happened.
+  std::vector<Recorded> take() {
+    std::map<int, Recorded> starts;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("argv.", 0) != 0) continue;
+      const std::string n = name.substr(5);
+      starts[std::stoi(n)] = {split_nul(read_all(entry.path())),
+                              split_nul(read_all(dir / ("env." + n)))};
+    }
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().filename() != "git") fs::remove(entry.path());
+    std::vector<Recorded> out;
+    for (auto& [n, start] : starts) out.push_back(std::move(start));
+    return out;
+  }
+  ~Recorder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir;
+  fs::path program;
+};
+
+struct Case {
+  OperationType type;
+  ParameterMap params;
+};
+
+Case make_case(int which, const Tree& tree) {
+  switch (which) {
+    case 0: {
+      std::string out;
+      FILE* pipe = ::popen(
+          ("cd '" + tree.dir.string() + "' && git write-tree && git rev-parse HEAD").c_str(), "r");
+      char buffer[256];
+      while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+      if (pipe) ::pclose(pipe);
+      const std::string tree_id = out.substr(0, out.find('\n'));
+      const std::string head = out.substr(out.find('\n') + 1, 40);
+      return {OperationType::Commit,
+              {{"message", "m"},
+               {"expectedTree", tree_id},
+               {"beforeHead", head},
+               {"beforeHeadRef", "refs/heads/main"}}};
+    }
+    case 1: return {OperationType::Stage, {{"paths", "d0/f0.txt"}}};
+    default: return {OperationType::Discard, {{"paths", "d0/f0.txt"}}};
+  }
+}
+
+vnt::orchestrator::OperationOrchestrator& orchestrator() {
+  static fs::path db =
+      fs::temp_directory_path() / ("vnt-bench-preview-" + std::to_string(::getpid()) + ".db");
+  static auto store = vnt::store::open_app_db(db);
+  static vnt::orchestrator::OperationOrchestrator o(*store, 90, nullptr);
+  return o;
+}
+
+Tree& tree_of(int files) {
+  static std::map<int, std::unique_ptr<Tree>> trees;
+  auto& slot = trees[files];
+  if (!slot) slot = std::make_unique<Tree>(files);
+  return *slot;
+}
+
+void BM_Preview(benchmark::State& state) {
+  Tree& tree = tree_of(static_cast<int>(state.range(0)));
+  const Case c = make_case(static_cast<int>(state.range(1)), tree);
+  const vnt::git::GitContext ctx{"/usr/bin/git", tree.dir, false};
+  (void)orchestrator().build_preview(ctx, c.type, "bench", c.params);  // warms the config cache
+  for (auto _ : state) {
+    auto preview = orchestrator().build_preview(ctx, c.type, "bench", c.params);
+    if (!preview) state.SkipWithError(preview.error().what_happened.c_str());
+    benchmark::DoNotOptimize(preview);
+  }
+}
+
+void BM_BareChildren(benchmark::State& state) {
+  Tree& tree = tree_of(static_cast<int>(state.range(0)));
+  const Case c = make_case(static_cast<int>(state.range(1)), tree);
+  Recorder recorder;
+  const vnt::git::GitContext ctx{recorder.program, tree.dir, false};
+  (void)orchestrator().build_preview(ctx, c.type, "bench", c.params);  // warms the config cache
+  recorder.take();
+  (void)orchestrator().build_preview(ctx, c.type, "bench", c.params);
+  const std::vector<Recorded> children = recorder.take();
+  state.counters["children"] = static_cast<double>(children.size());
+  for (auto _ : state)
+    for (const Recorded& child : children) spawn_wait(child.argv, &child.env, tree.dir);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int files : {10'000, 100'000})
+    for (int which : {0, 1, 2}) b->Args({files, which});
+  b->ArgNames({"files", "op"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Preview)->Apply(sizes);
+BENCHMARK(BM_BareChildren)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,164 @@
+// The one facade through which the application core plans, cancels and (through execution)
+// runs operations: it holds the journal's database handle, the checkpoint retention, the
+// sink through which progress reaches the user interface and the hooks the core installs;
+// it serialises mutations per repository with an in-process lease and keeps the registry of
+// cancellations that arrive while an operation runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/operation-orchestrator/parameters.h"
+#include "vantorel/policy-engine/policy_hook.h"
+
+namespace vnt::orchestrator {
+
+// Where a running operation stands, as the user interface shows it.
+struct ProgressStep {
+  uint32_t sequence = 0;
+  uint32_t total = 0;
+  std::string label;
+  friend bool operator==(const ProgressStep&, const ProgressStep&) = default;
+};
+
+struct OperationProgress {
+  std::string operation_id;
+  OperationStatus status = OperationStatus::Requested;
+  std::optional<uint32_t> percent;
+  std::optional<std::string> phase;
+  std::optional<ProgressStep> step;
+  std::optional<std::string> log_line;
+  friend bool operator==(const OperationProgress&, const OperationProgress&) = default;
+};
+
+// Implemented by the application core. Calls may come from any thread; a delivery failure
+// is the sink's own concern.
+class OperationEventSink {
+ public:
+  virtual ~OperationEventSink() = default;
+  virtual void progress(const OperationProgress& event) = 0;
+  virtual void repository_changed(const std::string& repository_id) = 0;
+};
+
+// Receives every executed operation's journaled record after its outcome is stored.
+class PolicyAuditSink {
+ public:
+  virtual ~PolicyAuditSink() = default;
+  virtual void record(const std::string& repository_id, const OperationRecord& record) = 0;
+};
+
+// The untracked files under the given paths (files or folders, repository-relative) that the
+// standard capsule's archive would leave out: the checkpoint capture's own selection.
+using CapsuleArchiveOmissions = std::function<Result<std::vector<std::string>>(
+    const git::GitContext& ctx, const std::vector<std::string>& untracked_paths)>;
+
+// "{n} file(s) are deleted without a copy in the checkpoint: {the first ten, joined by ", "}",
+// or none when every file is kept.
+std::optional<std::string> deleted_without_copy_warning(const std::vector<std::string>& omitted);
+
+// The ids of repositories with a mutation in flight.
+class BusySet {
+ public:
+  // False when the id was there already.
+  bool insert(const std::string& id);
+  void erase(const std::string& id);
+  bool contains(const std::string& id) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::string> ids_;
+};
+
+// One repository held for one mutation. Destroying the lease frees the repository; a
+// moved-from lease holds nothing.
+class RepositoryLease {
+ public:
+  RepositoryLease(std::string repository_id, std::shared_ptr<BusySet> busy);
+  ~RepositoryLease();
+  RepositoryLease(RepositoryLease&& other) noexcept;
+  RepositoryLease& operator=(RepositoryLease&& other) noexcept;
+  RepositoryLease(const RepositoryLease&) = delete;
+  RepositoryLease& operator=(const RepositoryLease&) = delete;
+
+  const std::string& repository_id() const { return repository_id_; }
+
+ private:
+  void release();
+  std::string repository_id_;
+  std::shared_ptr<BusySet> busy_;
+};
+
+class OperationOrchestrator {
+ public:
+  // `checkpoint_retention_days` is given to every safety checkpoint (none: no retention end).
+  OperationOrchestrator(store::AppStore journal, std::optional<uint32_t> checkpoint_retention_days,
+                        std::shared_ptr<OperationEventSink> events);
+
+  // Installed once by the core before the orchestrator is shared; each replaces (and
+  // releases) the one installed before.
+  void set_branch_lease_source(std::shared_ptr<policy::BranchLeaseSource> source);
+  void set_policy_hook(std::shared_ptr<policy::PolicyHook> hook);
+  void set_policy_audit_sink(std::shared_ptr<PolicyAuditSink> sink);
+  // Lets a discard plan name the files its checkpoint will not keep. Until it is installed,
+  // a plan names none.
+  void set_capsule_archive_omissions(CapsuleArchiveOmissions omissions);
+
+  const store::AppStore& journal() const { return journal_; }
+  std::optional<uint32_t> checkpoint_retention_days() const { return retention_days_; }
+  const std::shared_ptr<OperationEventSink>& event_sink() const { return events_; }
+  const std::shared_ptr<policy::BranchLeaseSource>& branch_lease_source() const {
+    return lease_source_;
+  }
+  const std::shared_ptr<policy::PolicyHook>& policy_hook() const { return policy_hook_; }
+  const std::shared_ptr<PolicyAuditSink>& policy_audit_sink() const { return audit_sink_; }
+  const CapsuleArchiveOmissions& capsule_archive_omissions() const { return archive_omissions_; }
+
+  // The repository for one mutation, or VNT-OPERATION-0001 (operation_in_flight_error)
+  // while another lease holds it. Ids compare exactly as given.
+  Result<RepositoryLease> acquire_repository_lease(std::string_view repository_id);
+
+  // Cancels an operation awaiting confirmation at once (one progress event, "Cancelled
+  // before execution"), or records the request for a running one, which execution reads
+  // before Git starts and between steps. Refuses an LFS fetch that is executing or
+  // validating and an operation that already finished; VNT-OPERATION-0404 for an unknown id.
+  Result<void> cancel_operation(std::string_view operation_id);
+  // True when a cancellation was requested in this process or, from the journal's flag,
+  // by an earlier one.
+  Result<bool> cancellation_requested(std::string_view operation_id);
+  // Forgets the request, here and in the journal.
+  Result<void> clear_cancellation(std::string_view operation_id);
+
+  // The preview of one operation on the repository: its exact commands, preconditions, risk,
+  // texts and rollback plan. Reads the repository only and uses no clock and no random
+  // value, so the same inputs on an unchanged repository give the same preview. Fails with
+  // the step builder's refusal (unchanged), a plan rule's own error, or VNT-OPERATION-0002
+  // for a commit with "amend" true, a type that cannot be planned, or a plan without risk.
+  Result<OperationPreview> build_preview(const git::GitContext& ctx, OperationType type,
+                                         std::string_view intent,
+                                         const ParameterMap& parameters) const;
+
+ private:
+  store::AppStore journal_;
+  std::optional<uint32_t> retention_days_;
+  std::shared_ptr<OperationEventSink> events_;
+  std::shared_ptr<BusySet> busy_;
+  std::mutex pending_mutex_;
+  std::set<std::string> pending_cancellations_;
+  std::shared_ptr<policy::BranchLeaseSource> lease_source_;
+  std::shared_ptr<policy::PolicyHook> policy_hook_;
+  std::shared_ptr<PolicyAuditSink> audit_sink_;
+  CapsuleArchiveOmissions archive_omissions_;
+};
+
+}  // namespace vnt::orchestrator

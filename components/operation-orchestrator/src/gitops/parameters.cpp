@@ -1,0 +1,112 @@
+// Readers of an operation's parameter map.
+#include "vantorel/operation-orchestrator/parameters.h"
+
+#include <string>
+
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/paths.h"
+#include "vantorel/operation-orchestrator/gitops.h"
+
+namespace vnt::orchestrator::gitops {
+namespace {
+
+VntError required_error(std::string_view key) {
+  return invalid_request_error("parameter \"" + std::string(key) + "\" is required");
+}
+
+// Pieces between commas, trimmed, blank ones dropped.
+std::vector<std::string> comma_pieces(std::string_view text) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view piece = text::trim_unicode_whitespace(text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (!piece.empty()) pieces.emplace_back(piece);
+    if (comma == std::string_view::npos) return pieces;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> param_raw(const ParameterMap& params, std::string_view key) {
+  auto it = params.find(std::string(key));
+  if (it == params.end()) return std::nullopt;
+  return it->second;
+}
+
+Result<std::string> param_required(const ParameterMap& params, std::string_view key) {
+  auto value = param_optional(params, key);
+  if (!value) return required_error(key);
+  return std::move(*value);
+}
+
+std::optional<std::string> param_optional(const ParameterMap& params, std::string_view key) {
+  auto it = params.find(std::string(key));
+  if (it == params.end()) return std::nullopt;
+  std::string_view trimmed = text::trim_unicode_whitespace(it->second);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+bool param_flag(const ParameterMap& params, std::string_view key) {
+  auto it = params.find(std::string(key));
+  if (it == params.end()) return false;
+  return it->second == "1" || it->second == "yes" || it->second == "true";
+}
+
+Result<std::vector<std::string>> param_commit_list(const ParameterMap& params,
+                                                   std::string_view key) {
+  VNT_TRY(auto value, param_required(params, key));
+  std::vector<std::string> ids = comma_pieces(value);
+  if (ids.empty()) return required_error(key);
+  for (const std::string& id : ids) VNT_TRY_VOID(validate_commit_id(id));
+  return ids;
+}
+
+Result<std::vector<std::string>> parse_paths_parameter(const ParameterMap& params) {
+  VNT_TRY(auto value, param_required(params, "paths"));
+  std::vector<std::string> paths;
+  if (value.starts_with('[')) {
+    auto parsed = parse_json_string_array(value);
+    if (!parsed)
+      return invalid_request_error(
+          "paths must be a JSON string array or legacy comma-separated paths: " +
+          parsed.error().message);
+    paths = std::move(parsed).value();
+  } else {
+    paths = comma_pieces(value);
+  }
+  if (paths.empty()) return invalid_request_error("at least one path is required");
+  return normalize_repo_paths(paths);
+}
+
+Result<std::vector<std::string>> normalize_repo_paths(const std::vector<std::string>& paths) {
+  std::vector<std::string> normalized;
+  normalized.reserve(paths.size());
+  for (const std::string& path : paths) {
+    VNT_TRY(auto one, git::normalize_repo_relative_path(path));
+    normalized.push_back(std::move(one));
+  }
+  return normalized;
+}
+
+std::string_view checkpoint_level_text(RiskLevel risk) {
+  switch (risk) {
+    case RiskLevel::Caution: return kLightCheckpointText;
+    case RiskLevel::Destructive: return kStandardCapsuleText;
+    case RiskLevel::Informational:
+    case RiskLevel::Safe:
+    case RiskLevel::Blocked: break;
+  }
+  return kNoCheckpointText;
+}
+
+Precondition no_operation_in_progress_precondition(const git::GitContext& ctx) {
+  auto in_progress = check_operation_in_progress(ctx);
+  return {"No merge/rebase/cherry-pick is already in progress", in_progress && !*in_progress};
+}
+
+}  // namespace vnt::orchestrator::gitops

@@ -1,0 +1,79 @@
+// Checks that stand between a value and a Git command line, and the short display forms.
+#include <string>
+
+#include "gitops/runs.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/remotes.h"
+#include "vantorel/operation-orchestrator/gitops.h"
+
+namespace vnt::orchestrator::gitops {
+namespace {
+
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool all_hex(std::string_view text) {
+  for (char c : text)
+    if (!is_hex_digit(c)) return false;
+  return true;
+}
+
+// Accepted when `check-ref-format` with these arguments exits 0.
+bool git_accepts_ref_format(const git::GitContext& ctx, std::vector<std::string> args) {
+  args.insert(args.begin(), "check-ref-format");
+  auto output = detail::run_tolerant(ctx, args);
+  return output && detail::clean_exit(*output);
+}
+
+}  // namespace
+
+bool is_full_object_id(std::string_view text) {
+  return (text.size() == 40 || text.size() == 64) && all_hex(text);
+}
+
+Result<void> validate_git_argument(std::string_view text, std::string_view label) {
+  if (text.starts_with('-'))
+    return invalid_request_error(std::string(label) + " must not start with '-'");
+  if (text::contains_control_character(text))
+    return invalid_request_error(std::string(label) + " contains control characters");
+  return Ok{};
+}
+
+Result<void> validate_commit_id(std::string_view text) {
+  if (text.size() >= 4 && text.size() <= 64 && all_hex(text)) return Ok{};
+  return invalid_request_error("\"" + std::string(text) + "\" is not a commit id");
+}
+
+Result<void> validate_branch_name(const git::GitContext& ctx, std::string_view name) {
+  VNT_TRY_VOID(validate_git_argument(name, "branch name"));
+  if (git_accepts_ref_format(ctx, {"--branch", std::string(name)})) return Ok{};
+  return invalid_request_error("\"" + std::string(name) + "\" is not a valid branch name");
+}
+
+Result<void> validate_usable_remote_name(const git::GitContext& ctx, std::string_view name) {
+  VNT_TRY_VOID(git::validate_remote_name(name));
+  const std::string trimmed(text::trim_unicode_whitespace(name));
+  if (git_accepts_ref_format(ctx, {"refs/remotes/" + trimmed + "/vantorel-probe"})) return Ok{};
+  return invalid_request_error("that remote name is not usable");
+}
+
+std::string short_oid(const std::optional<std::string>& id) {
+  if (!id) return "(unknown)";
+  // Seven characters, never cutting one apart.
+  std::size_t end = 0;
+  for (int chars = 0; end < id->size() && chars < 7; ++chars) {
+    ++end;
+    while (end < id->size() && (static_cast<unsigned char>((*id)[end]) & 0xC0) == 0x80) ++end;
+  }
+  return id->substr(0, end);
+}
+
+std::string short_ref_name(std::string_view ref) {
+  for (std::string_view prefix : {"refs/heads/", "refs/remotes/", "refs/tags/"})
+    if (ref.starts_with(prefix)) return std::string(ref.substr(prefix.size()));
+  return std::string(ref);
+}
+
+}  // namespace vnt::orchestrator::gitops

@@ -1,0 +1,98 @@
+// Probes of the index, the working tree and the Git directory.
+#include <filesystem>
+#include <system_error>
+
+#include "gitops/runs.h"
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/operation-orchestrator/gitops.h"
+
+namespace vnt::orchestrator::gitops {
+
+WorkingTreeCounts count_status_entries(std::string_view porcelain_v2) {
+  WorkingTreeCounts counts;
+  bool skip_origin = false;
+  std::size_t start = 0;
+  while (start < porcelain_v2.size()) {
+    std::size_t end = porcelain_v2.find('\0', start);
+    if (end == std::string_view::npos) end = porcelain_v2.size();
+    const std::string_view field = porcelain_v2.substr(start, end - start);
+    start = end + 1;
+    // The field after a rename or copy is the path it started from, never an entry.
+    if (skip_origin) {
+      skip_origin = false;
+      continue;
+    }
+    if (field.size() < 3) continue;
+    switch (field[0]) {
+      case '1':
+      case '2':
+        if (field[2] != '.') ++counts.staged;
+        if (field.size() > 3 && field[3] != '.') ++counts.unstaged;
+        skip_origin = field[0] == '2';
+        break;
+      case '?': ++counts.untracked; break;
+      case 'u': ++counts.conflicted; break;
+      default: break;
+    }
+  }
+  return counts;
+}
+
+WorkingTreeCounts working_tree_counts(const git::GitContext& ctx) {
+  auto output = git::ops::status_porcelain_v2(ctx, false);
+  if (!output) return {};
+  return count_status_entries(output->stdout_bytes);
+}
+
+std::vector<std::string> git_nul_list(const git::GitContext& ctx,
+                                      const std::vector<std::string>& args) {
+  auto output = detail::run_strict(ctx, args);
+  if (!output) return {};
+  return detail::nul_entries(output->stdout_bytes);
+}
+
+std::vector<std::string> staged_paths(const git::GitContext& ctx) {
+  return git_nul_list(ctx, {"diff", "--cached", "--name-only", "-z"});
+}
+
+std::vector<std::string> unstaged_paths(const git::GitContext& ctx) {
+  return git_nul_list(ctx, {"diff", "--name-only", "-z"});
+}
+
+Result<bool> check_operation_in_progress(const git::GitContext& ctx) {
+  VNT_TRY(auto kind, git::ops::read_worktree_status(ctx));
+  return kind.has_value();
+}
+
+bool operation_in_progress(const git::GitContext& ctx) {
+  auto in_progress = check_operation_in_progress(ctx);
+  return in_progress && *in_progress;
+}
+
+namespace {
+
+// "pre-commit.sample" has one; "pre-commit" and ".hook" have none.
+bool has_extension(const std::string& name) {
+  return name.size() > 1 && name.find('.', 1) != std::string::npos;
+}
+
+}  // namespace
+
+uint64_t count_repo_hooks(const git::GitContext& ctx) {
+  auto git_dir = git::resolve_git_dir(ctx);
+  if (!git_dir) return 0;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(*git_dir / "hooks", ec);
+  if (ec) return 0;
+  uint64_t count = 0;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    if (has_extension(it->path().filename().string())) continue;
+    std::error_code type_ec;
+    if (std::filesystem::is_regular_file(it->path(), type_ec)) ++count;
+  }
+  return count;
+}
+
+}  // namespace vnt::orchestrator::gitops

@@ -1,0 +1,63 @@
+// Probes of worktrees and submodules.
+#include "vantorel/git-native-adapter/worktrees.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "gitops/runs.h"
+#include "vantorel/operation-orchestrator/gitops.h"
+
+namespace vnt::orchestrator::gitops {
+
+bool same_path(std::string_view a, std::string_view b) {
+  const std::filesystem::path first(a);
+  const std::filesystem::path second(b);
+  if (git::paths_equal(first, second)) return true;
+  std::error_code ec;
+  const auto canonical_first = std::filesystem::canonical(first, ec);
+  if (ec) return false;
+  const auto canonical_second = std::filesystem::canonical(second, ec);
+  if (ec) return false;
+  return git::paths_equal(canonical_first, canonical_second);
+}
+
+std::optional<git::WorktreeInfo> find_worktree(const git::GitContext& ctx, std::string_view path) {
+  auto worktrees = git::ops::list_worktrees_with_changes(ctx);
+  if (!worktrees) return std::nullopt;
+  for (git::WorktreeInfo& worktree : *worktrees)
+    if (same_path(worktree.path, path)) return std::move(worktree);
+  return std::nullopt;
+}
+
+std::optional<std::string> worktree_holding_branch(const git::GitContext& ctx,
+                                                   std::string_view branch) {
+  auto listing = detail::run_tolerant(ctx, {"worktree", "list", "--porcelain", "-z"});
+  if (!listing || !detail::clean_exit(*listing)) return std::nullopt;
+  // Without the current worktree's folder, the current worktree may be reported itself.
+  const std::optional<std::string> current =
+      detail::clean_output_text(detail::run_tolerant(ctx, {"rev-parse", "--show-toplevel"}));
+  const std::string ref = "refs/heads/" + std::string(branch);
+  for (const git::WorktreeInfo& worktree : git::parse_worktree_list(listing->stdout_bytes)) {
+    if (worktree.branch_ref != ref) continue;
+    if (current && worktree.path == *current) continue;
+    return worktree.path;
+  }
+  return std::nullopt;
+}
+
+uint64_t count_prunable_worktrees(const std::vector<git::WorktreeInfo>& entries) {
+  uint64_t count = 0;
+  for (const git::WorktreeInfo& entry : entries)
+    if (entry.prunable_reason) ++count;
+  return count;
+}
+
+std::vector<std::string> dirty_submodules(const std::vector<git::SubmoduleInfo>& entries,
+                                          const std::optional<std::string>& filter) {
+  std::vector<std::string> paths;
+  for (const git::SubmoduleInfo& entry : entries)
+    if (entry.dirty && (!filter || entry.path == *filter)) paths.push_back(entry.path);
+  return paths;
+}
+
+}  // namespace vnt::orchestrator::gitops

@@ -1,0 +1,32 @@
+#include "vantorel/operation-orchestrator/orchestrator.h"
+
+#include <utility>
+
+namespace vnt::orchestrator {
+
+OperationOrchestrator::OperationOrchestrator(store::AppStore journal,
+                                             std::optional<uint32_t> checkpoint_retention_days,
+                                             std::shared_ptr<OperationEventSink> events)
+    : journal_(std::move(journal)),
+      retention_days_(checkpoint_retention_days),
+      events_(std::move(events)),
+      busy_(std::make_shared<BusySet>()) {}
+
+void OperationOrchestrator::set_branch_lease_source(
+    std::shared_ptr<policy::BranchLeaseSource> source) {
+  lease_source_ = std::move(source);
+}
+
+void OperationOrchestrator::set_policy_hook(std::shared_ptr<policy::PolicyHook> hook) {
+  policy_hook_ = std::move(hook);
+}
+
+void OperationOrchestrator::set_policy_audit_sink(std::shared_ptr<PolicyAuditSink> sink) {
+  audit_sink_ = std::move(sink);
+}
+
+void OperationOrchestrator::set_capsule_archive_omissions(CapsuleArchiveOmissions omissions) {
+  archive_omissions_ = std::move(omissions);
+}
+
+}  // namespace vnt::orchestrator

@@ -1,0 +1,167 @@
+// Plan rules of the operations on the index and the working tree: commit, amend, stage,
+// unstage and discard.
+#include <string>
+
+#include "plan/plan_draft.h"
+#include "vantorel/operation-orchestrator/commands.h"
+
+namespace vnt::orchestrator {
+
+std::optional<std::string> deleted_without_copy_warning(const std::vector<std::string>& omitted) {
+  if (omitted.empty()) return std::nullopt;
+  std::string text =
+      std::to_string(omitted.size()) + " file(s) are deleted without a copy in the checkpoint: ";
+  for (std::size_t i = 0; i < omitted.size() && i < 10; ++i) {
+    if (i > 0) text += ", ";
+    text += omitted[i];
+  }
+  return text;
+}
+
+namespace plan {
+namespace {
+
+std::string plural(std::size_t n) { return n == 1 ? "" : "s"; }
+
+// The index matches the reviewed tree: a full id (checked before any Git child) for which
+// `diff-index --cached --quiet` finds no difference.
+bool index_matches_tree(const git::GitContext& ctx, const std::string& tree) {
+  if (!gitops::is_full_object_id(tree)) return false;
+  auto diff = git::run_git_unchecked(ctx, {"diff-index", "--cached", "--quiet", tree, "--"});
+  return diff && diff->exit_code == 0;
+}
+
+}  // namespace
+
+Result<void> plan_commit(const PlanInputs& in, PlanDraft& draft) {
+  const bool amend = in.type == OperationType::Amend;
+  const std::optional<std::string> new_branch =
+      gitops::param_optional(in.parameters, "newBranchName");
+  draft.preconditions.push_back(
+      {"Staged changes exist (or amending the tip commit)", in.counts.staged > 0 || amend});
+
+  const std::optional<std::string> head = gitops::rev_parse_verify(in.ctx, "HEAD");
+  if (amend)
+    draft.preconditions.push_back(
+        {"HEAD resolves to a commit that can be amended", head.has_value()});
+  if (auto before_head = gitops::param_raw(in.parameters, "beforeHead"))
+    draft.preconditions.push_back({"HEAD still matches the commit basis captured by the caller",
+                                   head.has_value() && *head == *before_head});
+
+  const char* tree_key = amend && gitops::param_flag(in.parameters, "messageOnly")
+                             ? "messageOnlyIndexTree"
+                             : "expectedTree";
+  if (auto tree = gitops::param_raw(in.parameters, tree_key))
+    draft.preconditions.push_back({"The staged index still matches the tree captured by the caller",
+                                   index_matches_tree(in.ctx, *tree)});
+
+  std::optional<std::string> published;
+  if (amend) {
+    published = gitops::remote_ref_containing(in.ctx, head.value_or(""));
+    if (published)
+      draft.provider_policy_warnings.push_back(
+          "The tip commit is already reachable from " + *published +
+          "; amending rewrites published history and needs a force push to publish.");
+  }
+
+  if (new_branch) {
+    draft.preconditions.push_back({"Branch \"" + *new_branch + "\" does not already exist",
+                                   !gitops::local_branch_exists(in.ctx, *new_branch)});
+    draft.risk = RiskLevel::Caution;
+    draft.ref_movements.push_back({"refs/heads/" + *new_branch, std::nullopt, std::nullopt});
+  } else {
+    draft.risk = amend && published ? RiskLevel::Caution : RiskLevel::Safe;
+    draft.ref_movements.push_back({in.head_ref, head, std::nullopt});
+  }
+
+  if (const uint64_t hooks = gitops::count_repo_hooks(in.ctx); hooks > 0)
+    draft.provider_policy_warnings.push_back(
+        std::to_string(hooks) +
+        " repo hook(s) exist in .git/hooks. They do NOT run during app-driven commits (the app "
+        "uses git commit-tree; terminal commits are untouched).");
+
+  const std::string staged = std::to_string(in.counts.staged);
+  if (new_branch)
+    draft.summary =
+        staged + " staged file(s) become a new commit on a new branch named " + *new_branch + ".";
+  else if (amend)
+    draft.summary = "The tip commit will be replaced by a new commit with the staged changes.";
+  else
+    draft.summary = staged + " staged file(s) become a new commit on " +
+                    gitops::short_ref_name(in.head_ref) + ".";
+  draft.working_tree_implication = "Your working tree is not touched.";
+
+  if (*draft.risk == RiskLevel::Caution) {
+    draft.rollback_plan.steps = {"Restore the pre-commit checkpoint from the Activity center"};
+    draft.rollback_plan.available = true;
+  } else {
+    draft.rollback_plan.available = false;
+    draft.rollback_plan.limitations =
+        "No checkpoint is captured for a safe commit; manual Git recovery remains possible, but "
+        "app-driven Undo is unavailable.";
+  }
+  draft.simulation_confidence = SimulationConfidence::High;
+  draft.checkpoint_scope = std::string(gitops::checkpoint_level_text(*draft.risk));
+  return Ok{};
+}
+
+Result<void> plan_stage(const PlanInputs& in, PlanDraft& draft) {
+  const std::string verb = in.type == OperationType::Stage ? "stage" : "unstage";
+  VNT_TRY(auto partial, commands::partial_diff_param(in.parameters));
+  if (partial) {
+    draft.preconditions.push_back(
+        {"The selected diff still matches the index and working tree you reviewed", true});
+    draft.summary = verb + " the selected change" + plural(partial->selections.size()) + " in " +
+                    partial->path + ".";
+    draft.working_tree_implication =
+        "Only the Git index changes; your working-tree file stays as it is.";
+  } else {
+    VNT_TRY(auto paths, gitops::parse_paths_parameter(in.parameters));
+    draft.preconditions.push_back(gitops::no_operation_in_progress_precondition(in.ctx));
+    draft.summary =
+        verb + " " + std::to_string(paths.size()) + " selected file" + plural(paths.size()) + ".";
+    draft.working_tree_implication =
+        "Only the Git index changes; your working-tree files stay as they are.";
+  }
+  draft.risk = RiskLevel::Safe;
+  draft.simulation_confidence = SimulationConfidence::Deterministic;
+  draft.checkpoint_scope = std::string(gitops::kNoCheckpointText);
+  return Ok{};
+}
+
+Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft) {
+  VNT_TRY(auto partial, commands::partial_diff_param(in.parameters));
+  std::vector<std::string> paths;
+  if (partial) {
+    paths = {partial->path};
+    draft.summary = "Discard the selected change" + plural(partial->selections.size()) + " in " +
+                    partial->path + ".";
+  } else {
+    VNT_TRY(paths, gitops::parse_paths_parameter(in.parameters));
+    draft.summary =
+        "Uncommitted changes on the selected paths are discarded, and new files are "
+        "deleted.";
+    // The checkpoint must not promise copies of files its archive will leave out.
+    if (const auto& omissions = in.orchestrator.capsule_archive_omissions()) {
+      const commands::TrackedSplit split = commands::split_tracked_paths(in.ctx, paths);
+      if (!split.untracked.empty()) {
+        VNT_TRY(auto omitted, omissions(in.ctx, split.untracked));
+        if (auto warning = deleted_without_copy_warning(omitted))
+          draft.provider_policy_warnings.push_back(std::move(*warning));
+      }
+    }
+  }
+  draft.risk = RiskLevel::Destructive;
+  draft.files_overwritten = std::move(paths);
+  draft.working_tree_implication =
+      "The selected file content reverts to the Git index version. Changes are preserved in the "
+      "checkpoint's patches.";
+  draft.rollback_plan.steps = {"Re-apply the discarded changes from the checkpoint patch"};
+  draft.rollback_plan.available = true;
+  draft.simulation_confidence = SimulationConfidence::Deterministic;
+  draft.checkpoint_scope = std::string(gitops::kStandardCapsuleText);
+  return Ok{};
+}
+
+}  // namespace plan
+}  // namespace vnt::orchestrator

@@ -1,0 +1,81 @@
+// The plan builder's frame: the command steps first (most parameter checks live there), the
+// exact commands, the working-tree counts and HEAD ref taken once, the defaults, the
+// dispatch to the family rules, and the final risk check and assembly.
+#include "plan/plan_draft.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/operation-orchestrator/commands.h"
+
+namespace vnt::orchestrator {
+namespace {
+
+bool plannable(OperationType type) {
+  switch (type) {
+    case OperationType::TagDelete:
+    case OperationType::CapsuleCreate:
+    case OperationType::CapsuleRestore:
+    case OperationType::Repair:
+    case OperationType::AgentSession:
+    case OperationType::ChangeSetSync:
+    case OperationType::Clone:
+    case OperationType::Init: return false;
+    default: return true;
+  }
+}
+
+Confidence confidence_of(SimulationConfidence simulation) {
+  switch (simulation) {
+    case SimulationConfidence::Deterministic: return Confidence::Confirmed;
+    case SimulationConfidence::High: return Confidence::High;
+    case SimulationConfidence::Advisory: return Confidence::Medium;
+    case SimulationConfidence::Unavailable: break;
+  }
+  return Confidence::Low;
+}
+
+}  // namespace
+
+namespace plan {
+
+Result<OperationPreview> assemble_preview(PlanDraft draft, OperationType type,
+                                          std::string_view intent) {
+  if (!draft.risk)
+    return invalid_request_error("operation risk classification is missing; execution is refused");
+  const RiskLevel risk = *draft.risk;
+  OperationPreview preview = std::move(draft);
+  preview.operation_id.reset();
+  preview.intent = std::string(intent);
+  preview.operation_type = type;
+  preview.risk_level = risk;
+  preview.confidence = confidence_of(preview.simulation_confidence);
+  return preview;
+}
+
+}  // namespace plan
+
+Result<OperationPreview> OperationOrchestrator::build_preview(
+    const git::GitContext& ctx, OperationType type, std::string_view intent,
+    const ParameterMap& parameters) const {
+  if (type == OperationType::Commit && gitops::param_flag(parameters, "amend"))
+    return invalid_request_error("commit with amend=true must be planned as operation type amend");
+  VNT_TRY(auto steps, commands::build_command_steps(ctx, type, parameters));
+
+  plan::PlanDraft draft;
+  for (const commands::CommandStep& step : steps)
+    draft.exact_commands.push_back(git::command_display_text(step.argv));
+  const plan::PlanInputs in{
+      *this, ctx, type, parameters, gitops::working_tree_counts(ctx), gitops::head_ref_name(ctx)};
+
+  if (!plannable(type))
+    return invalid_request_error("operation type is not plannable in this phase");
+  switch (type) {
+    case OperationType::Commit:
+    case OperationType::Amend: VNT_TRY_VOID(plan::plan_commit(in, draft)); break;
+    case OperationType::Stage:
+    case OperationType::Unstage: VNT_TRY_VOID(plan::plan_stage(in, draft)); break;
+    case OperationType::Discard: VNT_TRY_VOID(plan::plan_discard(in, draft)); break;
+    default: break;  // no rule: the risk stays unset and the plan is refused below
+  }
+  return plan::assemble_preview(std::move(draft), type, intent);
+}
+
+}  // namespace vnt::orchestrator

@@ -1,0 +1,43 @@
+// The plan builder's working record and what the family rules share.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vantorel/operation-orchestrator/gitops.h"
+#include "vantorel/operation-orchestrator/orchestrator.h"
+
+namespace vnt::orchestrator::plan {
+
+// The preview being filled, with the builder's defaults; its risk starts unset, and the
+// intent, type, risk and confidence are set only by the assembly.
+struct PlanDraft : OperationPreview {
+  PlanDraft() {
+    checkpoint_scope = std::string(gitops::kNoCheckpointText);
+    simulation_confidence = SimulationConfidence::High;
+  }
+  std::optional<RiskLevel> risk;
+};
+
+// What every rule reads: taken once per plan by the frame.
+struct PlanInputs {
+  const OperationOrchestrator& orchestrator;
+  const git::GitContext& ctx;
+  OperationType type;
+  const ParameterMap& parameters;
+  gitops::WorkingTreeCounts counts;
+  std::string head_ref;
+};
+
+// The preview of a finished draft; VNT-OPERATION-0002 "operation risk classification is
+// missing; execution is refused" when the rule set no risk.
+Result<OperationPreview> assemble_preview(PlanDraft draft, OperationType type,
+                                          std::string_view intent);
+
+// Rules of the commit, staging and discard family.
+Result<void> plan_commit(const PlanInputs& in, PlanDraft& draft);  // commit, amend
+Result<void> plan_stage(const PlanInputs& in, PlanDraft& draft);   // stage, unstage
+Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft);
+
+}  // namespace vnt::orchestrator::plan

@@ -1,0 +1,102 @@
+// Helpers of the orchestrator's tests: a Git context that runs the real git through a
+// recording script, and a fresh app.db with an orchestrator over it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
+#include "vantorel/testing/scripted_git.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::orchestrator::testing {
+
+using Args = std::vector<std::string>;
+using vnt::testing::GitRepo;
+using vnt::testing::ScriptedAnswer;
+using vnt::testing::ScriptedGit;
+using vnt::testing::TempDir;
+
+inline git::GitContext context_for(const ScriptedGit& git, const std::filesystem::path& folder) {
+  return {git.program(), folder, false};
+}
+
+// Git's output without its final line ending.
+inline std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// A canned answer: what Git prints on standard output for exactly these arguments.
+inline ScriptedAnswer answer(Args args, std::string out = "", int exit_code = 0) {
+  ScriptedAnswer a;
+  a.args = std::move(args);
+  a.stdout_text = std::move(out);
+  a.exit_code = exit_code;
+  return a;
+}
+
+// The commands the code under test started, without the adapter's own reads of the
+// repository's configuration (it makes them before the first read-only command and again
+// whenever the configuration files change).
+inline std::vector<Args> probe_calls(const ScriptedGit& git) {
+  const Args layout = {"rev-parse", "--path-format=absolute", "--git-dir", "--git-common-dir"};
+  const Args config = {"config", "--list", "--show-scope", "--show-origin", "-z"};
+  std::vector<Args> calls;
+  for (Args& call : git.calls())
+    if (call != layout && call != config) calls.push_back(std::move(call));
+  return calls;
+}
+
+// A repository, and a git that records every command the code under test starts in it.
+class ProbeTest : public ::testing::Test {
+ protected:
+  git::GitContext ctx() const { return context_for(git_, repo_.root()); }
+  std::vector<Args> calls() const { return probe_calls(git_); }
+
+  GitRepo repo_;
+  ScriptedGit git_;
+};
+
+// Keeps every progress event it is given.
+class RecordingSink : public OperationEventSink {
+ public:
+  void progress(const OperationProgress& event) override {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+  }
+  void repository_changed(const std::string& repository_id) override {
+    std::lock_guard lock(mutex_);
+    changed_.push_back(repository_id);
+  }
+  std::vector<OperationProgress> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<OperationProgress> events_;
+  std::vector<std::string> changed_;
+};
+
+}  // namespace vnt::orchestrator::testing
+
+// ASSERT_OK and EXPECT_OK for a call, which they would otherwise evaluate twice.
+#ifndef ASSERT_CALL_OK
+#define ASSERT_CALL_OK(call)                     \
+  if (auto&& vnt_call_result_ = (call); false) { \
+  } else                                         \
+    ASSERT_OK(vnt_call_result_)
+#define EXPECT_CALL_OK(call)                     \
+  if (auto&& vnt_call_result_ = (call); false) { \
+  } else                                         \
+    EXPECT_OK(vnt_call_result_)
+#endif

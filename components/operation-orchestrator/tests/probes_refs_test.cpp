@@ -1,0 +1,162 @@
+#include <gmock/gmock.h>
+
+#include "orchestrator_test_support.h"
+
+namespace vnt::orchestrator::gitops {
+namespace {
+
+using testing::answer;
+using testing::Args;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::ProbeTest;
+using testing::ScriptedAnswer;
+using testing::ScriptedGit;
+
+class RefProbes : public ProbeTest {};
+
+TEST_F(RefProbes, RevParseVerifyAnswersOnlyACleanNonEmptyOutput) {
+  const std::string head = repo_.commit("one", "a.txt", "a\n");
+  EXPECT_EQ(rev_parse_verify(ctx(), "HEAD"), head);
+  EXPECT_EQ(rev_parse_verify(ctx(), "no-such-name"), std::nullopt);
+  EXPECT_THAT(
+      calls(),
+      ElementsAre(Args{"rev-parse", "--verify", "--quiet", "--end-of-options", "HEAD"},
+                  Args{"rev-parse", "--verify", "--quiet", "--end-of-options", "no-such-name"}));
+
+  ScriptedAnswer empty =
+      answer({"rev-parse", "--verify", "--quiet", "--end-of-options", "HEAD"}, "\n");
+  ScriptedGit silent({empty});
+  EXPECT_EQ(rev_parse_verify(testing::context_for(silent, repo_.root()), "HEAD"), std::nullopt);
+}
+
+TEST_F(RefProbes, CurrentBranchAndHeadRefName) {
+  // A branch without commits still has its name.
+  EXPECT_EQ(current_branch(ctx()), "main");
+  EXPECT_EQ(head_ref_name(ctx()), "refs/heads/main");
+  EXPECT_THAT(calls().front(), ElementsAre("symbolic-ref", "--quiet", "--short", "HEAD"));
+
+  repo_.commit("one", "a.txt", "a\n");
+  repo_.git({"switch", "-q", "-c", "feature/x"});
+  EXPECT_EQ(head_ref_name(ctx()), "refs/heads/feature/x");
+  repo_.git({"switch", "-q", "--detach"});
+  EXPECT_EQ(current_branch(ctx()), std::nullopt);
+  EXPECT_EQ(head_ref_name(ctx()), "HEAD");
+}
+
+TEST_F(RefProbes, UpstreamsAndLocalBranches) {
+  const std::string head = repo_.commit("one", "a.txt", "a\n");
+  EXPECT_EQ(branch_upstream(ctx(), "main"), std::nullopt);
+  EXPECT_EQ(current_branch_upstream(ctx()), std::nullopt);
+
+  repo_.git({"update-ref", "refs/remotes/origin/main", head});
+  repo_.git({"config", "branch.main.remote", "origin"});
+  repo_.git({"config", "branch.main.merge", "refs/heads/main"});
+  repo_.git({"remote", "add", "origin", "https://example.invalid/r.git"});
+  git_.clear_calls();
+  EXPECT_EQ(branch_upstream(ctx(), "main"), "origin/main");
+  EXPECT_THAT(calls(),
+              ElementsAre(Args{"rev-parse", "--verify", "--quiet", "--abbrev-ref",
+                               "--symbolic-full-name", "--end-of-options", "main@{upstream}"}));
+  EXPECT_EQ(current_branch_upstream(ctx()), "origin/main");
+  EXPECT_EQ(branch_upstream(ctx(), "no-such-branch"), std::nullopt);
+
+  repo_.git({"switch", "-q", "--detach"});
+  EXPECT_EQ(current_branch_upstream(ctx()), std::nullopt);
+
+  EXPECT_TRUE(local_branch_exists(ctx(), "main"));
+  EXPECT_FALSE(local_branch_exists(ctx(), "origin/main"));
+}
+
+TEST_F(RefProbes, ResolveCommitChecksTheArgumentFirst) {
+  repo_.commit("one", "a.txt", "a\n");
+  repo_.git({"tag", "-a", "-m", "t", "v1"});
+  EXPECT_CALL_OK(resolve_commit(ctx(), "v1"));  // an annotated tag peels to its commit
+  EXPECT_THAT(calls().back(),
+              ElementsAre("rev-parse", "--verify", "--quiet", "--end-of-options", "v1^{commit}"));
+
+  auto missing = resolve_commit(ctx(), "nope");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, "VNT-OPERATION-0002");
+  EXPECT_EQ(missing.error().what_happened, "\"nope\" does not resolve to a commit");
+
+  git_.clear_calls();
+  auto option = resolve_commit(ctx(), "--all");
+  ASSERT_FALSE(option);
+  EXPECT_EQ(option.error().what_happened, "reference must not start with '-'");
+  EXPECT_THAT(calls(), IsEmpty());
+}
+
+TEST_F(RefProbes, RemoteUrlsAndExistence) {
+  repo_.git({"remote", "add", "origin", "https://example.invalid/fetch.git"});
+  repo_.git({"remote", "set-url", "--push", "origin", "https://example.invalid/push.git"});
+  EXPECT_EQ(remote_url(ctx(), "origin", false), "https://example.invalid/fetch.git");
+  EXPECT_EQ(remote_url(ctx(), "origin", true), "https://example.invalid/push.git");
+  EXPECT_TRUE(remote_exists(ctx(), "origin"));
+  EXPECT_FALSE(remote_exists(ctx(), "upstream"));
+  EXPECT_EQ(remote_url(ctx(), "upstream", false), std::nullopt);
+  EXPECT_THAT(calls(),
+              ElementsAre(Args{"remote", "get-url", "--end-of-options", "origin"},
+                          Args{"remote", "get-url", "--push", "--end-of-options", "origin"},
+                          Args{"remote", "get-url", "--end-of-options", "origin"},
+                          Args{"remote", "get-url", "--end-of-options", "upstream"},
+                          Args{"remote", "get-url", "--end-of-options", "upstream"}));
+}
+
+TEST_F(RefProbes, OtherRefNamesKeepGitsOrderWithoutTheExcludedOne) {
+  const std::string head = repo_.commit("one", "a.txt", "a\n");
+  repo_.git({"branch", "topic"});
+  repo_.git({"tag", "v1"});
+  EXPECT_THAT(other_ref_names(ctx(), "refs/heads/topic"),
+              ElementsAre("refs/heads/main", "refs/tags/v1"));
+  EXPECT_THAT(calls(), ElementsAre(Args{"for-each-ref", "--format=%(refname)"}));
+
+  ScriptedGit failing({answer({"for-each-ref", "--format=%(refname)"}, "refs/heads/main\n", 1)});
+  EXPECT_THAT(other_ref_names(testing::context_for(failing, repo_.root()), ""), IsEmpty())
+      << "a failed listing is no listing";
+}
+
+TEST_F(RefProbes, RemoteRefContainingStopsAtTheFirstHit) {
+  const std::string first = repo_.commit("one", "a.txt", "a\n");
+  const std::string second = repo_.commit("two", "a.txt", "b\n");
+  repo_.git({"update-ref", "refs/remotes/origin/a-old", first});
+  repo_.git({"update-ref", "refs/remotes/origin/b-new", second});
+  repo_.git({"update-ref", "refs/remotes/upstream/c-new", second});
+
+  EXPECT_EQ(remote_ref_containing(ctx(), first), "refs/remotes/origin/a-old");
+  EXPECT_THAT(calls(), ElementsAre(Args{"for-each-ref", "--format=%(refname)", "refs/remotes/"},
+                                   Args{"merge-base", "--is-ancestor", "--end-of-options", first,
+                                        "refs/remotes/origin/a-old"}));
+  git_.clear_calls();
+  EXPECT_EQ(remote_ref_containing(ctx(), second), "refs/remotes/origin/b-new");
+  EXPECT_EQ(calls().size(), 3u) << "one ancestry run per ref until the first hit";
+
+  git_.clear_calls();
+  EXPECT_EQ(remote_ref_containing(ctx(), ""), std::nullopt);
+  EXPECT_THAT(calls(), IsEmpty());
+
+  repo_.commit("three", "a.txt", "c\n");
+  EXPECT_EQ(remote_ref_containing(ctx(), repo_.head()), std::nullopt);
+}
+
+TEST_F(RefProbes, AncestryAndStashes) {
+  const std::string first = repo_.commit("one", "a.txt", "a\n");
+  const std::string second = repo_.commit("two", "a.txt", "b\n");
+  EXPECT_TRUE(is_ancestor(ctx(), first, second));
+  EXPECT_FALSE(is_ancestor(ctx(), second, first));
+  EXPECT_FALSE(is_ancestor(ctx(), "nope", second));
+
+  repo_.write("a.txt", "dirty\n");
+  repo_.git({"stash", "push", "-q"});
+  const std::string stash = repo_.git({"rev-parse", "stash@{0}"});
+  const std::string id = stash.substr(0, stash.find('\n'));
+  EXPECT_TRUE(stash_contains(ctx(), id));
+  std::string upper = id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_FALSE(stash_contains(ctx(), upper)) << "ids compare byte for byte";
+  EXPECT_FALSE(stash_contains(ctx(), id.substr(0, 7)));
+  EXPECT_THAT(calls().back(), ElementsAre("stash", "list", "--format=%H"));
+}
+
+}  // namespace
+}  // namespace vnt::orchestrator::gitops
