@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "child.h"
+#include "command.h"
 #include "pump.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/cli.h"
@@ -11,11 +12,6 @@ namespace vnt::git {
 namespace {
 
 constexpr std::size_t kStreamedStderrLimit = 1'048'576;
-
-uint64_t whole_seconds(Deadline deadline) {
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(deadline).count();
-  return secs < 0 ? 0 : static_cast<uint64_t>(secs);
-}
 
 std::size_t kept_stdout_limit(std::size_t cap) {
   return cap == std::numeric_limits<std::size_t>::max() ? cap : cap + 1;
@@ -48,9 +44,11 @@ Result<Ended> start_and_pump(const GitContext& ctx, const std::vector<std::strin
                              const EnvPairs& env, bool literal_pathspecs, StdinMode stdin_mode,
                              PumpRequest request, Deadline deadline) {
   Ended run{command_display_text(args), {}};
-  const GitCommandSpec spec = git_command_spec(ctx, args, env, literal_pathspecs);
-  VNT_TRY(auto child, PosixChild::start(spec, stdin_mode, run.command));
+  // One end for the whole run, the configuration read before it included.
   request.end = deadline_from_now(deadline);
+  VNT_TRY(const GitCommandSpec spec,
+          command_spec_until(ctx, args, env, literal_pathspecs, request.end, deadline));
+  VNT_TRY(auto child, PosixChild::start(spec, stdin_mode, run.command));
   run.outcome = pump_child(*child, request);
   return run;
 }
@@ -123,8 +121,9 @@ Result<std::unique_ptr<GitChild>> build_git_command(const GitContext& ctx,
                                                     const EnvPairs& env, StdinMode stdin_mode,
                                                     bool literal_pathspecs,
                                                     StderrMode stderr_mode) {
-  VNT_TRY(auto child, PosixChild::start(git_command_spec(ctx, args, env, literal_pathspecs),
-                                        stdin_mode, command_display_text(args), stderr_mode));
+  VNT_TRY(const GitCommandSpec spec, git_command_spec(ctx, args, env, literal_pathspecs));
+  VNT_TRY(auto child,
+          PosixChild::start(spec, stdin_mode, command_display_text(args), stderr_mode));
   return std::unique_ptr<GitChild>(std::move(child));
 }
 
