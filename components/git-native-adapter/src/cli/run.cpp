@@ -53,6 +53,16 @@ Result<Ended> start_and_pump(const GitContext& ctx, const std::vector<std::strin
   return run;
 }
 
+// The failure text of a run that did not succeed: the signal that ended it, if one did,
+// then the tail of its standard error.
+std::string failure_text(const GitOutput& output) {
+  std::string tail = stderr_tail(output.stderr_text);
+  if (!output.term_signal) return tail;
+  std::string text = "ended by signal " + std::to_string(*output.term_signal);
+  if (!tail.empty()) text += ": " + tail;
+  return text;
+}
+
 // A run whose standard error is kept whole, up to its limit.
 struct Collected {
   std::string command;
@@ -73,7 +83,7 @@ Result<Collected> run_collecting(const GitContext& ctx, const std::vector<std::s
   return Collected{std::move(run.command),
                    GitOutput{std::move(run.outcome.out),
                              redact_command_text(lossy_utf8_string(run.outcome.err)),
-                             run.outcome.exit_code},
+                             run.outcome.exit_code, run.outcome.term_signal},
                    std::move(run.outcome.write_error)};
 }
 
@@ -133,7 +143,7 @@ Result<GitOutput> run_git(const GitContext& ctx, const std::vector<std::string>&
   const std::optional<int32_t> exit_code = run.output.exit_code;
   // A child ended by a signal has no exit code: that is never a success.
   if (!exit_code || (*exit_code != 0 && !options.allow_nonzero_exit))
-    return git_command_failed_error(run.command, exit_code, stderr_tail(run.output.stderr_text));
+    return git_command_failed_error(run.command, exit_code, failure_text(run.output));
   return std::move(run.output);
 }
 
@@ -174,7 +184,7 @@ Result<GitOutput> run_git_with_stdin(const GitContext& ctx, const std::vector<st
   VNT_TRY(Collected run, run_collecting(ctx, args, options, StdinMode::Piped, input));
   GitOutput& output = run.output;
   if (!output.exit_code)
-    return git_command_failed_error(run.command, std::nullopt, stderr_tail(output.stderr_text));
+    return git_command_failed_error(run.command, std::nullopt, failure_text(output));
   // A clean exit must not hide input that Git never received; with a non-zero exit the exit
   // code already reports the failure.
   if (*output.exit_code == 0 && run.write_error)
@@ -205,7 +215,9 @@ Result<GitOutput> run_git_streaming(const GitContext& ctx, const std::vector<std
   if (auto failure = common_failure(run, deadline, kOutputCap)) return *failure;
   lines.flush();
   if (run.outcome.exit_code != 0)
-    return git_command_failed_error(run.command, run.outcome.exit_code, stderr_tail(collected));
+    return git_command_failed_error(
+        run.command, run.outcome.exit_code,
+        failure_text({{}, collected, run.outcome.exit_code, run.outcome.term_signal}));
   return GitOutput{std::move(run.outcome.out), std::move(collected), 0};
 }
 

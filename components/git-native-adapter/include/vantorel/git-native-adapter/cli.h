@@ -31,6 +31,8 @@ struct GitOutput {
   std::string stdout_bytes;     // exactly as read, at most the cap
   std::string stderr_text;      // lossy UTF-8, redacted
   std::optional<int32_t> exit_code;
+  // The signal that ended the child, kept apart from the exit code (absent when it exited).
+  std::optional<int32_t> term_signal;
 };
 
 using EnvPairs = std::vector<std::pair<std::string, std::string>>;
@@ -111,6 +113,8 @@ class GitChild {
   virtual void kill() = 0;
   // Waits until the child ended; absent exit code when a signal ended it.
   virtual Result<std::optional<int32_t>> wait() = 0;
+  // After wait(): the signal that ended the child, if one did.
+  virtual std::optional<int32_t> term_signal() const = 0;
 };
 
 enum class StdinMode { Null, Piped };
