@@ -62,7 +62,10 @@ Result<void> migrate_app_db(const AppStore& store, std::span<const Migration> mi
   // Held to the end, so nobody sees a half-migrated database.
   VNT_TRY(auto guard, lock_app_db(store));
   Connection& db = guard.connection();
+  // The version is read inside the write transaction that applies the migrations, so a
+  // program starting at the same time waits and then finds them applied.
   VNT_TRY_VOID(with_step(db.execute_batch(kCreateSchemaMigrations), "cannot initialize migrations"));
+  VNT_TRY(auto batch, with_step(db.begin(TransactionKind::immediate), "cannot start the migration batch"));
   VNT_TRY(std::uint32_t current, read_schema_version(db));
 
   const std::uint32_t supported = migrations.empty() ? 0 : migrations.back().version;
@@ -71,16 +74,23 @@ Result<void> migrate_app_db(const AppStore& store, std::span<const Migration> mi
   std::vector<Migration> pending;
   for (const Migration& migration : migrations)
     if (migration.version > current) pending.push_back(migration);
-  if (pending.empty()) return Ok{};
+  if (pending.empty()) return with_step(batch.commit(), "cannot commit the migration batch");
 
   if (store.path) {
+    // Copied through a connection of its own: the one holding the write transaction cannot
+    // be a backup's source, and a reader of the write-ahead log sees what is committed.
     const std::filesystem::path backup = pre_migration_backup_path(*store.path, current);
-    if (auto written = db.backup_to(backup); !written) {
+    auto source = Connection::open(*store.path);
+    if (!source) return store_error("cannot open " + text::lossy_utf8(store.path->native()) +
+                                    " for the pre-migration backup: " + source.error().message);
+    if (auto written = source->backup_to(backup); !written) {
       return store_error("cannot write the pre-migration backup " + text::lossy_utf8(backup.native()) +
                          ": " + written.error().message);
     }
   }
-  return apply_migration_batch(db, pending);
+  // Any early return below ends `batch`, which rolls the whole batch back.
+  for (const Migration& migration : pending) VNT_TRY_VOID(apply_one(db, migration));
+  return with_step(batch.commit(), "cannot commit the migration batch");
 }
 
 std::filesystem::path pre_migration_backup_path(const std::filesystem::path& path,

@@ -38,9 +38,10 @@ Result<void> enable_foreign_keys(Connection& db) {
 Result<void> configure_app_db(const AppStore& store) {
   VNT_TRY(auto guard, lock_app_db(store));
   Connection& db = guard.connection();
+  // First, so that the switch to WAL waits for another program starting at the same time.
+  VNT_TRY_VOID(with_step(db.set_busy_timeout(5000ms), "cannot configure database wait time"));
   VNT_TRY_VOID(enable_wal(db));
-  VNT_TRY_VOID(enable_foreign_keys(db));
-  return with_step(db.set_busy_timeout(5000ms), "cannot configure database wait time");
+  return enable_foreign_keys(db);
 }
 
 Result<AppStore> open_app_db_with_migrations(const std::filesystem::path& path,

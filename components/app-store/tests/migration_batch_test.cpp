@@ -97,6 +97,12 @@ TEST(MigrationBatch, FailedCommitRollsBackAndLeavesTheConnectionUsable) {
   EXPECT_EQ(value(*store, "SELECT count(*) FROM sqlite_master WHERE name IN ('parent', 'child')"), "0");
 }
 
+bool has_partial_copy(const std::filesystem::path& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().native().ends_with(".partial")) return true;
+  return false;
+}
+
 TEST(MigrationBatch, BackupHoldsWhatIsCommittedOnlyInTheWriteAheadLog) {
   TempDir dir;
   const auto path = dir / "app.db";
@@ -119,7 +125,7 @@ TEST(MigrationBatch, BackupHoldsWhatIsCommittedOnlyInTheWriteAheadLog) {
   EXPECT_EQ(rows(*backup, "SELECT id FROM repositories"), std::vector<std::string>{"repo-1"});
   EXPECT_EQ(rows(*backup, "SELECT max(version) FROM schema_migrations"), std::vector<std::string>{"12"});
   EXPECT_EQ(rows(*backup, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-  EXPECT_FALSE(std::filesystem::exists(dir / "app.backup-v12.partial"));
+  EXPECT_FALSE(has_partial_copy(dir.path()));
 }
 
 TEST(MigrationBatch, UnwritableBackupStopsBeforeAnyMigration) {
@@ -136,7 +142,7 @@ TEST(MigrationBatch, UnwritableBackupStopsBeforeAnyMigration) {
       "cannot write the pre-migration backup " + (dir / "app.backup-v12").string() + ": "))
       << opened.error().what_happened;
   EXPECT_EQ(read_file(path), before);
-  EXPECT_FALSE(std::filesystem::exists(dir / "app.backup-v12.partial"));
+  EXPECT_FALSE(has_partial_copy(dir.path()));
 }
 
 }  // namespace

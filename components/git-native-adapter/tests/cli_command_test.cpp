@@ -159,7 +159,9 @@ TEST(CliCommand, LiteralPathspecsOnRequest) {
 TEST(CliCommand, CommandSpecMatchesWhatTheChildGets) {
   FakeGit fake;
   GitContext ctx{fake.program(), std::filesystem::temp_directory_path(), false};
-  GitCommandSpec spec = git_command_spec(ctx, {"diff", "--stat"}, {{"A_NAME", "v"}});
+  auto made = git_command_spec(ctx, {"diff", "--stat"}, {{"A_NAME", "v"}});
+  ASSERT_OK(made);
+  const GitCommandSpec& spec = *made;
   EXPECT_EQ(spec.program, fake.program());
   EXPECT_THAT(spec.args, ElementsAre("diff", "--no-textconv", "--no-ext-diff", "--stat"));
   StringMap env(spec.env.begin(), spec.env.end());

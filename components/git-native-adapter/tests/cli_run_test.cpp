@@ -141,6 +141,14 @@ TEST(CliRun, ChildEndedBySignalIsAFailureEvenWhenNonZeroIsAllowed) {
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0003");
   EXPECT_THAT(out.error().what_happened, HasSubstr("exited with termination by signal"));
+  EXPECT_THAT(out.error().what_happened, HasSubstr("ended by signal 9"));
+  // The child keeps the signal apart from the exit code.
+  auto child = build_git_command(fake_context(fake), {"status"}, {}, StdinMode::Null);
+  ASSERT_OK(child);
+  auto ended = (*child)->wait();
+  ASSERT_OK(ended);
+  EXPECT_FALSE(ended->has_value());
+  EXPECT_EQ((*child)->term_signal(), SIGKILL);
 }
 
 // A grandchild that holds the output pipes must not keep a run past its deadline, and the

@@ -241,7 +241,7 @@ TEST(FileHistory, ArgumentsLimitsAndRefusals) {
   };
   for (const Case& c : {Case{0, "1"}, Case{1, "1"}, Case{1000, "1000"}, Case{5000, "1000"}}) {
     FakeGit fake;
-    auto history = ops::file_history(context_for(fake), "src\\a.txt", c.limit);
+    auto history = ops::file_history(context_for(fake), "src//a.txt", c.limit);
     ASSERT_OK(history) << c.limit;
     const auto argv = fake.argv();
     EXPECT_EQ(arg_after(argv, "-n"), c.sent) << c.limit;

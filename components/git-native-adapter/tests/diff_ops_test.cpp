@@ -275,6 +275,18 @@ TEST(FileDiff, PathsAreLiteralAndChecked) {
   ASSERT_EQ(star->hunks.size(), 1u);  // a.txt's change is not in it
   EXPECT_EQ(star->path, "*");
 
+  // A backslash is part of a Linux file name: "a\b.txt" is not "a/b.txt".
+  repo.write("a/b.txt", "slash\n");
+  repo.write("a\\b.txt", "backslash\n");
+  repo.git({"add", "--", "a/b.txt", "a\\b.txt"});
+  repo.commit_staged("look-alikes");
+  repo.write("a/b.txt", "slash changed\n");
+  repo.write("a\\b.txt", "backslash changed\n");
+  auto backslash = ops::file_diff_default(context_of(repo), "a\\b.txt", false);
+  ASSERT_OK(backslash);
+  EXPECT_EQ(backslash->path, "a\\b.txt");
+  ASSERT_EQ(backslash->hunks.size(), 1u);
+
   auto escape = ops::file_diff_default(context_of(repo), "../x", false);
   ASSERT_FALSE(escape);
   EXPECT_EQ(escape.error().code, "VNT-OPERATION-0002");

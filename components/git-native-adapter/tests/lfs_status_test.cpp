@@ -111,6 +111,24 @@ TEST(LfsStatus, LinkedWorktreeSharesTheObjectStore) {
   EXPECT_EQ(status->missing_local, 0u);
 }
 
+// Only Git's "not in the index" answer means absent: a `git show` that failed otherwise
+// (a loaded machine, a damaged object) fails the status instead of skewing its counts.
+TEST(LfsStatus, FailedIndexReadIsAnError) {
+  GitRepo repo = lfs_repo();
+  repo.commit("present", "a.bin", "hello\n");
+  auto answers = quick_lfs();
+  answers.erase(answers.begin() + 1);
+  testing::ScriptedAnswer show;
+  show.args = "show --no-textconv --no-ext-diff :a.bin";
+  show.stderr_text = "fatal: unable to read 0123: Input/output error\n";
+  show.exit_code = 128;
+  answers.push_back(show);
+  testing::ScriptedGit git(answers);
+  auto status = ops::lfs_status({git.program(), repo.root(), false});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().code, "VNT-GIT-RUNTIME-0003");
+}
+
 TEST(LfsStatus, PatternsComeFromTheRootAttributesFile) {
   GitRepo repo;
   testing::ScriptedGit git(quick_lfs());

@@ -1,5 +1,7 @@
 // The refusal of network work in repositories whose own configuration would run a program,
 // and the read-only remote test, against real repositories served by a local git daemon.
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -116,6 +118,12 @@ TEST_F(RemoteConfigTest, UnsafeLocalConfigurationStopsEveryNetworkOperationBefor
       {"helper as push URL",
        [](const GitRepo& r) { r.git({"config", "--local", "remote.origin.pushurl", "ext::x"}); },
        "VNT-OPERATION-0002", kExtHelper},
+      {"upload pack in config.worktree",
+       [](const GitRepo& r) {
+         r.git({"config", "extensions.worktreeConfig", "true"});
+         r.git({"config", "--worktree", "remote.origin.uploadpack", "x"});
+       },
+       "VNT-REMOTE-0413", runs_program("remote.origin.uploadpack")},
   };
   for (const auto& c : cases) {
     GitRepo repo = local_clone();
@@ -144,6 +152,41 @@ TEST_F(RemoteConfigTest, UnsafeLocalConfigurationStopsEveryNetworkOperationBefor
   ASSERT_OK(reached);
   EXPECT_TRUE(reached->reachable);
   EXPECT_GE(daemon_->connection_count(), 1) << daemon_->log();
+}
+
+// A submodule's own configuration is never checked, so fetch does not reach into it even
+// where the superproject asks Git to.
+TEST(RemoteConfigSubmodules, FetchDoesNotRecurseIntoSubmodules) {
+  TempDir tools;
+  const std::filesystem::path marker = tools / "marker";
+  const std::filesystem::path pack = tools / "upload-pack.sh";
+  vnt::testing::write_file(pack, "#!/bin/sh\necho ran >> '" + marker.string() +
+                                     "'\nexec git-upload-pack \"$@\"\n");
+  ::chmod(pack.c_str(), 0755);
+  GitRepo inner;
+  inner.commit("first", "a.txt", "one\n");
+  GitRepo upstream;
+  upstream.commit("first", "top.txt", "top\n");
+  upstream.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q",
+                inner.root().string(), "sub"});
+  upstream.commit_staged("add sub");
+  GitRepo top;
+  top.git({"remote", "add", "origin", upstream.root().string()});
+  top.git({"fetch", "-q", "origin"});
+  top.git({"reset", "-q", "--hard", "origin/main"});
+  top.git({"-c", "protocol.file.allow=always", "submodule", "update", "-q", "--init"});
+  top.git({"config", "fetch.recurseSubmodules", "true"});
+  top.git({"config", "submodule.recurse", "true"});
+  top.git({"config", "protocol.file.allow", "always"});
+  GitRepo::adopt(top / "sub").git({"config", "remote.origin.uploadpack", pack.string()});
+  // Plain Git does enter the submodule and runs its upload-pack.
+  top.git({"fetch", "-q"});
+  ASSERT_TRUE(std::filesystem::exists(marker));
+  std::filesystem::remove(marker);
+
+  auto fetched = ops::fetch(context_of(top), {});
+  ASSERT_OK(fetched);
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST_F(RemoteConfigTest, HarmlessSettingsPass) {

@@ -18,8 +18,10 @@ TEST(RepoPathsNormalize, AcceptsAndRewrites) {
     const char* expected;
   };
   const Case cases[] = {
-      {"src\\main.rs", "src/main.rs"}, {"./a//b/", "a/b"}, {"a/./b", "a/b"},
-      {"a\\b", "a/b"},                 {"./a", "a"},       {"a/.", "a"},
+      // On Linux a backslash is part of the name.
+      {"src\\main.rs", "src\\main.rs"}, {"./a//b/", "a/b"}, {"a/./b", "a/b"},
+      {"a\\b", "a\\b"},                 {"./a", "a"},       {"a/.", "a"},
+      {"\\x", "\\x"},                   {"\\\\server\\share\\x", "\\\\server\\share\\x"},
       {"ab:c", "ab:c"},                {"a/b:c/d", "a/b:c/d"},
   };
   for (const auto& c : cases) {
@@ -39,14 +41,11 @@ TEST(RepoPathsNormalize, Refuses) {
       {"a/../a", "\"a/../a\" escapes the repository."},
       {"../x", "\"../x\" escapes the repository."},
       {"/etc/x", "\"/etc/x\" escapes the repository."},
-      {"\\x", "\"\\x\" escapes the repository."},
       {"C:x", "\"C:x\" escapes the repository."},
       {"C:", "\"C:\" escapes the repository."},
-      {"C:\\x", "\"C:\\x\" is absolute; repository paths must be relative."},
+      {"C:\\x", "\"C:\\x\" escapes the repository."},
       {"C:/x", "\"C:/x\" is absolute; repository paths must be relative."},
-      {"C:\\", "\"C:\\\" is absolute; repository paths must be relative."},
-      {"\\\\server\\share\\x", "\"\\\\server\\share\\x\" is absolute; repository paths must be relative."},
-      {"\\\\?\\C:\\x", "\"\\\\?\\C:\\x\" is absolute; repository paths must be relative."},
+      {"C:\\", "\"C:\\\" escapes the repository."},
       {"//host", "\"//host\" is absolute; repository paths must be relative."},
       {"", "empty repository path"},
       {".", "empty repository path"},

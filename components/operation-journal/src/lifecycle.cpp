@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "statements.h"
 #include "vantorel/git-domain/catalogue.h"
@@ -173,6 +174,31 @@ Result<bool> checkpoint_is_referenced(const store::AppStore& store,
   return exists != 0;
 }
 
+namespace {
+
+void log_unreadable_row(std::string_view id, const VntError& error) {
+  std::string line = "WARN operation_journal: cannot read interrupted operation " +
+                     json::quote(id) + "; marked it requires-intervention: " + error.code + " " +
+                     json::quote(error.what_happened) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+Result<void> mark_unreadable_interrupted(const store::AppStore& store, const std::string& id,
+                                         OperationStatus in_flight, const VntError& read_error) {
+  VNT_TRY(auto guard, store::lock_app_db(store));
+  VNT_TRY(std::int64_t changed,
+          with_step(guard->execute("UPDATE operations SET status = ?3, redacted_error = ?4, "
+                                   "completed_at = ?5 WHERE id = ?1 AND status = ?2",
+                                   id, json::enum_text(in_flight),
+                                   json::enum_text(OperationStatus::RequiresIntervention),
+                                   std::string(INTERRUPTED_OPERATION_TEXT), now_utc_text()),
+                    "cannot mark interrupted operation " + id));
+  if (changed == 1) log_unreadable_row(id, read_error);
+  return Ok{};
+}
+
+}  // namespace
+
 Result<std::vector<OperationRecord>> recover_interrupted(const store::AppStore& store) {
   std::vector<OperationRecord> recovered;
   for (OperationStatus status : kInFlight) {
@@ -188,7 +214,14 @@ Result<std::vector<OperationRecord>> recover_interrupted(const store::AppStore& 
               }));
     }
     for (const std::string& id : ids) {
-      VNT_TRY(auto record, get_operation(store, id));
+      auto read = get_operation(store, id);
+      if (!read) {
+        // One unreadable row must not keep every later start from recovering: its status
+        // columns alone are set, with plain SQL, and the row is named in the log.
+        VNT_TRY_VOID(mark_unreadable_interrupted(store, id, status, read.error()));
+        continue;
+      }
+      auto& record = *read;
       if (!record) continue;  // gone since the scan
       record->status = OperationStatus::RequiresIntervention;
       record->redacted_error = std::string(INTERRUPTED_OPERATION_TEXT);

@@ -195,6 +195,29 @@ TEST_F(LifecycleTest, RecoveryMarksOnlyOperationsCaughtInFlight) {
   EXPECT_EQ(row("op-await"), "awaiting-confirmation|2024-05-01T10:00:00Z|NULL|0");
 }
 
+// A row whose JSON column is corrupt cannot be read back; recovery still moves it out of
+// flight, so the next start does not meet it again, and marks the others as usual.
+TEST_F(LifecycleTest, RecoveryMarksARowItCannotReadWithItsStatusColumnsAlone) {
+  record("op-bad", "executing");
+  record("op-good", "validating");
+  exec("UPDATE operations SET rollback_plan_json = '{not json' WHERE id = 'op-bad'");
+  ASSERT_FALSE(get_operation(store_, "op-bad"));
+
+  auto recovered = recover_interrupted(store_);
+  ASSERT_OK(recovered);
+  ASSERT_EQ(recovered->size(), 1u);
+  EXPECT_EQ((*recovered)[0].id, "op-good");
+  EXPECT_EQ(rows("SELECT id FROM operations WHERE status = 'requires-intervention' AND "
+                 "redacted_error = '" + std::string(INTERRUPTED_OPERATION_TEXT) +
+                 "' AND completed_at IS NOT NULL ORDER BY id"),
+            (std::vector<std::string>{"op-bad", "op-good"}));
+  EXPECT_EQ(rows("SELECT rollback_plan_json FROM operations WHERE id = 'op-bad'"),
+            std::vector<std::string>{"{not json"});
+  auto again = recover_interrupted(store_);
+  ASSERT_OK(again);
+  EXPECT_TRUE(again->empty());
+}
+
 TEST_F(LifecycleTest, ACheckpointIsReferencedWhileAnUnfinishedOperationNamesIt) {
   EXPECT_EQ(checkpoint_is_referenced(store_, "chk-1").value_or(true), false);
   for (const char* finished : {"succeeded", "partially-succeeded", "failed", "rolled-back",

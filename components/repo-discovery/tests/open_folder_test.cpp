@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery_test_support.h"
+#include "vantorel/testing/fake_git.h"
 #include "open/system_folders.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
@@ -168,6 +169,42 @@ TEST(OpenFolder, RefusesWhatCannotBeARepository) {
        "VNT-REPO-DISCOVERY-0003: No git directory was found at or above \"" + home + "/project\"."},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome_text(open_folder(c.folder)), c.expected) << c.name;
+}
+
+// Only Git's own answer makes a folder "not a repository": a Git that fails otherwise (here
+// one that cannot read the configuration, or that hangs past the deadline) is reported as
+// what it is.
+TEST(OpenFolder, GitFailuresAreNotReadAsNoRepository) {
+  TempDir dir;
+  vnt::testing::FakeGitBehaviour broken;
+  broken.stderr_text = "fatal: unable to access '.git/config': Input/output error\n";
+  broken.exit_code = 128;
+  vnt::testing::FakeGit git(broken);
+  auto opened = open::open_repository_folder(git.program(), dir.path());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().code, "VNT-GIT-RUNTIME-0003") << testing::error_text(opened.error());
+
+  vnt::testing::FakeGitBehaviour missing_repo;
+  missing_repo.stderr_text = "fatal: not a git repository (or any of the parent directories): .git\n";
+  missing_repo.exit_code = 128;
+  vnt::testing::FakeGit answer(missing_repo);
+  auto none = open::open_repository_folder(answer.program(), dir.path());
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().code, "VNT-REPO-DISCOVERY-0003");
+}
+
+// Folder names that differ only in invalid UTF-8 are different repositories.
+TEST(OpenFolder, HashesThePathsBytes) {
+  TempDir dir;
+  std::vector<std::string> hashes;
+  for (const char* name : {"bad\xff", "bad\xfe"}) {
+    const fs::path folder = dir / name;
+    ASSERT_EQ(vnt::testing::run_process({"git", "init", "-q", folder.string()}).exit_code, 0);
+    auto opened = open_folder(folder);
+    ASSERT_TRUE(opened) << testing::error_text(opened.error());
+    hashes.push_back(opened->canonical_hash);
+  }
+  EXPECT_NE(hashes[0], hashes[1]);
 }
 
 TEST(SystemFolders, MatchWholeComponentsOnly) {

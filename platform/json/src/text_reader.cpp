@@ -38,7 +38,7 @@ void Reader::fail_invalid_length(std::size_t length, std::string_view expected) 
 namespace {
 
 // Nesting deeper than this fails rather than exhausting the stack.
-constexpr int kMaxDepth = 128;
+constexpr int kMaxDepth = kMaxNesting + 1;
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -243,6 +243,8 @@ class TextReader final : public Reader {
   std::string_view s_;
   std::size_t i_ = 0;
   int depth_ = kMaxDepth;
+  // The text of a skipped string, checked and dropped.
+  std::string skipped_;
   std::vector<bool> first_;  // per open container: no member read yet
 };
 
@@ -847,26 +849,8 @@ bool TextReader::ignore_value() {
   }
 }
 
-bool TextReader::ignore_str() {
-  for (;;) {
-    skip_to_escape();
-    if (i_ == s_.size()) return error("EOF while parsing a string");
-    char c = s_[i_++];
-    if (c == '"') return true;
-    if (c != '\\') return error("control character (\\u0000-\\u001F) found while parsing a string");
-    int e = next();
-    switch (e) {
-      case -1: return error("EOF while parsing a string");
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
-      case 'u': {
-        uint32_t n = 0;
-        if (!decode_hex_escape(n)) return false;
-        break;
-      }
-      default: return error("invalid escape");
-    }
-  }
-}
+// As strict as a string that is read: the same escapes, surrogate pairs and UTF-8.
+bool TextReader::ignore_str() { return parse_str(skipped_); }
 
 bool TextReader::ignore_integer() {
   int c = i_ < s_.size() ? next() : 0;

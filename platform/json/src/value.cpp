@@ -5,15 +5,6 @@
 #include "vantorel/json/json.h"
 
 namespace vnt::json {
-namespace {
-
-auto lower_bound(const Value::Object& object, std::string_view key) {
-  return std::lower_bound(object.begin(), object.end(), key,
-                          [](const Member& m, std::string_view k) { return m.key < k; });
-}
-
-}  // namespace
-
 Value Value::object() {
   Value v;
   v.data_ = Object{};
@@ -38,8 +29,8 @@ const Value::Object& Value::as_object() const { return std::get<Object>(data_); 
 const Value* Value::find(std::string_view key) const {
   if (!is_object()) return nullptr;
   const Object& object = as_object();
-  auto it = lower_bound(object, key);
-  return it != object.end() && it->key == key ? &it->value : nullptr;
+  auto it = object.find(key);
+  return it != object.end() ? &it->value : nullptr;
 }
 
 Value* Value::find(std::string_view key) {
@@ -49,10 +40,8 @@ Value* Value::find(std::string_view key) {
 Value& Value::operator[](std::string_view key) {
   if (is_null()) data_ = Object{};
   Object& object = std::get<Object>(data_);
-  auto it = lower_bound(object, key);
-  auto at = object.begin() + (it - object.cbegin());
-  if (at == object.end() || at->key != key)
-    at = object.insert(at, Member{std::string(key), Value()});
+  auto at = object.lower_bound(key);
+  if (at == object.end() || at->key != key) at = object.insert(at, Member{std::string(key), Value()});
   return at->value;
 }
 
@@ -65,9 +54,9 @@ Value& Value::set(std::string_view key, Value value) {
 bool Value::erase(std::string_view key) {
   if (!is_object()) return false;
   Object& object = std::get<Object>(data_);
-  auto it = lower_bound(object, key);
-  if (it == object.end() || it->key != key) return false;
-  object.erase(object.begin() + (it - object.cbegin()));
+  auto it = object.find(key);
+  if (it == object.end()) return false;
+  object.erase(it);
   return true;
 }
 

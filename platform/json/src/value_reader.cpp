@@ -66,7 +66,7 @@ class ValueReader final : public Reader {
         fail(detail::invalid_value("map", "map with a single key"));
         return false;
       }
-      const Member& only = current_->as_object().front();
+      const Member& only = *current_->as_object().begin();
       text = &only.key;
       unit = &only.value;
     } else {
@@ -98,7 +98,8 @@ class ValueReader final : public Reader {
     Frame& frame = frames_.back();
     const Value::Object& members = frame.container->as_object();
     if (frame.next == members.size()) return 0;
-    const Member& member = members[frame.next++];
+    if (frame.next++ == 0) frame.member = members.begin();
+    const Member& member = *frame.member++;
     key = member.key;
     member_ = &member.value;
     return 1;
@@ -150,10 +151,12 @@ class ValueReader final : public Reader {
   struct Frame {
     const Value* container;
     std::size_t next;
+    // The member after the last one read, for an object.
+    Value::Object::const_iterator member{};
   };
 
   Shape enter(Shape shape) {
-    frames_.push_back(Frame{current_, 0});
+    frames_.push_back(Frame{current_, 0, {}});
     return shape;
   }
   bool refuse(std::string_view expected) {

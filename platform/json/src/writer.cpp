@@ -39,6 +39,11 @@ void Writer::string(std::string_view text) {
 }
 
 void Writer::value(const Value& v) {
+  const bool container = v.kind() == Value::Kind::Array || v.kind() == Value::Kind::Object;
+  if (container && depth_ >= kMaxNesting) {
+    null();
+    return;
+  }
   switch (v.kind()) {
     case Value::Kind::Null: null(); return;
     case Value::Kind::Boolean: boolean(v.as_bool()); return;

@@ -32,6 +32,11 @@ struct Doc {
   friend bool operator==(const Doc&, const Doc&) = default;
 };
 
+struct Holder {
+  vnt::json::Value value;
+  friend bool operator==(const Holder&, const Holder&) = default;
+};
+
 struct Counters {
   std::optional<int32_t> delta;  // written as null when absent
   std::map<std::string, std::string> labels;
@@ -75,6 +80,11 @@ struct vnt::json::Record<demo::Doc> {
       json::optional("primary", &demo::Doc::primary),
       json::optional("level", &demo::Doc::level),
       json::raw("details", &demo::Doc::details)};
+};
+template <>
+struct vnt::json::Record<demo::Holder> {
+  static constexpr std::string_view name = "Holder";
+  static constexpr auto fields = std::tuple{json::required("value", &demo::Holder::value)};
 };
 template <>
 struct vnt::json::Record<demo::Counters> {
@@ -379,6 +389,69 @@ TEST(JsonValue, ObjectsKeepKeysInByteOrder) {
   auto canon = canonical(" {\"b\" : 1 , \"a\" : [ true ] } ");
   ASSERT_TRUE(canon);
   EXPECT_EQ(*canon, R"({"a":[true],"b":1})");
+}
+
+// Building an object costs n·log n whatever the order of its keys.
+TEST(JsonValue, ObjectsOfManyKeysInAnyOrder) {
+  constexpr int kKeys = 160000;
+  auto key_of = [](int i) {
+    std::string key = std::to_string(i);
+    return std::string(8 - key.size(), '0') + key;
+  };
+  Value descending = Value::object();
+  for (int i = kKeys; i-- > 0;) descending.set(key_of(i), Value(i));
+  Value ascending = Value::object();
+  for (int i = 0; i < kKeys; ++i) ascending[key_of(i)] = Value(i);
+  EXPECT_EQ(descending, ascending);
+  ASSERT_EQ(descending.size(), static_cast<std::size_t>(kKeys));
+  EXPECT_EQ(descending.as_object().begin()->key, key_of(0));
+  ASSERT_NE(descending.find(key_of(1234)), nullptr);
+  EXPECT_EQ(descending.find(key_of(1234))->as_unsigned(), 1234u);
+}
+
+// Whatever the writer gives, its reader takes back.
+TEST(JsonWriter, NeverWritesNestingItsReaderRefuses) {
+  Value deep;
+  for (int i = 0; i < 127; ++i) {
+    Value outer = Value::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  ASSERT_TRUE(parse(deep.dump())) << "127 levels alone are readable";
+  const std::string text = to_json(demo::Holder{deep});
+  auto back = from_json<demo::Holder>(text);
+  ASSERT_TRUE(back) << back.error().message;
+  // The innermost array, which would have stood at level 128, is null.
+  const Value* v = &back->value;
+  int levels = 0;
+  while (v->is_array()) {
+    ++levels;
+    v = &v->as_array()[0];
+  }
+  EXPECT_EQ(levels, 126);
+  EXPECT_TRUE(v->is_null());
+}
+
+// A member that is skipped is checked as strictly as one that is read.
+TEST(JsonReader, SkippedMembersAreAsStrictAsReadOnes) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"invalid UTF-8", "\"\xFF\""},
+      {"lone leading surrogate", "\"\\ud800\""},
+      {"lone trailing surrogate", "\"\\udc00\""},
+  };
+  for (const Case& c : cases) {
+    auto read = from_json<demo::Remote>("{\"name\":" + c.text + ",\"reachable\":true}");
+    ASSERT_FALSE(read) << c.name;
+    auto skipped =
+        from_json<demo::Remote>("{\"name\":\"n\",\"reachable\":true,\"extra\":" + c.text + "}");
+    ASSERT_FALSE(skipped) << c.name << " was accepted in a skipped member";
+    auto skipped_key = from_json<demo::Remote>("{\"name\":\"n\",\"reachable\":true,\"x\":{" +
+                                               c.text + ":1}}");
+    ASSERT_FALSE(skipped_key) << c.name << " was accepted as a skipped key";
+  }
 }
 
 TEST(JsonValue, NumbersKeepTheirKindAndShortestForm) {

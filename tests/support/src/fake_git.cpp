@@ -38,7 +38,12 @@ FakeGit::FakeGit(FakeGitBehaviour b) : program_(dir_ / "git") {
   const std::string env_file = shell_quote((dir_ / "env").string());
   const std::string stdin_file = shell_quote((dir_ / "stdin").string());
   std::ostringstream s;
+  // The fake holds no repository: the runner's configuration probe before a read-only run
+  // hears Git's own answer for that, and the probe leaves no record.
   s << "#!/bin/sh\n"
+    << "case \"$*\" in *'rev-parse --path-format=absolute --git-dir --git-common-dir'*)\n"
+    << "  echo 'fatal: not a git repository (or any of the parent directories): .git' >&2\n"
+    << "  exit 128;;\nesac\n"
     << ": > " << argv_file << "\n"
     << "for a in \"$@\"; do printf '%s\\0' \"$a\" >> " << argv_file << "; done\n"
     << "env -0 > " << env_file << "\n";

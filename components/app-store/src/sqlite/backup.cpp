@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include "vantorel/crypto/crypto.h"
+
 namespace vnt::store {
 namespace {
 
@@ -37,8 +39,9 @@ void sync_folder(const fs::path& folder) {
 }  // namespace
 
 DbResult<void> Connection::backup_to(const fs::path& destination) {
-  const fs::path temporary = with_suffix(destination, ".partial");
-  remove_partial(temporary);
+  // Each copy gets a name of its own: two programs backing up at once must not remove
+  // each other's copy in progress.
+  const fs::path temporary = with_suffix(destination, "." + crypto::uuid_v4() + ".partial");
 
   DbError failure;
   {

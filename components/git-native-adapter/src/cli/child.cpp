@@ -196,6 +196,7 @@ Result<std::optional<int32_t>> PosixChild::wait() {
   }
   reaped_ = true;
   if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) term_signal_ = WTERMSIG(status);
   return exit_code_;
 }
 

@@ -36,6 +36,7 @@ class PosixChild final : public GitChild {
   // Reaps the child, blocking until it ends. A failed wait is VNT-GIT-RUNTIME-0003 "failed to
   // wait for the process: …"; the child counts as gone afterwards.
   Result<std::optional<int32_t>> wait() override;
+  std::optional<int32_t> term_signal() const override { return term_signal_; }
 
   // A descriptor that polls readable once the child has ended (Linux pidfd), or -1 where the
   // kernel has none; then use has_exited().
@@ -54,6 +55,7 @@ class PosixChild final : public GitChild {
   int err_fd_ = -1;
   bool reaped_ = false;
   std::optional<int32_t> exit_code_;
+  std::optional<int32_t> term_signal_;
   std::string command_text_;
 };
 

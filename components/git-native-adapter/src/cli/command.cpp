@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "repo_config_guard.h"
+#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/redact.h"
 
@@ -38,6 +39,18 @@ bool contains(const std::array<std::string_view, N>& names, std::string_view nam
   for (std::string_view n : names)
     if (n == name) return true;
   return false;
+}
+
+// The operating system ends every argument and environment text at its first NUL byte, so a
+// text holding one would reach Git cut short and name something else.
+Result<void> refuse_nul_bytes(const std::vector<std::string>& args, const EnvPairs& env) {
+  for (const std::string& arg : args)
+    if (arg.find('\0') != std::string::npos)
+      return invalid_request_error("an argument for Git contains a NUL byte");
+  for (const auto& [name, value] : env)
+    if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos)
+      return invalid_request_error("an environment variable for Git contains a NUL byte");
+  return {};
 }
 
 }  // namespace
@@ -107,8 +120,11 @@ EnvPairs fixed_config_overrides(bool disable_hooks) {
   return pairs;
 }
 
-GitCommandSpec git_command_spec(const GitContext& ctx, const std::vector<std::string>& args,
-                                const EnvPairs& env, bool literal_pathspecs) {
+Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
+                                          const std::vector<std::string>& args,
+                                          const EnvPairs& env, bool literal_pathspecs,
+                                          SteadyTime end, Deadline deadline) {
+  VNT_TRY_VOID(refuse_nul_bytes(args, env));
   GitCommandSpec spec;
   spec.program = ctx.git_executable;
   spec.working_dir = ctx.working_dir;
@@ -130,8 +146,10 @@ GitCommandSpec git_command_spec(const GitContext& ctx, const std::vector<std::st
   if (read_only) {
     const std::vector<std::string> global_options(
         args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub));
-    for (auto& pair : repository_program_overrides(ctx, global_options, env))
-      config.push_back(std::move(pair));
+    const std::string command = command_display_text(args);
+    const GuardedRun run{command, end, whole_seconds(deadline)};
+    VNT_TRY(EnvPairs overrides, repository_program_overrides(ctx, global_options, env, run));
+    for (auto& pair : overrides) config.push_back(std::move(pair));
   }
 
   spec.env = hardened_base_env();
@@ -139,6 +157,18 @@ GitCommandSpec git_command_spec(const GitContext& ctx, const std::vector<std::st
   if (literal_pathspecs) set_env(spec.env, "GIT_LITERAL_PATHSPECS", "1");
   for (const auto& [name, value] : env) set_env(spec.env, name, value);
   return spec;
+}
+
+Result<GitCommandSpec> git_command_spec(const GitContext& ctx,
+                                        const std::vector<std::string>& args, const EnvPairs& env,
+                                        bool literal_pathspecs) {
+  return command_spec_until(ctx, args, env, literal_pathspecs, deadline_from_now(kDefaultDeadline),
+                            kDefaultDeadline);
+}
+
+uint64_t whole_seconds(Deadline deadline) {
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(deadline).count();
+  return secs < 0 ? 0 : static_cast<uint64_t>(secs);
 }
 
 std::string command_display_text(const std::vector<std::string>& args) {

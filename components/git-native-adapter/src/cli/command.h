@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pump.h"
 #include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::git {
@@ -23,7 +24,17 @@ void append_config_overrides(EnvPairs& env, const EnvPairs& pairs);
 // Sets `name` to `value`, replacing an existing entry of that name in place.
 void set_env(EnvPairs& env, const std::string& name, const std::string& value);
 
+// The deadline's whole seconds, as time-out errors name them.
+uint64_t whole_seconds(Deadline deadline);
+
 // The configuration pairs every child gets regardless of the repository.
 EnvPairs fixed_config_overrides(bool disable_hooks);
+
+// git_command_spec for a run that must end by `end`: the configuration read of a read-only
+// run takes its time from the run's deadline (`deadline` names it in the time-out error).
+Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
+                                          const std::vector<std::string>& args,
+                                          const EnvPairs& env, bool literal_pathspecs,
+                                          SteadyTime end, Deadline deadline);
 
 }  // namespace vnt::git

@@ -13,9 +13,13 @@ std::string trimmed_stdout(const GitOutput& out) {
   return std::string(text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)));
 }
 
+// The answer's bytes as Git printed them, line end dropped: a path whose name is not valid
+// UTF-8 must stay the path it is.
 Result<std::string> rev_parse(const GitContext& ctx, const char* option) {
   VNT_TRY(GitOutput out, run_git_checked(ctx, {"rev-parse", option}));
-  return trimmed_stdout(out);
+  std::string answer = std::move(out.stdout_bytes);
+  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+  return answer;
 }
 
 std::filesystem::path canonical_or_same(const std::filesystem::path& path) {

@@ -188,6 +188,7 @@ PumpOutcome pump_child(PosixChild& child, const PumpRequest& request) {
     return outcome;
   }
   outcome.exit_code = *status;
+  outcome.term_signal = child.term_signal();
   outcome.end = PumpEnd::Exited;
   return outcome;
 }

@@ -38,6 +38,8 @@ struct PumpOutcome {
   std::string err;
   // Absent when a signal ended the child.
   std::optional<int32_t> exit_code;
+  // The signal that ended the child, when one did.
+  std::optional<int32_t> term_signal;
   // Why the input could not be written completely.
   std::optional<std::string> write_error;
   // The runner's error for WaitFailed.

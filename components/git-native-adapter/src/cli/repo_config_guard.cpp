@@ -1,6 +1,8 @@
 #include "repo_config_guard.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +14,8 @@
 #include "command.h"
 #include "pump.h"
 #include "vantorel/base/text.h"
+#include "vantorel/files/files.h"
+#include "vantorel/git-domain/git_errors.h"
 
 namespace vnt::git {
 namespace {
@@ -20,7 +24,11 @@ namespace fs = std::filesystem;
 
 constexpr Deadline kProbeDeadline = std::chrono::seconds(10);
 constexpr std::size_t kProbeOutputLimit = 1 << 20;
+constexpr std::size_t kProbeStderrKeep = 4096;
 constexpr std::size_t kMaxCachedLocations = 512;
+constexpr std::size_t kMaxScannedConfig = 16 << 20;
+constexpr std::size_t kMaxSubmodules = 1024;
+constexpr int kMaxModuleDepth = 32;
 
 // Filter commands that Git LFS itself installs; a repository may keep these.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kLfsCommands = {{
@@ -67,6 +75,8 @@ struct CacheEntry {
   EnvPairs overrides;
   // False when a configuration file changed while it was being read.
   bool settled = true;
+  // False when a repository file includes another: the answer may change with no stamp.
+  bool cacheable = true;
 };
 
 // Shared by every run; built on first use so that no global constructor runs at start-up.
@@ -112,21 +122,59 @@ std::string location_key(const GitContext& ctx, const std::vector<std::string>& 
   return key;
 }
 
-std::optional<std::string> probe_output(const GitContext& ctx, const std::vector<std::string>& args,
-                                 const EnvPairs& env) {
+enum class ProbeEnd { Answered, NoRepository, Refused, RunDeadline, NotStarted };
+
+struct ProbeAnswer {
+  ProbeEnd end = ProbeEnd::Answered;
+  std::string out;
+  int exit_code = 0;
+  // Why the configuration could not be read, for the refusal.
+  std::string reason;
+};
+
+ProbeAnswer refused(std::string reason) { return {ProbeEnd::Refused, {}, 0, std::move(reason)}; }
+
+// Runs one configuration probe under the probe's own bound and the run's deadline. Exit
+// codes in `accepted` are answers; any other ends the probe as Refused.
+ProbeAnswer probe(const GitContext& ctx, const std::vector<std::string>& args,
+                  const EnvPairs& env, const GuardedRun& run,
+                  std::initializer_list<int> accepted = {0}) {
   GitCommandSpec spec{ctx.git_executable, args, ctx.working_dir, env};
   const std::string command = command_display_text(args);
   auto child = PosixChild::start(spec, StdinMode::Null, command);
-  if (!child) return std::nullopt;
+  if (!child) {
+    // Git itself cannot start: the run fails the same way, with the system's reason.
+    const std::string& text = child.error().what_happened;
+    constexpr std::string_view kStart = "could not start git: ";
+    const std::size_t at = text.find(kStart);
+    return {ProbeEnd::NotStarted, {}, 0,
+            at == std::string::npos ? text : text.substr(at + kStart.size())};
+  }
   PumpRequest request;
   request.stdout_keep = kProbeOutputLimit;
-  request.stderr_keep = 0;
-  request.end = deadline_from_now(kProbeDeadline);
+  request.stderr_keep = kProbeStderrKeep;
+  request.end = std::min(run.end, deadline_from_now(kProbeDeadline));
   PumpOutcome outcome = pump_child(**child, request);
-  if (outcome.end != PumpEnd::Exited || outcome.exit_code != 0 ||
-      outcome.out.size() >= kProbeOutputLimit)
-    return std::nullopt;
-  return std::move(outcome.out);
+  if (outcome.end == PumpEnd::TimedOut) {
+    if (request.end == run.end) return {ProbeEnd::RunDeadline, {}, 0, {}};
+    return refused(command + " did not answer within " +
+                   std::to_string(kProbeDeadline.count()) + " seconds");
+  }
+  if (outcome.end != PumpEnd::Exited || !outcome.exit_code)
+    return refused(command + " did not end normally");
+  const std::string err = stderr_tail(lossy_utf8_string(outcome.err));
+  if (std::find(accepted.begin(), accepted.end(), *outcome.exit_code) == accepted.end()) {
+    // Without a repository (or one Git refuses to use) there is no configuration to guard.
+    if (err.find("not a git repository") != std::string::npos ||
+        err.find("detected dubious ownership") != std::string::npos)
+      return {ProbeEnd::NoRepository, {}, *outcome.exit_code, {}};
+    return refused(command + " failed with exit code " + std::to_string(*outcome.exit_code) +
+                   (err.empty() ? std::string() : ": " + err));
+  }
+  if (outcome.out.size() >= kProbeOutputLimit)
+    return refused(command + " printed more than " + std::to_string(kProbeOutputLimit) +
+                   " bytes");
+  return {ProbeEnd::Answered, std::move(outcome.out), *outcome.exit_code, {}};
 }
 
 struct ConfigEntry {
@@ -136,10 +184,7 @@ struct ConfigEntry {
   std::string value;
 };
 
-// `git config --list --show-scope --show-origin -z`: scope, origin and "key\nvalue" records,
-// each field ended by NUL.
-std::vector<ConfigEntry> parse_config_list(std::string_view out) {
-  std::vector<ConfigEntry> entries;
+std::vector<std::string_view> nul_fields(std::string_view out) {
   std::vector<std::string_view> fields;
   std::size_t start = 0;
   while (start < out.size()) {
@@ -148,12 +193,34 @@ std::vector<ConfigEntry> parse_config_list(std::string_view out) {
     fields.push_back(out.substr(start, end - start));
     start = end + 1;
   }
+  return fields;
+}
+
+void split_key_value(std::string_view kv, ConfigEntry& e) {
+  const std::size_t nl = kv.find('\n');
+  e.key = std::string(kv.substr(0, nl));
+  if (nl != std::string_view::npos) e.value = std::string(kv.substr(nl + 1));
+}
+
+// `git config --list --show-scope --show-origin -z`: scope, origin and "key\nvalue" records,
+// each field ended by NUL.
+std::vector<ConfigEntry> parse_config_list(std::string_view out) {
+  std::vector<ConfigEntry> entries;
+  const std::vector<std::string_view> fields = nul_fields(out);
   for (std::size_t i = 0; i + 2 < fields.size(); i += 3) {
     ConfigEntry e{std::string(fields[i]), std::string(fields[i + 1]), {}, {}};
-    const std::string_view kv = fields[i + 2];
-    const std::size_t nl = kv.find('\n');
-    e.key = std::string(kv.substr(0, nl));
-    if (nl != std::string_view::npos) e.value = std::string(kv.substr(nl + 1));
+    split_key_value(fields[i + 2], e);
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+// `git config -z --get-regexp`: "key\nvalue" records ended by NUL.
+std::vector<ConfigEntry> parse_key_values(std::string_view out) {
+  std::vector<ConfigEntry> entries;
+  for (std::string_view field : nul_fields(out)) {
+    ConfigEntry e;
+    split_key_value(field, e);
     entries.push_back(std::move(e));
   }
   return entries;
@@ -212,12 +279,9 @@ EnvPairs overrides_for(const std::vector<ConfigEntry>& entries) {
   return pairs;
 }
 
-// The files whose change means the configuration must be read again.
-std::vector<FileStamp> stamps_for(const fs::path& git_dir, const fs::path& common_dir,
-                                  const std::vector<ConfigEntry>& entries,
-                                  const EnvPairs& probe_env) {
-  std::vector<std::string> paths = {(common_dir / "config").string(),
-                                    (git_dir / "config.worktree").string(), "/etc/gitconfig"};
+// Paths whose stamps say when the configuration must be read again.
+std::vector<std::string> user_config_paths(const EnvPairs& probe_env) {
+  std::vector<std::string> paths = {"/etc/gitconfig"};
   const std::string* home = find_env(probe_env, "HOME");
   const std::string* xdg = find_env(probe_env, "XDG_CONFIG_HOME");
   if (home) paths.push_back((fs::path(*home) / ".gitconfig").string());
@@ -227,8 +291,18 @@ std::vector<FileStamp> stamps_for(const fs::path& git_dir, const fs::path& commo
     paths.push_back((fs::path(*home) / ".config/git/config").string());
   if (const std::string* global = find_env(probe_env, "GIT_CONFIG_GLOBAL")) paths.push_back(*global);
   if (const std::string* system = find_env(probe_env, "GIT_CONFIG_SYSTEM")) paths.push_back(*system);
+  return paths;
+}
+
+// The repository's own configuration files: its config, config.worktree and every file that
+// the listing names for a repository scope.
+std::vector<std::string> repository_config_paths(const fs::path& git_dir,
+                                                 const fs::path& common_dir,
+                                                 const std::vector<ConfigEntry>& entries) {
+  std::vector<std::string> paths = {(common_dir / "config").string(),
+                                    (git_dir / "config.worktree").string()};
   for (const ConfigEntry& e : entries) {
-    if (!e.origin.starts_with("file:")) continue;
+    if (!is_repository_scope(e.scope) || !e.origin.starts_with("file:")) continue;
     fs::path origin(e.origin.substr(5));
     if (origin.is_relative()) {
       // Git names the repository's own files relative to the folder it settled in.
@@ -237,6 +311,10 @@ std::vector<FileStamp> stamps_for(const fs::path& git_dir, const fs::path& commo
     }
     paths.push_back(origin.string());
   }
+  return paths;
+}
+
+std::vector<FileStamp> stamps_of(std::vector<std::string> paths) {
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   std::vector<FileStamp> stamps;
@@ -245,33 +323,213 @@ std::vector<FileStamp> stamps_for(const fs::path& git_dir, const fs::path& commo
   return stamps;
 }
 
-std::optional<CacheEntry> read_configuration(const GitContext& ctx,
-                                             const std::vector<std::string>& global_options,
-                                             const EnvPairs& probe_env) {
-  std::vector<std::string> rev_parse = global_options;
-  rev_parse.insert(rev_parse.end(),
-                   {"rev-parse", "--path-format=absolute", "--git-dir", "--git-common-dir"});
-  auto dirs = probe_output(ctx, rev_parse, probe_env);
-  if (!dirs) return std::nullopt;
-  const std::vector<std::string_view> lines = text::split_lines(*dirs);
-  if (lines.size() < 2) return std::nullopt;
-  const fs::path git_dir(std::string(text::trim_end_unicode_whitespace(lines[0])));
-  const fs::path common_dir(std::string(text::trim_end_unicode_whitespace(lines[1])));
-
-  const std::vector<FileStamp> before = stamps_for(git_dir, common_dir, {}, probe_env);
-  std::vector<std::string> list = global_options;
-  list.insert(list.end(), {"config", "--list", "--show-scope", "--show-origin", "-z"});
-  auto listing = probe_output(ctx, list, probe_env);
-  if (!listing) return std::nullopt;
-  const std::vector<ConfigEntry> entries = parse_config_list(*listing);
-  CacheEntry entry{stamps_for(git_dir, common_dir, entries, probe_env), overrides_for(entries)};
-  for (const FileStamp& b : before) {
-    auto now = std::find_if(entry.stamps.begin(), entry.stamps.end(),
-                            [&](const FileStamp& s) { return s.path == b.path; });
-    if (now == entry.stamps.end() || !(*now == b)) entry.settled = false;
+// A small file's bytes, read without following a final link and without waiting on a FIFO
+// or device; absent when it is missing, not a regular file or larger than `limit`.
+std::optional<std::string> read_small_file(const fs::path& path, std::size_t limit) {
+  files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::size_t>(st.st_size) > limit)
+    return std::nullopt;
+  std::string bytes;
+  char buffer[8192];
+  while (true) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > limit) return std::nullopt;
   }
-  return entry;
+  return bytes;
 }
+
+// True unless the file plainly includes nothing. An include can name a file that does not
+// exist yet or a condition ("onbranch:") that a later checkout fulfils, so an answer built
+// from such a file cannot be kept.
+bool may_include(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) return errno != ENOENT;
+  auto bytes = read_small_file(path, kMaxScannedConfig);
+  if (!bytes) return true;
+  return text::ascii_lowercase(*bytes).find("include") != std::string::npos;
+}
+
+// The Git directories of the submodules that Git may enter below `common_dir`/modules, where
+// Git keeps the absorbed ones (nested ones in their own modules/ folder). Every folder walked
+// is watched, so a submodule that appears later is seen.
+void walk_modules(const fs::path& dir, int depth, std::vector<fs::path>& git_dirs,
+                  std::vector<std::string>& watched) {
+  if (depth > kMaxModuleDepth || git_dirs.size() > kMaxSubmodules) return;
+  struct stat st{};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  watched.push_back(dir.string());
+  struct stat head{}, config{};
+  if (::lstat((dir / "HEAD").c_str(), &head) == 0 && ::lstat((dir / "config").c_str(), &config) == 0) {
+    git_dirs.push_back(dir);
+    walk_modules(dir / "modules", depth + 1, git_dirs, watched);
+    return;
+  }
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->symlink_status(ec).type() == fs::file_type::directory)
+      walk_modules(it->path(), depth + 1, git_dirs, watched);
+  }
+}
+
+// The Git directory of a submodule checked out at `worktree`: its own .git folder, or the
+// folder its .git file points to.
+std::optional<fs::path> submodule_git_dir(const fs::path& worktree) {
+  const fs::path dot_git = worktree / ".git";
+  struct stat st{};
+  if (::lstat(dot_git.c_str(), &st) != 0) return std::nullopt;
+  if (S_ISDIR(st.st_mode)) return dot_git;
+  auto bytes = read_small_file(dot_git, 4096);
+  if (!bytes || !bytes->starts_with("gitdir: ")) return std::nullopt;
+  fs::path target(std::string(text::trim_end_unicode_whitespace(bytes->substr(8))));
+  return target.is_relative() ? worktree / target : target;
+}
+
+struct Layout {
+  fs::path git_dir;
+  fs::path common_dir;
+  std::optional<fs::path> top_level;
+};
+
+struct Reading {
+  std::optional<CacheEntry> entry;
+  // Set when the run must not go ahead.
+  std::optional<VntError> error;
+  bool no_repository = false;
+};
+
+VntError refusal(const GuardedRun& run, std::string_view reason) {
+  return git_command_failed_error(
+      run.command_text, std::nullopt,
+      "refused to run: the repository's configuration could not be read to keep the programs "
+      "it names out of this read-only run (" + std::string(reason) + ")");
+}
+
+Reading failed(const GuardedRun& run, const ProbeAnswer& answer) {
+  if (answer.end == ProbeEnd::RunDeadline)
+    return {std::nullopt, git_timeout_error(run.command_text, run.deadline_secs), false};
+  if (answer.end == ProbeEnd::NotStarted)
+    return {std::nullopt,
+            git_command_failed_error(run.command_text, std::nullopt,
+                                     "could not start git: " + answer.reason),
+            false};
+  return {std::nullopt, refusal(run, answer.reason.empty() ? "no repository" : answer.reason),
+          false};
+}
+
+class ConfigurationReader {
+ public:
+  ConfigurationReader(const GitContext& ctx, const std::vector<std::string>& global_options,
+                      const EnvPairs& probe_env, const GuardedRun& run)
+      : ctx_(ctx), global_options_(global_options), probe_env_(probe_env), run_(run) {}
+
+  Reading read() {
+    std::vector<std::string> rev_parse = global_options_;
+    rev_parse.insert(rev_parse.end(), {"rev-parse", "--path-format=absolute", "--git-dir",
+                                       "--git-common-dir", "--is-inside-work-tree"});
+    ProbeAnswer dirs = probe(ctx_, rev_parse, probe_env_, run_);
+    if (dirs.end == ProbeEnd::NoRepository) return {std::nullopt, std::nullopt, true};
+    if (dirs.end != ProbeEnd::Answered) return failed(run_, dirs);
+    const std::vector<std::string_view> lines = text::split_lines(dirs.out);
+    if (lines.size() < 3) return {std::nullopt, refusal(run_, "unexpected rev-parse output"), false};
+    Layout layout{fs::path(std::string(text::trim_end_unicode_whitespace(lines[0]))),
+                  fs::path(std::string(text::trim_end_unicode_whitespace(lines[1]))),
+                  std::nullopt};
+    if (text::trim_end_unicode_whitespace(lines[2]) == "true") {
+      std::vector<std::string> top = global_options_;
+      top.insert(top.end(), {"rev-parse", "--show-toplevel"});
+      ProbeAnswer answer = probe(ctx_, top, probe_env_, run_);
+      if (answer.end != ProbeEnd::Answered) return failed(run_, answer);
+      layout.top_level = fs::path(std::string(text::trim_end_unicode_whitespace(answer.out)));
+    }
+
+    std::vector<std::string> watched = user_config_paths(probe_env_);
+    const std::vector<FileStamp> before =
+        stamps_of(repository_config_paths(layout.git_dir, layout.common_dir, {}));
+    std::vector<std::string> list = global_options_;
+    list.insert(list.end(), {"config", "--list", "--show-scope", "--show-origin", "-z"});
+    ProbeAnswer listing = probe(ctx_, list, probe_env_, run_);
+    if (listing.end != ProbeEnd::Answered) return failed(run_, listing);
+    std::vector<ConfigEntry> entries = parse_config_list(listing.out);
+    std::vector<std::string> own = repository_config_paths(layout.git_dir, layout.common_dir, entries);
+
+    std::vector<fs::path> submodules;
+    if (auto error = find_submodules(layout, submodules, watched)) return {std::nullopt, error, false};
+    for (const fs::path& git_dir : submodules) {
+      std::vector<std::string> sub_list = {"--git-dir=" + git_dir.string(), "config", "--list",
+                                           "--show-scope", "--show-origin", "-z"};
+      ProbeAnswer sub = probe(ctx_, sub_list, probe_env_, run_);
+      if (sub.end != ProbeEnd::Answered) return failed(run_, sub);
+      std::vector<ConfigEntry> sub_entries = parse_config_list(sub.out);
+      std::vector<std::string> sub_own = repository_config_paths(git_dir, git_dir, sub_entries);
+      own.insert(own.end(), sub_own.begin(), sub_own.end());
+      for (ConfigEntry& e : sub_entries)
+        if (is_repository_scope(e.scope)) entries.push_back(std::move(e));
+    }
+
+    CacheEntry entry;
+    entry.overrides = overrides_for(entries);
+    entry.cacheable = std::none_of(own.begin(), own.end(), may_include);
+    watched.insert(watched.end(), own.begin(), own.end());
+    entry.stamps = stamps_of(std::move(watched));
+    for (const FileStamp& b : before) {
+      auto now = std::find_if(entry.stamps.begin(), entry.stamps.end(),
+                              [&](const FileStamp& s) { return s.path == b.path; });
+      if (now == entry.stamps.end() || !(*now == b)) entry.settled = false;
+    }
+    return {std::move(entry), std::nullopt, false};
+  }
+
+ private:
+  // Every submodule repository Git may enter from this one: the absorbed ones below
+  // modules/ and those that .gitmodules names with a .git of their own in the working tree.
+  std::optional<VntError> find_submodules(const Layout& layout, std::vector<fs::path>& git_dirs,
+                                          std::vector<std::string>& watched) {
+    walk_modules(layout.common_dir / "modules", 0, git_dirs, watched);
+    if (layout.top_level) {
+      const fs::path gitmodules = *layout.top_level / ".gitmodules";
+      watched.push_back(gitmodules.string());
+      struct stat st{};
+      if (::lstat(gitmodules.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        ProbeAnswer paths =
+            probe(ctx_,
+                  {"config", "-z", "--file", gitmodules.string(), "--get-regexp",
+                   "^submodule\\..*\\.path$"},
+                  probe_env_, run_, {0, 1});
+        if (paths.end != ProbeEnd::Answered) return failed(run_, paths).error;
+        for (const ConfigEntry& e : parse_key_values(paths.out)) {
+          if (auto git_dir = submodule_git_dir(*layout.top_level / e.value)) {
+            watched.push_back((*layout.top_level / e.value / ".git").string());
+            git_dirs.push_back(*git_dir);
+          }
+        }
+      }
+    }
+    std::error_code ec;
+    for (fs::path& dir : git_dirs) {
+      fs::path canonical = fs::weakly_canonical(dir, ec);
+      if (!ec) dir = std::move(canonical);
+    }
+    std::sort(git_dirs.begin(), git_dirs.end());
+    git_dirs.erase(std::unique(git_dirs.begin(), git_dirs.end()), git_dirs.end());
+    if (git_dirs.size() > kMaxSubmodules)
+      return refusal(run_, "more than " + std::to_string(kMaxSubmodules) + " submodules");
+    return std::nullopt;
+  }
+
+  const GitContext& ctx_;
+  const std::vector<std::string>& global_options_;
+  const EnvPairs& probe_env_;
+  const GuardedRun& run_;
+};
 
 bool still_current(const std::vector<FileStamp>& stamps) {
   for (const FileStamp& s : stamps)
@@ -281,9 +539,9 @@ bool still_current(const std::vector<FileStamp>& stamps) {
 
 }  // namespace
 
-EnvPairs repository_program_overrides(const GitContext& ctx,
-                                      const std::vector<std::string>& global_options,
-                                      const EnvPairs& env) {
+Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
+                                              const std::vector<std::string>& global_options,
+                                              const EnvPairs& env, const GuardedRun& run) {
   EnvPairs probe_env = hardened_base_env();
   append_config_overrides(probe_env, fixed_config_overrides(true));
   for (const auto& [name, value] : env) set_env(probe_env, name, value);
@@ -298,13 +556,14 @@ EnvPairs repository_program_overrides(const GitContext& ctx,
   }
   if (cached && still_current(cached->stamps)) return cached->overrides;
 
-  std::optional<CacheEntry> fresh = read_configuration(ctx, global_options, probe_env);
-  if (!fresh) return {};
-  EnvPairs overrides = fresh->overrides;
-  if (!fresh->settled) return overrides;
+  Reading fresh = ConfigurationReader(ctx, global_options, probe_env, run).read();
+  if (fresh.error) return *fresh.error;
+  if (fresh.no_repository) return EnvPairs{};
+  EnvPairs overrides = fresh.entry->overrides;
+  if (!fresh.entry->settled || !fresh.entry->cacheable) return overrides;
   std::lock_guard lock(c.mutex);
   if (c.entries.size() >= kMaxCachedLocations) c.entries.clear();
-  c.entries[key] = std::move(*fresh);
+  c.entries[key] = std::move(*fresh.entry);
   return overrides;
 }
 

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "child.h"
+#include "command.h"
 #include "pump.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/cli.h"
@@ -11,11 +12,6 @@ namespace vnt::git {
 namespace {
 
 constexpr std::size_t kStreamedStderrLimit = 1'048'576;
-
-uint64_t whole_seconds(Deadline deadline) {
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(deadline).count();
-  return secs < 0 ? 0 : static_cast<uint64_t>(secs);
-}
 
 std::size_t kept_stdout_limit(std::size_t cap) {
   return cap == std::numeric_limits<std::size_t>::max() ? cap : cap + 1;
@@ -48,11 +44,23 @@ Result<Ended> start_and_pump(const GitContext& ctx, const std::vector<std::strin
                              const EnvPairs& env, bool literal_pathspecs, StdinMode stdin_mode,
                              PumpRequest request, Deadline deadline) {
   Ended run{command_display_text(args), {}};
-  const GitCommandSpec spec = git_command_spec(ctx, args, env, literal_pathspecs);
-  VNT_TRY(auto child, PosixChild::start(spec, stdin_mode, run.command));
+  // One end for the whole run, the configuration read before it included.
   request.end = deadline_from_now(deadline);
+  VNT_TRY(const GitCommandSpec spec,
+          command_spec_until(ctx, args, env, literal_pathspecs, request.end, deadline));
+  VNT_TRY(auto child, PosixChild::start(spec, stdin_mode, run.command));
   run.outcome = pump_child(*child, request);
   return run;
+}
+
+// The failure text of a run that did not succeed: the signal that ended it, if one did,
+// then the tail of its standard error.
+std::string failure_text(const GitOutput& output) {
+  std::string tail = stderr_tail(output.stderr_text);
+  if (!output.term_signal) return tail;
+  std::string text = "ended by signal " + std::to_string(*output.term_signal);
+  if (!tail.empty()) text += ": " + tail;
+  return text;
 }
 
 // A run whose standard error is kept whole, up to its limit.
@@ -78,7 +86,7 @@ Result<Collected> run_collecting(const GitContext& ctx, const std::vector<std::s
   return Collected{std::move(run.command),
                    GitOutput{std::move(run.outcome.out),
                              redact_command_text(lossy_utf8_string(run.outcome.err)),
-                             run.outcome.exit_code},
+                             run.outcome.exit_code, run.outcome.term_signal},
                    std::move(run.outcome.write_error)};
 }
 
@@ -126,8 +134,9 @@ Result<std::unique_ptr<GitChild>> build_git_command(const GitContext& ctx,
                                                     const EnvPairs& env, StdinMode stdin_mode,
                                                     bool literal_pathspecs,
                                                     StderrMode stderr_mode) {
-  VNT_TRY(auto child, PosixChild::start(git_command_spec(ctx, args, env, literal_pathspecs),
-                                        stdin_mode, command_display_text(args), stderr_mode));
+  VNT_TRY(const GitCommandSpec spec, git_command_spec(ctx, args, env, literal_pathspecs));
+  VNT_TRY(auto child,
+          PosixChild::start(spec, stdin_mode, command_display_text(args), stderr_mode));
   return std::unique_ptr<GitChild>(std::move(child));
 }
 
@@ -137,7 +146,7 @@ Result<GitOutput> run_git(const GitContext& ctx, const std::vector<std::string>&
   const std::optional<int32_t> exit_code = run.output.exit_code;
   // A child ended by a signal has no exit code: that is never a success.
   if (!exit_code || (*exit_code != 0 && !options.allow_nonzero_exit))
-    return git_command_failed_error(run.command, exit_code, stderr_tail(run.output.stderr_text));
+    return git_command_failed_error(run.command, exit_code, failure_text(run.output));
   return std::move(run.output);
 }
 
@@ -178,7 +187,7 @@ Result<GitOutput> run_git_with_stdin(const GitContext& ctx, const std::vector<st
   VNT_TRY(Collected run, run_collecting(ctx, args, options, StdinMode::Piped, input));
   GitOutput& output = run.output;
   if (!output.exit_code)
-    return git_command_failed_error(run.command, std::nullopt, stderr_tail(output.stderr_text));
+    return git_command_failed_error(run.command, std::nullopt, failure_text(output));
   // A clean exit must not hide input that Git never received; with a non-zero exit the exit
   // code already reports the failure.
   if (*output.exit_code == 0 && run.write_error)
@@ -209,7 +218,9 @@ Result<GitOutput> run_git_streaming(const GitContext& ctx, const std::vector<std
   if (auto failure = common_failure(run, deadline, kOutputCap)) return *failure;
   lines.flush();
   if (run.outcome.exit_code != 0)
-    return git_command_failed_error(run.command, run.outcome.exit_code, stderr_tail(collected));
+    return git_command_failed_error(
+        run.command, run.outcome.exit_code,
+        failure_text({{}, collected, run.outcome.exit_code, run.outcome.term_signal}));
   return GitOutput{std::move(run.outcome.out), std::move(collected), 0};
 }
 

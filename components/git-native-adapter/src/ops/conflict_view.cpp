@@ -97,14 +97,11 @@ Result<ConflictSide> inspect_conflict_file(const GitContext& ctx, std::string_vi
           "the conflicted path is not a regular file; resolve it in Git or an external tool");
     case detail::EntryKind::Regular: break;
   }
-  VNT_TRY(GitOutput hashed, detail::hash_worktree_file(ctx, rel_path));
-  if (hashed.exit_code != 0)
-    return git_operation_error(
-        kLabel, "Git could not hash the conflicted worktree file for stale-resolution protection.");
-  std::string id = trimmed_text(hashed);
-  if (!is_full_object_id(id))
-    return git_operation_error(kLabel, "Git did not return a full worktree content object id.");
-  side.oid = "file:" + id;
+  VNT_TRY(std::optional<std::string> id, detail::hash_worktree_blob(ctx, target, kLabel));
+  if (!id)
+    return invalid_request_error(
+        "the conflicted path is not a regular file; resolve it in Git or an external tool");
+  side.oid = "file:" + *id;
   if (info.size > kConflictContentLimit) {
     side.too_large = true;
     return side;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/media.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/probe.h"
@@ -78,17 +79,28 @@ std::vector<std::string> tracked_patterns(const fs::path& worktree) {
   return patterns;
 }
 
-// The index version of the file, else the first bytes of the working-tree file.
-std::optional<std::string> tracked_content(const GitContext& ctx, const std::string& path) {
-  auto shown = run_git(ctx, {"show", ":" + path}, tolerant_run());
-  if (shown && exited_zero(*shown)) return std::move(shown->stdout_bytes);
+// Git's own answers that the path has no index entry.
+bool not_in_index(const GitOutput& shown) {
+  return shown.stderr_text.find("but not in the index") != std::string::npos ||
+         shown.stderr_text.find("(neither on disk nor in the index)") != std::string::npos;
+}
+
+// The index version of the file, else (only where Git says it is not in the index) the first
+// bytes of the working-tree file. Any other failure of Git is an error, never an absence.
+Result<std::optional<std::string>> tracked_content(const GitContext& ctx, const std::string& path) {
+  const std::vector<std::string> args = {"show", ":" + path};
+  VNT_TRY(GitOutput shown, run_git(ctx, args, tolerant_run()));
+  if (exited_zero(shown)) return std::optional<std::string>(std::move(shown.stdout_bytes));
+  if (!not_in_index(shown))
+    return git_command_failed_error(command_display_text(args), shown.exit_code,
+                                    stderr_tail(shown.stderr_text));
   auto normalised = normalize_repo_relative_path(path);
-  if (!normalised) return std::nullopt;
+  if (!normalised) return std::optional<std::string>();
   auto file = confined_worktree_path_checking_link(ctx, *normalised, "LFS status");
-  if (!file) return std::nullopt;
+  if (!file) return std::optional<std::string>();
   auto read_back = read_regular_file_prefix(*file, kPointerReadLimit);
-  if (!read_back) return std::nullopt;
-  return std::move(read_back->bytes);
+  if (!read_back) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(read_back->bytes));
 }
 
 bool object_missing(const fs::path& common_dir, std::string_view content) {
@@ -152,7 +164,7 @@ Result<LfsStatus> lfs_status(const GitContext& ctx) {
     std::string_view path = text::trim_unicode_whitespace(raw);
     if (path.empty()) continue;
     ++status.object_count;
-    auto content = tracked_content(ctx, std::string(path));
+    VNT_TRY(auto content, tracked_content(ctx, std::string(path)));
     if (!content || object_missing(common_dir, *content)) ++status.missing_local;
   }
 

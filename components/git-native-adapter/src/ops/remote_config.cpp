@@ -62,14 +62,23 @@ std::string trimmed_stdout(const GitOutput& out) {
   return std::string(text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)));
 }
 
+// Every scope the repository owns: its .git/config, its config.worktree (with
+// extensions.worktreeConfig) and the files they include. The user's own files are trusted.
+bool is_repository_scope(std::string_view scope) { return scope == "local" || scope == "worktree"; }
+
 Result<void> check_local_config(const GitContext& ctx) {
-  // Included files are listed too: an include.path in .git/config must not hide a key.
   VNT_TRY(GitOutput listed,
-          run_git(ctx, {"config", "--local", "--includes", "--list", "-z"}, tolerant_run()));
-  if (listed.exit_code != 0) return {};
+          run_git(ctx, {"config", "--list", "--includes", "--show-scope", "-z"}, tolerant_run()));
+  // Without its configuration the check cannot say the fetch is safe.
+  if (listed.exit_code != 0)
+    return git_command_failed_error("git config --list --includes --show-scope -z",
+                                    listed.exit_code, stderr_tail(listed.stderr_text));
   const std::string entries = lossy_utf8_string(listed.stdout_bytes);
   status_support::NulPieces pieces(entries);
-  while (auto next = pieces.next()) {
+  while (auto scope = pieces.next()) {
+    auto next = pieces.next();
+    if (!next) break;
+    if (!is_repository_scope(*scope)) continue;
     const std::string_view piece = *next;
     const std::size_t newline = piece.find('\n');
     if (newline == std::string_view::npos) continue;

@@ -11,7 +11,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
 bool is_separator(char c) { return c == '/' || c == '\\'; }
+#else
+// On Linux a backslash is an ordinary character of a file name: "a\b.txt" is one file, and
+// reading it as "a/b.txt" would act on another.
+bool is_separator(char c) { return c == '/'; }
+#endif
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -34,9 +40,10 @@ VntError outside_error(std::string_view rel_path) {
 }  // namespace
 
 Result<std::string> normalize_repo_relative_path(std::string_view path) {
-  // Paths come from every platform the program runs on, so the Windows grammar is applied
-  // everywhere: a drive prefix followed by a separator, or a leading pair of separators (UNC,
-  // "\\?\" and "\\.\" prefixes), is absolute.
+  // Paths come from every platform the program runs on, so the Windows grammar of prefixes
+  // is applied everywhere: a drive prefix followed by a separator, or a leading pair of
+  // separators (UNC, "\\?\" and "\\.\" prefixes), is absolute; a drive prefix alone
+  // escapes. Only the separators follow the platform.
   const bool has_drive = path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':';
   const bool drive_absolute = has_drive && path.size() >= 3 && is_separator(path[2]);
   const bool unc_like = path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]);

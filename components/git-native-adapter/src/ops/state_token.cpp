@@ -46,15 +46,10 @@ Result<std::string> worktree_state(const GitContext& ctx, std::string_view rel_p
     case detail::EntryKind::Other: return std::string("non-file");
     case detail::EntryKind::Regular: break;
   }
-  VNT_TRY(GitOutput out, detail::hash_worktree_file(ctx, rel_path));
-  if (out.exit_code != 0)
-    return git_operation_error(
-        kLabel, "Git could not hash the working-tree file for stale-selection protection.");
-  std::string id(text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)));
-  if (!is_full_object_id(id))
-    return git_operation_error(kLabel,
-                               "Git did not return a full working-tree content object id.");
-  return "file:" + id;
+  // Hashed here from a descriptor: the entry may have turned into a FIFO since the check.
+  VNT_TRY(std::optional<std::string> id, detail::hash_worktree_blob(ctx, target, kLabel));
+  if (!id) return std::string("non-file");
+  return "file:" + *id;
 }
 
 // Whether a `ls-files -s -z` listing holds an entry of a stage other than 0. Each entry is

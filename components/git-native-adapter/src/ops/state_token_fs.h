@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,8 +47,13 @@ std::variant<BoundedRead, int> read_regular_file(const std::filesystem::path& pa
 // read_regular_file.
 std::string os_error_text(int error);
 
-// "hash-object --no-filters -- path" run in the working tree: the blob id of the bytes as on
-// disk, nothing written. Exit code left for the caller.
-Result<GitOutput> hash_worktree_file(const GitContext& ctx, std::string_view rel_path);
+// The blob id that "git hash-object --no-filters" gives the bytes on disk at `path` (SHA-1,
+// or SHA-256 in a repository of that object format), computed here from a descriptor opened
+// without following a final link and without blocking, so a file that has just become a FIFO
+// or device cannot stall the caller: absent when the entry is no regular file. A failed read,
+// a file that changed size while it was read, or a failed format lookup is an error.
+Result<std::optional<std::string>> hash_worktree_blob(const GitContext& ctx,
+                                                      const std::filesystem::path& path,
+                                                      std::string_view label);
 
 }  // namespace vnt::git::detail

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ops/state_token_fs.h"
 #include "status_capture.h"
 #include "status_snapshot.h"
 #include "status_support.h"
@@ -62,6 +63,33 @@ Result<void> correct_local_upstream(const GitContext& ctx, RepositoryStatus& sta
   return Ok{};
 }
 
+// Changed paths whose working-tree entry is a FIFO, socket or device: Git refuses to read
+// them for a diff, and one of them must not fail the counts of all the others.
+std::vector<std::string> special_files(const GitContext& ctx,
+                                       const std::vector<StatusEntry>& entries) {
+  std::vector<std::string> special;
+  for (const StatusEntry& entry : entries) {
+    auto inspected = detail::inspect_entry(ctx.working_dir / fs::path(entry.path));
+    const auto* info = std::get_if<detail::EntryInfo>(&inspected);
+    if (info && info->kind == detail::EntryKind::Other) special.push_back(entry.path);
+  }
+  return special;
+}
+
+Result<GitOutput> unstaged_numstat(const GitContext& ctx, const std::vector<StatusEntry>& entries) {
+  // A worktree diff refreshes and rewrites the index whenever it meets stat-only changes,
+  // GIT_OPTIONAL_LOCKS notwithstanding; the capture must leave the index alone.
+  std::vector<std::string> args = {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"};
+  auto counted = run_git(ctx, args, without_optional_locks());
+  if (counted) return counted;
+  const std::vector<std::string> skipped = special_files(ctx, entries);
+  if (skipped.empty()) return counted;
+  // Those entries stay listed, uncounted.
+  args.insert(args.end(), {"--", ":(top)"});
+  for (const std::string& path : skipped) args.push_back(":(exclude,top,literal)" + path);
+  return run_git(ctx, args, without_optional_locks());
+}
+
 Result<void> add_line_counts(const GitContext& ctx, RepositoryStatus& status) {
   if (status.staged.size() + status.unstaged.size() > kMaxCountedEntries) {
     status.diffstat_omitted = true;
@@ -76,10 +104,7 @@ Result<void> add_line_counts(const GitContext& ctx, RepositoryStatus& status) {
     });
   }
   if (!status.unstaged.empty()) {
-    // A worktree diff refreshes and rewrites the index whenever it meets stat-only changes,
-    // GIT_OPTIONAL_LOCKS notwithstanding; the capture must leave the index alone.
-    auto unstaged = run_git(ctx, {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"},
-                            without_optional_locks());
+    auto unstaged = unstaged_numstat(ctx, status.unstaged);
     if (staged.valid()) staged.wait();
     VNT_TRY(GitOutput counted, std::move(unstaged));
     apply_numstat(status.unstaged, parse_numstat_z(counted.stdout_bytes));

@@ -9,6 +9,7 @@
 #include "open/uuid.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/git-native-adapter/probe.h"
 
@@ -31,11 +32,21 @@ bool is_home_folder(const fs::path& canonical) {
 }
 
 // Whether the configuration value `key` reads exactly `expected` once trimmed; a missing key
-// or a failed run reads as not.
-bool config_equals(const git::GitContext& ctx, const char* key, std::string_view expected) {
-  auto out = git::run_git_unchecked(ctx, {"config", "--get", key});
-  if (!out) return false;
-  return text::trim_unicode_whitespace(git::lossy_utf8_string(out->stdout_bytes)) == expected;
+// (exit code 1) reads as not. A run that failed otherwise is an error, not an answer.
+Result<bool> config_equals(const git::GitContext& ctx, const char* key, std::string_view expected) {
+  VNT_TRY(git::GitOutput out, git::run_git_unchecked(ctx, {"config", "--get", key}));
+  if (out.exit_code == 1) return false;
+  if (out.exit_code != 0)
+    return git_command_failed_error(std::string("git config --get ") + key, out.exit_code,
+                                    git::stderr_tail(out.stderr_text));
+  return text::trim_unicode_whitespace(git::lossy_utf8_string(out.stdout_bytes)) == expected;
+}
+
+// Only Git's own answer says that there is no repository; any other failure (a time-out, a
+// configuration Git cannot read) is reported as itself.
+bool is_not_a_repository_answer(const VntError& error) {
+  return error.code == "VNT-GIT-RUNTIME-0003" &&
+         error.what_happened.find("not a git repository") != std::string::npos;
 }
 
 std::string display_name_of(const fs::path& workdir) {
@@ -72,25 +83,25 @@ Result<OpenedRepository> open_repository_folder(const fs::path& git_program,
   const git::GitContext ctx{git_program, canonical};
   auto layout = git::probe_repository_layout(ctx);
   if (!layout) {
-    // Git's own failure says nothing useful here; only a refused listing changes the answer.
     if (is_permission_error(listing_status(canonical))) return folder_access_refused_error(display);
-    return not_a_repository_error(canonical_text);
+    if (is_not_a_repository_answer(layout.error())) return not_a_repository_error(canonical_text);
+    return std::move(layout).error();
   }
 
   OpenedRepository opened;
   opened.git_dir = layout->git_dir;
   opened.workdir = layout->top_level.value_or(canonical);
-  opened.canonical_hash = sha256_hex(path_text(layout->git_dir)).substr(0, 16);
+  // The path's bytes: two folders whose names differ only in invalid UTF-8 stay apart.
+  opened.canonical_hash = sha256_hex(layout->git_dir.native()).substr(0, 16);
 
   Repository& repo = opened.repository;
   repo.type = layout->is_bare                         ? RepositoryType::Bare
               : layout->git_dir == layout->common_dir ? RepositoryType::Standard
                                                       : RepositoryType::WorktreeLink;
-  repo.object_format = config_equals(ctx, "extensions.objectformat", "sha256")
-                           ? ObjectFormat::Sha256
-                           : ObjectFormat::Sha1;
-  repo.ref_format = config_equals(ctx, "extensions.refstorage", "reftable") ? RefFormat::Reftable
-                                                                            : RefFormat::Files;
+  VNT_TRY(bool sha256, config_equals(ctx, "extensions.objectformat", "sha256"));
+  repo.object_format = sha256 ? ObjectFormat::Sha256 : ObjectFormat::Sha1;
+  VNT_TRY(bool reftable, config_equals(ctx, "extensions.refstorage", "reftable"));
+  repo.ref_format = reftable ? RefFormat::Reftable : RefFormat::Files;
   repo.remotes = read_remotes(ctx);
   repo.display_name = display_name_of(opened.workdir);
   repo.path_alias = path_text(opened.workdir);

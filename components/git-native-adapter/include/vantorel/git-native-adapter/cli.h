@@ -31,6 +31,8 @@ struct GitOutput {
   std::string stdout_bytes;     // exactly as read, at most the cap
   std::string stderr_text;      // lossy UTF-8, redacted
   std::optional<int32_t> exit_code;
+  // The signal that ended the child, kept apart from the exit code (absent when it exited).
+  std::optional<int32_t> term_signal;
 };
 
 using EnvPairs = std::vector<std::pair<std::string, std::string>>;
@@ -116,6 +118,8 @@ class GitChild {
   virtual void kill() = 0;
   // Waits until the child ended; absent exit code when a signal ended it.
   virtual Result<std::optional<int32_t>> wait() = 0;
+  // After wait(): the signal that ended the child, if one did.
+  virtual std::optional<int32_t> term_signal() const = 0;
 };
 
 enum class StdinMode { Null, Piped };
@@ -126,15 +130,19 @@ enum class StderrMode { Piped, Null };
 // The child's argv and environment as build_git_command would give them: the program, its
 // arguments (with the inserted diff options) and the environment. For a read-only subcommand
 // this reads the repository's configuration through Git (once per change of its files) to
-// keep the programs it names out of the run.
+// keep the programs it names out of the run; where that read fails (other than Git saying
+// there is no repository) the run is refused with VNT-GIT-RUNTIME-0003, as is a run whose
+// deadline passes during the read (VNT-GIT-RUNTIME-0004). An argument or environment text
+// holding a NUL byte is refused with VNT-OPERATION-0002.
 struct GitCommandSpec {
   std::filesystem::path program;
   std::vector<std::string> args;
   std::filesystem::path working_dir;
   EnvPairs env;
 };
-GitCommandSpec git_command_spec(const GitContext& ctx, const std::vector<std::string>& args,
-                                const EnvPairs& env, bool literal_pathspecs = false);
+Result<GitCommandSpec> git_command_spec(const GitContext& ctx,
+                                        const std::vector<std::string>& args, const EnvPairs& env,
+                                        bool literal_pathspecs = false);
 
 // Starts exactly `spec` (program, arguments, working folder, environment and nothing else) in
 // a process group of its own; for callers whose children need an environment of their own.

@@ -147,7 +147,9 @@ Result<void> clear_cancellation_request(const store::AppStore& store,
 // Marks every operation caught in flight ("ready", "checkpointing", "simulating",
 // "executing", "validating", scanned in that order) as "requires-intervention" with
 // INTERRUPTED_OPERATION_TEXT and the current time as completion, and returns the updated
-// records in that order. Stops at the first failure; operations marked before it stay so.
+// records in that order. A row that cannot be read back (a corrupt JSON column) gets the same
+// status, text and time through its status columns alone, is named in the log and is left out
+// of the result. Stops at the first failure to write; operations marked before it stay so.
 Result<std::vector<OperationRecord>> recover_interrupted(const store::AppStore& store);
 
 // True when an operation that is not finished (including "requested", "preflighted" and

@@ -142,6 +142,9 @@ concept DescribedEnum = std::is_enum_v<E> && requires { Enum<E>::texts; };
 // ---------------------------------------------------------------------------------------
 // Writer: compact JSON into one growing text.
 
+// The deepest nesting of arrays and objects that the text reader accepts.
+inline constexpr int kMaxNesting = 127;
+
 class Writer {
  public:
   void null() { out_ += "null"; }
@@ -153,12 +156,19 @@ class Writer {
   // \u00XX (lowercase), everything else as is; ill-formed UTF-8 becomes U+FFFD.
   void string(std::string_view text);
   void raw(std::string_view json_text) { out_ += json_text; }
-  void put(char c) { out_ += c; }
+  // Brackets passed here count towards the nesting that value() keeps readable.
+  void put(char c) {
+    if (c == '{' || c == '[') ++depth_;
+    if (c == '}' || c == ']') --depth_;
+    out_ += c;
+  }
   // `"key":`
   void key(std::string_view k) {
     string(k);
     out_ += ':';
   }
+  // An array or object that would stand deeper than kMaxNesting is written as null, so the
+  // text stays readable by the reader.
   void value(const Value& v);
 
   std::string& text() { return out_; }
@@ -166,6 +176,7 @@ class Writer {
 
  private:
   std::string out_;
+  int depth_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -16,12 +17,27 @@ namespace vnt::json {
 
 struct Member;
 
+// Orders object members by key; also compares a member with a bare key.
+struct MemberLess {
+  using is_transparent = void;
+  template <class M>
+  static std::string_view key_of(const M& member) {
+    return member.key;
+  }
+  static std::string_view key_of(std::string_view key) { return key; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return key_of(a) < key_of(b);
+  }
+};
+
 class Value {
  public:
   enum class Kind { Null, Boolean, Unsigned, Signed, Float, String, Array, Object };
   using Array = std::vector<Value>;
-  // Sorted by key, keys unique; change it only through the member functions below.
-  using Object = std::vector<Member>;
+  // Ordered by key, keys unique, so that building an object of n members in any order costs
+  // n·log n; change it only through the member functions below.
+  using Object = std::set<Member, MemberLess>;
 
   // Defined below Member, which must be complete first.
   Value();
@@ -80,16 +96,17 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  std::variant<std::monostate, bool, uint64_t, int64_t, double, std::string, Array,
-               std::vector<Member>>
+  std::variant<std::monostate, bool, uint64_t, int64_t, double, std::string, Array, Object>
       data_;
 };
 
 struct Member {
   std::string key;
-  Value value;
+  // The order of an object depends on the key alone, so the value may change in place.
+  mutable Value value;
   friend bool operator==(const Member&, const Member&) = default;
 };
+
 
 inline Value::Value() = default;
 inline Value::Value(std::nullptr_t) {}
