@@ -40,6 +40,14 @@ class IntegrityTest : public StoreTest {
     exec("UPDATE capsules SET checksum = '" + crypto::sha256_hex(text) + "' WHERE id = '" + r.id + "'");
   }
   fs::path dir(const CapsuleRecord& r) const { return store().capsule_dir(r.repository_id, r.id); }
+  // checksums.json without the member `name`, the row kept in step.
+  void drop_from_listing(const CapsuleRecord& r, const std::string& name) {
+    std::string text = vnt::testing::read_file(dir(r) / "checksums.json");
+    const std::size_t at = text.find("  \"" + name + "\"");
+    ASSERT_NE(at, std::string::npos) << name;
+    text.erase(at, text.find('\n', at) + 1 - at);
+    replace_checksums(r, text);
+  }
 };
 
 TEST_F(IntegrityTest, IntactCapsulesVerifyAndStayVerified) {
@@ -94,19 +102,9 @@ TEST_F(IntegrityTest, DamageOfAnyKindIsCorruptAndStored) {
       // A listing cut down to nothing, or missing a file every capsule has, vouches for nothing.
       {"empty object", [](IntegrityTest& t, const CapsuleRecord& r) { t.replace_checksums(r, "{}"); }},
       {"listing without config.sanitized",
-       [](IntegrityTest& t, const CapsuleRecord& r) {
-         std::string text = vnt::testing::read_file(t.dir(r) / "checksums.json");
-         const std::size_t at = text.find("  \"config.sanitized\"");
-         text.erase(at, text.find('\n', at) + 1 - at);
-         t.replace_checksums(r, text);
-       }},
+       [](IntegrityTest& t, const CapsuleRecord& r) { t.drop_from_listing(r, "config.sanitized"); }},
       {"standard capsule without its archive",
-       [](IntegrityTest& t, const CapsuleRecord& r) {
-         std::string text = vnt::testing::read_file(t.dir(r) / "checksums.json");
-         const std::size_t at = text.find("  \"untracked-files.tar\"");
-         text.erase(at, text.find('\n', at) + 1 - at);
-         t.replace_checksums(r, text);
-       }},
+       [](IntegrityTest& t, const CapsuleRecord& r) { t.drop_from_listing(r, "untracked-files.tar"); }},
   };
   for (const Case& c : cases) {
     const CapsuleRecord r = captured(CapsuleType::Standard);
