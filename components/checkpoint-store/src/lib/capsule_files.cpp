@@ -42,17 +42,18 @@ Expected<void, int> write_private_file(const fs::path& path, std::string_view by
   return files::write_all(fd.get(), bytes);
 }
 
-Expected<std::string, int> read_whole_file(const fs::path& path) {
+Expected<void, int> read_whole_file_into(const fs::path& path, std::string& bytes) {
   files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return unexpected(errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return unexpected(errno);
   if (!S_ISREG(st.st_mode)) return unexpected(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  std::string bytes;
-  bytes.resize(static_cast<std::size_t>(st.st_size));
+  // One byte more than the size, so that the read which sees the end needs no growth (a
+  // file that grows meanwhile is read to its new end).
+  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t filled = 0;
   for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
     const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -62,6 +63,12 @@ Expected<std::string, int> read_whole_file(const fs::path& path) {
     filled += static_cast<std::size_t>(got);
   }
   bytes.resize(filled);
+  return Ok{};
+}
+
+Expected<std::string, int> read_whole_file(const fs::path& path) {
+  std::string bytes;
+  if (auto read = read_whole_file_into(path, bytes); !read) return unexpected(read.error());
   return bytes;
 }
 

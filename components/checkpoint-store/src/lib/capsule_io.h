@@ -23,6 +23,8 @@ Expected<void, int> write_private_file(const std::filesystem::path& path, std::s
 // The whole content of a regular file, not following a final symbolic link and never waiting
 // on a FIFO or device.
 Expected<std::string, int> read_whole_file(const std::filesystem::path& path);
+// The same into `buffer`, whose capacity is kept for the next file.
+Expected<void, int> read_whole_file_into(const std::filesystem::path& path, std::string& buffer);
 
 // "{context}: {errno text}" as a store error.
 VntError file_error(std::string_view context, int error);

@@ -142,20 +142,42 @@ Result<void> copy_operation_state(const fs::path& git_dir, Capsule& capsule) {
   return Ok{};
 }
 
-// The untracked-files archive; returns the paths left out for size.
+// The untracked-files archive; returns the paths left out for size. Each file is read whole
+// into one reused buffer and its entry written and hashed at once, so that the archive's
+// bytes are the writer's without a second copy of up to 128 MiB in memory.
 Result<std::vector<std::string>> archive_untracked(const git::GitContext& ctx, Capsule& capsule) {
-  std::vector<tar::Entry> entries;
+  constexpr std::string_view kName = "untracked-files.tar";
+  const fs::path path = capsule.dir / kName;
+  files::UniqueFd fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return detail::file_error("cannot write " + std::string(kName), errno);
+  crypto::Sha256 digest;
+  int write_error = 0;
+  auto emit = [&](std::string_view bytes) {
+    if (write_error != 0) return;
+    digest.update(bytes);
+    if (auto written = files::write_all(fd.get(), bytes); !written) write_error = written.error();
+  };
+
+  std::string buffer;
+  std::optional<VntError> failure;
   auto take = [&](const UntrackedFile& file) -> std::optional<std::uint64_t> {
-    auto bytes = detail::read_whole_file(file.absolute);
-    if (!bytes) return std::nullopt;
-    const std::uint64_t size = bytes->size();
-    entries.push_back({file.path, std::move(*bytes)});
-    return size;
+    if (failure || !detail::read_whole_file_into(file.absolute, buffer)) return std::nullopt;
+    auto header = tar::ustar_header(file.path, buffer.size());
+    if (!header) {
+      failure = std::move(header).error();
+      return std::nullopt;
+    }
+    emit(*header);
+    emit(buffer);
+    emit(tar::ustar_padding(buffer.size()));
+    return buffer.size();
   };
   VNT_TRY(UntrackedSelection selection, detail::walk_untracked(ctx, take));
-  VNT_TRY(std::string archive, tar::write_ustar(entries));
-  entries.clear();
-  VNT_TRY_VOID(capsule.write("untracked-files.tar", archive));
+  if (failure) return *failure;
+  emit(tar::ustar_end());
+  if (write_error != 0) return detail::file_error("cannot write " + std::string(kName), write_error);
+  capsule.checksums.emplace_back(std::string(kName), digest.finish_hex());
   return std::move(selection.skipped);
 }
 

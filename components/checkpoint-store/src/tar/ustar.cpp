@@ -131,6 +131,21 @@ bool all_zero(std::string_view block) {
 
 }  // namespace
 
+Result<std::string> ustar_header(std::string_view path, std::uint64_t size) {
+  VNT_TRY(Header header, make_header(path, size));
+  return std::string(header.data(), header.size());
+}
+
+std::string_view ustar_padding(std::uint64_t size) {
+  static constexpr char kZeros[2 * kBlock] = {};
+  return std::string_view(kZeros, padding_for(size));
+}
+
+std::string_view ustar_end() {
+  static constexpr char kZeros[2 * kBlock] = {};
+  return std::string_view(kZeros, sizeof kZeros);
+}
+
 Result<std::string> write_ustar(const std::vector<Entry>& entries) {
   std::size_t total = 2 * kBlock;
   for (const Entry& entry : entries)
@@ -141,9 +156,9 @@ Result<std::string> write_ustar(const std::vector<Entry>& entries) {
     VNT_TRY(Header header, make_header(entry.path, entry.bytes.size()));
     archive.append(header.data(), header.size());
     archive += entry.bytes;
-    archive.append(padding_for(entry.bytes.size()), '\0');
+    archive += ustar_padding(entry.bytes.size());
   }
-  archive.append(2 * kBlock, '\0');
+  archive += ustar_end();
   return archive;
 }
 

@@ -35,6 +35,13 @@ struct Entry {
 // 255 bytes or one that cannot be split into prefix and name; no partial archive is returned.
 Result<std::string> write_ustar(const std::vector<Entry>& entries);
 
+// The pieces of write_ustar for a writer that streams its entries: the 512-byte header of
+// one entry (failing as write_ustar does for its path), the zero bytes that follow `size`
+// bytes of data, and the two zero blocks that end the archive.
+Result<std::string> ustar_header(std::string_view path, std::uint64_t size);
+std::string_view ustar_padding(std::uint64_t size);
+std::string_view ustar_end();
+
 // The regular files of an archive in archive order; other entry types are skipped. Fails
 // (VNT-OPERATION-0001, "The untar could not be completed.") for a size field that is not
 // an octal number or an entry that runs past the input. Checksums are not checked.
