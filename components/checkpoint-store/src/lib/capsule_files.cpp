@@ -35,9 +35,13 @@ Expected<void, int> make_private_dirs(const fs::path& folder) {
   return unexpected(error);
 }
 
-Expected<void, int> write_private_file(const fs::path& path, std::string_view bytes) {
-  files::UniqueFd fd(
+files::UniqueFd open_private_file(const fs::path& path) {
+  return files::UniqueFd(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+}
+
+Expected<void, int> write_private_file(const fs::path& path, std::string_view bytes) {
+  files::UniqueFd fd = open_private_file(path);
   if (!fd) return unexpected(errno);
   return files::write_all(fd.get(), bytes);
 }

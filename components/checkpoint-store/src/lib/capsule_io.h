@@ -9,12 +9,17 @@
 
 #include "vantorel/base/expected.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
+#include "vantorel/files/files.h"
 
 namespace vnt::checkpoint::detail {
 
 // Creates the folder and its missing ancestors, each new one with mode 0700. The error is
 // the errno value.
 Expected<void, int> make_private_dirs(const std::filesystem::path& folder);
+
+// Creates or truncates the file for writing, mode 0600, never through a final symbolic link;
+// an invalid descriptor (errno set) on failure.
+files::UniqueFd open_private_file(const std::filesystem::path& path);
 
 // Creates or replaces the file with exactly `bytes`, mode 0600, never through a final
 // symbolic link.

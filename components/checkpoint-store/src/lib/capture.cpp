@@ -66,8 +66,7 @@ struct Capsule {
 Result<bool> capture_patch(const git::GitContext& ctx, Capsule& capsule, std::string_view name,
                            std::vector<std::string> args, std::string& failure_text) {
   const fs::path path = capsule.dir / name;
-  files::UniqueFd fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  files::UniqueFd fd = detail::open_private_file(path);
   if (!fd) return detail::file_error("cannot write " + std::string(name), errno);
   // Patches must apply whatever the repository's diff settings say about prefixes.
   args.emplace_back("--src-prefix=a/");
@@ -148,8 +147,7 @@ Result<void> copy_operation_state(const fs::path& git_dir, Capsule& capsule) {
 Result<std::vector<std::string>> archive_untracked(const git::GitContext& ctx, Capsule& capsule) {
   constexpr std::string_view kName = "untracked-files.tar";
   const fs::path path = capsule.dir / kName;
-  files::UniqueFd fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  files::UniqueFd fd = detail::open_private_file(path);
   if (!fd) return detail::file_error("cannot write " + std::string(kName), errno);
   crypto::Sha256 digest;
   int write_error = 0;
