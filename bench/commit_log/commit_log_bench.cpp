@@ -1,11 +1,7 @@
 // Reading pages of 100, 1,000 and 10,000 commits of a 100,000-commit history: the bare git log
 // (read to its end, nothing parsed), ops::commit_log (runner, parsing, lanes), and the parsing
 // and lane assignment alone on the same output.
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,56 +12,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "vantorel/bench/bench_support.h"
 #include "vantorel/git-native-adapter/log.h"
-
-extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCommits = 100000;
 
-// Runs git with `args` in `dir`, feeding `input`, and returns its standard output.
-std::string run(const fs::path& dir, const std::vector<std::string>& args,
-                const std::string& input = {}) {
-  int in[2], out[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  ::posix_spawn_file_actions_addclose(&actions, in[1]);
-  ::posix_spawn_file_actions_addclose(&actions, out[0]);
-  ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<std::string> full = {"git"};
-  full.insert(full.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : full) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  ::close(out[1]);
-  if (rc != 0) throw std::runtime_error("cannot start git");
-  // The generator's stream is written whole before reading; fast-import prints nothing.
-  for (std::size_t done = 0; done < input.size();) {
-    const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
-    if (n <= 0) throw std::runtime_error("write to git failed");
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(in[1]);
-  std::string output;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("git " + args.front() + " failed");
-  }
-  return output;
-}
+using vnt::bench::git;
 
 // A mainline with a feature branch forked every 25 commits, four commits long, merged back
 // three mainline commits later, and a tag every 1,000 commits: a few lanes wide throughout.
@@ -110,10 +65,10 @@ struct Fixture {
     char pattern[] = "/tmp/vnt-bench-commit-log-XXXXXX";
     if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
     dir = pattern;
-    run(dir, {"init", "-q", "-b", "main"});
-    run(dir, {"fast-import", "--quiet"}, history_stream());
-    run(dir, {"checkout", "-q", "main"});
-    run(dir, {"commit-graph", "write", "--reachable"});
+    git(dir, {"init", "-q", "-b", "main"});
+    git(dir, {"fast-import", "--quiet"}, history_stream());
+    git(dir, {"checkout", "-q", "main"});
+    git(dir, {"commit-graph", "write", "--reachable"});
     ctx.git_executable = "git";
     ctx.working_dir = dir;
   }
@@ -140,12 +95,7 @@ std::vector<std::string> log_args(int count) {
 
 // CPU time of the reaped child processes so far: Git's own work, unaffected by how busy the
 // machine is otherwise.
-double children_cpu_ms() {
-  rusage usage{};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+double children_cpu_ms() { return vnt::bench::cpu_ms(RUSAGE_CHILDREN); }
 
 void report_git_cpu(benchmark::State& state, double before) {
   state.counters["git_cpu_ms"] = (children_cpu_ms() - before) / static_cast<double>(state.iterations());
@@ -154,7 +104,7 @@ void report_git_cpu(benchmark::State& state, double before) {
 void BM_BareGitLog(benchmark::State& state) {
   const auto args = log_args(static_cast<int>(state.range(0)));
   const double before = children_cpu_ms();
-  for (auto _ : state) benchmark::DoNotOptimize(run(fixture().dir, args));
+  for (auto _ : state) benchmark::DoNotOptimize(git(fixture().dir, args));
   report_git_cpu(state, before);
 }
 
@@ -173,7 +123,7 @@ void BM_CommitLog(benchmark::State& state) {
 }
 
 void BM_ParseAndLanes(benchmark::State& state) {
-  const std::string out = run(fixture().dir, log_args(static_cast<int>(state.range(0))));
+  const std::string out = git(fixture().dir, log_args(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     auto commits = vnt::git::parse_commit_records(vnt::git::lossy_utf8_string(out));
     benchmark::DoNotOptimize(commits);

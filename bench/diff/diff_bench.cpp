@@ -1,7 +1,5 @@
 // Reading Git's patch text, and the whole file-diff operation (state tokens before and after,
 // the diff, the whole-file view) against the one bare git diff at its heart.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,9 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "vantorel/bench/bench_support.h"
 #include "vantorel/git-native-adapter/diff.h"
-
-extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
@@ -25,32 +22,8 @@ constexpr std::size_t kPatchBytes = 8u << 20;
 constexpr int kFileLines = 10000;
 
 // Standard output of git run in `dir`; throws when it cannot start or fails.
-std::string git_output(const fs::path& dir, std::vector<std::string> args) {
-  int out[2];
-  if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  ::posix_spawn_file_actions_addclose(&actions, out[0]);
-  ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  args.insert(args.begin(), "git");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (rc != 0) throw std::runtime_error("cannot start git");
-  std::string text;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("git " + args[1] + " failed");
-  return text;
+std::string git_output(const fs::path& dir, const std::vector<std::string>& args) {
+  return vnt::bench::git(dir, args);
 }
 
 // Hunks of a modified source file: context, a changed pair, now and then a moved-looking run.

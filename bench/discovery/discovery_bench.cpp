@@ -7,11 +7,7 @@
 //   BM_OpenFirstTime   open_repository_folder on repositories not opened before
 //   BM_OpenAgain       open_repository_folder on repositories opened before
 // Git runs per opening are counted once, through a wrapper script that logs each start.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,9 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "vantorel/bench/bench_support.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
-
-extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
@@ -36,36 +31,13 @@ constexpr int kRepositories = kTop * kMiddle;  // one leaf of every middle folde
 constexpr int kProbeBatch = 25;
 const fs::path kGit = "/usr/bin/git";
 
-// Runs `argv` in `dir` and returns its standard output; throws when it fails.
+// Runs `argv` in `dir` and returns its standard output; throws when it was killed.
 std::string run(const std::vector<std::string>& argv, const fs::path& dir = {}) {
-  int out[2];
-  if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  ::posix_spawn_file_actions_addclose(&actions, out[0]);
-  if (!dir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<std::string> copy = argv;
-  std::vector<char*> args;
-  for (auto& a : copy) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (rc != 0) {
-    ::close(out[0]);
-    throw std::runtime_error("cannot start " + argv[0]);
-  }
-  std::string output;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status)) throw std::runtime_error(argv[0] + " was killed");
-  return output;
+  vnt::bench::ChildOptions options;
+  options.dir = dir;
+  vnt::bench::ChildRun child = vnt::bench::run_child(argv, options);
+  if (child.exit_code < 0) throw std::runtime_error(argv[0] + " was killed");
+  return std::move(child.out);
 }
 
 struct Tree {
@@ -118,12 +90,7 @@ Tree& tree() {
 
 // CPU time (user and system) of this process or of its reaped children, in milliseconds:
 // what the walk itself costs, whatever else the machine is busy with.
-double cpu_ms(int who) {
-  rusage usage{};
-  ::getrusage(who, &usage);
-  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using vnt::bench::cpu_ms;
 
 void report_cpu(benchmark::State& state, int who, double before) {
   state.counters["cpu_ms"] = (cpu_ms(who) - before) / static_cast<double>(state.iterations());

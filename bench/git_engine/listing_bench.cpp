@@ -1,9 +1,6 @@
 // Listing one folder of 100,000 entries: the bare `git ls-tree -z` of the folder's tree read to
 // its end (nothing parsed), against tree::list_folder page by page from the root tree and the
 // folder path (opening lookups, the kept-alive child, parsing, cursors).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,9 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "vantorel/bench/bench_support.h"
 #include "vantorel/git-engine/tree.h"
-
-extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
@@ -30,34 +26,14 @@ constexpr int kEntries = 100000;
 // standard output; throws unless it exits 0.
 std::string run(const fs::path& dir, const std::vector<std::string>& args,
                 const fs::path& input_file = {}) {
-  int out[2];
-  if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  if (!input_file.empty())
-    ::posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  ::posix_spawn_file_actions_addclose(&actions, out[0]);
-  ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<std::string> full = {"git"};
-  full.insert(full.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : full) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (rc != 0) throw std::runtime_error("cannot start git");
-  std::string output;
-  static char buffer[65536];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-    output.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("git failed");
-  return output;
+  std::vector<std::string> argv = {"git"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  vnt::bench::ChildOptions options;
+  options.dir = dir;
+  options.input_file = input_file;
+  vnt::bench::ChildRun child = vnt::bench::run_child(argv, options);
+  if (child.exit_code != 0) throw std::runtime_error("git failed");
+  return std::move(child.out);
 }
 
 std::string first_line(std::string text) {

@@ -1,11 +1,5 @@
 // run_git against the same child started bare (posix_spawn, read both pipes, wait): the
 // difference is what hardening, draining and the configuration cache cost per run.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vantorel/bench/bench_support.h"
 #include "vantorel/git-native-adapter/cli.h"
 
 namespace {
@@ -24,70 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using vnt::git::GitCommandSpec;
 using vnt::git::GitContext;
-
-fs::path find_git() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    fs::path candidate = fs::path(dirs.substr(start, end - start)) / "git";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  throw std::runtime_error("git not found on PATH");
-}
-
-// Starts the child exactly as described, drains stdout and stderr, waits. Returns stdout size.
-std::size_t run_bare(const GitCommandSpec& spec) {
-  std::vector<std::string> args = {spec.program.string()};
-  args.insert(args.end(), spec.args.begin(), spec.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (const auto& [k, v] : spec.env) env.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str());
-  pid_t pid;
-  if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-    throw std::runtime_error("spawn");
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  ::close(err[1]);
-  std::string kept;
-  static char buffer[65536];
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open = 2;
-  while (open > 0) {
-    ::poll(fds, 2, -1);
-    for (auto& f : fds) {
-      if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP))) continue;
-      ssize_t got = ::read(f.fd, buffer, sizeof buffer);
-      if (got > 0) {
-        if (f.fd == out[0]) kept.append(buffer, static_cast<std::size_t>(got));
-        continue;
-      }
-      ::close(f.fd);
-      f.fd = -1;
-      --open;
-    }
-  }
-  int status;
-  ::waitpid(pid, &status, 0);
-  return kept.size();
-}
+using vnt::bench::find_git;
+using vnt::bench::run_bare;
 
 std::string git_out(const fs::path& git, const fs::path& dir, std::vector<std::string> args) {
   GitContext ctx{git, dir, false};

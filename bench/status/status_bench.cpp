@@ -6,11 +6,7 @@
 // this process (runner threads, parsing, snapshot copies), own_share their ratio to the total;
 // CPU times are used because wall time on a shared machine mostly measures the other load.
 // peak_heap_kb is the most heap the capture held at once, entries the status entries it built.
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,10 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "vantorel/bench/bench_support.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
-
-extern char** environ;
 
 // Heap accounting for the peak held during one capture. The replaced operators pair malloc
 // with free themselves, which GCC's inlined view of the library cannot see.
@@ -66,81 +61,8 @@ namespace {
 namespace fs = std::filesystem;
 using vnt::git::GitCommandSpec;
 using vnt::git::GitContext;
-
-// Runs argv (searched on PATH) in `dir` with the current environment, feeding `input`.
-void run_setup(const fs::path& dir, const std::vector<std::string>& args,
-               const std::string& input = {}) {
-  int in[2];
-  if (::pipe(in) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  ::posix_spawn_file_actions_addclose(&actions, in[1]);
-  ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<std::string> full = {"git"};
-  full.insert(full.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : full) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  if (rc != 0) throw std::runtime_error("cannot start git");
-  for (std::size_t done = 0; done < input.size();) {
-    const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
-    if (n <= 0) throw std::runtime_error("write to git failed");
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(in[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("git " + args.front() + " failed");
-  }
-}
-
-// One child exactly as the runner would start it; standard output read to its end.
-void run_bare(const GitCommandSpec& spec) {
-  int out[2];
-  if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  ::posix_spawn_file_actions_addclose(&actions, out[0]);
-  ::posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str());
-  std::vector<std::string> args = {spec.program.string()};
-  args.insert(args.end(), spec.args.begin(), spec.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (const auto& [k, v] : spec.env) env.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, spec.program.c_str(), &actions, nullptr, argv.data(),
-                               envp.data());
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (rc != 0) throw std::runtime_error("cannot start git");
-  char buffer[65536];
-  while (::read(out[0], buffer, sizeof buffer) > 0) {
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-}
-
-fs::path git_program() {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    if (fs::exists(fs::path(dir) / "git")) return fs::path(dir) / "git";
-  }
-  throw std::runtime_error("git not found");
-}
+using vnt::bench::CpuCounter;
+using vnt::bench::run_bare;
 
 // One commit of `files` files spread over folders of 100, checked out.
 struct Tree {
@@ -156,13 +78,13 @@ struct Tree {
       stream += "M 100644 inline " + path_of(i) + "\ndata " + std::to_string(content.size()) +
                 "\n" + content + "\n";
     }
-    run_setup(dir, {"init", "-q", "-b", "main"});
-    run_setup(dir, {"fast-import", "--quiet"}, stream);
-    run_setup(dir, {"reset", "-q", "--hard"});
+    vnt::bench::git(dir, {"init", "-q", "-b", "main"});
+    vnt::bench::git(dir, {"fast-import", "--quiet"}, stream);
+    vnt::bench::git(dir, {"reset", "-q", "--hard"});
     // Past the index's racy window, so status trusts the recorded file times.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    run_setup(dir, {"update-index", "-q", "--really-refresh"});
-    ctx = GitContext{git_program(), dir, false};
+    vnt::bench::git(dir, {"update-index", "-q", "--really-refresh"});
+    ctx = GitContext{vnt::bench::find_git(), dir, false};
   }
   ~Tree() {
     std::error_code ec;
@@ -195,26 +117,6 @@ Tree& tree(int files, bool modified) {
   if (modified) slot->modify();
   return *slot;
 }
-
-double cpu_ms(int who) {
-  rusage usage{};
-  ::getrusage(who, &usage);
-  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-struct CpuCounter {
-  double self = cpu_ms(RUSAGE_SELF);
-  double children = cpu_ms(RUSAGE_CHILDREN);
-  void report(benchmark::State& state) const {
-    const double n = static_cast<double>(state.iterations());
-    const double own = (cpu_ms(RUSAGE_SELF) - self) / n;
-    const double git = (cpu_ms(RUSAGE_CHILDREN) - children) / n;
-    state.counters["own_cpu_ms"] = own;
-    state.counters["git_cpu_ms"] = git;
-    state.counters["own_share"] = own / (own + git);
-  }
-};
 
 void capture(benchmark::State& state, bool modified) {
   Tree& t = tree(static_cast<int>(state.range(0)), modified);

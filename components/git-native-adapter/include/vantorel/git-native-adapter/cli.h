@@ -169,4 +169,23 @@ std::string stderr_tail(std::string_view text);
 // The 27 subcommands for which hooks are always disabled.
 bool is_read_only_git_subcommand(std::string_view subcommand);
 
+// A run whose standard output went into a file rather than into memory.
+struct GitFileOutput {
+  std::uint64_t stdout_size = 0;  // bytes written into the file
+  std::string stderr_text;        // lossy UTF-8, redacted
+  std::optional<int32_t> exit_code;
+  // The errno of a write into the file that failed; the child was then ended, and its exit
+  // code is not a success.
+  int write_error = 0;
+};
+
+// Runs Git like run_git, but writes its standard output into `out_fd` (owned by the caller)
+// as it arrives, unchanged and without a cap (options.cap is not read), with the same
+// deadline, process-group kill and redacted standard error. A non-zero exit is returned in
+// exit_code when options.allow_nonzero_exit is set and is VNT-GIT-RUNTIME-0003 otherwise; a
+// failed write is reported in write_error (whatever allow_nonzero_exit says), not as an
+// error, so that the caller can name its own file. On every path but a success the file may hold part of the output.
+Result<GitFileOutput> run_git_to_file(const GitContext& ctx, const std::vector<std::string>& args,
+                                      int out_fd, const RunOptions& options = {});
+
 }  // namespace vnt::git

@@ -1,0 +1,196 @@
+// Capturing light checkpoints and standard capsules of repositories of 10,000 and 100,000
+// files (1 % modified and staged, 1,000 untracked files of 64 KiB), against the same Git
+// children started bare plus `tar -cf` of the files the capsule copies; and verifying a
+// capsule against `sha256sum` of its files. Wall time; the machine may be shared.
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/bench/bench_support.h"
+#include "vantorel/checkpoint-store/checkpoint-store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace bench = vnt::bench;
+using vnt::checkpoint::CapsuleCreator;
+using vnt::checkpoint::CapsuleRecord;
+using vnt::checkpoint::CapsuleType;
+using vnt::checkpoint::CheckpointStore;
+
+constexpr int kUntracked = 1000;
+constexpr std::size_t kUntrackedSize = 64 * 1024;
+
+std::string path_of(int i) { return "d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt"; }
+
+struct Fixture {
+  explicit Fixture(int files) : repo("vnt-bench-checkpoint"), data("vnt-bench-capsules") {
+    std::string stream =
+        "commit refs/heads/main\nmark :1\n"
+        "committer C O Mitter <committer@example.com> 1600000000 +0000\ndata 5\nfiles\n";
+    for (int i = 0; i < files; ++i) {
+      const std::string content = "line one of " + std::to_string(i) + "\nline two\n";
+      stream += "M 100644 inline " + path_of(i) + "\ndata " + std::to_string(content.size()) +
+                "\n" + content + "\n";
+    }
+    bench::git(repo.path(), {"init", "-q", "-b", "main"});
+    bench::git(repo.path(), {"fast-import", "--quiet"}, stream);
+    bench::git(repo.path(), {"reset", "-q", "--hard"});
+    for (int i = 0; i < files; i += 100) {
+      std::FILE* f = std::fopen((repo.path() / path_of(i)).c_str(), "a");
+      std::fputs("appended\n", f);
+      std::fclose(f);
+    }
+    bench::git(repo.path(), {"add", "-u"});
+    fs::create_directories(repo.path() / "untracked");
+    const std::string bytes(kUntrackedSize, 'u');
+    std::string list;
+    for (int i = 0; i < kUntracked; ++i) {
+      const std::string rel = "untracked/u" + std::to_string(i) + ".bin";
+      std::FILE* f = std::fopen((repo.path() / rel).c_str(), "w");
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+      list += rel + "\n";
+    }
+    untracked_list = data.path() / "untracked.list";
+    std::FILE* f = std::fopen(untracked_list.c_str(), "w");
+    std::fputs(list.c_str(), f);
+    std::fclose(f);
+
+    auto app = vnt::store::open_app_db(data.path() / "app.db");
+    if (!app) throw std::runtime_error(app.error().what_happened);
+    store.emplace(CheckpointStore::root_beside(data.path() / "app.db"), *app);
+    ctx = {bench::find_git(), repo.path(), false};
+  }
+
+  CapsuleRecord capture(CapsuleType type) const {
+    auto record = store->capture(ctx, "repo", type, "bench", CapsuleCreator::Operation,
+                                 std::nullopt, 90);
+    if (!record) throw std::runtime_error(record.error().what_happened);
+    return *record;
+  }
+
+  bench::TempFolder repo;
+  bench::TempFolder data;
+  fs::path untracked_list;
+  std::optional<CheckpointStore> store;
+  vnt::git::GitContext ctx;
+};
+
+Fixture& fixture(int files) {
+  static std::map<int, std::unique_ptr<Fixture>> fixtures;
+  auto& slot = fixtures[files];
+  if (!slot) slot = std::make_unique<Fixture>(files);
+  return *slot;
+}
+
+void capture(benchmark::State& state, CapsuleType type) {
+  Fixture& f = fixture(static_cast<int>(state.range(0)));
+  const bench::CpuCounter cpu;
+  for (auto _ : state) {
+    const CapsuleRecord record = f.capture(type);
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove_all(f.store->capsule_dir("repo", record.id), ec);
+    state.ResumeTiming();
+  }
+  cpu.report(state);
+}
+
+// The children capture runs, exactly as the adapter starts them, and tar -cf of the
+// metadata it copies (and of the untracked files for a standard capsule).
+void bare(benchmark::State& state, bool standard) {
+  Fixture& f = fixture(static_cast<int>(state.range(0)));
+  const fs::path out = f.data.path() / "bare";
+  using vnt::git::git_command_spec;
+  std::vector<vnt::git::GitCommandSpec> children;
+  for (const char* option : {"--absolute-git-dir", "--git-common-dir", "--is-bare-repository",
+                             "--show-toplevel"})
+    children.push_back(git_command_spec(f.ctx, {"rev-parse", option}, {}));
+  children.push_back(git_command_spec(f.ctx, {"--version"}, {}));
+  children.push_back(git_command_spec(
+      f.ctx, {"diff", "--cached", "--binary", "--src-prefix=a/", "--dst-prefix=b/"}, {}));
+  children.push_back(
+      git_command_spec(f.ctx, {"diff", "--binary", "--src-prefix=a/", "--dst-prefix=b/"}, {}));
+  children.push_back(git_command_spec(f.ctx, {"config", "--local", "--list"}, {}));
+  if (standard) {
+    children.push_back(
+        git_command_spec(f.ctx, {"ls-files", "--others", "--exclude-standard", "-z"}, {}));
+    children.push_back(git_command_spec(
+        f.ctx, {"bundle", "create", (out / "repository.bundle").string(), "--all"}, {}));
+  }
+  children.push_back(git_command_spec(f.ctx, {"symbolic-ref", "HEAD"}, {}));
+  children.push_back(git_command_spec(f.ctx, {"rev-parse", "HEAD"}, {}));
+  std::vector<std::string> tar_metadata = {"tar", "-cf", (out / "metadata.tar").string(), "-C",
+                                           (f.repo.path() / ".git").string(), "HEAD", "refs",
+                                           "logs", "index"};
+  std::vector<std::string> tar_untracked = {"tar", "-cf", (out / "untracked.tar").string(), "-C",
+                                            f.repo.path().string(), "-T", f.untracked_list.string()};
+  const bench::CpuCounter cpu;
+  for (auto _ : state) {
+    fs::create_directories(out);
+    for (const auto& child : children) benchmark::DoNotOptimize(bench::run_bare(child));
+    bench::run_child(tar_metadata);
+    if (standard) bench::run_child(tar_untracked);
+    state.PauseTiming();
+    fs::remove_all(out);
+    state.ResumeTiming();
+  }
+  cpu.report(state);
+}
+
+void BM_LightCheckpoint(benchmark::State& state) { capture(state, CapsuleType::LightCheckpoint); }
+void BM_BareLightChildren(benchmark::State& state) { bare(state, false); }
+void BM_StandardCapsule(benchmark::State& state) { capture(state, CapsuleType::Standard); }
+void BM_BareStandardChildren(benchmark::State& state) { bare(state, true); }
+
+struct Kept {
+  CapsuleRecord record;
+  std::vector<std::string> files;
+};
+const Kept& kept_capsule(int files) {
+  static std::map<int, Kept> kept;
+  auto found = kept.find(files);
+  if (found != kept.end()) return found->second;
+  Fixture& f = fixture(files);
+  Kept k{f.capture(CapsuleType::Standard), {}};
+  const fs::path dir = f.store->capsule_dir("repo", k.record.id);
+  for (const fs::path& file : vnt::checkpoint::list_files_recursive(dir))
+    if (file.filename() != "checksums.json") k.files.push_back(file.string());
+  return kept.emplace(files, std::move(k)).first->second;
+}
+
+void BM_VerifyIntegrity(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  const Kept& k = kept_capsule(files);
+  for (auto _ : state) {
+    auto verdict = fixture(files).store->verify_integrity("repo", k.record.id);
+    if (!verdict || *verdict != vnt::checkpoint::CapsuleIntegrity::Verified)
+      state.SkipWithError("not verified");
+  }
+}
+
+void BM_Sha256sum(benchmark::State& state) {
+  const Kept& k = kept_capsule(static_cast<int>(state.range(0)));
+  std::vector<std::string> argv = {"sha256sum", "--"};
+  argv.insert(argv.end(), k.files.begin(), k.files.end());
+  for (auto _ : state) benchmark::DoNotOptimize(bench::run_child(argv));
+}
+
+#define CHECKPOINT_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_LightCheckpoint) CHECKPOINT_SIZES;
+BENCHMARK(BM_BareLightChildren) CHECKPOINT_SIZES;
+BENCHMARK(BM_StandardCapsule) CHECKPOINT_SIZES;
+BENCHMARK(BM_BareStandardChildren) CHECKPOINT_SIZES;
+BENCHMARK(BM_VerifyIntegrity) CHECKPOINT_SIZES;
+BENCHMARK(BM_Sha256sum) CHECKPOINT_SIZES;
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,181 @@
+#include "vantorel/bench/bench_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace vnt::bench {
+namespace {
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Drains both pipes in one poll loop while feeding `input`; closes all three.
+std::string pump(int out_fd, int err_fd, int in_fd, const std::string& input, bool keep) {
+  std::string kept;
+  std::size_t written = 0;
+  static thread_local char buffer[65536];
+  if (in_fd >= 0 && input.empty()) {
+    ::close(in_fd);
+    in_fd = -1;
+  }
+  while (out_fd >= 0 || err_fd >= 0 || in_fd >= 0) {
+    pollfd fds[3];
+    nfds_t n = 0;
+    if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
+    if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
+    if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
+    if (::poll(fds, n, -1) < 0 && errno != EINTR) throw std::runtime_error("poll failed");
+    for (nfds_t i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      const int fd = fds[i].fd;
+      if (fd == in_fd) {
+        const ssize_t put = ::write(fd, input.data() + written, input.size() - written);
+        if (put > 0) written += static_cast<std::size_t>(put);
+        if (put < 0 || written == input.size()) {
+          ::close(in_fd);
+          in_fd = -1;
+        }
+        continue;
+      }
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        if (fd == out_fd && keep) kept.append(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      ::close(fd);
+      if (fd == out_fd) out_fd = -1;
+      if (fd == err_fd) err_fd = -1;
+    }
+  }
+  return kept;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+fs::path find_git() {
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / "git";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  throw std::runtime_error("git not found on PATH");
+}
+
+ChildRun run_child(const std::vector<std::string>& argv_in, const ChildOptions& options) {
+  std::vector<std::string> args = argv_in;
+  std::vector<char*> argv = pointers(args);
+  std::vector<std::string> env_texts = options.env.value_or(std::vector<std::string>{});
+  std::vector<char*> envp = pointers(env_texts);
+
+  int out[2], err[2], in[2] = {-1, -1};
+  if (::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  const bool piped_input = !options.input.empty();
+  if (piped_input && ::pipe2(in, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (piped_input)
+    ::posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  else
+    ::posix_spawn_file_actions_addopen(
+        &actions, 0, options.input_file.empty() ? "/dev/null" : options.input_file.c_str(),
+        O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  if (!options.dir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, options.dir.c_str());
+  pid_t pid = -1;
+  char** env = options.env ? envp.data() : environ;
+  const int rc = args.front().find('/') == std::string::npos
+                     ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env)
+                     : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (in[0] >= 0) ::close(in[0]);
+  if (rc != 0) {
+    ::close(out[0]);
+    ::close(err[0]);
+    if (in[1] >= 0) ::close(in[1]);
+    throw std::runtime_error("cannot start " + args.front());
+  }
+  ChildRun run;
+  run.out = pump(out[0], err[0], in[1], options.input, options.keep_stdout);
+  run.exit_code = wait_for(pid);
+  return run;
+}
+
+std::string git(const fs::path& dir, const std::vector<std::string>& args, const std::string& input) {
+  std::vector<std::string> argv = {"git"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildOptions options;
+  options.dir = dir;
+  options.input = input;
+  ChildRun run = run_child(argv, options);
+  if (run.exit_code != 0)
+    throw std::runtime_error("git " + (args.empty() ? std::string() : args.front()) + " failed");
+  return std::move(run.out);
+}
+
+std::size_t run_bare(const git::GitCommandSpec& spec) {
+  std::vector<std::string> argv = {spec.program.string()};
+  argv.insert(argv.end(), spec.args.begin(), spec.args.end());
+  ChildOptions options;
+  options.dir = spec.working_dir;
+  options.env.emplace();
+  for (const auto& [name, value] : spec.env) options.env->push_back(name + "=" + value);
+  return run_child(argv, options).out.size();
+}
+
+double cpu_ms(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void CpuCounter::report(benchmark::State& state) const {
+  const double n = static_cast<double>(state.iterations());
+  const double own = (cpu_ms(RUSAGE_SELF) - self) / n;
+  const double git_cpu = (cpu_ms(RUSAGE_CHILDREN) - children) / n;
+  state.counters["own_cpu_ms"] = own;
+  state.counters["git_cpu_ms"] = git_cpu;
+  state.counters["own_share"] = own + git_cpu > 0 ? own / (own + git_cpu) : 0;
+}
+
+TempFolder::TempFolder(const std::string& stem) {
+  std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+}  // namespace vnt::bench

@@ -1,0 +1,75 @@
+// Helpers of the benchmark programs: children started with posix_spawn (never a shell),
+// the bare-child baseline every benchmark compares against, CPU accounting and temporary
+// folders. Failures throw std::runtime_error: a benchmark that cannot set up stops.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "vantorel/git-native-adapter/cli.h"
+
+namespace vnt::bench {
+
+namespace fs = std::filesystem;
+
+// The first executable "git" on PATH.
+fs::path find_git();
+
+struct ChildOptions {
+  fs::path dir;           // working folder; empty keeps this process's
+  std::string input;      // written to standard input
+  fs::path input_file;    // or standard input read from this file
+  bool keep_stdout = true;
+  // "NAME=value" entries; this process's environment when absent.
+  std::optional<std::vector<std::string>> env;
+};
+
+struct ChildRun {
+  int exit_code = -1;  // -1 when ended by a signal
+  std::string out;
+};
+
+// Starts argv (argv[0] searched on PATH unless it holds a "/"), feeds the input, drains
+// standard output and error, and waits.
+ChildRun run_child(const std::vector<std::string>& argv, const ChildOptions& options = {});
+
+// git with `args` in `dir`; throws when it does not exit with 0. Returns standard output.
+std::string git(const fs::path& dir, const std::vector<std::string>& args,
+                const std::string& input = {});
+
+// The child exactly as the adapter would start it (program, arguments, folder and
+// environment), standard input from /dev/null, both outputs drained; returns the number of
+// bytes of standard output.
+std::size_t run_bare(const git::GitCommandSpec& spec);
+
+// User plus system CPU time of RUSAGE_SELF or RUSAGE_CHILDREN, in milliseconds.
+double cpu_ms(int who);
+
+// CPU per iteration, this process and its children apart, from construction to report():
+// counters own_cpu_ms, git_cpu_ms and own_share.
+struct CpuCounter {
+  double self = cpu_ms(RUSAGE_SELF);
+  double children = cpu_ms(RUSAGE_CHILDREN);
+  void report(benchmark::State& state) const;
+};
+
+// A new folder under the temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& stem = "vnt-bench");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace vnt::bench

@@ -1,0 +1,53 @@
+// Reading a capsule back: single files and the captured references.
+#include <system_error>
+
+#include "capsule_io.h"
+#include "vantorel/base/text.h"
+
+namespace vnt::checkpoint {
+namespace fs = std::filesystem;
+
+std::optional<std::string> CheckpointStore::read_capsule_file(std::string_view repository_id,
+                                                              std::string_view capsule_id,
+                                                              std::string_view name) const {
+  if (!detail::is_single_component(repository_id) || !detail::is_single_component(capsule_id) ||
+      !detail::is_relative_name(name))
+    return std::nullopt;
+  auto bytes = detail::read_whole_file(capsule_dir(repository_id, capsule_id) / name);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+std::vector<CapturedRef> CheckpointStore::read_captured_refs(std::string_view repository_id,
+                                                             std::string_view capsule_id) const {
+  std::vector<CapturedRef> refs;
+  if (!detail::is_single_component(repository_id) || !detail::is_single_component(capsule_id))
+    return refs;
+  const fs::path capsule = capsule_dir(repository_id, capsule_id);
+  const fs::path loose = capsule / "refs";
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(loose, ec))) {
+    for (const fs::path& file : list_files_recursive(loose)) {
+      auto bytes = detail::read_whole_file(file);
+      if (!bytes) continue;
+      const std::string decoded = text::lossy_utf8(*bytes);
+      const std::string_view value = text::trim_unicode_whitespace(decoded);
+      if (value.empty()) continue;
+      std::string name = "refs/" + file.lexically_relative(loose).generic_string();
+      refs.emplace_back(std::move(name), std::string(value));
+    }
+  }
+  auto packed = detail::read_whole_file(capsule / "packed-refs");
+  if (!packed) return refs;
+  const std::string decoded = text::lossy_utf8(*packed);
+  for (std::string_view line : text::split_lines(decoded)) {
+    if (line.empty() || line.front() == '#' || line.front() == '^') continue;
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) continue;
+    refs.emplace_back(std::string(text::trim_unicode_whitespace(line.substr(space + 1))),
+                      std::string(text::trim_unicode_whitespace(line.substr(0, space))));
+  }
+  return refs;
+}
+
+}  // namespace vnt::checkpoint

@@ -1,0 +1,320 @@
+// Capture: one new capsule folder with the repository's Git metadata and working state, and
+// its row. The steps run in a fixed order, which is the order of the checksum list and of
+// the notes; size and checksum are taken after the last file is written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "capsule_io.h"
+#include "untracked.h"
+#include "vantorel/base/text.h"
+#include "vantorel/crypto/crypto.h"
+#include "vantorel/files/files.h"
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/time.h"
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/redact.h"
+#include "vantorel/json/pretty.h"
+
+namespace vnt::checkpoint {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::size_t kNoteQuoteChars = 120;
+constexpr std::string_view kMarkerFiles[] = {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD",
+                                             "BISECT_LOG", "ORIG_HEAD",        "FETCH_HEAD",
+                                             "MERGE_MSG"};
+constexpr std::string_view kMarkerFolders[] = {"rebase-merge", "rebase-apply"};
+
+bool is_regular(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+bool is_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(path, ec));
+}
+
+std::string redacted(std::string_view bytes) { return git::redact_command_text(bytes); }
+
+std::string quoted_error(std::string_view text) {
+  return detail::first_chars(git::redact_command_text(text), kNoteQuoteChars);
+}
+
+// The capsule being written: its folder, checksum list and notes.
+struct Capsule {
+  fs::path dir;
+  ChecksumList checksums;
+  std::vector<std::string> notes;
+
+  Result<void> write(std::string_view name, std::string_view bytes) {
+    return write_tracked_file(dir, name, bytes, checksums);
+  }
+  Result<void> track_written(std::string_view name) {
+    auto digest = crypto::sha256_file_hex(dir / name);
+    if (!digest) return detail::file_error("cannot read " + std::string(name), digest.error());
+    checksums.emplace_back(std::string(name), std::move(*digest));
+    return Ok{};
+  }
+};
+
+// A diff streamed into `name` as Git writes it; emptied when Git did not exit with 0.
+// Returns whether the patch was computed.
+Result<bool> capture_patch(const git::GitContext& ctx, Capsule& capsule, std::string_view name,
+                           std::vector<std::string> args, std::string& failure_text) {
+  const fs::path path = capsule.dir / name;
+  files::UniqueFd fd = detail::open_private_file(path);
+  if (!fd) return detail::file_error("cannot write " + std::string(name), errno);
+  // Patches must apply whatever the repository's diff settings say about prefixes.
+  args.emplace_back("--src-prefix=a/");
+  args.emplace_back("--dst-prefix=b/");
+  git::RunOptions options;
+  options.allow_nonzero_exit = true;
+  VNT_TRY(git::GitFileOutput run, git::run_git_to_file(ctx, args, fd.get(), options));
+  if (run.write_error != 0)
+    return detail::file_error("cannot write " + std::string(name), run.write_error);
+  const bool computed = run.exit_code == 0;
+  if (!computed) {
+    if (::ftruncate(fd.get(), 0) != 0)
+      return detail::file_error("cannot write " + std::string(name), errno);
+    failure_text = run.stderr_text;
+  }
+  fd.reset();
+  VNT_TRY_VOID(capsule.track_written(name));
+  return computed;
+}
+
+// References and reflogs. In a linked worktree the shared ones live in the common folder
+// and the worktree's own (HEAD's reflog, per-worktree refs) in its own Git folder, copied
+// over them.
+Result<bool> copy_references(const git::RepositoryLayout& layout, Capsule& capsule) {
+  const bool linked = layout.git_dir != layout.common_dir;
+  const std::size_t before = capsule.checksums.size();
+  VNT_TRY_VOID(copy_tree_tracked(layout.common_dir / "refs", capsule.dir / "refs", capsule.checksums));
+  if (linked)
+    VNT_TRY_VOID(copy_tree_tracked(layout.git_dir / "refs", capsule.dir / "refs", capsule.checksums));
+  bool any_ref = capsule.checksums.size() > before;
+
+  const fs::path packed = layout.common_dir / "packed-refs";
+  if (is_regular(packed)) {
+    auto bytes = detail::read_whole_file(packed);
+    if (!bytes) return detail::file_error("cannot read packed-refs", bytes.error());
+    VNT_TRY_VOID(capsule.write("packed-refs", *bytes));
+    any_ref = true;
+  }
+
+  // Reflog messages may carry a remote URL with its credentials; nothing restores them.
+  const detail::ByteTransform redact = redacted;
+  if (linked) {
+    VNT_TRY_VOID(detail::copy_tree_tracked_with(layout.common_dir / "logs" / "refs",
+                                                capsule.dir / "reflogs" / "refs",
+                                                capsule.checksums, redact));
+  }
+  if (is_folder(layout.git_dir / "logs")) {
+    VNT_TRY_VOID(detail::copy_tree_tracked_with(layout.git_dir / "logs", capsule.dir / "reflogs",
+                                                capsule.checksums, redact));
+  }
+  return any_ref;
+}
+
+Result<void> copy_operation_state(const fs::path& git_dir, Capsule& capsule) {
+  bool any = false;
+  for (std::string_view marker : kMarkerFiles) {
+    const fs::path path = git_dir / marker;
+    if (!is_regular(path)) continue;
+    auto bytes = detail::read_whole_file(path);
+    if (!bytes) continue;
+    // FETCH_HEAD names the remote's URL, credentials included.
+    const std::string kept = marker == "FETCH_HEAD" ? redacted(*bytes) : std::move(*bytes);
+    VNT_TRY_VOID(capsule.write("operation-state/" + std::string(marker), kept));
+    any = true;
+  }
+  for (std::string_view folder : kMarkerFolders) {
+    if (!is_folder(git_dir / folder)) continue;
+    VNT_TRY_VOID(capsule.write("operation-state/" + std::string(folder) + ".dir", "present\n"));
+    any = true;
+  }
+  if (!any) VNT_TRY_VOID(capsule.write("operation-state/none", "no operation in progress\n"));
+  return Ok{};
+}
+
+// The untracked-files archive; returns the paths left out for size. Each file is read whole
+// into one reused buffer and its entry written and hashed at once, so that the archive's
+// bytes are the writer's without a second copy of up to 128 MiB in memory.
+Result<std::vector<std::string>> archive_untracked(const git::GitContext& ctx, Capsule& capsule) {
+  constexpr std::string_view kName = "untracked-files.tar";
+  const fs::path path = capsule.dir / kName;
+  files::UniqueFd fd = detail::open_private_file(path);
+  if (!fd) return detail::file_error("cannot write " + std::string(kName), errno);
+  crypto::Sha256 digest;
+  int write_error = 0;
+  auto emit = [&](std::string_view bytes) {
+    if (write_error != 0) return;
+    digest.update(bytes);
+    if (auto written = files::write_all(fd.get(), bytes); !written) write_error = written.error();
+  };
+
+  std::string buffer;
+  std::optional<VntError> failure;
+  auto take = [&](const UntrackedFile& file) -> std::optional<std::uint64_t> {
+    if (failure || !detail::read_whole_file_into(file.absolute, buffer)) return std::nullopt;
+    auto header = tar::ustar_header(file.path, buffer.size());
+    if (!header) {
+      failure = std::move(header).error();
+      return std::nullopt;
+    }
+    emit(*header);
+    emit(buffer);
+    emit(tar::ustar_padding(buffer.size()));
+    return buffer.size();
+  };
+  VNT_TRY(UntrackedSelection selection, detail::walk_untracked(ctx, take));
+  if (failure) return *failure;
+  emit(tar::ustar_end());
+  if (write_error != 0) return detail::file_error("cannot write " + std::string(kName), write_error);
+  capsule.checksums.emplace_back(std::string(kName), digest.finish_hex());
+  return std::move(selection.skipped);
+}
+
+// The bundle of every ref, written by Git into the capsule; a failure only adds a note.
+Result<void> capture_bundle(const git::GitContext& ctx, Capsule& capsule, bool any_ref) {
+  const fs::path path = capsule.dir / "repository.bundle";
+  auto run = git::run_git_unchecked(ctx, {"bundle", "create", path.string(), "--all"});
+  if (run && run->exit_code == 0) {
+    ::chmod(path.c_str(), 0600);
+    auto digest = crypto::sha256_file_hex(path);
+    if (!digest) return detail::file_error("cannot read bundle", digest.error());
+    capsule.checksums.emplace_back("repository.bundle", std::move(*digest));
+    return Ok{};
+  }
+  // Only a repository without any reference has nothing to bundle; any other failure is
+  // named, so that a missing bundle is not mistaken for an empty history.
+  if (!any_ref) {
+    capsule.notes.emplace_back("repository.bundle skipped (no commits yet)");
+    return Ok{};
+  }
+  const std::string why = run ? run->stderr_text : run.error().what_happened;
+  capsule.notes.push_back("repository.bundle skipped (" + quoted_error(why) + ")");
+  return Ok{};
+}
+
+std::optional<std::string> trimmed_answer(const git::GitContext& ctx,
+                                          const std::vector<std::string>& args) {
+  auto run = git::run_git_unchecked(ctx, args);
+  if (!run || run->exit_code != 0) return std::nullopt;
+  return std::string(text::trim_unicode_whitespace(git::lossy_utf8_string(run->stdout_bytes)));
+}
+
+}  // namespace
+
+Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
+                                               std::string_view repository_id, CapsuleType type,
+                                               std::string_view label, CapsuleCreator created_by,
+                                               const std::optional<std::string>& operation_id,
+                                               std::optional<std::uint32_t> retention_days) const {
+  if (type != CapsuleType::LightCheckpoint && type != CapsuleType::Standard)
+    return invalid_request_error("capsule type " + std::string(type_message_name(type)) +
+                                 " is reserved for a later phase");
+  VNT_TRY_VOID(detail::check_folder_id("repository", repository_id));
+  const bool standard = type == CapsuleType::Standard;
+  const std::string id = std::string(standard ? "cap" : "chk") + "-" + crypto::uuid_v4();
+
+  Capsule capsule{capsule_dir(repository_id, id), {}, {}};
+  if (auto made = detail::make_private_dirs(capsule.dir); !made)
+    return detail::file_error("cannot create capsule dir", made.error());
+
+  VNT_TRY(git::RepositoryLayout layout, git::probe_repository_layout(ctx));
+  const std::string git_version = git::detect_git_version(ctx.git_executable).value_or("unknown");
+
+  auto head = detail::read_whole_file(layout.git_dir / "HEAD");
+  if (!head) return git_operation_error("checkpoint", "cannot read HEAD: " + files::error_text(head.error()));
+  VNT_TRY_VOID(capsule.write("HEAD", *head));
+  VNT_TRY(bool any_ref, copy_references(layout, capsule));
+
+  const fs::path index = layout.git_dir / "index";
+  const bool index_present = is_regular(index);
+  if (index_present) {
+    auto bytes = detail::read_whole_file(index);
+    if (!bytes) return detail::file_error("cannot read index", bytes.error());
+    VNT_TRY_VOID(capsule.write("index.original", *bytes));
+  }
+  VNT_TRY_VOID(capsule.write("index-metadata.json",
+                             index_present ? "{\n  \"present\": true\n}" : "{\n  \"present\": false\n}"));
+
+  std::string staged_failure;
+  VNT_TRY(bool staged, capture_patch(ctx, capsule, "staged.patch", {"diff", "--cached", "--binary"},
+                                     staged_failure));
+  if (!staged)
+    capsule.notes.push_back("staged.patch could not be computed (" + quoted_error(staged_failure) +
+                            "); staged state is preserved via index.original only");
+  std::string unstaged_failure;
+  VNT_TRY(bool unstaged,
+          capture_patch(ctx, capsule, "unstaged.patch", {"diff", "--binary"}, unstaged_failure));
+  if (!unstaged)
+    capsule.notes.emplace_back(
+        "unstaged.patch could not be computed; worktree files are preserved via "
+        "untracked-files.tar only");
+
+  VNT_TRY_VOID(copy_operation_state(layout.git_dir, capsule));
+
+  VNT_TRY(git::GitOutput config, git::run_git_unchecked(ctx, {"config", "--local", "--list"}));
+  VNT_TRY_VOID(capsule.write("config.sanitized", sanitize_local_config(config.stdout_bytes)));
+
+  std::vector<std::string> skipped;
+  if (standard) {
+    VNT_TRY(skipped, archive_untracked(ctx, capsule));
+    if (!skipped.empty())
+      capsule.notes.push_back(std::to_string(skipped.size()) +
+                              " untracked files exceeded archive caps and were skipped");
+    VNT_TRY_VOID(capture_bundle(ctx, capsule, any_ref));
+  }
+
+  CapsuleRecord record;
+  record.id = id;
+  record.repository_id = std::string(repository_id);
+  record.type = type;
+  record.label = std::string(label);
+  record.created_by = created_by;
+  record.operation_id = operation_id;
+  record.head_ref = trimmed_answer(ctx, {"symbolic-ref", "HEAD"});
+  record.head_oid = trimmed_answer(ctx, {"rev-parse", "HEAD"});
+  record.domains = {CapsuleDomain::Refs, CapsuleDomain::Index, CapsuleDomain::StagedChanges,
+                    CapsuleDomain::WorkingChanges, CapsuleDomain::OperationState};
+  if (standard) record.domains.push_back(CapsuleDomain::UntrackedFiles);
+  record.created_at = now_utc_text();
+
+  CapsuleManifest manifest;
+  manifest.id = id;
+  manifest.repository_id = record.repository_id;
+  manifest.type = type;
+  manifest.label = record.label;
+  manifest.created_at = record.created_at;
+  manifest.created_by = created_by;
+  manifest.operation_id = operation_id;
+  manifest.head_ref = record.head_ref;
+  manifest.head_oid = record.head_oid;
+  manifest.domains = record.domains;
+  manifest.git_version = git_version;
+  manifest.skipped_untracked = std::move(skipped);
+  manifest.notes = std::move(capsule.notes);
+  VNT_TRY(std::string manifest_bytes, write_manifest(manifest));
+  VNT_TRY_VOID(capsule.write("manifest.json", manifest_bytes));
+
+  VNT_TRY(std::string checksums, write_checksums(capsule.checksums));
+  if (auto written = detail::write_private_file(capsule.dir / "checksums.json", checksums); !written)
+    return detail::file_error("cannot write checksums", written.error());
+
+  record.size_bytes = directory_size(capsule.dir);
+  record.checksum = crypto::sha256_hex(checksums);
+  if (retention_days) record.retention_expires_at = add_days_to_utc_text(record.created_at, *retention_days);
+  record.pinned = false;
+  record.integrity = CapsuleIntegrity::Unverified;
+  record.cloud_synced = false;
+  VNT_TRY_VOID(insert_capsule(record));
+  return record;
+}
+
+}  // namespace vnt::checkpoint

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "vantorel/checkpoint-store/checkpoint-store.h"
+
+namespace vnt::checkpoint::detail {
+
+// Takes one file that passed the size rule; returns the bytes it took, or none when the
+// file could not be read (it then counts nowhere).
+using UntrackedTaker = std::function<std::optional<std::uint64_t>(const UntrackedFile&)>;
+
+// Lists Git's untracked, not ignored files and applies the archive's rule in Git's order.
+Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, const UntrackedTaker& take);
+
+}  // namespace vnt::checkpoint::detail
