@@ -119,7 +119,7 @@ TEST(LfsStatus, FailedIndexReadIsAnError) {
   auto answers = quick_lfs();
   answers.erase(answers.begin() + 1);
   testing::ScriptedAnswer show;
-  show.args = "show --no-textconv --no-ext-diff :a.bin";
+  show.args = {"show", "--no-textconv", "--no-ext-diff", ":a.bin"};
   show.stderr_text = "fatal: unable to read 0123: Input/output error\n";
   show.exit_code = 128;
   answers.push_back(show);
