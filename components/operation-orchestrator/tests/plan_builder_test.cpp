@@ -337,9 +337,24 @@ TEST_F(PlanBuilder, DiscardIsDestructiveWithTheStandardCapsule) {
             "Standard capsule: refs, HEAD, index, staged + working patches, untracked archive, "
             "bundle");
   EXPECT_EQ(preview->confidence, Confidence::Confirmed);
-  EXPECT_THAT(preview->provider_policy_warnings, IsEmpty()) << "no archive selection installed";
+  EXPECT_THAT(preview->provider_policy_warnings, IsEmpty()) << "every file fits the archive";
   EXPECT_THAT(preview->exact_commands,
               ElementsAre("git restore --worktree -- a.txt", "git clean -f -d -- new.txt"));
+}
+
+TEST_F(PlanBuilder, ADiscardNamesAnUntrackedFileTooLargeForTheCheckpointArchive) {
+  // The capture's own selection: one file over the archive's per-file limit, made sparse so
+  // the test writes no data.
+  repo_.write("junk/small.txt", "kept\n");
+  repo_.write("junk/huge.bin", "");
+  std::filesystem::resize_file(repo_.root() / "junk/huge.bin", 33554433);
+  repo_.write("other/huge.bin", "");
+  std::filesystem::resize_file(repo_.root() / "other/huge.bin", 33554433);
+
+  auto preview = plan(OperationType::Discard, {{"paths", "junk"}});
+  ASSERT_OK(preview);
+  EXPECT_THAT(preview->provider_policy_warnings,
+              ElementsAre("1 file(s) are deleted without a copy in the checkpoint: junk/huge.bin"));
 }
 
 TEST_F(PlanBuilder, ADiscardNamesTheFilesItsCheckpointWillNotKeep) {

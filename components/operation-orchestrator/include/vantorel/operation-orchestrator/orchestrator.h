@@ -63,6 +63,11 @@ class PolicyAuditSink {
 using CapsuleArchiveOmissions = std::function<Result<std::vector<std::string>>(
     const git::GitContext& ctx, const std::vector<std::string>& untracked_paths)>;
 
+// The checkpoint capture's own selection, limited to the given paths: what an orchestrator
+// uses until another selection is installed.
+Result<std::vector<std::string>> capsule_archive_omissions(
+    const git::GitContext& ctx, const std::vector<std::string>& untracked_paths);
+
 // "{n} file(s) are deleted without a copy in the checkpoint: {the first ten, joined by ", "}",
 // or none when every file is kept.
 std::optional<std::string> deleted_without_copy_warning(const std::vector<std::string>& omitted);
@@ -110,8 +115,8 @@ class OperationOrchestrator {
   void set_branch_lease_source(std::shared_ptr<policy::BranchLeaseSource> source);
   void set_policy_hook(std::shared_ptr<policy::PolicyHook> hook);
   void set_policy_audit_sink(std::shared_ptr<PolicyAuditSink> sink);
-  // Lets a discard plan name the files its checkpoint will not keep. Until it is installed,
-  // a plan names none.
+  // Lets a discard plan name the files its checkpoint will not keep; the capture's own
+  // selection (`capsule_archive_omissions`) until another is installed.
   void set_capsule_archive_omissions(CapsuleArchiveOmissions omissions);
 
   const store::AppStore& journal() const { return journal_; }

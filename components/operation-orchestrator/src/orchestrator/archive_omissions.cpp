@@ -1,0 +1,32 @@
+#include "vantorel/checkpoint-store/checkpoint-store.h"
+#include "vantorel/operation-orchestrator/orchestrator.h"
+
+namespace vnt::orchestrator {
+namespace {
+
+// A selected path names a file, or a folder when it ends with "/" or a file lies below it.
+bool lies_under(const std::string& file, const std::string& selected) {
+  if (file == selected) return true;
+  if (!selected.empty() && selected.back() == '/') return file.starts_with(selected);
+  return file.size() > selected.size() && file.starts_with(selected) &&
+         file[selected.size()] == '/';
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> capsule_archive_omissions(
+    const git::GitContext& ctx, const std::vector<std::string>& untracked_paths) {
+  VNT_TRY(checkpoint::UntrackedSelection selection, checkpoint::select_untracked_for_archive(ctx));
+  std::vector<std::string> omitted;
+  for (const std::string& file : selection.skipped) {
+    for (const std::string& selected : untracked_paths) {
+      if (lies_under(file, selected)) {
+        omitted.push_back(file);
+        break;
+      }
+    }
+  }
+  return omitted;
+}
+
+}  // namespace vnt::orchestrator
