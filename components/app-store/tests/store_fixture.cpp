@@ -1,42 +1,15 @@
 #include "store_fixture.h"
 
+#include "vantorel/testing/sql_rows.h"
+
 namespace vnt::store::testing {
 
 std::vector<std::string> rows(Connection& db, std::string_view sql) {
-  std::vector<std::string> out;
-  auto statement = db.prepare(sql);
-  if (!statement) {
-    ADD_FAILURE() << sql << ": " << statement.error().message;
-    return out;
-  }
-  for (;;) {
-    auto has_row = statement->step();
-    if (!has_row) {
-      ADD_FAILURE() << sql << ": " << has_row.error().message;
-      return out;
-    }
-    if (!*has_row) return out;
-    std::string row;
-    for (int column = 0; column < statement->column_count(); ++column) {
-      if (column > 0) row += '|';
-      switch (statement->column_type(column)) {
-        case ColumnType::null: row += "NULL"; break;
-        case ColumnType::integer: row += std::to_string(*statement->column_int64(column)); break;
-        case ColumnType::text: row += *statement->column_text(column); break;
-        default: row += "?"; break;
-      }
-    }
-    out.push_back(std::move(row));
-  }
+  return vnt::testing::sql_rows(db, sql);
 }
 
 std::vector<std::string> rows(const AppStore& store, std::string_view sql) {
-  auto guard = lock_app_db(store);
-  if (!guard) {
-    ADD_FAILURE() << guard.error().what_happened;
-    return {};
-  }
-  return rows(guard->connection(), sql);
+  return vnt::testing::sql_rows(store, sql);
 }
 
 std::string value(const AppStore& store, std::string_view sql) {
@@ -71,11 +44,6 @@ void FreshStore::SetUp() {
   store_ = *opened;
 }
 
-std::string integrity(const std::filesystem::path& path) {
-  auto db = Connection::open(path);
-  if (!db) return db.error().message;
-  auto result = rows(*db, "PRAGMA integrity_check");
-  return result.size() == 1 ? result[0] : "several problems";
-}
+std::string integrity(const std::filesystem::path& path) { return vnt::testing::integrity_of(path); }
 
 }  // namespace vnt::store::testing

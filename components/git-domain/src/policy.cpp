@@ -1,4 +1,5 @@
 #include "vantorel/git-domain/policy.h"
+#include "vantorel/git-domain/policy_json.h"
 
 #include "vantorel/git-domain/git_errors.h"
 

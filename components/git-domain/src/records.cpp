@@ -1,4 +1,5 @@
 #include "vantorel/git-domain/records.h"
+#include "vantorel/git-domain/records_json.h"
 
 namespace vnt {
 

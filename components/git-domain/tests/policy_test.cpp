@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-domain/policy_json.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt {

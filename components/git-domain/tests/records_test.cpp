@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-domain/records_json.h"
 
 namespace vnt {
 namespace {

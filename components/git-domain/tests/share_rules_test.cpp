@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-domain/share_rules_json.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt {

@@ -7,6 +7,7 @@
 
 #include "trusted_tools_internal.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/testing/scoped_env.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt {
@@ -82,14 +83,14 @@ TEST(TrustedTools, PathSearchTrustsOnlyAbsoluteFolders) {
 TEST(TrustedTools, PathSearchReadsTheEnvironment) {
   PathFixture f;
   f.tool_in(f.absolute);
-  const char* saved = std::getenv("PATH");
-  const std::optional<std::string> old = saved ? std::optional<std::string>(saved) : std::nullopt;
-
-  ::setenv("PATH", f.absolute.c_str(), 1);
-  auto found = find_tool_on_path("npm");
-  ::unsetenv("PATH");
-  const std::string without = refusal(find_tool_on_path("npm"));
-  if (old) ::setenv("PATH", old->c_str(), 1);
+  auto found = [&] {
+    testing::ScopedEnv path("PATH", f.absolute.c_str());
+    return find_tool_on_path("npm");
+  }();
+  const std::string without = [&] {
+    testing::ScopedEnv path("PATH", nullptr);
+    return refusal(find_tool_on_path("npm"));
+  }();
 
   ASSERT_OK(found);
   EXPECT_EQ(*found, f.absolute / "npm");

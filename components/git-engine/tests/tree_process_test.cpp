@@ -8,6 +8,7 @@
 
 #include "engine_test_support.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/testing/scoped_env.h"
 
 namespace vnt::engine::tree {
 namespace {
@@ -15,39 +16,18 @@ namespace {
 using testing::ScriptedGit;
 using vnt::testing::FakeGit;
 using vnt::testing::GitRepo;
+using vnt::testing::ScopedEnv;
 using vnt::testing::TempDir;
-
-// Sets variables for one test and puts the old values back.
-class ScopedEnv {
- public:
-  void set(const char* name, const char* value) {
-    saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name))
-                                                : std::nullopt);
-    ::setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second)
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else
-        ::unsetenv(it->first.c_str());
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST(SpawnGit, GivesGitExactlyTheHardenedEnvironmentAndTheArguments) {
   TempDir tmp;
-  ScopedEnv env;
-  env.set("TMPDIR", tmp.path().c_str());
-  env.set("SSH_AUTH_SOCK", "/run/agent.sock");
-  env.set("TEMP", "\xff\xfe");  // not valid UTF-8: left out
-  env.set("GIT_DIR", "/elsewhere/.git");
-  env.set("GIT_CONFIG_COUNT", "9");
-  env.set("GIT_CONFIG_KEY_0", "core.pager");
-  env.set("EDITOR", "vi");
+  ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+  ScopedEnv agent("SSH_AUTH_SOCK", "/run/agent.sock");
+  ScopedEnv temp("TEMP", "\xff\xfe");  // not valid UTF-8: left out
+  ScopedEnv git_dir("GIT_DIR", "/elsewhere/.git");
+  ScopedEnv config_count("GIT_CONFIG_COUNT", "9");
+  ScopedEnv config_key("GIT_CONFIG_KEY_0", "core.pager");
+  ScopedEnv editor("EDITOR", "vi");
 
   FakeGit fake;
   TempDir cwd;

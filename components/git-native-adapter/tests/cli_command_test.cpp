@@ -6,6 +6,7 @@
 
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/testing/fake_git.h"
+#include "vantorel/testing/scoped_env.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::git {
@@ -95,27 +96,7 @@ TEST(CliCommand, DiffOptionsAndHooksFollowTheSubcommand) {
   }
 }
 
-// Sets (or with nullptr unsets) a variable of this process for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using vnt::testing::ScopedEnv;
 
 TEST(CliCommand, EnvironmentIsClearedAndHardened) {
   ScopedEnv foreign("VNT_TEST_SHOULD_NOT_PASS", "1");

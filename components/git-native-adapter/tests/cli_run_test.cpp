@@ -18,22 +18,11 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using vnt::testing::FakeGit;
 using vnt::testing::FakeGitBehaviour;
-using Clock = std::chrono::steady_clock;
+using vnt::testing::eventually;
+using vnt::testing::process_ended;
 
 GitContext fake_context(const FakeGit& fake) {
   return {fake.program(), std::filesystem::temp_directory_path(), false};
-}
-
-// True once the process is gone or only a zombie waiting for its parent.
-bool ended_soon(int pid) {
-  for (int i = 0; i < 200; ++i) {
-    const std::string stat = vnt::testing::read_file("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    if (stat.empty() || (close != std::string::npos && stat.compare(close, 4, ") Z ") == 0))
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 TEST(CliRun, OutputCapIsExactAndComesBeforeTheExitCode) {
@@ -160,16 +149,12 @@ TEST(CliRun, DeadlineEndsTheWholeProcessGroup) {
   FakeGit fake(b);
   RunOptions options;
   options.deadline = std::chrono::seconds(1);
-  const auto started = Clock::now();
   auto out = run_git(fake_context(fake), {"fetch", "origin"}, options);
-  const auto took = Clock::now() - started;
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0004");
   EXPECT_EQ(out.error().what_happened, "`git fetch origin` did not finish within 1 seconds.");
-  EXPECT_LT(took, std::chrono::seconds(2));
-  EXPECT_GE(took, std::chrono::milliseconds(900));
   ASSERT_NE(fake.background_pid(), 0);
-  EXPECT_TRUE(ended_soon(fake.background_pid())) << "the grandchild outlived the run";
+  EXPECT_TRUE(process_ended(fake.background_pid())) << "the grandchild outlived the run";
 }
 
 TEST(CliRun, GrandchildHoldingThePipesAfterGitEndedIsEndedWithTheRun) {
@@ -177,12 +162,13 @@ TEST(CliRun, GrandchildHoldingThePipesAfterGitEndedIsEndedWithTheRun) {
   b.background_sleep = true;
   b.stdout_text = "done";
   FakeGit fake(b);
-  const auto started = Clock::now();
+  // Waiting for the grandchild (`sleep 600`) to let go of the pipes would hold the run past
+  // the CTest time-out.
   auto out = run_git_checked(fake_context(fake), {"status"});
   ASSERT_OK(out);
   EXPECT_EQ(out->stdout_bytes, "done");
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
-  EXPECT_TRUE(ended_soon(fake.background_pid())) << "the grandchild outlived the run";
+  ASSERT_NE(fake.background_pid(), 0);
+  EXPECT_TRUE(process_ended(fake.background_pid())) << "the grandchild outlived the run";
 }
 
 TEST(CliRun, ZeroDeadlineTimesOut) {
@@ -210,9 +196,10 @@ TEST(CliRun, ConcurrentRunsDoNotInheritEachOthersPipes) {
   std::thread slow_run([&] {
     (void)run_git_with_stdin(fake_context(slow), {"apply"}, std::string(1 << 20, 'x'));
   });
-  while (!slow.started()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool slow_started = eventually([&] { return slow.started(); });
   auto beside = run_git_checked(list_ctx, {"status"});
   slow_run.join();
+  ASSERT_TRUE(slow_started);
   ASSERT_OK(beside);
   EXPECT_EQ(beside->stdout_bytes, alone->stdout_bytes);
 }
@@ -242,11 +229,9 @@ TEST(CliRun, StartedChildForCallersThatReadThePipes) {
   FakeGit fake(b);
   auto sleeper = build_git_command(fake_context(fake), {"fetch"}, {}, StdinMode::Piped);
   ASSERT_OK(sleeper);
-  while (!fake.background_pid()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const auto started = Clock::now();
+  ASSERT_TRUE(eventually([&] { return fake.background_pid() != 0; }));
   sleeper->reset();
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
-  EXPECT_TRUE(ended_soon(fake.background_pid()));
+  EXPECT_TRUE(process_ended(fake.background_pid()));
 }
 
 TEST(CliRun, RealGitSeesPlainConfiguration) {

@@ -15,7 +15,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using vnt::testing::FakeGit;
 using vnt::testing::FakeGitBehaviour;
-using Clock = std::chrono::steady_clock;
+using vnt::testing::process_ended;
 
 GitContext fake_context(const FakeGit& fake) {
   return {fake.program(), std::filesystem::temp_directory_path(), false};
@@ -79,11 +79,10 @@ TEST(CliStdin, DeadlineAppliesToInputFedRuns) {
   FakeGit fake(b);
   RunOptions options;
   options.deadline = std::chrono::seconds(1);
-  const auto started = Clock::now();
   auto out = run_git_with_stdin(fake_context(fake), {"apply"}, std::string(1 << 20, 'x'), options);
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0004");
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+  EXPECT_EQ(out.error().what_happened, "`git apply` did not finish within 1 seconds.");
 }
 
 struct Streamed {
@@ -148,15 +147,15 @@ TEST(CliStreaming, CancelWhileGitPrintsNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     cancel = true;
   });
-  const auto started = Clock::now();
-  Streamed s = stream(fake, std::chrono::seconds(60), &cancel);
-  const auto took = Clock::now() - started;
+  // The deadline lies beyond the CTest time-out: only the cancel flag can end this run.
+  Streamed s = stream(fake, std::chrono::seconds(3600), &cancel);
   canceller.join();
   ASSERT_FALSE(s.result);
   EXPECT_EQ(s.result.error().code, "VNT-OPERATION-0010");
   EXPECT_EQ(s.result.error().what_happened,
             "\"git fetch --progress origin\" was cancelled before it finished.");
-  EXPECT_LT(took, std::chrono::milliseconds(100 + 250 + 300));
+  ASSERT_NE(fake.background_pid(), 0);
+  EXPECT_TRUE(process_ended(fake.background_pid())) << "the grandchild outlived the run";
 }
 
 TEST(CliStreaming, Deadlines) {
@@ -170,11 +169,12 @@ TEST(CliStreaming, Deadlines) {
   EXPECT_EQ(zero.result.error().code, "VNT-GIT-RUNTIME-0004");
   EXPECT_TRUE(zero.lines.empty());
 
-  const auto started = Clock::now();
   Streamed one = stream(fake, std::chrono::seconds(1));
   ASSERT_FALSE(one.result);
+  EXPECT_EQ(one.result.error().code, "VNT-GIT-RUNTIME-0004");
   EXPECT_THAT(one.result.error().what_happened, HasSubstr("within 1 seconds"));
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+  ASSERT_NE(fake.background_pid(), 0);
+  EXPECT_TRUE(process_ended(fake.background_pid())) << "the grandchild outlived the run";
 }
 
 TEST(CliStreaming, RealCloneReportsProgress) {

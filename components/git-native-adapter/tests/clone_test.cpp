@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "remote_daemon.h"
-#include "remote_env.h"
+#include "vantorel/testing/remote_daemon.h"
+#include "vantorel/testing/scoped_env.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/clone.h"
 #include "vantorel/git-native-adapter/remotes.h"
@@ -22,7 +22,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
-using testing::ScopedEnv;
+using vnt::testing::ScopedEnv;
 using vnt::testing::FakeGit;
 using vnt::testing::GitRepo;
 using vnt::testing::TempDir;
@@ -104,8 +104,8 @@ TEST(Clone, ShallowCloneFromADaemonAndCancellation) {
   GitRepo source;
   source.commit("one", "a.txt", "1\n");
   const std::string head = source.commit("two", "a.txt", "2\n");
-  testing::RemoteDaemon daemon;
-  testing::publish_bare(daemon, source, "src.git");
+  vnt::testing::RemoteDaemon daemon;
+  vnt::testing::publish_bare(daemon, source, "src.git");
   TempDir dest;
   GitContext ctx{"git", dest.path(), false};
 
@@ -213,8 +213,8 @@ TEST_F(CommitTest, FailedAddStopsTheCommit) {
 TEST(Fetch, FetchesFromTheRemoteGitChooses) {
   GitRepo source;
   source.commit("one", "a.txt", "1\n");
-  testing::RemoteDaemon daemon;
-  testing::publish_bare(daemon, source, "src.git");
+  vnt::testing::RemoteDaemon daemon;
+  vnt::testing::publish_bare(daemon, source, "src.git");
   TempDir dir;
   ASSERT_EQ(vnt::testing::run_process({"git", "clone", "-q", daemon.url("src.git"), "local"},
                                       dir.path(), source.env())

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "commit_test_support.h"
+#include "vantorel/testing/scoped_env.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/log.h"
 
@@ -42,7 +43,7 @@ std::filesystem::path marker_script(const std::filesystem::path& dir, const std:
 TEST(ReadOnlyHistoryViews, RepositoryConfigCannotChooseTheSignatureProgram) {
   vnt::testing::TempDir home;
   vnt::testing::TempDir scripts;
-  testing::ScopedHome scoped(home.path());
+  vnt::testing::ScopedHome scoped(home.path());
   const auto global_gpg = marker_script(scripts.path(), "global-marker");
   const auto local_gpg = marker_script(scripts.path(), "local-marker");
   vnt::testing::write_file(home.path() / ".gitconfig",
@@ -70,7 +71,7 @@ TEST(ReadOnlyHistoryViews, RepositoryConfigCannotChooseTheSignatureProgram) {
 TEST(ReadOnlyHistoryViews, FormatSpecificSignatureProgramsOfTheRepositoryAreIgnored) {
   vnt::testing::TempDir home;
   vnt::testing::TempDir scripts;
-  testing::ScopedHome scoped(home.path());
+  vnt::testing::ScopedHome scoped(home.path());
   const auto local_gpg = marker_script(scripts.path(), "local-marker");
 
   GitRepo repo;

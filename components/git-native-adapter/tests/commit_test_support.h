@@ -49,27 +49,6 @@ inline std::string append_commits(const vnt::testing::GitRepo& repo, const std::
   return trimmed(repo.git({"rev-parse", ref}));
 }
 
-// Points HOME at a folder of its own for the life of the object.
-class ScopedHome {
- public:
-  explicit ScopedHome(const std::filesystem::path& home) {
-    if (const char* old = std::getenv("HOME")) old_ = old;
-    ::setenv("HOME", home.c_str(), 1);
-  }
-  ~ScopedHome() {
-    if (old_) {
-      ::setenv("HOME", old_->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
-  }
-  ScopedHome(const ScopedHome&) = delete;
-  ScopedHome& operator=(const ScopedHome&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
-
 inline bool has_arg(const std::vector<std::string>& argv, const std::string& arg) {
   for (const auto& a : argv) {
     if (a == arg) return true;

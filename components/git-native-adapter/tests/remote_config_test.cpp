@@ -9,7 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "remote_daemon.h"
+#include "vantorel/testing/remote_daemon.h"
+#include "vantorel/testing/scripted_git.h"
 #include "vantorel/git-native-adapter/clone.h"
 #include "vantorel/git-native-adapter/remote_failure.h"
 #include "vantorel/git-native-adapter/remotes.h"
@@ -21,7 +22,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::RemoteDaemon;
+using vnt::testing::RemoteDaemon;
 using vnt::testing::GitRepo;
 using vnt::testing::TempDir;
 
@@ -45,7 +46,7 @@ class RemoteConfigTest : public ::testing::Test {
     source_ = new GitRepo();
     source_->commit("first", "a.txt", "one\n");
     daemon_ = new RemoteDaemon();
-    testing::publish_bare(*daemon_, *source_, "src.git");
+    vnt::testing::publish_bare(*daemon_, *source_, "src.git");
   }
   static void TearDownTestSuite() {
     delete daemon_;
@@ -249,7 +250,7 @@ TEST_F(RemoteConfigTest, TestRemoteReadsTheDefaultBranch) {
 TEST_F(RemoteConfigTest, TestRemoteClassifiesWhatItCannotReach) {
   GitRepo repo = local_clone();
   repo.git({"remote", "add", "closed",
-            "git://127.0.0.1:" + std::to_string(testing::closed_loopback_port()) + "/x.git"});
+            "git://127.0.0.1:" + std::to_string(vnt::testing::closed_loopback_port()) + "/x.git"});
   auto closed = ops::test_remote(context_of(repo), "closed");
   ASSERT_OK(closed);
   EXPECT_FALSE(closed->reachable);

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "remote_env.h"
+#include "vantorel/testing/scoped_env.h"
 #include "vantorel/git-native-adapter/remotes.h"
 
 namespace vnt::git {
 namespace {
 
 // Sets the local-clone switch for one test and restores what was there before.
-class LocalSourceSwitch : public testing::ScopedEnv {
+class LocalSourceSwitch : public vnt::testing::ScopedEnv {
  public:
   explicit LocalSourceSwitch(const char* value) : ScopedEnv(kAllowLocalCloneSourceEnv, value) {}
 };

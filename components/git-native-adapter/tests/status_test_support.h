@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/testing/scoped_env.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::git::status_testing {
@@ -56,17 +57,6 @@ inline void make_merge_conflict(vnt::testing::GitRepo& repo) {
 // Points TMPDIR (where index snapshots go) at a private folder for the life of the object.
 class PrivateTmpdir {
  public:
-  PrivateTmpdir() {
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    ::setenv("TMPDIR", dir_.path().c_str(), 1);
-  }
-  ~PrivateTmpdir() {
-    if (old_) {
-      ::setenv("TMPDIR", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
   // Entries left in the folder whose names start with `prefix`.
   std::vector<std::string> leftovers(std::string_view prefix = "vantorel-index-snapshot-") const {
     std::vector<std::string> names;
@@ -79,7 +69,7 @@ class PrivateTmpdir {
 
  private:
   vnt::testing::TempDir dir_;
-  std::optional<std::string> old_;
+  vnt::testing::ScopedEnv tmpdir_{"TMPDIR", dir_.path().c_str()};
 };
 
 // A shell script standing in for git: logs "<GIT_OPTIONAL_LOCKS>|<cwd>|<args>" per run,

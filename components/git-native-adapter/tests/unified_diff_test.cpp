@@ -288,13 +288,28 @@ TEST(MovedBlocks, LongestMatchWinsAndIdsFollowDeletedRuns) {
   for (const DiffLine& line : diff.hunks[1].lines) EXPECT_EQ(line.moved_block_id, 2u);
 }
 
-TEST(MovedBlocks, HugeRewriteEndsWithinBudget) {
-  std::string patch = "@@ -1,20000 +1,20000 @@\n";
+TEST(MovedBlocks, HugeRewriteStopsAtTheBudgetKeepingEarlierBlocks) {
+  // A real move comes first; then a rewrite of 20,000 identical lines whose exhaustive
+  // comparison (about 2e8 steps) exceeds the budget.
+  std::string patch = "@@ -1,3 +1,0 @@\n-alpha\n-beta\n-gamma\n@@ -10,20001 +5,20004 @@\n";
   for (int k = 0; k < 20000; ++k) patch += "-}\n";
   for (int k = 0; k < 20000; ++k) patch += "+}\n";
+  patch += " ctx\n+alpha\n+beta\n+gamma\n";
   FileDiff diff = diff_of(patch);
-  mark_moved_blocks(diff);  // returns instead of comparing 4e8 pairs per start
-  SUCCEED();
+  ASSERT_EQ(diff.hunks.size(), 2u);
+  mark_moved_blocks(diff);
+  for (const DiffLine& line : diff.hunks[0].lines) EXPECT_EQ(line.moved_block_id, 1u);
+  std::size_t moved = 0, unmarked = 0;
+  for (const DiffLine& line : diff.hunks[1].lines) {
+    if (line.content == "}") {
+      unmarked += !line.moved_block_id;
+    } else if (line.kind == DiffLineKind::Add) {
+      EXPECT_EQ(line.moved_block_id, 1u) << line.content;
+      ++moved;
+    }
+  }
+  EXPECT_EQ(moved, 3u);
+  EXPECT_EQ(unmarked, 40000u) << "the rewrite past the budget stays unmarked";
 }
 
 TEST(DisplayCopy, RenumbersAndKeepsEverythingElse) {

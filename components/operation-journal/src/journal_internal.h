@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::journal {
 

@@ -1,4 +1,5 @@
 #include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::journal {
 

@@ -1,5 +1,7 @@
 #include "journal_fixture.h"
 
+#include "vantorel/testing/sql_rows.h"
+
 namespace vnt::journal::testing {
 
 void JournalTest::SetUp() {
@@ -9,36 +11,7 @@ void JournalTest::SetUp() {
 }
 
 std::vector<std::string> JournalTest::rows(std::string_view sql) {
-  std::vector<std::string> out;
-  auto guard = store::lock_app_db(store_);
-  if (!guard) {
-    ADD_FAILURE() << guard.error().what_happened;
-    return out;
-  }
-  auto statement = guard->connection().prepare(sql);
-  if (!statement) {
-    ADD_FAILURE() << sql << ": " << statement.error().message;
-    return out;
-  }
-  for (;;) {
-    auto has_row = statement->step();
-    if (!has_row) {
-      ADD_FAILURE() << sql << ": " << has_row.error().message;
-      return out;
-    }
-    if (!*has_row) return out;
-    std::string row;
-    for (int column = 0; column < statement->column_count(); ++column) {
-      if (column > 0) row += '|';
-      switch (statement->column_type(column)) {
-        case store::ColumnType::null: row += "NULL"; break;
-        case store::ColumnType::integer: row += std::to_string(*statement->column_int64(column)); break;
-        case store::ColumnType::text: row += *statement->column_text(column); break;
-        default: row += "BLOB"; break;
-      }
-    }
-    out.push_back(std::move(row));
-  }
+  return vnt::testing::sql_rows(store_, sql);
 }
 
 std::string JournalTest::value(std::string_view sql) {
@@ -57,20 +30,7 @@ void JournalTest::exec(std::string_view sql) {
   ASSERT_TRUE(ran) << sql << ": " << ran.error().message;
 }
 
-std::string JournalTest::integrity() {
-  auto db = store::Connection::open(dir_ / "app.db");
-  if (!db) return db.error().message;
-  auto check = db->prepare("PRAGMA integrity_check");
-  if (!check) return check.error().message;
-  std::string out;
-  for (;;) {
-    auto has_row = check->step();
-    if (!has_row) return has_row.error().message;
-    if (!*has_row) return out;
-    if (!out.empty()) out += "; ";
-    out += check->column_text(0).value_or("?");
-  }
-}
+std::string JournalTest::integrity() { return vnt::testing::integrity_of(dir_ / "app.db"); }
 
 OperationRecord sample_record(std::string id, std::string started_at) {
   OperationRecord r;

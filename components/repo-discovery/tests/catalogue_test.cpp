@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery_test_support.h"
+#include "vantorel/crypto/crypto.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::discovery {
@@ -24,7 +25,7 @@ open::OpenedRepository entry(const std::string& id,
   repo.last_activity_at = "2024-01-01T00:00:00Z";
   repo.parent_repository_id = std::move(parent_id);
   repo.parent_submodule_path = std::move(submodule_path);
-  opened.canonical_hash = open::sha256_hex(id).substr(0, 16);
+  opened.canonical_hash = crypto::sha256_hex(id).substr(0, 16);
   return opened;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include "vantorel/testing/sql_rows.h"
+
 namespace vnt::discovery::testing {
 
 void CatalogueTest::SetUp() {
@@ -19,29 +21,7 @@ void CatalogueTest::SetUp() {
 std::string error_text(const VntError& error) { return error.code + ": " + error.what_happened; }
 
 std::vector<std::string> rows(const store::AppStore& store, std::string_view sql) {
-  std::vector<std::string> out;
-  auto guard = store::lock_app_db(store);
-  EXPECT_OK(guard);
-  if (!guard) return out;
-  auto query = guard->connection().prepare(sql);
-  if (!query) {
-    ADD_FAILURE() << sql << ": " << query.error().message;
-    return out;
-  }
-  for (;;) {
-    auto has_row = query->step();
-    if (!has_row || !*has_row) {
-      if (!has_row) ADD_FAILURE() << sql << ": " << has_row.error().message;
-      return out;
-    }
-    std::string row;
-    for (int column = 0; column < query->column_count(); ++column) {
-      if (column > 0) row += '|';
-      auto text = query->column_optional_text(column);
-      row += text && *text ? **text : std::string("NULL");
-    }
-    out.push_back(std::move(row));
-  }
+  return vnt::testing::sql_rows(store, sql);
 }
 
 void exec(const store::AppStore& store, std::string_view sql) {

@@ -7,6 +7,7 @@
 #include "vantorel/testing/fake_git.h"
 #include "open/system_folders.h"
 #include "vantorel/git-domain/time.h"
+#include "vantorel/crypto/crypto.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::discovery {
@@ -40,7 +41,7 @@ TEST_F(OpenAndCatalogue, SubfolderOpensTheTopLevelAndIsCataloguedOnce) {
   EXPECT_EQ(sub->workdir, repo.root());
   EXPECT_EQ(sub->git_dir, repo / ".git");
   EXPECT_EQ(sub->canonical_hash, top->canonical_hash);
-  EXPECT_EQ(sub->canonical_hash, open::sha256_hex((repo / ".git").string()).substr(0, 16));
+  EXPECT_EQ(sub->canonical_hash, crypto::sha256_hex((repo / ".git").string()).substr(0, 16));
 
   const Repository& record = sub->repository;
   EXPECT_EQ(record.path_alias, repo.root().string());

@@ -75,6 +75,14 @@ Sha256Digest sha256(std::string_view bytes) {
 
 std::string sha256_hex(std::string_view bytes) { return hex_lower(sha256(bytes)); }
 
+Sha1Digest sha1(std::string_view bytes) {
+  Sha1Digest out{};
+  unsigned int length = 0;
+  require(EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_sha1(), nullptr));
+  if (length != out.size()) std::abort();
+  return out;
+}
+
 Expected<std::string, int> sha256_file_hex(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;

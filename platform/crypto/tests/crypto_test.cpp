@@ -13,8 +13,12 @@ namespace vnt::crypto {
 namespace {
 
 TEST(Sha256, KnownVectorsOneShotAndInPieces) {
+  // FIPS 180-4 examples; the 56-byte message needs a second padding block.
+  const std::string two_blocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
   EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256_hex(two_blocks),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
   Sha256 digest;
   digest.update("a");
   digest.update("");
@@ -22,6 +26,20 @@ TEST(Sha256, KnownVectorsOneShotAndInPieces) {
   EXPECT_EQ(digest.finish_hex(), sha256_hex("abc"));
   // A finished digest starts again empty.
   EXPECT_EQ(digest.finish_hex(), sha256_hex(""));
+}
+
+TEST(Sha1, KnownVectorsAndAGitIndexTrailer) {
+  const std::string two_blocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  EXPECT_EQ(hex_lower(sha1("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(hex_lower(sha1(two_blocks)), "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+
+  // A Git index carries, in its last 20 bytes, the SHA-1 of everything before them.
+  testing::GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string index = testing::read_file(repo / ".git/index");
+  ASSERT_GT(index.size(), 32u);
+  const auto sum = sha1(std::string_view(index).substr(0, index.size() - 20));
+  EXPECT_EQ(std::string(sum.begin(), sum.end()), index.substr(index.size() - 20));
 }
 
 TEST(Sha256, FilesAreReadWholeAndNonRegularEntriesRefused) {

@@ -36,7 +36,7 @@ Expected<void, int> write_all(int fd, std::string_view bytes) {
 }
 
 Expected<void, int> sync_directory(const std::filesystem::path& folder) {
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return errno;
   if (::fsync(dir.get()) != 0) return errno;
   return Ok{};

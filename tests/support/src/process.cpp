@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "vantorel/files/files.h"
 #include "vantorel/testing/testing.h"
 
 extern char** environ;
@@ -60,7 +61,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::files
     ::close(in_pipe[1]);
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
-    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    throw std::runtime_error("cannot start " + argv[0] + ": " + files::error_text(rc));
   }
 
   ProcessResult result;

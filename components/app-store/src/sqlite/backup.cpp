@@ -1,14 +1,12 @@
 // Online backup of a connection's main database into a file of its own.
 #include "vantorel/app-store/app-store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <system_error>
 
 #include <sqlite3.h>
 
 #include "vantorel/crypto/crypto.h"
+#include "vantorel/files/files.h"
 
 namespace vnt::store {
 namespace {
@@ -26,14 +24,6 @@ void remove_partial(const fs::path& temporary) {
   std::error_code ignored;
   for (std::string_view suffix : {"", "-journal", "-wal", "-shm"})
     fs::remove(with_suffix(temporary, suffix), ignored);
-}
-
-// Makes a finished rename survive a power loss.
-void sync_folder(const fs::path& folder) {
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -77,7 +67,8 @@ DbResult<void> Connection::backup_to(const fs::path& destination) {
     remove_partial(temporary);
     return DbError{SQLITE_IOERR, ec.message()};
   }
-  sync_folder(destination.parent_path());
+  // The copy is in place; a failed folder sync only weakens its durability.
+  (void)files::sync_directory(destination.parent_path());
   return Ok{};
 }
 

@@ -1,4 +1,5 @@
 #include "vantorel/git-domain/share_rules.h"
+#include "vantorel/git-domain/share_rules_json.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "vantorel/git-domain/share_rules.h"
-
-#include <openssl/evp.h>
+#include "vantorel/git-domain/share_rules_json.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "share_path_names.h"
+#include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/catalogue.h"
 
 namespace vnt::share_rules {
@@ -147,18 +147,7 @@ std::string canonical_rule_bytes(std::span<const ShareRule> rules) {
 }
 
 std::string rule_set_digest(std::span<const ShareRule> rules) {
-  const std::string bytes = canonical_rule_bytes(rules);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0xF];
-  }
-  return out;
+  return crypto::sha256_hex(canonical_rule_bytes(rules));
 }
 
 VntError to_error(const ShareRulesError& error) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/git-native-adapter/paths.h"
@@ -63,26 +64,19 @@ WorktreeVersion read_worktree_version(const GitRepoContext& ctx, const std::stri
   if (static_cast<uint64_t>(st.st_size) > kMediaSizeLimit)
     return {std::nullopt, static_cast<uint64_t>(st.st_size)};
 
-  const int fd = ::open(target->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
+  const files::UniqueFd fd(::open(target->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return {};
   std::string bytes;
   std::array<char, 65'536> chunk{};
   for (;;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      return {};
-    }
+    if (got < 0) return {};
     if (got == 0) break;
     bytes.append(chunk.data(), static_cast<std::size_t>(got));
     // The file grew after it was measured.
-    if (bytes.size() > kMediaSizeLimit) {
-      ::close(fd);
-      return {std::nullopt, bytes.size()};
-    }
+    if (bytes.size() > kMediaSizeLimit) return {std::nullopt, bytes.size()};
   }
-  ::close(fd);
   return {std::move(bytes), std::nullopt};
 }
 

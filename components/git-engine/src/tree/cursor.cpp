@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "tree/decimal.h"
-#include "tree/digest.h"
 #include "vantorel/base/text.h"
+#include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-engine/tree.h"
 
@@ -33,10 +33,7 @@ std::string encode_cursor(std::string_view session_id, std::string_view tree_id,
                           std::string_view folder_digest, uint64_t delivered) {
   const std::string plain = std::string(session_id) + ":" + std::string(tree_id) + ":" +
                             std::string(folder_digest) + ":" + std::to_string(delivered);
-  std::string cursor(kPrefix);
-  cursor.reserve(kPrefix.size() + 2 * plain.size());
-  append_lower_hex(cursor, plain);
-  return cursor;
+  return std::string(kPrefix) + crypto::hex_lower(plain);
 }
 
 Result<DecodedCursor> decode_cursor(std::string_view cursor) {

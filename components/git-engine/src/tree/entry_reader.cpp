@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tree/process.h"
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git_errors.h"
 
 namespace vnt::engine::tree {
@@ -72,7 +73,7 @@ Result<std::optional<std::string_view>> read_entry(TreeGitProcess& p,
     if (got < 0)
       return git_command_failed_error(
           kListingCommand, std::nullopt,
-          std::string("the tree listing could not be read: ") + std::strerror(errno));
+          "the tree listing could not be read: " + files::error_text(errno));
     if (got == 0)
       p.end_of_output_ = true;
     else

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "tree/digest.h"
 #include "tree/pinned.h"
+#include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-engine/tree.h"
 
@@ -173,7 +173,7 @@ Result<FolderPage> list_locked(const GitRepoContext& ctx, const TreeReadLimits& 
     VNT_TRY(TreeGitProcess process,
             spawn_git(ctx, {"ls-tree", "-z", "--full-tree", "--end-of-options", folder_tree}));
     sessions.push_back(std::make_unique<TreeSession>(
-        TreeSession{new_session_id(), request.request_id, ctx.working_dir, request.account_id,
+        TreeSession{crypto::uuid_v4(), request.request_id, ctx.working_dir, request.account_id,
                     request.tree_id, digest, std::move(process), std::nullopt, now, now, 0}));
     session = sessions.back().get();
   }

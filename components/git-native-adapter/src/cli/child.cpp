@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git_errors.h"
 
 namespace vnt::git {
@@ -69,7 +70,6 @@ int open_pidfd(pid_t pid) {
   return -1;
 }
 
-std::string errno_text(int err) { return std::strerror(err); }
 
 }  // namespace
 
@@ -80,7 +80,7 @@ Result<std::unique_ptr<PosixChild>> PosixChild::start(const GitCommandSpec& spec
   ignore_sigpipe_once();
   auto start_failed = [&](int err) {
     return git_command_failed_error(command_text, std::nullopt,
-                                    "could not start git: " + errno_text(err));
+                                    "could not start git: " + files::error_text(err));
   };
 
   Pipe in, out, err;
@@ -192,7 +192,7 @@ Result<std::optional<int32_t>> PosixChild::wait() {
     // The child is gone from our view either way; never signal its group id again.
     reaped_ = true;
     return git_command_failed_error(command_text_, std::nullopt,
-                                    "failed to wait for the process: " + errno_text(wait_errno));
+                                    "failed to wait for the process: " + files::error_text(wait_errno));
   }
   reaped_ = true;
   if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);

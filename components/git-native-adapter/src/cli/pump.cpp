@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git_errors.h"
 
 namespace vnt::git {
@@ -135,7 +136,7 @@ PumpOutcome pump_child(PosixChild& child, const PumpRequest& request) {
       PumpOutcome failed = stop(PumpEnd::WaitFailed);
       failed.wait_error = git_command_failed_error(
           child.command_text(), std::nullopt,
-          std::string("failed to wait for the process: ") + std::strerror(poll_errno));
+          "failed to wait for the process: " + files::error_text(poll_errno));
       return failed;
     }
     if (ready <= 0) {
@@ -163,7 +164,7 @@ PumpOutcome pump_child(PosixChild& child, const PumpRequest& request) {
       } else if (put == 0) {
         outcome.write_error = "failed to write whole buffer";
       } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        outcome.write_error = std::strerror(errno);
+        outcome.write_error = files::error_text(errno);
       }
       // Closing at the end, or on an error, lets Git see the end of its input.
       if (written >= request.input.size() || outcome.write_error) child.close_stdin();
@@ -176,7 +177,7 @@ PumpOutcome pump_child(PosixChild& child, const PumpRequest& request) {
 
   if (child.stdin_fd() >= 0) {
     // Git ended while input was still unread: the rest can never arrive.
-    if (!outcome.write_error) outcome.write_error = std::strerror(EPIPE);
+    if (!outcome.write_error) outcome.write_error = files::error_text(EPIPE);
     child.close_stdin();
   }
   child.close_stdout();

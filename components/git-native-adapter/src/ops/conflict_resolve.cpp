@@ -1,14 +1,12 @@
 // Conflict resolution: the token check, the working-tree change, staging and the check that
 // Git agreed.
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "ops/state_token_fs.h"
+#include "vantorel/crypto/crypto.h"
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/partial.h"
@@ -23,41 +21,6 @@ constexpr std::string_view kLabel = "conflict resolution";
 
 VntError os_failure(std::string_view what, int error) {
   return git_operation_error(kLabel, std::string(what) + detail::os_error_text(error));
-}
-
-// A version 4 UUID in lowercase hyphenated form.
-std::string new_uuid() {
-  unsigned char b[16] = {};
-  std::size_t got = 0;
-  while (got < sizeof b) {
-    ssize_t n = ::getrandom(b + got, sizeof b - got, 0);
-    if (n > 0)
-      got += static_cast<std::size_t>(n);
-    else if (errno != EINTR)
-      break;  // the name only has to be fresh; O_EXCL keeps a clash from overwriting
-  }
-  b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (int k = 0; k < 16; ++k) {
-    if (k == 4 || k == 6 || k == 8 || k == 10) out += '-';
-    out += kHex[b[k] >> 4];
-    out += kHex[b[k] & 0xf];
-  }
-  return out;
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Removes a symbolic link standing at `target` (never what it points to).
@@ -102,28 +65,18 @@ Result<void> write_resolved_file(const fs::path& worktree, std::string_view rel_
     permissions = info->mode & 07777;
   VNT_TRY_VOID(remove_link_at(target));
 
-  const fs::path temp = target.parent_path() / (".vantorel-conflict-" + new_uuid() + ".tmp");
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return os_failure("Cannot create the temporary resolved file: ", errno);
-  auto fail = [&](std::string_view what, int error) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return os_failure(what, error);
-  };
-  if (!write_all(fd, content) || ::fsync(fd) != 0)
-    return fail("Cannot write the resolved file: ", errno);
-  if (permissions && ::fchmod(fd, *permissions) != 0)
-    return fail("Cannot preserve the resolved file permissions: ", errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0)
-    return fail("Cannot replace the conflicted file atomically: ", errno);
-  ::close(fd);
-  // Make the rename itself durable; the file is already in place if this fails.
-  int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
-  }
-  return Ok{};
+  auto written = files::write_file_atomically(
+      target, content,
+      {.temp_name = ".vantorel-conflict-" + crypto::uuid_v4() + ".tmp", .mode = permissions});
+  if (written) return Ok{};
+  const files::AtomicWriteFailure& failure = written.error();
+  if (failure.step == "create")
+    return os_failure("Cannot create the temporary resolved file: ", failure.error);
+  if (failure.step == "chmod")
+    return os_failure("Cannot preserve the resolved file permissions: ", failure.error);
+  if (failure.step == "rename")
+    return os_failure("Cannot replace the conflicted file atomically: ", failure.error);
+  return os_failure("Cannot write the resolved file: ", failure.error);
 }
 
 Result<void> delete_conflicted_file(const fs::path& worktree, std::string_view rel_path) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "vantorel/base/text.h"
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/media.h"
 #include "vantorel/git-native-adapter/paths.h"
@@ -32,17 +33,17 @@ struct FileRead {
 // Reads up to `limit` bytes of a regular file without following a link at `path` and without
 // blocking on a FIFO or device that a repository placed there; none for anything else.
 std::optional<FileRead> read_regular_file_prefix(const fs::path& path, std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return std::nullopt;
   struct stat st {};
   std::optional<FileRead> result;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
     FileRead read_back;
     char buffer[8192];
     bool failed = false;
     while (read_back.bytes.size() <= limit) {
       const std::size_t want = std::min(sizeof buffer, limit + 1 - read_back.bytes.size());
-      const ssize_t n = ::read(fd, buffer, want);
+      const ssize_t n = ::read(fd.get(), buffer, want);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failed = true;
       if (n <= 0) break;
@@ -54,7 +55,6 @@ std::optional<FileRead> read_regular_file_prefix(const fs::path& path, std::size
     }
     if (!failed) result = std::move(read_back);
   }
-  ::close(fd);
   return result;
 }
 

@@ -17,23 +17,6 @@
 #include "vantorel/git-domain/git_errors.h"
 
 namespace vnt::git::detail {
-namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 std::variant<EntryInfo, int> inspect_entry(const std::filesystem::path& path) {
   struct stat st {};
@@ -70,7 +53,7 @@ std::variant<BoundedRead, int> read_regular_file(const std::filesystem::path& pa
                                                  std::size_t limit, bool follow_links) {
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   if (!follow_links) flags |= O_NOFOLLOW;
-  Fd fd(::open(path.c_str(), flags));
+  files::UniqueFd fd(::open(path.c_str(), flags));
   if (fd.get() < 0) return errno;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errno;

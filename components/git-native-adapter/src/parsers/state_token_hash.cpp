@@ -1,6 +1,10 @@
 // SipHash (Aumasson and Bernstein), parameterised by its round counts.
 #include "vantorel/git-native-adapter/state_token.h"
 
+#include <array>
+
+#include "vantorel/crypto/crypto.h"
+
 namespace vnt::git {
 namespace {
 
@@ -67,11 +71,11 @@ uint64_t siphash24(std::string_view bytes, uint64_t k0, uint64_t k1) {
 }
 
 std::string symlink_state_text(std::string_view target) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  uint64_t h = siphash13(target);
-  std::string out = "symlink:";
-  for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(h >> shift) & 0xf];
-  return out;
+  const uint64_t h = siphash13(target);
+  std::array<std::uint8_t, 8> big_endian{};
+  for (std::size_t i = 0; i < big_endian.size(); ++i)
+    big_endian[i] = static_cast<std::uint8_t>(h >> (56 - 8 * i));
+  return "symlink:" + crypto::hex_lower(big_endian);
 }
 
 bool is_full_object_id(std::string_view text) {

@@ -6,8 +6,8 @@
 
 #include "open/posix_files.h"
 #include "open/system_folders.h"
-#include "open/uuid.h"
 #include "vantorel/base/text.h"
+#include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
@@ -92,7 +92,7 @@ Result<OpenedRepository> open_repository_folder(const fs::path& git_program,
   opened.git_dir = layout->git_dir;
   opened.workdir = layout->top_level.value_or(canonical);
   // The path's bytes: two folders whose names differ only in invalid UTF-8 stay apart.
-  opened.canonical_hash = sha256_hex(layout->git_dir.native()).substr(0, 16);
+  opened.canonical_hash = crypto::sha256_hex(layout->git_dir.native()).substr(0, 16);
 
   Repository& repo = opened.repository;
   repo.type = layout->is_bare                         ? RepositoryType::Bare
@@ -105,7 +105,7 @@ Result<OpenedRepository> open_repository_folder(const fs::path& git_program,
   repo.remotes = read_remotes(ctx);
   repo.display_name = display_name_of(opened.workdir);
   repo.path_alias = path_text(opened.workdir);
-  repo.id = new_uuid_v4();
+  repo.id = crypto::uuid_v4();
   repo.default_backend = GitBackend::Native;
   repo.workspace_id = "default";
   repo.monitoring_enabled = !layout->is_bare;

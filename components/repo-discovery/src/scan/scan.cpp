@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "open/posix_files.h"
 #include "open/system_folders.h"
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
 
@@ -63,17 +65,16 @@ bool directory(mode_t mode) { return S_ISDIR(mode); }
 Listing list_folder(const std::string& path, bool follow_link) {
   Listing listing;
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
-  const int fd = ::open(path.c_str(), flags);
-  if (fd < 0) {
+  files::UniqueFd owned(::open(path.c_str(), flags));
+  if (!owned) {
     listing.denied = is_permission_error(errno);
     return listing;
   }
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return listing;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
+  // Once opened as a folder stream the stream owns the descriptor.
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(owned.get()), ::closedir);
+  if (!dir) return listing;
+  const int fd = owned.release();
+  while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == ".." || !is_directory_entry(fd, *entry)) continue;
     if (name == ".git") {
@@ -86,7 +87,6 @@ Listing list_folder(const std::string& path, bool follow_link) {
   if (!listing.has_git_folder)
     listing.is_bare =
         has(fd, "HEAD", regular) && has(fd, "objects", directory) && has(fd, "refs", directory);
-  ::closedir(dir);
   return listing;
 }
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "vantorel/git-domain/error.h"
-#include "vantorel/json/json.h"
 
 namespace vnt {
 
@@ -128,23 +127,3 @@ Result<CompiledRuleSet> compile_rule_set(std::span<const ShareRule> rules);
 
 }  // namespace share_rules
 }  // namespace vnt
-
-template <>
-struct vnt::json::Enum<vnt::ShareRuleKind> {
-  static constexpr std::string_view texts[] = {"include", "exclude"};
-};
-template <>
-struct vnt::json::Enum<vnt::SharePathState> {
-  static constexpr std::string_view texts[] = {"not-shared", "shared-explicit",
-                                               "shared-inherited", "partial", "excluded"};
-};
-
-// All three keys are required when a rule is read; other keys are skipped.
-template <>
-struct vnt::json::Record<vnt::ShareRule> {
-  using T = vnt::ShareRule;
-  static constexpr std::string_view name = "ShareRule";
-  static constexpr auto fields =
-      std::tuple{json::required("path", &T::path), json::required("kind", &T::kind),
-                 json::required("isDir", &T::is_dir)};
-};

@@ -1,5 +1,7 @@
 // The Git command-line adapter: the only road to Git. Runs the git program as a hardened
 // child and turns its machine-readable output into the records other components use.
+// The records' JSON forms are in the *_json.h headers beside this one, for the callers that
+// write or read them.
 #pragma once
 
 // Running Git and reading what it says.
@@ -13,25 +15,20 @@
 // Status and what hangs off it.
 #include "vantorel/git-native-adapter/stashes.h"
 #include "vantorel/git-native-adapter/status.h"
-#include "vantorel/git-native-adapter/status_json.h"
 #include "vantorel/git-native-adapter/status_records.h"
 #include "vantorel/git-native-adapter/submodules.h"
 #include "vantorel/git-native-adapter/worktrees.h"
 
 // Diffs, partial changes and conflicts.
-#include "vantorel/git-native-adapter/conflict_json.h"
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/diff.h"
-#include "vantorel/git-native-adapter/diff_json.h"
 #include "vantorel/git-native-adapter/partial.h"
-#include "vantorel/git-native-adapter/partial_json.h"
 #include "vantorel/git-native-adapter/state_token.h"
 
 // History and references.
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/compare.h"
 #include "vantorel/git-native-adapter/log.h"
-#include "vantorel/git-native-adapter/log_json.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 // Remotes, clone and fetch, Git LFS and media.

@@ -1,8 +1,7 @@
-// Opening a folder as a repository, reading its remotes, scanning folder trees for
-// repositories, and the digests that give a repository its catalogue identity.
+// Opening a folder as a repository, reading its remotes, and scanning folder trees for
+// repositories.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +20,7 @@ namespace vnt::discovery::open {
 struct OpenedRepository {
   // A new entry: fresh id, remotes read, monitoring on unless bare, nothing opened yet.
   Repository repository;
-  // The first 16 hexadecimal digits of sha256_hex over the Git directory's path: every
+  // The first 16 hexadecimal digits of the SHA-256 (crypto::sha256_hex) of the Git directory's path: every
   // folder of one working tree gives the same value, each linked worktree its own.
   std::string canonical_hash;
   // Git's top level of the working tree; for a bare repository the canonical opened folder.
@@ -41,11 +40,6 @@ Result<OpenedRepository> open_repository_folder(const std::filesystem::path& git
 // The repository's remotes from `git remote -v`, in the order Git lists them, URLs redacted,
 // each untested. A failed Git run gives an empty list.
 std::vector<RemoteInfo> read_remotes(const git::GitContext& ctx);
-
-// SHA-256 of `bytes` as 64 lowercase hexadecimal digits.
-std::string sha256_hex(std::string_view bytes);
-// SHA-1 of `bytes`, the 20 digest bytes in their standard order.
-std::array<std::uint8_t, 20> sha1_digest(std::string_view bytes);
 
 // ---------------------------------------------------------------------------------------
 // Folder scan

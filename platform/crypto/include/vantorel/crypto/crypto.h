@@ -14,6 +14,7 @@
 namespace vnt::crypto {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
+using Sha1Digest = std::array<std::uint8_t, 20>;
 
 // Lower-case hexadecimal digits of the bytes, two per byte.
 std::string hex_lower(std::span<const std::uint8_t> bytes);
@@ -22,6 +23,9 @@ std::string hex_lower(std::string_view bytes);
 Sha256Digest sha256(std::string_view bytes);
 // The 64 lower-case hexadecimal digits of the SHA-256 of the bytes.
 std::string sha256_hex(std::string_view bytes);
+
+// SHA-1, for the checksums Git itself writes (the index trailer); never for new identities.
+Sha1Digest sha1(std::string_view bytes);
 
 // Incremental SHA-256 for content read in pieces (files, streams).
 class Sha256 {

@@ -46,7 +46,8 @@ std::string error_text(int error);
 // Writes every byte, retrying short writes and EINTR. The error is the errno value.
 Expected<void, int> write_all(int fd, std::string_view bytes);
 
-// fsync of a folder, so that a rename or creation inside it survives a crash.
+// fsync of a folder (the current one when empty), so that a rename or creation inside it
+// survives a crash.
 Expected<void, int> sync_directory(const std::filesystem::path& folder);
 
 struct AtomicWriteOptions {

@@ -72,15 +72,10 @@
 #include <vector>
 
 #include "vantorel/base/expected.h"
+#include "vantorel/json/read_error.h"
 #include "vantorel/json/value.h"
 
 namespace vnt::json {
-
-// A failed read: the whole message, for example "missing field `id` at line 1 column 2".
-struct ReadError {
-  std::string message;
-  friend bool operator==(const ReadError&, const ReadError&) = default;
-};
 
 // ---------------------------------------------------------------------------------------
 // Descriptors

@@ -2,7 +2,9 @@
 // dates, a process runner that keeps the exit code, and Result assertions.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <map>
 #include <optional>
@@ -43,6 +45,15 @@ ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::filesystem::path& cwd = {},
                           const std::map<std::string, std::optional<std::string>>& env = {},
                           std::string_view input = {});
+
+// Polls `condition` every few milliseconds until it holds or `limit` has passed; returns
+// whether it held. The default limit is one only a hang reaches, not a speed expectation.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// True once process `pid` is gone or only a zombie waiting for its parent; waits at most as
+// long as eventually() does.
+bool process_ended(int pid);
 
 void write_file(const std::filesystem::path& path, std::string_view contents);
 std::string read_file(const std::filesystem::path& path);

@@ -1,4 +1,4 @@
-#include "remote_daemon.h"
+#include "vantorel/testing/remote_daemon.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,25 +14,24 @@
 #include <thread>
 #include <vector>
 
+#include "vantorel/files/files.h"
+
 extern char** environ;
 
-namespace vnt::git::testing {
+namespace vnt::testing {
 namespace {
 
 uint16_t free_loopback_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
+  const files::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) throw std::runtime_error("socket failed");
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ::close(fd);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
     throw std::runtime_error("bind failed");
-  }
-  ::close(fd);
   return ntohs(addr.sin_port);
 }
 
@@ -113,17 +112,17 @@ std::string RemoteDaemon::url(std::string_view repo) const {
 std::string RemoteDaemon::log() const {
   std::error_code ec;
   if (!std::filesystem::exists(log_path_, ec)) return {};
-  return vnt::testing::read_file(log_path_);
+  return read_file(log_path_);
 }
 
 int RemoteDaemon::connection_count() const { return count_occurrences(log(), "Connection from"); }
 
-void publish_bare(const RemoteDaemon& daemon, const vnt::testing::GitRepo& source,
+void publish_bare(const RemoteDaemon& daemon, const GitRepo& source,
                   std::string_view name) {
-  auto result = vnt::testing::run_process(
+  auto result = run_process(
       {"git", "clone", "-q", "--bare", source.root().string(), (daemon.base() / name).string()},
       daemon.base(), source.env());
   if (result.exit_code != 0) throw std::runtime_error("bare clone failed: " + result.err);
 }
 
-}  // namespace vnt::git::testing
+}  // namespace vnt::testing

@@ -10,7 +10,7 @@
 
 #include "vantorel/testing/testing.h"
 
-namespace vnt::git::testing {
+namespace vnt::testing {
 
 class RemoteDaemon {
  public:
@@ -29,7 +29,7 @@ class RemoteDaemon {
   std::string log() const;
 
  private:
-  vnt::testing::TempDir dir_;
+  TempDir dir_;
   std::filesystem::path base_;
   std::filesystem::path log_path_;
   uint16_t port_ = 0;
@@ -40,7 +40,7 @@ class RemoteDaemon {
 uint16_t closed_loopback_port();
 
 // A bare copy of `source` at `daemon.base() / name`, ready to be served.
-void publish_bare(const RemoteDaemon& daemon, const vnt::testing::GitRepo& source,
+void publish_bare(const RemoteDaemon& daemon, const GitRepo& source,
                   std::string_view name);
 
-}  // namespace vnt::git::testing
+}  // namespace vnt::testing
