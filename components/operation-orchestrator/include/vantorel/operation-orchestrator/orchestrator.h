@@ -104,6 +104,22 @@ class RepositoryLease {
   std::shared_ptr<BusySet> busy_;
 };
 
+// A plan request as the journal compares it: the effective type ("commit" with a true
+// "amend" flag is "amend"), a working copy of the parameters for planning to complete, and
+// the compact JSON text {"type","intent","parameters"} of the request as received.
+struct CanonicalPlanRequest {
+  OperationType type = OperationType::Commit;
+  ParameterMap parameters;
+  std::string text;
+};
+
+// The policy hook's answer to one plan, and the hook that gave it (execution records
+// approvals through the same hook).
+struct PolicyConsultation {
+  policy::PolicyEvaluation outcome;
+  std::shared_ptr<policy::PolicyHook> hook;
+};
+
 class OperationOrchestrator {
  public:
   // `checkpoint_retention_days` is given to every safety checkpoint (none: no retention end).
@@ -153,7 +169,79 @@ class OperationOrchestrator {
                                          std::string_view intent,
                                          const ParameterMap& parameters) const;
 
+  // --- Plan requests (one operation per repository and request id) ---------------------
+
+  // Refuses a request for another repository than the resolved one, then a request id that
+  // is not 1-128 ASCII letters, digits, "-" or "_" (VNT-OPERATION-0002, unmarked).
+  static Result<CanonicalPlanRequest> canonical_plan_request(
+      std::string_view resolved_repository_id, const PlanOperationRequest& request);
+  // The preview stored for an earlier identical request; none when the request id is new;
+  // the journal's mismatch error when it was used for other content.
+  Result<std::optional<OperationPreview>> find_reserved_plan(
+      std::string_view resolved_repository_id, const PlanOperationRequest& request) const;
+  // Plans, journals and reserves the request, or replays the stored preview without running
+  // Git. Every error before the journal is marked as a planning error; the journal's own
+  // errors come back unchanged. Two concurrent identical requests get one operation.
+  Result<OperationPreview> plan_operation(const git::GitContext& ctx,
+                                          std::string_view resolved_repository_id,
+                                          const PlanOperationRequest& request) const;
+  // The journal record of a newly planned operation ("awaiting-confirmation", a new id).
+  // Commit and amend must carry "expectedStagedPaths" as a JSON string array.
+  static Result<OperationRecord> planned_operation_record(std::string_view repository_id,
+                                                          OperationType type,
+                                                          std::string_view intent,
+                                                          const ParameterMap& parameters,
+                                                          const OperationPreview& preview);
+  // Plans (or replays) and runs the operation at once. A request whose operation already
+  // finished returns its stored record; one under way is VNT-OPERATION-0404 with details.
+  Result<OperationRecord> execute_direct_operation(const git::GitContext& ctx,
+                                                   std::string_view repository_id,
+                                                   const PlanOperationRequest& request);
+  // Plan, journal and run without a reservation. An operation that execution never claimed
+  // is marked "failed" before the execution error is returned.
+  Result<OperationRecord> plan_and_execute_leased(const RepositoryLease& lease,
+                                                  const git::GitContext& ctx,
+                                                  std::string_view repository_id,
+                                                  OperationType type, std::string_view intent,
+                                                  const ParameterMap& parameters);
+  Result<OperationRecord> plan_and_execute_unleased(const git::GitContext& ctx,
+                                                    std::string_view repository_id,
+                                                    OperationType type, std::string_view intent,
+                                                    const ParameterMap& parameters);
+
+  // --- Pinned parameters and commit checks (on the planner's working copy) --------------
+
+  // Push: "leaseBasis" set to the remote-tracking commit, unless tags are pushed, a basis is
+  // given, or it cannot be resolved (then nothing is set). Never fails.
+  static void push_parameters(const git::GitContext& ctx, OperationType type,
+                              ParameterMap& parameters);
+  // Stash apply, branch and drop: "stashOid" set to the entry's commit when it resolves.
+  static void stash_parameters(const git::GitContext& ctx, OperationType type,
+                               ParameterMap& parameters);
+  // Commit and amend: refuses a plan whose reviewed basis (staged paths, HEAD ref, HEAD
+  // commit, trees) moved, and writes the observed basis into the parameters.
+  static Result<void> check_commit_request(const git::GitContext& ctx, OperationType type,
+                                           ParameterMap& parameters);
+
+  // Asks the installed policy hook about the plan and writes its answer into the preview
+  // (texts appended; a block sets the risk to blocked). None, and no Git run, without a
+  // hook. Never fails: a probe that cannot answer leaves its context field empty.
+  std::optional<PolicyConsultation> evaluate_policies(const git::GitContext& ctx,
+                                                      OperationType type,
+                                                      const ParameterMap& parameters,
+                                                      OperationPreview& preview) const;
+
  private:
+  // Where execution of a journaled operation plugs in (direct: no separate confirmation;
+  // take_lease: take the repository's lease for the run).
+  Result<OperationRecord> run_execution(const git::GitContext& ctx,
+                                        std::string_view operation_id, bool direct,
+                                        bool take_lease);
+  Result<OperationRecord> plan_and_execute(const git::GitContext& ctx,
+                                           std::string_view repository_id, OperationType type,
+                                           std::string_view intent,
+                                           const ParameterMap& parameters, bool leased);
+
   store::AppStore journal_;
   std::optional<uint32_t> retention_days_;
   std::shared_ptr<OperationEventSink> events_;

@@ -1,0 +1,112 @@
+// Planning and running an operation in one call: direct execution of a plan request, and
+// plan-and-execute without a reservation for callers that confirm on the user's behalf.
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/time.h"
+#include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-orchestrator/orchestrator.h"
+
+namespace vnt::orchestrator::direct {
+
+// The details of a refused direct execution whose request is already being carried out;
+// members in declaration order, which is their byte order.
+struct ConsumedDetails {
+  std::string authorization_state;
+  std::string operation_id;
+  OperationStatus operation_status = OperationStatus::Requested;
+};
+
+}  // namespace vnt::orchestrator::direct
+
+template <>
+struct vnt::json::Record<vnt::orchestrator::direct::ConsumedDetails> {
+  using T = vnt::orchestrator::direct::ConsumedDetails;
+  static constexpr std::string_view name = "ConsumedDetails";
+  static constexpr auto fields =
+      std::tuple{json::required("authorizationState", &T::authorization_state),
+                 json::required("operationId", &T::operation_id),
+                 json::required("operationStatus", &T::operation_status)};
+};
+
+namespace vnt::orchestrator {
+namespace {
+
+bool under_way(OperationStatus status) {
+  switch (status) {
+    case OperationStatus::Requested:
+    case OperationStatus::Preflighted:
+    case OperationStatus::Checkpointing:
+    case OperationStatus::Ready:
+    case OperationStatus::Simulating:
+    case OperationStatus::Executing:
+    case OperationStatus::Validating: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+Result<OperationRecord> OperationOrchestrator::execute_direct_operation(
+    const git::GitContext& ctx, std::string_view repository_id,
+    const PlanOperationRequest& request) {
+  VNT_TRY(const OperationPreview preview, plan_operation(ctx, repository_id, request));
+  if (!preview.operation_id)
+    return store_error("a durable direct-operation preview has no operation id");
+  const std::string& id = *preview.operation_id;
+  VNT_TRY(auto stored, journal::get_operation(journal_, id));
+  if (!stored) return operation_not_found_error(id);
+  if (stored->status == OperationStatus::AwaitingConfirmation)
+    return run_execution(ctx, id, /*direct=*/true, /*take_lease=*/true);
+  if (under_way(stored->status))
+    return operation_not_found_error(id).with_details(
+        json::to_json(direct::ConsumedDetails{"consumed", id, stored->status}));
+  return std::move(*stored);
+}
+
+Result<OperationRecord> OperationOrchestrator::plan_and_execute_leased(
+    const RepositoryLease& lease, const git::GitContext& ctx, std::string_view repository_id,
+    OperationType type, std::string_view intent, const ParameterMap& parameters) {
+  if (lease.repository_id() != repository_id)
+    return invalid_request_error("repository lease does not match the operation repository");
+  return plan_and_execute(ctx, repository_id, type, intent, parameters, /*leased=*/true);
+}
+
+Result<OperationRecord> OperationOrchestrator::plan_and_execute_unleased(
+    const git::GitContext& ctx, std::string_view repository_id, OperationType type,
+    std::string_view intent, const ParameterMap& parameters) {
+  return plan_and_execute(ctx, repository_id, type, intent, parameters, /*leased=*/false);
+}
+
+Result<OperationRecord> OperationOrchestrator::plan_and_execute(
+    const git::GitContext& ctx, std::string_view repository_id, OperationType type,
+    std::string_view intent, const ParameterMap& given, bool leased) {
+  if (type == OperationType::Commit && gitops::param_flag(given, "amend"))
+    type = OperationType::Amend;
+  ParameterMap parameters = given;
+  push_parameters(ctx, type, parameters);
+  stash_parameters(ctx, type, parameters);
+  VNT_TRY_VOID(check_commit_request(ctx, type, parameters));
+  VNT_TRY(OperationPreview preview, build_preview(ctx, type, intent, parameters));
+  (void)evaluate_policies(ctx, type, parameters, preview);
+  VNT_TRY(OperationRecord record,
+          planned_operation_record(repository_id, type, intent, parameters, preview));
+  preview.operation_id = record.id;
+  VNT_TRY_VOID(journal::record_operation(journal_, record, preview));
+
+  // The caller's lease covers a leased run; an unleased one is confirmed here on the
+  // user's behalf, so it is not a direct execution and takes the lease itself.
+  auto executed = run_execution(ctx, record.id, /*direct=*/leased, /*take_lease=*/!leased);
+  if (executed) return executed;
+  VntError failure = std::move(executed).error();
+  VNT_TRY(auto now, journal::get_operation(journal_, record.id));
+  if (now && now->status == OperationStatus::AwaitingConfirmation) {
+    // Nobody will confirm a plan whose one-call execution failed before claiming it.
+    now->status = OperationStatus::Failed;
+    now->redacted_error = failure.fmt_display();
+    now->completed_at = now_utc_text();
+    VNT_TRY_VOID(journal::update_operation(journal_, *now));
+  }
+  return failure;
+}
+
+}  // namespace vnt::orchestrator

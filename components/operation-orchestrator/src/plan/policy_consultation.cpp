@@ -1,0 +1,60 @@
+// Asking the installed policy hook about a plan and showing its answer in the preview.
+#include <type_traits>
+
+#include "vantorel/base/text.h"
+#include "vantorel/operation-orchestrator/gitops.h"
+#include "vantorel/operation-orchestrator/orchestrator.h"
+
+namespace vnt::orchestrator {
+namespace {
+
+// The configured "user.email"; none when unset, blank, or when Git gives no clean answer.
+std::optional<std::string> user_email(const git::GitContext& ctx) {
+  auto run = git::run_git_unchecked(ctx, {"config", "--get", "user.email"});
+  if (!run || run->exit_code != 0) return std::nullopt;
+  const std::string text = text::lossy_utf8(run->stdout_bytes);
+  const std::string_view trimmed = text::trim_unicode_whitespace(text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+void append_texts(OperationPreview& preview, const policy::PolicyEvaluation& outcome) {
+  std::vector<std::string>& texts = preview.provider_policy_warnings;
+  std::visit(
+      [&](const auto& answer) {
+        using Kind = std::decay_t<decltype(answer)>;
+        if constexpr (std::is_same_v<Kind, policy::Warn>) {
+          for (const PolicyDecision& d : answer.decisions)
+            texts.push_back("Policy warning: " + d.rule_id + ", " + d.description);
+        } else if constexpr (std::is_same_v<Kind, policy::RequireApproval>) {
+          for (const PolicyDecision& d : answer.decisions)
+            texts.push_back("Policy approval required: " + d.rule_id + ", " + d.description +
+                            " (execution will ask for your name + reason, recorded per POL-006)");
+        } else if constexpr (std::is_same_v<Kind, policy::Block>) {
+          preview.risk_level = RiskLevel::Blocked;
+          for (const PolicyDecision& d : answer.decisions)
+            texts.push_back("POLICY BLOCK: " + d.rule_id + ", " + d.description + " (source: " +
+                            d.source + " via " + d.policy_name + ")");
+        }
+      },
+      outcome);
+}
+
+}  // namespace
+
+std::optional<PolicyConsultation> OperationOrchestrator::evaluate_policies(
+    const git::GitContext& ctx, OperationType type, const ParameterMap& parameters,
+    OperationPreview& preview) const {
+  std::shared_ptr<policy::PolicyHook> hook = policy_hook_;
+  if (!hook) return std::nullopt;
+  // The hook's context carries no ahead/behind counts, so they are not gathered.
+  policy::PolicyContext context;
+  context.branch = gitops::current_branch(ctx);
+  if (context.branch) context.upstream = gitops::branch_upstream(ctx, *context.branch);
+  context.author_email = user_email(ctx);
+  policy::PolicyEvaluation outcome = hook->evaluate(type, parameters, context);
+  append_texts(preview, outcome);
+  return PolicyConsultation{std::move(outcome), std::move(hook)};
+}
+
+}  // namespace vnt::orchestrator
