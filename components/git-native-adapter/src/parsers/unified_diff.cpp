@@ -76,7 +76,7 @@ bool ends_body(std::string_view line) {
 }
 
 constexpr uint8_t kCrBeforeLf = 1;
-// The bytes are followed by the repaired content: its size (four bytes), then its text.
+// The bytes are followed by the repaired content, then by the size of the bytes (four bytes).
 constexpr uint8_t kRepaired = 2;
 
 }  // namespace
@@ -91,22 +91,25 @@ void DiffLines::append(DiffLineKind kind, std::string_view bytes, bool cr_before
   if (!text_) {
     text_ = std::make_shared<std::string>();
     base_ = 0;
+    end_ = 0;
+  } else if (text_->size() != base_ + end_) {
+    text_ = std::make_shared<std::string>(*text_, base_, end_);
+    base_ = 0;
   }
   Entry& e = entries_.emplace_back();
   e.kind = kind;
-  e.offset = static_cast<uint32_t>(text_->size() - base_);
-  e.size = static_cast<uint32_t>(bytes.size());
+  e.offset = end_;
   e.flags = cr_before_lf ? kCrBeforeLf : 0;
   text_->append(bytes);
   if (!is_ascii(bytes) && !text::is_valid_utf8(bytes)) {
-    const std::string repaired = text::lossy_utf8(bytes);
-    const auto size = static_cast<uint32_t>(repaired.size());
+    text_->append(text::lossy_utf8(bytes));
+    const auto size = static_cast<uint32_t>(bytes.size());
     char size_bytes[sizeof size];
     std::memcpy(size_bytes, &size, sizeof size);
     text_->append(size_bytes, sizeof size);
-    text_->append(repaired);
     e.flags |= kRepaired;
   }
+  end_ = static_cast<uint32_t>(text_->size() - base_);
   const bool old_side = kind == DiffLineKind::Context || kind == DiffLineKind::Del;
   const bool new_side = kind == DiffLineKind::Context || kind == DiffLineKind::Add;
   e.old_index = old_side ? old_count_++ : 0;
@@ -119,12 +122,14 @@ DiffLine DiffLines::operator[](std::size_t k) const {
   DiffLine line;
   line.kind = e.kind;
   const char* bytes = text_->data() + base_ + e.offset;
-  line.content = std::string_view(bytes, e.size);
+  const uint32_t stop = k + 1 < entries_.size() ? entries_[k + 1].offset : end_;
+  const uint32_t span = stop - e.offset;
+  line.content = std::string_view(bytes, span);
   if (e.flags & kRepaired) {
     uint32_t size = 0;
-    std::memcpy(&size, bytes + e.size, sizeof size);
-    line.raw_bytes = line.content;
-    line.content = std::string_view(bytes + e.size + sizeof size, size);
+    std::memcpy(&size, bytes + span - sizeof size, sizeof size);
+    line.raw_bytes = std::string_view(bytes, size);
+    line.content = std::string_view(bytes + size, span - sizeof size - size);
   }
   line.cr_before_lf = (e.flags & kCrBeforeLf) != 0;
   if (e.kind == DiffLineKind::Context || e.kind == DiffLineKind::Del)

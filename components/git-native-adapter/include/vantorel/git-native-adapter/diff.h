@@ -60,9 +60,9 @@ struct DiffLine {
 // small entry of offsets into it. Context and deleted lines take the next old line number,
 // context and added lines the next new one. Elements are read as `DiffLine` values.
 class DiffLines {
+  // A line's bytes end where the next line's begin (the last line's at `end_`).
   struct Entry {
     uint32_t offset = 0;     // of the line's bytes, from `base_`
-    uint32_t size = 0;       // of the line's bytes
     uint32_t old_index = 0;  // old line number less `old_start_`
     uint32_t new_index = 0;
     DiffLineKind kind = DiffLineKind::Context;
@@ -105,7 +105,9 @@ class DiffLines {
 
   DiffLines() = default;
   // Lines numbered from `old_start` and `new_start`, their bytes appended to `text`, which the
-  // lists of the other hunks of one patch may share while they are built.
+  // lists of the other hunks of one patch may share while they are built. A list whose bytes
+  // no longer end the text when it grows (a copy, or another list appended since) takes a
+  // text of its own first.
   DiffLines(std::shared_ptr<std::string> text, uint64_t old_start, uint64_t new_start);
 
   // Adds a line from its bytes (no prefix, no line end): its content is those bytes, or
@@ -132,6 +134,7 @@ class DiffLines {
  private:
   std::shared_ptr<std::string> text_;
   uint64_t base_ = 0;  // where this list's bytes begin in `text_`
+  uint32_t end_ = 0;   // and where they end, from `base_`
   uint64_t old_start_ = 0;
   uint64_t new_start_ = 0;
   uint32_t old_count_ = 0;  // old-side lines so far
