@@ -75,7 +75,7 @@ class DiffLines {
 
   class const_iterator {
    public:
-    using iterator_category = std::random_access_iterator_tag;
+    using iterator_category = std::input_iterator_tag;  // elements are values, not references
     using value_type = DiffLine;
     using difference_type = std::ptrdiff_t;
     using reference = DiffLine;
