@@ -1,9 +1,15 @@
 // Reading Git's patch text, and the whole file-diff operation (state tokens before and after,
 // the diff, the whole-file view) against the one bare git diff at its heart.
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -117,9 +123,51 @@ BENCHMARK(BM_ParseAndMarkMovedBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareGitDiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileDiff)->Unit(benchmark::kMillisecond);
 
+std::size_t heap_in_use() {
+  struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+double cpu_seconds() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long peak_rss_kib() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// One parse in this fresh process, where none of the records' memory has been touched before:
+// what a first diff view costs, unlike the warm loop above.
+int first_parse() {
+  const std::string patch = synthetic_patch();
+  const std::size_t heap_before = heap_in_use();
+  const long rss_before = peak_rss_kib();
+  const double cpu_start = cpu_seconds();
+  const auto start = std::chrono::steady_clock::now();
+  vnt::git::FileDiff diff = vnt::git::parse_unified_diff(patch, "src/big.cpp", false);
+  const auto stop = std::chrono::steady_clock::now();
+  const double cpu = cpu_seconds() - cpu_start;
+  benchmark::DoNotOptimize(diff);
+  const double seconds = std::chrono::duration<double>(stop - start).count();
+  const double mb = static_cast<double>(patch.size()) / 1e6;
+  const double records = static_cast<double>(heap_in_use() - heap_before);
+  std::printf("first parse: %.1f MB patch, %zu hunks, %.2f ms (%.0f MB/s), %.2f ms CPU (%.0f MB/s)\n",
+              mb, diff.hunks.size(), seconds * 1e3, mb / seconds, cpu * 1e3, mb / cpu);
+  std::printf("records: %.1f MB live (%.2fx the patch); peak RSS %ld KiB (+%ld KiB in the parse)\n",
+              records / 1e6, records / static_cast<double>(patch.size()), peak_rss_kib(),
+              peak_rss_kib() - rss_before);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--first-parse") == 0) return first_parse();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::fprintf(stderr, "repository in %s\n", repo().dir.c_str());

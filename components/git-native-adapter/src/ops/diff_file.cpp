@@ -101,19 +101,11 @@ Result<FileDiff> untracked_file_diff(const GitContext& ctx, std::string_view rel
   hunk.old_lines = 0;
   hunk.new_start = 1;
   const std::string_view bytes = file.bytes;
+  hunk.lines = DiffLines(std::make_shared<std::string>(), 0, 1);
   for (std::string_view line : text::split_lines(bytes)) {
-    DiffLine& out = hunk.lines.emplace_back();
-    out.kind = DiffLineKind::Add;
-    out.new_line_no = hunk.lines.size();
     // The raw bytes keep a carriage return that ended the line with its line feed.
     const std::size_t end = static_cast<std::size_t>(line.data() - bytes.data()) + line.size();
-    out.cr_before_lf = end < bytes.size() && bytes[end] == '\r';
-    if (text::is_valid_utf8(line)) {
-      out.content = std::string(line);
-    } else {
-      out.content = text::lossy_utf8(line);
-      out.raw_bytes.emplace(line);
-    }
+    hunk.lines.append(DiffLineKind::Add, line, end < bytes.size() && bytes[end] == '\r');
   }
   if (hunk.lines.empty()) return diff;
   hunk.new_lines = hunk.lines.size();

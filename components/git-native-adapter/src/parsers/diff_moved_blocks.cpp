@@ -16,25 +16,35 @@ constexpr std::size_t kMinBlock = 3;
 constexpr std::size_t kBudget = 4'000'000;
 
 struct Run {
-  std::vector<DiffLine*> lines;
+  DiffLines* hunk_lines = nullptr;
+  std::vector<uint32_t> lines;         // positions in `hunk_lines`
   std::vector<std::string_view> keys;  // trimmed contents
+  std::vector<bool> moved;
+
+  bool is_moved(std::size_t k) const { return moved[k]; }
+  void mark(std::size_t k, uint32_t id) {
+    hunk_lines->set_moved_block_id(lines[k], id);
+    moved[k] = true;
+  }
 };
 
 std::vector<Run> collect_runs(std::vector<DiffHunk>& hunks, DiffLineKind kind) {
   std::vector<Run> runs;
   for (DiffHunk& hunk : hunks) {
-    Run current;
+    Run current{&hunk.lines, {}, {}, {}};
     auto flush = [&] {
       if (current.lines.size() >= kMinBlock) runs.push_back(std::move(current));
-      current = Run{};
+      current = Run{&hunk.lines, {}, {}, {}};
     };
-    for (DiffLine& line : hunk.lines) {
+    for (std::size_t k = 0; k < hunk.lines.size(); ++k) {
+      const DiffLine line = hunk.lines[k];
       if (line.kind != kind) {
         flush();
         continue;
       }
-      current.lines.push_back(&line);
+      current.lines.push_back(static_cast<uint32_t>(k));
       current.keys.push_back(text::trim_unicode_whitespace(line.content));
+      current.moved.push_back(line.moved_block_id.has_value());
     }
     flush();
   }
@@ -73,7 +83,7 @@ void mark_moved_blocks(FileDiff& diff) {
 
   std::size_t budget = kBudget;
   uint32_t next_id = 1;
-  for (const Run& d : deleted) {
+  for (Run& d : deleted) {
     Match best;
     for (std::size_t i = 0; i < d.keys.size(); ++i) {
       if (d.keys[i].empty()) continue;
@@ -96,14 +106,14 @@ void mark_moved_blocks(FileDiff& diff) {
       }
     }
     if (best.length == 0) continue;
-    const Run& a = added[best.added_run];
+    Run& a = added[best.added_run];
     bool taken = false;
     for (std::size_t k = 0; k < best.length && !taken; ++k)
-      taken = d.lines[best.i + k]->moved_block_id || a.lines[best.j + k]->moved_block_id;
+      taken = d.is_moved(best.i + k) || a.is_moved(best.j + k);
     if (taken) continue;
     for (std::size_t k = 0; k < best.length; ++k) {
-      d.lines[best.i + k]->moved_block_id = next_id;
-      a.lines[best.j + k]->moved_block_id = next_id;
+      d.mark(best.i + k, next_id);
+      a.mark(best.j + k, next_id);
     }
     ++next_id;
   }

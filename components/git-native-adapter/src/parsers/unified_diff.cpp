@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "parsers/diff_text.h"
 #include "vantorel/base/text.h"
@@ -49,18 +50,6 @@ bool is_ascii(std::string_view s) {
   return true;
 }
 
-// The body line after its prefix character: decoded text, the raw bytes only when decoding
-// changed them.
-void fill_content(DiffLine& line, std::string_view text, bool cr_before_lf) {
-  line.cr_before_lf = cr_before_lf;
-  if (is_ascii(text) || text::is_valid_utf8(text)) {
-    line.content.assign(text);
-    return;
-  }
-  line.content = text::lossy_utf8(text);
-  line.raw_bytes.emplace(text);
-}
-
 std::string_view strip_side_prefix(std::string_view p) {
   if (starts_with(p, "a/") || starts_with(p, "b/")) p.remove_prefix(2);
   return p;
@@ -86,7 +75,87 @@ bool ends_body(std::string_view line) {
   return starts_with(line, "@@ ") || (line.size() >= 11 && starts_with(line, "diff --git "));
 }
 
+constexpr uint8_t kCrBeforeLf = 1;
+// The bytes are followed by the repaired content, then by the size of the bytes (four bytes).
+constexpr uint8_t kRepaired = 2;
+
 }  // namespace
+
+DiffLines::DiffLines(std::shared_ptr<std::string> text, uint64_t old_start, uint64_t new_start)
+    : text_(std::move(text)),
+      base_(text_ ? text_->size() : 0),
+      old_start_(old_start),
+      new_start_(new_start) {}
+
+void DiffLines::append(DiffLineKind kind, std::string_view bytes, bool cr_before_lf) {
+  if (!text_) {
+    text_ = std::make_shared<std::string>();
+    base_ = 0;
+    end_ = 0;
+  } else if (text_->size() != base_ + end_) {
+    text_ = std::make_shared<std::string>(*text_, base_, end_);
+    base_ = 0;
+  }
+  Entry& e = entries_.emplace_back();
+  e.kind = kind;
+  e.offset = end_;
+  e.flags = cr_before_lf ? kCrBeforeLf : 0;
+  text_->append(bytes);
+  if (!is_ascii(bytes) && !text::is_valid_utf8(bytes)) {
+    text_->append(text::lossy_utf8(bytes));
+    const auto size = static_cast<uint32_t>(bytes.size());
+    char size_bytes[sizeof size];
+    std::memcpy(size_bytes, &size, sizeof size);
+    text_->append(size_bytes, sizeof size);
+    e.flags |= kRepaired;
+  }
+  end_ = static_cast<uint32_t>(text_->size() - base_);
+  const bool old_side = kind == DiffLineKind::Context || kind == DiffLineKind::Del;
+  const bool new_side = kind == DiffLineKind::Context || kind == DiffLineKind::Add;
+  e.old_index = old_side ? old_count_++ : 0;
+  e.new_index = new_side ? new_count_++ : 0;
+  if (!moved_.empty()) moved_.push_back(0);
+}
+
+DiffLine DiffLines::operator[](std::size_t k) const {
+  const Entry& e = entries_[k];
+  DiffLine line;
+  line.kind = e.kind;
+  const char* bytes = text_->data() + base_ + e.offset;
+  const uint32_t stop = k + 1 < entries_.size() ? entries_[k + 1].offset : end_;
+  const uint32_t span = stop - e.offset;
+  line.content = std::string_view(bytes, span);
+  if (e.flags & kRepaired) {
+    uint32_t size = 0;
+    std::memcpy(&size, bytes + span - sizeof size, sizeof size);
+    line.raw_bytes = std::string_view(bytes, size);
+    line.content = std::string_view(bytes + size, span - sizeof size - size);
+  }
+  line.cr_before_lf = (e.flags & kCrBeforeLf) != 0;
+  if (e.kind == DiffLineKind::Context || e.kind == DiffLineKind::Del)
+    line.old_line_no = old_start_ + e.old_index;
+  if (e.kind == DiffLineKind::Context || e.kind == DiffLineKind::Add)
+    line.new_line_no = new_start_ + e.new_index;
+  if (!moved_.empty() && moved_[k] != 0) line.moved_block_id = moved_[k];
+  return line;
+}
+
+DiffLine DiffLines::at(std::size_t k) const {
+  if (k >= size()) throw std::out_of_range("DiffLines::at");
+  return (*this)[k];
+}
+
+void DiffLines::set_moved_block_id(std::size_t k, uint32_t id) {
+  if (moved_.empty()) moved_.assign(entries_.size(), 0);
+  moved_[k] = id;
+}
+
+bool operator==(const DiffLines& a, const DiffLines& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
 
 std::string_view diff_line_kind_text(DiffLineKind kind) {
   switch (kind) {
@@ -153,6 +222,9 @@ FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_pa
   FileDiff diff;
   std::optional<std::string> old_path;
   std::optional<std::string> new_path;
+  // The bytes of every body line, in one text that all hunks share.
+  auto text = std::make_shared<std::string>();
+  text->reserve(patch.size());
   LineCursor cursor(patch);
   bool have_line = cursor.next();
   while (have_line) {
@@ -165,37 +237,28 @@ FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_pa
       hunk.header = text::lossy_utf8(line);
       hunk.staged = staged;
       read_hunk_ranges(line, hunk);
-      // The header's counts bound the body of a well-formed hunk; they only size the list.
+      hunk.lines = DiffLines(text, hunk.old_start, hunk.new_start);
+      // The header's counts bound the body of a well-formed hunk; they only size the list,
+      // which is cut to its length once read (they over-count it by up to half).
       hunk.lines.reserve(static_cast<std::size_t>(
           std::min<uint64_t>(hunk.old_lines + hunk.new_lines, 1u << 16)));
-      uint64_t old_no = hunk.old_start;
-      uint64_t new_no = hunk.new_start;
       for (; have_line && !ends_body(cursor.line()); have_line = cursor.next()) {
         std::string_view body = cursor.line();
-        DiffLine& out = hunk.lines.emplace_back();
+        const bool cr_before_lf = cursor.raw().size() != body.size();
         if (body.empty()) {
-          out.old_line_no = old_no++;
-          out.new_line_no = new_no++;
-          out.cr_before_lf = cursor.raw().size() != body.size();
+          hunk.lines.append(DiffLineKind::Context, {}, cr_before_lf);
           continue;
         }
-        fill_content(out, body.substr(1), cursor.raw().size() != body.size());
+        DiffLineKind kind = DiffLineKind::Context;
         switch (body.front()) {
-          case '\\': out.kind = DiffLineKind::Meta; break;
-          case '-':
-            out.kind = DiffLineKind::Del;
-            out.old_line_no = old_no++;
-            break;
-          case '+':
-            out.kind = DiffLineKind::Add;
-            out.new_line_no = new_no++;
-            break;
-          default:
-            out.old_line_no = old_no++;
-            out.new_line_no = new_no++;
-            break;
+          case '\\': kind = DiffLineKind::Meta; break;
+          case '-': kind = DiffLineKind::Del; break;
+          case '+': kind = DiffLineKind::Add; break;
+          default: break;
         }
+        hunk.lines.append(kind, body.substr(1), cr_before_lf);
       }
+      hunk.lines.shrink_to_fit();
       continue;
     }
     if (starts_with(line, "Binary files ") || starts_with(line, "GIT binary patch")) {
@@ -228,6 +291,7 @@ FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_pa
         new_path = std::string(strip_side_prefix(p));
     }
   }
+  text->shrink_to_fit();
   if (diff.kind == ChangeKind::Renamed)
     diff.old_path = std::move(old_path);
   else

@@ -3,7 +3,10 @@
 // a commit, and of one file between two refs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,11 +24,13 @@ enum class DiffLineKind : uint8_t { Context, Add, Del, HunkHeader, Meta };
 // "context", "add", "del", "hunk-header", "meta".
 std::string_view diff_line_kind_text(DiffLineKind kind);
 
+// One body line as its hunk holds it. The texts are views into the hunk's text, valid while
+// the hunk (or a copy of it) lives.
 struct DiffLine {
   DiffLineKind kind = DiffLineKind::Context;
   // The line without its prefix character and its line end, as UTF-8 (ill-formed bytes
   // replaced).
-  std::string content;
+  std::string_view content;
   std::optional<uint64_t> old_line_no;
   std::optional<uint64_t> new_line_no;
   // The deleted and the added copy of one moved block share the id.
@@ -35,10 +40,10 @@ struct DiffLine {
   // carriage return when one stood before the line feed. Patches built from a diff use these
   // so that they reproduce the file's bytes. Not part of the JSON form.
   bool cr_before_lf = false;
-  std::optional<std::string> raw_bytes;
+  std::optional<std::string_view> raw_bytes;
 
   void append_bytes(std::string& out) const {
-    out += raw_bytes ? std::string_view(*raw_bytes) : std::string_view(content);
+    out += raw_bytes ? *raw_bytes : content;
     if (cr_before_lf) out += '\r';
   }
   std::string bytes() const {
@@ -50,6 +55,94 @@ struct DiffLine {
   friend bool operator==(const DiffLine&, const DiffLine&) = default;
 };
 
+// The body lines of one hunk, kept compact: the lines' bytes lie in one text (shared by the
+// hunks of one patch and by copies, never changed where a line points), and each line is a
+// small entry of offsets into it. Context and deleted lines take the next old line number,
+// context and added lines the next new one. Elements are read as `DiffLine` values.
+class DiffLines {
+  // A line's bytes end where the next line's begin (the last line's at `end_`).
+  struct Entry {
+    uint32_t offset = 0;     // of the line's bytes, from `base_`
+    uint32_t old_index = 0;  // old line number less `old_start_`
+    uint32_t new_index = 0;
+    DiffLineKind kind = DiffLineKind::Context;
+    uint8_t flags = 0;
+  };
+
+ public:
+  using value_type = DiffLine;
+  using size_type = std::size_t;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;  // elements are values, not references
+    using value_type = DiffLine;
+    using difference_type = std::ptrdiff_t;
+    using reference = DiffLine;
+    using pointer = void;
+
+    const_iterator() = default;
+    const_iterator(const DiffLines* lines, std::size_t k) : lines_(lines), k_(k) {}
+    DiffLine operator*() const { return (*lines_)[k_]; }
+    const_iterator& operator++() {
+      ++k_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++k_;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.k_ == b.k_;
+    }
+
+   private:
+    const DiffLines* lines_ = nullptr;
+    std::size_t k_ = 0;
+  };
+  using iterator = const_iterator;
+
+  DiffLines() = default;
+  // Lines numbered from `old_start` and `new_start`, their bytes appended to `text`, which the
+  // lists of the other hunks of one patch may share while they are built. A list whose bytes
+  // no longer end the text when it grows (a copy, or another list appended since) takes a
+  // text of its own first.
+  DiffLines(std::shared_ptr<std::string> text, uint64_t old_start, uint64_t new_start);
+
+  // Adds a line from its bytes (no prefix, no line end): its content is those bytes, or
+  // their repaired copy when they are not UTF-8.
+  void append(DiffLineKind kind, std::string_view bytes, bool cr_before_lf);
+  void reserve(std::size_t n) { entries_.reserve(n); }
+  // Drops the spare capacity the list grew while it was filled.
+  void shrink_to_fit() { entries_.shrink_to_fit(); }
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  DiffLine operator[](std::size_t k) const;
+  DiffLine at(std::size_t k) const;
+  DiffLine front() const { return (*this)[0]; }
+  DiffLine back() const { return (*this)[size() - 1]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  // `id` is 1 or more.
+  void set_moved_block_id(std::size_t k, uint32_t id);
+
+  friend bool operator==(const DiffLines& a, const DiffLines& b);
+
+ private:
+  std::shared_ptr<std::string> text_;
+  uint64_t base_ = 0;  // where this list's bytes begin in `text_`
+  uint32_t end_ = 0;   // and where they end, from `base_`
+  uint64_t old_start_ = 0;
+  uint64_t new_start_ = 0;
+  uint32_t old_count_ = 0;  // old-side lines so far
+  uint32_t new_count_ = 0;
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> moved_;  // per line, 0 for none; empty until a block is marked
+};
+
 struct DiffHunk {
   std::string id;      // "h{n}" in `hunks`, "display-h{n}" in the two views
   std::string header;  // the whole "@@ ... @@" line, section heading included
@@ -58,7 +151,7 @@ struct DiffHunk {
   uint64_t new_start = 0;
   uint64_t new_lines = 0;
   bool staged = false;
-  std::vector<DiffLine> lines;
+  DiffLines lines;
 
   friend bool operator==(const DiffHunk&, const DiffHunk&) = default;
 };

@@ -1,8 +1,11 @@
 // The JSON forms of the diff records: camelCase keys in declaration order, absent optional
-// values left out. A line's raw bytes stay out of it. Kept apart from diff.h so that only
+// values left out. A line's raw bytes stay out of it. Only written: a line's texts are views
+// into its hunk, which nothing rebuilds from JSON. Kept apart from diff.h so that only
 // writers and readers of JSON pay for the mapping.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
 #include <tuple>
 
 #include "vantorel/git-native-adapter/diff.h"
@@ -22,6 +25,23 @@ struct vnt::json::Record<vnt::git::DiffLine> {
       json::required("kind", &T::kind), json::required("content", &T::content),
       json::optional("oldLineNo", &T::old_line_no), json::optional("newLineNo", &T::new_line_no),
       json::optional("movedBlockId", &T::moved_block_id)};
+};
+
+template <>
+struct vnt::json::Codec<std::string_view> {
+  static void write(Writer& w, std::string_view v) { w.string(v); }
+};
+
+template <>
+struct vnt::json::Codec<vnt::git::DiffLines> {
+  static void write(Writer& w, const vnt::git::DiffLines& lines) {
+    w.put('[');
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (k != 0) w.put(',');
+      Codec<vnt::git::DiffLine>::write(w, lines[k]);
+    }
+    w.put(']');
+  }
 };
 
 template <>
