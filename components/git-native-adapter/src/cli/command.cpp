@@ -108,7 +108,8 @@ EnvPairs fixed_config_overrides(bool disable_hooks) {
 }
 
 GitCommandSpec git_command_spec(const GitContext& ctx, const std::vector<std::string>& args,
-                                const EnvPairs& env, bool literal_pathspecs) {
+                                const EnvPairs& env, bool literal_pathspecs,
+                                bool pin_signature_programs) {
   GitCommandSpec spec;
   spec.program = ctx.git_executable;
   spec.working_dir = ctx.working_dir;
@@ -127,11 +128,11 @@ GitCommandSpec git_command_spec(const GitContext& ctx, const std::vector<std::st
   }
 
   EnvPairs config = fixed_config_overrides(ctx.safe_mode || read_only);
-  if (read_only) {
+  if (read_only || (sub && pin_signature_programs)) {
     const std::vector<std::string> global_options(
         args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub));
     for (auto& pair : repository_program_overrides(ctx, global_options, env))
-      config.push_back(std::move(pair));
+      if (read_only || pair.first.starts_with("gpg.")) config.push_back(std::move(pair));
   }
 
   spec.env = hardened_base_env();
