@@ -88,5 +88,35 @@ TEST(ReadOnlyHistoryViews, FormatSpecificSignatureProgramsOfTheRepositoryAreIgno
       << "a signature program of the repository's own configuration was started";
 }
 
+// A signing run asked to pin its programs starts the user's gpg, never the repository's.
+TEST(SigningRuns, PinnedSignatureProgramsIgnoreTheRepositorysOwnValue) {
+  vnt::testing::TempDir home;
+  vnt::testing::TempDir scripts;
+  testing::ScopedHome scoped(home.path());
+  const auto global_gpg = marker_script(scripts.path(), "global-marker");
+  const auto local_gpg = marker_script(scripts.path(), "local-marker");
+  vnt::testing::write_file(home.path() / ".gitconfig",
+                           "[user]\n\tname = T\n\temail = t@example.com\n[gpg]\n\tprogram = " +
+                               global_gpg.string() + "\n");
+  GitRepo repo;
+  repo.commit("base", "a.txt", "a\n");
+  repo.git({"config", "gpg.program", local_gpg.string()});
+
+  for (bool pin : {true, false}) {
+    SCOPED_TRACE(pin);
+    std::filesystem::remove(scripts.path() / "local-marker");
+    std::filesystem::remove(scripts.path() / "global-marker");
+    RunOptions options;
+    options.allow_nonzero_exit = true;
+    options.pin_signature_programs = pin;
+    auto ran = run_git(context_for(repo), {"commit", "--allow-empty", "-S", "-m", "signed"},
+                       options);
+    ASSERT_OK(ran);
+    EXPECT_NE(ran->exit_code, 0) << "the marker programs refuse to sign";
+    EXPECT_EQ(std::filesystem::exists(scripts.path() / "local-marker"), !pin);
+    EXPECT_EQ(std::filesystem::exists(scripts.path() / "global-marker"), pin);
+  }
+}
+
 }  // namespace
 }  // namespace vnt::git

@@ -123,7 +123,8 @@ EnvPairs fixed_config_overrides(bool disable_hooks) {
 Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
                                           const std::vector<std::string>& args,
                                           const EnvPairs& env, bool literal_pathspecs,
-                                          SteadyTime end, Deadline deadline) {
+                                          SteadyTime end, Deadline deadline,
+                                          bool pin_signature_programs) {
   VNT_TRY_VOID(refuse_nul_bytes(args, env));
   GitCommandSpec spec;
   spec.program = ctx.git_executable;
@@ -143,13 +144,16 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
   }
 
   EnvPairs config = fixed_config_overrides(ctx.safe_mode || read_only);
-  if (read_only) {
+  if (read_only || (sub && pin_signature_programs)) {
     const std::vector<std::string> global_options(
         args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub));
     const std::string command = command_display_text(args);
     const GuardedRun run{command, end, whole_seconds(deadline)};
     VNT_TRY(EnvPairs overrides, repository_program_overrides(ctx, global_options, env, run));
-    for (auto& pair : overrides) config.push_back(std::move(pair));
+    // A writing command keeps the repository's filters (a clean filter such as git-crypt's
+    // must run on add) but never the signature program it names.
+    for (auto& pair : overrides)
+      if (read_only || pair.first.starts_with("gpg.")) config.push_back(std::move(pair));
   }
 
   spec.env = hardened_base_env();
@@ -161,9 +165,9 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
 
 Result<GitCommandSpec> git_command_spec(const GitContext& ctx,
                                         const std::vector<std::string>& args, const EnvPairs& env,
-                                        bool literal_pathspecs) {
+                                        bool literal_pathspecs, bool pin_signature_programs) {
   return command_spec_until(ctx, args, env, literal_pathspecs, deadline_from_now(kDefaultDeadline),
-                            kDefaultDeadline);
+                            kDefaultDeadline, pin_signature_programs);
 }
 
 uint64_t whole_seconds(Deadline deadline) {

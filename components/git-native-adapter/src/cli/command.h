@@ -35,6 +35,7 @@ EnvPairs fixed_config_overrides(bool disable_hooks);
 Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
                                           const std::vector<std::string>& args,
                                           const EnvPairs& env, bool literal_pathspecs,
-                                          SteadyTime end, Deadline deadline);
+                                          SteadyTime end, Deadline deadline,
+                                          bool pin_signature_programs = false);
 
 }  // namespace vnt::git

@@ -18,4 +18,8 @@ Result<std::vector<CommandStep>> index_steps(const git::GitContext& ctx, Operati
 Result<std::vector<CommandStep>> discard_steps(const git::GitContext& ctx,
                                                const ParameterMap& parameters);
 
+// interactive-rebase: one "rebase -i" step carrying its planned action list.
+Result<std::vector<CommandStep>> interactive_rebase_steps(const git::GitContext& ctx,
+                                                          const ParameterMap& parameters);
+
 }  // namespace vnt::orchestrator::commands

@@ -62,6 +62,7 @@ Result<std::vector<CommandStep>> build_command_steps(const git::GitContext& ctx,
     case OperationType::Stage:
     case OperationType::Unstage: return index_steps(ctx, type, parameters);
     case OperationType::Discard: return discard_steps(ctx, parameters);
+    case OperationType::InteractiveRebase: return interactive_rebase_steps(ctx, parameters);
     default: break;
   }
   // Also every type whose steps are not built here yet: refused before any probe.

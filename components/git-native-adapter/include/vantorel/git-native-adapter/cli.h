@@ -53,6 +53,10 @@ struct RunOptions {
   bool literal_pathspecs = false;
   // Bulk readers: Git buffers its output (GIT_FLUSH=0) instead of writing every record.
   bool buffered_output = false;
+  // A run that may sign (commit, tag, merge): gpg.program and its kin that the repository's
+  // own configuration sets are replaced by the user's value or Git's default, as read-only
+  // runs always have them.
+  bool pin_signature_programs = false;
   // When set, standard output is handed here chunk by chunk on the calling thread instead of
   // being kept: `cap` does not apply, and the sink bounds what it keeps itself.
   std::function<void(std::string_view)> on_stdout;
@@ -142,7 +146,8 @@ struct GitCommandSpec {
 };
 Result<GitCommandSpec> git_command_spec(const GitContext& ctx,
                                         const std::vector<std::string>& args, const EnvPairs& env,
-                                        bool literal_pathspecs = false);
+                                        bool literal_pathspecs = false,
+                                        bool pin_signature_programs = false);
 
 // Starts exactly `spec` (program, arguments, working folder, environment and nothing else) in
 // a process group of its own; for callers whose children need an environment of their own.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vantorel/git-domain/error.h"
@@ -26,6 +27,19 @@ namespace vnt::orchestrator::commands {
 // the executor replaces it before that step runs.
 inline constexpr std::string_view kNewCommitPlaceholder = "<new-commit-oid>";
 
+// The whole action list of an interactive rebase, planned in advance: the executor hands
+// `todo` to Git through a generated sequence editor, so Git never opens an editor.
+struct InteractiveRebasePlan {
+  std::string onto;
+  // "{action} {oid}\n" per action, in list order.
+  std::string todo;
+  // (oid, subject or empty) per "drop" action.
+  std::vector<std::pair<std::string, std::string>> dropped_commits;
+  // Parent of the oldest listed commit; none when that is a root commit.
+  std::optional<std::string> base;
+  friend bool operator==(const InteractiveRebasePlan&, const InteractiveRebasePlan&) = default;
+};
+
 // One Git invocation of an operation.
 struct CommandStep {
   // The arguments after the program, passed one each, nothing split or quoted.
@@ -38,6 +52,7 @@ struct CommandStep {
   // The paths after "--" come from a user or from file names: the step must run with
   // literal pathspecs, so that a file named "*" or ":(glob)x" stands only for itself.
   bool literal_pathspecs = false;
+  std::optional<InteractiveRebasePlan> rebase_plan;
 
   // A "safe-before-start" step without input.
   static CommandStep from_args(std::vector<std::string> args, std::string label);
@@ -53,6 +68,12 @@ struct CommandStep {
 // by the engine yet" before anything runs.
 Result<std::vector<CommandStep>> build_command_steps(const git::GitContext& ctx, OperationType type,
                                                      const ParameterMap& parameters);
+
+// The checks an interactive rebase's action list must pass on the repository as it is now
+// (clean tracked tree, nothing in progress, each commit once, a retained action first, the
+// first-parent range ending at HEAD without merges); the base of that range on success.
+Result<std::optional<std::string>> validate_interactive_rebase(
+    const git::GitContext& ctx, const std::vector<gitops::RebaseAction>& actions);
 
 // The wire name in PascalCase without hyphens: "tag-delete" is "TagDelete".
 std::string type_variant_name(OperationType type);
