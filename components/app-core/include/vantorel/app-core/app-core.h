@@ -52,7 +52,8 @@ class AppCore {
   // trims every catalogued repository's flight history to the stored retention (announcing
   // what went in one notification) and starts the watch-dispatch thread. Fails with the
   // error of the step that failed; what earlier steps wrote stays. A repository whose trim
-  // fails is only logged, so one bad row cannot block every later start.
+  // fails is only logged, so one bad row cannot block every later start; one whose pinned
+  // checkpoints cannot be read is logged and not trimmed at all.
   static Result<std::shared_ptr<AppCore>> construct(const std::filesystem::path& app_db_path,
                                                     GitRuntimeResolution resolution,
                                                     std::shared_ptr<CoreEventSink> event_sink);
