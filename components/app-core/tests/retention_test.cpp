@@ -92,8 +92,8 @@ TEST_F(RetentionTest, OneNotificationSumsTheRepositoriesAndNamesTheLastThatLostE
   // The oldest event of repo-a belongs to a pinned checkpoint, the next to an unpinned one.
   seed(R"sql(INSERT INTO capsules (id, repository_id, type, label, created_at, created_by,
                size_bytes, checksum, domains_json, pinned, integrity) VALUES
-        ('chk-p', 'repo-a', 'checkpoint', 'p', '2024-05-01T09:00:00Z', 'user', 0, '', '[]', 1, 'ok'),
-        ('chk-u', 'repo-a', 'checkpoint', 'u', '2024-05-01T09:00:00Z', 'user', 0, '', '[]', 0, 'ok');
+        ('chk-p', 'repo-a', 'light-checkpoint', 'p', '2024-05-01T09:00:00Z', 'user', 0, '', '[]', 1, 'verified'),
+        ('chk-u', 'repo-a', 'light-checkpoint', 'u', '2024-05-01T09:00:00Z', 'user', 0, '', '[]', 0, 'verified');
       UPDATE flight_events SET checkpoint_id = 'chk-p' WHERE id = 'fe-repo-a-001';
       UPDATE flight_events SET checkpoint_id = 'chk-u' WHERE id = 'fe-repo-a-002')sql");
 
@@ -138,8 +138,8 @@ TEST_F(RetentionTest, ARepositoryThatCannotBeTrimmedIsLoggedAndThePassGoesOn) {
       {"the pins cannot be read",
        "INSERT INTO capsules (id, repository_id, type, label, created_at, created_by,\n"
        "  size_bytes, checksum, domains_json, pinned, integrity)\n"
-       "  VALUES (x'00', 'repo-a', 'checkpoint', 'p', '', 'user', 0, '', '[]', 1, 'ok')",
-       "flight history trim skipped: VNT-STORE-0001: cannot list pinned checkpoints: "},
+       "  VALUES (x'00', 'repo-a', 'light-checkpoint', 'p', '', 'user', 0, '', '[]', 1, 'verified')",
+       "flight history trim skipped: VNT-STORE-0001: cannot read capsule row: "},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(db_path().parent_path());

@@ -7,6 +7,7 @@
 
 #include "trim_notification.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"
 
@@ -15,23 +16,14 @@ namespace {
 
 constexpr std::string_view kLogTarget = "app_core";
 
-// The pinned capsules and checkpoints of a repository, both kept in the capsules table.
-Result<std::vector<std::string>> pinned_checkpoint_ids(const store::AppStore& app_store,
-                                                       std::string_view repository_id) {
-  constexpr std::string_view step = "cannot list pinned checkpoints";
-  VNT_TRY(auto guard, store::lock_app_db(app_store));
-  VNT_TRY(auto statement,
-          store::with_step(guard->prepare("SELECT id FROM capsules WHERE repository_id = ?1 "
-                                          "AND pinned <> 0 ORDER BY created_at DESC, id DESC"),
-                           step));
-  VNT_TRY_VOID(store::with_step(statement.bind_all(repository_id), step));
+// The ids of the repository's pinned capsules and checkpoints.
+Result<std::vector<std::string>> pinned_checkpoint_ids(
+    const checkpoint::CheckpointStore& checkpoints, std::string_view repository_id) {
+  VNT_TRY(const auto capsules, checkpoints.list_capsules(repository_id));
   std::vector<std::string> ids;
-  for (;;) {
-    VNT_TRY(const bool has_row, store::with_step(statement.step(), step));
-    if (!has_row) return ids;
-    VNT_TRY(std::string id, store::with_step(statement.column_text(0), step));
-    ids.push_back(std::move(id));
-  }
+  for (const auto& capsule : capsules)
+    if (capsule.pinned) ids.push_back(capsule.id);
+  return ids;
 }
 
 std::string error_text(const VntError& error) { return error.code + ": " + error.what_happened; }
@@ -42,12 +34,13 @@ void trim_flight_history(const AppCore& core) {
   auto listed = discovery::catalogue::list_repositories(core.catalogue_store);
   if (!listed) return;
 
+  const checkpoint::CheckpointStore checkpoints(core.capsules_folder, core.store);
   std::uint64_t total = 0;
   std::string last_name;
   for (const Repository& repository : *listed) {
     // Trimming without the pins could delete the events a pinned checkpoint depends on;
     // such a repository keeps its history until a start that can read them.
-    auto pinned = pinned_checkpoint_ids(core.store, repository.id);
+    auto pinned = pinned_checkpoint_ids(checkpoints, repository.id);
     if (!pinned) {
       log::warn(kLogTarget, "flight history trim skipped: " + error_text(pinned.error()),
                 {log::Field("repo", repository.id)});
