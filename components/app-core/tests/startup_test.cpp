@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_core_fixture.h"
@@ -29,6 +31,17 @@ class StartupTest : public AppCoreTest {
     return found.empty() ? "<no row>" : found.front();
   }
 
+  // Threads of this process whose kernel name is exactly `name`.
+  static int threads_named(std::string_view name) {
+    int count = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+      std::string comm = ::vnt::testing::read_file(task.path() / "comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      if (comm == name) ++count;
+    }
+    return count;
+  }
+
   log::CapturingSink logs_;
 };
 
@@ -45,6 +58,14 @@ TEST_F(StartupTest, AFirstStartCreatesTheDatabaseAndDerivesFoldersWithoutCreatin
   EXPECT_FALSE(core.git_path);
   EXPECT_TRUE(warnings().empty());
   EXPECT_TRUE(sink_->events().empty());
+  // The thread names itself once running; the kernel keeps 15 bytes of the name.
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (threads_named("vantorel-watch-") == 0 && std::chrono::steady_clock::now() < patience) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(threads_named("vantorel-watch-"), 1);
+  core_.reset();
+  EXPECT_EQ(threads_named("vantorel-watch-"), 0);
 }
 
 TEST_F(StartupTest, TheElevenRetiredRowsAreDeletedInTheirOrderAndOthersStay) {
@@ -155,11 +176,31 @@ TEST_F(StartupTest, OperationsCaughtInFlightAreMarkedAndCountedOnce) {
   auto logged = warnings();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0].text, "crash recovery: operations marked requires-intervention count=2");
+  EXPECT_EQ(rows("SELECT operation_id, type, outcome FROM flight_events ORDER BY operation_id"),
+            (std::vector<std::string>{"op-1|crash-incomplete-detected|incomplete",
+                                      "op-2|crash-incomplete-detected|incomplete"}));
 
   // A second start finds nothing left in flight.
   logs_.clear();
   ASSERT_EQ(testing::outcome(construct()), "ok");
   EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(StartupTest, AnInterruptedOperationThatCannotBeRecordedEndsStartUp) {
+  {
+    auto opened = store::open_app_db(db_path());
+    ASSERT_OK(opened);
+    ASSERT_EQ(testing::outcome(journal::record_operation(
+                  *opened, operation("op-1", OperationStatus::Executing), std::nullopt)),
+              "ok");
+  }
+  seed(R"sql(CREATE TRIGGER refuse BEFORE INSERT ON flight_events
+        BEGIN SELECT RAISE(ABORT, 'disk says no'); END)sql");
+  auto built = construct();
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().code, "VNT-STORE-0001");
+  EXPECT_EQ(rows("SELECT status FROM operations"),
+            std::vector<std::string>{"requires-intervention"});
 }
 
 TEST_F(StartupTest, BootstrapWithoutGitWarnsAndBuildsTheCore) {

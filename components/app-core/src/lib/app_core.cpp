@@ -1,10 +1,14 @@
 #include "vantorel/app-core/app-core.h"
 
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "retention_pass.h"
 #include "setting_rows.h"
+#include "watch_dispatch.h"
 #include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
 
@@ -82,11 +86,20 @@ std::string_view repository_change_reason_name(RepositoryChangeReason reason) {
 AppCore::AppCore(store::AppStore opened)
     : catalogue_store(opened),
       journal_store(opened),
+      flight_recorder(opened),
       repair_store(opened),
       assistant_store(opened),
       cloud(std::make_shared<cloud::CloudSync>(opened)),
       policy_engine(opened),
       store(std::move(opened)) {}
+
+AppCore::~AppCore() {
+  // Stopping the watchers first means nothing sends after the close, so the dispatch
+  // thread ends once it has handled what was already queued.
+  if (watchers) watchers->stop_all();
+  watch_notices_.close();
+  if (watch_dispatch_.joinable()) watch_dispatch_.join();
+}
 
 Result<std::shared_ptr<AppCore>> AppCore::bootstrap(
     const fs::path& app_db_path, const std::optional<fs::path>& resource_folder,
@@ -121,11 +134,27 @@ Result<std::shared_ptr<AppCore>> AppCore::construct(const fs::path& app_db_path,
   if (!interrupted.empty()) {
     log::warn(kLogTarget, "crash recovery: operations marked requires-intervention",
               {log::Field("count", interrupted.size())});
+    VNT_TRY_VOID(core->flight_recorder.record_interrupted_operations(interrupted));
   }
 
   core->capsules_folder = beside_app_db(app_db_path, "capsules");
   core->agents_folder = beside_app_db(app_db_path, "agents");
   core->flight_retention_events = read_flight_retention(core->store);
+  trim_flight_history(*core);
+
+  core->watchers = std::make_unique<flight::RepositoryWatchers>(core->watch_notices_);
+  WatchDispatch dispatch{core->flight_recorder, core->catalogue_store, core->git_path,
+                         core->event_sink};
+  try {
+    core->watch_dispatch_ =
+        std::thread([notices = core->watch_notices_, dispatch = std::move(dispatch)] {
+          flight::run_watch_dispatch(notices, [&dispatch](const flight::WatchNotice& notice) {
+            dispatch_watch_notice(dispatch, notice);
+          });
+        });
+  } catch (const std::system_error& error) {
+    return git_operation_error("watcher", std::string("dispatcher failed: ") + error.what());
+  }
   return core;
 }
 

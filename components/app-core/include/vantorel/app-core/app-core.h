@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "vantorel/app-core/events.h"
@@ -16,6 +17,7 @@
 #include "vantorel/app-core/settings.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/records.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/json/value.h"
@@ -46,14 +48,21 @@ class AppCore {
           default_system_git_locations());
 
   // Opens and migrates app.db, deletes retired settings and a refused AI provider, marks
-  // operations a previous run left in flight, reads the flight retention and builds the
-  // services. Fails with the error of the step that failed; what earlier steps wrote stays.
+  // operations a previous run left in flight (one flight event each), builds the services,
+  // trims every catalogued repository's flight history to the stored retention (announcing
+  // what went in one notification) and starts the watch-dispatch thread. Fails with the
+  // error of the step that failed; what earlier steps wrote stays. A repository whose trim
+  // fails is only logged, so one bad row cannot block every later start; one whose pinned
+  // checkpoints cannot be read is logged and not trimmed at all.
   static Result<std::shared_ptr<AppCore>> construct(const std::filesystem::path& app_db_path,
                                                     GitRuntimeResolution resolution,
                                                     std::shared_ptr<CoreEventSink> event_sink);
 
   AppCore(const AppCore&) = delete;
   AppCore& operator=(const AppCore&) = delete;
+  // Stops the watchers, then lets the dispatch thread finish the notices already queued and
+  // waits for it, so no thread of the core outlives it.
+  ~AppCore();
 
   // -- Repository resolution ------------------------------------------------------------
 
@@ -87,8 +96,8 @@ class AppCore {
 
   // -- State, in declaration order ------------------------------------------------------
   // Not yet here, joining with their components: provisioning_jobs, orchestrator (with
-  // CoreOperationEvents on event_sink), flight_recorder, providers, agent_coordination,
-  // sharing, ai_gateway, watchers (and the watch-dispatch thread), history_snapshots.
+  // CoreOperationEvents on event_sink), providers, agent_coordination, sharing, ai_gateway,
+  // history_snapshots.
 
   store::AppStore catalogue_store;
   std::filesystem::path app_db_path;
@@ -97,10 +106,13 @@ class AppCore {
   std::optional<GitRuntimeProblem> git_runtime_problem;
   // The journal handle that crash recovery used; the orchestrator keeps it once it exists.
   store::AppStore journal_store;
+  flight::FlightRecorder flight_recorder;
   store::AppStore repair_store;
   store::AppStore assistant_store;
   std::shared_ptr<cloud::CloudSync> cloud;
   policy::PolicyEngine policy_engine;
+  // Set during construction and never replaced; its notices go to the dispatch thread.
+  std::unique_ptr<flight::RepositoryWatchers> watchers;
   store::AppStore store;
   std::shared_ptr<CoreEventSink> event_sink;
 
@@ -113,6 +125,9 @@ class AppCore {
 
  private:
   explicit AppCore(store::AppStore opened);
+
+  flight::NoticeQueue watch_notices_;
+  std::thread watch_dispatch_;
 };
 
 }  // namespace vnt::core

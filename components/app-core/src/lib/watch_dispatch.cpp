@@ -1,0 +1,24 @@
+#include "watch_dispatch.h"
+
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/repo-discovery/catalogue.h"
+
+namespace vnt::core {
+
+void dispatch_watch_notice(const WatchDispatch& dispatch, const flight::WatchNotice& notice) {
+  auto entry = discovery::catalogue::get_repository(dispatch.catalogue_store, notice.repository_id);
+  if (!entry || !*entry) return;
+  if (!dispatch.git_path) return;
+
+  const git::GitContext context{*dispatch.git_path, std::filesystem::path((*entry)->path_alias),
+                                false};
+  const auto trigger = notice.overflow ? flight::ReconcileTrigger::WatcherOverflow
+                                       : flight::ReconcileTrigger::WatcherEvent;
+  auto outcome =
+      dispatch.flight_recorder.reconcile_external_changes(context, notice.repository_id, trigger);
+  if (!outcome || !outcome->changed) return;
+  dispatch.event_sink->emit(
+      RepositoryChanged{notice.repository_id, RepositoryChangeReason::ExternalChange});
+}
+
+}  // namespace vnt::core
