@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flight_fixture.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::flight {
 namespace {

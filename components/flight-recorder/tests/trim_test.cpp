@@ -2,6 +2,7 @@
 
 #include "flight_fixture.h"
 #include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::flight {
 namespace {

@@ -92,7 +92,7 @@ TEST(ReadOnlyHistoryViews, FormatSpecificSignatureProgramsOfTheRepositoryAreIgno
 TEST(SigningRuns, PinnedSignatureProgramsIgnoreTheRepositorysOwnValue) {
   vnt::testing::TempDir home;
   vnt::testing::TempDir scripts;
-  testing::ScopedHome scoped(home.path());
+  vnt::testing::ScopedHome scoped(home.path());
   const auto global_gpg = marker_script(scripts.path(), "global-marker");
   const auto local_gpg = marker_script(scripts.path(), "local-marker");
   vnt::testing::write_file(home.path() / ".gitconfig",

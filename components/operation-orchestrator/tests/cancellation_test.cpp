@@ -2,6 +2,7 @@
 
 #include "orchestrator_test_support.h"
 #include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::orchestrator {
 namespace {

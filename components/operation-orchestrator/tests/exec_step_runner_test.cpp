@@ -227,7 +227,11 @@ TEST(AmendAuthorEnvironment, ReadsGitsOutputStrictly) {
     SCOPED_TRACE(c.printf_format);
     TempDir dir;
     const auto program = dir / "git";
-    vnt::testing::write_file(program, "#!/bin/sh\nprintf '" + c.printf_format + "'\n");
+    // The configuration guard hears Git's answer for a folder outside any repository.
+    vnt::testing::write_file(program,
+                             "#!/bin/sh\ncase \"$*\" in rev-parse*)\n"
+                             "  echo 'fatal: not a git repository' >&2; exit 128;;\nesac\n"
+                             "printf '" + c.printf_format + "'\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     auto env = amend_author_environment({program, dir.path(), false}, amend_of(kId40));
     if (c.date) {

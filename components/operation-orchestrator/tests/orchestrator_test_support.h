@@ -2,6 +2,8 @@
 // recording script, and a fresh app.db with an orchestrator over it.
 #pragma once
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,11 +49,21 @@ inline ScriptedAnswer answer(Args args, std::string out = "", int exit_code = 0)
 // repository's configuration (it makes them before the first read-only command and again
 // whenever the configuration files change).
 inline std::vector<Args> probe_calls(const ScriptedGit& git) {
-  const Args layout = {"rev-parse", "--path-format=absolute", "--git-dir", "--git-common-dir"};
-  const Args config = {"config", "--list", "--show-scope", "--show-origin", "-z"};
+  // They start with these words; their further options follow what the guard reads.
+  const std::vector<Args> guard_reads = {
+      {"rev-parse", "--path-format=absolute", "--git-dir", "--git-common-dir"},
+      {"rev-parse", "--show-toplevel"},
+      {"config", "--list"},
+      {"config", "--local", "--includes", "--list"}};
+  auto is_guard_read = [&](const Args& call) {
+    for (const Args& prefix : guard_reads)
+      if (call.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), call.begin()))
+        return true;
+    return false;
+  };
   std::vector<Args> calls;
   for (Args& call : git.calls())
-    if (call != layout && call != config) calls.push_back(std::move(call));
+    if (!is_guard_read(call)) calls.push_back(std::move(call));
   return calls;
 }
 

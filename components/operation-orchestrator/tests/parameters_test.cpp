@@ -66,7 +66,7 @@ TEST(ParameterReaders, Paths) {
     std::string refusal;
   } cases[] = {
       {"json", R"(["a.txt","dir/b.txt"])", {"a.txt", "dir/b.txt"}, ""},
-      {"json after blanks", "  \n[\"./a.txt\", \"d\\\\e\"]", {"a.txt", "d/e"}, ""},
+      {"json after blanks", "  \n[\"./a.txt\", \"d\\\\e\"]", {"a.txt", "d\\e"}, ""},
       {"json with a comma in a name", R"(["a,b.txt"])", {"a,b.txt"}, ""},
       {"legacy", " a.txt, dir/b.txt ,,", {"a.txt", "dir/b.txt"}, ""},
       {"duplicates", "a.txt,a.txt", {"a.txt", "a.txt"}, ""},

@@ -6,6 +6,7 @@
 #include "vantorel/git-native-adapter/diff.h"
 #include "vantorel/git-native-adapter/partial_json.h"
 #include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::orchestrator {
 namespace {

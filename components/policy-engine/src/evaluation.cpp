@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include "vantorel/git-domain/policy_json.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::policy {
 

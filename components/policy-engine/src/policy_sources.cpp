@@ -6,6 +6,7 @@
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/policy_json.h"
 
 namespace vnt::policy {
 

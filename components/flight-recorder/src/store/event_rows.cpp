@@ -2,6 +2,7 @@
 
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/catalogue.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::flight {
 namespace {

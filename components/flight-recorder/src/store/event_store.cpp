@@ -6,6 +6,7 @@
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::flight {
 namespace {

@@ -6,6 +6,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/operation-orchestrator/commands.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::orchestrator::commands {
 

@@ -5,6 +5,7 @@
 #include "vantorel/git-domain/time.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::orchestrator::direct {
 

@@ -11,7 +11,7 @@ OperationOrchestrator::OperationOrchestrator(store::AppStore journal,
       retention_days_(checkpoint_retention_days),
       events_(std::move(events)),
       busy_(std::make_shared<BusySet>()),
-      archive_omissions_(capsule_archive_omissions) {}
+      archive_omissions_(::vnt::orchestrator::capsule_archive_omissions) {}
 
 void OperationOrchestrator::set_branch_lease_source(
     std::shared_ptr<policy::BranchLeaseSource> source) {

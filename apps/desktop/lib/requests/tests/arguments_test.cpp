@@ -6,6 +6,8 @@
 
 #include "vantorel/git-domain/records.h"
 #include "vantorel/requests/requests.h"
+#include "vantorel/git-domain/policy_json.h"
+#include "vantorel/git-domain/records_json.h"
 
 namespace vnt::requests {
 namespace {

@@ -3,6 +3,7 @@
 
 #include "read_cases.h"
 #include "vantorel/requests/records.h"
+#include "vantorel/git-domain/policy_json.h"
 
 namespace vnt::requests {
 namespace {

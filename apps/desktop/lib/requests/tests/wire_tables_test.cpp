@@ -14,6 +14,10 @@
 #include "vantorel/git-native-adapter/log_json.h"
 #include "vantorel/git-native-adapter/status_json.h"
 #include "vantorel/requests/requests.h"
+#include "vantorel/git-domain/policy_json.h"
+#include "vantorel/git-domain/records_json.h"
+#include "vantorel/git-domain/share_rules_json.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::requests {
 namespace {

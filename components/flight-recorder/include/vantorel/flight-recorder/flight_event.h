@@ -9,6 +9,7 @@
 
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::flight {
 

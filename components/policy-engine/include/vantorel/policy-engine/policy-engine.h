@@ -19,6 +19,8 @@
 #include "vantorel/json/value.h"
 #include "vantorel/operation-journal/operation_model.h"
 #include "vantorel/policy-engine/policy_hook.h"
+#include "vantorel/git-domain/policy_json.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::policy {
 

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "vantorel/requests/requests.h"
+#include "vantorel/git-domain/policy_json.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace {
 

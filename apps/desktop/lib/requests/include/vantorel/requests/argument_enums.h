@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "vantorel/json/json.h"
+#include "vantorel/git-domain/records_json.h"
 
 namespace vnt::requests {
 

@@ -20,6 +20,8 @@
 #include "vantorel/git-native-adapter/conflict_json.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/git-domain/policy_json.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::requests {
 
