@@ -1,5 +1,10 @@
 #include <system_error>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 #include "app_db_internal.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/catalogue.h"
@@ -13,14 +18,25 @@ std::string shown(const std::filesystem::path& path) { return text::lossy_utf8(p
 
 // The pragma answers with the mode it ended in; a file system without shared memory, for
 // one, leaves the old mode in place without an error.
+// SQLite answers a journal-mode change that could deadlock with another starting program
+// with BUSY at once, without waiting: such answers are retried within the usual wait.
 Result<void> enable_wal(Connection& db) {
-  VNT_TRY(auto pragma, with_step(db.prepare("PRAGMA journal_mode = WAL"), "cannot enable WAL"));
-  VNT_TRY(bool has_row, with_step(pragma.step(), "cannot enable WAL"));
-  if (!has_row) return store_error("cannot enable WAL: the journal mode was not reported");
-  VNT_TRY(std::string mode, with_step(pragma.column_text(0), "cannot enable WAL"));
-  if (text::ascii_lowercase(mode) != "wal")
-    return store_error("cannot enable WAL: the journal mode stays " + mode);
-  return Ok{};
+  const auto give_up = std::chrono::steady_clock::now() + 5000ms;
+  for (;;) {
+    VNT_TRY(auto pragma, with_step(db.prepare("PRAGMA journal_mode = WAL"), "cannot enable WAL"));
+    auto stepped = pragma.step();
+    if (!stepped && (stepped.error().code & 0xFF) == SQLITE_BUSY &&
+        std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(10ms);
+      continue;
+    }
+    VNT_TRY(bool has_row, with_step(std::move(stepped), "cannot enable WAL"));
+    if (!has_row) return store_error("cannot enable WAL: the journal mode was not reported");
+    VNT_TRY(std::string mode, with_step(pragma.column_text(0), "cannot enable WAL"));
+    if (text::ascii_lowercase(mode) != "wal")
+      return store_error("cannot enable WAL: the journal mode stays " + mode);
+    return Ok{};
+  }
 }
 
 Result<void> enable_foreign_keys(Connection& db) {

@@ -49,21 +49,25 @@ inline ScriptedAnswer answer(Args args, std::string out = "", int exit_code = 0)
 // repository's configuration (it makes them before the first read-only command and again
 // whenever the configuration files change).
 inline std::vector<Args> probe_calls(const ScriptedGit& git) {
-  // They start with these words; their further options follow what the guard reads.
-  const std::vector<Args> guard_reads = {
-      {"rev-parse", "--path-format=absolute", "--git-dir", "--git-common-dir"},
-      {"rev-parse", "--show-toplevel"},
-      {"config", "--list"},
-      {"config", "--local", "--includes", "--list"}};
-  auto is_guard_read = [&](const Args& call) {
-    for (const Args& prefix : guard_reads)
-      if (call.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), call.begin()))
-        return true;
-    return false;
+  // They start with these words; their further options follow what the guard reads. The
+  // guard's own "--show-toplevel" comes right after its layout read.
+  const Args layout = {"rev-parse", "--path-format=absolute", "--git-dir", "--git-common-dir"};
+  const Args toplevel = {"rev-parse", "--show-toplevel"};
+  const std::vector<Args> config_reads = {{"config", "--list"},
+                                          {"config", "--local", "--includes", "--list"}};
+  auto starts_with = [](const Args& call, const Args& prefix) {
+    return call.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), call.begin());
   };
   std::vector<Args> calls;
-  for (Args& call : git.calls())
-    if (!is_guard_read(call)) calls.push_back(std::move(call));
+  bool after_layout = false;
+  for (Args& call : git.calls()) {
+    const bool guard_toplevel = after_layout && call == toplevel;
+    after_layout = starts_with(call, layout);
+    if (after_layout || guard_toplevel) continue;
+    bool config = false;
+    for (const Args& prefix : config_reads) config = config || starts_with(call, prefix);
+    if (!config) calls.push_back(std::move(call));
+  }
   return calls;
 }
 
