@@ -1,6 +1,7 @@
 #include "flight_fixture.h"
 
 #include "vantorel/git-domain/time.h"
+#include "vantorel/testing/sql_rows.h"
 
 namespace vnt::flight::testing {
 
@@ -12,36 +13,7 @@ FlightTest::FlightTest() : now_(std::make_shared<std::atomic<std::uint64_t>>(kSt
 }
 
 std::vector<std::string> FlightTest::rows(std::string_view sql) {
-  std::vector<std::string> out;
-  auto guard = store::lock_app_db(store_);
-  if (!guard) {
-    ADD_FAILURE() << guard.error().what_happened;
-    return out;
-  }
-  auto statement = guard->connection().prepare(sql);
-  if (!statement) {
-    ADD_FAILURE() << sql << ": " << statement.error().message;
-    return out;
-  }
-  for (;;) {
-    auto has_row = statement->step();
-    if (!has_row) {
-      ADD_FAILURE() << sql << ": " << has_row.error().message;
-      return out;
-    }
-    if (!*has_row) return out;
-    std::string row;
-    for (int column = 0; column < statement->column_count(); ++column) {
-      if (column > 0) row += '|';
-      switch (statement->column_type(column)) {
-        case store::ColumnType::null: row += "NULL"; break;
-        case store::ColumnType::integer: row += std::to_string(*statement->column_int64(column)); break;
-        case store::ColumnType::text: row += *statement->column_text(column); break;
-        default: row += "OTHER"; break;
-      }
-    }
-    out.push_back(std::move(row));
-  }
+  return vnt::testing::sql_rows(store_, sql);
 }
 
 std::string FlightTest::value(std::string_view sql) {
