@@ -183,7 +183,9 @@ vnt::orchestrator::OperationOrchestrator& orchestrator() {
   static fs::path db =
       fs::temp_directory_path() / ("vnt-bench-preview-" + std::to_string(::getpid()) + ".db");
   static auto store = vnt::store::open_app_db(db);
-  static vnt::orchestrator::OperationOrchestrator o(*store, 90, nullptr);
+  static vnt::orchestrator::OperationOrchestrator o(
+      vnt::checkpoint::CheckpointStore(vnt::checkpoint::CheckpointStore::root_beside(db), *store),
+      *store, std::nullopt, 90, nullptr);
   return o;
 }
 

@@ -27,7 +27,8 @@ class CancellationTest : public ::testing::Test {
     auto store = store::open_app_db(dir_ / "app.db");
     ASSERT_OK(store);
     store_ = *store;
-    orchestrator_ = std::make_unique<OperationOrchestrator>(store_, 90, sink_);
+    orchestrator_ = std::make_unique<OperationOrchestrator>(
+        checkpoint::CheckpointStore(dir_ / "capsules", store_), store_, std::nullopt, 90, sink_);
   }
 
   void record(const OperationRecord& r) {
@@ -75,7 +76,9 @@ TEST_F(CancellationTest, EveryStatusGetsItsAnswer) {
   // A second process on the same file: it knows only what the journal holds.
   auto reopened = store::open_app_db(dir_ / "app.db");
   ASSERT_OK(reopened);
-  OperationOrchestrator other(*reopened, 90, std::make_shared<RecordingSink>());
+  OperationOrchestrator other(
+      checkpoint::CheckpointStore(dir_ / "capsules", *reopened), *reopened, std::nullopt, 90,
+      std::make_shared<RecordingSink>());
 
   for (const Case& c : cases) {
     const std::string name(json::enum_text(c.status));
@@ -177,7 +180,9 @@ TEST_F(CancellationTest, AnLfsTransferUnderWayCannotBeCancelled) {
 }
 
 TEST_F(CancellationTest, WithoutAnEventSinkACancelStillLands) {
-  OperationOrchestrator silent(store_, std::nullopt, nullptr);
+  OperationOrchestrator silent(
+      checkpoint::CheckpointStore(dir_ / "capsules", store_), store_, std::nullopt, std::nullopt,
+      nullptr);
   record(operation("op-1", OperationType::Commit, OperationStatus::AwaitingConfirmation));
   ASSERT_CALL_OK(silent.cancel_operation("op-1"));
   auto stored = journal::get_operation(store_, "op-1");

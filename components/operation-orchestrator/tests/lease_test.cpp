@@ -18,7 +18,9 @@ class LeaseTest : public ::testing::Test {
     auto store = store::open_app_db(dir_ / "app.db");
     ASSERT_OK(store);
     orchestrator_ =
-        std::make_unique<OperationOrchestrator>(*store, 90, std::make_shared<RecordingSink>());
+        std::make_unique<OperationOrchestrator>(
+            checkpoint::CheckpointStore(dir_ / "capsules", *store), *store, std::nullopt, 90,
+            std::make_shared<RecordingSink>());
   }
   TempDir dir_;
   std::unique_ptr<OperationOrchestrator> orchestrator_;

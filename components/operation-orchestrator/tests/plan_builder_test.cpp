@@ -27,7 +27,8 @@ class PlanBuilder : public ProbeTest {
   void SetUp() override {
     auto store = store::open_app_db(dir_ / "app.db");
     ASSERT_OK(store);
-    orchestrator_ = std::make_unique<OperationOrchestrator>(*store, 90, nullptr);
+    orchestrator_ = std::make_unique<OperationOrchestrator>(
+        checkpoint::CheckpointStore(dir_ / "capsules", *store), *store, std::nullopt, 90, nullptr);
     head_ = repo_.commit("base", "a.txt", "a\n");
   }
   std::string tree() const { return testing::trimmed(repo_.git({"write-tree"})); }

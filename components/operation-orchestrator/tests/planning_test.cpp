@@ -71,7 +71,8 @@ class Planning : public ProbeTest {
     auto store = store::open_app_db(dir_ / "app.db");
     ASSERT_OK(store);
     store_ = *store;
-    orchestrator_ = std::make_unique<OperationOrchestrator>(store_, 90, nullptr);
+    orchestrator_ = std::make_unique<OperationOrchestrator>(
+        checkpoint::CheckpointStore(dir_ / "capsules", store_), store_, std::nullopt, 90, nullptr);
     head_ = repo_.commit("base", "a.txt", "a\n");
   }
   PlanOperationRequest commit_request(std::string id, std::string intent = "commit it") {

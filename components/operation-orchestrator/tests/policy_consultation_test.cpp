@@ -44,7 +44,8 @@ class PolicyConsultationTest : public ProbeTest {
     auto store = store::open_app_db(dir_ / "app.db");
     ASSERT_OK(store);
     store_ = *store;
-    orchestrator_ = std::make_unique<OperationOrchestrator>(store_, 90, nullptr);
+    orchestrator_ = std::make_unique<OperationOrchestrator>(
+        checkpoint::CheckpointStore(dir_ / "capsules", store_), store_, std::nullopt, 90, nullptr);
     repo_.commit("base", "a.txt", "a\n");
     preview_.risk_level = RiskLevel::Informational;
     preview_.provider_policy_warnings = {"builder's own"};

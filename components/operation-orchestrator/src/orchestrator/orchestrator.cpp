@@ -4,10 +4,14 @@
 
 namespace vnt::orchestrator {
 
-OperationOrchestrator::OperationOrchestrator(store::AppStore journal,
+OperationOrchestrator::OperationOrchestrator(checkpoint::CheckpointStore checkpoints,
+                                             store::AppStore journal,
+                                             std::optional<flight::FlightRecorder> flight_recorder,
                                              std::optional<uint32_t> checkpoint_retention_days,
                                              std::shared_ptr<OperationEventSink> events)
-    : journal_(std::move(journal)),
+    : checkpoints_(std::move(checkpoints)),
+      journal_(std::move(journal)),
+      flight_(std::move(flight_recorder)),
       retention_days_(checkpoint_retention_days),
       events_(std::move(events)),
       busy_(std::make_shared<BusySet>()),

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/checkpoint-store/checkpoint-store.h"
+#include "vantorel/flight-recorder/recorder.h"
 #include "vantorel/git-domain/error.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/operation-journal/operation_model.h"
@@ -123,7 +125,10 @@ struct PolicyConsultation {
 class OperationOrchestrator {
  public:
   // `checkpoint_retention_days` is given to every safety checkpoint (none: no retention end).
-  OperationOrchestrator(store::AppStore journal, std::optional<uint32_t> checkpoint_retention_days,
+  // Without a flight recorder, executed operations leave no flight event.
+  OperationOrchestrator(checkpoint::CheckpointStore checkpoints, store::AppStore journal,
+                        std::optional<flight::FlightRecorder> flight_recorder,
+                        std::optional<uint32_t> checkpoint_retention_days,
                         std::shared_ptr<OperationEventSink> events);
 
   // Installed once by the core before the orchestrator is shared; each replaces (and
@@ -135,7 +140,9 @@ class OperationOrchestrator {
   // selection (`capsule_archive_omissions`) until another is installed.
   void set_capsule_archive_omissions(CapsuleArchiveOmissions omissions);
 
+  const checkpoint::CheckpointStore& checkpoint_store() const { return checkpoints_; }
   const store::AppStore& journal() const { return journal_; }
+  const std::optional<flight::FlightRecorder>& flight_recorder() const { return flight_; }
   std::optional<uint32_t> checkpoint_retention_days() const { return retention_days_; }
   const std::shared_ptr<OperationEventSink>& event_sink() const { return events_; }
   const std::shared_ptr<policy::BranchLeaseSource>& branch_lease_source() const {
@@ -242,7 +249,9 @@ class OperationOrchestrator {
                                            std::string_view intent,
                                            const ParameterMap& parameters, bool leased);
 
+  checkpoint::CheckpointStore checkpoints_;
   store::AppStore journal_;
+  std::optional<flight::FlightRecorder> flight_;
   std::optional<uint32_t> retention_days_;
   std::shared_ptr<OperationEventSink> events_;
   std::shared_ptr<BusySet> busy_;
