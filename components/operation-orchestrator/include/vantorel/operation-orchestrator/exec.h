@@ -3,16 +3,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "vantorel/git-domain/error.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/operation-journal/operation_model.h"
 #include "vantorel/operation-orchestrator/commands.h"
+
+namespace vnt::checkpoint {
+class CheckpointStore;
+}
+
+namespace vnt::orchestrator {
+class OperationEventSink;
+class OperationOrchestrator;
+}  // namespace vnt::orchestrator
 
 namespace vnt::orchestrator::exec {
 
@@ -73,5 +85,75 @@ using CommitOutcomeProbe = std::variant<CommitPresent, CommitUnchanged, CommitUn
 // without "expectedTree" never Present. Never fails.
 CommitOutcomeProbe probe_commit_outcome(const git::GitContext& ctx,
                                         const OperationRecord& operation);
+
+// ---------------------------------------------------------------------------------------
+// Postconditions: what the repository must show after the last step.
+
+struct PostconditionOutcome {
+  // Succeeded, PartiallySucceeded or RequiresIntervention.
+  OperationStatus status = OperationStatus::Succeeded;
+  std::vector<ValidationResult> results;
+  friend bool operator==(const PostconditionOutcome&, const PostconditionOutcome&) = default;
+};
+
+// Proves with read-only probes that the operation reached what it promised. Never fails: a
+// probe that fails makes its check fail. May set the `after` of the first affected ref of a
+// commit or amend.
+PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
+                                             OperationRecord& operation,
+                                             const std::vector<RefMovement>& preview_movements);
+
+// ---------------------------------------------------------------------------------------
+// Endings that need particular care, and the two services every ending uses. Each takes the
+// record over and returns its final form.
+
+// Git stopped for conflict resolution: "partially-succeeded", nothing rolled back.
+OperationRecord pause_for_conflicts(const OperationOrchestrator& orchestrator,
+                                    const git::GitContext& ctx, std::string_view repository_id,
+                                    OperationRecord operation, std::string_view before_state_hash);
+// A commit exists or may exist although Git failed: "requires-intervention", do not retry.
+OperationRecord end_needs_review(const OperationOrchestrator& orchestrator,
+                                 const git::GitContext& ctx, std::string_view repository_id,
+                                 OperationRecord operation, std::string_view reason,
+                                 std::string_view before_state_hash);
+// Git ran but its outcome could not be journaled: the record is completed from the
+// repository, written once more (a second failure is dropped) and ends
+// "requires-intervention".
+OperationRecord capture_after_journal_failure(const OperationOrchestrator& orchestrator,
+                                              const git::GitContext& ctx,
+                                              std::string_view repository_id,
+                                              OperationRecord operation,
+                                              const VntError& journal_error,
+                                              std::string_view before_state_hash);
+// A claimed operation ends with `error`: journals it "failed" and returns `error`, or, when
+// that write fails, the journal's error with details saying the final state is unknown.
+VntError terminalization_unknown_error(const OperationOrchestrator& orchestrator,
+                                       OperationRecord operation, VntError error);
+// One progress event with the record's id and current status; no step, no log line.
+void emit_progress(const std::shared_ptr<OperationEventSink>& events,
+                   const OperationRecord& operation, uint32_t percent, std::string_view phase);
+// The operation's flight event with the state hashes around it. Never fails: a failed insert
+// is logged and changes nothing.
+void record_flight_event(const OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+                         std::string_view repository_id, const OperationRecord& operation,
+                         std::string_view before_state_hash);
+
+// ---------------------------------------------------------------------------------------
+// Rollback from the safety checkpoint.
+
+// Puts a failed operation back to its checkpoint when its rollback plan is available and it
+// has one, then settles, journals and announces the final status. `failure` is what stopped
+// the operation; the caller has already recorded it in the record.
+OperationRecord rollback_from_checkpoint(const OperationOrchestrator& orchestrator,
+                                         const git::GitContext& ctx,
+                                         std::string_view repository_id,
+                                         OperationRecord operation, VntError failure,
+                                         std::string_view before_state_hash);
+// Restores refs, HEAD, index, staged and working-tree changes from one checkpoint folder;
+// stops at the first error, keeping what was restored before it.
+Result<void> rollback_steps(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
+                            std::string_view repository_id, std::string_view checkpoint_id);
+// Writes `captured` as the repository's index the way Git does (through "index.lock").
+Result<void> restore_index_file(const std::filesystem::path& git_dir, std::string_view captured);
 
 }  // namespace vnt::orchestrator::exec
