@@ -96,6 +96,10 @@ class RecordingSink : public OperationEventSink {
     std::lock_guard lock(mutex_);
     return events_;
   }
+  std::vector<std::string> changed() const {
+    std::lock_guard lock(mutex_);
+    return changed_;
+  }
 
  private:
   mutable std::mutex mutex_;
