@@ -186,6 +186,37 @@ TEST_F(StartupTest, OperationsCaughtInFlightAreMarkedAndCountedOnce) {
   EXPECT_TRUE(warnings().empty());
 }
 
+// The orchestrator keeps its checkpoints beside app.db and speaks to the user interface
+// only through the shell's sink.
+TEST_F(StartupTest, TheOrchestratorReportsThroughTheShellsSink) {
+  {
+    auto opened = store::open_app_db(db_path());
+    ASSERT_OK(opened);
+    ASSERT_EQ(testing::outcome(journal::record_operation(
+                  *opened, operation("op-1", OperationStatus::AwaitingConfirmation),
+                  std::nullopt)),
+              "ok");
+  }
+  AppCore& core = start();
+  ASSERT_TRUE(core.orchestrator);
+  EXPECT_EQ(core.orchestrator->checkpoint_store().root(), core.capsules_folder);
+  EXPECT_EQ(core.orchestrator->checkpoint_retention_days(), 90u);
+  EXPECT_TRUE(core.orchestrator->flight_recorder());
+  EXPECT_TRUE(core.orchestrator->branch_lease_source());
+  EXPECT_TRUE(core.orchestrator->policy_hook());
+
+  ASSERT_EQ(testing::outcome(core.orchestrator->cancel_operation("op-1")), "ok");
+  core.orchestrator->event_sink()->repository_changed("repo-a");
+  const std::vector<CoreEvent> events = sink_->events();
+  ASSERT_EQ(events.size(), 2u);
+  const auto* progress = std::get_if<orchestrator::OperationProgress>(&events[0]);
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->operation_id, "op-1");
+  EXPECT_EQ(progress->phase, "Cancelled before execution");
+  EXPECT_EQ(events[1], CoreEvent(RepositoryChanged{"repo-a",
+                                                   RepositoryChangeReason::OperationCompleted}));
+}
+
 TEST_F(StartupTest, AnInterruptedOperationThatCannotBeRecordedEndsStartUp) {
   {
     auto opened = store::open_app_db(db_path());

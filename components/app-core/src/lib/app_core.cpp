@@ -7,6 +7,7 @@
 #include "retention_pass.h"
 #include "setting_rows.h"
 #include "watch_dispatch.h"
+#include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/log/log.h"
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kLogTarget = "app_core";
+constexpr std::uint32_t kCheckpointRetentionDays = 90;
 
 // The folder holding app.db, or "." when the path names no folder.
 fs::path beside_app_db(const fs::path& app_db_path, std::string_view name) {
@@ -138,7 +140,15 @@ Result<std::shared_ptr<AppCore>> AppCore::construct(const fs::path& app_db_path,
   }
 
   core->capsules_folder = beside_app_db(app_db_path, "capsules");
+  core->orchestrator = std::make_unique<orchestrator::OperationOrchestrator>(
+      checkpoint::CheckpointStore(core->capsules_folder, core->store), core->journal_store,
+      core->flight_recorder, kCheckpointRetentionDays,
+      std::make_shared<CoreOperationEvents>(core->event_sink));
+  core->orchestrator->set_branch_lease_source(
+      std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store)));
   core->agents_folder = beside_app_db(app_db_path, "agents");
+  core->orchestrator->set_policy_hook(
+      std::make_shared<policy::EnginePolicyHook>(policy::PolicyEngine(core->store)));
   core->flight_retention_events = read_flight_retention(core->store);
   trim_flight_history(*core);
 
@@ -156,6 +166,14 @@ Result<std::shared_ptr<AppCore>> AppCore::construct(const fs::path& app_db_path,
     return git_operation_error("watcher", std::string("dispatcher failed: ") + error.what());
   }
   return core;
+}
+
+void CoreOperationEvents::progress(const orchestrator::OperationProgress& event) {
+  sink_->emit(event);
+}
+
+void CoreOperationEvents::repository_changed(const std::string& repository_id) {
+  sink_->emit(RepositoryChanged{repository_id, RepositoryChangeReason::OperationCompleted});
 }
 
 void AppCore::emit_repository_changed(std::string_view repository_id) const {

@@ -34,7 +34,7 @@ void trim_flight_history(const AppCore& core) {
   auto listed = discovery::catalogue::list_repositories(core.catalogue_store);
   if (!listed) return;
 
-  const checkpoint::CheckpointStore checkpoints(core.capsules_folder, core.store);
+  const checkpoint::CheckpointStore& checkpoints = core.orchestrator->checkpoint_store();
   std::uint64_t total = 0;
   std::string last_name;
   for (const Repository& repository : *listed) {

@@ -21,6 +21,7 @@
 #include "vantorel/git-domain/records.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/json/value.h"
+#include "vantorel/operation-orchestrator/orchestrator.h"
 #include "vantorel/policy-engine/policy-engine.h"
 
 namespace vnt::core {
@@ -95,16 +96,20 @@ class AppCore {
   Result<std::uint32_t> initial_ui_scale() const;
 
   // -- State, in declaration order ------------------------------------------------------
-  // Not yet here, joining with their components: provisioning_jobs, orchestrator (with
-  // CoreOperationEvents on event_sink), providers, agent_coordination, sharing, ai_gateway,
-  // history_snapshots.
+  // Not yet here, joining with their components: provisioning_jobs, providers,
+  // agent_coordination, sharing, ai_gateway, history_snapshots, and the orchestrator's policy
+  // audit sink (it needs the cloud's audit queue).
 
   store::AppStore catalogue_store;
   std::filesystem::path app_db_path;
   std::optional<std::filesystem::path> git_path;
   std::optional<SelectedGitRuntime> selected_git_runtime;
   std::optional<GitRuntimeProblem> git_runtime_problem;
-  // The journal handle that crash recovery used; the orchestrator keeps it once it exists.
+  // Plans, executes, cancels and restores; holds the checkpoint store (90-day retention for
+  // its safety checkpoints), the journal handle and a copy of the flight recorder. Its
+  // events reach event_sink through CoreOperationEvents.
+  std::unique_ptr<orchestrator::OperationOrchestrator> orchestrator;
+  // The journal handle that crash recovery used and the orchestrator keeps.
   store::AppStore journal_store;
   flight::FlightRecorder flight_recorder;
   store::AppStore repair_store;

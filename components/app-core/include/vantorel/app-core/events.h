@@ -1,10 +1,13 @@
 // What the core reports to the user interface, through the sink the desktop shell gives it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "vantorel/operation-orchestrator/orchestrator.h"
 
 namespace vnt::core {
 
@@ -33,9 +36,8 @@ struct Notification {
   friend bool operator==(const Notification&, const Notification&) = default;
 };
 
-// The events of the core. Operation and provisioning progress join this list with the
-// orchestrator and the provisioning jobs.
-using CoreEvent = std::variant<RepositoryChanged, Notification>;
+// The events of the core. Provisioning progress joins this list with the provisioning jobs.
+using CoreEvent = std::variant<RepositoryChanged, Notification, orchestrator::OperationProgress>;
 
 // Implemented by the shell. `emit` may be called from any thread, concurrently; delivery
 // problems are the sink's own and never reach the core.
@@ -43,6 +45,18 @@ class CoreEventSink {
  public:
   virtual ~CoreEventSink() = default;
   virtual void emit(const CoreEvent& event) = 0;
+};
+
+// What the orchestrator reports, passed on through the shell's sink: progress unchanged, and
+// a finished operation as a repository change with the reason "operation-completed".
+class CoreOperationEvents final : public orchestrator::OperationEventSink {
+ public:
+  explicit CoreOperationEvents(std::shared_ptr<CoreEventSink> sink) : sink_(std::move(sink)) {}
+  void progress(const orchestrator::OperationProgress& event) override;
+  void repository_changed(const std::string& repository_id) override;
+
+ private:
+  std::shared_ptr<CoreEventSink> sink_;
 };
 
 }  // namespace vnt::core
