@@ -184,7 +184,9 @@ TEST_F(EndingsTest, AJournalFailureIsCompletedFromTheRepository) {
                                                                 record, journal_error, "");
     EXPECT_EQ(ended.status, OperationStatus::RequiresIntervention);
     EXPECT_EQ(ended.validation_results, std::vector<ValidationResult>{c.expected});
-    if (c.first_after) EXPECT_EQ(ended.affected_refs.front().after, c.first_after);
+    if (c.first_after) {
+      EXPECT_EQ(ended.affected_refs.front().after, c.first_after);
+    }
     EXPECT_EQ(ended.redacted_error,
               "Git was already invoked, but the operation journal could not be fully persisted: "
               "VNT-STORE-0001: The journal could not be written.. Do not retry this operation. "

@@ -35,13 +35,10 @@ Result<bool> newest_scan_safe_mode(const store::AppStore& repair_store,
 Result<ResolvedRepository> AppCore::resolve_repository(std::string_view repository_id) const {
   // The catalogue comes first, so an unknown id reads as unknown even without Git.
   VNT_TRY(Repository entry, catalogued(catalogue_store, repository_id));
-  if (!git_path) {
-    if (git_runtime_problem) return git_runtime_unavailable_error(*git_runtime_problem);
-    return git_not_found_error();
-  }
+  VNT_TRY(std::filesystem::path git, required_git_path());
   // An unreadable flag is not worth failing the command for; Safe Mode stays off.
   const auto safe_mode = newest_scan_safe_mode(repair_store, repository_id);
-  git::GitContext context{*git_path, std::filesystem::path(entry.path_alias),
+  git::GitContext context{std::move(git), std::filesystem::path(entry.path_alias),
                           safe_mode && *safe_mode};
   return ResolvedRepository{std::move(entry), std::move(context)};
 }

@@ -23,8 +23,14 @@ bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// Component-wise, so "/repo2" does not lie inside "/repo"; a folder lies inside itself.
-bool lies_inside(const fs::path& path, const fs::path& root) {
+
+VntError outside_error(std::string_view rel_path) {
+  return invalid_request_error(quoted(rel_path) + " resolves outside this repository.");
+}
+
+}  // namespace
+
+bool path_lies_inside(const fs::path& path, const fs::path& root) {
   auto p = path.begin();
   for (auto r = root.begin(); r != root.end(); ++r, ++p) {
     if (r->empty()) continue;  // the empty last element of a root that ends in a separator
@@ -32,12 +38,6 @@ bool lies_inside(const fs::path& path, const fs::path& root) {
   }
   return true;
 }
-
-VntError outside_error(std::string_view rel_path) {
-  return invalid_request_error(quoted(rel_path) + " resolves outside this repository.");
-}
-
-}  // namespace
 
 Result<std::string> normalize_repo_relative_path(std::string_view path) {
   // Paths come from every platform the program runs on, so the Windows grammar of prefixes
@@ -94,7 +94,7 @@ Result<fs::path> confined_worktree_path(const GitContext& ctx, std::string_view 
   if (ec) {
     return git_operation_error(label, "Cannot resolve the containing directory: " + ec.message());
   }
-  if (!lies_inside(canonical_parent, root)) return outside_error(rel_path);
+  if (!path_lies_inside(canonical_parent, root)) return outside_error(rel_path);
   return target;
 }
 
@@ -107,7 +107,7 @@ Result<fs::path> confined_worktree_path_checking_link(const GitContext& ctx,
   fs::file_status own = fs::symlink_status(target, ec);
   if (ec || !fs::is_symlink(own)) return target;
   fs::path resolved = fs::canonical(target, ec);
-  if (!ec && lies_inside(resolved, root)) return target;
+  if (!ec && path_lies_inside(resolved, root)) return target;
   return invalid_request_error(quoted(rel_path) +
                                " is a symbolic link that leaves this repository.");
 }
@@ -127,7 +127,7 @@ Result<fs::path> confined_conflict_path(const fs::path& worktree, std::string_vi
     return git_operation_error(
         kLabel, "Cannot resolve the conflicted file's parent directory: " + ec.message());
   }
-  if (!lies_inside(canonical_parent, root)) {
+  if (!path_lies_inside(canonical_parent, root)) {
     return invalid_request_error("the conflicted file's parent resolves outside this repository");
   }
   return target;

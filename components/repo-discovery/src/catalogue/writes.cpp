@@ -23,7 +23,7 @@ std::string update_step(std::string_view repository_id) {
 // unknown id, with nothing written.
 Result<std::optional<Repository>> rewrite_entry(const store::AppStore& store,
                                                 std::string_view repository_id,
-                                                const std::function<void(Repository&)>& change,
+                                                const std::function<bool(Repository&)>& change,
                                                 const std::optional<std::string>& opened_at) {
   VNT_TRY(auto guard, store::lock_app_db(store));
   store::Connection& db = guard.connection();
@@ -31,7 +31,7 @@ Result<std::optional<Repository>> rewrite_entry(const store::AppStore& store,
                                 "cannot read repository " + std::string(repository_id)));
   if (!text) return std::optional<Repository>();
   VNT_TRY(Repository record, decode_row(*text));
-  change(record);
+  if (!change(record)) return std::optional<Repository>(std::move(record));
   const std::string json = record.to_catalogue_json();
   if (opened_at) {
     VNT_TRY_VOID(with_step(db.execute("UPDATE repositories SET json = ?1, last_opened_at = ?2 "
@@ -77,6 +77,7 @@ Result<std::optional<Repository>> mark_opened(const store::AppStore& store,
       [&](Repository& record) {
         record.opened_at = now;
         record.last_activity_at = now;
+        return true;
       },
       now);
 }
@@ -86,23 +87,36 @@ Result<void> set_monitoring_enabled(const store::AppStore& store, std::string_vi
   VNT_TRY(auto stored,
           rewrite_entry(
               store, repository_id,
-              [&](Repository& record) { record.monitoring_enabled = enabled; }, std::nullopt));
+              [&](Repository& record) {
+                record.monitoring_enabled = enabled;
+                return true;
+              },
+              std::nullopt));
   if (!stored) return repository_not_catalogued_error(repository_id);
   return Ok{};
 }
 
-Result<Repository> update_remotes(const store::AppStore& store, std::string_view repository_id,
-                                  std::vector<RemoteInfo> remotes) {
+Result<Repository> merge_remotes(const store::AppStore& store, std::string_view repository_id,
+                                 const RemotesMerge& merge) {
   const std::string now = now_utc_text();
   VNT_TRY(auto stored, rewrite_entry(
                            store, repository_id,
                            [&](Repository& record) {
-                             record.remotes = std::move(remotes);
+                             auto merged = merge(record.remotes);
+                             if (!merged) return false;
+                             record.remotes = std::move(*merged);
                              record.last_activity_at = now;
+                             return true;
                            },
                            std::nullopt));
   if (!stored) return repository_not_catalogued_error(repository_id);
   return std::move(*stored);
+}
+
+Result<Repository> update_remotes(const store::AppStore& store, std::string_view repository_id,
+                                  std::vector<RemoteInfo> remotes) {
+  return merge_remotes(store, repository_id,
+                       [&](const std::vector<RemoteInfo>&) { return std::optional(remotes); });
 }
 
 Result<void> update_repository(const store::AppStore& store, const Repository& repository) {

@@ -54,9 +54,14 @@ RemoteProtocol protocol_of(std::string_view url) {
 }  // namespace
 
 std::vector<RemoteInfo> read_remotes(const git::GitContext& ctx) {
-  auto out = git::run_git_unchecked(ctx, {"remote", "-v"});
-  if (!out) return {};
-  const std::string text = git::lossy_utf8_string(out->stdout_bytes);
+  auto remotes = read_remotes_checked(ctx);
+  if (!remotes) return {};
+  return std::move(remotes).value();
+}
+
+Result<std::vector<RemoteInfo>> read_remotes_checked(const git::GitContext& ctx) {
+  VNT_TRY(auto out, git::run_git_checked(ctx, {"remote", "-v"}));
+  const std::string text = git::lossy_utf8_string(out.stdout_bytes);
   const std::vector<RemoteLine> lines = split_remote_lines(text);
 
   std::vector<RemoteInfo> remotes;

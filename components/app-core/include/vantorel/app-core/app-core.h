@@ -20,6 +20,8 @@
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/records.h"
 #include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/status_records.h"
+#include "vantorel/operation-journal/operation_model.h"
 #include "vantorel/json/value.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 #include "vantorel/policy-engine/policy-engine.h"
@@ -73,6 +75,39 @@ class AppCore {
   Result<ResolvedRepository> resolve_repository(std::string_view repository_id) const;
   // The stored folder text of a catalogued repository; needs no Git.
   Result<std::string> repository_workdir(std::string_view repository_id) const;
+
+  // -- Catalogue ------------------------------------------------------------------------
+
+  // Every entry, most recently opened first; with Git each one's remotes are refreshed, and
+  // an entry whose refresh fails is answered as stored.
+  Result<std::vector<Repository>> catalogue_list() const;
+  // Examines the folder with Git and stores it; VNT-REPO-DISCOVERY-0002 (with the existing
+  // entry as details) when it is catalogued already. Starts no watcher.
+  Result<Repository> catalogue_add(std::string_view path) const;
+  // Stops the watcher and deletes the row (only that row); true when one was deleted.
+  Result<bool> catalogue_remove(std::string_view repository_id) const;
+  // Adds (or re-types, keeping its id) the entry of an initialised submodule declared at
+  // `path` of a catalogued parent; the path is confined before any Git runs and the opened
+  // folder must resolve inside the parent's.
+  Result<Repository> catalogue_open_submodule(std::string_view path,
+                                              std::string_view parent_repository_id) const;
+  // The repository's declared submodules.
+  Result<std::vector<git::SubmoduleInfo>> submodule_list(std::string_view repository_id) const;
+
+  // -- Remotes and what was learned about them ------------------------------------------
+
+  // Re-reads the remotes with Git; a remote whose name and URLs are unchanged keeps what was
+  // learned about it. Writes only when the list changed; a listing that failed writes
+  // nothing and is the error.
+  Result<Repository> refresh_catalogue_remotes(std::string_view repository_id) const;
+  // Records how a fetch, pull, push or force-push with a "remote" parameter fared with that
+  // remote; a failure naming no network or credential problem records nothing.
+  Result<void> record_remote_access(std::string_view repository_id,
+                                    const OperationRecord& operation) const;
+  // Tests the remote, refreshes the list, stores the check into the remote of that name and
+  // emits RepositoryChanged.
+  Result<RemoteAccessCheck> repository_test_remote(std::string_view repository_id,
+                                                   std::string_view remote) const;
 
   // Emits RepositoryChanged with the reason "operation-completed".
   void emit_repository_changed(std::string_view repository_id) const;
@@ -130,6 +165,8 @@ class AppCore {
 
  private:
   explicit AppCore(store::AppStore opened);
+  // The Git program, or the error repository resolution gives without one.
+  Result<std::filesystem::path> required_git_path() const;
 
   flight::NoticeQueue watch_notices_;
   std::thread watch_dispatch_;

@@ -62,6 +62,10 @@ struct RemoteInfo {
   RemoteAuthState auth_state = RemoteAuthState::Untested;
   std::optional<RemoteAccessCheck> last_access;
 
+  // Takes over what a check learned: reachability, the default branch when it found one,
+  // the credential state its status implies (others keep the stored one), the check itself.
+  void apply_access_check(const RemoteAccessCheck& check);
+
   friend bool operator==(const RemoteInfo&, const RemoteInfo&) = default;
 };
 

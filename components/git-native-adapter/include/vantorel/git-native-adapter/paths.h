@@ -22,6 +22,10 @@ namespace vnt::git {
 // repository ("..", a leading separator, "C:x") and paths with nothing left.
 Result<std::string> normalize_repo_relative_path(std::string_view path);
 
+// Compared component by component, so "/repo2" does not lie inside "/repo"; a folder lies
+// inside itself. Both paths must be in the same (canonical) form.
+bool path_lies_inside(const std::filesystem::path& path, const std::filesystem::path& root);
+
 // The working-tree folder with every link resolved; VNT-OPERATION-0001 with `label` when the
 // folder cannot be resolved.
 Result<std::filesystem::path> canonical_worktree_root(const std::filesystem::path& worktree,

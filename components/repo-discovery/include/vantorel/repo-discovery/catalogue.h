@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,14 @@ Result<void> set_monitoring_enabled(const store::AppStore& store, std::string_vi
 // Replaces the remotes as a whole and stamps "lastActivityAt"; returns the stored record.
 Result<Repository> update_remotes(const store::AppStore& store, std::string_view repository_id,
                                   std::vector<RemoteInfo> remotes);
+// Decides the new remote list from the remotes as stored now; none leaves the row unwritten.
+using RemotesMerge =
+    std::function<std::optional<std::vector<RemoteInfo>>(const std::vector<RemoteInfo>& stored)>;
+// Re-reads the row and replaces only its remotes with what `merge` makes of them, under one
+// hold of the connection lock, so concurrent writers of the same row lose nothing. Stamps
+// "lastActivityAt" when it writes; returns the record as stored.
+Result<Repository> merge_remotes(const store::AppStore& store, std::string_view repository_id,
+                                 const RemotesMerge& merge);
 // Rewrites the record of `repository.id`; its hash and list position stay.
 Result<void> update_repository(const store::AppStore& store, const Repository& repository);
 

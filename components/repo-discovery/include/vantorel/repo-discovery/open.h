@@ -40,6 +40,9 @@ Result<OpenedRepository> open_repository_folder(const std::filesystem::path& git
 // The repository's remotes from `git remote -v`, in the order Git lists them, URLs redacted,
 // each untested. A failed Git run gives an empty list.
 std::vector<RemoteInfo> read_remotes(const git::GitContext& ctx);
+// As read_remotes, but a Git run that failed is its error: what replaces stored remotes must
+// come from a listing that completed.
+Result<std::vector<RemoteInfo>> read_remotes_checked(const git::GitContext& ctx);
 
 // ---------------------------------------------------------------------------------------
 // Folder scan

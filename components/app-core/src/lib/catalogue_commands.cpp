@@ -1,0 +1,118 @@
+// The catalogue as the user interface changes it: listing (with remotes refreshed), adding a
+// folder, removing an entry and adding a submodule of a catalogued repository.
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-engine/git-engine.h"
+#include "vantorel/git-native-adapter/paths.h"
+#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/open.h"
+
+namespace vnt::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Relative, and made of normal names and "." steps only; "/" and "\" both separate.
+bool stays_inside(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.front() == '\\') return false;
+  if (path.size() >= 2 && path[1] == ':') return false;  // a drive prefix
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (path.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<fs::path> AppCore::required_git_path() const {
+  if (git_path) return *git_path;
+  if (git_runtime_problem) return git_runtime_unavailable_error(*git_runtime_problem);
+  return git_not_found_error();
+}
+
+Result<std::vector<Repository>> AppCore::catalogue_list() const {
+  VNT_TRY(std::vector<Repository> entries,
+          discovery::catalogue::list_repositories(catalogue_store));
+  if (!git_path) return entries;
+  // One entry whose folder is gone or whose Git fails is answered as stored.
+  for (Repository& entry : entries) {
+    if (auto refreshed = refresh_catalogue_remotes(entry.id)) entry = std::move(*refreshed);
+  }
+  return entries;
+}
+
+Result<Repository> AppCore::catalogue_add(std::string_view path) const {
+  VNT_TRY(fs::path git, required_git_path());
+  VNT_TRY(auto opened, discovery::open::open_repository_folder(git, fs::path(path)));
+  return discovery::catalogue::insert_repository(catalogue_store, opened);
+}
+
+Result<bool> AppCore::catalogue_remove(std::string_view repository_id) const {
+  watchers->unwatch(repository_id);
+  return discovery::catalogue::delete_repository(catalogue_store, repository_id);
+}
+
+Result<std::vector<git::SubmoduleInfo>> AppCore::submodule_list(
+    std::string_view repository_id) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  return engine::list_submodules(resolved.context);
+}
+
+Result<Repository> AppCore::catalogue_open_submodule(std::string_view path,
+                                                     std::string_view parent_repository_id) const {
+  VNT_TRY(fs::path git, required_git_path());
+  VNT_TRY(auto parent, discovery::catalogue::get_repository(catalogue_store, parent_repository_id));
+  if (!parent) return repository_not_catalogued_error(parent_repository_id);
+  if (!stays_inside(path))
+    return invalid_request_error("submodule path must stay inside its parent repository");
+
+  VNT_TRY(std::vector<git::SubmoduleInfo> submodules, submodule_list(parent_repository_id));
+  const git::SubmoduleInfo* declared = nullptr;
+  for (const git::SubmoduleInfo& submodule : submodules) {
+    if (submodule.path == path) {
+      declared = &submodule;
+      break;
+    }
+  }
+  if (!declared)
+    return invalid_request_error("the path is not a declared submodule of this repository");
+  if (!declared->initialized)
+    return invalid_request_error("initialize the submodule before opening it");
+
+  std::error_code ec;
+  const fs::path canonical_parent = fs::canonical(fs::path(parent->path_alias), ec);
+  if (ec) return invalid_request_error("cannot resolve the parent repository: " + ec.message());
+  VNT_TRY(auto opened,
+          discovery::open::open_repository_folder(git, canonical_parent / fs::path(path)));
+  // A submodule folder that is a link to somewhere else must not enter the catalogue as
+  // part of this repository.
+  if (!git::path_lies_inside(opened.workdir, canonical_parent))
+    return invalid_request_error("submodule resolved outside its parent repository");
+
+  VNT_TRY(auto existing,
+          discovery::catalogue::find_by_canonical_hash(catalogue_store, opened.canonical_hash));
+  if (!existing) {
+    opened.repository.type = RepositoryType::Submodule;
+    opened.repository.parent_repository_id = parent->id;
+    opened.repository.parent_submodule_path = declared->path;
+    return discovery::catalogue::insert_repository(catalogue_store, opened);
+  }
+  Repository entry = std::move(*existing);
+  entry.type = RepositoryType::Submodule;
+  entry.parent_repository_id = parent->id;
+  entry.parent_submodule_path = declared->path;
+  VNT_TRY_VOID(discovery::catalogue::update_repository(catalogue_store, entry));
+  return entry;
+}
+
+}  // namespace vnt::core
