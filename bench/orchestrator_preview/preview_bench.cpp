@@ -1,5 +1,7 @@
 // Planning a commit, a stage of one path and a discard of one path on generated trees of
-// 10,000 and 100,000 files: build_preview, and the same Git children started bare. The
+// 10,000 and 100,000 files, and a hard reset stranding 10,000 commits and a clean of 20,000
+// untracked files on a 100,000-file tree: build_preview, and the same Git children started
+// bare. The
 // children are recorded once by a wrapper script (argv and environment exactly as the runner
 // gave them) and then started directly with those, output read and dropped.
 //
@@ -103,11 +105,38 @@ struct Tree {
     std::ofstream(dir / "d0/f1.txt") << "staged\n";
     git(dir, {"add", "d0/f1.txt"});
   }
-  ~Tree() {
+  virtual ~Tree() {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
   fs::path dir;
+};
+
+// The tree of `count` files, then 10,000 commits on top (written by one fast-import) and
+// 20,000 untracked files beside it.
+struct HistoryTree : Tree {
+  static constexpr int kStranded = 10'000;
+  explicit HistoryTree(int count) : Tree(count) {
+    const fs::path stream = dir / ".git" / "bench-commits.stream";
+    {
+      std::ofstream out(stream);
+      for (int i = 0; i < kStranded; ++i) {
+        const std::string message = "c" + std::to_string(i) + "\n";
+        out << "commit refs/heads/main\ncommitter b <b@example.invalid> " << 1700000000 + i
+            << " +0000\ndata " << message.size() << "\n" << message;
+        if (i == 0) out << "from refs/heads/main^0\n";
+        out << "\n";
+      }
+    }
+    const std::string script = "cd '" + dir.string() + "' && git fast-import --quiet < '" +
+                               stream.string() + "'";
+    if (std::system(script.c_str()) != 0) throw std::runtime_error("fast-import failed");
+    for (int i = 0; i < 20'000; ++i) {
+      const fs::path file = dir / ("u" + std::to_string(i / 100)) / ("n" + std::to_string(i));
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << "untracked " << i << "\n";
+    }
+  }
 };
 
 struct Recorded {
@@ -175,7 +204,11 @@ Case make_case(int which, const Tree& tree) {
                {"beforeHeadRef", "refs/heads/main"}}};
     }
     case 1: return {OperationType::Stage, {{"paths", "d0/f0.txt"}}};
-    default: return {OperationType::Discard, {{"paths", "d0/f0.txt"}}};
+    case 2: return {OperationType::Discard, {{"paths", "d0/f0.txt"}}};
+    case 3:
+      return {OperationType::Reset,
+              {{"mode", "hard"}, {"target", "HEAD~" + std::to_string(HistoryTree::kStranded)}}};
+    default: return {OperationType::Clean, {}};
   }
 }
 
@@ -189,15 +222,18 @@ vnt::orchestrator::OperationOrchestrator& orchestrator() {
   return o;
 }
 
-Tree& tree_of(int files) {
-  static std::map<int, std::unique_ptr<Tree>> trees;
-  auto& slot = trees[files];
-  if (!slot) slot = std::make_unique<Tree>(files);
+// The reset and clean cases (op 3 and 4) share a tree with history and untracked files.
+Tree& tree_of(int files, int which) {
+  static std::map<std::pair<int, bool>, std::unique_ptr<Tree>> trees;
+  const bool history = which >= 3;
+  auto& slot = trees[{files, history}];
+  if (!slot)
+    slot = history ? std::make_unique<HistoryTree>(files) : std::make_unique<Tree>(files);
   return *slot;
 }
 
 void BM_Preview(benchmark::State& state) {
-  Tree& tree = tree_of(static_cast<int>(state.range(0)));
+  Tree& tree = tree_of(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const Case c = make_case(static_cast<int>(state.range(1)), tree);
   const vnt::git::GitContext ctx{"/usr/bin/git", tree.dir, false};
   (void)orchestrator().build_preview(ctx, c.type, "bench", c.params);  // warms the config cache
@@ -209,7 +245,7 @@ void BM_Preview(benchmark::State& state) {
 }
 
 void BM_BareChildren(benchmark::State& state) {
-  Tree& tree = tree_of(static_cast<int>(state.range(0)));
+  Tree& tree = tree_of(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const Case c = make_case(static_cast<int>(state.range(1)), tree);
   Recorder recorder;
   const vnt::git::GitContext ctx{recorder.program, tree.dir, false};
@@ -225,6 +261,7 @@ void BM_BareChildren(benchmark::State& state) {
 void sizes(benchmark::internal::Benchmark* b) {
   for (int files : {10'000, 100'000})
     for (int which : {0, 1, 2}) b->Args({files, which});
+  for (int which : {3, 4}) b->Args({100'000, which});
   b->ArgNames({"files", "op"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 

@@ -39,7 +39,9 @@ TEST_F(StepBuilder, TypesWithoutStepsAreRefusedByNameBeforeAnyProbe) {
   for (int i = static_cast<int>(OperationType::Checkout);
        i <= static_cast<int>(OperationType::Init); ++i) {
     const auto type = static_cast<OperationType>(i);
-    if (type == OperationType::InteractiveRebase) continue;
+    if (type == OperationType::InteractiveRebase || type == OperationType::Maintenance ||
+        (type >= OperationType::Merge && type <= OperationType::LfsFetch))
+      continue;
     EXPECT_EQ(refusal(build_command_steps(ctx(), type, any)),
               "operation type " + type_variant_name(type) + " is not supported by the engine yet");
   }

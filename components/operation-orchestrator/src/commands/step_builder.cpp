@@ -64,6 +64,29 @@ Result<std::vector<CommandStep>> build_command_steps(const git::GitContext& ctx,
     case OperationType::Unstage: return index_steps(ctx, type, parameters);
     case OperationType::Discard: return discard_steps(ctx, parameters);
     case OperationType::InteractiveRebase: return interactive_rebase_steps(ctx, parameters);
+    case OperationType::Merge: return merge_steps(ctx, parameters);
+    case OperationType::Rebase: return rebase_steps(ctx, parameters);
+    case OperationType::CherryPick:
+    case OperationType::Revert: return pick_steps(ctx, type, parameters);
+    case OperationType::OperationContinue:
+    case OperationType::OperationSkip:
+    case OperationType::OperationAbort: return in_progress_steps(ctx, type);
+    case OperationType::Reset: return reset_steps(ctx, parameters);
+    case OperationType::Restore: return restore_steps(parameters);
+    case OperationType::Clean: return clean_steps(parameters);
+    case OperationType::StashCreate:
+    case OperationType::StashApply:
+    case OperationType::StashBranch:
+    case OperationType::StashDrop:
+    case OperationType::StashClear: return stash_steps(ctx, type, parameters);
+    case OperationType::WorktreeCreate:
+    case OperationType::WorktreeRemove:
+    case OperationType::WorktreeLock:
+    case OperationType::WorktreeUnlock:
+    case OperationType::WorktreePrune: return worktree_steps(ctx, type, parameters);
+    case OperationType::SubmoduleUpdate: return submodule_steps(ctx, parameters);
+    case OperationType::LfsFetch: return lfs_steps(ctx);
+    case OperationType::Maintenance: return maintenance_steps(parameters);
     default: break;
   }
   // Also every type whose steps are not built here yet: refused before any probe.

@@ -63,7 +63,8 @@ Result<OperationPreview> OperationOrchestrator::build_preview(
   for (const commands::CommandStep& step : steps)
     draft.exact_commands.push_back(git::command_display_text(step.argv));
   const plan::PlanInputs in{
-      *this, ctx, type, parameters, gitops::working_tree_counts(ctx), gitops::head_ref_name(ctx)};
+      *this, ctx, type, parameters, gitops::working_tree_counts(ctx), gitops::head_ref_name(ctx),
+      &steps};
 
   if (!plannable(type))
     return invalid_request_error("operation type is not plannable in this phase");
@@ -73,6 +74,30 @@ Result<OperationPreview> OperationOrchestrator::build_preview(
     case OperationType::Stage:
     case OperationType::Unstage: VNT_TRY_VOID(plan::plan_stage(in, draft)); break;
     case OperationType::Discard: VNT_TRY_VOID(plan::plan_discard(in, draft)); break;
+    case OperationType::Merge: VNT_TRY_VOID(plan::plan_merge(in, draft)); break;
+    case OperationType::Rebase:
+    case OperationType::InteractiveRebase: VNT_TRY_VOID(plan::plan_rebase(in, draft)); break;
+    case OperationType::CherryPick:
+    case OperationType::Revert: VNT_TRY_VOID(plan::plan_pick(in, draft)); break;
+    case OperationType::OperationContinue:
+    case OperationType::OperationSkip:
+    case OperationType::OperationAbort: VNT_TRY_VOID(plan::plan_in_progress(in, draft)); break;
+    case OperationType::Reset: VNT_TRY_VOID(plan::plan_reset(in, draft)); break;
+    case OperationType::Restore: VNT_TRY_VOID(plan::plan_restore(in, draft)); break;
+    case OperationType::Clean: VNT_TRY_VOID(plan::plan_clean(in, draft)); break;
+    case OperationType::StashCreate:
+    case OperationType::StashApply:
+    case OperationType::StashBranch:
+    case OperationType::StashDrop:
+    case OperationType::StashClear: VNT_TRY_VOID(plan::plan_stash(in, draft)); break;
+    case OperationType::WorktreeCreate:
+    case OperationType::WorktreeRemove:
+    case OperationType::WorktreeLock:
+    case OperationType::WorktreeUnlock:
+    case OperationType::WorktreePrune: VNT_TRY_VOID(plan::plan_worktree(in, draft)); break;
+    case OperationType::SubmoduleUpdate: VNT_TRY_VOID(plan::plan_submodule(in, draft)); break;
+    case OperationType::LfsFetch: VNT_TRY_VOID(plan::plan_lfs_fetch(in, draft)); break;
+    case OperationType::Maintenance: VNT_TRY_VOID(plan::plan_maintenance(in, draft)); break;
     default: break;  // no rule: the risk stays unset and the plan is refused below
   }
   return plan::assemble_preview(std::move(draft), type, intent);

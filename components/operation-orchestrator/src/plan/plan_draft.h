@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "vantorel/operation-orchestrator/commands.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
@@ -28,7 +29,15 @@ struct PlanInputs {
   const ParameterMap& parameters;
   gitops::WorkingTreeCounts counts;
   std::string head_ref;
+  // The command steps built for the plan (none in rules' own tests).
+  const std::vector<commands::CommandStep>* steps = nullptr;
 };
+
+// The risk and the checkpoint text that goes with it.
+inline void set_risk_and_scope(PlanDraft& draft, RiskLevel risk) {
+  draft.risk = risk;
+  draft.checkpoint_scope = std::string(gitops::checkpoint_level_text(risk));
+}
 
 // The preview of a finished draft; VNT-OPERATION-0002 "operation risk classification is
 // missing; execution is refused" when the rule set no risk.
@@ -39,5 +48,21 @@ Result<OperationPreview> assemble_preview(PlanDraft draft, OperationType type,
 Result<void> plan_commit(const PlanInputs& in, PlanDraft& draft);  // commit, amend
 Result<void> plan_stage(const PlanInputs& in, PlanDraft& draft);   // stage, unstage
 Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft);
+
+// Rules of the history and stopped-operation family.
+Result<void> plan_merge(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_rebase(const PlanInputs& in, PlanDraft& draft);  // also interactive
+Result<void> plan_pick(const PlanInputs& in, PlanDraft& draft);    // cherry-pick, revert
+Result<void> plan_in_progress(const PlanInputs& in, PlanDraft& draft);  // continue, skip, abort
+// Rules of reset, restore, clean and the stash types.
+Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_restore(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_clean(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_stash(const PlanInputs& in, PlanDraft& draft);
+// Rules of worktrees, submodules, Git LFS and maintenance.
+Result<void> plan_worktree(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_submodule(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_lfs_fetch(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_maintenance(const PlanInputs& in, PlanDraft& draft);
 
 }  // namespace vnt::orchestrator::plan
