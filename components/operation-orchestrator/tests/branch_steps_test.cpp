@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "orchestrator_test_support.h"
+#include "vantorel/testing/scoped_env.h"
 
 namespace vnt::orchestrator::commands {
 namespace {
@@ -222,6 +223,23 @@ TEST_F(BranchSteps, TheBuiltStepsRunInTheRepository) {
             "origin/main");
   run_all(OperationType::TagCreate, {{"name", "v1"}, {"message", "m"}});
   EXPECT_EQ(testing::trimmed(repo_.git({"cat-file", "-t", "v1"})), "tag");
+}
+
+TEST_F(BranchSteps, ASignedTagStepSignsWithTheConfiguredKey) {
+  // A throw-away SSH key under the test's own HOME; Git signs with it through ssh-keygen.
+  testing::TempDir home;
+  vnt::testing::ScopedHome scoped_home(home.path());
+  const auto key = home.path() / "signing";
+  auto keygen = vnt::testing::run_process(
+      {"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "test", "-f", key.string()});
+  ASSERT_EQ(keygen.exit_code, 0) << keygen.err;
+  repo_.git({"config", "gpg.format", "ssh"});
+  repo_.git({"config", "user.signingKey", key.string() + ".pub"});
+
+  auto steps = build(OperationType::TagCreate, {{"name", "v2"}, {"message", "m"}, {"sign", "1"}});
+  ASSERT_OK(steps);
+  repo_.git(steps->front().argv);
+  EXPECT_THAT(repo_.git({"cat-file", "tag", "v2"}), ::testing::HasSubstr("-----BEGIN SSH SIGNATURE-----"));
 }
 
 }  // namespace
