@@ -42,6 +42,10 @@ TEST_F(StepBuilder, TypesWithoutStepsAreRefusedByNameBeforeAnyProbe) {
     if (type == OperationType::InteractiveRebase || type == OperationType::Maintenance ||
         (type >= OperationType::Merge && type <= OperationType::LfsFetch))
       continue;
+    // Branch, tag and remote types have arms of their own; tag-delete stays refused.
+    if (type >= OperationType::Checkout && type <= OperationType::RemoteBranchDelete &&
+        type != OperationType::TagDelete)
+      continue;
     EXPECT_EQ(refusal(build_command_steps(ctx(), type, any)),
               "operation type " + type_variant_name(type) + " is not supported by the engine yet");
   }

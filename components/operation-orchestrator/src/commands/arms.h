@@ -69,5 +69,15 @@ Result<std::vector<CommandStep>> maintenance_steps(const ParameterMap& parameter
 Result<void> validate_worktree_path(std::string_view path);
 // "sparsePaths" split at ",", trimmed, blanks dropped, each normalised as a repository path.
 Result<std::vector<std::string>> sparse_paths_param(const ParameterMap& parameters);
+// checkout, switch-branch, branch-checkout-remote, branch-create, branch-delete,
+// branch-rename, branch-set-upstream, branch-unset-upstream, lost-work-recover, tag-create.
+Result<std::vector<CommandStep>> branch_steps(const git::GitContext& ctx, OperationType type,
+                                              const ParameterMap& parameters);
+// The stash messages of a switch that carries work along ("fromBranch" or "current branch").
+std::string switch_stash_message(std::string_view from, std::string_view ref);
+std::string checkout_remote_stash_message(std::string_view from, std::string_view local_branch);
+// fetch, pull, push, force-push and the remote-* types.
+Result<std::vector<CommandStep>> remote_steps(const git::GitContext& ctx, OperationType type,
+                                              const ParameterMap& parameters);
 
 }  // namespace vnt::orchestrator::commands

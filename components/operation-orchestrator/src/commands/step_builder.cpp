@@ -87,6 +87,26 @@ Result<std::vector<CommandStep>> build_command_steps(const git::GitContext& ctx,
     case OperationType::SubmoduleUpdate: return submodule_steps(ctx, parameters);
     case OperationType::LfsFetch: return lfs_steps(ctx);
     case OperationType::Maintenance: return maintenance_steps(parameters);
+    case OperationType::Checkout:
+    case OperationType::SwitchBranch:
+    case OperationType::BranchCheckoutRemote:
+    case OperationType::BranchCreate:
+    case OperationType::BranchDelete:
+    case OperationType::BranchRename:
+    case OperationType::BranchSetUpstream:
+    case OperationType::BranchUnsetUpstream:
+    case OperationType::LostWorkRecover:
+    case OperationType::TagCreate: return branch_steps(ctx, type, parameters);
+    case OperationType::Fetch:
+    case OperationType::Pull:
+    case OperationType::Push:
+    case OperationType::ForcePush:
+    case OperationType::RemoteAdd:
+    case OperationType::RemoteRename:
+    case OperationType::RemoteSetUrl:
+    case OperationType::RemoteRemove:
+    case OperationType::RemotePrune:
+    case OperationType::RemoteBranchDelete: return remote_steps(ctx, type, parameters);
     default: break;
   }
   // Also every type whose steps are not built here yet: refused before any probe.

@@ -98,6 +98,34 @@ Result<OperationPreview> OperationOrchestrator::build_preview(
     case OperationType::SubmoduleUpdate: VNT_TRY_VOID(plan::plan_submodule(in, draft)); break;
     case OperationType::LfsFetch: VNT_TRY_VOID(plan::plan_lfs_fetch(in, draft)); break;
     case OperationType::Maintenance: VNT_TRY_VOID(plan::plan_maintenance(in, draft)); break;
+    case OperationType::Checkout: VNT_TRY_VOID(plan::plan_checkout(in, draft)); break;
+    case OperationType::SwitchBranch: VNT_TRY_VOID(plan::plan_switch_branch(in, draft)); break;
+    case OperationType::BranchCheckoutRemote:
+      VNT_TRY_VOID(plan::plan_checkout_remote(in, draft));
+      break;
+    case OperationType::BranchCreate: VNT_TRY_VOID(plan::plan_branch_create(in, draft)); break;
+    case OperationType::BranchDelete: VNT_TRY_VOID(plan::plan_branch_delete(in, draft)); break;
+    case OperationType::BranchRename: VNT_TRY_VOID(plan::plan_branch_rename(in, draft)); break;
+    case OperationType::BranchSetUpstream: VNT_TRY_VOID(plan::plan_set_upstream(in, draft)); break;
+    case OperationType::BranchUnsetUpstream:
+      VNT_TRY_VOID(plan::plan_unset_upstream(in, draft));
+      break;
+    case OperationType::LostWorkRecover:
+      VNT_TRY_VOID(plan::plan_lost_work_recover(in, draft));
+      break;
+    case OperationType::TagCreate: VNT_TRY_VOID(plan::plan_tag_create(in, draft)); break;
+    case OperationType::Fetch: VNT_TRY_VOID(plan::plan_fetch(in, draft)); break;
+    case OperationType::Pull: VNT_TRY_VOID(plan::plan_pull(in, draft)); break;
+    case OperationType::Push:
+    case OperationType::ForcePush: VNT_TRY_VOID(plan::plan_push(in, draft)); break;
+    case OperationType::RemoteAdd: VNT_TRY_VOID(plan::plan_remote_add(in, draft)); break;
+    case OperationType::RemoteRename: VNT_TRY_VOID(plan::plan_remote_rename(in, draft)); break;
+    case OperationType::RemoteSetUrl: VNT_TRY_VOID(plan::plan_remote_set_url(in, draft)); break;
+    case OperationType::RemoteRemove: VNT_TRY_VOID(plan::plan_remote_remove(in, draft)); break;
+    case OperationType::RemotePrune: VNT_TRY_VOID(plan::plan_remote_prune(in, draft)); break;
+    case OperationType::RemoteBranchDelete:
+      VNT_TRY_VOID(plan::plan_remote_branch_delete(in, draft));
+      break;
     default: break;  // no rule: the risk stays unset and the plan is refused below
   }
   return plan::assemble_preview(std::move(draft), type, intent);

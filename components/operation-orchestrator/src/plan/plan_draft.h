@@ -64,5 +64,25 @@ Result<void> plan_worktree(const PlanInputs& in, PlanDraft& draft);
 Result<void> plan_submodule(const PlanInputs& in, PlanDraft& draft);
 Result<void> plan_lfs_fetch(const PlanInputs& in, PlanDraft& draft);
 Result<void> plan_maintenance(const PlanInputs& in, PlanDraft& draft);
+// Rules of the checkout, branch, tag and remote families.
+Result<void> plan_checkout(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_switch_branch(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_checkout_remote(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_branch_create(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_branch_delete(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_branch_rename(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_set_upstream(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_unset_upstream(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_lost_work_recover(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_tag_create(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_fetch(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_pull(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_push(const PlanInputs& in, PlanDraft& draft);  // push, force-push
+Result<void> plan_remote_add(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_remote_rename(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_remote_set_url(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_remote_remove(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_remote_prune(const PlanInputs& in, PlanDraft& draft);
+Result<void> plan_remote_branch_delete(const PlanInputs& in, PlanDraft& draft);
 
 }  // namespace vnt::orchestrator::plan
