@@ -3,27 +3,25 @@
 #include <gmock/gmock.h>
 
 #include "orchestrator_test_support.h"
+#include "postcondition_test_support.h"
 #include "vantorel/operation-orchestrator/exec.h"
 
 namespace vnt::orchestrator::exec {
 namespace {
 
+using testing::context;
 using testing::GitRepo;
+using testing::record;
 using testing::TempDir;
 using testing::trimmed;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using ::testing::Not;
 
 constexpr std::string_view kHead = "HEAD resolves to a commit";
 constexpr std::string_view kParsed = "Index and worktree state parse cleanly";
 constexpr std::string_view kStopped =
     "Stopped for conflict resolution: the repository shows an operation in progress. Resolve "
     "and continue, or abort from the journal's rollback plan.";
-
-ValidationResult record(std::string_view text, bool passed) { return {std::string(text), passed}; }
-
-git::GitContext context(const GitRepo& repo) { return {"git", repo.root(), false}; }
 
 OperationRecord operation(OperationType type, ParameterMap parameters = {}) {
   OperationRecord op;

@@ -60,7 +60,8 @@ void check_lfs_fetch(CheckRun& run);
 bool ref_proven_absent(const git::GitContext& ctx, std::string_view revision);
 // `remote get-url` exits 2 for a remote that is not configured.
 bool remote_proven_absent(const git::GitContext& ctx, std::string_view name);
-// The branch has no "merge" entry in its configuration (Git exits 1 for a missing key).
+// The branch has no "merge" entry in the repository's configuration (Git exits 1 for a
+// missing key, 128 outside a repository).
 bool upstream_proven_absent(const git::GitContext& ctx, std::string_view branch);
 // The stash list was read and holds no entry with this id.
 bool stash_proven_without(const git::GitContext& ctx, std::string_view id);

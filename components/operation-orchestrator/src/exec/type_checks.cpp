@@ -26,7 +26,7 @@ bool remote_proven_absent(const git::GitContext& ctx, std::string_view name) {
 }
 
 bool upstream_proven_absent(const git::GitContext& ctx, std::string_view branch) {
-  return exit_code_of(ctx, {"config", "--get", "branch." + std::string(branch) + ".merge"}) == 1;
+  return exit_code_of(ctx, {"config", "--local", "--get", "branch." + std::string(branch) + ".merge"}) == 1;
 }
 
 bool stash_proven_without(const git::GitContext& ctx, std::string_view id) {
