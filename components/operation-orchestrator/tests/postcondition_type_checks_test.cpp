@@ -385,12 +385,27 @@ TEST_F(PushPostconditions, NothingToVerifyFromADetachedHeadAndNoReadOfAnUnsafeRe
             {{"detached", OperationType::Push, {{"setUpstream", "true"}},
               {record("A branch was available to verify after the push", false),
                record("Current branch has a verified upstream", false)}}});
+  // A remote that cannot be read proves nothing about its branches.
+  repo_.git({"remote", "add", "gone", (repo_ / "no-such-repository").string()});
+  run_cases(context(repo_),
+            {{"unreachable remote", OperationType::RemoteBranchDelete,
+              {{"branch", "unpushed"}, {"remote", "gone"}},
+              {record("Remote branch \"unpushed\" is absent from \"gone\"", false)}}});
   // A remote whose configuration names a program is never contacted, so the check fails.
   repo_.git({"config", "remote.origin.uploadpack", "touch marker; git-upload-pack"});
   run_cases(context(repo_),
             {{"unsafe remote", OperationType::RemoteBranchDelete, {{"branch", "unpushed"}},
               {record("Remote branch \"unpushed\" is absent from \"origin\"", false)}}});
   EXPECT_FALSE(std::filesystem::exists(repo_ / "marker"));
+}
+
+TEST(LfsPostconditions, AGitLfsThatDoesNotAnswerIsNoSuccess) {
+  GitRepo repo;
+  repo.commit("base", "a.txt", "a\n");
+  const testing::ScriptedGit git({testing::answer({"lfs", "env"}, "", 1)});
+  run_cases(testing::context_for(git, repo.root()),
+            {{"unavailable", OperationType::LfsFetch, {},
+              {record("Git LFS remains unavailable after the fetch operation", false)}}});
 }
 
 bool git_lfs_installed() {
