@@ -1,0 +1,186 @@
+// Validating what a commit and a stage of 1,000 paths left on a tree of 100,000 files:
+// validate_postconditions, and the same Git children started bare. The children are
+// recorded once by a wrapper script (argv and environment exactly as the runner gave them)
+// and then started directly with those, output drained and dropped.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vantorel/bench/bench_support.h"
+#include "vantorel/operation-orchestrator/exec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vnt::OperationRecord;
+using vnt::OperationType;
+using vnt::RefMovement;
+using vnt::bench::git;
+
+constexpr int kFiles = 100'000;
+constexpr int kStaged = 1'000;
+
+std::vector<std::string> split_nul(const std::string& data) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start < data.size()) {
+    std::size_t end = data.find('\0', start);
+    if (end == std::string::npos) end = data.size();
+    parts.push_back(data.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string file_name(int i) {
+  return "d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt";
+}
+
+// Two commits of kFiles files in folders of 100, then kStaged files modified and staged.
+struct Tree {
+  Tree() {
+    for (int i = 0; i < kFiles; ++i) {
+      const fs::path file = folder.path() / file_name(i);
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << "line " << i << "\n";
+    }
+    const fs::path& dir = folder.path();
+    git(dir, {"init", "-q", "-b", "main"});
+    git(dir, {"add", "-A"});
+    const std::vector<std::string> id = {"-c", "user.name=b", "-c", "user.email=b@example.invalid"};
+    auto commit = id;
+    commit.insert(commit.end(), {"commit", "-q", "-m", "base"});
+    git(dir, commit);
+    parent = trimmed(git(dir, {"rev-parse", "HEAD"}));
+    std::ofstream(dir / "d0/f0.txt") << "next\n";
+    commit = id;
+    commit.insert(commit.end(), {"commit", "-q", "-a", "-m", "next"});
+    git(dir, commit);
+    head = trimmed(git(dir, {"rev-parse", "HEAD"}));
+    tree = trimmed(git(dir, {"rev-parse", "HEAD^{tree}"}));
+    std::string paths = "[";
+    for (int i = 1; i <= kStaged; ++i) {
+      std::ofstream(dir / file_name(i)) << "staged\n";
+      paths += (i > 1 ? ",\"" : "\"") + file_name(i) + "\"";
+    }
+    staged_paths = paths + "]";
+    git(dir, {"add", "-A"});
+  }
+  static std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  }
+
+  vnt::bench::TempFolder folder{"vnt-bench-postconditions"};
+  std::string parent, head, tree, staged_paths;
+};
+
+Tree& shared_tree() {
+  static Tree tree;
+  return tree;
+}
+
+struct Case {
+  OperationRecord operation;
+  std::vector<RefMovement> movements;
+};
+
+Case make_case(int which, const Tree& tree) {
+  Case c;
+  if (which == 0) {
+    c.operation.type = OperationType::Commit;
+    c.operation.input_parameters = {{"expectedTree", tree.tree}, {"beforeHead", tree.parent}};
+    c.operation.affected_refs = {{"refs/heads/main", tree.parent, std::nullopt}};
+    c.movements = {{"refs/heads/main", tree.parent, tree.head}};
+  } else {
+    c.operation.type = OperationType::Stage;
+    c.operation.input_parameters = {{"paths", tree.staged_paths}};
+  }
+  return c;
+}
+
+// A git that records each start's argv and environment, then runs the real git.
+struct Recorder {
+  Recorder() {
+    const std::string dir = folder.path().string();
+    program = folder.path() / "git";
+    std::ofstream(program) << "#!/bin/sh\nn=$(ls '" << dir << "' | wc -l)\n"
+                           << "printf '%s\\0' '" << vnt::bench::find_git().string()
+                           << "' \"$@\" > '" << dir << "/argv.'$n\nenv -0 > '" << dir
+                           << "/env.'$n\nexec '" << vnt::bench::find_git().string()
+                           << "' \"$@\"\n";
+    ::chmod(program.c_str(), 0755);
+  }
+  // The starts since the last call, in the order they happened.
+  std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> take() {
+    std::map<int, std::pair<std::vector<std::string>, std::vector<std::string>>> starts;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("argv.", 0) != 0) continue;
+      const std::string n = name.substr(5);
+      starts[std::stoi(n)] = {split_nul(read_all(entry.path())),
+                              split_nul(read_all(folder.path() / ("env." + n)))};
+    }
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      if (entry.path().filename() != "git") fs::remove(entry.path());
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> out;
+    for (auto& [n, start] : starts) out.push_back(std::move(start));
+    return out;
+  }
+
+  vnt::bench::TempFolder folder{"vnt-bench-recorder"};
+  fs::path program;
+};
+
+void BM_Validate(benchmark::State& state) {
+  Tree& tree = shared_tree();
+  Case c = make_case(static_cast<int>(state.range(0)), tree);
+  const vnt::git::GitContext ctx{vnt::bench::find_git(), tree.folder.path(), false};
+  (void)vnt::orchestrator::exec::validate_postconditions(ctx, c.operation, c.movements);
+  for (auto _ : state) {
+    auto outcome = vnt::orchestrator::exec::validate_postconditions(ctx, c.operation, c.movements);
+    if (outcome.status != vnt::OperationStatus::Succeeded) state.SkipWithError("checks failed");
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+
+void BM_BareChildren(benchmark::State& state) {
+  Tree& tree = shared_tree();
+  Case c = make_case(static_cast<int>(state.range(0)), tree);
+  Recorder recorder;
+  const vnt::git::GitContext ctx{recorder.program, tree.folder.path(), false};
+  (void)vnt::orchestrator::exec::validate_postconditions(ctx, c.operation, c.movements);
+  recorder.take();
+  (void)vnt::orchestrator::exec::validate_postconditions(ctx, c.operation, c.movements);
+  const auto children = recorder.take();
+  state.counters["children"] = static_cast<double>(children.size());
+  for (auto _ : state) {
+    for (const auto& [argv, env] : children) {
+      vnt::bench::ChildOptions options;
+      options.dir = tree.folder.path();
+      options.keep_stdout = false;
+      options.env = env;
+      benchmark::DoNotOptimize(vnt::bench::run_child(argv, options));
+    }
+  }
+}
+
+void cases(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(1)->ArgName("op")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Validate)->Apply(cases);
+BENCHMARK(BM_BareChildren)->Apply(cases);
+
+}  // namespace
+
+BENCHMARK_MAIN();
