@@ -2,10 +2,7 @@
 // validate_postconditions, and the same Git children started bare. The children are
 // recorded once by a wrapper script (argv and environment exactly as the runner gave them)
 // and then started directly with those, output drained and dropped.
-#include <sys/stat.h>
-
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,23 +20,6 @@ using vnt::bench::git;
 
 constexpr int kFiles = 100'000;
 constexpr int kStaged = 1'000;
-
-std::vector<std::string> split_nul(const std::string& data) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start < data.size()) {
-    std::size_t end = data.find('\0', start);
-    if (end == std::string::npos) end = data.size();
-    parts.push_back(data.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string file_name(int i) {
   return "d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt";
@@ -108,39 +88,6 @@ Case make_case(int which, const Tree& tree) {
   return c;
 }
 
-// A git that records each start's argv and environment, then runs the real git.
-struct Recorder {
-  Recorder() {
-    const std::string dir = folder.path().string();
-    program = folder.path() / "git";
-    std::ofstream(program) << "#!/bin/sh\nn=$(ls '" << dir << "' | wc -l)\n"
-                           << "printf '%s\\0' '" << vnt::bench::find_git().string()
-                           << "' \"$@\" > '" << dir << "/argv.'$n\nenv -0 > '" << dir
-                           << "/env.'$n\nexec '" << vnt::bench::find_git().string()
-                           << "' \"$@\"\n";
-    ::chmod(program.c_str(), 0755);
-  }
-  // The starts since the last call, in the order they happened.
-  std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> take() {
-    std::map<int, std::pair<std::vector<std::string>, std::vector<std::string>>> starts;
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("argv.", 0) != 0) continue;
-      const std::string n = name.substr(5);
-      starts[std::stoi(n)] = {split_nul(read_all(entry.path())),
-                              split_nul(read_all(folder.path() / ("env." + n)))};
-    }
-    for (const auto& entry : fs::directory_iterator(folder.path()))
-      if (entry.path().filename() != "git") fs::remove(entry.path());
-    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> out;
-    for (auto& [n, start] : starts) out.push_back(std::move(start));
-    return out;
-  }
-
-  vnt::bench::TempFolder folder{"vnt-bench-recorder"};
-  fs::path program;
-};
-
 void BM_Validate(benchmark::State& state) {
   Tree& tree = shared_tree();
   Case c = make_case(static_cast<int>(state.range(0)), tree);
@@ -156,20 +103,20 @@ void BM_Validate(benchmark::State& state) {
 void BM_BareChildren(benchmark::State& state) {
   Tree& tree = shared_tree();
   Case c = make_case(static_cast<int>(state.range(0)), tree);
-  Recorder recorder;
-  const vnt::git::GitContext ctx{recorder.program, tree.folder.path(), false};
+  vnt::bench::GitRecorder recorder;
+  const vnt::git::GitContext ctx{recorder.program(), tree.folder.path(), false};
   (void)vnt::orchestrator::exec::validate_postconditions(ctx, c.operation, c.movements);
   recorder.take();
   (void)vnt::orchestrator::exec::validate_postconditions(ctx, c.operation, c.movements);
   const auto children = recorder.take();
   state.counters["children"] = static_cast<double>(children.size());
   for (auto _ : state) {
-    for (const auto& [argv, env] : children) {
+    for (const auto& child : children) {
       vnt::bench::ChildOptions options;
       options.dir = tree.folder.path();
       options.keep_stdout = false;
-      options.env = env;
-      benchmark::DoNotOptimize(vnt::bench::run_child(argv, options));
+      options.env = child.env;
+      benchmark::DoNotOptimize(vnt::bench::run_child(child.argv, options));
     }
   }
 }
