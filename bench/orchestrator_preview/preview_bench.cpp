@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/bench/bench_support.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 extern char** environ;
@@ -33,25 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using vnt::OperationType;
 using vnt::orchestrator::ParameterMap;
-
-std::vector<std::string> split_nul(const std::string& data) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start < data.size()) {
-    std::size_t end = data.find('\0', start);
-    if (end == std::string::npos) end = data.size();
-    parts.push_back(data.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs argv with envp in dir, output dropped; throws when it cannot start.
 int spawn_wait(const std::vector<std::string>& args, const std::vector<std::string>* env,
@@ -139,48 +121,6 @@ struct HistoryTree : Tree {
   }
 };
 
-struct Recorded {
-  std::vector<std::string> argv;
-  std::vector<std::string> env;
-};
-
-// A git that records each start's argv and environment, then runs the real git.
-struct Recorder {
-  Recorder() {
-    char pattern[] = "/tmp/vnt-bench-recorder-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
-    program = dir / "git";
-    std::ofstream(program) << "#!/bin/sh\nn=$(ls '" << dir.string() << "' | wc -l)\n"
-                           << "printf '%s\\0' /usr/bin/git \"$@\" > '" << dir.string()
-                           << "/argv.'$n\nenv -0 > '" << dir.string() << "/env.'$n\n"
-                           << "exec /usr/bin/git \"$@\"\n";
-    ::chmod(program.c_str(), 0755);
-  }
-  // The starts since the last call, in the order they happened.
-  std::vector<Recorded> take() {
-    std::map<int, Recorded> starts;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("argv.", 0) != 0) continue;
-      const std::string n = name.substr(5);
-      starts[std::stoi(n)] = {split_nul(read_all(entry.path())),
-                              split_nul(read_all(dir / ("env." + n)))};
-    }
-    for (const auto& entry : fs::directory_iterator(dir))
-      if (entry.path().filename() != "git") fs::remove(entry.path());
-    std::vector<Recorded> out;
-    for (auto& [n, start] : starts) out.push_back(std::move(start));
-    return out;
-  }
-  ~Recorder() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir;
-  fs::path program;
-};
-
 struct Case {
   OperationType type;
   ParameterMap params;
@@ -247,15 +187,15 @@ void BM_Preview(benchmark::State& state) {
 void BM_BareChildren(benchmark::State& state) {
   Tree& tree = tree_of(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const Case c = make_case(static_cast<int>(state.range(1)), tree);
-  Recorder recorder;
-  const vnt::git::GitContext ctx{recorder.program, tree.dir, false};
+  vnt::bench::GitRecorder recorder;
+  const vnt::git::GitContext ctx{recorder.program(), tree.dir, false};
   (void)orchestrator().build_preview(ctx, c.type, "bench", c.params);  // warms the config cache
   recorder.take();
   (void)orchestrator().build_preview(ctx, c.type, "bench", c.params);
-  const std::vector<Recorded> children = recorder.take();
+  const std::vector<vnt::bench::GitRecorder::Start> children = recorder.take();
   state.counters["children"] = static_cast<double>(children.size());
   for (auto _ : state)
-    for (const Recorded& child : children) spawn_wait(child.argv, &child.env, tree.dir);
+    for (const auto& child : children) spawn_wait(child.argv, &child.env, tree.dir);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

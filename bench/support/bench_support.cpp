@@ -4,10 +4,13 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <stdexcept>
 
 extern char** environ;
@@ -176,6 +179,50 @@ TempFolder::TempFolder(const std::string& stem) {
 TempFolder::~TempFolder() {
   std::error_code ec;
   fs::remove_all(path_, ec);
+}
+
+namespace {
+
+std::vector<std::string> nul_separated(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start < data.size()) {
+    std::size_t end = data.find('\0', start);
+    if (end == std::string::npos) end = data.size();
+    parts.push_back(data.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+GitRecorder::GitRecorder() : program_(folder_.path() / "git") {
+  const std::string dir = folder_.path().string();
+  const std::string real = find_git().string();
+  std::ofstream(program_) << "#!/bin/sh\nn=$(ls '" << dir << "' | wc -l)\n"
+                          << "printf '%s\\0' '" << real << "' \"$@\" > '" << dir
+                          << "/argv.'$n\nenv -0 > '" << dir << "/env.'$n\nexec '" << real
+                          << "' \"$@\"\n";
+  if (::chmod(program_.c_str(), 0755) != 0) throw std::runtime_error("chmod failed");
+}
+
+std::vector<GitRecorder::Start> GitRecorder::take() {
+  std::map<int, Start> starts;
+  for (const auto& entry : fs::directory_iterator(folder_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("argv.", 0) != 0) continue;
+    const std::string n = name.substr(5);
+    starts[std::stoi(n)] = {nul_separated(entry.path()),
+                            nul_separated(folder_.path() / ("env." + n))};
+  }
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    if (entry.path().filename() != "git") fs::remove(entry.path());
+  std::vector<Start> out;
+  for (auto& [n, start] : starts) out.push_back(std::move(start));
+  return out;
 }
 
 }  // namespace vnt::bench

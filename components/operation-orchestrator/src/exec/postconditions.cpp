@@ -1,11 +1,125 @@
+// After the last step: the checks every operation gets, the movements the preview promised,
+// and the status that the records add up to. Nothing here moves a ref or touches the index.
+#include <algorithm>
+#include <array>
+
+#include "exec/postcondition_checks.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/status.h"
 #include "vantorel/operation-orchestrator/exec.h"
+#include "vantorel/operation-orchestrator/gitops.h"
+#include "vantorel/operation-orchestrator/parameters.h"
 
 namespace vnt::orchestrator::exec {
+namespace checks {
 
-// Placeholder until the checks land: proves nothing and claims nothing beyond the steps.
-PostconditionOutcome validate_postconditions(const git::GitContext&, OperationRecord&,
-                                             const std::vector<RefMovement>&) {
-  return {OperationStatus::Succeeded, {}};
+void CheckRun::add(std::string description, bool passed) {
+  if (!passed) failed = true;
+  note(std::move(description), passed);
+}
+
+void CheckRun::note(std::string description, bool passed) {
+  results.push_back({std::move(description), passed});
+}
+
+std::optional<std::string> CheckRun::raw(std::string_view key) const {
+  return gitops::param_raw(operation.input_parameters, key);
+}
+
+std::string CheckRun::raw_or_empty(std::string_view key) const {
+  return raw(key).value_or(std::string());
+}
+
+std::optional<std::string> CheckRun::trimmed(std::string_view key) const {
+  auto value = raw(key);
+  if (!value) return std::nullopt;
+  return std::string(text::trim_unicode_whitespace(*value));
+}
+
+bool CheckRun::flag(std::string_view key) const {
+  return gitops::param_flag(operation.input_parameters, key);
+}
+
+}  // namespace checks
+
+namespace {
+
+using checks::CheckRun;
+
+// Types whose work leaves HEAD alone and may run on a branch without commits.
+constexpr std::array<OperationType, 13> kWithoutHeadCheck = {
+    OperationType::Stage,           OperationType::Unstage,
+    OperationType::Discard,         OperationType::BranchSetUpstream,
+    OperationType::BranchUnsetUpstream, OperationType::LostWorkRecover,
+    OperationType::Fetch,           OperationType::RemoteAdd,
+    OperationType::RemoteRename,    OperationType::RemoteSetUrl,
+    OperationType::RemoteRemove,    OperationType::RemotePrune,
+    OperationType::RemoteBranchDelete};
+
+// Types after which a stop for conflict resolution is an expected result.
+constexpr std::array<OperationType, 8> kConflictCapable = {
+    OperationType::Pull,       OperationType::Merge,           OperationType::Rebase,
+    OperationType::InteractiveRebase, OperationType::CherryPick, OperationType::Revert,
+    OperationType::OperationContinue, OperationType::OperationSkip};
+
+template <std::size_t N>
+bool one_of(const std::array<OperationType, N>& types, OperationType type) {
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+constexpr std::string_view kStoppedText =
+    "Stopped for conflict resolution: the repository shows an operation in progress. Resolve "
+    "and continue, or abort from the journal's rollback plan.";
+
+void check_working_tree(CheckRun& run) {
+  auto layout = git::probe_repository_layout(run.ctx);
+  if (layout && layout->is_bare) {
+    run.note("Bare repository remains readable", true);
+    return;
+  }
+  // A layout that could not be read is no evidence of a bare repository.
+  const bool parsed = layout && git::ops::status_porcelain_v2(run.ctx, false).has_value();
+  run.add("Index and worktree state parse cleanly", parsed);
+}
+
+void check_movements(CheckRun& run) {
+  const bool peeled = run.operation.type == OperationType::TagCreate;
+  for (const RefMovement& movement : run.preview_movements) {
+    if (!movement.after) continue;
+    const std::string revision = peeled ? movement.ref + "^{}" : movement.ref;
+    const std::optional<std::string> value = gitops::rev_parse_verify(run.ctx, revision);
+    const std::string verb = peeled ? "resolves to" : "moved to";
+    run.add(movement.ref + " " + verb + " " + gitops::short_oid(movement.after),
+            value && *value == *movement.after);
+  }
+}
+
+OperationStatus settle(CheckRun& run) {
+  if (!gitops::operation_in_progress(run.ctx))
+    return run.failed ? OperationStatus::RequiresIntervention : OperationStatus::Succeeded;
+  const bool expected = one_of(kConflictCapable, run.operation.type);
+  run.note(std::string(kStoppedText), expected);
+  return expected && !run.failed ? OperationStatus::PartiallySucceeded
+                                 : OperationStatus::RequiresIntervention;
+}
+
+}  // namespace
+
+PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
+                                             OperationRecord& operation,
+                                             const std::vector<RefMovement>& preview_movements) {
+  CheckRun run{ctx, operation, preview_movements, gitops::rev_parse_verify(ctx, "HEAD"), {}};
+  if (!one_of(kWithoutHeadCheck, operation.type))
+    run.add("HEAD resolves to a commit", run.head_commit.has_value());
+  check_working_tree(run);
+  if (operation.type == OperationType::Commit || operation.type == OperationType::Amend)
+    checks::check_commit(run);
+  else
+    checks::check_operation_type(run);
+  check_movements(run);
+  const OperationStatus status = settle(run);
+  return {status, std::move(run.results)};
 }
 
 }  // namespace vnt::orchestrator::exec

@@ -72,4 +72,22 @@ class TempFolder {
   fs::path path_;
 };
 
+// A git program that records each start's arguments and environment exactly as the runner
+// gave them, then runs the real git; for replaying the children of a call started bare.
+class GitRecorder {
+ public:
+  struct Start {
+    std::vector<std::string> argv;  // the real git first
+    std::vector<std::string> env;   // "NAME=value" entries
+  };
+  GitRecorder();
+  const fs::path& program() const { return program_; }
+  // The starts since the last call, in the order they happened.
+  std::vector<Start> take();
+
+ private:
+  TempFolder folder_{"vnt-bench-recorder"};
+  fs::path program_;
+};
+
 }  // namespace vnt::bench
