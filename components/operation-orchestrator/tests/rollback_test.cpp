@@ -244,16 +244,16 @@ TEST_F(RollbackTest, ArchiveEntriesStayInsideTheWorkingTree) {
       {"file-link", false},        {"real/x.txt", true},
   };
   for (const Case& c : cases) {
-    auto confined = exec::detail::confined_archive_path(repo_.root(), c.path);
+    auto confined = exec::restoration::confined_archive_path(repo_.root(), c.path);
     EXPECT_EQ(confined.has_value(), c.ok) << c.path;
     if (!confined) {
       EXPECT_EQ(confined.error().code, "VNT-OPERATION-0002") << c.path;
     }
   }
   // A folder replaced by a link after the check is not followed either.
-  EXPECT_FALSE(exec::detail::write_new_worktree_file(repo_.root(), "link/y.txt", "x"));
+  EXPECT_FALSE(exec::restoration::write_new_worktree_file(repo_.root(), "link/y.txt", "x"));
   EXPECT_FALSE(exists(repo_ / "real/y.txt"));
-  EXPECT_TRUE(exec::detail::write_new_worktree_file(repo_.root(), "deep/er/z.txt", "z"));
+  EXPECT_TRUE(exec::restoration::write_new_worktree_file(repo_.root(), "deep/er/z.txt", "z"));
   EXPECT_EQ(read("deep/er/z.txt"), "z");
 }
 

@@ -13,7 +13,7 @@
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/paths.h"
 
-namespace vnt::orchestrator::exec::detail {
+namespace vnt::orchestrator::exec::restoration {
 namespace {
 
 std::vector<std::string> components_of(std::string_view normalized) {
@@ -74,4 +74,4 @@ Expected<void, int> write_new_worktree_file(const std::filesystem::path& worktre
   return Ok{};
 }
 
-}  // namespace vnt::orchestrator::exec::detail
+}  // namespace vnt::orchestrator::exec::restoration

@@ -8,7 +8,7 @@
 #include "vantorel/git-native-adapter/state_token.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
-namespace vnt::orchestrator::exec::detail {
+namespace vnt::orchestrator::exec::restoration {
 namespace {
 
 constexpr std::string_view kSymbolicPrefix = "ref: ";
@@ -71,4 +71,4 @@ Result<RefRestore> restore_captured_ref(const git::GitContext& ctx, std::string_
   return RefRestore::Restored;
 }
 
-}  // namespace vnt::orchestrator::exec::detail
+}  // namespace vnt::orchestrator::exec::restoration

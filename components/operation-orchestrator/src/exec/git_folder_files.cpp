@@ -13,7 +13,7 @@
 #include "vantorel/operation-orchestrator/exec.h"
 
 namespace vnt::orchestrator::exec {
-namespace detail {
+namespace restoration {
 
 Expected<void, int> write_through_lock(const std::filesystem::path& file, std::string_view bytes) {
   files::AtomicWriteOptions options;
@@ -37,17 +37,17 @@ Expected<std::string, int> read_file(const std::filesystem::path& file) {
   }
 }
 
-}  // namespace detail
+}  // namespace restoration
 
 Result<void> restore_index_file(const std::filesystem::path& git_dir, std::string_view captured) {
   const std::filesystem::path index = git_dir / "index";
   const std::filesystem::path lock = git_dir / "index.lock";
-  auto current = detail::read_file(index);
+  auto current = restoration::read_file(index);
   if (current && *current == captured) return Ok{};
   // Whoever holds the lock may be about to replace the index, whether one exists or not.
   struct stat info {};
   if (::lstat(lock.c_str(), &info) == 0) return index_locked_error(lock.string());
-  auto written = detail::write_through_lock(index, captured);
+  auto written = restoration::write_through_lock(index, captured);
   if (written) return Ok{};
   if (written.error() == EEXIST) return index_locked_error(lock.string());
   return git_operation_error("rollback",

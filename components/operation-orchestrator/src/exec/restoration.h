@@ -13,7 +13,7 @@
 #include "vantorel/git-domain/error.h"
 #include "vantorel/git-native-adapter/cli.h"
 
-namespace vnt::orchestrator::exec::detail {
+namespace vnt::orchestrator::exec::restoration {
 
 // The captured refs in list order, each name only at its first occurrence (a loose file
 // wins over "packed-refs", as in Git).
@@ -83,9 +83,9 @@ class ScratchPatch {
 // True when every byte is ASCII white space (an empty patch included).
 bool is_blank_patch(std::string_view patch);
 
-}  // namespace vnt::orchestrator::exec::detail
+}  // namespace vnt::orchestrator::exec::restoration
 
-namespace vnt::orchestrator::exec::detail {
+namespace vnt::orchestrator::exec::restoration {
 
 // Puts a checkpoint's working-tree patch back: applied only after "git apply --check"
 // passes, and counted as in place when its reverse applies. False when neither holds (or the
@@ -94,4 +94,4 @@ bool put_back_working_tree(const checkpoint::CheckpointStore& store, const git::
                            std::string_view repository_id,
                            const std::optional<std::string>& patch);
 
-}  // namespace vnt::orchestrator::exec::detail
+}  // namespace vnt::orchestrator::exec::restoration

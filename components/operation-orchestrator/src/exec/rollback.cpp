@@ -46,9 +46,9 @@ Result<void> restore_missing_untracked(const checkpoint::CheckpointStore& store,
   if (!archive) return Ok{};
   VNT_TRY(std::vector<tar::Entry> entries, tar::read_ustar(*archive));
   for (const tar::Entry& entry : entries) {
-    VNT_TRY(std::string relative, detail::confined_archive_path(ctx.working_dir, entry.path));
+    VNT_TRY(std::string relative, restoration::confined_archive_path(ctx.working_dir, entry.path));
     if (exists_now(ctx.working_dir / relative)) continue;
-    auto written = detail::write_new_worktree_file(ctx.working_dir, relative, entry.bytes);
+    auto written = restoration::write_new_worktree_file(ctx.working_dir, relative, entry.bytes);
     if (!written && written.error() != EEXIST)
       return git_operation_error("rollback", "cannot restore untracked file \"" + relative +
                                                  "\": " + files::error_text(written.error()));
@@ -64,12 +64,12 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
                                     const git::GitContext& ctx, std::string_view repository_id,
                                     std::string_view checkpoint_id) {
   for (const auto& [name, value] :
-       detail::first_occurrences(store.read_captured_refs(repository_id, checkpoint_id))) {
-    VNT_TRY_VOID(detail::restore_captured_ref(ctx, name, value));
+       restoration::first_occurrences(store.read_captured_refs(repository_id, checkpoint_id))) {
+    VNT_TRY_VOID(restoration::restore_captured_ref(ctx, name, value));
   }
   if (auto head = store.read_capsule_file(repository_id, checkpoint_id, "HEAD")) {
     VNT_TRY(fs::path git_dir, git::resolve_git_dir(ctx));
-    if (auto written = detail::write_through_lock(git_dir / "HEAD", *head); !written)
+    if (auto written = restoration::write_through_lock(git_dir / "HEAD", *head); !written)
       return git_operation_error(
           "rollback", "cannot restore HEAD: " + write_failure_text(written.error(), git_dir / "HEAD"));
   }
@@ -84,7 +84,7 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
                             true);
   }
   RollbackReport report;
-  report.working_tree_restored = detail::put_back_working_tree(
+  report.working_tree_restored = restoration::put_back_working_tree(
       store, ctx, repository_id,
       store.read_capsule_file(repository_id, checkpoint_id, "unstaged.patch"));
   VNT_TRY_VOID(restore_missing_untracked(store, ctx, repository_id, checkpoint_id));

@@ -13,7 +13,7 @@
 #include "vantorel/operation-orchestrator/exec.h"
 
 namespace vnt::orchestrator::exec {
-namespace detail {
+namespace restoration {
 
 bool is_blank_patch(std::string_view patch) {
   return patch.find_first_not_of(" \t\n\f\r") == std::string_view::npos;
@@ -78,13 +78,13 @@ bool put_back_working_tree(const checkpoint::CheckpointStore& store, const git::
   return applies(*file, ctx, {"--check", "--reverse"});
 }
 
-}  // namespace detail
+}  // namespace restoration
 
 void apply_patch_best_effort(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
                              std::string_view repository_id,
                              const std::optional<std::string>& patch, bool cached) {
-  if (!patch || detail::is_blank_patch(*patch)) return;
-  auto file = detail::ScratchPatch::write(store, repository_id, detail::rollback_patch_name(),
+  if (!patch || restoration::is_blank_patch(*patch)) return;
+  auto file = restoration::ScratchPatch::write(store, repository_id, restoration::rollback_patch_name(),
                                           *patch);
   if (!file) return;
   std::vector<std::string> options;

@@ -33,7 +33,7 @@ bool exists_now(const fs::path& path) {
 }
 
 std::string short_value(std::string_view value) {
-  if (auto target = exec::detail::symbolic_target(value)) return std::string(*target);
+  if (auto target = exec::restoration::symbolic_target(value)) return std::string(*target);
   return std::string(value.substr(0, 7));
 }
 
@@ -44,21 +44,21 @@ std::optional<std::string> read(const RestoreRun& run, std::string_view name) {
 Result<void> restore_refs(RestoreRun& run) {
   std::uint32_t restored = 0;
   std::vector<RefMovement> walked;
-  for (const auto& [name, value] : exec::detail::first_occurrences(
+  for (const auto& [name, value] : exec::restoration::first_occurrences(
            run.store.read_captured_refs(run.repository_id, run.capsule_id))) {
-    auto outcome = exec::detail::restore_captured_ref(run.ctx, name, value);
+    auto outcome = exec::restoration::restore_captured_ref(run.ctx, name, value);
     if (!outcome) {
       run.conflicts.push_back("ref " + name + " could not be restored to " + short_value(value) +
                               " (it moved independently)");
-    } else if (*outcome == exec::detail::RefRestore::Restored) {
+    } else if (*outcome == exec::restoration::RefRestore::Restored) {
       ++restored;
     }
     // A symbolic ref holds a name, not an object id: it has no place among the movements.
-    if (!exec::detail::symbolic_target(value)) walked.push_back({name, std::nullopt, value});
+    if (!exec::restoration::symbolic_target(value)) walked.push_back({name, std::nullopt, value});
   }
   if (auto head = read(run, "HEAD")) {
     VNT_TRY(fs::path git_dir, git::resolve_git_dir(run.ctx));
-    if (!exec::detail::write_through_lock(git_dir / "HEAD", *head))
+    if (!exec::restoration::write_through_lock(git_dir / "HEAD", *head))
       run.conflicts.emplace_back("HEAD could not be restored");
   }
   push_completed_step(run.operation, "restore-refs",
@@ -103,13 +103,13 @@ Result<void> restore_untracked(RestoreRun& run) {
   const fs::path& folder = run.ctx.working_dir;
   std::uint32_t collisions = 0;
   for (const tar::Entry& entry : entries) {
-    VNT_TRY(std::string relative, exec::detail::confined_archive_path(folder, entry.path));
+    VNT_TRY(std::string relative, exec::restoration::confined_archive_path(folder, entry.path));
     std::string target = relative;
     if (exists_now(folder / relative)) {
       ++collisions;
       target = collision_free_path(folder, relative).lexically_relative(folder).generic_string();
     }
-    if (!exec::detail::write_new_worktree_file(folder, target, entry.bytes))
+    if (!exec::restoration::write_new_worktree_file(folder, target, entry.bytes))
       run.conflicts.push_back("could not write " + relative);
   }
   push_completed_step(run.operation, "restore-untracked",
@@ -124,7 +124,7 @@ Result<void> restore_operation_state(RestoreRun& run) {
   std::uint32_t restored = 0;
   for (std::string_view marker : kMarkers) {
     auto bytes = read(run, "operation-state/" + std::string(marker));
-    if (bytes && exec::detail::write_through_lock(git_dir / marker, *bytes)) ++restored;
+    if (bytes && exec::restoration::write_through_lock(git_dir / marker, *bytes)) ++restored;
   }
   run.notes.push_back(std::to_string(restored) +
                       " operation marker(s) restored; rebase state is not restored in v1");
@@ -170,7 +170,7 @@ Result<void> apply_cached_patch(const checkpoint::CheckpointStore& store,
                                 bool cached) {
   auto patch = store.read_capsule_file(repository_id, capsule_id, file_name);
   if (!patch || patch->empty()) return Ok{};
-  auto file = exec::detail::ScratchPatch::write(store, repository_id, file_name, *patch);
+  auto file = exec::restoration::ScratchPatch::write(store, repository_id, file_name, *patch);
   if (!file) {
     if (file.error().folder) return *file.error().folder;
     return store_error("cannot stage patch: " + files::error_text(file.error().error));
