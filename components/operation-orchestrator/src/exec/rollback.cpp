@@ -1,18 +1,123 @@
+// Putting a failed operation back to its safety checkpoint. Nothing is deleted on the way:
+// refs and files the operation created stay, existing files are never overwritten, and the
+// checkpoint stays for a later manual restore.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "exec/restoration.h"
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
+#include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
 namespace vnt::orchestrator::exec {
+namespace {
 
-// Placeholder until the restoration lands: nothing is put back, so the operation ends failed.
+namespace fs = std::filesystem;
+
+std::string working_tree_left_text(std::string_view checkpoint_id) {
+  return "Working-tree changes could not be put back; they remain in unstaged.patch of "
+         "checkpoint " +
+         std::string(checkpoint_id);
+}
+
+std::string write_failure_text(int error, const fs::path& file) {
+  std::string text = files::error_text(error);
+  if (error == EEXIST) text += " (\"" + file.string() + ".lock\" is in place)";
+  return text;
+}
+
+bool exists_now(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Archived untracked files whose paths are free again (a clean or discard removed them).
+Result<void> restore_missing_untracked(const checkpoint::CheckpointStore& store,
+                                       const git::GitContext& ctx, std::string_view repository_id,
+                                       std::string_view checkpoint_id) {
+  auto archive = store.read_capsule_file(repository_id, checkpoint_id, "untracked-files.tar");
+  if (!archive) return Ok{};
+  VNT_TRY(std::vector<tar::Entry> entries, tar::read_ustar(*archive));
+  for (const tar::Entry& entry : entries) {
+    VNT_TRY(std::string relative, restoration::confined_archive_path(ctx.working_dir, entry.path));
+    if (exists_now(ctx.working_dir / relative)) continue;
+    auto written = restoration::write_new_worktree_file(ctx.working_dir, relative, entry.bytes);
+    if (!written && written.error() != EEXIST)
+      return git_operation_error("rollback", "cannot restore untracked file \"" + relative +
+                                                 "\": " + files::error_text(written.error()));
+  }
+  return Ok{};
+}
+
+struct RollbackReport {
+  bool working_tree_restored = true;
+};
+
+Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
+                                    const git::GitContext& ctx, std::string_view repository_id,
+                                    std::string_view checkpoint_id) {
+  for (const auto& [name, value] :
+       restoration::first_occurrences(store.read_captured_refs(repository_id, checkpoint_id))) {
+    VNT_TRY_VOID(restoration::restore_captured_ref(ctx, name, value));
+  }
+  if (auto head = store.read_capsule_file(repository_id, checkpoint_id, "HEAD")) {
+    VNT_TRY(fs::path git_dir, git::resolve_git_dir(ctx));
+    if (auto written = restoration::write_through_lock(git_dir / "HEAD", *head); !written)
+      return git_operation_error(
+          "rollback", "cannot restore HEAD: " + write_failure_text(written.error(), git_dir / "HEAD"));
+  }
+  if (auto index = store.read_capsule_file(repository_id, checkpoint_id, "index.original")) {
+    VNT_TRY(fs::path git_dir, git::resolve_git_dir(ctx));
+    VNT_TRY_VOID(restore_index_file(git_dir, *index));
+  } else {
+    // The exact index capture already holds the staged changes; only without one are they
+    // replayed from the patch.
+    apply_patch_best_effort(store, ctx, repository_id,
+                            store.read_capsule_file(repository_id, checkpoint_id, "staged.patch"),
+                            true);
+  }
+  RollbackReport report;
+  report.working_tree_restored = restoration::put_back_working_tree(
+      store, ctx, repository_id,
+      store.read_capsule_file(repository_id, checkpoint_id, "unstaged.patch"));
+  VNT_TRY_VOID(restore_missing_untracked(store, ctx, repository_id, checkpoint_id));
+  return report;
+}
+
+}  // namespace
+
 OperationRecord rollback_from_checkpoint(const OperationOrchestrator& orchestrator,
                                          const git::GitContext& ctx,
                                          std::string_view repository_id,
                                          OperationRecord operation, VntError,
                                          std::string_view before_state_hash) {
-  operation.status = OperationStatus::Failed;
+  const bool attempted = operation.rollback_plan.available && operation.checkpoint_id.has_value();
+  if (!attempted) {
+    operation.status = OperationStatus::Failed;
+  } else {
+    const std::string checkpoint_id = *operation.checkpoint_id;
+    emit_progress(orchestrator.event_sink(), operation, 95, "Rolling back from checkpoint");
+    auto rolled = run_rollback(orchestrator.checkpoint_store(), ctx, repository_id, checkpoint_id);
+    if (!rolled) {
+      operation.status = OperationStatus::RequiresIntervention;
+      operation.validation_results.push_back(
+          {"Rollback from checkpoint failed: " + rolled.error().fmt_display(), false});
+    } else if (!rolled->working_tree_restored) {
+      operation.status = OperationStatus::RequiresIntervention;
+      operation.validation_results.push_back({working_tree_left_text(checkpoint_id), false});
+    } else {
+      operation.status = OperationStatus::RolledBack;
+      operation.validation_results.push_back(
+          {"Repository restored from checkpoint " + checkpoint_id + " after the failure", true});
+    }
+  }
   operation.completed_at = now_utc_text();
   if (auto written = journal::update_operation(orchestrator.journal(), operation); !written) {
     return capture_after_journal_failure(orchestrator, ctx, repository_id, std::move(operation),
@@ -22,20 +127,20 @@ OperationRecord rollback_from_checkpoint(const OperationOrchestrator& orchestrat
   if (const auto& audit = orchestrator.policy_audit_sink()) {
     audit->record(std::string(repository_id), operation);
   }
-  if (const auto& events = orchestrator.event_sink()) {
-    events->repository_changed(std::string(repository_id));
+  if (attempted) {
+    if (const auto& events = orchestrator.event_sink()) {
+      events->repository_changed(std::string(repository_id));
+    }
   }
   return operation;
 }
 
-Result<void> rollback_steps(const checkpoint::CheckpointStore&, const git::GitContext&,
-                            std::string_view, std::string_view) {
-  return git_operation_error("rollback",
-                             "Rollback from a checkpoint is not available in this build.");
-}
-
-Result<void> restore_index_file(const std::filesystem::path&, std::string_view) {
-  return git_operation_error("index restore", "Index restore is not available in this build.");
+Result<void> rollback_steps(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
+                            std::string_view repository_id, std::string_view checkpoint_id) {
+  VNT_TRY(RollbackReport report, run_rollback(store, ctx, repository_id, checkpoint_id));
+  if (!report.working_tree_restored)
+    return git_operation_error("rollback", working_tree_left_text(checkpoint_id));
+  return Ok{};
 }
 
 }  // namespace vnt::orchestrator::exec

@@ -149,11 +149,19 @@ OperationRecord rollback_from_checkpoint(const OperationOrchestrator& orchestrat
                                          std::string_view repository_id,
                                          OperationRecord operation, VntError failure,
                                          std::string_view before_state_hash);
-// Restores refs, HEAD, index, staged and working-tree changes from one checkpoint folder;
-// stops at the first error, keeping what was restored before it.
+// Restores refs, HEAD, index, staged and working-tree changes and the untracked files that
+// are missing now from one checkpoint folder; stops at the first error, keeping what was
+// restored before it. Working-tree changes that cannot be put back are an error too.
 Result<void> rollback_steps(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
                             std::string_view repository_id, std::string_view checkpoint_id);
 // Writes `captured` as the repository's index the way Git does (through "index.lock").
+// An index lock in place refuses the write (VNT-OPERATION-0012) unless the index already
+// holds `captured`.
 Result<void> restore_index_file(const std::filesystem::path& git_dir, std::string_view captured);
+// "git apply" (with "--cached" for the index) of a patch from a private scratch file of the
+// store. A blank or absent patch is skipped; a failure of any kind is ignored.
+void apply_patch_best_effort(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
+                             std::string_view repository_id,
+                             const std::optional<std::string>& patch, bool cached);
 
 }  // namespace vnt::orchestrator::exec

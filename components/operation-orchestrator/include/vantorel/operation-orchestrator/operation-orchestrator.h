@@ -7,3 +7,4 @@
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 #include "vantorel/operation-orchestrator/parameters.h"
+#include "vantorel/operation-orchestrator/restore.h"

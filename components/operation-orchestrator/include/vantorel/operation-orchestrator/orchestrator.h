@@ -24,6 +24,10 @@
 #include "vantorel/operation-orchestrator/parameters.h"
 #include "vantorel/policy-engine/policy_hook.h"
 
+namespace vnt::orchestrator::restore {
+struct RestoreRequest;
+}
+
 namespace vnt::orchestrator {
 
 // Where a running operation stands, as the user interface shows it.
@@ -215,6 +219,11 @@ class OperationOrchestrator {
                                                     std::string_view repository_id,
                                                     OperationType type, std::string_view intent,
                                                     const ParameterMap& parameters);
+
+  // Restores the repository from a checkpoint, a capsule or a flight event (see restore.h);
+  // the result or error of the restore, unchanged.
+  Result<OperationRecord> restore(const git::GitContext& ctx,
+                                  const restore::RestoreRequest& request);
 
   // --- Pinned parameters and commit checks (on the planner's working copy) --------------
 

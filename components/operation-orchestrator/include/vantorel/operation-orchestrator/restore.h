@@ -1,0 +1,78 @@
+// Restoring a repository, domain by domain, from a checkpoint, a capsule or a flight event.
+// A restore is itself a journaled "capsule-restore" operation that first captures the
+// current state, so it can in turn be undone; problems inside a domain are collected as
+// conflicts instead of stopping it, and work that exists now is never overwritten without
+// a trace.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/checkpoint-store/checkpoint-store.h"
+#include "vantorel/flight-recorder/flight_event.h"
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/operation-journal/operation_model.h"
+
+namespace vnt::orchestrator {
+class OperationOrchestrator;
+}
+
+namespace vnt::orchestrator::restore {
+
+// What "operation_restore" and "flight_restore" ask for. A flight event wins over the
+// checkpoint, the checkpoint over the capsule.
+struct RestoreRequest {
+  std::string repository_id;
+  std::optional<std::string> checkpoint_id;
+  std::optional<std::string> capsule_id;
+  std::optional<std::string> flight_event_id;
+  std::vector<checkpoint::CapsuleDomain> domains;
+  friend bool operator==(const RestoreRequest&, const RestoreRequest&) = default;
+};
+
+// Runs the whole restore under the repository's lease and returns the restore operation's
+// final record. Refusals before anything is journaled (unknown ids, a corrupt capsule, the
+// domain choice, a busy repository) leave no trace but the integrity verdict. A failure after
+// the journal row ends that row "failed" when nothing was changed yet and
+// "requires-intervention" once a domain step ran, and is returned.
+Result<OperationRecord> restore_repository(OperationOrchestrator& orchestrator,
+                                           const git::GitContext& ctx,
+                                           const RestoreRequest& request);
+
+// The domains to restore: "complete" alone means every restorable domain the capsule has;
+// otherwise the requested ones in order of first mention. VNT-OPERATION-0002 for an empty
+// request, "complete" with others, "config", or a domain the capsule lacks.
+Result<std::vector<checkpoint::CapsuleDomain>> select_restore_domains(
+    const std::vector<checkpoint::CapsuleDomain>& captured,
+    const std::vector<checkpoint::CapsuleDomain>& requested);
+
+// Appends one completed executed step (next sequence, now as start and end).
+void push_completed_step(OperationRecord& operation, std::string_view label,
+                         std::optional<std::string> summary);
+
+// "git apply" (with "--cached" for the index) of the capsule's patch `file_name` from a
+// scratch folder of the store; nothing to do for an absent or empty patch. Errors: the
+// scratch folder's, VNT-STORE-0001 "cannot stage patch: …", the runner's, or VNT-OPERATION-0001
+// with Git's message when Git refuses the patch.
+Result<void> apply_cached_patch(const checkpoint::CheckpointStore& store,
+                                const git::GitContext& ctx, std::string_view repository_id,
+                                std::string_view capsule_id, std::string_view file_name,
+                                bool cached);
+
+// `relative` with ".restored", ".restored-2" … ".restored-99", the first that is free inside
+// `folder`; after that ".restored-{uuid}" unchecked.
+std::filesystem::path collision_free_path(const std::filesystem::path& folder,
+                                          std::string_view relative);
+
+// For a flight event without a checkpoint: recreates the refs the event saw before it that
+// do not exist now, and touches nothing else.
+Result<OperationRecord> restore_refs_from_flight_event(OperationOrchestrator& orchestrator,
+                                                       const git::GitContext& ctx,
+                                                       const RestoreRequest& request,
+                                                       const flight::FlightEvent& event);
+
+}  // namespace vnt::orchestrator::restore

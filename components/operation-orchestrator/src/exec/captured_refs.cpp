@@ -1,0 +1,74 @@
+// Captured refs put back by compare-and-swap, symbolic refs by "symbolic-ref".
+#include <set>
+#include <string>
+#include <utility>
+
+#include "exec/restoration.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/state_token.h"
+#include "vantorel/operation-orchestrator/gitops.h"
+
+namespace vnt::orchestrator::exec::restoration {
+namespace {
+
+constexpr std::string_view kSymbolicPrefix = "ref: ";
+
+Result<void> check_ref_name(std::string_view name, std::string_view label) {
+  if (!name.starts_with("refs/"))
+    return invalid_request_error("captured " + std::string(label) + " \"" + std::string(name) +
+                                 "\" does not start with refs/");
+  return gitops::validate_git_argument(name, label);
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  return text;
+}
+
+Result<RefRestore> restore_symbolic(const git::GitContext& ctx, std::string_view name,
+                                    std::string_view target) {
+  VNT_TRY_VOID(check_ref_name(target, "symbolic ref target"));
+  VNT_TRY(git::GitOutput now, git::run_git_unchecked(ctx, {"symbolic-ref", "--quiet",
+                                                           std::string(name)}));
+  // 0: a symbolic ref; 1: missing or not symbolic. Anything else is Git failing.
+  if (now.exit_code == 0 && trimmed(now.stdout_bytes) == target) return RefRestore::AlreadyThere;
+  if (now.exit_code != 0 && now.exit_code != 1)
+    VNT_TRY_VOID(git::run_git_checked(ctx, {"symbolic-ref", "--quiet", std::string(name)}));
+  VNT_TRY_VOID(
+      git::run_git_checked(ctx, {"symbolic-ref", std::string(name), std::string(target)}));
+  return RefRestore::Restored;
+}
+
+}  // namespace
+
+std::vector<checkpoint::CapturedRef> first_occurrences(std::vector<checkpoint::CapturedRef> refs) {
+  std::set<std::string> seen;
+  std::vector<checkpoint::CapturedRef> out;
+  for (auto& entry : refs) {
+    if (seen.insert(entry.first).second) out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+std::optional<std::string_view> symbolic_target(std::string_view value) {
+  if (!value.starts_with(kSymbolicPrefix)) return std::nullopt;
+  return value.substr(kSymbolicPrefix.size());
+}
+
+Result<RefRestore> restore_captured_ref(const git::GitContext& ctx, std::string_view name,
+                                        std::string_view value) {
+  VNT_TRY_VOID(check_ref_name(name, "reference"));
+  if (auto target = symbolic_target(value)) return restore_symbolic(ctx, name, *target);
+  if (!git::is_full_object_id(value))
+    return invalid_request_error("captured value of \"" + std::string(name) +
+                                 "\" is not an object id");
+  const std::optional<std::string> current = gitops::rev_parse_verify(ctx, name);
+  if (current && *current == value) return RefRestore::AlreadyThere;
+  std::vector<std::string> args = {"update-ref", std::string(name), std::string(value)};
+  if (current) args.push_back(*current);
+  VNT_TRY_VOID(git::run_git_checked(ctx, args));
+  return RefRestore::Restored;
+}
+
+}  // namespace vnt::orchestrator::exec::restoration

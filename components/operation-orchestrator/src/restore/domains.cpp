@@ -1,0 +1,195 @@
+// The six capsule domains put back: refs by compare-and-swap, the index never over Git's
+// lock, patches with Git, untracked files beside (never over) files that exist now, and
+// the operation markers.
+#include "restore/domains.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "exec/restoration.h"
+#include "vantorel/crypto/crypto.h"
+#include "vantorel/files/files.h"
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/operation-orchestrator/exec.h"
+#include "vantorel/operation-orchestrator/restore.h"
+
+namespace vnt::orchestrator::restore {
+namespace detail {
+namespace {
+
+namespace fs = std::filesystem;
+using checkpoint::CapsuleDomain;
+
+constexpr std::string_view kMarkers[] = {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD",
+                                         "ORIG_HEAD", "MERGE_MSG"};
+
+bool exists_now(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string short_value(std::string_view value) {
+  if (auto target = exec::restoration::symbolic_target(value)) return std::string(*target);
+  return std::string(value.substr(0, 7));
+}
+
+std::optional<std::string> read(const RestoreRun& run, std::string_view name) {
+  return run.store.read_capsule_file(run.repository_id, run.capsule_id, name);
+}
+
+Result<void> restore_refs(RestoreRun& run) {
+  std::uint32_t restored = 0;
+  std::vector<RefMovement> walked;
+  for (const auto& [name, value] : exec::restoration::first_occurrences(
+           run.store.read_captured_refs(run.repository_id, run.capsule_id))) {
+    auto outcome = exec::restoration::restore_captured_ref(run.ctx, name, value);
+    if (!outcome) {
+      run.conflicts.push_back("ref " + name + " could not be restored to " + short_value(value) +
+                              " (it moved independently)");
+    } else if (*outcome == exec::restoration::RefRestore::Restored) {
+      ++restored;
+    }
+    // A symbolic ref holds a name, not an object id: it has no place among the movements.
+    if (!exec::restoration::symbolic_target(value)) walked.push_back({name, std::nullopt, value});
+  }
+  if (auto head = read(run, "HEAD")) {
+    VNT_TRY(fs::path git_dir, git::resolve_git_dir(run.ctx));
+    if (!exec::restoration::write_through_lock(git_dir / "HEAD", *head))
+      run.conflicts.emplace_back("HEAD could not be restored");
+  }
+  push_completed_step(run.operation, "restore-refs",
+                      std::to_string(restored) + " ref(s) restored (compare-and-swap)");
+  run.operation.affected_refs = std::move(walked);
+  return Ok{};
+}
+
+Result<void> restore_index(RestoreRun& run) {
+  auto index = read(run, "index.original");
+  if (!index) {
+    run.notes.emplace_back("the capsule has no index capture (repo had no index)");
+    return Ok{};
+  }
+  VNT_TRY(fs::path git_dir, git::resolve_git_dir(run.ctx));
+  if (auto restored = exec::restore_index_file(git_dir, *index); !restored) {
+    run.conflicts.push_back("index restore failed: " + restored.error().fmt_display());
+    return Ok{};
+  }
+  push_completed_step(run.operation, "restore-index", std::nullopt);
+  return Ok{};
+}
+
+void restore_patch(RestoreRun& run, std::string_view file_name, bool cached,
+                   std::string_view label, std::string_view conflict) {
+  auto applied =
+      apply_cached_patch(run.store, run.ctx, run.repository_id, run.capsule_id, file_name, cached);
+  if (!applied) {
+    run.conflicts.push_back(std::string(conflict) + applied.error().fmt_display());
+    return;
+  }
+  push_completed_step(run.operation, label, std::nullopt);
+}
+
+Result<void> restore_untracked(RestoreRun& run) {
+  auto archive = read(run, "untracked-files.tar");
+  if (!archive) {
+    run.notes.emplace_back("the capsule has no untracked archive (light checkpoint)");
+    return Ok{};
+  }
+  VNT_TRY(std::vector<tar::Entry> entries, tar::read_ustar(*archive));
+  const fs::path& folder = run.ctx.working_dir;
+  std::uint32_t collisions = 0;
+  for (const tar::Entry& entry : entries) {
+    VNT_TRY(std::string relative, exec::restoration::confined_archive_path(folder, entry.path));
+    std::string target = relative;
+    if (exists_now(folder / relative)) {
+      ++collisions;
+      target = collision_free_path(folder, relative).lexically_relative(folder).generic_string();
+    }
+    if (!exec::restoration::write_new_worktree_file(folder, target, entry.bytes))
+      run.conflicts.push_back("could not write " + relative);
+  }
+  push_completed_step(run.operation, "restore-untracked",
+                      std::to_string(entries.size()) + " file(s) restored, " +
+                          std::to_string(collisions) +
+                          " collision(s) written with a .restored suffix");
+  return Ok{};
+}
+
+Result<void> restore_operation_state(RestoreRun& run) {
+  VNT_TRY(fs::path git_dir, git::resolve_git_dir(run.ctx));
+  std::uint32_t restored = 0;
+  for (std::string_view marker : kMarkers) {
+    auto bytes = read(run, "operation-state/" + std::string(marker));
+    if (bytes && exec::restoration::write_through_lock(git_dir / marker, *bytes)) ++restored;
+  }
+  run.notes.push_back(std::to_string(restored) +
+                      " operation marker(s) restored; rebase state is not restored in v1");
+  push_completed_step(run.operation, "restore-operation-state", std::nullopt);
+  return Ok{};
+}
+
+}  // namespace
+
+Result<void> run_domain(RestoreRun& run, CapsuleDomain domain) {
+  switch (domain) {
+    case CapsuleDomain::Refs:
+      return restore_refs(run);
+    case CapsuleDomain::Index:
+      return restore_index(run);
+    case CapsuleDomain::StagedChanges:
+      if (run.index_selected) {
+        run.notes.emplace_back("staged patch skipped: the exact index capture was restored");
+        return Ok{};
+      }
+      restore_patch(run, "staged.patch", true, "restore-staged", "staged patch did not apply: ");
+      return Ok{};
+    case CapsuleDomain::WorkingChanges:
+      restore_patch(run, "unstaged.patch", false, "restore-working",
+                    "working-tree patch did not apply: ");
+      return Ok{};
+    case CapsuleDomain::UntrackedFiles:
+      return restore_untracked(run);
+    case CapsuleDomain::OperationState:
+      return restore_operation_state(run);
+    case CapsuleDomain::Config:
+    case CapsuleDomain::Complete:
+      break;
+  }
+  return Ok{};
+}
+
+}  // namespace detail
+
+Result<void> apply_cached_patch(const checkpoint::CheckpointStore& store,
+                                const git::GitContext& ctx, std::string_view repository_id,
+                                std::string_view capsule_id, std::string_view file_name,
+                                bool cached) {
+  auto patch = store.read_capsule_file(repository_id, capsule_id, file_name);
+  if (!patch || patch->empty()) return Ok{};
+  auto file = exec::restoration::ScratchPatch::write(store, repository_id, file_name, *patch);
+  if (!file) {
+    if (file.error().folder) return *file.error().folder;
+    return store_error("cannot stage patch: " + files::error_text(file.error().error));
+  }
+  std::vector<std::string> options;
+  if (cached) options.push_back("--cached");
+  VNT_TRY(git::GitOutput run, file->apply(ctx, options));
+  if (run.exit_code != 0) return git_operation_error("restore", run.stderr_text);
+  return Ok{};
+}
+
+std::filesystem::path collision_free_path(const std::filesystem::path& folder,
+                                          std::string_view relative) {
+  for (int n = 1; n <= 99; ++n) {
+    const std::string suffix = n == 1 ? ".restored" : ".restored-" + std::to_string(n);
+    std::filesystem::path candidate = folder / (std::string(relative) + suffix);
+    if (!detail::exists_now(candidate)) return candidate;
+  }
+  return folder / (std::string(relative) + ".restored-" + crypto::uuid_v4());
+}
+
+}  // namespace vnt::orchestrator::restore

@@ -1,0 +1,33 @@
+// The domain steps of one restore, run in the fixed order by the restore itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vantorel/checkpoint-store/checkpoint-store.h"
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/operation-journal/operation_model.h"
+
+namespace vnt::orchestrator::restore::detail {
+
+// What one restore carries from step to step.
+struct RestoreRun {
+  const checkpoint::CheckpointStore& store;
+  const git::GitContext& ctx;
+  std::string repository_id;
+  std::string capsule_id;
+  OperationRecord& operation;
+  bool index_selected = false;
+  // Passed results: what was not done but is no failure.
+  std::vector<std::string> notes;
+  // Domain problems: the restore goes on and ends "requires-intervention".
+  std::vector<std::string> conflicts;
+};
+
+// Runs one restorable domain. An error ends the whole restore at once (the Git folder
+// cannot be found, the archive cannot be read or names a path outside the working tree);
+// what earlier steps and entries wrote stays.
+Result<void> run_domain(RestoreRun& run, checkpoint::CapsuleDomain domain);
+
+}  // namespace vnt::orchestrator::restore::detail

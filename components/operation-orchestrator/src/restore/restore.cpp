@@ -1,0 +1,164 @@
+// Routing a restore request, choosing its domains, and the frame every restore from a
+// checkpoint or capsule runs in: lease, journal row, fresh capture, domains, final checks.
+#include "vantorel/operation-orchestrator/restore.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "restore/domains.h"
+#include "restore/restore_record.h"
+#include "vantorel/crypto/crypto.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/time.h"
+#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-orchestrator/gitops.h"
+#include "vantorel/operation-orchestrator/orchestrator.h"
+
+namespace vnt::orchestrator::restore {
+namespace {
+
+using checkpoint::CapsuleDomain;
+
+constexpr CapsuleDomain kRestoreOrder[] = {
+    CapsuleDomain::Refs,           CapsuleDomain::Index,          CapsuleDomain::StagedChanges,
+    CapsuleDomain::WorkingChanges, CapsuleDomain::UntrackedFiles, CapsuleDomain::OperationState};
+
+bool contains(const std::vector<CapsuleDomain>& domains, CapsuleDomain domain) {
+  return std::find(domains.begin(), domains.end(), domain) != domains.end();
+}
+
+std::string joined_domains(const std::vector<CapsuleDomain>& domains, std::string_view separator) {
+  std::string out;
+  for (CapsuleDomain domain : domains) {
+    if (!out.empty()) out += separator;
+    out += checkpoint::domain_text(domain);
+  }
+  return out;
+}
+
+Result<OperationRecord> restore_from_capsule(OperationOrchestrator& orchestrator,
+                                             const git::GitContext& ctx,
+                                             const RestoreRequest& request,
+                                             const std::string& capsule_id) {
+  const checkpoint::CheckpointStore& store = orchestrator.checkpoint_store();
+  const std::string& repository_id = request.repository_id;
+  VNT_TRY(std::optional<checkpoint::CapsuleRecord> capsule,
+          store.get_capsule(repository_id, capsule_id));
+  if (!capsule) return invalid_request_error("unknown checkpoint \"" + capsule_id + "\"");
+  VNT_TRY(checkpoint::CapsuleIntegrity integrity, store.verify_integrity(repository_id, capsule_id));
+  if (integrity == checkpoint::CapsuleIntegrity::Corrupt)
+    return git_operation_error(
+        "restore", "The capsule failed integrity verification (checksum mismatch). It was not used.");
+  VNT_TRY(std::vector<CapsuleDomain> selected,
+          select_restore_domains(capsule->domains, request.domains));
+  VNT_TRY(RepositoryLease lease, orchestrator.acquire_repository_lease(repository_id));
+
+  OperationRecord operation = detail::new_restore_operation(repository_id);
+  operation.intent =
+      "Restore " + joined_domains(request.domains, ", ") + " from " + capsule_id;
+  operation.input_parameters["capsuleId"] = capsule_id;
+  operation.input_parameters["domains"] = joined_domains(request.domains, ",");
+  VNT_TRY_VOID(journal::record_operation(orchestrator.journal(), operation, std::nullopt));
+
+  auto fresh = store.capture(ctx, repository_id, checkpoint::CapsuleType::Standard,
+                             "pre-restore " + operation.id, checkpoint::CapsuleCreator::Operation,
+                             operation.id, orchestrator.checkpoint_retention_days());
+  if (!fresh) return detail::end_after_failure(orchestrator, operation, fresh.error(), false);
+  operation.checkpoint_id = fresh->id;
+  operation.rollback_plan.checkpoint_id = fresh->id;
+  push_completed_step(operation, "checkpoint", "fresh checkpoint captured");
+
+  detail::RestoreRun run{store, ctx, repository_id, capsule_id, operation, false, {}, {}};
+  run.index_selected = contains(selected, CapsuleDomain::Index);
+  for (CapsuleDomain domain : kRestoreOrder) {
+    if (!contains(selected, domain)) continue;
+    if (auto ran = detail::run_domain(run, domain); !ran)
+      return detail::end_after_failure(orchestrator, operation, ran.error(), true);
+  }
+
+  for (const std::string& note : run.notes) operation.validation_results.push_back({note, true});
+  const bool head_resolves = gitops::rev_parse_verify(ctx, "HEAD").has_value();
+  operation.validation_results.push_back({"HEAD resolves to a commit", head_resolves});
+  const bool status_parses = git::ops::status_porcelain_v2(ctx, false).has_value();
+  operation.validation_results.push_back({"Repository state parses cleanly", status_parses});
+  if (head_resolves && status_parses && run.conflicts.empty()) {
+    operation.status = OperationStatus::Succeeded;
+  } else {
+    operation.status = OperationStatus::RequiresIntervention;
+    operation.redacted_error = "Restore finished with conflicts: " + detail::joined_texts(run.conflicts);
+  }
+  return detail::finish_restore(orchestrator, std::move(operation));
+}
+
+}  // namespace
+
+Result<std::vector<CapsuleDomain>> select_restore_domains(
+    const std::vector<CapsuleDomain>& captured, const std::vector<CapsuleDomain>& requested) {
+  if (requested.empty())
+    return invalid_request_error("choose at least one captured domain to restore");
+  if (contains(requested, CapsuleDomain::Complete)) {
+    const bool alone = std::all_of(requested.begin(), requested.end(),
+                                   [](CapsuleDomain d) { return d == CapsuleDomain::Complete; });
+    if (!alone)
+      return invalid_request_error("complete restore cannot be combined with individual domains");
+    std::vector<CapsuleDomain> all;
+    for (CapsuleDomain domain : kRestoreOrder) {
+      if (contains(captured, domain)) all.push_back(domain);
+    }
+    if (all.empty()) return invalid_request_error("this capsule contains no restorable domains");
+    return all;
+  }
+  std::vector<CapsuleDomain> out;
+  for (CapsuleDomain domain : requested) {
+    if (domain == CapsuleDomain::Config)
+      return invalid_request_error(
+          "configuration is preserved as redacted evidence and cannot be restored");
+    if (!contains(captured, domain))
+      return invalid_request_error(std::string(checkpoint::domain_text(domain)) +
+                                   " was not captured by this capsule");
+    if (!contains(out, domain)) out.push_back(domain);
+  }
+  return out;
+}
+
+void push_completed_step(OperationRecord& operation, std::string_view label,
+                         std::optional<std::string> summary) {
+  OperationStepRecord step;
+  step.sequence = static_cast<std::uint32_t>(operation.executed_steps.size()) + 1;
+  step.step_type = std::string(label);
+  step.status = StepStatus::Completed;
+  step.cancellation_behavior = CancellationBehavior::SafeAnytime;
+  step.started_at = now_utc_text();
+  step.completed_at = now_utc_text();
+  step.result_summary = std::move(summary);
+  operation.executed_steps.push_back(std::move(step));
+}
+
+Result<OperationRecord> restore_repository(OperationOrchestrator& orchestrator,
+                                           const git::GitContext& ctx,
+                                           const RestoreRequest& request) {
+  if (request.flight_event_id) {
+    const auto& recorder = orchestrator.flight_recorder();
+    if (!recorder) return invalid_request_error("flight recorder is not available");
+    VNT_TRY(std::optional<flight::FlightEvent> event,
+            recorder->get_event(request.repository_id, *request.flight_event_id));
+    if (!event)
+      return invalid_request_error("unknown flight event \"" + *request.flight_event_id + "\"");
+    if (event->checkpoint_id) {
+      RestoreRequest from_checkpoint;
+      from_checkpoint.repository_id = request.repository_id;
+      from_checkpoint.checkpoint_id = event->checkpoint_id;
+      from_checkpoint.domains = request.domains;
+      return restore_repository(orchestrator, ctx, from_checkpoint);
+    }
+    return restore_refs_from_flight_event(orchestrator, ctx, request, *event);
+  }
+  const std::optional<std::string>& id =
+      request.checkpoint_id ? request.checkpoint_id : request.capsule_id;
+  if (!id) return invalid_request_error("checkpointId or capsuleId is required");
+  return restore_from_capsule(orchestrator, ctx, request, *id);
+}
+
+}  // namespace vnt::orchestrator::restore

@@ -1,0 +1,340 @@
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "checkpoint_fixture.h"
+#include "vantorel/operation-orchestrator/restore.h"
+
+namespace vnt::orchestrator {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+using checkpoint::CapsuleDomain;
+using checkpoint::CapsuleType;
+using restore::RestoreRequest;
+using testing::Args;
+
+class RestoreTest : public testing::CheckpointFixture {
+ protected:
+  Result<OperationRecord> run(RestoreRequest request) {
+    request.repository_id = kRepo;
+    return orchestrator_->restore(ctx(), request);
+  }
+  static RestoreRequest from(const std::string& id, std::vector<CapsuleDomain> domains) {
+    RestoreRequest request;
+    request.checkpoint_id = id;
+    request.domains = std::move(domains);
+    return request;
+  }
+  std::size_t journaled() {
+    auto all = journal::list_operations(store_, std::string(kRepo), std::nullopt, 0);
+    EXPECT_OK(all);
+    return all ? all->size() : 0;
+  }
+  std::size_t capsules() {
+    auto all = checkpoints().list_capsules(kRepo);
+    EXPECT_OK(all);
+    return all ? all->size() : 0;
+  }
+  static std::vector<std::string> labels(const OperationRecord& record) {
+    std::vector<std::string> out;
+    for (const OperationStepRecord& step : record.executed_steps) out.push_back(step.step_type);
+    return out;
+  }
+  std::string insert_event(std::vector<RefMovement> movements,
+                           std::optional<std::string> checkpoint_id = std::nullopt) {
+    flight::FlightEvent event;
+    event.id = flight::new_flight_event_id();
+    event.repository_id = kRepo;
+    event.timestamp = "2024-05-01T10:00:00Z";
+    event.type = flight::FlightEventType::RefChange;
+    event.title = "Branch deleted outside the app";
+    event.ref_movements = std::move(movements);
+    event.checkpoint_id = std::move(checkpoint_id);
+    auto stored = orchestrator_->flight_recorder()->insert_event(event);
+    EXPECT_OK(stored);
+    return event.id;
+  }
+};
+
+TEST(RestoreDomainSelection, Cases) {
+  using D = CapsuleDomain;
+  const std::vector<D> light = {D::Refs, D::Index, D::StagedChanges, D::WorkingChanges,
+                                D::OperationState, D::Config};
+  struct Case {
+    const char* name;
+    std::vector<D> captured;
+    std::vector<D> requested;
+    std::vector<D> chosen;
+    const char* refusal;
+  };
+  const std::vector<Case> cases = {
+      {"nothing requested", light, {}, {}, "choose at least one captured domain to restore"},
+      {"complete with another", light, {D::Complete, D::Refs}, {},
+       "complete restore cannot be combined with individual domains"},
+      {"complete", light, {D::Complete},
+       {D::Refs, D::Index, D::StagedChanges, D::WorkingChanges, D::OperationState}, nullptr},
+      {"complete of config only", {D::Config}, {D::Complete}, {},
+       "this capsule contains no restorable domains"},
+      {"config", light, {D::Config}, {},
+       "configuration is preserved as redacted evidence and cannot be restored"},
+      {"not captured", light, {D::Refs, D::UntrackedFiles}, {},
+       "untracked-files was not captured by this capsule"},
+      {"repeats and order of first mention", light, {D::WorkingChanges, D::Refs, D::Refs},
+       {D::WorkingChanges, D::Refs}, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto chosen = restore::select_restore_domains(c.captured, c.requested);
+    if (c.refusal) {
+      ASSERT_FALSE(chosen) << c.name;
+      EXPECT_EQ(chosen.error().code, "VNT-OPERATION-0002") << c.name;
+      EXPECT_EQ(chosen.error().what_happened, c.refusal) << c.name;
+    } else {
+      ASSERT_TRUE(chosen) << c.name;
+      EXPECT_EQ(*chosen, c.chosen) << c.name;
+    }
+  }
+}
+
+TEST(RestoreCollisionNames, TakeTheFirstFreeSuffixThenAUuid) {
+  testing::TempDir dir;
+  std::ofstream(dir / "f.txt") << "now";
+  EXPECT_EQ(restore::collision_free_path(dir.path(), "f.txt"), dir / "f.txt.restored");
+  std::ofstream(dir / "f.txt.restored") << "x";
+  std::ofstream(dir / "f.txt.restored-2") << "x";
+  EXPECT_EQ(restore::collision_free_path(dir.path(), "f.txt"), dir / "f.txt.restored-3");
+  for (int n = 3; n <= 99; ++n) std::ofstream(dir / ("f.txt.restored-" + std::to_string(n))) << "x";
+  const std::string last = restore::collision_free_path(dir.path(), "f.txt").filename().string();
+  EXPECT_THAT(last, ::testing::MatchesRegex(
+                        R"(f\.txt\.restored-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12})"));
+}
+
+TEST_F(RestoreTest, RefusalsBeforeTheJournalLeaveNoOperation) {
+  const auto capsule = capture(CapsuleType::Standard);
+  RestoreRequest neither;
+  neither.domains = {CapsuleDomain::Refs};
+  RestoreRequest unknown_event = neither;
+  unknown_event.flight_event_id = "fe-missing";
+  struct Case {
+    const char* name;
+    RestoreRequest request;
+    const char* code;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"neither id", neither, "VNT-OPERATION-0002", "checkpointId or capsuleId is required"},
+      {"unknown checkpoint", from("cap-nope", {CapsuleDomain::Refs}), "VNT-OPERATION-0002",
+       "unknown checkpoint \"cap-nope\""},
+      {"unknown flight event", unknown_event, "VNT-OPERATION-0002",
+       "unknown flight event \"fe-missing\""},
+      {"domain not captured", from(capsule.id, {CapsuleDomain::Config}), "VNT-OPERATION-0002",
+       "configuration is preserved as redacted evidence and cannot be restored"},
+  };
+  for (const Case& c : cases) {
+    auto restored = run(c.request);
+    ASSERT_FALSE(restored) << c.name;
+    EXPECT_EQ(restored.error().code, c.code) << c.name;
+    EXPECT_EQ(restored.error().what_happened, c.detail) << c.name;
+  }
+  make_orchestrator(std::nullopt);
+  auto no_recorder = run(unknown_event);
+  ASSERT_FALSE(no_recorder);
+  EXPECT_EQ(no_recorder.error().what_happened, "flight recorder is not available");
+
+  {
+    auto lease = orchestrator_->acquire_repository_lease(kRepo);
+    ASSERT_OK(lease);
+    auto busy = run(from(capsule.id, {CapsuleDomain::Refs}));
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error().summary,
+              "Another operation is already running on this repository.");
+  }
+  EXPECT_EQ(journaled(), 0u);
+  EXPECT_EQ(capsules(), 1u);
+}
+
+TEST_F(RestoreTest, ACorruptCapsuleIsNeverUsed) {
+  const auto capsule = capture(CapsuleType::Standard);
+  std::ofstream(capsule_file(capsule.id, "HEAD"), std::ios::trunc) << "ref: refs/heads/evil\n";
+
+  auto restored = run(from(capsule.id, {CapsuleDomain::Complete}));
+  ASSERT_FALSE(restored);
+  EXPECT_EQ(restored.error().code, "VNT-OPERATION-0001");
+  EXPECT_EQ(restored.error().what_happened,
+            "The capsule failed integrity verification (checksum mismatch). It was not used.");
+  EXPECT_EQ(journaled(), 0u);
+  EXPECT_EQ(capsules(), 1u);
+  EXPECT_CALL_OK(orchestrator_->acquire_repository_lease(kRepo));
+  EXPECT_EQ(read(".git/HEAD"), "ref: refs/heads/main\n");
+}
+
+TEST_F(RestoreTest, ACompleteRestoreBringsEveryDomainBackWithoutOverwritingWork) {
+  repo_.git({"branch", "feature"});
+  repo_.git({"update-ref", "refs/remotes/origin/main", base_});
+  repo_.git({"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+  repo_.write("a.txt", "a\nunstaged\n");
+  repo_.write("notes.txt", "captured notes\n");
+  const auto capsule = capture(CapsuleType::Standard);
+  repo_.git({"branch", "-D", "feature"});
+  repo_.git({"checkout", "--", "a.txt"});
+  repo_.write("notes.txt", "newer notes\n");
+
+  auto restored = run(from(capsule.id, {CapsuleDomain::Complete}));
+  ASSERT_OK(restored);
+  const OperationRecord& op = *restored;
+  EXPECT_EQ(op.status, OperationStatus::Succeeded) << op.redacted_error.value_or("");
+  EXPECT_EQ(op.type, OperationType::CapsuleRestore);
+  EXPECT_EQ(op.risk_level, RiskLevel::Caution);
+  EXPECT_EQ(op.intent, "Restore complete from " + capsule.id);
+  EXPECT_EQ(op.input_parameters,
+            (std::map<std::string, std::string>{{"capsuleId", capsule.id}, {"domains", "complete"}}));
+  ASSERT_TRUE(op.checkpoint_id);
+  EXPECT_THAT(*op.checkpoint_id, StartsWith("cap-"));
+  EXPECT_EQ(op.rollback_plan.checkpoint_id, op.checkpoint_id);
+  EXPECT_THAT(labels(op), ElementsAre("checkpoint", "restore-refs", "restore-index",
+                                      "restore-working", "restore-untracked",
+                                      "restore-operation-state"));
+  for (std::size_t i = 0; i < op.executed_steps.size(); ++i)
+    EXPECT_EQ(op.executed_steps[i].sequence, i + 1);
+  EXPECT_EQ(op.executed_steps[4].result_summary,
+            "1 file(s) restored, 1 collision(s) written with a .restored suffix");
+  std::vector<std::string> results;
+  for (const ValidationResult& r : op.validation_results) {
+    EXPECT_TRUE(r.passed) << r.description;
+    results.push_back(r.description);
+  }
+  EXPECT_THAT(results, ElementsAre("staged patch skipped: the exact index capture was restored",
+                                   "0 operation marker(s) restored; rebase state is not restored in v1",
+                                   "HEAD resolves to a commit", "Repository state parses cleanly"));
+  EXPECT_THAT(op.affected_refs, ::testing::Contains(RefMovement{"refs/heads/feature", {}, base_}));
+
+  EXPECT_EQ(rev("refs/heads/feature"), base_);
+  EXPECT_EQ(read("a.txt"), "a\nunstaged\n");
+  EXPECT_EQ(read("notes.txt"), "newer notes\n");
+  EXPECT_EQ(read("notes.txt.restored"), "captured notes\n");
+  EXPECT_EQ(stored(op.id), op);
+  EXPECT_EQ(capsules(), 2u);
+  EXPECT_EQ(sink_->changed(), std::vector<std::string>{kRepo});
+  auto events = orchestrator_->flight_recorder()->list_events(kRepo, 10);
+  ASSERT_OK(events);
+  ASSERT_EQ(events->size(), 1u);
+  EXPECT_EQ((*events)[0].operation_id, op.id);
+}
+
+TEST_F(RestoreTest, DomainProblemsBecomeConflictsAndTheRestoreGoesOn) {
+  repo_.write("a.txt", "a\nunstaged\n");
+  const auto capsule = capture(CapsuleType::LightCheckpoint);
+  repo_.write("a.txt", "rewritten\n");
+  repo_.git({"add", "a.txt"});
+  std::ofstream(repo_ / ".git/index.lock") << "held";
+
+  auto restored =
+      run(from(capsule.id, {CapsuleDomain::WorkingChanges, CapsuleDomain::Index}));
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::RequiresIntervention);
+  EXPECT_EQ(restored->redacted_error,
+            "Restore finished with conflicts: index restore failed: VNT-OPERATION-0012: This "
+            "repository's index is locked.; working-tree patch did not apply: VNT-OPERATION-0001: "
+            "The restore could not be completed.");
+  EXPECT_THAT(labels(*restored), ElementsAre("checkpoint"));
+  EXPECT_EQ(read(".git/index.lock"), "held");
+  EXPECT_EQ(read("a.txt"), "rewritten\n");
+}
+
+TEST_F(RestoreTest, AFailureAfterTheJournalRowEndsThatRow) {
+  repo_.write("dir/file.txt", "kept\n");
+  const auto capsule = capture(CapsuleType::Standard);
+
+  // The pre-restore capture fails: nothing was changed.
+  exec_sql("CREATE TRIGGER refuse BEFORE INSERT ON capsules "
+           "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  auto refused = run(from(capsule.id, {CapsuleDomain::Refs}));
+  ASSERT_FALSE(refused);
+  exec_sql("DROP TRIGGER refuse;");
+
+  // An archived path now leads through a link: refused after a domain step ran.
+  testing::TempDir elsewhere;
+  std::filesystem::remove_all(repo_ / "dir");
+  std::filesystem::create_directory_symlink(elsewhere.path(), repo_ / "dir");
+  auto stopped = run(from(capsule.id, {CapsuleDomain::Refs, CapsuleDomain::UntrackedFiles}));
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().code, "VNT-OPERATION-0002");
+  EXPECT_FALSE(exists(elsewhere / "file.txt"));
+
+  auto all = journal::list_operations(store_, std::string(kRepo), std::nullopt, 0);
+  ASSERT_OK(all);
+  ASSERT_EQ(all->size(), 2u);
+  std::map<OperationStatus, std::optional<std::string>> ends;
+  for (const OperationRecord& op : *all) ends[op.status] = op.redacted_error;
+  EXPECT_EQ(ends[OperationStatus::Failed], refused.error().fmt_display());
+  EXPECT_EQ(ends[OperationStatus::RequiresIntervention], stopped.error().fmt_display());
+  for (const OperationRecord& op : *all) EXPECT_TRUE(op.completed_at);
+}
+
+TEST_F(RestoreTest, AFlightEventWithoutCheckpointRecreatesOnlyMissingRefs) {
+  const std::string later = repo_.commit("later", "b.txt", "b\n");
+  const std::string gone(40, 'e');
+  const std::string event_id = insert_event({
+      {"refs/heads/feature/x", base_, std::nullopt},
+      {"refs/tags/v1", base_, std::nullopt},
+      {"refs/heads/main", base_, later},
+      {"refs/heads/new", std::nullopt, later},
+      {"refs/heads/-x", base_, std::nullopt},
+      {"refs/heads/lost", gone, std::nullopt},
+  });
+  RestoreRequest request;
+  request.flight_event_id = event_id;
+
+  auto restored = run(request);
+  ASSERT_OK(restored);
+  const OperationRecord& op = *restored;
+  EXPECT_EQ(op.intent, "Restore from flight event: Branch deleted outside the app");
+  EXPECT_EQ(op.input_parameters,
+            (std::map<std::string, std::string>{{"flightEventId", event_id}}));
+  ASSERT_TRUE(op.checkpoint_id);
+  EXPECT_THAT(*op.checkpoint_id, StartsWith("chk-"));
+  EXPECT_FALSE(op.rollback_plan.checkpoint_id);
+  EXPECT_EQ(op.status, OperationStatus::RequiresIntervention);
+  EXPECT_EQ(op.redacted_error,
+            "refs/heads/-x could not be recreated (tip object may be gone); refs/heads/lost could "
+            "not be recreated (tip object may be gone)");
+  ASSERT_EQ(op.executed_steps.size(), 1u);
+  EXPECT_EQ(op.executed_steps[0].result_summary, "2 ref(s) recreated");
+  ASSERT_EQ(op.validation_results.size(), 4u);
+  EXPECT_THAT(op.validation_results[0].description, StartsWith("Boundary: only branch/ref"));
+  EXPECT_EQ(op.validation_results[1].description,
+            "refs/heads/main already exists: left untouched");
+  EXPECT_TRUE(op.validation_results[1].passed);
+  EXPECT_FALSE(op.validation_results[3].passed);
+  EXPECT_EQ(op.affected_refs, (std::vector<RefMovement>{{"refs/heads/feature/x", {}, base_},
+                                                        {"refs/tags/v1", {}, base_}}));
+  EXPECT_EQ(rev("refs/heads/main"), later);
+  EXPECT_EQ(rev("refs/heads/new"), "");
+  EXPECT_THAT(calls_of("branch"), ElementsAre(Args{"branch", "feature/x", base_},
+                                              Args{"branch", "lost", gone}));
+  EXPECT_THAT(calls_of("update-ref"), ElementsAre(Args{"update-ref", "refs/tags/v1", base_}));
+  EXPECT_EQ(stored(op.id).status, OperationStatus::RequiresIntervention);
+}
+
+TEST_F(RestoreTest, AFlightEventWithACheckpointRestoresFromIt) {
+  repo_.git({"branch", "feature"});
+  const auto capsule = capture(CapsuleType::LightCheckpoint);
+  repo_.git({"branch", "-D", "feature"});
+  RestoreRequest request;
+  request.flight_event_id = insert_event({}, capsule.id);
+
+  auto empty = run(request);
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().what_happened, "choose at least one captured domain to restore");
+
+  request.domains = {CapsuleDomain::Refs};
+  auto restored = run(request);
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::Succeeded);
+  EXPECT_EQ(restored->intent, "Restore refs from " + capsule.id);
+  EXPECT_EQ(rev("refs/heads/feature"), base_);
+}
+
+}  // namespace
+}  // namespace vnt::orchestrator
