@@ -14,6 +14,7 @@
 
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
+#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/flight-recorder/state_snapshot.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation_model_json.h"
