@@ -124,7 +124,8 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
                                           const std::vector<std::string>& args,
                                           const EnvPairs& env, bool literal_pathspecs,
                                           SteadyTime end, Deadline deadline,
-                                          bool pin_signature_programs) {
+                                          bool pin_signature_programs,
+                                          bool pin_repository_programs) {
   VNT_TRY_VOID(refuse_nul_bytes(args, env));
   GitCommandSpec spec;
   spec.program = ctx.git_executable;
@@ -132,6 +133,7 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
 
   const std::optional<std::size_t> sub = find_subcommand_index(args);
   const bool read_only = sub && is_read_only_git_subcommand(args[*sub]);
+  const bool pin_all = read_only || (sub && pin_repository_programs);
   spec.args.reserve(args.size() + 2);
   if (sub && contains(kDiffOptionSubcommands, args[*sub])) {
     spec.args.assign(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub) + 1);
@@ -144,7 +146,7 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
   }
 
   EnvPairs config = fixed_config_overrides(ctx.safe_mode || read_only);
-  if (read_only || (sub && pin_signature_programs)) {
+  if (pin_all || (sub && pin_signature_programs)) {
     const std::vector<std::string> global_options(
         args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub));
     const std::string command = command_display_text(args);
@@ -153,7 +155,7 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
     // A writing command keeps the repository's filters (a clean filter such as git-crypt's
     // must run on add) but never the signature program it names.
     for (auto& pair : overrides)
-      if (read_only || pair.first.starts_with("gpg.")) config.push_back(std::move(pair));
+      if (pin_all || pair.first.starts_with("gpg.")) config.push_back(std::move(pair));
   }
 
   spec.env = hardened_base_env();

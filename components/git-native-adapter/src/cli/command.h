@@ -36,6 +36,7 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
                                           const std::vector<std::string>& args,
                                           const EnvPairs& env, bool literal_pathspecs,
                                           SteadyTime end, Deadline deadline,
-                                          bool pin_signature_programs = false);
+                                          bool pin_signature_programs = false,
+                                          bool pin_repository_programs = false);
 
 }  // namespace vnt::git

@@ -43,13 +43,14 @@ std::optional<VntError> common_failure(const Ended& run, Deadline deadline, std:
 Result<Ended> start_and_pump(const GitContext& ctx, const std::vector<std::string>& args,
                              const EnvPairs& env, bool literal_pathspecs, StdinMode stdin_mode,
                              PumpRequest request, Deadline deadline,
-                             bool pin_signature_programs = false) {
+                             bool pin_signature_programs = false,
+                             bool pin_repository_programs = false) {
   Ended run{command_display_text(args), {}};
   // One end for the whole run, the configuration read before it included.
   request.end = deadline_from_now(deadline);
   VNT_TRY(const GitCommandSpec spec,
           command_spec_until(ctx, args, env, literal_pathspecs, request.end, deadline,
-                             pin_signature_programs));
+                             pin_signature_programs, pin_repository_programs));
   VNT_TRY(auto child, PosixChild::start(spec, stdin_mode, run.command));
   run.outcome = pump_child(*child, request);
   return run;
@@ -84,7 +85,8 @@ Result<Collected> run_collecting(const GitContext& ctx, const std::vector<std::s
   if (options.buffered_output) env.emplace_back("GIT_FLUSH", "0");
   VNT_TRY(Ended run, start_and_pump(ctx, args, env, options.literal_pathspecs, stdin_mode,
                                     std::move(request), options.deadline,
-                                    options.pin_signature_programs));
+                                    options.pin_signature_programs,
+                                    options.pin_repository_programs));
   if (auto failure = common_failure(run, options.deadline, options.cap)) return *failure;
   return Collected{std::move(run.command),
                    GitOutput{std::move(run.outcome.out),

@@ -74,26 +74,16 @@ Result<void> write_editor_file(const fs::path& target, std::string_view content,
   return Ok{};
 }
 
-// The folder, "todo.txt" and "sequence-editor.sh", and the two variables that point Git at
-// them. Git runs an editor through the shell with the path appended, so the path must be a
-// quoted shell word, and the script needs its execute bit.
+// The executor's editor folder: a fresh ".tmp-" folder beside the checkpoints, removed with
+// the guard once Git has ended.
 Result<void> prepare_sequence_editor(const commands::InteractiveRebasePlan& plan,
                                      const fs::path& scratch_parent, ScratchFolder& folder,
                                      git::EnvPairs& env) {
-  std::error_code ec;
-  fs::create_directories(scratch_parent, ec);
   const fs::path dir = scratch_parent / (".tmp-" + crypto::uuid_v4());
-  if (ec || !fs::create_directory(dir, ec) || ec)
-    return store_error("cannot create temp dir: " + ec.message());
+  VNT_TRY(git::EnvPairs pairs,
+          write_sequence_editor(plan, dir, {"cannot create temp dir: ", "rebase todo"}));
   folder.adopt(dir);
-  const fs::path todo = dir / "todo.txt";
-  const fs::path script = dir / "sequence-editor.sh";
-  VNT_TRY_VOID(write_editor_file(todo, plan.todo, 0600, "rebase todo"));
-  const std::string body =
-      "#!/bin/sh\ncp " + shell_quoted(git::lossy_utf8_string(todo.string())) + " \"$1\"\n";
-  VNT_TRY_VOID(write_editor_file(script, body, 0700, "sequence editor"));
-  env.emplace_back("GIT_SEQUENCE_EDITOR", shell_quoted(git::lossy_utf8_string(script.string())));
-  env.emplace_back("GIT_EDITOR", "true");
+  env.insert(env.end(), pairs.begin(), pairs.end());
   return Ok{};
 }
 
@@ -105,6 +95,26 @@ bool push_rejected(std::string_view stderr_text) {
 }
 
 }  // namespace
+
+// Git runs an editor through the shell with the path appended, so the path must be a quoted
+// shell word, and the script needs its execute bit.
+Result<git::EnvPairs> write_sequence_editor(const commands::InteractiveRebasePlan& plan,
+                                            const fs::path& dir,
+                                            const SequenceEditorTexts& texts) {
+  std::error_code ec;
+  fs::create_directories(dir.parent_path(), ec);
+  if (ec || !fs::create_directory(dir, ec) || ec)
+    return store_error(std::string(texts.folder_error) + ec.message());
+  const fs::path todo = dir / "todo.txt";
+  const fs::path script = dir / "sequence-editor.sh";
+  VNT_TRY_VOID(write_editor_file(todo, plan.todo, 0600, texts.todo_file));
+  const std::string body =
+      "#!/bin/sh\ncp " + shell_quoted(git::lossy_utf8_string(todo.string())) + " \"$1\"\n";
+  VNT_TRY_VOID(write_editor_file(script, body, 0700, "sequence editor"));
+  return git::EnvPairs{
+      {"GIT_SEQUENCE_EDITOR", shell_quoted(git::lossy_utf8_string(script.string()))},
+      {"GIT_EDITOR", "true"}};
+}
 
 std::string summarize_output(std::string_view text, std::size_t limit) {
   std::string redacted = git::redact_command_text(text::trim_unicode_whitespace(text));

@@ -57,6 +57,9 @@ struct RunOptions {
   // own configuration sets are replaced by the user's value or Git's default, as read-only
   // runs always have them.
   bool pin_signature_programs = false;
+  // A writing run that must start no program the repository's own configuration names (a
+  // rehearsal): it gets every pin a read-only run has, filter drivers switched off included.
+  bool pin_repository_programs = false;
   // When set, standard output is handed here chunk by chunk on the calling thread instead of
   // being kept: `cap` does not apply, and the sink bounds what it keeps itself.
   std::function<void(std::string_view)> on_stdout;

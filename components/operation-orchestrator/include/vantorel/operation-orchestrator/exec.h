@@ -55,6 +55,21 @@ Result<git::EnvPairs> amend_author_environment(const git::GitContext& ctx,
 // 300 s for steps that talk to a remote or do long work, 30 s otherwise.
 git::Deadline step_deadline(std::string_view label);
 
+// The texts that tell whose editor folder failed: the folder's error prefix (followed by the
+// file system's text) and the todo file's name in "cannot write {name}: {reason}".
+struct SequenceEditorTexts {
+  std::string_view folder_error;
+  std::string_view todo_file;
+};
+
+// Creates `dir` (which must not exist yet; missing parents are made) with "todo.txt" holding
+// the plan's todo and the 0700 "sequence-editor.sh" that copies it over Git's todo, and
+// returns GIT_SEQUENCE_EDITOR (the script's shell-quoted path) and GIT_EDITOR=true. The
+// caller removes `dir`; on an error it may hold part of the files. Errors are VNT-STORE-0001.
+Result<git::EnvPairs> write_sequence_editor(const commands::InteractiveRebasePlan& plan,
+                                            const std::filesystem::path& dir,
+                                            const SequenceEditorTexts& texts);
+
 // Runs the step's one Git child. `scratch_parent` is the folder in which an interactive
 // rebase step gets a fresh ".tmp-{uuid}" folder for its generated sequence editor (removed
 // when Git has ended). Errors only for what stops Git from starting: input together with an

@@ -1,0 +1,121 @@
+// A merge rehearsal on a generated tree of 100,000 files: rehearse_merge (sandbox worktree,
+// "merge --no-commit --no-ff", the unmerged-path status and the removal), and the four bare
+// git commands doing the same: "worktree add --detach", the merge, "status --porcelain=v2 -z"
+// and "worktree remove --force".
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vantorel/safeops-simulator/safeops-simulator.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+
+void git(const fs::path& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), "git");
+  std::vector<char*> argv;
+  for (auto& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start git");
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && args[1] != "merge"))
+    throw std::runtime_error("git " + args[1] + " failed");
+}
+
+// 100,000 files in folders of 100 on main; "topic" changes one of them.
+struct Tree {
+  Tree() {
+    char pattern[] = "/tmp/vnt-bench-rehearsal-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    root = pattern;
+    dir = root / "repo";
+    fs::create_directories(dir);
+    git(dir, {"init", "-q", "-b", "main"});
+    for (int i = 0; i < 100000; ++i) {
+      const fs::path file =
+          dir / ("d" + std::to_string(i / 100)) / ("f" + std::to_string(i) + ".txt");
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << "line " << i << "\n";
+    }
+    const std::vector<std::string> id = {"-c", "user.name=b", "-c", "user.email=b@example.invalid"};
+    git(dir, {"add", "-A"});
+    auto commit = id;
+    commit.insert(commit.end(), {"commit", "-q", "-m", "base"});
+    git(dir, commit);
+    git(dir, {"checkout", "-q", "-b", "topic"});
+    std::ofstream(dir / "d0/f0.txt") << "topic\n";
+    auto topic = id;
+    topic.insert(topic.end(), {"commit", "-q", "-am", "topic"});
+    git(dir, topic);
+    git(dir, {"checkout", "-q", "main"});
+  }
+  ~Tree() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path root;
+  fs::path dir;
+};
+
+Tree& tree() {
+  static Tree t;
+  return t;
+}
+
+void BM_RehearseMerge(benchmark::State& state) {
+  Tree& t = tree();
+  vnt::safeops_simulator::RehearsalRequest request;
+  request.preview.operation_type = vnt::OperationType::Merge;
+  request.scratch_dir = t.root / "scratch";
+  request.repository = {"git", t.dir, false};
+  request.parameters = {{"ref", "topic"}};
+  request.operation_type = vnt::OperationType::Merge;
+  request.build_steps = [](const vnt::git::GitContext&, vnt::OperationType,
+                           const vnt::orchestrator::ParameterMap&)
+      -> vnt::Result<std::vector<vnt::orchestrator::commands::CommandStep>> {
+    return std::vector<vnt::orchestrator::commands::CommandStep>{};
+  };
+  for (auto _ : state) {
+    auto preview = vnt::safeops_simulator::rehearse_merge(request, false);
+    if (!preview || preview->simulation_confidence != vnt::SimulationConfidence::Deterministic)
+      state.SkipWithError("the rehearsal failed");
+  }
+}
+
+void BM_BareGit(benchmark::State& state) {
+  Tree& t = tree();
+  const std::string sandbox = (t.root / "bare-sandbox").string();
+  for (auto _ : state) {
+    git(t.dir, {"worktree", "add", "--detach", sandbox, "HEAD"});
+    git(sandbox, {"merge", "--no-commit", "--no-ff", "topic"});
+    git(sandbox, {"status", "--porcelain=v2", "-z"});
+    git(t.dir, {"worktree", "remove", "--force", sandbox});
+  }
+}
+
+BENCHMARK(BM_RehearseMerge)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareGit)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,61 @@
+#include "runs.h"
+
+namespace vnt::safeops_simulator {
+
+git::GitContext safe_context(const git::GitContext& ctx) {
+  git::GitContext safe = ctx;
+  safe.safe_mode = true;
+  return safe;
+}
+
+Result<git::GitOutput> run_rehearsal(const git::GitContext& ctx,
+                                     const std::vector<std::string>& args,
+                                     const RehearsalRun& run) {
+  git::RunOptions options;
+  options.env = run.env;
+  options.env.emplace_back("GIT_LFS_SKIP_SMUDGE", "1");
+  options.allow_nonzero_exit = !run.checked;
+  options.literal_pathspecs = run.literal_pathspecs;
+  options.pin_signature_programs = true;
+  options.pin_repository_programs = true;
+  return git::run_git(safe_context(ctx), args, options);
+}
+
+std::string path_text(const std::filesystem::path& path) {
+  return git::lossy_utf8_string(path.string());
+}
+
+std::string kept_sandbox_text(const SandboxWorktree& sandbox) {
+  return "Sandbox kept for debugging at " + path_text(sandbox.path);
+}
+
+std::string join_paths(const std::vector<std::string>& paths) {
+  std::string out;
+  for (const std::string& p : paths) {
+    if (!out.empty()) out += ", ";
+    out += p;
+  }
+  return out;
+}
+
+bool run_was_clean(const git::GitOutput& out, const std::vector<std::string>& conflicted) {
+  return out.exit_code && *out.exit_code == 0 && conflicted.empty();
+}
+
+}  // namespace vnt::safeops_simulator
+
+namespace vnt::safeops_simulator {
+
+Result<SandboxOutcome> run_in_sandbox(SandboxWorktree sandbox, const git::GitContext& repository,
+                                      const std::vector<std::string>& args) {
+  SandboxGuard guard(std::move(sandbox), repository);
+  VNT_TRY(const git::GitOutput out, run_rehearsal(guard.sandbox().git, args));
+  SandboxOutcome outcome;
+  outcome.conflicted = conflicted_paths(guard.sandbox().git);
+  outcome.clean = run_was_clean(out, outcome.conflicted);
+  if (guard.sandbox().keep_for_debug) outcome.kept = kept_sandbox_text(guard.sandbox());
+  guard.release();
+  return outcome;
+}
+
+}  // namespace vnt::safeops_simulator

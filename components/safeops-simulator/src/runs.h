@@ -1,0 +1,71 @@
+// How every rehearsal command runs, and the small texts the strategies share.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/safeops-simulator/safeops-simulator.h"
+
+namespace vnt::safeops_simulator {
+
+// The context in Safe Mode: hooks off for every subcommand.
+git::GitContext safe_context(const git::GitContext& ctx);
+inline git::GitContext repository_of(const RehearsalRequest& request) {
+  return safe_context(request.repository);
+}
+
+struct RehearsalRun {
+  git::EnvPairs env;
+  bool literal_pathspecs = false;
+  // A non-zero exit is an error (VNT-GIT-RUNTIME-0003) instead of an exit code.
+  bool checked = false;
+};
+
+inline RehearsalRun checked_run() {
+  RehearsalRun run;
+  run.checked = true;
+  return run;
+}
+
+// One Git child that may write (in a sandbox, or the worktree registration): Safe Mode, the
+// read-only runs' program pins, Git LFS's smudge skipped; 30 s, 8 MiB.
+Result<git::GitOutput> run_rehearsal(const git::GitContext& ctx,
+                                     const std::vector<std::string>& args,
+                                     const RehearsalRun& run = {});
+
+// The path as text, invalid characters replaced.
+std::string path_text(const std::filesystem::path& path);
+// "Sandbox kept for debugging at {path}".
+std::string kept_sandbox_text(const SandboxWorktree& sandbox);
+// The copy every strategy starts from.
+inline OperationPreview copy_preview(const RehearsalRequest& request) { return request.preview; }
+// The texts joined with ", ".
+std::string join_paths(const std::vector<std::string>& paths);
+// Exit code 0 and nothing unmerged.
+bool run_was_clean(const git::GitOutput& out, const std::vector<std::string>& conflicted);
+
+}  // namespace vnt::safeops_simulator
+
+namespace vnt::safeops_simulator {
+
+// What one rehearsal command left in a sandbox.
+struct SandboxOutcome {
+  bool clean = false;
+  std::vector<std::string> conflicted;
+  // The kept-sandbox text when the sandbox stays for debugging.
+  std::optional<std::string> kept;
+};
+
+// Runs `args` in the sandbox, reads its unmerged paths and removes the sandbox (also when
+// Git cannot run at all). Errors: the run's.
+Result<SandboxOutcome> run_in_sandbox(SandboxWorktree sandbox, const git::GitContext& repository,
+                                      const std::vector<std::string>& args);
+
+}  // namespace vnt::safeops_simulator

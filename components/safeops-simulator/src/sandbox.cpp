@@ -1,0 +1,112 @@
+// The sandbox worktree: made for one rehearsal command and removed without touching any
+// other worktree's registration.
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "runs.h"
+#include "vantorel/base/text.h"
+#include "vantorel/crypto/crypto.h"
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/safeops-simulator/safeops-simulator.h"
+
+namespace vnt::safeops_simulator {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_trimmed(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::string(text::trim_unicode_whitespace(git::lossy_utf8_string(bytes)));
+}
+
+// When Git cannot remove it, the sandbox's own admin folder goes by hand: the one entry of
+// "<common dir>/worktrees" whose "gitdir" file names the sandbox's ".git".
+void drop_registration_by_hand(const SandboxWorktree& sandbox, const git::GitContext& repository) {
+  auto layout = git::probe_repository_layout(safe_context(repository));
+  if (!layout) return;
+  const fs::path admin_root = layout->common_dir / "worktrees";
+  const std::string wanted = path_text(sandbox.path / ".git");
+  std::error_code ec;
+  for (fs::directory_iterator it(admin_root, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string named = read_trimmed(it->path() / "gitdir");
+    if (named.empty() || !orchestrator::gitops::same_path(named, wanted)) continue;
+    std::error_code ignored;
+    fs::remove_all(it->path(), ignored);
+    return;
+  }
+}
+
+}  // namespace
+
+Result<SandboxWorktree> create_sandbox_worktree(const git::GitContext& repository,
+                                                const fs::path& scratch_dir,
+                                                bool keep_for_debug) {
+  std::error_code ec;
+  fs::create_directories(scratch_dir, ec);
+  if (ec) return store_error("cannot create sandbox root: " + ec.message());
+  SandboxWorktree sandbox;
+  sandbox.path = scratch_dir / ("sandbox-" + crypto::uuid_v4());
+  sandbox.keep_for_debug = keep_for_debug;
+  VNT_TRY_VOID(run_rehearsal(repository,
+                             {"worktree", "add", "--detach", path_text(sandbox.path), "HEAD"},
+                             checked_run()));
+  sandbox.git = safe_context(repository);
+  sandbox.git.working_dir = sandbox.path;
+  return sandbox;
+}
+
+void remove_sandbox_worktree(const SandboxWorktree& sandbox, const git::GitContext& repository) {
+  if (sandbox.keep_for_debug) return;
+  auto removed = run_rehearsal(repository,
+                               {"worktree", "remove", "--force", path_text(sandbox.path)},
+                               checked_run());
+  if (!removed) drop_registration_by_hand(sandbox, repository);
+  std::error_code ignored;
+  fs::remove_all(sandbox.path, ignored);
+}
+
+void SandboxGuard::release() {
+  if (released_) return;
+  released_ = true;
+  remove_sandbox_worktree(sandbox_, repository_);
+}
+
+std::vector<std::string> parse_conflicted_paths(std::string_view porcelain_v2) {
+  std::vector<std::string> paths;
+  bool skip_next = false;
+  std::size_t start = 0;
+  while (start < porcelain_v2.size()) {
+    std::size_t end = porcelain_v2.find('\0', start);
+    if (end == std::string_view::npos) end = porcelain_v2.size();
+    const std::string_view record = porcelain_v2.substr(start, end - start);
+    start = end + 1;
+    // A rename record's original path is a piece of its own; it is no record.
+    if (skip_next) {
+      skip_next = false;
+      continue;
+    }
+    if (record.size() < 3) continue;
+    if (record[0] == '2' && record[1] == ' ') skip_next = true;
+    if (record[0] != 'u') continue;
+    const std::string line = git::lossy_utf8_string(record);
+    std::size_t pos = 0;
+    int blanks = 0;
+    while (blanks < 10 && (pos = line.find(' ', pos)) != std::string::npos) {
+      ++blanks;
+      ++pos;
+    }
+    if (blanks < 10 || pos >= line.size()) continue;
+    paths.push_back(line.substr(pos));
+  }
+  return paths;
+}
+
+std::vector<std::string> conflicted_paths(const git::GitContext& ctx) {
+  auto status = git::run_git_checked(safe_context(ctx), {"status", "--porcelain=v2", "-z"});
+  if (!status) return {};
+  return parse_conflicted_paths(status->stdout_bytes);
+}
+
+}  // namespace vnt::safeops_simulator

@@ -1,0 +1,135 @@
+// Push and force-push: the remote's live tip, a dry run, the lease basis and what the push
+// would cut off or publish. Only reads the remote and the repository.
+#include "runs.h"
+#include "vantorel/base/text.h"
+#include "vantorel/safeops-simulator/safeops-simulator.h"
+
+namespace vnt::safeops_simulator {
+namespace {
+
+namespace gitops = orchestrator::gitops;
+
+std::string first_word(std::string_view bytes) {
+  const std::string text = git::lossy_utf8_string(bytes);
+  const std::string_view view = text::trim_ascii_whitespace(text);
+  const std::size_t end = view.find_first_of(" \t\r\n\f\v");
+  return std::string(view.substr(0, end));
+}
+
+// Git's porcelain mark of a rejected ref starts one of the dry run's lines.
+bool dry_run_rejected(std::string_view bytes) {
+  const std::string text = git::lossy_utf8_string(bytes);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line = std::string_view(text).substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.front() == '!') return true;
+  }
+  return false;
+}
+
+bool looks_protected(std::string_view branch) {
+  return branch == "main" || branch == "master" || branch == "develop" ||
+         branch.starts_with("release/");
+}
+
+std::string first_chars(std::string_view id, std::size_t n) {
+  return std::string(id.substr(0, std::min(n, id.size())));
+}
+
+}  // namespace
+
+Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
+  const bool lease = request.operation_type == OperationType::ForcePush ||
+                     gitops::param_flag(request.parameters, "forceWithLease");
+  const std::string remote =
+      gitops::param_optional(request.parameters, "remote").value_or("origin");
+  const git::GitContext repo = repository_of(request);
+  std::optional<std::string> branch = gitops::param_optional(request.parameters, "ref");
+  if (!branch) branch = gitops::current_branch(repo);
+  if (!branch) return invalid_request_error("detached HEAD: parameter \"ref\" is required");
+  VNT_TRY_VOID(gitops::validate_git_argument(remote, "remote name"));
+  VNT_TRY_VOID(gitops::validate_git_argument(*branch, "branch name"));
+  OperationPreview preview = copy_preview(request);
+  // The builder's gate refuses a repository whose own configuration would run a program while
+  // contacting the remote, so it runs before the remote is contacted.
+  VNT_TRY(auto commands, exact_commands(request));
+
+  const std::string remote_ref = "refs/heads/" + *branch;
+  const std::string tracking_ref = "refs/remotes/" + remote + "/" + *branch;
+  std::optional<std::string> remote_tip;
+  if (auto listed = run_rehearsal(repo, {"ls-remote", remote, remote_ref})) {
+    std::string word = first_word(listed->stdout_bytes);
+    // The remote's answer reaches later Git commands only as an object id.
+    if (gitops::is_full_object_id(word)) remote_tip = std::move(word);
+  }
+  const auto tracking_tip = gitops::rev_parse_verify(repo, tracking_ref);
+  const std::optional<std::string> basis = tracking_tip ? tracking_tip : remote_tip;
+  const bool fresh = !tracking_tip || (remote_tip && *remote_tip == *tracking_tip);
+  const std::optional<std::string> old_tip = remote_tip ? remote_tip : tracking_tip;
+
+  if (lease) {
+    const std::string basis_text = basis ? first_chars(*basis, 7) : "new branch";
+    preview.preconditions.push_back({"Lease basis is fresh (" + basis_text + ")", fresh});
+    if (!fresh)
+      preview.provider_policy_warnings.push_back(
+          "The remote moved since your last fetch: fetch and re-simulate before forcing.");
+  }
+
+  std::vector<std::string> dry_run = {"push", "--dry-run", "--porcelain"};
+  if (lease) dry_run.push_back("--force");
+  dry_run.push_back(remote);
+  dry_run.push_back(remote_ref + ":" + remote_ref);
+  if (auto pushed = run_rehearsal(repo, dry_run);
+      pushed && !lease && dry_run_rejected(pushed->stdout_bytes))
+    preview.preconditions.push_back({"Dry-run push is not rejected (non-fast-forward)", false});
+
+  if (!old_tip) {
+    preview.remote_implication =
+        "New remote branch " + remote + "/" + *branch + " (no upstream exists yet).";
+  } else if (!gitops::rev_parse_verify(repo, *old_tip + "^{commit}")) {
+    // Without the old tip nothing can be counted: saying "0 remote commit(s)" would be a
+    // guess, so the plan's texts stay and the missing fetch becomes a precondition.
+    preview.preconditions.push_back(
+        {"The remote tip " + first_chars(*old_tip, 7) + " is present locally (fetch first)",
+         false});
+  } else {
+    const auto keep_refs = gitops::other_ref_names(repo, tracking_ref);
+    const std::string local_tip = gitops::rev_parse_verify(repo, "HEAD").value_or("");
+    const auto cut_off = gitops::unreachable_commits(repo, *old_tip, keep_refs, {local_tip});
+    const auto published = gitops::commits_in_range(repo, *old_tip, "HEAD", 10);
+    const std::string n = std::to_string(published.size());
+    if (lease) {
+      preview.commits_unreachable.clear();
+      for (const auto& commit : cut_off.commits)
+        preview.commits_unreachable.push_back({commit.oid, commit.subject, false});
+      preview.summary = "Force-push replaces the remote tip: " + std::to_string(cut_off.total) +
+                        " remote commit(s) become unreachable from the branch, " + n +
+                        " local commit(s) are published. The lease aborts if the remote moved "
+                        "since the basis was recorded.";
+      preview.remote_implication = "Recovery ref refs/vantorel/recover/" + *branch +
+                                   "-pre-force-push is preserved at the current remote tip "
+                                   "before pushing.";
+    } else {
+      preview.remote_implication =
+          n + " commit(s) would be published to " + remote + "/" + *branch + " (dry-run verified).";
+    }
+  }
+
+  if (looks_protected(*branch))
+    preview.provider_policy_warnings.push_back(
+        "\"" + *branch +
+        "\" looks like a protected branch; server-side rules may reject the push (the policy "
+        "engine lands in a later phase).");
+  preview.simulation_confidence = SimulationConfidence::High;
+  preview.simulation_limitations =
+      "Local result is exact (dry-run + ancestry); remote hooks and policies may still differ. "
+      "The lease is re-validated immediately before execution.";
+  preview.exact_commands = std::move(commands);
+  return preview;
+}
+
+}  // namespace vnt::safeops_simulator
