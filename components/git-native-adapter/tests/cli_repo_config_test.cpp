@@ -116,7 +116,7 @@ TEST(CliRepoConfig, ConfigurationIsReadOncePerChange) {
     int reads = 0;
     std::istringstream lines(vnt::testing::read_file(log));
     for (std::string line; std::getline(lines, line);)
-      if (line.starts_with("config --list")) ++reads;
+      if (line.find("config --list") != std::string::npos) ++reads;
     return reads;
   };
   for (int i = 0; i < 3; ++i) {
@@ -124,10 +124,20 @@ TEST(CliRepoConfig, ConfigurationIsReadOncePerChange) {
     ASSERT_OK(out);
   }
   EXPECT_EQ(count_reads(), 1);
+  // A run's own output settings share the answer; a setting that may move the repository
+  // does not.
+  for (const char* setting : {"diff.autoRefreshIndex=false", "Color.ui=never"}) {
+    auto out = run_git_checked(ctx, {"-c", setting, "diff", "--numstat"});
+    ASSERT_OK(out);
+    EXPECT_EQ(count_reads(), 1) << setting;
+  }
+  auto moved = run_git_checked(ctx, {"-c", "core.bare=false", "status", "--porcelain=v2"});
+  ASSERT_OK(moved);
+  EXPECT_EQ(count_reads(), 2);
   repo.git({"config", "core.abbrev", "12"});
   auto out = run_git_checked(ctx, {"log", "-1", "--format=%h"});
   ASSERT_OK(out);
-  EXPECT_EQ(count_reads(), 2);
+  EXPECT_EQ(count_reads(), 3);
   EXPECT_EQ(out->stdout_bytes.size(), 13u) << "the run itself still honours the repository";
 }
 

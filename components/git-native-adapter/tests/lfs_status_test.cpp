@@ -65,8 +65,13 @@ TEST(LfsStatus, CountsObjectsAndWhatIsMissingLocally) {
   repo.git({"add", "."});
   repo.commit_staged("seven large files");
 
+  // b.bin is checked out as its pointer, as a clone that skipped the LFS download leaves it.
+  // Its content must leave the working tree: while the index is racily clean (written in the
+  // same second as the files), every later index write runs the LFS clean filter on the file
+  // again, which stores the removed object anew.
   const std::string b_oid = index_oid(repo, "b.bin");
   ASSERT_TRUE(fs::exists(object_path(repo, b_oid)));
+  repo.write("b.bin", pointer_text(b_oid));
   fs::remove(object_path(repo, b_oid));
 
   // The index holds a pointer whose id is one digit short.

@@ -2,10 +2,11 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "status_test_support.h"
 #include "vantorel/git-native-adapter/submodules.h"
+#include "vantorel/testing/scripted_git.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::git {
@@ -100,10 +101,14 @@ TEST(SubmoduleListing, ReadsGitlinksInBatchesOf128) {
   GitRepo repo;
   const std::string target = repo.commit("base", "f.txt", "f\n");
   std::string modules, index_info;
+  // The first 130 in conflict, whose status lines do not name the recorded commit; the rest
+  // uninitialized, whose lines do.
   for (int i = 0; i < 300; ++i) {
     const std::string path = "m" + std::to_string(i);
     modules += "[submodule \"" + path + "\"]\n\tpath = " + path + "\n\turl = ../" + path + "\n";
-    index_info += "160000 " + target + " 0\t" + path + "\n";
+    for (const char* stage : i < 130 ? std::vector<const char*>{"1", "2", "3"}
+                                     : std::vector<const char*>{"0"})
+      index_info += "160000 " + target + " " + stage + "\t" + path + "\n";
   }
   repo.write(".gitmodules", modules);
   repo.git({"update-index", "--index-info"}, index_info);
@@ -112,10 +117,12 @@ TEST(SubmoduleListing, ReadsGitlinksInBatchesOf128) {
   auto list = ops::list_submodules(git.context(repo.root()));
   ASSERT_OK(list);
   ASSERT_EQ(list->size(), 300u);
+  std::size_t uninitialized = 0;
   for (const auto& s : *list) {
     ASSERT_EQ(s.recorded_oid, target) << s.path;
-    ASSERT_FALSE(s.initialized) << s.path;
+    if (!s.initialized) ++uninitialized;
   }
+  EXPECT_EQ(uninitialized, 170u);
   std::vector<std::size_t> batch_sizes;
   for (const auto& run : git.runs("ls-files")) {
     std::istringstream words(run.substr(run.find(" -- ") + 4));
@@ -123,7 +130,27 @@ TEST(SubmoduleListing, ReadsGitlinksInBatchesOf128) {
     for (std::string w; words >> w;) ++n;
     batch_sizes.push_back(n);
   }
-  EXPECT_EQ(batch_sizes, (std::vector<std::size_t>{128, 128, 44}));
+  EXPECT_EQ(batch_sizes, (std::vector<std::size_t>{128, 2}));
+}
+
+// A Git whose helper does not know the status command is asked through `git submodule`.
+TEST(SubmoduleListing, GitWithoutTheStatusHelperIsAskedThroughThePorcelain) {
+  GitRepo repo;
+  const std::string head = repo.commit("base", "f.txt", "f\n");
+  repo.git({"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
+  repo.write(".gitmodules", "[submodule \"sub\"]\n\tpath = sub\n\turl = ../sub\n");
+  testing::ScriptedAnswer usage;
+  usage.args = {"submodule--helper", "status", "--recursive", "--"};
+  usage.stderr_text = "usage: git submodule--helper <command>\n";
+  usage.exit_code = 129;
+  testing::ScriptedGit git({usage});
+  auto list = ops::list_submodules({git.program(), repo.root(), false});
+  ASSERT_OK(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->front().recorded_oid, head);
+  EXPECT_FALSE(list->front().initialized);
+  EXPECT_THAT(git.calls(), ::testing::Contains(std::vector<std::string>{
+                               "submodule", "status", "--recursive"}));
 }
 
 TEST(SubmoduleListing, NoSubmodulesOrABrokenGitmodulesGiveAnEmptyList) {

@@ -96,15 +96,31 @@ const std::string* find_env(const EnvPairs& env, std::string_view name) {
   return nullptr;
 }
 
+// Whether a `-c name=value` option could change the answer: which repository Git settles in
+// (core, safe, extensions), which configuration files it reads (include, includeIf) or the
+// programs the answer is about (filter, gpg, submodule). A run's own `-c diff.…` or `-c
+// color.…` decides none of these, so it shares the answer of the run without it.
+bool may_change_answer(std::string_view pair) {
+  const std::string section = text::ascii_lowercase(pair.substr(0, pair.find_first_of(".=")));
+  constexpr std::array<std::string_view, 8> kDeciding = {
+      "core", "safe", "extensions", "include", "includeif", "filter", "gpg", "submodule"};
+  return std::find(kDeciding.begin(), kDeciding.end(), section) != kDeciding.end();
+}
+
 // Everything that decides which repository and which configuration files a run reads.
 std::string location_key(const GitContext& ctx, const std::vector<std::string>& global_options,
                          const EnvPairs& probe_env) {
   std::string key = ctx.git_executable.string();
   key += '\0';
   key += ctx.working_dir.string();
-  for (const auto& option : global_options) {
+  for (std::size_t i = 0; i < global_options.size(); ++i) {
+    if (global_options[i] == "-c" && i + 1 < global_options.size() &&
+        !may_change_answer(global_options[i + 1])) {
+      ++i;
+      continue;
+    }
     key += '\0';
-    key += option;
+    key += global_options[i];
   }
   key += '\1';
   for (const auto& [name, value] : probe_env) {

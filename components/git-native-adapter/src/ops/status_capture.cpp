@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <future>
 #include <string>
 #include <string_view>
@@ -116,11 +117,46 @@ Result<void> add_line_counts(const GitContext& ctx, RepositoryStatus& status) {
   return Ok{};
 }
 
-Result<RepositoryStatus> read_stable_status(const GitContext& ctx, const fs::path& git_dir) {
+// Line counts taken from the first reading of a capture, while the second one runs.
+using EarlyCounts = std::future<Result<RepositoryStatus>>;
+
+// `early` is given the first reading of each attempt that goes on to a second one.
+bool same_entries(const std::vector<StatusEntry>& a, const std::vector<StatusEntry>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const StatusEntry& x, const StatusEntry& y) {
+                      return x.path == y.path && x.old_path == y.old_path;
+                    });
+}
+
+// Moves the counts of `counted` into `status` where both list the same entries.
+bool take_counts(const RepositoryStatus& counted, RepositoryStatus& status) {
+  if (!same_entries(counted.staged, status.staged) ||
+      !same_entries(counted.unstaged, status.unstaged))
+    return false;
+  auto copy = [](const std::vector<StatusEntry>& from, std::vector<StatusEntry>& to) {
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      to[i].additions = from[i].additions;
+      to[i].deletions = from[i].deletions;
+      to[i].is_binary = from[i].is_binary;
+    }
+  };
+  copy(counted.staged, status.staged);
+  copy(counted.unstaged, status.unstaged);
+  status.diffstat_omitted = counted.diffstat_omitted;
+  return true;
+}
+
+Result<RepositoryStatus> read_stable_status(const GitContext& ctx, const fs::path& git_dir,
+                                            EarlyCounts& early) {
   for (int attempt = 0; attempt < kMaxCaptureAttempts; ++attempt) {
     VNT_TRY(RepositoryStatus first, read_status(ctx));
     // write-tree refuses unmerged entries; a conflicted index is shown as read.
     if (!first.conflicted.empty()) return first;
+    early = std::async(std::launch::async | std::launch::deferred,
+                       [&ctx, counted = first]() mutable -> Result<RepositoryStatus> {
+                         VNT_TRY_VOID(add_line_counts(ctx, counted));
+                         return counted;
+                       });
     VNT_TRY(std::string first_tree, write_index_snapshot_tree_in(ctx, git_dir));
     VNT_TRY(RepositoryStatus second, read_status(ctx));
     if (!second.conflicted.empty()) continue;
@@ -187,8 +223,17 @@ Result<std::string> write_index_snapshot_tree(const GitContext& ctx) {
 Result<RepositoryStatus> capture_status(const GitContext& ctx) {
   // The Git directory cannot move during a capture; it is looked up once for all snapshots.
   VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
-  VNT_TRY(RepositoryStatus status, read_stable_status(ctx, git_dir));
+  // The line counts do not wait for the second reading: they are taken from the first and
+  // kept where the final reading lists the same entries. Unstaged changes are free to move
+  // between the readings anyway; a count that failed, or that counted other entries, is
+  // taken again from the final reading.
+  EarlyCounts early;
+  VNT_TRY(RepositoryStatus status, read_stable_status(ctx, git_dir, early));
   VNT_TRY_VOID(correct_local_upstream(ctx, status));
+  if (early.valid()) {
+    Result<RepositoryStatus> counted = early.get();
+    if (counted && take_counts(*counted, status)) return status;
+  }
   VNT_TRY_VOID(add_line_counts(ctx, status));
   return status;
 }

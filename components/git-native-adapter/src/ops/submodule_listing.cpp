@@ -56,17 +56,27 @@ Result<PathMap> read_urls_by_path(const GitContext& ctx) {
   return url_by_path;
 }
 
-// The gitlink ids the index records, read for many paths per Git run.
+// The status line names the recorded commit itself unless the submodule is checked out at
+// another one ('+') or in conflict ('U').
+bool names_recorded_commit(const SubmoduleStatusLine& line) {
+  return line.status == ' ' || line.status == '-';
+}
+
+// The gitlink ids the index records for the lines that do not name them, read for many
+// paths per Git run.
 Result<PathMap> read_gitlinks(const GitContext& ctx,
                               const std::vector<SubmoduleStatusLine>& lines) {
+  std::vector<std::string_view> wanted;
+  for (const SubmoduleStatusLine& line : lines)
+    if (!names_recorded_commit(line)) wanted.push_back(line.path);
   PathMap recorded;
   RunOptions options;
   options.allow_nonzero_exit = true;
   options.literal_pathspecs = true;
-  for (std::size_t start = 0; start < lines.size(); start += kGitlinkBatch) {
+  for (std::size_t start = 0; start < wanted.size(); start += kGitlinkBatch) {
     std::vector<std::string> args = {"ls-files", "--stage", "-z", "--"};
-    const std::size_t end = std::min(lines.size(), start + kGitlinkBatch);
-    for (std::size_t i = start; i < end; ++i) args.push_back(lines[i].path);
+    const std::size_t end = std::min(wanted.size(), start + kGitlinkBatch);
+    for (std::size_t i = start; i < end; ++i) args.emplace_back(wanted[i]);
     auto out = run_git(ctx, args, options);
     if (!out || out->exit_code != 0) continue;
     for_each_piece(out->stdout_bytes, [&](std::string_view piece) {
@@ -101,12 +111,22 @@ InnerState read_inner_state(const GitContext& ctx, const std::string& path) {
   return state;
 }
 
+// `git submodule status` is a shell script that starts a shell and four rev-parse runs
+// before it hands over to this command, which gives the same lines; a Git whose helper lacks
+// it (usage, exit 129) is asked through the script.
+Result<GitOutput> submodule_status_lines(const GitContext& ctx) {
+  RunOptions tolerant;
+  tolerant.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput helper,
+          run_git(ctx, {"submodule--helper", "status", "--recursive", "--"}, tolerant));
+  if (helper.exit_code != 129) return helper;
+  return run_git(ctx, {"submodule", "status", "--recursive"}, tolerant);
+}
+
 }  // namespace
 
 Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx) {
-  RunOptions tolerant;
-  tolerant.allow_nonzero_exit = true;
-  VNT_TRY(GitOutput status_out, run_git(ctx, {"submodule", "status", "--recursive"}, tolerant));
+  VNT_TRY(GitOutput status_out, submodule_status_lines(ctx));
   // A broken ".gitmodules" makes the status fail; there is then nothing to list.
   if (status_out.exit_code != 0) return std::vector<SubmoduleInfo>{};
   VNT_TRY(PathMap url_by_path, read_urls_by_path(ctx));

@@ -30,7 +30,8 @@ std::vector<SubmoduleStatusLine> parse_submodule_status(std::string_view output)
 namespace ops {
 
 // Submodules in the order of the recursive submodule status, with URLs from ".gitmodules"
-// (credentials removed), recorded commits from the index (read 128 paths per Git run) and
+// (credentials removed), recorded commits from the status lines or, for submodules at
+// another commit or in conflict, from the index (read 128 paths per Git run), and
 // one status run inside each initialized submodule. Only failures to run the submodule
 // status or the ".gitmodules" reading are errors; a broken ".gitmodules" gives an empty list.
 Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx);
