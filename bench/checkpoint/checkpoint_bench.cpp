@@ -108,8 +108,14 @@ void capture(benchmark::State& state, CapsuleType type) {
 void bare(benchmark::State& state, bool standard) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
   const fs::path out = f.data.path() / "bare";
-  using vnt::git::git_command_spec;
   std::vector<vnt::git::GitCommandSpec> children;
+  // A spec the adapter refuses would measure nothing: stop the benchmark instead.
+  const auto git_command_spec = [](const vnt::git::GitContext& ctx,
+                                   std::vector<std::string> args, vnt::git::EnvPairs env) {
+    auto spec = vnt::git::git_command_spec(ctx, args, env);
+    if (!spec) throw std::runtime_error(spec.error().what_happened);
+    return std::move(spec).value();
+  };
   for (const char* option : {"--absolute-git-dir", "--git-common-dir", "--is-bare-repository",
                              "--show-toplevel"})
     children.push_back(git_command_spec(f.ctx, {"rev-parse", option}, {}));
