@@ -187,9 +187,12 @@ TEST_F(DispatchTest, BlockedTasksDoNotDelayAQuickOne) {
       release.wait();
     })));
   }
-  started.wait();
+  // Bounded, so a pool that queues a blocker behind the others fails instead of hanging.
+  const bool all_started =
+      ::vnt::testing::eventually([&] { return started.try_wait(); }, std::chrono::seconds(60));
   CommandReply settings = call(*shell_.dispatcher, "settings_get");
   release.count_down();
+  EXPECT_TRUE(all_started);
   EXPECT_TRUE(settings.ok) << settings.json;
 }
 
