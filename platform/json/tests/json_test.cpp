@@ -45,6 +45,13 @@ struct Counters {
   friend bool operator==(const Counters&, const Counters&) = default;
 };
 
+struct Flagged {
+  bool omitted = false;  // written only when true
+  std::optional<std::string> note;
+  bool stale = false;  // written only when true
+  friend bool operator==(const Flagged&, const Flagged&) = default;
+};
+
 }  // namespace demo
 
 template <>
@@ -94,6 +101,14 @@ struct vnt::json::Record<demo::Counters> {
       json::defaulted("labels", &demo::Counters::labels),
       json::defaulted("sizes", &demo::Counters::sizes),
       json::defaulted("ratio", &demo::Counters::ratio)};
+};
+
+template <>
+struct vnt::json::Record<demo::Flagged> {
+  static constexpr std::string_view name = "Flagged";
+  static constexpr auto fields = std::tuple{json::flag("omitted", &demo::Flagged::omitted),
+                                            json::optional("note", &demo::Flagged::note),
+                                            json::flag("stale", &demo::Flagged::stale)};
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -287,6 +302,32 @@ TEST(JsonWriter, AbsentOptionalsAreLeftOutOrNullAsDeclared) {
   auto back = from_json<demo::Counters>(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, counters);
+}
+
+TEST(JsonWriter, FlagsAppearOnlyWhenTrue) {
+  struct Case {
+    const char* name;
+    demo::Flagged value;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"nothing to write", {}, "{}"},
+      {"second key first", {false, "n", false}, R"({"note":"n"})"},
+      {"last flag after omitted ones", {false, std::nullopt, true}, R"({"stale":true})"},
+      {"all", {true, "n", true}, R"({"omitted":true,"note":"n","stale":true})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(to_json(c.value), c.text) << c.name;
+    auto back = from_json<demo::Flagged>(c.text);
+    ASSERT_TRUE(back) << c.name << ": " << back.error().message;
+    EXPECT_EQ(*back, c.value) << c.name;
+  }
+  auto explicit_false = from_json<demo::Flagged>(R"({"omitted":false,"stale":false})");
+  ASSERT_TRUE(explicit_false);
+  EXPECT_EQ(*explicit_false, demo::Flagged{});
+  auto by_position = from_json<demo::Flagged>(R"([true,null])");
+  ASSERT_TRUE(by_position) << by_position.error().message;
+  EXPECT_TRUE(by_position->omitted);
 }
 
 TEST(JsonRecords, RawMemberKeepsNullApartFromAbsent) {

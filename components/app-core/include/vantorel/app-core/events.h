@@ -22,6 +22,14 @@ struct RepositoryChanged {
   friend bool operator==(const RepositoryChanged&, const RepositoryChanged&) = default;
 };
 
+// The button of a notification: its caption and the action it takes ("nav:work:<id>").
+struct NotificationAction {
+  std::string label;
+  std::string command;
+
+  friend bool operator==(const NotificationAction&, const NotificationAction&) = default;
+};
+
 // A message for the user interface's notification list; never stored by the core.
 struct Notification {
   std::string id;  // "ntf-" and a UUID
@@ -31,7 +39,7 @@ struct Notification {
   std::string created_at;  // UTC timestamp text
   bool read = false;
   std::optional<std::string> repository_id;
-  std::optional<std::string> action;
+  std::optional<NotificationAction> action;
 
   friend bool operator==(const Notification&, const Notification&) = default;
 };

@@ -124,42 +124,9 @@ struct Record<git::CommitDetail> {
   static constexpr auto fields = std::tuple_cat(
       Record<git::CommitSummary>::fields,
       std::tuple{required("changedFiles", &T::changed_files),
-                 defaulted("diffstatOmitted", &T::diffstat_omitted),
+                 flag("diffstatOmitted", &T::diffstat_omitted),
                  required("children", &T::children), optional("notes", &T::notes),
                  optional("providerUrl", &T::provider_url)});
-};
-
-// As the described record, except that "diffstatOmitted" is left out while it is false.
-template <>
-struct Codec<git::CommitDetail> {
-  using T = git::CommitDetail;
-  static void write(Writer& w, const T& value) {
-    write_fields(w, value, std::make_index_sequence<detail::field_count<T>>{});
-  }
-  static bool read(Reader& r, T& value) {
-    Reader::Shape shape = r.begin_struct(Record<T>::name);
-    if (shape == Reader::Shape::Failed) return false;
-    constexpr auto seq = std::make_index_sequence<detail::field_count<T>>{};
-    bool ok = shape == Reader::Shape::Object ? detail::read_object(r, value, seq)
-                                              : detail::read_array(r, value, seq);
-    return r.end_struct(shape, ok);
-  }
-
- private:
-  template <std::size_t... I>
-  static void write_fields(Writer& w, const T& value, std::index_sequence<I...>) {
-    w.put('{');
-    bool first = true;
-    auto one = [&](auto index) {
-      constexpr std::size_t i = decltype(index)::value;
-      if (std::get<i>(Record<T>::fields).key == "diffstatOmitted" && !value.diffstat_omitted) {
-        return;
-      }
-      detail::write_field<T, i>(w, value, first);
-    };
-    (one(std::integral_constant<std::size_t, I>{}), ...);
-    w.put('}');
-  }
 };
 
 template <>

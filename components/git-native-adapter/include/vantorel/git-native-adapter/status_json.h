@@ -150,46 +150,13 @@ struct Record<git::RepositoryStatus> {
       required("untracked", &T::untracked),
       required("conflicted", &T::conflicted),
       required("stashes", &T::stashes),
-      defaulted("diffstatOmitted", &T::diffstat_omitted),
+      flag("diffstatOmitted", &T::diffstat_omitted),
       required("worktrees", &T::worktrees),
       required("submodules", &T::submodules),
       optional("inProgress", &T::in_progress),
       required("isShallow", &T::is_shallow),
       required("isPartialClone", &T::is_partial_clone),
       required("sparseCheckout", &T::sparse_checkout)};
-};
-
-// As the described record, except that "diffstatOmitted" is left out while it is false.
-template <>
-struct Codec<git::RepositoryStatus> {
-  using T = git::RepositoryStatus;
-  static void write(Writer& w, const T& status) {
-    write_fields(w, status, std::make_index_sequence<detail::field_count<T>>{});
-  }
-  static bool read(Reader& r, T& status) {
-    Reader::Shape shape = r.begin_struct(Record<T>::name);
-    if (shape == Reader::Shape::Failed) return false;
-    constexpr auto seq = std::make_index_sequence<detail::field_count<T>>{};
-    bool ok = shape == Reader::Shape::Object ? detail::read_object(r, status, seq)
-                                              : detail::read_array(r, status, seq);
-    return r.end_struct(shape, ok);
-  }
-
- private:
-  template <std::size_t... I>
-  static void write_fields(Writer& w, const T& status, std::index_sequence<I...>) {
-    w.put('{');
-    bool first = true;
-    auto one = [&](auto index) {
-      constexpr std::size_t i = decltype(index)::value;
-      if (std::get<i>(Record<T>::fields).key == "diffstatOmitted" && !status.diffstat_omitted) {
-        return;
-      }
-      detail::write_field<T, i>(w, status, first);
-    };
-    (one(std::integral_constant<std::size_t, I>{}), ...);
-    w.put('}');
-  }
 };
 
 }  // namespace vnt::json

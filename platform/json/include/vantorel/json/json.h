@@ -38,6 +38,8 @@
 //   nullable(key, &T::m)   as optional, but none is written as null.
 //   defaulted(key, &T::m)  absent keeps the value the member has in a value-initialised T
 //                          (give the member its default in the struct); always written.
+//   flag(key, &T::m)       bool member: absent reads as false; written (as true) only when
+//                          true, so a false flag leaves no key and no comma behind.
 //   raw(key, &T::m)        std::string (required) or std::optional<std::string> (optional)
 //                          holding any JSON value as canonical compact text (object keys in
 //                          byte order). Unlike `optional`, null reads as the present text
@@ -85,7 +87,7 @@ struct Record;  // specialise: `name` and `fields`
 template <class E>
 struct Enum;  // specialise: `texts`
 
-enum class Presence { Required, Optional, Nullable, Defaulted };
+enum class Presence { Required, Optional, Nullable, Defaulted, Flag };
 
 template <class C, class M, Presence P, bool Raw = false>
 struct Field {
@@ -113,6 +115,10 @@ constexpr Field<C, std::optional<M>, Presence::Nullable> nullable(std::string_vi
 }
 template <class C, class M>
 constexpr Field<C, M, Presence::Defaulted> defaulted(std::string_view key, M C::*member) {
+  return {key, member};
+}
+template <class C>
+constexpr Field<C, bool, Presence::Flag> flag(std::string_view key, bool C::*member) {
   return {key, member};
 }
 template <class C>
@@ -533,7 +539,7 @@ bool read_element(Reader& r, T& out, bool& ended) {
     ended = more == 0;
   }
   if (!ended) return read_field<T, I>(r, out);
-  if constexpr (F::presence == Presence::Defaulted) return true;
+  if constexpr (F::presence == Presence::Defaulted || F::presence == Presence::Flag) return true;
   r.fail_invalid_length(I, struct_expectation<T>());
   return false;
 }
@@ -549,7 +555,7 @@ void write_field(Writer& w, const T& value, bool& first) {
   const auto& f = std::get<I>(Record<T>::fields);
   using F = std::remove_cvref_t<decltype(f)>;
   const auto& member = value.*f.member;
-  if constexpr (F::presence == Presence::Optional) {
+  if constexpr (F::presence == Presence::Optional || F::presence == Presence::Flag) {
     if (!member) return;
   }
   if (!first) w.put(',');

@@ -80,7 +80,7 @@ bool read_variant_elements(Reader& r, const Value::Array& elements, std::size_t 
       return;
     }
     using F = std::remove_cvref_t<decltype(std::get<j>(Record<A>::fields))>;
-    if constexpr (F::presence != Presence::Defaulted) {
+    if constexpr (F::presence != Presence::Defaulted && F::presence != Presence::Flag) {
       std::string expected = "struct variant ";
       expected += Tagged<V>::name;
       expected += "::";

@@ -1,0 +1,354 @@
+// vantorel-bridge: the back end behind a loopback HTTP server, for driving the page from a
+// browser in tests and, until the window exists, for running the program. Never shipped.
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets.h"
+#include "vantorel/crypto/crypto.h"
+#include "vantorel/json/json.h"
+#include "vantorel/log/log.h"
+#include "vantorel/shell/shell.h"
+
+namespace vnt::bridge {
+namespace {
+
+constexpr std::string_view kTarget = "vantorel_bridge";
+// Bodies above this are refused before they are parsed, as in the window.
+constexpr std::size_t kMaxBody = 32u * 1024u * 1024u;
+
+struct Options {
+  int port = 0;
+  std::optional<std::filesystem::path> announce;
+  std::optional<std::filesystem::path> assets;
+  std::vector<std::filesystem::path> git_candidates;
+  std::optional<std::filesystem::path> resources;
+  bool stdin_lifeline = false;
+};
+
+Options parse_options(int argc, char** argv) {
+  Options out;
+  auto value = [&](int& i) -> std::string {
+    if (i + 1 >= argc) {
+      std::cerr << "vantorel-bridge: " << argv[i] << " needs a value\n";
+      std::exit(2);
+    }
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--port") out.port = std::stoi(value(i));
+    else if (arg == "--announce") out.announce = value(i);
+    else if (arg == "--assets") out.assets = value(i);
+    else if (arg == "--git-candidate") out.git_candidates.emplace_back(value(i));
+    else if (arg == "--resources") out.resources = value(i);
+    else if (arg == "--stdin-lifeline") out.stdin_lifeline = true;
+    else {
+      std::cerr << "vantorel-bridge: unknown option " << arg << "\n"
+                << "usage: vantorel-bridge [--port N] [--announce FILE] [--assets DIR] "
+                   "[--git-candidate PATH]... [--resources DIR] [--stdin-lifeline]\n";
+      std::exit(2);
+    }
+  }
+  return out;
+}
+
+// Every event the sink sent, numbered from start; the SSE streams read from here.
+class EventLog final : public shell::EventEmitter {
+ public:
+  struct Entry {
+    std::string target;  // empty: every window
+    std::string text;    // {"event":…,"payload":…}
+  };
+
+  std::optional<std::string> emit(std::string_view target, std::string_view event,
+                                  std::string payload) override {
+    json::Writer w;
+    w.put('{');
+    w.key("event");
+    w.string(event);
+    w.put(',');
+    w.key("payload");
+    w.raw(payload);  // already JSON text written by our own writers
+    w.put('}');
+    std::lock_guard lock(mutex_);
+    entries_.push_back({std::string(target), w.take()});
+    changed_.notify_all();
+    return std::nullopt;
+  }
+
+  // Waits up to `wait` for an entry at `index`; false on time-out or stop.
+  bool wait_for(std::size_t index, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, wait, [&] { return stopping_ || entries_.size() > index; }) &&
+           !stopping_;
+  }
+  std::vector<Entry> since(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    if (index >= entries_.size()) return {};
+    return {entries_.begin() + static_cast<std::ptrdiff_t>(index), entries_.end()};
+  }
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+  }
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Entry> entries_;
+  bool stopping_ = false;
+};
+
+bool equal_in_constant_time(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::string cookie_token(const httplib::Request& req) {
+  const std::string cookies = req.get_header_value("Cookie");
+  const std::string name = "vantorel_token=";
+  std::size_t at = 0;
+  while (at < cookies.size()) {
+    std::size_t end = cookies.find(';', at);
+    if (end == std::string::npos) end = cookies.size();
+    std::string_view part(cookies.data() + at, end - at);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    if (part.starts_with(name)) return std::string(part.substr(name.size()));
+    at = end + 1;
+  }
+  return {};
+}
+
+std::atomic<bool> g_stop{false};
+void on_signal(int) { g_stop = true; }
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  const auto started = shell::ShellState::Clock::now();
+  Options options = parse_options(argc, argv);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  auto events = std::make_shared<EventLog>();
+  shell::SetupOptions setup;
+  setup.started = started;
+  setup.git_candidates = options.git_candidates;
+  if (options.resources) setup.resource_folder = std::optional<std::filesystem::path>(*options.resources);
+  auto built = shell::setup_app(events, setup);
+  if (!built) {
+    std::cerr << "Failed to setup app: " << built.error() << "\n";
+    return 101;
+  }
+  shell::Shell app = std::move(built).value();
+
+  std::array<std::uint8_t, 32> secret{};
+  crypto::random_bytes(secret);
+  const std::string token = crypto::hex_lower(std::span<const std::uint8_t>(secret));
+
+  AssetTable assets(options.assets ? folder_files(*options.assets) : fixture_files());
+
+  httplib::Server server;
+  server.set_payload_max_length(kMaxBody);
+  int port = options.port;
+  if (port == 0) port = server.bind_to_any_port("127.0.0.1");
+  else if (!server.bind_to_port("127.0.0.1", port)) port = -1;
+  if (port <= 0) {
+    std::cerr << "vantorel-bridge: cannot listen on 127.0.0.1:" << options.port << "\n";
+    return 1;
+  }
+  const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+  const std::string hosts[] = {"127.0.0.1:" + std::to_string(port),
+                               "localhost:" + std::to_string(port)};
+  const std::string origins[] = {origin, "http://localhost:" + std::to_string(port)};
+
+  auto refuse = [](httplib::Response& res, int status, std::string_view why) {
+    res.status = status;
+    res.set_content(json::quote(why), "application/json");
+    return httplib::Server::HandlerResponse::Handled;
+  };
+  // Guards before any handler: the Host and Origin of this server only, then the token.
+  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    const std::string host = req.get_header_value("Host");
+    if (host != hosts[0] && host != hosts[1]) return refuse(res, 421, "unexpected Host");
+    if (req.has_header("Origin")) {
+      const std::string from = req.get_header_value("Origin");
+      if (from != origins[0] && from != origins[1]) return refuse(res, 403, "foreign Origin");
+    }
+    if (req.path == "/__vantorel/enter") return httplib::Server::HandlerResponse::Unhandled;
+    std::string given = cookie_token(req);
+    const std::string authorization = req.get_header_value("Authorization");
+    if (authorization.starts_with("Bearer ")) given = authorization.substr(7);
+    if (!equal_in_constant_time(given, token)) return refuse(res, 401, "missing or wrong token");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  server.Get("/__vantorel/enter", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!equal_in_constant_time(req.get_param_value("token"), token)) {
+      refuse(res, 401, "missing or wrong token");
+      return;
+    }
+    res.set_header("Set-Cookie", "vantorel_token=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+    res.set_redirect("/");
+  });
+
+  server.Post(R"(/ipc/([a-zA-Z0-9_:|. -]+))", [&](const httplib::Request& req,
+                                                   httplib::Response& res) {
+    shell::CommandInvocation call;
+    call.command = req.matches[1];
+    std::optional<json::Value> arguments = json::Value::object();
+    if (!req.body.empty()) {
+      auto parsed = json::parse(req.body);
+      if (!parsed) {
+        res.status = 400;
+        res.set_content(R"({"ok":false,"error":)" + json::quote(parsed.error().message) + "}",
+                        "application/json");
+        return;
+      }
+      arguments = std::move(parsed).value();
+    }
+    call.arguments = std::move(arguments);
+    auto answered = std::make_shared<std::promise<shell::CommandReply>>();
+    auto reply = answered->get_future();
+    call.reply = shell::ReplyChannel(call.command, [answered](shell::CommandReply r) {
+      answered->set_value(std::move(r));
+    });
+    app.dispatcher->invoke(std::move(call));
+    shell::CommandReply r = reply.get();
+    res.set_content(std::string(r.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") +
+                        r.json + "}",
+                    "application/json");
+  });
+
+  server.Get("/events", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string label = req.has_param("label") ? req.get_param_value("label") : "main";
+    if (label != "main" && label != "splashscreen") {
+      refuse(res, 400, "unknown window label");
+      return;
+    }
+    auto next = std::make_shared<std::size_t>(events->size());
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider(
+        "text/event-stream", [events, label, next](std::size_t, httplib::DataSink& sink) {
+          if (g_stop) return false;
+          if (!events->wait_for(*next, std::chrono::milliseconds(500))) {
+            return sink.write(": keep-alive\n\n", 14) || !g_stop;
+          }
+          for (const auto& entry : events->since(*next)) {
+            ++*next;
+            if (!entry.target.empty() && entry.target != label) continue;
+            const std::string frame = "data: " + entry.text + "\n\n";
+            if (!sink.write(frame.data(), frame.size())) return false;
+          }
+          return true;
+        });
+  });
+
+  server.Get("/__vantorel/test/events", [&](const httplib::Request& req, httplib::Response& res) {
+    std::size_t since = 0;
+    if (req.has_param("since")) since = std::strtoull(req.get_param_value("since").c_str(), nullptr, 10);
+    std::string out = "[";
+    std::size_t number = since;
+    for (const auto& entry : events->since(since)) {
+      if (out.size() > 1) out += ',';
+      out += R"({"seq":)" + std::to_string(number++) + R"(,"target":)" + json::quote(entry.target) +
+             R"(,"event":)" + entry.text + "}";
+    }
+    out += "]";
+    res.set_content(out, "application/json");
+  });
+
+  server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    auto asset = assets.serve(req.path);
+    if (!asset) {
+      res.status = 404;
+      return;
+    }
+    if (asset->key.ends_with(".html"))
+      res.set_header("Content-Security-Policy", page_content_security_policy(origin));
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(asset->body), asset->content_type);
+  });
+
+  // Announce only once the socket listens, so a reader of the file can connect at once.
+  json::Writer announce;
+  announce.put('{');
+  announce.key("url");
+  announce.string(origin);
+  announce.put(',');
+  announce.key("token");
+  announce.string(token);
+  announce.put(',');
+  announce.key("pid");
+  announce.unsigned_integer(static_cast<std::uint64_t>(::getpid()));
+  announce.put('}');
+  std::filesystem::path announce_path;
+  if (options.announce) {
+    announce_path = *options.announce;
+  } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    announce_path = std::filesystem::path(runtime) / "vantorel" / "bridge.json";
+  }
+  if (!announce_path.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(announce_path.parent_path(), ec);
+    const std::filesystem::path partial = announce_path.string() + ".partial";
+    {
+      std::ofstream out(partial, std::ios::trunc);
+      out << announce.text() << "\n";
+    }
+    std::filesystem::permissions(partial, std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::owner_write, ec);
+    std::filesystem::rename(partial, announce_path, ec);
+  }
+
+  ::signal(SIGTERM, on_signal);
+  ::signal(SIGINT, on_signal);
+  std::thread listener([&] { server.listen_after_bind(); });
+  std::cout << "VANTOREL_BRIDGE=" << origin << " TOKEN=" << token << std::endl;
+
+  while (!g_stop) {
+    if (options.stdin_lifeline) {
+      pollfd fd{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&fd, 1, 200) > 0) {
+        char byte[256];
+        if (::read(STDIN_FILENO, byte, sizeof byte) <= 0) break;
+      }
+    } else {
+      ::usleep(200 * 1000);
+    }
+  }
+  events->stop();
+  server.stop();
+  listener.join();
+  if (!announce_path.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(announce_path, ec);
+  }
+  return 0;
+}
+
+}  // namespace vnt::bridge
+
+int main(int argc, char** argv) { return vnt::bridge::run(argc, argv); }

@@ -1,0 +1,328 @@
+#include "vantorel/shell/dispatch.h"
+
+#include <exception>
+#include <utility>
+
+#include "entry_points.h"
+#include "vantorel/json/json.h"
+#include "vantorel/log/log.h"
+
+namespace vnt::shell {
+
+CommandReply CommandReply::failure_text(std::string_view text) {
+  return failure(json::quote(text));
+}
+
+namespace {
+// Ours: the answer of a call whose entry point ended without one (it threw, or lost the
+// channel), so that the page's call still settles.
+std::string unanswered_text(std::string_view command) {
+  return "the command `" + std::string(command) + "` ended without answering";
+}
+}  // namespace
+
+ReplyChannel::ReplyChannel(std::string command, Deliver deliver)
+    : command_(std::move(command)), deliver_(std::move(deliver)) {}
+
+ReplyChannel::ReplyChannel(ReplyChannel&& other) noexcept
+    : command_(std::move(other.command_)), deliver_(std::exchange(other.deliver_, nullptr)) {}
+
+ReplyChannel& ReplyChannel::operator=(ReplyChannel&& other) noexcept {
+  if (this != &other) {
+    if (deliver_) answer(CommandReply::failure_text(unanswered_text(command_)));
+    command_ = std::move(other.command_);
+    deliver_ = std::exchange(other.deliver_, nullptr);
+  }
+  return *this;
+}
+
+ReplyChannel::~ReplyChannel() {
+  if (deliver_) answer(CommandReply::failure_text(unanswered_text(command_)));
+}
+
+void ReplyChannel::answer(CommandReply reply) {
+  Deliver deliver = std::exchange(deliver_, nullptr);
+  if (!deliver) return;
+  try {
+    deliver(std::move(reply));
+  } catch (const std::exception& e) {
+    log::warn("vantorel_desktop_lib", "failed to deliver a command reply",
+              {{"command", command_}, {"error", e.what()}});
+  }
+}
+
+void ShellState::manage_core(std::shared_ptr<core::AppCore> core) {
+  std::lock_guard lock(mutex_);
+  if (!core_) core_ = std::move(core);
+}
+void ShellState::manage_launch_clock(Clock::time_point started) {
+  std::lock_guard lock(mutex_);
+  if (!launch_clock_) launch_clock_ = started;
+}
+void ShellState::manage_update_state() {
+  std::lock_guard lock(mutex_);
+  update_state_ = true;
+}
+std::shared_ptr<core::AppCore> ShellState::core() const {
+  std::lock_guard lock(mutex_);
+  return core_;
+}
+std::optional<ShellState::Clock::time_point> ShellState::launch_clock() const {
+  std::lock_guard lock(mutex_);
+  return launch_clock_;
+}
+bool ShellState::update_state_managed() const {
+  std::lock_guard lock(mutex_);
+  return update_state_;
+}
+
+std::string state_not_managed(std::string_view field, std::string_view command) {
+  return "state not managed for field `" + std::string(field) + "` on command `" +
+         std::string(command) + "`. You must call `.manage()` before using this command";
+}
+
+std::string command_not_found(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
+
+const std::vector<CommandRow>& command_table() {
+  static const std::vector<CommandRow> table{
+      {"ui_set_zoom", RunsIn::task, nullptr},
+      {"lfs_status", RunsIn::task, nullptr},
+      {"diff_media", RunsIn::task, nullptr},
+      {"doctor_scan", RunsIn::task, nullptr},
+      {"doctor_findings", RunsIn::task, nullptr},
+      {"repair_recipe", RunsIn::task, nullptr},
+      {"repair_run", RunsIn::task, nullptr},
+      {"repair_runs_list", RunsIn::task, nullptr},
+      {"doctor_export", RunsIn::task, nullptr},
+      {"maintenance_list", RunsIn::task, nullptr},
+      {"maintenance_run", RunsIn::task, nullptr},
+      {"provider_accounts_list", RunsIn::task, nullptr},
+      {"provider_connections_list", RunsIn::task, nullptr},
+      {"provider_connect_token", RunsIn::task, nullptr},
+      {"provider_connection_test", RunsIn::task, nullptr},
+      {"provider_repositories_discover", RunsIn::task, nullptr},
+      {"provider_repository_links", RunsIn::task, nullptr},
+      {"provider_repository_link", RunsIn::task, nullptr},
+      {"provider_repository_unlink", RunsIn::task, nullptr},
+      {"provider_disconnect", RunsIn::task, nullptr},
+      {"provider_auth_state", RunsIn::task, nullptr},
+      {"provider_prs", RunsIn::task, nullptr},
+      {"provider_pr_comments", RunsIn::task, nullptr},
+      {"provider_resource_open", RunsIn::task, nullptr},
+      {"cloud_sign_in_start", RunsIn::task, nullptr},
+      {"cloud_sign_in_poll", RunsIn::task, nullptr},
+      {"cloud_sign_in_cancel", RunsIn::task, nullptr},
+      {"cloud_sign_in_open_browser", RunsIn::task, nullptr},
+      {"cloud_account", RunsIn::task, nullptr},
+      {"cloud_account_profile_update", RunsIn::task, nullptr},
+      {"cloud_account_overview", RunsIn::task, nullptr},
+      {"cloud_sign_out", RunsIn::task, nullptr},
+      {"cloud_status", RunsIn::task, nullptr},
+      {"ai_providers_list", RunsIn::task, nullptr},
+      {"ai_feature_consent_set", RunsIn::task, nullptr},
+      {"external_link_open", RunsIn::task, nullptr},
+      {"intent_list", RunsIn::task, nullptr},
+      {"intent_resolve", RunsIn::task, nullptr},
+      {"composer_propose", RunsIn::task, nullptr},
+      {"composer_apply", RunsIn::task, nullptr},
+      {"lostwork_list", RunsIn::task, nullptr},
+      {"lostwork_recover", RunsIn::task, nullptr},
+      {"history_search", RunsIn::task, nullptr},
+      {"history_blame", RunsIn::task, nullptr},
+      {"bisect_start", RunsIn::task, nullptr},
+      {"bisect_next", RunsIn::task, nullptr},
+      {"bisect_reset", RunsIn::task, nullptr},
+      {"clone_repository_start", RunsIn::task, nullptr},
+      {"create_repository", RunsIn::task, nullptr},
+      {"discover_repositories_start", RunsIn::task, nullptr},
+      {"provisioning_cancel", RunsIn::task, nullptr},
+      {"policy_list", RunsIn::task, nullptr},
+      {"policy_overrides", RunsIn::task, nullptr},
+      {"support_bundle_generate", RunsIn::task, nullptr},
+      {"workspace_export", RunsIn::task, nullptr},
+      {"workspace_import", RunsIn::task, nullptr},
+      {"provider_connect_start", RunsIn::task, nullptr},
+      {"provider_connect_poll", RunsIn::task, nullptr},
+      {"provider_browser_connect_start", RunsIn::task, nullptr},
+      {"provider_app_install_start", RunsIn::task, nullptr},
+      {"provider_browser_connect_open", RunsIn::task, nullptr},
+      {"provider_browser_connect_poll", RunsIn::task, nullptr},
+      {"ai_feature_consent_list", RunsIn::task, nullptr},
+      {"ai_explain_commit", RunsIn::task, nullptr},
+      {"ai_load_saved_commit_report", RunsIn::task, nullptr},
+      {"share_organizations", RunsIn::task, nullptr},
+      {"share_organization_create", RunsIn::task, nullptr},
+      {"share_organization_get", RunsIn::task, nullptr},
+      {"share_list", RunsIn::task, nullptr},
+      {"share_get", RunsIn::task, nullptr},
+      {"share_get_operation", RunsIn::task, nullptr},
+      {"share_source_authority_start", RunsIn::task, nullptr},
+      {"share_finding_acknowledge", RunsIn::task, nullptr},
+      {"share_preview_invite_resend", RunsIn::task, nullptr},
+      {"share_invite_resend", RunsIn::task, nullptr},
+      {"share_preview_invitation_accept", RunsIn::task, nullptr},
+      {"share_invitation_accept", RunsIn::task, nullptr},
+      {"share_received_list", RunsIn::task, nullptr},
+      {"share_preview_received_token_mint", RunsIn::task, nullptr},
+      {"share_received_token_mint", RunsIn::task, nullptr},
+      {"share_preview_received_token_revoke", RunsIn::task, nullptr},
+      {"share_received_token_revoke", RunsIn::task, nullptr},
+      {"share_audit_page", RunsIn::task, nullptr},
+      {"share_source_review_snapshot", RunsIn::task, nullptr},
+      {"share_tree_children", RunsIn::task, nullptr},
+      {"share_tree_cancel", RunsIn::task, nullptr},
+      {"share_tree_search", RunsIn::task, nullptr},
+      {"share_preview_manifest", RunsIn::task, nullptr},
+      {"permission_settings_open", RunsIn::task, &entry::permission_settings_open},
+      {"share_source_authority_status", RunsIn::task, nullptr},
+      {"share_source_authority_cancel", RunsIn::task, nullptr},
+      {"share_source_review", RunsIn::task, nullptr},
+      {"share_create", RunsIn::task, nullptr},
+      {"share_preview_create", RunsIn::task, nullptr},
+      {"share_preview_rules", RunsIn::task, nullptr},
+      {"share_update_rules", RunsIn::task, nullptr},
+      {"share_preview_settings", RunsIn::task, nullptr},
+      {"share_update_settings", RunsIn::task, nullptr},
+      {"share_preview_grant_add", RunsIn::task, nullptr},
+      {"share_grant_add", RunsIn::task, nullptr},
+      {"share_preview_grant_update", RunsIn::task, nullptr},
+      {"share_grant_update", RunsIn::task, nullptr},
+      {"share_preview_revoke", RunsIn::task, nullptr},
+      {"share_revoke", RunsIn::task, nullptr},
+      {"share_preview_delete", RunsIn::task, nullptr},
+      {"share_delete", RunsIn::task, nullptr},
+      {"share_preview_sync", RunsIn::task, nullptr},
+      {"share_sync_now", RunsIn::task, nullptr},
+      {"share_preview_delivery_retry", RunsIn::task, nullptr},
+      {"share_delivery_retry", RunsIn::task, nullptr},
+      {"share_preview_branch_add", RunsIn::task, nullptr},
+      {"share_branch_add", RunsIn::task, nullptr},
+      {"share_preview_branch_remove", RunsIn::task, nullptr},
+      {"share_branch_remove", RunsIn::task, nullptr},
+      {"share_preview_finding_acknowledge", RunsIn::task, nullptr},
+      {"update_check", RunsIn::task, nullptr},
+      {"update_install", RunsIn::task, nullptr},
+      {"catalogue_list", RunsIn::task, nullptr},
+      {"catalogue_add", RunsIn::task, nullptr},
+      {"catalogue_open_submodule", RunsIn::task, nullptr},
+      {"catalogue_remove", RunsIn::task, nullptr},
+      {"util_reveal", RunsIn::task, nullptr},
+      {"util_open_terminal", RunsIn::task, nullptr},
+      {"util_open_editor", RunsIn::task, nullptr},
+      {"util_file_location", RunsIn::task, nullptr},
+      {"util_open_file", RunsIn::task, nullptr},
+      {"util_reveal_file", RunsIn::task, nullptr},
+      {"util_open_file_editor", RunsIn::task, nullptr},
+      {"operation_cancel", RunsIn::task, nullptr},
+      {"operation_list", RunsIn::task, nullptr},
+      {"operation_get", RunsIn::task, nullptr},
+      {"operation_restore", RunsIn::task, nullptr},
+      {"capsule_create", RunsIn::task, nullptr},
+      {"capsule_list", RunsIn::task, nullptr},
+      {"capsule_set_pinned", RunsIn::task, nullptr},
+      {"checkpoint_list", RunsIn::task, nullptr},
+      {"settings_write", RunsIn::task, &entry::settings_write},
+      {"settings_get", RunsIn::task, &entry::settings_get},
+      {"identity_list", RunsIn::task, nullptr},
+      {"git_authentication_diagnostics", RunsIn::task, nullptr},
+      {"git_author_identity_get", RunsIn::task, nullptr},
+      {"git_author_identity_set", RunsIn::task, nullptr},
+      {"flight_list", RunsIn::task, nullptr},
+      {"flight_recorder_state", RunsIn::task, nullptr},
+      {"flight_restore", RunsIn::task, nullptr},
+      {"watch_set", RunsIn::task, nullptr},
+      {"submodule_list", RunsIn::task, nullptr},
+      {"repository_open", RunsIn::task, nullptr},
+      {"environment_get", RunsIn::task, nullptr},
+      {"repository_status", RunsIn::task, nullptr},
+      {"repository_diff", RunsIn::task, nullptr},
+      {"repository_conflict_file", RunsIn::task, nullptr},
+      {"repository_resolve_conflict", RunsIn::task, nullptr},
+      {"repository_commit", RunsIn::task, nullptr},
+      {"repository_refs", RunsIn::task, nullptr},
+      {"repository_log", RunsIn::task, nullptr},
+      {"repository_history_snapshot_start", RunsIn::task, nullptr},
+      {"repository_history_snapshot_page", RunsIn::task, nullptr},
+      {"repository_history_snapshot_dispose", RunsIn::task, nullptr},
+      {"repository_reflog", RunsIn::task, nullptr},
+      {"repository_file_history", RunsIn::task, nullptr},
+      {"repository_show", RunsIn::task, nullptr},
+      {"repository_commit_file_diff", RunsIn::task, nullptr},
+      {"repository_compare", RunsIn::task, nullptr},
+      {"repository_compare_diff", RunsIn::task, nullptr},
+      {"repository_fetch", RunsIn::task, nullptr},
+      {"repository_test_remote", RunsIn::task, nullptr},
+      {"operation_plan", RunsIn::task, nullptr},
+      {"operation_simulate", RunsIn::task, nullptr},
+      {"operation_execute", RunsIn::task, nullptr},
+      {"operation_execute_direct", RunsIn::task, nullptr},
+      {"health_get", RunsIn::task, nullptr},
+      {"health_last", RunsIn::task, nullptr},
+      {"launch_ready", RunsIn::place, &entry::launch_ready},
+      {"cloud_device_name", RunsIn::place, &entry::cloud_device_name},
+      {"update_status", RunsIn::place, &entry::update_status},
+      {"core_ping", RunsIn::place, &entry::core_ping},
+  };
+  return table;
+}
+
+std::vector<std::string_view> commands_without_entry_point() {
+  std::vector<std::string_view> out;
+  for (const CommandRow& row : command_table())
+    if (!row.entry) out.push_back(row.name);
+  return out;
+}
+
+namespace {
+
+const CommandRow* find_row(std::string_view name) {
+  if (name.size() < 9 || name.size() > 35) return nullptr;
+  for (const CommandRow& row : command_table())
+    if (row.name == name) return &row;
+  return nullptr;
+}
+
+// Runs an entry point; whatever it throws becomes the call's answer instead of a lost call.
+void run_entry(EntryPoint entry, const ShellState& state, CommandInvocation& call) {
+  try {
+    entry(state, call);
+  } catch (const std::exception& e) {
+    log::warn("vantorel_desktop_lib", "command entry point failed",
+              {{"command", call.command}, {"error", e.what()}});
+    call.reply.answer(CommandReply::failure_text(unanswered_text(call.command)));
+  } catch (...) {
+    call.reply.answer(CommandReply::failure_text(unanswered_text(call.command)));
+  }
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(std::shared_ptr<ShellState> state, std::shared_ptr<tasks::TaskPool> pool,
+                       DispatchHooks hooks)
+    : state_(std::move(state)), pool_(std::move(pool)), hooks_(std::move(hooks)) {}
+
+bool Dispatcher::dispatch_command(CommandInvocation& call) {
+  const CommandRow* row = find_row(call.command);
+  if (!row || !row->entry) return false;
+  if (row->runs == RunsIn::place) {
+    run_entry(row->entry, *state_, call);
+    if (row->name == "launch_ready" && hooks_.after_launch_ready) hooks_.after_launch_ready();
+    return true;
+  }
+  // The task owns the call; a pool that refuses it drops the task, whose channel then answers.
+  EntryPoint entry = row->entry;
+  std::shared_ptr<ShellState> state = state_;
+  (void)pool_->spawn(tasks::Task([entry, state, owned = std::move(call)]() mutable {
+    run_entry(entry, *state, owned);
+  }));
+  return true;
+}
+
+void Dispatcher::invoke(CommandInvocation call) {
+  if (dispatch_command(call)) return;
+  call.reply.answer(CommandReply::failure_text(command_not_found(call.command)));
+}
+
+}  // namespace vnt::shell

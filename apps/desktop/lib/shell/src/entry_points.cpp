@@ -1,0 +1,97 @@
+#include "entry_points.h"
+
+#include <chrono>
+#include <string>
+
+#include "vantorel/json/json.h"
+#include "vantorel/requests/requests.h"
+#include "vantorel/shell/envelope.h"
+#include "vantorel/shell/openers.h"
+
+namespace vnt::shell::entry {
+namespace {
+
+requests::CommandCall call_of(const CommandInvocation& call) {
+  return {call.command, call.arguments ? &*call.arguments : nullptr};
+}
+
+// The managed core, or the shared-state failure (field "state") answered.
+std::shared_ptr<core::AppCore> take_core(const ShellState& state, CommandInvocation& call) {
+  auto core = state.core();
+  if (!core) call.reply.answer(CommandReply::failure_text(state_not_managed("state", call.command)));
+  return core;
+}
+
+void answer_error(CommandInvocation& call, const VntError& error) {
+  call.reply.answer(CommandReply::failure(CommandErrorEnvelope::to_value(error).dump()));
+}
+
+}  // namespace
+
+void launch_ready(const ShellState& state, CommandInvocation& call) {
+  auto started = state.launch_clock();
+  if (!started) {
+    call.reply.answer(CommandReply::failure_text(state_not_managed("clock", call.command)));
+    return;
+  }
+  // No window to reveal here: the answer is the time since start, as the page keeps it.
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      ShellState::Clock::now() - *started);
+  call.reply.answer(CommandReply::success(std::to_string(elapsed.count())));
+}
+
+void cloud_device_name(const ShellState&, CommandInvocation& call) {
+  call.reply.answer(CommandReply::success(json::quote(device_label())));
+}
+
+void update_status(const ShellState& state, CommandInvocation& call) {
+  if (!state.update_state_managed()) {
+    call.reply.answer(CommandReply::failure_text(state_not_managed("state", call.command)));
+    return;
+  }
+  // No update check runs yet, so no update is ever known.
+  call.reply.answer(CommandReply::success("null"));
+}
+
+void core_ping(const ShellState& state, CommandInvocation& call) {
+  if (!state.core()) {
+    call.reply.answer(CommandReply::failure_text(state_not_managed("core", call.command)));
+    return;
+  }
+  call.reply.answer(CommandReply::success("null"));
+}
+
+void settings_get(const ShellState& state, CommandInvocation& call) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  auto settings = core->settings_get();
+  if (!settings) return answer_error(call, settings.error());
+  call.reply.answer(CommandReply::success(settings->dump()));
+}
+
+void settings_write(const ShellState& state, CommandInvocation& call) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  const requests::CommandCall args = call_of(call);
+  auto found = requests::lookup_argument(args, "patch", true);
+  if (!found) return call.reply.answer(CommandReply::failure(found.error().to_json()));
+  auto read = requests::settings_write_patch_list_from_value(**found);
+  if (!read) {
+    return call.reply.answer(
+        CommandReply::failure(requests::argument_error(args, "patch", read.error().message).to_json()));
+  }
+  std::vector<core::SettingsWritePatch> patch;
+  patch.reserve(read->size());
+  for (auto& entry : *read)
+    patch.push_back({std::move(entry.group_id), std::move(entry.key), std::move(entry.value)});
+  auto written = core->settings_write(patch);
+  if (!written) return answer_error(call, written.error());
+  call.reply.answer(CommandReply::success("null"));
+}
+
+void permission_settings_open(const ShellState&, CommandInvocation& call) {
+  call.reply.answer(
+      CommandReply::failure_text("macOS permission recovery is only available on macOS"));
+}
+
+}  // namespace vnt::shell::entry

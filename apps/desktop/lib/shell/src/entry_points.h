@@ -1,0 +1,17 @@
+// The entry points built so far, one per command, named after it.
+#pragma once
+
+#include "vantorel/shell/dispatch.h"
+
+namespace vnt::shell::entry {
+
+void launch_ready(const ShellState& state, CommandInvocation& call);
+void cloud_device_name(const ShellState& state, CommandInvocation& call);
+void update_status(const ShellState& state, CommandInvocation& call);
+void core_ping(const ShellState& state, CommandInvocation& call);
+
+void settings_get(const ShellState& state, CommandInvocation& call);
+void settings_write(const ShellState& state, CommandInvocation& call);
+void permission_settings_open(const ShellState& state, CommandInvocation& call);
+
+}  // namespace vnt::shell::entry

@@ -1,0 +1,86 @@
+// The record forms of the event payloads, kept out of the facade.
+#pragma once
+
+#include <tuple>
+
+#include "vantorel/app-core/events.h"
+#include "vantorel/git-domain/records_json.h"
+#include "vantorel/json/json.h"
+#include "vantorel/shell/envelope.h"
+#include "vantorel/shell/events.h"
+
+template <>
+struct vnt::json::Enum<vnt::core::RepositoryChangeReason> {
+  static constexpr std::string_view texts[] = {"external-change", "operation-completed",
+                                               "watcher"};
+};
+
+template <>
+struct vnt::json::Record<vnt::core::RepositoryChanged> {
+  using T = vnt::core::RepositoryChanged;
+  static constexpr std::string_view name = "RepositoryChanged";
+  static constexpr auto fields =
+      std::tuple{json::required("repositoryId", &T::repository_id),
+                 json::required("reason", &T::reason)};
+};
+
+template <>
+struct vnt::json::Record<vnt::core::NotificationAction> {
+  using T = vnt::core::NotificationAction;
+  static constexpr std::string_view name = "NotificationAction";
+  static constexpr auto fields =
+      std::tuple{json::required("label", &T::label), json::required("command", &T::command)};
+};
+
+template <>
+struct vnt::json::Record<vnt::core::Notification> {
+  using T = vnt::core::Notification;
+  static constexpr std::string_view name = "Notification";
+  static constexpr auto fields = std::tuple{
+      json::required("id", &T::id),
+      json::required("kind", &T::kind),
+      json::required("title", &T::title),
+      json::required("body", &T::body),
+      json::required("createdAt", &T::created_at),
+      json::required("read", &T::read),
+      json::optional("repositoryId", &T::repository_id),
+      json::optional("action", &T::action)};
+};
+
+template <>
+struct vnt::json::Record<vnt::shell::DiscoveredRepositoryEntry> {
+  using T = vnt::shell::DiscoveredRepositoryEntry;
+  static constexpr std::string_view name = "DiscoveredRepository";
+  static constexpr auto fields =
+      std::tuple{json::required("path", &T::path), json::required("name", &T::name),
+                 json::required("isBare", &T::is_bare),
+                 json::required("alreadyAdded", &T::already_added)};
+};
+
+// Written only: the streamed envelope. Nothing reads an error back from an event.
+template <>
+struct vnt::json::Codec<vnt::VntError> {
+  static void write(Writer& w, const vnt::VntError& error) {
+    vnt::shell::CommandErrorEnvelope::write(error, w);
+  }
+  static bool read(Reader& r, vnt::VntError&) {
+    r.fail("an error envelope is not read back");
+    return false;
+  }
+};
+
+template <>
+struct vnt::json::Record<vnt::shell::ProvisioningProgress> {
+  using T = vnt::shell::ProvisioningProgress;
+  static constexpr std::string_view name = "ProvisioningProgress";
+  static constexpr auto fields = std::tuple{
+      json::required("jobId", &T::job_id),
+      json::required("kind", &T::kind),
+      json::required("state", &T::state),
+      json::optional("phase", &T::phase),
+      json::optional("percent", &T::percent),
+      json::optional("message", &T::message),
+      json::optional("found", &T::found),
+      json::optional("error", &T::error),
+      json::optional("repository", &T::repository)};
+};

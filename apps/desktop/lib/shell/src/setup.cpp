@@ -1,0 +1,79 @@
+#include "vantorel/shell/setup.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "vantorel/log/log.h"
+
+namespace vnt::shell {
+namespace {
+constexpr std::string_view kTarget = "vantorel_desktop_lib";
+constexpr std::string_view kAppIdentifier = "dev.vantorel.app";
+
+std::optional<std::filesystem::path> absolute_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  std::filesystem::path path(value);
+  if (!path.is_absolute()) return std::nullopt;
+  return path;
+}
+}  // namespace
+
+Expected<std::filesystem::path, std::string> application_data_folder() {
+  if (auto data_home = absolute_env("XDG_DATA_HOME")) return *data_home / kAppIdentifier;
+  if (auto home = absolute_env("HOME")) return *home / ".local" / "share" / kAppIdentifier;
+  return std::string("cannot resolve the application data folder: neither XDG_DATA_HOME nor "
+                     "HOME names an absolute folder");
+}
+
+std::filesystem::path database_path(const std::filesystem::path& app_data_folder) {
+  return app_data_folder / "vantorel" / "app.db";
+}
+
+std::optional<std::filesystem::path> default_resource_folder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  std::filesystem::path folder = exe.parent_path().parent_path() / "share" / "vantorel";
+  if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
+  return folder;
+}
+
+Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupOptions options) {
+  std::filesystem::path data_folder = options.app_data_folder;
+  if (data_folder.empty()) {
+    auto resolved = application_data_folder();
+    if (!resolved) return std::move(resolved).error();
+    data_folder = *resolved;
+  }
+  const std::filesystem::path db_path = database_path(data_folder);
+
+  auto sink = std::make_shared<ShellEventSink>(std::move(app));
+
+  std::optional<std::filesystem::path> resources =
+      options.resource_folder ? *options.resource_folder : default_resource_folder();
+  if (!resources) log::warn(kTarget, "no resource directory; the bundled Git runtime cannot be used");
+
+  auto core = options.git_candidates.empty()
+                  ? core::AppCore::bootstrap(db_path, resources, sink)
+                  : core::AppCore::bootstrap(db_path, resources, sink, options.git_candidates);
+  if (!core) return "app core init failed: " + core.error().fmt_display();
+
+  Shell shell;
+  shell.state = std::make_shared<ShellState>();
+  shell.state->manage_core(std::move(core).value());
+  shell.state->manage_launch_clock(options.started);
+  shell.state->manage_update_state();
+  shell.sink = sink;
+  shell.pool = std::make_shared<tasks::TaskPool>();
+  std::weak_ptr<ShellEventSink> weak_sink = sink;
+  shell.dispatcher = std::make_shared<Dispatcher>(
+      shell.state, shell.pool, DispatchHooks{[weak_sink] {
+        if (auto held = weak_sink.lock()) held->release_early_notifications();
+      }});
+  return shell;
+}
+
+}  // namespace vnt::shell

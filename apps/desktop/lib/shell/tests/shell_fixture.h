@@ -1,0 +1,95 @@
+// A shell over a real app.db in a temporary data folder, with an emitter that records what
+// the page would receive.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vantorel/shell/shell.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::shell::testing {
+
+struct Emitted {
+  std::string target;
+  std::string event;
+  std::string payload;
+  friend bool operator==(const Emitted&, const Emitted&) = default;
+};
+
+class RecordingEmitter final : public EventEmitter {
+ public:
+  std::optional<std::string> emit(std::string_view target, std::string_view event,
+                                  std::string payload) override {
+    std::lock_guard lock(mutex_);
+    seen_.push_back({std::string(target), std::string(event), std::move(payload)});
+    return failure_;
+  }
+  std::vector<Emitted> seen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+  void fail_with(std::optional<std::string> failure) {
+    std::lock_guard lock(mutex_);
+    failure_ = std::move(failure);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Emitted> seen_;
+  std::optional<std::string> failure_;
+};
+
+// Collects the one reply of a call, from whichever thread answers it.
+class ReplyBox {
+ public:
+  ReplyChannel channel(std::string command) {
+    return ReplyChannel(std::move(command), [this](CommandReply reply) {
+      std::lock_guard lock(mutex_);
+      replies_.push_back(std::move(reply));
+      changed_.notify_all();
+    });
+  }
+  // Waits (bounded far above any real delay) for the first reply.
+  CommandReply wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(120), [&] { return !replies_.empty(); });
+    return replies_.empty() ? CommandReply{false, "<no reply>"} : replies_.front();
+  }
+  std::size_t count() const {
+    std::lock_guard lock(mutex_);
+    return replies_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<CommandReply> replies_;
+};
+
+inline CommandInvocation invocation(std::string command, ReplyBox& box,
+                                    std::optional<json::Value> arguments = json::Value::object()) {
+  CommandInvocation call;
+  call.command = command;
+  call.arguments = std::move(arguments);
+  call.reply = box.channel(std::move(command));
+  return call;
+}
+
+// Calls `command` and waits for its answer.
+inline CommandReply call(Dispatcher& dispatcher, std::string command,
+                         std::optional<json::Value> arguments = json::Value::object()) {
+  ReplyBox box;
+  dispatcher.invoke(invocation(std::move(command), box, std::move(arguments)));
+  return box.wait();
+}
+
+inline json::Value parsed(std::string_view text) {
+  auto value = json::parse(text);
+  return value ? std::move(value).value() : json::Value("<unparsable>");
+}
+
+}  // namespace vnt::shell::testing

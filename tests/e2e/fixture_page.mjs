@@ -1,0 +1,91 @@
+// Drives the fixture page through the real back end behind vantorel-bridge: the guards, the
+// page shim's invoke, and events. Exit 77 (skipped) when chromium or playwright-core is absent.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+
+const CHROMIUM = '/usr/bin/chromium';
+const bridgeProgram = process.argv[2];
+if (!existsSync(CHROMIUM)) {
+  console.log(`SKIP: ${CHROMIUM} is not installed (scripts/bootstrap installs it)`);
+  process.exit(77);
+}
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch {
+  console.log('SKIP: playwright-core is not installed (scripts/bootstrap runs npm ci in tests/e2e)');
+  process.exit(77);
+}
+
+const root = mkdtempSync(join(tmpdir(), 'vantorel-e2e-'));
+const announce = join(root, 'bridge.json');
+const bridge = spawn(bridgeProgram, ['--announce', announce, '--stdin-lifeline'], {
+  env: { ...process.env, HOME: join(root, 'home'), XDG_DATA_HOME: join(root, 'data') },
+  stdio: ['pipe', 'pipe', 'inherit'],
+});
+let browser;
+
+async function until(condition, what) {
+  for (let i = 0; i < 600; i += 1) {
+    const value = await condition();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`gave up waiting for ${what}`);
+}
+
+try {
+  const { url, token } = await until(
+    () => existsSync(announce) && JSON.parse(readFileSync(announce, 'utf8')), 'the bridge');
+  const auth = { Authorization: `Bearer ${token}` };
+  const call = (command, body, headers = auth) =>
+    fetch(`${url}/ipc/${command}`, { method: 'POST', headers, body });
+
+  // Guards: no token, a foreign Origin, an oversized body; nothing is dispatched.
+  assert.equal((await call('core_ping', '{}', {})).status, 401);
+  assert.equal((await call('core_ping', '{}', { ...auth, Origin: 'http://evil.test' })).status, 403);
+  assert.equal((await call('core_ping', 'x'.repeat(32 * 1024 * 1024 + 1))).status, 413);
+  const reply = await (await call('settings_write', '{}')).json();
+  assert.deepEqual(reply, {
+    ok: false,
+    error: 'invalid args `patch` for command `settings_write`: command settings_write missing required key patch',
+  });
+
+  browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
+  const page = await browser.newPage();
+  const violations = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') violations.push(message.text());
+  });
+  await page.goto(`${url}/__vantorel/enter?token=${token}`);
+  await page.locator('#ping', { hasText: 'null' }).waitFor();
+  await page.locator('#launch', { hasText: 'number' }).waitFor();
+
+  const unknown = await page.evaluate(() =>
+    window.__VANTOREL__.invoke('Repository_fetch').then(() => 'resolved', (error) => error));
+  assert.equal(unknown, 'Command Repository_fetch not found');
+  const settings = await page.evaluate(() => window.__VANTOREL__.invoke('settings_get'));
+  assert.ok(Array.isArray(settings));
+  const refused = await page.evaluate(() =>
+    window.__VANTOREL__.invoke('settings_write', {
+      patch: [{ groupId: 'appearance', key: 'uiScale', value: '7' }],
+    }).then(() => null, (error) => error));
+  assert.equal(refused.code, 'VNT-OPERATION-0002');
+  assert.deepEqual(Object.keys(refused), [...Object.keys(refused)].sort());
+
+  const events = await (await fetch(`${url}/__vantorel/test/events?since=0`, { headers: auth })).json();
+  assert.ok(Array.isArray(events));
+  assert.deepEqual(violations, []);
+  console.log('fixture page: all checks passed');
+} finally {
+  if (browser) await browser.close();
+  bridge.stdin.end();
+  await new Promise((resolve) => {
+    if (bridge.exitCode !== null) return resolve();
+    bridge.on('exit', resolve);
+  });
+  rmSync(root, { recursive: true, force: true });
+}
