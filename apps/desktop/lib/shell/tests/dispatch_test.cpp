@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <future>
 #include <latch>
 #include <set>
 
@@ -190,10 +191,16 @@ TEST_F(DispatchTest, BlockedTasksDoNotDelayAQuickOne) {
   // Bounded, so a pool that queues a blocker behind the others fails instead of hanging.
   const bool all_started =
       ::vnt::testing::eventually([&] { return started.try_wait(); }, std::chrono::seconds(60));
-  CommandReply settings = call(*shell_.dispatcher, "settings_get");
+  // The answer is awaited with a bound too: a settings_get queued behind the blockers would
+  // otherwise wait for the release that only comes after it.
+  auto settings = std::async(std::launch::async,
+                             [&] { return call(*shell_.dispatcher, "settings_get"); });
+  const bool answered = settings.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
   release.count_down();
   EXPECT_TRUE(all_started);
-  EXPECT_TRUE(settings.ok) << settings.json;
+  EXPECT_TRUE(answered);
+  const CommandReply reply = settings.get();
+  EXPECT_TRUE(reply.ok) << reply.json;
 }
 
 TEST(Setup, ReportsTheCoreFailureAndTheMissingResourceFolder) {
