@@ -242,6 +242,51 @@ TEST_F(StepLoop, JournalFailuresAfterGitRanEndForReview) {
   }
 }
 
+// The commit's ref update fails; what the ref then shows decides how the operation ends.
+TEST_F(StepLoop, AFailedCommitIsJudgedFromTheRef) {
+  struct Case {
+    const char* name;
+    std::function<void()> before_ref_update;
+    OperationStatus expected;
+    ValidationResult note;
+  };
+  const Case cases[] = {
+      {"ref locked, unchanged",
+       [&] { repo_.write(".git/refs/heads/main.lock", ""); },
+       OperationStatus::Failed,  // a safe commit has no checkpoint to roll back to
+       {"The compare-and-swap destination ref remained unchanged after Git reported commit "
+        "failure",
+        true}},
+      {"ref moved elsewhere",
+       [&] { repo_.git({"update-ref", "refs/heads/main", repo_.commit("x", "x.txt", "x\n")}); },
+       OperationStatus::RequiresIntervention,
+       {"The expected HEAD/ref/tree outcome could not be proven after Git reported commit failure",
+        false}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(repo_ / ".git/refs/heads/main.lock");
+    stage("s" + std::to_string(++n) + ".txt", "s\n");
+    const std::string id = plan(OperationType::Commit, {{"message", "m"}});
+    sink_->on_progress = [&](const OperationProgress& e) {
+      if (e.step && e.step->label == "commit-ref-update") c.before_ref_update();
+    };
+    auto got = execute(id);
+    sink_->on_progress = nullptr;
+    ASSERT_OK(got);
+    EXPECT_EQ(got->status, c.expected);
+    EXPECT_THAT(got->validation_results, ::testing::Contains(c.note));
+    EXPECT_THAT(step_rows(stored(id)),
+                ElementsAre("1 commit-object completed", "2 commit-ref-update failed"));
+    if (c.expected == OperationStatus::RequiresIntervention)
+      EXPECT_THAT(got->redacted_error,
+                  ::testing::Optional(::testing::EndsWith(
+                      " Git was dispatched, but the commit outcome is uncertain. Do not retry; "
+                      "inspect the linked operation and repository first.")));
+  }
+}
+
 TEST_F(StepLoop, AnAmendKeepsItsAuthorAndRecordsTheNewCommit) {
   stage("b.txt", "b\n");
   const std::string id = plan(OperationType::Amend, {{"message", "amended"}});
