@@ -236,10 +236,14 @@ TEST_F(Planning, PlanAndExecuteNeverLeavesAPlanWaiting) {
   EXPECT_EQ(what(refused.error()), "repository lease does not match the operation repository");
   EXPECT_FALSE(failing.started());
 
-  // Execution fails before it claims the operation: it ends "failed" with the error's text.
+  // Execution fails before it claims the operation (the repository is busy): it ends
+  // "failed" with the error's text.
+  auto busy = orchestrator_->acquire_repository_lease("repo-a");
+  ASSERT_OK(busy);
   auto run = orchestrator_->plan_and_execute_unleased(ctx(), "repo-a", OperationType::Commit,
                                                       "i", {{"message", "m"}});
   ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().code, "VNT-OPERATION-0001");
   const auto ids = column("SELECT id FROM operations");
   ASSERT_EQ(ids.size(), 1u);
   auto stored = journal::get_operation(store_, ids[0]);

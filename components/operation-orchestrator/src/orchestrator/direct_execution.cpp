@@ -5,29 +5,7 @@
 #include "vantorel/git-domain/time.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
-#include "vantorel/operation-journal/operation_model_json.h"
-
-namespace vnt::orchestrator::direct {
-
-// The details of a refused direct execution whose request is already being carried out;
-// members in declaration order, which is their byte order.
-struct ConsumedDetails {
-  std::string authorization_state;
-  std::string operation_id;
-  OperationStatus operation_status = OperationStatus::Requested;
-};
-
-}  // namespace vnt::orchestrator::direct
-
-template <>
-struct vnt::json::Record<vnt::orchestrator::direct::ConsumedDetails> {
-  using T = vnt::orchestrator::direct::ConsumedDetails;
-  static constexpr std::string_view name = "ConsumedDetails";
-  static constexpr auto fields =
-      std::tuple{json::required("authorizationState", &T::authorization_state),
-                 json::required("operationId", &T::operation_id),
-                 json::required("operationStatus", &T::operation_status)};
-};
+#include "vantorel/operation-orchestrator/exec.h"
 
 namespace vnt::orchestrator {
 namespace {
@@ -57,10 +35,9 @@ Result<OperationRecord> OperationOrchestrator::execute_direct_operation(
   VNT_TRY(auto stored, journal::get_operation(journal_, id));
   if (!stored) return operation_not_found_error(id);
   if (stored->status == OperationStatus::AwaitingConfirmation)
-    return run_execution(ctx, id, /*direct=*/true, /*take_lease=*/true);
+    return run_execution(ctx, repository_id, id, /*direct=*/true, /*take_lease=*/true);
   if (under_way(stored->status))
-    return operation_not_found_error(id).with_details(
-        json::to_json(direct::ConsumedDetails{"consumed", id, stored->status}));
+    return exec::consumed_operation_error(id, stored->status);
   return std::move(*stored);
 }
 
@@ -96,7 +73,8 @@ Result<OperationRecord> OperationOrchestrator::plan_and_execute(
 
   // The caller's lease covers a leased run; an unleased one is confirmed here on the
   // user's behalf, so it is not a direct execution and takes the lease itself.
-  auto executed = run_execution(ctx, record.id, /*direct=*/leased, /*take_lease=*/!leased);
+  auto executed =
+      run_execution(ctx, repository_id, record.id, /*direct=*/leased, /*take_lease=*/!leased);
   if (executed) return executed;
   VntError failure = std::move(executed).error();
   VNT_TRY(auto now, journal::get_operation(journal_, record.id));

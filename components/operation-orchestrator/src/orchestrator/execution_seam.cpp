@@ -1,14 +1,30 @@
-// Where the executor plugs in. Until it is part of this component, a journaled operation
-// cannot be run from here, and saying so is the answer: nothing is pretended to have run.
-#include "vantorel/git-domain/git_errors.h"
+// The orchestrator's entries into execution: a confirmed preview, and the one-call paths
+// that confirm on the user's behalf at this moment.
+#include "vantorel/git-domain/time.h"
+#include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
 namespace vnt::orchestrator {
 
-Result<OperationRecord> OperationOrchestrator::run_execution(const git::GitContext&,
-                                                             std::string_view, bool, bool) {
-  return git_operation_error("operation execution",
-                             "Operation execution is not available in this build.");
+void OperationOrchestrator::set_clock(std::function<std::string()> now_utc) {
+  clock_ = std::move(now_utc);
+}
+
+std::string OperationOrchestrator::now_text() const { return clock_ ? clock_() : now_utc_text(); }
+
+Result<OperationRecord> OperationOrchestrator::execute_operation(
+    const git::GitContext& ctx, std::string_view repository_id,
+    const ExecuteOperationRequest& request) {
+  return exec::execute_operation(*this, ctx, repository_id, request, /*direct=*/false,
+                                 /*acquire_lease=*/true);
+}
+
+Result<OperationRecord> OperationOrchestrator::run_execution(const git::GitContext& ctx,
+                                                             std::string_view repository_id,
+                                                             std::string_view operation_id,
+                                                             bool direct, bool take_lease) {
+  const ExecuteOperationRequest request{std::string(operation_id), now_text()};
+  return exec::execute_operation(*this, ctx, repository_id, request, direct, take_lease);
 }
 
 }  // namespace vnt::orchestrator

@@ -206,6 +206,14 @@ struct PlanOperationRequest {
   friend bool operator==(const PlanOperationRequest&, const PlanOperationRequest&) = default;
 };
 
+// The user's confirmation of a planned operation: which one, and when it was confirmed
+// (UTC timestamp text, checked by execution).
+struct ExecuteOperationRequest {
+  std::string operation_id;
+  std::string confirmed_at;
+  friend bool operator==(const ExecuteOperationRequest&, const ExecuteOperationRequest&) = default;
+};
+
 // One step of an operation in one phase.
 struct OperationStepRecord {
   std::uint32_t sequence = 0;

@@ -21,6 +21,10 @@ namespace vnt::checkpoint {
 class CheckpointStore;
 }
 
+namespace vnt::policy {
+class BranchLeaseSource;
+}
+
 namespace vnt::orchestrator {
 class OperationEventSink;
 class OperationOrchestrator;
@@ -100,6 +104,74 @@ using CommitOutcomeProbe = std::variant<CommitPresent, CommitUnchanged, CommitUn
 // without "expectedTree" never Present. Never fails.
 CommitOutcomeProbe probe_commit_outcome(const git::GitContext& ctx,
                                         const OperationRecord& operation);
+
+// ---------------------------------------------------------------------------------------
+// The driver: the one place where a planned operation changes a repository.
+
+// Runs a journaled operation the user confirmed at `request.confirmed_at`, once: only while
+// it still awaits confirmation, the confirmation is at most 300 s away from now, a preview
+// rebuilt now equals the stored one, its preconditions hold and no lease or policy forbids
+// it. `direct`: nobody saw the preview, so nothing above safe runs. `acquire_lease`: take the
+// repository's lease (before the claim, so a busy repository consumes nothing); otherwise the
+// caller holds it. Before the claim nothing is written; after it every way out leaves a
+// final status in the journal, or returns the journal's own error.
+Result<OperationRecord> execute_operation(OperationOrchestrator& orchestrator,
+                                          const git::GitContext& ctx,
+                                          std::string_view repository_id,
+                                          const ExecuteOperationRequest& request, bool direct,
+                                          bool acquire_lease);
+
+// The refusal of a claimed operation before any step: "failed" with `stored_text` (the
+// error's text form when none) is journaled, then `error` is returned, or the journal's own
+// error when that write fails. No event, flight record or audit follows.
+VntError end_failed(const OperationOrchestrator& orchestrator, OperationRecord& operation,
+                    VntError error, std::optional<std::string> stored_text = std::nullopt);
+
+// VNT-OPERATION-0404 for an operation already claimed or finished, with details saying its
+// confirmation was consumed and where it stands.
+VntError consumed_operation_error(std::string_view operation_id, OperationStatus status);
+
+// What authorization hands to the step loop.
+struct ExecutionPlan {
+  OperationRecord operation;  // "ready" or "checkpointing"
+  std::string before_state_hash;
+  std::vector<RefMovement> preview_movements;
+  std::vector<commands::CommandStep> steps;
+  git::EnvPairs amend_environment;
+};
+
+// From "executing" to the final status: the push lease, the steps one by one (each journaled
+// as it ends), cancellation before each, the failed-step rules and validation.
+Result<OperationRecord> run_steps(OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+                                  std::string_view repository_id, ExecutionPlan plan);
+
+// "git " and the arguments joined by blanks, redacted: what the preview shows as a command.
+std::string command_text(const commands::CommandStep& step);
+// The per-step progress event: min(90, 10 + 80·k ÷ n) percent, the label as phase.
+void emit_step_progress(const std::shared_ptr<OperationEventSink>& events,
+                        const OperationRecord& operation, uint32_t k, uint32_t n,
+                        std::string_view label);
+CommandRecord clone_command_record(const StepExecution& execution);
+
+// The given upstream, else the current branch's upstream; none when detached or without one.
+std::optional<std::string> upstream_or_current(const std::optional<std::string>& upstream,
+                                               const git::GitContext& ctx);
+
+// ---------------------------------------------------------------------------------------
+// Guards of branches someone else may be working on.
+
+// Refuses (with the lease source's error) an operation on a branch leased to another agent
+// session than the operation's "agentSessionId". Passes without a source or a branch.
+Result<void> agent_session_check(const std::shared_ptr<policy::BranchLeaseSource>& source,
+                                 const git::GitContext& ctx, std::string_view repository_id,
+                                 const OperationRecord& operation);
+// The remote branch's live tip must still be "leaseBasis" (byte for byte); without a basis it
+// passes. VNT-REMOTE-0412 otherwise.
+Result<void> verify_push_lease(const git::GitContext& ctx, const ParameterMap& parameters);
+// "update-ref refs/vantorel/recover/{branch}-pre-force-push {basis}", so that what a
+// force-push overwrites stays reachable; none when the branch or basis is unknown.
+std::optional<commands::CommandStep> recovery_ref_step(const git::GitContext& ctx,
+                                                       const ParameterMap& parameters);
 
 // ---------------------------------------------------------------------------------------
 // Postconditions: what the repository must show after the last step.

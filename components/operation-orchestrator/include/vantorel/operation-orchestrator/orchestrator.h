@@ -144,6 +144,11 @@ class OperationOrchestrator {
   // selection (`capsule_archive_omissions`) until another is installed.
   void set_capsule_archive_omissions(CapsuleArchiveOmissions omissions);
 
+  // The UTC clock execution reads for its own times (confirmation age, start and end); the
+  // wall clock until another is installed.
+  void set_clock(std::function<std::string()> now_utc);
+  std::string now_text() const;
+
   const checkpoint::CheckpointStore& checkpoint_store() const { return checkpoints_; }
   const store::AppStore& journal() const { return journal_; }
   const std::optional<flight::FlightRecorder>& flight_recorder() const { return flight_; }
@@ -203,6 +208,10 @@ class OperationOrchestrator {
                                                           std::string_view intent,
                                                           const ParameterMap& parameters,
                                                           const OperationPreview& preview);
+  // "operation_execute": runs the preview the user confirmed (taking the repository's lease).
+  Result<OperationRecord> execute_operation(const git::GitContext& ctx,
+                                            std::string_view repository_id,
+                                            const ExecuteOperationRequest& request);
   // Plans (or replays) and runs the operation at once. A request whose operation already
   // finished returns its stored record; one under way is VNT-OPERATION-0404 with details.
   Result<OperationRecord> execute_direct_operation(const git::GitContext& ctx,
@@ -248,9 +257,10 @@ class OperationOrchestrator {
                                                       OperationPreview& preview) const;
 
  private:
-  // Where execution of a journaled operation plugs in (direct: no separate confirmation;
+  // Runs a journaled operation confirmed now (direct: no separate confirmation;
   // take_lease: take the repository's lease for the run).
   Result<OperationRecord> run_execution(const git::GitContext& ctx,
+                                        std::string_view repository_id,
                                         std::string_view operation_id, bool direct,
                                         bool take_lease);
   Result<OperationRecord> plan_and_execute(const git::GitContext& ctx,
@@ -270,6 +280,7 @@ class OperationOrchestrator {
   std::shared_ptr<policy::PolicyHook> policy_hook_;
   std::shared_ptr<PolicyAuditSink> audit_sink_;
   CapsuleArchiveOmissions archive_omissions_;
+  std::function<std::string()> clock_;
 };
 
 }  // namespace vnt::orchestrator

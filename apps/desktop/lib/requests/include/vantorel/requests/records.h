@@ -54,12 +54,8 @@ struct GitAuthorIdentityUpdate {
   friend bool operator==(const GitAuthorIdentityUpdate&, const GitAuthorIdentityUpdate&) = default;
 };
 
-// "operation_execute": the user's confirmation of a planned operation.
-struct ExecuteOperationRequest {
-  std::string operation_id;
-  std::string confirmed_at;  // UTC timestamp text, checked by the executor
-  friend bool operator==(const ExecuteOperationRequest&, const ExecuteOperationRequest&) = default;
-};
+// "operation_execute": the user's confirmation of a planned operation (the operation model's).
+using vnt::ExecuteOperationRequest;
 
 // A part of a repository's captured state. Declared here for the restore request until the
 // capsule component that owns it lands.

@@ -1,0 +1,311 @@
+// The first half of execution: claim the operation once, then prove that everything the user
+// confirmed still holds (fresh confirmation, identical preview, preconditions, leases and
+// policies) and take the safety checkpoint before any Git command may change the repository.
+#include <string>
+#include <utility>
+
+#include "vantorel/flight-recorder/state_snapshot.h"
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/time.h"
+#include "vantorel/json/json.h"
+#include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-journal/operation_model_json.h"
+#include "vantorel/operation-orchestrator/exec.h"
+#include "vantorel/operation-orchestrator/gitops.h"
+#include "vantorel/operation-orchestrator/orchestrator.h"
+
+namespace vnt::orchestrator::exec {
+namespace {
+
+constexpr uint64_t kConfirmationWindowSecs = 300;
+
+std::string_view risk_display(RiskLevel risk) {
+  switch (risk) {
+    case RiskLevel::Informational: return "Informational";
+    case RiskLevel::Safe: return "Safe";
+    case RiskLevel::Caution: return "Caution";
+    case RiskLevel::Destructive: return "Destructive";
+    case RiskLevel::Blocked: return "Blocked";
+  }
+  return "";
+}
+
+// Exact equality of everything the user saw; the operation id is the one field a stored
+// preview carries and a rebuilt one cannot.
+bool same_preview(OperationPreview stored, OperationPreview rebuilt) {
+  stored.operation_id.reset();
+  rebuilt.operation_id.reset();
+  return stored == rebuilt;
+}
+
+std::optional<checkpoint::CapsuleType> checkpoint_type(OperationType type, RiskLevel risk) {
+  if (type == OperationType::WorktreeRemove || type == OperationType::SubmoduleUpdate ||
+      type == OperationType::LfsFetch)
+    return std::nullopt;
+  if (risk == RiskLevel::Caution) return checkpoint::CapsuleType::LightCheckpoint;
+  if (risk == RiskLevel::Destructive) return checkpoint::CapsuleType::Standard;
+  return std::nullopt;
+}
+
+bool blank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
+}
+
+// Refusals from the comparison on journal the operation "failed".
+class Refusal {
+ public:
+  Refusal(const OperationOrchestrator& orchestrator, OperationRecord& operation)
+      : orchestrator_(orchestrator), operation_(operation) {}
+  VntError with_text(VntError error, std::string stored_text) const {
+    return end_failed(orchestrator_, operation_, std::move(error), std::move(stored_text));
+  }
+  VntError operator()(VntError error) const {
+    return end_failed(orchestrator_, operation_, std::move(error));
+  }
+
+ private:
+  const OperationOrchestrator& orchestrator_;
+  OperationRecord& operation_;
+};
+
+// A push refused at execution time names how far the branch is behind, when it is.
+std::optional<VntError> behind_refusal(const git::GitContext& ctx, const OperationRecord& record,
+                                       const Refusal& refuse) {
+  std::optional<std::string> upstream;
+  if (auto branch = gitops::param_optional(record.input_parameters, "ref"))
+    upstream = gitops::branch_upstream(ctx, *branch);
+  upstream = upstream_or_current(upstream, ctx);
+  if (!upstream) return std::nullopt;
+  const uint32_t behind = gitops::ahead_behind(ctx, *upstream).second;
+  if (behind == 0) return std::nullopt;
+  return refuse.with_text(remote_ahead_error(*upstream, behind),
+                          "non-fast-forward: " + std::to_string(behind) + " commit(s) behind " +
+                              *upstream);
+}
+
+Result<void> apply_policy_outcome(const std::optional<PolicyConsultation>& consulted,
+                                  OperationRecord& record) {
+  if (!consulted) return Ok{};
+  const policy::PolicyEvaluation& outcome = consulted->outcome;
+  if (const auto* warn = std::get_if<policy::Warn>(&outcome)) {
+    for (const PolicyDecision& d : warn->decisions)
+      record.validation_results.push_back(
+          {"Policy warning: " + d.rule_id + ", " + d.description + " (source: " + d.source + ")",
+           true});
+    return Ok{};
+  }
+  if (const auto* approval = std::get_if<policy::RequireApproval>(&outcome)) {
+    const auto reason = gitops::param_raw(record.input_parameters, "policyOverrideReason");
+    const auto actor = gitops::param_raw(record.input_parameters, "policyOverrideActor");
+    // An approval nobody can be named for is no approval.
+    if (!reason || !actor || blank(*reason) || blank(*actor))
+      return policy_approval_required_error(approval->decisions);
+    // An override that is not on record must not let the operation run.
+    VNT_TRY_VOID(consulted->hook->record_override(record.id, approval->decisions, *actor, *reason));
+    record.validation_results.push_back({"Policy override recorded for " +
+                                             std::to_string(approval->decisions.size()) +
+                                             " rule(s) by " + *actor + ": " + *reason,
+                                         true});
+    return Ok{};
+  }
+  if (const auto* block = std::get_if<policy::Block>(&outcome))
+    return policy_blocked_error(block->decisions);
+  return Ok{};
+}
+
+// From the rebuilt preview to the safety checkpoint; every refusal is journaled "failed".
+Result<ExecutionPlan> reverify(OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+                               std::string_view repository_id, bool direct,
+                               const OperationPreview& stored, OperationPreview rebuilt,
+                               std::optional<PolicyConsultation> consulted,
+                               ExecutionPlan plan) {
+  OperationRecord& record = plan.operation;
+  const Refusal refuse(orchestrator, record);
+
+  if (!same_preview(stored, rebuilt)) {
+    const std::string detail =
+        stored.risk_level != rebuilt.risk_level
+            ? "Risk changed from " + std::string(risk_display(stored.risk_level)) + " to " +
+                  std::string(risk_display(rebuilt.risk_level)) + " after the preview."
+            : "The operation's affected refs, paths, consequences, commands, preconditions, or "
+              "recovery plan changed after the preview.";
+    return refuse(git_operation_error(
+        "operation preview", detail + " Review and confirm a new plan before executing."));
+  }
+  record.preconditions = rebuilt.preconditions;
+  record.affected_refs = rebuilt.ref_movements;
+  plan.preview_movements = rebuilt.ref_movements;
+
+  if (direct && rebuilt.risk_level > RiskLevel::Safe)
+    return refuse(needs_review_error(risk_display(rebuilt.risk_level)));
+
+  for (const Precondition& condition : rebuilt.preconditions) {
+    if (condition.satisfied) continue;
+    if (record.type == OperationType::Push)
+      if (auto behind = behind_refusal(ctx, record, refuse)) return std::move(*behind);
+    return refuse.with_text(
+        git_operation_error("operation", "Precondition failed: " + condition.description + "."),
+        "Precondition failed at execution time: " + condition.description);
+  }
+
+  if (auto leased =
+          agent_session_check(orchestrator.branch_lease_source(), ctx, repository_id, record);
+      !leased)
+    return refuse(leased.error());
+  if (auto allowed = apply_policy_outcome(consulted, record); !allowed)
+    return refuse(allowed.error());
+
+  auto steps = commands::build_command_steps(ctx, record.type, record.input_parameters);
+  if (!steps) return refuse(steps.error());
+  plan.steps = std::move(*steps);
+  auto environment = amend_author_environment(ctx, record);
+  if (!environment) return refuse(environment.error());
+  plan.amend_environment = std::move(*environment);
+
+  const auto capsule_type = checkpoint_type(record.type, rebuilt.risk_level);
+  if (!capsule_type) return plan;
+  record.status = OperationStatus::Checkpointing;
+  VNT_TRY_VOID(journal::update_operation(orchestrator.journal(), record));
+  emit_progress(orchestrator.event_sink(), record, 5, "Creating safety checkpoint");
+  const std::string label = "pre-" + std::string(json::enum_text(record.type)) + " " + record.id;
+  auto captured = orchestrator.checkpoint_store().capture(
+      ctx, repository_id, *capsule_type, label, checkpoint::CapsuleCreator::Operation, record.id,
+      orchestrator.checkpoint_retention_days());
+  if (captured) {
+    record.checkpoint_id = captured->id;
+    record.rollback_plan.checkpoint_id = captured->id;
+    return plan;
+  }
+  const std::string cause = captured.error().fmt_display();
+  if (gitops::param_flag(record.input_parameters, "emergencyNoCheckpoint")) {
+    record.validation_results.push_back(
+        {"Checkpoint failed but emergency override was set: " + cause, true});
+    return plan;
+  }
+  return refuse.with_text(
+      git_operation_error("checkpoint",
+                          "The safety checkpoint failed; the operation was blocked before any "
+                          "change."),
+      "The safety checkpoint could not be created: " + cause +
+          ". The operation was NOT executed: fix the cause or pass emergencyNoCheckpoint.");
+}
+
+// Everything between the claim and the steps. Until the previews are compared, a failure is
+// journaled through terminalization.
+Result<OperationRecord> authorize_and_run(OperationOrchestrator& orchestrator,
+                                          const git::GitContext& ctx,
+                                          std::string_view repository_id,
+                                          const ExecuteOperationRequest& request, bool direct,
+                                          OperationRecord record) {
+  auto terminate = [&](VntError error) {
+    return terminalization_unknown_error(orchestrator, record, std::move(error));
+  };
+
+  auto stored = journal::plan_json(orchestrator.journal(), record.id);
+  if (!stored) return terminate(stored.error());
+  if (!*stored)
+    return terminate(git_operation_error(
+        "operation preview", "The journaled operation has no stored preview to authorize execution."));
+
+  if (record.type == OperationType::Commit && gitops::param_flag(record.input_parameters, "amend"))
+    return terminate(
+        invalid_request_error("commit with amend=true must be planned as operation type amend"));
+
+  const std::optional<uint64_t> confirmed = parse_utc_timestamp(request.confirmed_at);
+  if (!confirmed) return terminate(invalid_request_error("confirmedAt is not an ISO timestamp"));
+  const uint64_t now = parse_utc_timestamp(orchestrator.now_text()).value_or(*confirmed);
+  const uint64_t age = now > *confirmed ? now - *confirmed : *confirmed - now;
+  if (age > kConfirmationWindowSecs) return terminate(confirmation_expired_error());
+
+  auto cancelled = orchestrator.cancellation_requested(record.id);
+  if (!cancelled) return terminate(cancelled.error());
+  if (*cancelled) {
+    record.status = OperationStatus::Cancelled;
+    record.completed_at = orchestrator.now_text();
+    record.redacted_error = "Cancelled before Git execution began.";
+    VNT_TRY_VOID(journal::update_operation(orchestrator.journal(), record));
+    emit_progress(orchestrator.event_sink(), record, 100, "Cancelled");
+    return record;
+  }
+
+  ExecutionPlan plan;
+  if (orchestrator.flight_recorder())
+    if (auto snapshot = flight::RepositoryStateSnapshot::capture(ctx))
+      plan.before_state_hash = snapshot->state_hash();
+
+  auto rebuilt =
+      orchestrator.build_preview(ctx, record.type, record.intent, record.input_parameters);
+  if (!rebuilt) return terminate(rebuilt.error());
+  auto consulted =
+      orchestrator.evaluate_policies(ctx, record.type, record.input_parameters, *rebuilt);
+
+  plan.operation = std::move(record);
+  VNT_TRY(ExecutionPlan authorized,
+          reverify(orchestrator, ctx, repository_id, direct, **stored, std::move(*rebuilt),
+                   std::move(consulted), std::move(plan)));
+  return run_steps(orchestrator, ctx, repository_id, std::move(authorized));
+}
+
+}  // namespace
+
+std::optional<std::string> upstream_or_current(const std::optional<std::string>& upstream,
+                                               const git::GitContext& ctx) {
+  if (upstream) return upstream;
+  const std::optional<std::string> branch = gitops::current_branch(ctx);
+  if (!branch) return std::nullopt;
+  return gitops::branch_upstream(ctx, *branch);
+}
+
+VntError end_failed(const OperationOrchestrator& orchestrator, OperationRecord& operation,
+                    VntError error, std::optional<std::string> stored_text) {
+  operation.status = OperationStatus::Failed;
+  operation.redacted_error = stored_text ? std::move(*stored_text) : error.fmt_display();
+  operation.completed_at = orchestrator.now_text();
+  if (auto written = journal::update_operation(orchestrator.journal(), operation); !written)
+    return written.error();
+  return error;
+}
+
+VntError consumed_operation_error(std::string_view operation_id, OperationStatus status) {
+  return operation_not_found_error(operation_id)
+      .with_details(R"({"authorizationState":"consumed","operationId":)" +
+                    json::quote(operation_id) + R"(,"operationStatus":)" +
+                    json::quote(json::enum_text(status)) + "}");
+}
+
+Result<OperationRecord> execute_operation(OperationOrchestrator& orchestrator,
+                                          const git::GitContext& ctx,
+                                          std::string_view repository_id,
+                                          const ExecuteOperationRequest& request, bool direct,
+                                          bool acquire_lease) {
+  const std::string& id = request.operation_id;
+  VNT_TRY(std::optional<OperationRecord> loaded, journal::get_operation(orchestrator.journal(), id));
+  if (!loaded) return operation_not_found_error(id);
+  if (loaded->repository_id != repository_id)
+    return invalid_request_error("operation " + id + " does not belong to repository " +
+                                 std::string(repository_id));
+
+  // Taken before the claim: a busy repository must not consume a confirmed plan.
+  std::optional<RepositoryLease> lease;
+  if (acquire_lease) {
+    VNT_TRY(RepositoryLease held, orchestrator.acquire_repository_lease(repository_id));
+    lease.emplace(std::move(held));
+  }
+
+  const std::string claimed_at = orchestrator.now_text();
+  VNT_TRY(journal::ExecutionClaim claim,
+          journal::claim_for_execution(orchestrator.journal(), id, claimed_at));
+  switch (claim.kind) {
+    case journal::ExecutionClaim::Kind::NotFound: return operation_not_found_error(id);
+    case journal::ExecutionClaim::Kind::InStatus:
+      return consumed_operation_error(id, claim.status.value_or(OperationStatus::Requested));
+    case journal::ExecutionClaim::Kind::Claimed: break;
+  }
+  OperationRecord record = std::move(*loaded);
+  record.status = OperationStatus::Ready;
+  record.started_at = claimed_at;
+  return authorize_and_run(orchestrator, ctx, repository_id, request, direct, std::move(record));
+}
+
+}  // namespace vnt::orchestrator::exec

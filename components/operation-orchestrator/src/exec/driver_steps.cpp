@@ -1,0 +1,316 @@
+// The second half of execution: the command steps one after the other, each journaled as it
+// ends, cancellation looked at only before a step, the rules after a failed step (prove the
+// commit, pause for conflicts, flag an uncertain remote, or roll back) and validation.
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "vantorel/git-domain/time.h"
+#include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-orchestrator/exec.h"
+#include "vantorel/operation-orchestrator/gitops.h"
+#include "vantorel/operation-orchestrator/orchestrator.h"
+
+namespace vnt::orchestrator::exec {
+namespace {
+
+constexpr std::string_view kCommitStepLabel = "commit-object";
+constexpr std::string_view kGitTimedOut = "VNT-GIT-RUNTIME-0004";
+constexpr std::string_view kRemoteUncertain =
+    "Git was stopped at its time limit while talking to the remote; the remote may have accepted "
+    "the change. Do not retry; inspect the remote and the operation first.";
+
+bool is_commit_type(OperationType type) {
+  return type == OperationType::Commit || type == OperationType::Amend;
+}
+
+bool talks_to_remote(std::string_view label) {
+  return label == "push" || label == "push-tags" || label == "remote-branch-delete";
+}
+
+bool stops_for_conflicts(const git::GitContext& ctx, OperationType type) {
+  switch (type) {
+    case OperationType::StashApply: return gitops::working_tree_counts(ctx).conflicted > 0;
+    case OperationType::Pull:
+    case OperationType::Merge:
+    case OperationType::Rebase:
+    case OperationType::InteractiveRebase:
+    case OperationType::CherryPick:
+    case OperationType::Revert:
+    case OperationType::OperationContinue:
+    case OperationType::OperationSkip: return gitops::operation_in_progress(ctx);
+    default: return false;
+  }
+}
+
+bool stashes_around_switch(OperationType type) {
+  return type == OperationType::SwitchBranch || type == OperationType::BranchCheckoutRemote;
+}
+
+class StepLoop {
+ public:
+  StepLoop(OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+           std::string_view repository_id, ExecutionPlan& plan)
+      : orchestrator_(orchestrator), ctx_(ctx), repository_id_(repository_id), plan_(plan),
+        record_(plan.operation) {}
+
+  Result<OperationRecord> run() {
+    record_.status = OperationStatus::Executing;
+    record_.started_at = now();
+    VNT_TRY_VOID(journal::update_operation(orchestrator_.journal(), record_));
+    emit_progress(orchestrator_.event_sink(), record_, 10, "Executing");
+
+    if (record_.type == OperationType::Push || record_.type == OperationType::ForcePush)
+      if (auto verified = verify_push_lease(ctx_, record_.input_parameters); !verified)
+        return end_failed(orchestrator_, record_, verified.error());
+    if (record_.type == OperationType::ForcePush)
+      if (auto recovery = recovery_ref_step(ctx_, record_.input_parameters))
+        plan_.steps.insert(plan_.steps.begin(), std::move(*recovery));
+
+    total_ = static_cast<uint32_t>(plan_.steps.size());
+    for (const commands::CommandStep& step : plan_.steps) {
+      auto filled = fill_new_commit_oid(step, kept_commit_);
+      if (!filled) return roll_back(filled.error());
+      auto cancelled = orchestrator_.cancellation_requested(record_.id);
+      if (!cancelled) return roll_back(cancelled.error());
+      if (*cancelled && !commit_already_landed()) return cancelled_between_steps();
+
+      if (std::optional<OperationRecord> ended = run_one(*filled)) return std::move(*ended);
+    }
+    return validate();
+  }
+
+ private:
+  std::string now() const { return orchestrator_.now_text(); }
+
+  OperationRecord capture(const VntError& journal_error) {
+    return capture_after_journal_failure(orchestrator_, ctx_, repository_id_, std::move(record_),
+                                         journal_error, plan_.before_state_hash);
+  }
+  OperationRecord roll_back(VntError failure) {
+    record_.redacted_error = failure.fmt_display();
+    return rollback_from_checkpoint(orchestrator_, ctx_, repository_id_, std::move(record_),
+                                    std::move(failure), plan_.before_state_hash);
+  }
+  OperationRecord needs_review(std::string_view reason) {
+    return end_needs_review(orchestrator_, ctx_, repository_id_, std::move(record_), reason,
+                            plan_.before_state_hash);
+  }
+  void notify(std::string_view phase, bool repository_changed) {
+    record_flight_event(orchestrator_, ctx_, repository_id_, record_, plan_.before_state_hash);
+    if (const auto& audit = orchestrator_.policy_audit_sink())
+      audit->record(std::string(repository_id_), record_);
+    emit_progress(orchestrator_.event_sink(), record_, 100, phase);
+    if (const auto& events = orchestrator_.event_sink(); events && repository_changed)
+      events->repository_changed(std::string(repository_id_));
+  }
+
+  // A commit whose ref already moved cannot be stopped any more; it runs to its end.
+  bool commit_already_landed() {
+    if (!is_commit_type(record_.type)) return false;
+    if (!std::holds_alternative<CommitPresent>(probe_commit_outcome(ctx_, record_))) return false;
+    (void)orchestrator_.clear_cancellation(record_.id);
+    record_.validation_results.push_back(
+        {"Cancellation arrived after the commit ref update and could not stop the completed "
+         "mutation",
+         true});
+    return true;
+  }
+
+  OperationRecord cancelled_between_steps() {
+    (void)orchestrator_.clear_cancellation(record_.id);
+    record_.status = OperationStatus::Cancelled;
+    record_.completed_at = now();
+    record_.redacted_error = "Cancelled between steps; completed steps are listed in the journal.";
+    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+      return capture(written.error());
+    // The steps that ran stay done: nothing to announce as a repository change.
+    notify("Cancelled", /*repository_changed=*/false);
+    return std::move(record_);
+  }
+
+  OperationStepRecord step_record(const commands::CommandStep& step, std::string started,
+                                  StepStatus status, std::string summary) const {
+    OperationStepRecord done;
+    done.sequence = k_;
+    done.step_type = step.label;
+    done.redacted_command = command_text(step);
+    done.started_at = std::move(started);
+    done.completed_at = now();
+    done.result_summary = std::move(summary);
+    done.cancellation_behavior = step.cancellation;
+    done.status = status;
+    return done;
+  }
+
+  // "stash push" with nothing to save still exits 0: popping then would put an older entry
+  // on the new branch, so the apply runs only after a save that made an entry.
+  bool skips_stash_apply(const commands::CommandStep& step) const {
+    return stashes_around_switch(record_.type) && step.label == "stash-apply" &&
+           stash_saved_ && !*stash_saved_;
+  }
+
+  // Runs one step and journals it; the final record when the operation ended with it.
+  std::optional<OperationRecord> run_one(const commands::CommandStep& step) {
+    const std::string started = now();
+    ++k_;
+    emit_step_progress(orchestrator_.event_sink(), record_, k_, total_, step.label);
+
+    if (skips_stash_apply(step)) {
+      record_.executed_steps.push_back(step_record(
+          step, started, StepStatus::Skipped,
+          "Nothing was stashed before the switch, so no stash entry was applied."));
+      if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+        return capture(written.error());
+      return std::nullopt;
+    }
+
+    const bool saves_stash = stashes_around_switch(record_.type) && step.label == "stash-create";
+    const std::optional<std::string> stash_before =
+        saves_stash ? gitops::rev_parse_verify(ctx_, "refs/stash") : std::nullopt;
+    const git::EnvPairs environment =
+        step.label == kCommitStepLabel ? plan_.amend_environment : git::EnvPairs{};
+    auto ran = run_command_step(ctx_, step, scratch_folder(), environment);
+    if (!ran) {
+      // Refused before Git started: a failed step like any other, not a journal left behind.
+      record_.executed_steps.push_back(
+          step_record(step, started, StepStatus::Failed, ran.error().summary));
+      record_.redacted_error = ran.error().fmt_display();
+      return after_failed_step(step, ran.error());
+    }
+    if (saves_stash) {
+      const auto stash_after = gitops::rev_parse_verify(ctx_, "refs/stash");
+      stash_saved_ = stash_after && stash_after != stash_before;
+    }
+
+    if (ran->generated_commit_oid) {
+      kept_commit_ = ran->generated_commit_oid;
+      record_.input_parameters["generatedCommitOid"] = *kept_commit_;
+    }
+    record_.command_records.push_back(clone_command_record(*ran));
+    auto appended = journal::append_command_record(orchestrator_.journal(), record_.id,
+                                                   ran->command);
+    const bool succeeded = ran->outcome.has_value();
+    record_.executed_steps.push_back(step_record(
+        step, started, succeeded ? StepStatus::Completed : StepStatus::Failed,
+        succeeded ? *ran->outcome : ran->outcome.error().summary));
+    if (!appended) return capture(appended.error());
+    if (succeeded) {
+      if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+        return capture(written.error());
+      return std::nullopt;
+    }
+    const VntError failure = ran->outcome.error();
+    record_.redacted_error = failure.fmt_display();
+    return after_failed_step(step, failure);
+  }
+
+  std::filesystem::path scratch_folder() const {
+    return orchestrator_.checkpoint_store().root() / std::string(repository_id_);
+  }
+
+  OperationRecord after_failed_step(const commands::CommandStep& step, const VntError& failure) {
+    if (is_commit_type(record_.type)) {
+      const CommitOutcomeProbe outcome = probe_commit_outcome(ctx_, record_);
+      if (std::holds_alternative<CommitUnproven>(outcome)) {
+        record_.validation_results.push_back(
+            {"The expected HEAD/ref/tree outcome could not be proven after Git reported commit "
+             "failure",
+             false});
+        return needs_review(
+            "Git was dispatched, but the commit outcome is uncertain. Do not retry; inspect the "
+            "linked operation and repository first.");
+      }
+      if (const auto* present = std::get_if<CommitPresent>(&outcome)) {
+        if (!record_.affected_refs.empty()) record_.affected_refs.front().after = present->commit_id;
+        record_.validation_results.push_back(
+            {"Git reported failure, but the expected ref now contains commit " +
+                 present->commit_id + " with the submitted tree",
+             true});
+        return needs_review(
+            "The commit exists even though Git returned failure. Do not retry; inspect the "
+            "linked operation and repository first.");
+      }
+      record_.validation_results.push_back(
+          {"The compare-and-swap destination ref remained unchanged after Git reported commit "
+           "failure",
+           true});
+    }
+    // Stopped mid-conversation with the remote: a rollback here would be a guess.
+    if (talks_to_remote(step.label) && failure.code == kGitTimedOut)
+      return needs_review(kRemoteUncertain);
+    if (stops_for_conflicts(ctx_, record_.type))
+      return pause_for_conflicts(orchestrator_, ctx_, repository_id_, std::move(record_),
+                                 plan_.before_state_hash);
+    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+      return capture(written.error());
+    return rollback_from_checkpoint(orchestrator_, ctx_, repository_id_, std::move(record_),
+                                    failure, plan_.before_state_hash);
+  }
+
+  OperationRecord validate() {
+    record_.status = OperationStatus::Validating;
+    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+      return capture(written.error());
+    emit_progress(orchestrator_.event_sink(), record_, 90, "Validating postconditions");
+
+    PostconditionOutcome outcome = validate_postconditions(ctx_, record_, plan_.preview_movements);
+    for (ValidationResult& result : outcome.results)
+      record_.validation_results.push_back(std::move(result));
+    record_.status = outcome.status;
+    if (record_.status != OperationStatus::Succeeded && !record_.redacted_error) {
+      std::string failed;
+      for (const ValidationResult& result : record_.validation_results) {
+        if (result.passed) continue;
+        if (!failed.empty()) failed += "; ";
+        failed += result.description;
+      }
+      if (!failed.empty()) record_.redacted_error = "Postcondition failed: " + failed;
+    }
+    record_.completed_at = now();
+    record_.progress = ProgressMarker{100, "Done"};
+    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+      return capture(written.error());
+    notify("Done", /*repository_changed=*/true);
+    return std::move(record_);
+  }
+
+  OperationOrchestrator& orchestrator_;
+  const git::GitContext& ctx_;
+  std::string_view repository_id_;
+  ExecutionPlan& plan_;
+  OperationRecord& record_;
+  uint32_t total_ = 0;
+  uint32_t k_ = 0;
+  std::optional<std::string> kept_commit_;
+  // Set once a "stash-create" step ran: whether it made a new entry.
+  std::optional<bool> stash_saved_;
+};
+
+}  // namespace
+
+std::string command_text(const commands::CommandStep& step) {
+  return git::command_display_text(step.argv);
+}
+
+void emit_step_progress(const std::shared_ptr<OperationEventSink>& events,
+                        const OperationRecord& operation, uint32_t k, uint32_t n,
+                        std::string_view label) {
+  if (!events) return;
+  OperationProgress event;
+  event.operation_id = operation.id;
+  event.status = OperationStatus::Executing;
+  event.percent = std::min<uint32_t>(90, 10 + (k * 80) / std::max<uint32_t>(n, 1));
+  event.phase = std::string(label);
+  event.step = ProgressStep{k, n, std::string(label)};
+  events->progress(event);
+}
+
+CommandRecord clone_command_record(const StepExecution& execution) { return execution.command; }
+
+Result<OperationRecord> run_steps(OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+                                  std::string_view repository_id, ExecutionPlan plan) {
+  return StepLoop(orchestrator, ctx, repository_id, plan).run();
+}
+
+}  // namespace vnt::orchestrator::exec

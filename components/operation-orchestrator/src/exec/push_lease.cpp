@@ -1,0 +1,108 @@
+// The guards of branches someone else may be working on: an agent session's branch lease,
+// the remote tip a push was planned against, and the recovery ref before a force-push.
+#include <string>
+
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-native-adapter/remotes.h"
+#include "vantorel/operation-orchestrator/exec.h"
+#include "vantorel/operation-orchestrator/gitops.h"
+
+namespace vnt::orchestrator::exec {
+namespace {
+
+// The value exactly as stored; an empty one names nothing.
+std::optional<std::string> stored_name(const ParameterMap& parameters, std::string_view key) {
+  auto value = gitops::param_raw(parameters, key);
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> pushed_branch(const git::GitContext& ctx,
+                                         const ParameterMap& parameters) {
+  if (auto ref = gitops::param_optional(parameters, "ref")) return ref;
+  return gitops::current_branch(ctx);
+}
+
+std::optional<std::string> leased_branch(const git::GitContext& ctx,
+                                         const OperationRecord& operation) {
+  switch (operation.type) {
+    case OperationType::Commit:
+    case OperationType::Amend:
+    case OperationType::Pull:
+    case OperationType::Merge:
+    case OperationType::Rebase:
+    case OperationType::InteractiveRebase:
+    case OperationType::CherryPick:
+    case OperationType::Revert:
+    case OperationType::OperationContinue:
+    case OperationType::OperationSkip:
+    case OperationType::OperationAbort:
+    case OperationType::Reset: return gitops::current_branch(ctx);
+    case OperationType::Push:
+    case OperationType::ForcePush: return pushed_branch(ctx, operation.input_parameters);
+    case OperationType::BranchDelete: return stored_name(operation.input_parameters, "name");
+    // The branch whose line of work a rename would take away from its session.
+    case OperationType::BranchRename: return stored_name(operation.input_parameters, "oldName");
+    default: return std::nullopt;
+  }
+}
+
+std::string remote_of(const ParameterMap& parameters) {
+  return gitops::param_optional(parameters, "remote").value_or("origin");
+}
+
+// The first word "ls-remote" prints for the branch. Not asked when the repository's own
+// configuration would make Git run a program of its choosing to reach the remote.
+std::optional<std::string> listed_tip(const git::GitContext& ctx, const std::string& remote,
+                                      const std::string& branch) {
+  if (!git::ops::read_remote_config(ctx, remote)) return std::nullopt;
+  auto listed = git::run_git_unchecked(ctx, {"ls-remote", remote, "refs/heads/" + branch});
+  if (!listed) return std::nullopt;
+  const std::string& out = listed->stdout_bytes;
+  const auto start = out.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return std::nullopt;
+  const auto end = out.find_first_of(" \t\r\n", start);
+  return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace
+
+Result<void> agent_session_check(const std::shared_ptr<policy::BranchLeaseSource>& source,
+                                 const git::GitContext& ctx, std::string_view repository_id,
+                                 const OperationRecord& operation) {
+  if (!source) return Ok{};
+  const std::optional<std::string> branch = leased_branch(ctx, operation);
+  if (!branch) return Ok{};
+  return source->check_branch_lease(std::string(repository_id), *branch,
+                                    gitops::param_raw(operation.input_parameters,
+                                                      "agentSessionId"));
+}
+
+Result<void> verify_push_lease(const git::GitContext& ctx, const ParameterMap& parameters) {
+  const std::string remote = remote_of(parameters);
+  const std::optional<std::string> branch = pushed_branch(ctx, parameters);
+  if (!branch) return Ok{};
+  const std::string label = remote + "/" + *branch;
+  const std::optional<std::string> basis = gitops::param_optional(parameters, "leaseBasis");
+  // Read in every case: a push without a basis still shows the remote was asked.
+  std::optional<std::string> live = listed_tip(ctx, remote, *branch);
+  if (!live) live = gitops::rev_parse_verify(ctx, "refs/remotes/" + label);
+  if (!basis) return Ok{};
+  if (!live || *live != *basis) return remote_moved_error(label);
+  return Ok{};
+}
+
+std::optional<commands::CommandStep> recovery_ref_step(const git::GitContext& ctx,
+                                                       const ParameterMap& parameters) {
+  const std::optional<std::string> branch = pushed_branch(ctx, parameters);
+  if (!branch) return std::nullopt;
+  std::optional<std::string> basis = gitops::param_optional(parameters, "leaseBasis");
+  if (!basis)
+    basis = gitops::rev_parse_verify(ctx, "refs/remotes/" + remote_of(parameters) + "/" + *branch);
+  if (!basis) return std::nullopt;
+  return commands::CommandStep::from_args(
+      {"update-ref", "refs/vantorel/recover/" + *branch + "-pre-force-push", *basis},
+      "recovery-ref");
+}
+
+}  // namespace vnt::orchestrator::exec

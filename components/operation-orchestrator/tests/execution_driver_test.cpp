@@ -1,0 +1,472 @@
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <future>
+
+#include "execution_test_support.h"
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/policy-engine/policy-engine.h"
+
+namespace vnt::orchestrator {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::ExecutionTest;
+
+// Answers every plan with one outcome and keeps what it was asked to record.
+class FixedHook : public policy::PolicyHook {
+ public:
+  explicit FixedHook(policy::PolicyEvaluation answer, bool records = true)
+      : answer_(std::move(answer)), records_(records) {}
+  policy::PolicyEvaluation evaluate(OperationType, const ParameterMap&,
+                                    const policy::PolicyContext&) override {
+    return answer_;
+  }
+  Result<void> record_override(const std::string& id, const std::vector<PolicyDecision>& d,
+                               const std::string& actor, const std::string& reason) override {
+    overrides.push_back(id + "|" + std::to_string(d.size()) + "|" + actor + "|" + reason);
+    if (!records_) return store_error("policy_overrides is read-only");
+    return Ok{};
+  }
+  std::vector<std::string> overrides;
+
+ private:
+  policy::PolicyEvaluation answer_;
+  bool records_;
+};
+
+PolicyDecision decision(std::string rule) {
+  PolicyDecision d;
+  d.rule_id = std::move(rule);
+  d.description = "needs care";
+  d.source = "local:p";
+  d.policy_name = "P";
+  return d;
+}
+
+class ExecuteOperation : public ExecutionTest {};
+
+TEST_F(ExecuteOperation, ACommitRunsOnceAndEveryoneHearsOfIt) {
+  stage("b.txt", "b\n");
+  const std::string id = plan(OperationType::Commit, {{"message", "feat: b"}});
+  auto done = execute(id);
+  ASSERT_OK(done);
+  EXPECT_EQ(done->status, OperationStatus::Succeeded);
+  EXPECT_FALSE(done->checkpoint_id);  // a safe commit takes none
+  EXPECT_EQ(repo_.git({"log", "-1", "--format=%s"}), "feat: b\n");
+  EXPECT_EQ(done->input_parameters.at("generatedCommitOid"), repo_.head());
+
+  const OperationRecord journaled = stored(id);
+  EXPECT_EQ(journaled.status, OperationStatus::Succeeded);
+  std::vector<std::string> steps;
+  for (const auto& s : journaled.executed_steps)
+    steps.push_back(std::to_string(s.sequence) + " " + s.step_type);
+  EXPECT_THAT(steps, ElementsAre("1 commit-object", "2 commit-ref-update"));
+  EXPECT_EQ(journaled.command_records.size(), 2u);
+  EXPECT_EQ(journaled.affected_refs.front().ref, "refs/heads/main");
+
+  EXPECT_THAT(phases(), ElementsAre("Executing", "commit-object", "commit-ref-update",
+                                    "Validating postconditions", "Done"));
+  EXPECT_THAT(percents(), ElementsAre(10, 50, 90, 90, 100));
+  EXPECT_THAT(audit_->seen(), ElementsAre(OperationStatus::Succeeded));
+  EXPECT_THAT(sink_->changed(), ElementsAre("repo-a"));
+  auto flights = orchestrator_->flight_recorder()->list_events("repo-a", 10);
+  ASSERT_OK(flights);
+  EXPECT_EQ(flights->size(), 1u);
+
+  // The confirmation was used up: a second call writes nothing.
+  auto again = execute(id);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().code, "VNT-OPERATION-0404");
+  EXPECT_EQ(again.error().details, R"({"authorizationState":"consumed","operationId":")" + id +
+                                       R"(","operationStatus":"succeeded"})");
+  EXPECT_EQ(stored(id), journaled);
+}
+
+TEST_F(ExecuteOperation, RefusalsBeforeTheClaimLeaveThePlanWaiting) {
+  const std::string id = plan_stage();
+  auto unknown = execute("op-none");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().code, "VNT-OPERATION-0404");
+
+  auto elsewhere = execute(id, std::string(testing::kNow), "repo-b");
+  ASSERT_FALSE(elsewhere);
+  EXPECT_EQ(elsewhere.error().what_happened,
+            "operation " + id + " does not belong to repository repo-b");
+  EXPECT_EQ(stored(id).status, OperationStatus::AwaitingConfirmation);
+
+  {
+    auto lease = orchestrator_->acquire_repository_lease("repo-a");
+    ASSERT_OK(lease);
+    auto busy = execute(id);
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error().code, "VNT-OPERATION-0001");
+    EXPECT_EQ(stored(id).status, OperationStatus::AwaitingConfirmation);
+    EXPECT_TRUE(sink_->events().empty());
+  }
+  auto ran = execute(id);
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->status, OperationStatus::Succeeded);
+}
+
+TEST_F(ExecuteOperation, TheConfirmationMustBeFresh) {
+  struct Case {
+    const char* confirmed_at;
+    std::optional<std::string> refusal;  // none: it runs
+  };
+  const Case cases[] = {
+      {"2026-03-01T11:55:00Z", std::nullopt},  // exactly 300 s ago
+      {"2026-03-01T12:05:00Z", std::nullopt},  // 300 s ahead
+      {"2026-03-01T11:54:59Z", "The confirmation is too old to execute."},
+      {"2026-03-01T12:05:01Z", "The confirmation is too old to execute."},
+      {"2026-03-01T13:58:00+02:00", std::nullopt},  // 11:58 UTC
+      {"2026-03-01T12:00:00+02:00", "The confirmation is too old to execute."},
+      {"2026-03-01T11:59:59.900Z", std::nullopt},
+      {"yesterday", "The request was invalid."},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.confirmed_at);
+    const std::string id = plan_stage("f" + std::to_string(++n) + ".txt");
+    auto got = execute(id, c.confirmed_at);
+    if (!c.refusal) {
+      ASSERT_OK(got);
+      EXPECT_EQ(got->status, OperationStatus::Succeeded);
+      continue;
+    }
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().summary, *c.refusal);
+    const OperationRecord failed = stored(id);
+    EXPECT_EQ(failed.status, OperationStatus::Failed);
+    EXPECT_EQ(failed.redacted_error, got.error().fmt_display());
+    if (std::string_view(c.confirmed_at) == "yesterday")
+      EXPECT_EQ(got.error().what_happened, "confirmedAt is not an ISO timestamp");
+  }
+}
+
+TEST_F(ExecuteOperation, TwoThreadsRacingForOneOperationHaveOneWinner) {
+  const std::string id = plan_stage();
+  auto run = [&] { return execute(id); };
+  auto a = std::async(std::launch::async, run);
+  auto b = std::async(std::launch::async, run);
+  auto ra = a.get();
+  auto rb = b.get();
+  ASSERT_NE(ra.has_value(), rb.has_value());
+  const VntError& loser = ra ? rb.error() : ra.error();
+  // The loser finds the repository busy or the confirmation consumed; either way it ran
+  // nothing and wrote nothing.
+  EXPECT_THAT(loser.code, ::testing::AnyOf("VNT-OPERATION-0001", "VNT-OPERATION-0404"));
+  EXPECT_EQ(stored(id).command_records.size(), 1u);
+  EXPECT_EQ(stored(id).status, OperationStatus::Succeeded);
+}
+
+TEST_F(ExecuteOperation, AChangedPreviewIsNotExecuted) {
+  // A published tip raises an amend from safe to caution.
+  stage("b.txt", "b\n");
+  const std::string amend = plan(OperationType::Amend, {{"message", "amended"}});
+  repo_.git({"update-ref", "refs/remotes/origin/main", "HEAD"});
+  auto risk = execute(amend);
+  ASSERT_FALSE(risk);
+  EXPECT_EQ(risk.error().code, "VNT-OPERATION-0001");
+  EXPECT_EQ(risk.error().what_happened,
+            "Risk changed from Safe to Caution after the preview. Review and confirm a new plan "
+            "before executing.");
+  EXPECT_EQ(stored(amend).status, OperationStatus::Failed);
+  EXPECT_EQ(stored(amend).redacted_error, risk.error().fmt_display());
+  EXPECT_EQ(repo_.head(), testing::trimmed(repo_.git({"rev-parse", "refs/remotes/origin/main"})));
+
+  // A new policy warning is a change too.
+  const std::string id = plan_stage();
+  orchestrator_->set_policy_hook(std::make_shared<FixedHook>(policy::Warn{{decision("rule-a")}}));
+  auto policy = execute(id);
+  ASSERT_FALSE(policy);
+  EXPECT_EQ(policy.error().what_happened,
+            "The operation's affected refs, paths, consequences, commands, preconditions, or "
+            "recovery plan changed after the preview. Review and confirm a new plan before "
+            "executing.");
+  EXPECT_TRUE(sink_->events().empty());
+}
+
+TEST_F(ExecuteOperation, AnUnsatisfiedPreconditionStopsBeforeAnyStep) {
+  // A merge in progress at planning and still at execution: the previews agree.
+  repo_.write(".git/MERGE_HEAD", repo_.head());
+  const std::string blocked = plan_stage("c.txt");
+  auto got = execute(blocked);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().code, "VNT-OPERATION-0001");
+  EXPECT_THAT(got.error().what_happened, ::testing::StartsWith("Precondition failed: "));
+  EXPECT_THAT(stored(blocked).redacted_error,
+              ::testing::Optional(::testing::StartsWith("Precondition failed at execution time: ")));
+  EXPECT_EQ(stored(blocked).status, OperationStatus::Failed);
+  EXPECT_TRUE(stored(blocked).executed_steps.empty());
+  EXPECT_EQ(repo_.git({"diff", "--cached", "--name-only"}), "");
+}
+
+TEST_F(ExecuteOperation, PolicyOutcomesDecideAfterTheComparison) {
+  const auto a = decision("rule-a");
+  const auto b = decision("rule-b");
+  struct Case {
+    const char* name;
+    policy::PolicyEvaluation answer;
+    ParameterMap extra;
+    bool hook_records;
+    std::optional<std::string> refusal_code;  // none: it runs
+    std::vector<ValidationResult> notes;
+    std::vector<std::string> overrides;
+  };
+  const Case cases[] = {
+      {"warn", policy::Warn{{a, b}}, {}, true, std::nullopt,
+       {{"Policy warning: rule-a, needs care (source: local:p)", true},
+        {"Policy warning: rule-b, needs care (source: local:p)", true}},
+       {}},
+      {"approval without actor", policy::RequireApproval{{a}}, {{"policyOverrideReason", "ok"}},
+       true, "VNT-POLICY-0002", {}, {}},
+      {"approval with blank reason", policy::RequireApproval{{a}},
+       {{"policyOverrideReason", "  "}, {"policyOverrideActor", "dana"}}, true,
+       "VNT-POLICY-0002", {}, {}},
+      {"approval with blank actor", policy::RequireApproval{{a}},
+       {{"policyOverrideReason", "hotfix"}, {"policyOverrideActor", " "}}, true,
+       "VNT-POLICY-0002", {}, {}},
+      {"approval recorded", policy::RequireApproval{{a}},
+       {{"policyOverrideReason", " hotfix "}, {"policyOverrideActor", "dana"}}, true,
+       std::nullopt, {{"Policy override recorded for 1 rule(s) by dana:  hotfix ", true}},
+       {"|1|dana| hotfix "}},
+      {"approval the hook cannot record", policy::RequireApproval{{a}},
+       {{"policyOverrideReason", "hotfix"}, {"policyOverrideActor", "dana"}}, false,
+       "VNT-STORE-0001", {}, {"|1|dana|hotfix"}},
+      {"block", policy::Block{{a}}, {}, true, "VNT-POLICY-0003", {}, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto hook = std::make_shared<FixedHook>(c.answer, c.hook_records);
+    orchestrator_->set_policy_hook(hook);
+    const std::string path = "p" + std::to_string(++n) + ".txt";
+    repo_.write(path, "p\n");
+    ParameterMap parameters = c.extra;
+    parameters["paths"] = path;
+    const std::string id = plan(OperationType::Stage, parameters);
+    auto got = execute(id);
+    const OperationRecord journaled = stored(id);
+    std::vector<std::string> expected_overrides;
+    for (const std::string& o : c.overrides) expected_overrides.push_back(id + o);
+    EXPECT_EQ(hook->overrides, expected_overrides);
+    if (c.refusal_code) {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().code, *c.refusal_code);
+      EXPECT_EQ(journaled.status, OperationStatus::Failed);
+      EXPECT_TRUE(journaled.executed_steps.empty());
+      continue;
+    }
+    ASSERT_OK(got);
+    EXPECT_EQ(got->status, OperationStatus::Succeeded);
+    EXPECT_EQ(got->validation_results, c.notes);
+  }
+}
+
+TEST_F(ExecuteOperation, TheRealEngineBlocksFromASeededPolicy) {
+  orchestrator_->set_policy_hook(
+      std::make_shared<policy::EnginePolicyHook>(policy::PolicyEngine(store_)));
+  exec_sql(
+      "INSERT INTO local_policies (id, scope, scope_target, name, document_json, locked, source, "
+      "created_at, updated_at) VALUES ('domains', 'repository', '', 'Domains', "
+      "'{\"rules\":[{\"id\":\"allowed-author-domains\",\"effect\":\"blocking\","
+      "\"domains\":[\"other.org\"]}]}', 0, 'local:domains', '2026-01-01T00:00:00Z', "
+      "'2026-01-01T00:00:00Z');");
+  stage("b.txt", "b\n");
+  const std::string id = plan(OperationType::Commit, {{"message", "m"}});
+  auto got = execute(id);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().code, "VNT-POLICY-0003");
+  EXPECT_EQ(stored(id).status, OperationStatus::Failed);
+  EXPECT_EQ(repo_.head(), base_);
+}
+
+class BranchLeases : public policy::BranchLeaseSource {
+ public:
+  Result<void> check_branch_lease(const std::string&, const std::string& branch,
+                                  const std::optional<std::string>& session) override {
+    asked.push_back(branch);
+    if (branch == "main" && session != "agent-1")
+      return branch_leased_error(branch, "agent session agent-1");
+    return Ok{};
+  }
+  std::vector<std::string> asked;
+};
+
+TEST_F(ExecuteOperation, ALeasedBranchIsRefusedToOtherSessions) {
+  auto leases = std::make_shared<BranchLeases>();
+  orchestrator_->set_branch_lease_source(leases);
+  stage("b.txt", "b\n");
+  const std::string refused = plan(OperationType::Commit, {{"message", "m"}, {"agentSessionId", "agent-2"}});
+  auto got = execute(refused);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().code, "VNT-OPERATION-0004");
+  EXPECT_EQ(stored(refused).status, OperationStatus::Failed);
+  EXPECT_EQ(repo_.head(), base_);
+
+  const std::string own = plan(OperationType::Commit, {{"message", "m"}, {"agentSessionId", "agent-1"}});
+  auto ran = execute(own);
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->status, OperationStatus::Succeeded);
+  EXPECT_THAT(leases->asked, ElementsAre("main", "main"));
+}
+
+TEST(AgentSessionCheck, WhichBranchEachTypeAsksFor) {
+  testing::GitRepo repo;
+  repo.commit("base", "a.txt", "a\n");
+  const git::GitContext ctx{"git", repo.root(), false};
+  struct Case {
+    OperationType type;
+    ParameterMap parameters;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {
+      {OperationType::Commit, {}, {"main"}},
+      {OperationType::Pull, {}, {"main"}},
+      {OperationType::Push, {{"ref", " topic "}}, {"topic"}},
+      {OperationType::ForcePush, {}, {"main"}},
+      {OperationType::BranchDelete, {{"name", "old"}}, {"old"}},
+      {OperationType::BranchDelete, {}, {}},
+      {OperationType::BranchRename, {{"oldName", "old"}, {"newName", "new"}}, {"old"}},
+      {OperationType::Fetch, {}, {}},
+  };
+  for (const Case& c : cases) {
+    auto leases = std::make_shared<BranchLeases>();
+    OperationRecord record;
+    record.type = c.type;
+    record.input_parameters = c.parameters;
+    (void)exec::agent_session_check(leases, ctx, "repo-a", record);
+    EXPECT_EQ(leases->asked, c.asked) << json::enum_text(c.type);
+  }
+  repo.git({"checkout", "-q", "--detach"});
+  auto leases = std::make_shared<BranchLeases>();
+  OperationRecord detached;
+  EXPECT_CALL_OK(exec::agent_session_check(leases, ctx, "repo-a", detached));
+  EXPECT_TRUE(leases->asked.empty());
+  EXPECT_CALL_OK(exec::agent_session_check(nullptr, ctx, "repo-a", detached));
+}
+
+TEST_F(ExecuteOperation, TheSafetyCheckpointFollowsTheRisk) {
+  // Destructive: a standard capsule before the discard.
+  repo_.write("a.txt", "changed\n");
+  const std::string discard = plan(OperationType::Discard, {{"paths", "a.txt"}});
+  auto discarded = execute(discard);
+  ASSERT_OK(discarded);
+  EXPECT_EQ(discarded->status, OperationStatus::Succeeded);
+  ASSERT_TRUE(discarded->checkpoint_id);
+  EXPECT_EQ(discarded->rollback_plan.checkpoint_id, discarded->checkpoint_id);
+  auto capsule =
+      orchestrator_->checkpoint_store().get_capsule("repo-a", *discarded->checkpoint_id);
+  ASSERT_OK(capsule);
+  ASSERT_TRUE(*capsule);
+  EXPECT_EQ((*capsule)->type, checkpoint::CapsuleType::Standard);
+  EXPECT_EQ((*capsule)->label, "pre-discard " + discard);
+  EXPECT_EQ(stored(discard).checkpoint_id, discarded->checkpoint_id);
+  EXPECT_EQ(phases().front(), "Creating safety checkpoint");
+  EXPECT_EQ(percents().front(), 5u);
+
+  // Caution: a light checkpoint.
+  stage("b.txt", "b\n");
+  const std::string commit = plan(OperationType::Commit, {{"message", "m"}, {"newBranchName", "topic"}});
+  auto committed = execute(commit);
+  ASSERT_OK(committed);
+  ASSERT_TRUE(committed->checkpoint_id);
+  capsule = orchestrator_->checkpoint_store().get_capsule("repo-a", *committed->checkpoint_id);
+  ASSERT_OK(capsule);
+  EXPECT_EQ((*capsule)->type, checkpoint::CapsuleType::LightCheckpoint);
+  EXPECT_EQ((*capsule)->label, "pre-commit " + commit);
+}
+
+TEST_F(ExecuteOperation, AFailedCheckpointBlocksUnlessTheEmergencyFlagIsExact) {
+  // A file where the capsule folders should go: every capture fails.
+  std::filesystem::create_directories(dir_ / "capsules");
+  repo_.write("a.txt", "changed\n");
+  {
+    std::ofstream(dir_ / "capsules" / "repo-a") << "in the way";
+  }
+  const std::string blocked =
+      plan(OperationType::Discard, {{"paths", "a.txt"}, {"emergencyNoCheckpoint", "Yes"}});
+  auto got = execute(blocked);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().code, "VNT-OPERATION-0001");
+  EXPECT_EQ(got.error().what_happened,
+            "The safety checkpoint failed; the operation was blocked before any change.");
+  const OperationRecord failed = stored(blocked);
+  EXPECT_EQ(failed.status, OperationStatus::Failed);
+  EXPECT_THAT(failed.redacted_error,
+              ::testing::Optional(::testing::AllOf(
+                  ::testing::StartsWith("The safety checkpoint could not be created: "),
+                  ::testing::EndsWith(". The operation was NOT executed: fix the cause or pass "
+                                      "emergencyNoCheckpoint."))));
+  EXPECT_EQ(repo_.git({"show", ":a.txt"}), "a\n");
+  EXPECT_EQ(repo_.git({"diff", "--name-only"}), "a.txt\n");
+
+  const std::string emergency =
+      plan(OperationType::Discard, {{"paths", "a.txt"}, {"emergencyNoCheckpoint", "yes"}});
+  auto ran = execute(emergency);
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->status, OperationStatus::Succeeded);
+  EXPECT_FALSE(ran->checkpoint_id);
+  ASSERT_FALSE(ran->validation_results.empty());
+  EXPECT_THAT(ran->validation_results.front().description,
+              ::testing::StartsWith("Checkpoint failed but emergency override was set: "));
+}
+
+TEST_F(ExecuteOperation, CancellationAfterTheClaimEndsBeforeGit) {
+  const std::string id = plan_stage();
+  // The clock is read at the claim and again for the confirmation's age: the request
+  // arrives in between, while the operation is "ready".
+  int reads = 0;
+  orchestrator_->set_clock([&] {
+    if (++reads == 2) EXPECT_CALL_OK(orchestrator_->cancel_operation(id));
+    return std::string(testing::kNow);
+  });
+  auto got = execute(id);
+  ASSERT_OK(got);
+  EXPECT_EQ(got->status, OperationStatus::Cancelled);
+  EXPECT_EQ(got->redacted_error, "Cancelled before Git execution began.");
+  EXPECT_EQ(stored(id).status, OperationStatus::Cancelled);
+  EXPECT_THAT(phases(), ElementsAre("Cancelled"));
+  EXPECT_TRUE(audit_->seen().empty());
+  EXPECT_EQ(repo_.git({"diff", "--cached", "--name-only"}), "");
+}
+
+TEST_F(ExecuteOperation, OneCallEntriesConfirmNowWithTheirOwnFlags) {
+  // Leased and direct: a destructive plan needs a confirmation nobody gave.
+  repo_.write("a.txt", "changed\n");
+  auto lease = orchestrator_->acquire_repository_lease("repo-a");
+  ASSERT_OK(lease);
+  auto direct = orchestrator_->plan_and_execute_leased(*lease, ctx(), "repo-a",
+                                                       OperationType::Discard, "i",
+                                                       {{"paths", "a.txt"}});
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error().code, "VNT-OPERATION-0011");
+  EXPECT_THAT(direct.error().what_happened, HasSubstr("Destructive"));
+
+  // Unleased: confirmed on the user's behalf, so it runs while it takes the lease itself;
+  // a held lease makes it fail without claiming, and the plan is not left waiting.
+  auto busy = orchestrator_->plan_and_execute_unleased(ctx(), "repo-a", OperationType::Discard,
+                                                       "i", {{"paths", "a.txt"}});
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(busy.error().code, "VNT-OPERATION-0001");
+  *lease = RepositoryLease("", nullptr);
+  auto ran = orchestrator_->plan_and_execute_unleased(ctx(), "repo-a", OperationType::Discard,
+                                                      "i", {{"paths", "a.txt"}});
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->status, OperationStatus::Succeeded);
+  EXPECT_TRUE(ran->checkpoint_id);
+
+  // Direct execution of a safe plan runs at once.
+  repo_.write("d.txt", "d\n");
+  auto staged = orchestrator_->execute_direct_operation(
+      ctx(), "repo-a", {"direct-1", "repo-a", OperationType::Stage, "i", ParameterMap{{"paths", "d.txt"}}});
+  ASSERT_OK(staged);
+  EXPECT_EQ(staged->status, OperationStatus::Succeeded);
+  EXPECT_EQ(repo_.git({"diff", "--cached", "--name-only"}), "d.txt\n");
+}
+
+}  // namespace
+}  // namespace vnt::orchestrator
