@@ -147,13 +147,12 @@ Expected<std::filesystem::path, std::string> Updater::download(
   return path;
 }
 
-Expected<std::string, std::string> update_check(Updater& updater, UpdateState& state,
+Expected<UpdateCheckResult, std::string> update_check(Updater& updater, UpdateState& state,
                                                 EventSink& events) {
   auto found = updater.check();
   if (!found) return std::move(found).error();
   auto info = apply_check_result(state, events, *found);
-  UpdateCheckResult result{updater.config().current_version, info.has_value(), info};
-  return to_json(result);
+  return UpdateCheckResult{updater.config().current_version, info.has_value(), info};
 }
 
 std::string update_status(const UpdateState& state) {

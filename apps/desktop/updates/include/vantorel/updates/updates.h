@@ -192,8 +192,8 @@ class Updater {
   UpdaterConfig config_;
 };
 
-// The reply of "update_check": the result's JSON, or the check's text.
-Expected<std::string, std::string> update_check(Updater& updater, UpdateState& state,
+// The reply of "update_check" (written with to_json), or the check's text.
+Expected<UpdateCheckResult, std::string> update_check(Updater& updater, UpdateState& state,
                                                 EventSink& events);
 // The reply of "update_status": the stored update or "null". Never contacts the host.
 std::string update_status(const UpdateState& state);
