@@ -224,5 +224,19 @@ TEST_F(UpdaterTest, TargetIsCheckedBeforeTheDownload) {
   for (const auto& [path, accept] : host_.requests()) EXPECT_NE(path, "/pkg/Vantorel.AppImage");
 }
 
+// A host that stops sending mid-transfer must not hold the download for ever; the limits
+// are shortened here, the product's are 30 s to connect and 1 KiB/s over 60 s.
+TEST_F(UpdaterTest, StalledDownloadIsCut) {
+  auto impatient = http::make_curl_transport(
+      {.ca_file = host_.ca_file(), .low_speed_limit = 1024, .low_speed_time = std::chrono::seconds(1)});
+  Updater updater(*impatient, updater_.config());
+  publish(std::string(100000, 'p'), key_, {.announce_length = false, .piece = 10, .stall = true});
+  auto done = update_install(updater, state_, events_, installer_);
+  ASSERT_FALSE(done);
+  EXPECT_NE(done.error().find("Operation too slow"), std::string::npos) << done.error();
+  EXPECT_TRUE(installer_.installed.empty());
+  EXPECT_TRUE(files_in_target_folder().empty());
+}
+
 }  // namespace
 }  // namespace vnt::updates

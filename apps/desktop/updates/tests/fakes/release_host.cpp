@@ -47,8 +47,14 @@ ReleaseHost::ReleaseHost() {
     }
     auto body = std::make_shared<std::string>(std::move(reply.body));
     const std::size_t piece = reply.piece;
+    const bool stall = reply.stall;
     res.set_chunked_content_provider(
-        reply.content_type, [body, piece](size_t offset, httplib::DataSink& sink) {
+        reply.content_type, [this, body, piece, stall](size_t offset, httplib::DataSink& sink) {
+          if (stall && offset > 0) {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [this] { return stopping_; });
+            return false;
+          }
           if (offset >= body->size()) {
             sink.done();
             return true;
@@ -63,6 +69,11 @@ ReleaseHost::ReleaseHost() {
 }
 
 ReleaseHost::~ReleaseHost() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  released_.notify_all();
   server_->stop();
   thread_.join();
 }

@@ -2,6 +2,7 @@
 // a certificate authority made for this one test, so the client keeps every check on.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,8 @@ struct Reply {
   // Without a length the body goes out chunked, in pieces of `piece` bytes.
   bool announce_length = true;
   std::size_t piece = 4096;
+  // Sends the first piece, then nothing more until the host is destroyed.
+  bool stall = false;
 };
 
 class ReleaseHost {
@@ -48,6 +51,8 @@ class ReleaseHost {
   std::thread thread_;
   int port_ = 0;
   mutable std::mutex mutex_;
+  std::condition_variable released_;
+  bool stopping_ = false;
   std::map<std::string, Reply> replies_;
   std::vector<std::pair<std::string, std::string>> requests_;
 };
