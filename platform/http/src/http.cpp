@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "vantorel/base/text.h"
+
 namespace vnt::http {
 namespace {
 
@@ -14,14 +16,6 @@ bool iequals(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                        s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
 }
 
 struct Transfer {
@@ -54,8 +48,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   const auto colon = line.find(':');
   if (colon != std::string_view::npos)
-    t.head.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                std::string(trim(line.substr(colon + 1))));
+    t.head.headers.emplace_back(std::string(text::trim_ascii_whitespace(line.substr(0, colon))),
+                                std::string(text::trim_ascii_whitespace(line.substr(colon + 1))));
   return line.size();
 }
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "vantorel/base/text.h"
+
 namespace vnt::updates {
 namespace {
 
@@ -122,9 +124,7 @@ int compare_versions(const SemanticVersion& a, const SemanticVersion& b) {
 }
 
 std::optional<std::array<uint64_t, 3>> parse_plain_version(std::string_view text) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  text = text::trim_unicode_whitespace(text);
   const auto parts = split(text, '.');
   if (parts.size() < 3) return std::nullopt;
   std::array<uint64_t, 3> out{};

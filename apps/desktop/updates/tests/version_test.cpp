@@ -60,6 +60,7 @@ TEST(PlainVersion, TrimsAndNeedsThreeNumbers) {
   } cases[] = {
       {"0.1.19", Triple{0, 1, 19}},
       {"  0.1.19\t\n", Triple{0, 1, 19}},
+      {"\u00a00.1.19\u2003", Triple{0, 1, 19}},
       {"0.1.19.4", Triple{0, 1, 19}},
       {"0.1.19.anything", Triple{0, 1, 19}},
       {"+1.+2.+3", Triple{1, 2, 3}},
