@@ -1,0 +1,60 @@
+// A release host for the tests: an HTTPS server on 127.0.0.1 whose certificate is signed by
+// a certificate authority made for this one test, so the client keeps every check on.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vantorel/testing/testing.h"
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace vnt::updates::testing {
+
+struct Reply {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/octet-stream";
+  // Without a length the body goes out chunked, in pieces of `piece` bytes.
+  bool announce_length = true;
+  std::size_t piece = 4096;
+  // Sends the first piece, then nothing more until the host is destroyed.
+  bool stall = false;
+};
+
+class ReleaseHost {
+ public:
+  ReleaseHost();
+  ~ReleaseHost();
+
+  // Serves `reply` at `path` (replacing what was there); other paths answer 404.
+  void serve(const std::string& path, Reply reply);
+  std::string url(const std::string& path) const;
+  const std::filesystem::path& ca_file() const { return ca_; }
+  // The Accept header of every request received, in order, with its path.
+  std::vector<std::pair<std::string, std::string>> requests() const;
+
+ private:
+  vnt::testing::TempDir dir_;
+  std::filesystem::path ca_;
+  std::unique_ptr<httplib::SSLServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  bool stopping_ = false;
+  std::map<std::string, Reply> replies_;
+  std::vector<std::pair<std::string, std::string>> requests_;
+};
+
+}  // namespace vnt::updates::testing

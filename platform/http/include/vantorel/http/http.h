@@ -1,0 +1,77 @@
+// Outgoing HTTPS requests behind one small interface, so that callers can be tested against
+// their own transport and the product only ever talks to hosts whose certificate checks out.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vantorel/base/expected.h"
+
+namespace vnt::http {
+
+using Header = std::pair<std::string, std::string>;
+
+struct Request {
+  std::string url;
+  std::vector<Header> headers;  // sent as given, in order
+};
+
+// The status line and headers of the final response (after redirects).
+struct ResponseHead {
+  int status = 0;
+  std::vector<Header> headers;
+  // The first header of that name, compared without regard to ASCII case.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+// Called once with the head before any body bytes, then once per received chunk. An error
+// returned by either ends the transfer, and the request fails with that very text.
+struct ResponseHandler {
+  std::function<Expected<void, std::string>(const ResponseHead&)> on_head;
+  std::function<Expected<void, std::string>(std::string_view chunk)> on_chunk;
+};
+
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  // Sends GET. Fails with the HTTP client's text on a transport or TLS failure, or with a
+  // handler's text; a status outside 2xx is not a failure here, the caller decides.
+  virtual Expected<ResponseHead, std::string> get(const Request& request,
+                                                 const ResponseHandler& handler) = 0;
+};
+
+// A whole response in memory, for small documents.
+struct Response {
+  ResponseHead head;
+  std::string body;
+};
+// Fails, as `get` does, and also when the body grows beyond `limit` bytes.
+Expected<Response, std::string> get_whole(HttpTransport& transport, const Request& request,
+                                          std::size_t limit = 16u << 20);
+
+// The standard reason phrase of a status ("Not Found" for 404), empty when unknown.
+std::string_view reason_phrase(int status);
+
+struct CurlOptions {
+  std::string user_agent = "vantorel";
+  // Extra trust anchors (PEM); the system's store is used when empty. Verification of the
+  // peer's certificate and host name stays on either way.
+  std::filesystem::path ca_file;
+  std::chrono::seconds connect_timeout{30};
+  // A transfer slower than this many bytes per second for `low_speed_time` is cut.
+  long low_speed_limit = 1024;
+  std::chrono::seconds low_speed_time{60};
+};
+
+// libcurl, HTTPS only (redirects included), certificate and host checks always on.
+std::unique_ptr<HttpTransport> make_curl_transport(CurlOptions options = {});
+
+}  // namespace vnt::http
