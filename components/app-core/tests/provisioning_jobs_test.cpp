@@ -158,6 +158,30 @@ TEST_F(ProvisioningTest, CloneWhoseCatalogueInsertFailsRemovesTheFolder) {
   EXPECT_FALSE(fs::exists(parent_ / "orphan"));
 }
 
+TEST_F(ProvisioningTest, MissingLfsFailsBeforeTheFolderExists) {
+  const fs::path source = bare_source();
+  ::vnt::testing::FakeGitBehaviour no_lfs;
+  no_lfs.stderr_text = "git: 'lfs' is not a git command.\n";
+  no_lfs.exit_code = 1;
+  const ::vnt::testing::FakeGit git(no_lfs);
+  CloneJobRequest request = clone_request(source, "large");
+  request.lfs = true;
+  const std::atomic<bool> cancel{false};
+  bool reported = false;
+  const auto cloned = provisioning::clone_repository(
+      git.program(), request, cancel,
+      [&reported](auto&&...) { reported = true; });
+  ASSERT_FALSE(cloned);
+  EXPECT_EQ(cloned.error().code, "VNT-GIT-RUNTIME-0007");
+  EXPECT_EQ(cloned.error().summary, "Git LFS is not available.");
+  const std::vector<std::string> argv = git.argv();
+  ASSERT_GE(argv.size(), 2u);
+  EXPECT_EQ(argv[argv.size() - 2], "lfs");
+  EXPECT_EQ(argv.back(), "version");
+  EXPECT_FALSE(reported);
+  EXPECT_FALSE(fs::exists(parent_ / "large"));
+}
+
 TEST_F(ProvisioningTest, CreateWritesStarterFilesAndCommitsExactlyThem) {
   CreateJobRequest request;
   request.parent_directory = parent_.string();
