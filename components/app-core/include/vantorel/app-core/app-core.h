@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "vantorel/app-core/events.h"
 #include "vantorel/app-core/git_runtime.h"
+#include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/settings.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
@@ -112,6 +114,26 @@ class AppCore {
   // Emits RepositoryChanged with the reason "operation-completed".
   void emit_repository_changed(std::string_view repository_id) const;
 
+  // -- Provisioning: clone, create, discover, fetch -------------------------------------
+
+  // Checks the request and the destination, registers a job and starts its "vantorel-clone"
+  // thread; answers the job id. The job reports "provisioning-progress" of kind "clone".
+  Result<std::string> clone_repository_start(const CloneJobRequest& request) const;
+  // Makes, initialises and catalogues a new repository; no job, no events.
+  Result<Repository> create_repository(const CreateJobRequest& request) const;
+  // Checks the root, reads the catalogue's folders and starts a "vantorel-discover" job.
+  Result<std::string> discover_repositories_start(const DiscoverJobRequest& request) const;
+  // True only for a registered job, whose cancel flag is then set.
+  bool provisioning_cancel(std::string_view job_id) const;
+  // Fetches with progress as "operation-progress"; after success refreshes the remotes and
+  // emits RepositoryChanged.
+  Result<void> repository_fetch(std::string_view repository_id) const;
+
+  std::shared_ptr<ProvisioningJobs> provisioning_jobs = std::make_shared<ProvisioningJobs>();
+  // The Unix time in seconds that creation takes the licence year from (tests set their own
+  // before any command runs).
+  std::function<std::int64_t()> unix_clock = provisioning::system_unix_seconds;
+
   // -- Settings store -------------------------------------------------------------------
 
   // Every setting grouped for display: a JSON array of {"entries", "id", "titleKey"} by
@@ -131,8 +153,8 @@ class AppCore {
   Result<std::uint32_t> initial_ui_scale() const;
 
   // -- State, in declaration order ------------------------------------------------------
-  // Not yet here, joining with their components: provisioning_jobs, providers,
-  // agent_coordination, sharing, ai_gateway, history_snapshots, and the orchestrator's policy
+  // Not yet here, joining with their components: providers, agent_coordination,
+  // sharing, ai_gateway, history_snapshots, and the orchestrator's policy
   // audit sink (it needs the cloud's audit queue).
 
   store::AppStore catalogue_store;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "vantorel/app-core/provisioning.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
 namespace vnt::core {
@@ -44,8 +45,9 @@ struct Notification {
   friend bool operator==(const Notification&, const Notification&) = default;
 };
 
-// The events of the core. Provisioning progress joins this list with the provisioning jobs.
-using CoreEvent = std::variant<RepositoryChanged, Notification, orchestrator::OperationProgress>;
+// The events of the core.
+using CoreEvent = std::variant<RepositoryChanged, Notification, orchestrator::OperationProgress,
+                               ProvisioningProgress>;
 
 // Implemented by the shell. `emit` may be called from any thread, concurrently; delivery
 // problems are the sink's own and never reach the core.
