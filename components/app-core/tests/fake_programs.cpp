@@ -15,14 +15,15 @@ void write_with_mode(const fs::path& file, std::string_view contents, fs::perms 
   fs::permissions(file, mode);
 }
 
-void write_recording_program(const fs::path& program, const fs::path& marker) {
+void write_recording_program(const fs::path& program, const fs::path& marker, int exit_code) {
   // The whole line is written at once so a reader never sees half of it.
   write_with_mode(program,
                   "#!/bin/sh\n"
                   "line=\"$(pwd)\"\n"
                   "for a in \"$@\"; do line=\"$line [$a]\"; done\n"
                   "printf '%s\\n' \"$line\" > '" + marker.string() + ".tmp'\n"
-                  "mv '" + marker.string() + ".tmp' '" + marker.string() + "'\n",
+                  "/bin/mv '" + marker.string() + ".tmp' '" + marker.string() + "'\n"
+                  "exit " + std::to_string(exit_code) + "\n",
                   fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 

@@ -9,9 +9,9 @@
 namespace vnt::core::testing {
 
 // Writes an executable script at `program` that appends one line to `marker`: its working
-// folder, then each argument in brackets ("/work [a] [b]").
+// folder, then each argument in brackets ("/work [a] [b]"), and exits with `exit_code`.
 void write_recording_program(const std::filesystem::path& program,
-                             const std::filesystem::path& marker);
+                             const std::filesystem::path& marker, int exit_code = 0);
 // Writes `contents` at `file` with the given permission bits.
 void write_with_mode(const std::filesystem::path& file, std::string_view contents,
                      std::filesystem::perms mode);

@@ -24,7 +24,7 @@ constexpr std::string_view kTraversal =
     "VNT-OPERATION-0002: the file path must be a repository-relative path without traversal";
 
 // A working folder catalogued as "repo-1" (no Git needed), recording stand-ins for xdg-open
-// and the terminal on PATH, and an editor table of one recording editor.
+// and the terminal alone on PATH, and an editor table of one recording editor.
 class OpenInTest : public AppCoreTest {
  protected:
   OpenInTest() {
@@ -58,7 +58,7 @@ class OpenInTest : public AppCoreTest {
   fs::path bin_ = dir_.path() / "bin";
   fs::path marker_ = dir_.path() / "started.txt";
   std::optional<ScopedEnv> path_{std::in_place, "PATH",
-                                 (bin_.string() + ":/usr/bin:/bin").c_str()};
+                                 bin_.c_str()};
 };
 
 TEST_F(OpenInTest, PathsThatAreNotPlainRelativeNamesAreRefused) {
@@ -171,6 +171,32 @@ TEST_F(OpenInTest, TheFileManagerShowsTheFolderThatHoldsTheItem) {
   fs::remove_all(work_);
   ASSERT_EQ(outcome(core_->util_reveal("repo-1")), "ok");
   EXPECT_EQ(started(), "/ [" + dir_.path().string() + "]\n");
+}
+
+// The file manager on the session bus shows the item itself; when it does not answer, the
+// folder that holds it is opened instead.
+TEST_F(OpenInTest, RevealingAsksTheFileManagerOverDBusFirst) {
+  start_catalogued(work_.string());
+  ::vnt::testing::write_file(work_ / "a, b%.txt", "x");
+  const fs::path asked = dir_.path() / "dbus.txt";
+  const std::string item = (canonical_work() / "a, b%.txt").string();
+  const std::string uri_path =
+      canonical_work().string() + "/a%2C%20b%25.txt";
+
+  testing::write_recording_program(bin_ / "dbus-send", asked, 0);
+  ASSERT_EQ(outcome(core_->util_reveal_file("repo-1", "a, b%.txt")), "ok");
+  EXPECT_EQ(testing::wait_for_marker(asked),
+            "/ [--session] [--print-reply] [--reply-timeout=5000] "
+            "[--dest=org.freedesktop.FileManager1] [--type=method_call] "
+            "[/org/freedesktop/FileManager1] [org.freedesktop.FileManager1.ShowItems] "
+            "[array:string:file://" + uri_path + "] [string:]\n");
+  EXPECT_FALSE(fs::exists(marker_));
+
+  fs::remove(asked);
+  testing::write_recording_program(bin_ / "dbus-send", asked, 1);
+  ASSERT_EQ(outcome(core_->util_reveal_file("repo-1", "a, b%.txt")), "ok");
+  EXPECT_FALSE(testing::wait_for_marker(asked).empty());
+  EXPECT_EQ(started(), "/ [" + canonical_work().string() + "]\n");
 }
 
 TEST_F(OpenInTest, TheTerminalStartsInTheWorkingFolderWithNoArguments) {

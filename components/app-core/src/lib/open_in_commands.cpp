@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -72,6 +73,39 @@ bool is_program_or_launcher(const fs::path& file) {
   return text::ascii_lowercase(file.filename().string()).ends_with(".desktop");
 }
 
+// "file://" and the path with every byte but the unreserved ones and "/" percent-encoded;
+// that includes ",", which dbus-send would take as the end of an array element.
+std::string file_uri(const fs::path& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const char ch : path.string()) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+        (byte >= '0' && byte <= '9') || std::string_view("-._~/").find(ch) != std::string_view::npos) {
+      uri += ch;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0xF];
+    }
+  }
+  return uri;
+}
+
+// Asks the desktop's file manager to show the item selected; false when there is no
+// dbus-send, no session bus or no file manager that answers.
+bool show_item_over_dbus(const fs::path& item) {
+  auto program = find_tool_on_path("dbus-send");
+  if (!program) return false;
+  auto answered = launch::run_briefly(
+      {program->string(), "--session", "--print-reply", "--reply-timeout=5000",
+       "--dest=org.freedesktop.FileManager1", "--type=method_call",
+       "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+       "array:string:" + file_uri(item), "string:"},
+      std::chrono::seconds(10));
+  return answered && *answered == 0;
+}
+
 }  // namespace
 
 Result<void> AppCore::open_in_editor(std::string_view path) const {
@@ -85,8 +119,9 @@ Result<void> AppCore::open_in_editor(std::string_view path) const {
 }
 
 Result<void> AppCore::reveal_in_file_manager(std::string_view path) {
-  // The containing folder, so the item itself is in view.
   const fs::path item(expand_home_prefix(path));
+  if (show_item_over_dbus(item)) return {};
+  // Without a file manager on the bus, the containing folder keeps the item in view.
   const fs::path folder = item.has_parent_path() ? item.parent_path() : item;
   return start_tool("xdg-open", {folder.string()}, "cannot open the file manager");
 }
