@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -87,10 +88,9 @@ void reap(pid_t pid, std::string program) {
   }
 }
 
-}  // namespace
-
-Expected<pid_t, LaunchFailure> launch_detached(const std::vector<std::string>& argv,
-                                               const LaunchOptions& options) {
+// Checks the arguments and starts the child as launch_detached describes; nothing waits yet.
+Expected<pid_t, LaunchFailure> spawn_child(const std::vector<std::string>& argv,
+                                           const LaunchOptions& options) {
   if (argv.empty()) return LaunchFailure{EINVAL, "cannot start a program: none was given"};
   const std::string& program = argv.front();
   if (program.empty() || program.front() != '/') {
@@ -127,6 +127,17 @@ Expected<pid_t, LaunchFailure> launch_detached(const std::vector<std::string>& a
     return failure(program, e);
   }
 
+  return pid;
+}
+
+}  // namespace
+
+Expected<pid_t, LaunchFailure> launch_detached(const std::vector<std::string>& argv,
+                                               const LaunchOptions& options) {
+  auto started = spawn_child(argv, options);
+  if (!started) return started;
+  const pid_t pid = *started;
+  const std::string& program = argv.front();
   try {
     std::thread(reap, pid, program).detach();
   } catch (const std::system_error& e) {
@@ -135,6 +146,30 @@ Expected<pid_t, LaunchFailure> launch_detached(const std::vector<std::string>& a
               {{"program", program}, {"error", e.what()}});
   }
   return pid;
+}
+
+Expected<std::optional<int>, LaunchFailure> run_briefly(const std::vector<std::string>& argv,
+                                                        std::chrono::milliseconds limit) {
+  auto started = spawn_child(argv, {});
+  if (!started) return unexpected(started.error());
+  const pid_t pid = *started;
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (;;) {
+    const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+    if (waited == pid) break;
+    if (waited < 0 && errno != EINTR) return std::optional<int>();
+    if (std::chrono::steady_clock::now() >= give_up) {
+      // Its own session, so the whole group goes.
+      ::kill(-pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return std::optional<int>();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!WIFEXITED(status)) return std::optional<int>();
+  return std::optional<int>(WEXITSTATUS(status));
 }
 
 }  // namespace vnt::launch

@@ -138,5 +138,14 @@ TEST(LaunchDetached, RefusesWhatItCannotStart) {
   EXPECT_FALSE(fs::exists(dir / "ran"));
 }
 
+// A helper whose answer matters is waited for; one that hangs is ended, not waited out.
+TEST(RunBriefly, AnswersTheExitStatusAndEndsAHelperThatOutlivesItsLimit) {
+  EXPECT_EQ(run_briefly({"/bin/sh", "-c", "exit 7"}, 60s).value(), std::optional<int>(7));
+  EXPECT_EQ(run_briefly({"/bin/true"}, 60s).value(), std::optional<int>(0));
+  EXPECT_EQ(run_briefly({"/bin/sh", "-c", "kill -9 $$"}, 60s).value(), std::nullopt);
+  EXPECT_EQ(run_briefly({"/bin/sleep", "600"}, 100ms).value(), std::nullopt);
+  EXPECT_EQ(run_briefly({"/no/such/helper"}, 60s).error().error, ENOENT);
+}
+
 }  // namespace
 }  // namespace vnt::launch

@@ -13,8 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "vantorel/app-core/editors.h"
 #include "vantorel/app-core/events.h"
 #include "vantorel/app-core/git_runtime.h"
+#include "vantorel/app-core/identity.h"
+#include "vantorel/app-core/open_in.h"
 #include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/settings.h"
 #include "vantorel/app-store/app-store.h"
@@ -151,6 +154,48 @@ class AppCore {
   // The stored interface scale, 100 when missing or refused by the parser; VNT-STORE-0001
   // when the row cannot be read.
   Result<std::uint32_t> initial_ui_scale() const;
+
+  // -- Git author identity ----------------------------------------------------------------
+
+  // The identity at the repository's, the user's and Git's effective scope.
+  Result<GitAuthorIdentities> git_author_identity_get(std::string_view repository_id) const;
+  // Checks the trimmed name and email before anything else, refuses the repository scope in
+  // Safe Mode, writes name then email, and answers only what Git reads back byte for byte.
+  Result<GitAuthorIdentities> git_author_identity_set(std::string_view repository_id,
+                                                      const GitAuthorIdentityUpdate& update) const;
+  // One key at one scope ("--local", "--global", or none); absent when Git has no value or an
+  // empty one. Any answer but "set" or "not set" is VNT-GIT-RUNTIME-0003.
+  static Result<std::optional<std::string>> git_config_get(const git::GitContext& context,
+                                                           const std::optional<std::string>& scope,
+                                                           std::string_view key);
+  static Result<GitAuthorIdentity> git_identity_read(const git::GitContext& context,
+                                                     const std::optional<std::string>& scope);
+  static Result<void> git_config_write_identity_field(const git::GitContext& context,
+                                                      std::string_view scope,
+                                                      std::string_view key,
+                                                      std::string_view value);
+
+  // -- Editors and the other programs a repository opens in -----------------------------
+
+  // Where the editors are looked for; the fixed Linux locations unless a test replaces them
+  // before the first call.
+  std::vector<EditorInstallations> editor_installations = default_editor_installations();
+  // Starts the first installed editor with the path as its one argument, detached.
+  Result<void> open_in_editor(std::string_view path) const;
+  Result<void> util_reveal(std::string_view repository_id) const;
+  Result<void> util_open_terminal(std::string_view repository_id) const;
+  Result<void> util_open_editor(std::string_view repository_id) const;
+  // Confines the repository-relative path and says where it resolves; never starts anything.
+  Result<FileLocation> util_file_location(std::string_view repository_id,
+                                          std::string_view path) const;
+  Result<void> util_open_file(std::string_view repository_id, std::string_view path) const;
+  Result<void> util_reveal_file(std::string_view repository_id, std::string_view path) const;
+  Result<void> util_open_file_editor(std::string_view repository_id, std::string_view path) const;
+  // The absolute path of an existing regular file inside the repository's working folder.
+  Result<std::string> repository_file_checked(std::string_view repository_id,
+                                              std::string_view path) const;
+  static Result<void> reveal_in_file_manager(std::string_view path);
+  static Result<void> open_terminal_at(std::string_view folder);
 
   // -- State, in declaration order ------------------------------------------------------
   // Not yet here, joining with their components: providers, agent_coordination,

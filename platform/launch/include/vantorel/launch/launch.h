@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +36,11 @@ struct LaunchFailure {
 // On success returns the child's process id, for logging; the caller must not wait for it.
 Expected<pid_t, LaunchFailure> launch_detached(const std::vector<std::string>& argv,
                                                const LaunchOptions& options = {});
+
+// Starts argv as launch_detached does, then waits for it, for a short helper whose answer
+// matters (a desktop message sent with dbus-send). Its exit status, or none when a signal
+// ended it or it outlived `limit` (then its process group is killed). Start failures as above.
+Expected<std::optional<int>, LaunchFailure> run_briefly(const std::vector<std::string>& argv,
+                                                        std::chrono::milliseconds limit);
 
 }  // namespace vnt::launch

@@ -1,0 +1,18 @@
+// What the core tells the user interface about one file of a repository before it offers to
+// open it in another program.
+#pragma once
+
+#include <string>
+
+namespace vnt::core {
+
+struct FileLocation {
+  std::string name;           // the last component of the requested path
+  std::string relative_path;  // the requested path with "/" for every separator
+  std::string absolute_path;  // canonical when it exists, else the joined path
+  bool exists = false;        // a regular file is there
+  bool editor_available = false;
+  friend bool operator==(const FileLocation&, const FileLocation&) = default;
+};
+
+}  // namespace vnt::core
