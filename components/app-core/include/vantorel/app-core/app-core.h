@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "vantorel/app-core/diagnostics.h"
 #include "vantorel/app-core/events.h"
 #include "vantorel/app-core/git_runtime.h"
 #include "vantorel/app-core/settings.h"
@@ -129,6 +130,23 @@ class AppCore {
   // The stored interface scale, 100 when missing or refused by the parser; VNT-STORE-0001
   // when the row cannot be read.
   Result<std::uint32_t> initial_ui_scale() const;
+
+  // -- Git environment and authentication diagnostics ------------------------------------
+
+  // The environment report with the runtime and problem resolved at start-up; `editors` is
+  // the editor detection's answer. Never fails.
+  EnvironmentReport environment_get(std::vector<EditorInfo> editors) const;
+  // How Git will authenticate, read from its configuration. With a repository id the
+  // repository is resolved (its errors returned) and its HTTPS remotes probed; without one
+  // Git runs in the temporary folder with the user's own configuration. A failed or timed-out
+  // configuration query (other than exit 1, "nothing matched") is the error; a remote whose
+  // probe fails is only marked "unknown". Runs Git for at most 5 s per run.
+  Result<AuthenticationDiagnostics> git_authentication_diagnostics(
+      const std::optional<std::string>& repository_id) const;
+  // The credential helper that applies to the remote's fetch URL, as configured (a command
+  // line, not a label); none when the remote or a helper is not found.
+  Result<std::optional<std::string>> remote_credential_helper(const git::GitContext& ctx,
+                                                              std::string_view remote) const;
 
   // -- State, in declaration order ------------------------------------------------------
   // Not yet here, joining with their components: provisioning_jobs, providers,
