@@ -1,9 +1,7 @@
 // The environment report and the authentication diagnostics against real Git configuration
 // under a temporary HOME, and fake Git programs for the versions a real Git will not print.
 #include <gmock/gmock.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -1,31 +1,31 @@
+// The parts of the authentication diagnostics that read Git's output and the environment,
+// and the JSON forms of both reports.
 #include <gmock/gmock.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app_core_fixture.h"
 #include "vantorel/app-core/diagnostics.h"
-#include "vantorel/testing/fake_git.h"
 #include "vantorel/testing/scoped_env.h"
+#include "vantorel/testing/testing.h"
 
 namespace vnt::core {
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::Not;
-using ::vnt::testing::GitRepo;
 using ::vnt::testing::ScopedEnv;
 using ::vnt::testing::TempDir;
 using ::vnt::testing::write_file;
-using testing::AppCoreTest;
-using testing::fake_git_reporting;
-using testing::outcome;
 
 constexpr std::string_view kTokenHelper = "!f() { echo password=s3cret; }; f";
+
+std::string repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
 
 TEST(CredentialHelperLabel, ShowsOnlyShortPlainNames) {
   struct Case {
@@ -43,15 +43,7 @@ TEST(CredentialHelperLabel, ShowsOnlyShortPlainNames) {
       {"C1 control", "store\u0085x", "custom helper"},
       {"eighty characters", std::string(80, 'h'), std::string(80, 'h')},
       {"eighty-one characters", std::string(81, 'h'), "custom helper"},
-      {"eighty non-ASCII characters", [] {
-         std::string s;
-         for (int i = 0; i < 80; ++i) s += "\u00e9";
-         return s;
-       }(), [] {
-         std::string s;
-         for (int i = 0; i < 80; ++i) s += "\u00e9";
-         return s;
-       }()},
+      {"eighty non-ASCII characters", repeated("\u00e9", 80), repeated("\u00e9", 80)},
       {"blank", "   ", "custom helper"},
   };
   for (const Case& c : cases) EXPECT_EQ(credential_helper_label(c.helper), c.label) << c.name;
