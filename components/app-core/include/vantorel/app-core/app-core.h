@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "vantorel/app-core/diagnostics.h"
 #include "vantorel/app-core/editors.h"
 #include "vantorel/app-core/events.h"
 #include "vantorel/app-core/git_runtime.h"
@@ -196,6 +197,23 @@ class AppCore {
                                               std::string_view path) const;
   static Result<void> reveal_in_file_manager(std::string_view path);
   static Result<void> open_terminal_at(std::string_view folder);
+
+  // -- Git environment and authentication diagnostics ------------------------------------
+
+  // The environment report with the runtime and problem resolved at start-up and the editors
+  // found at their install locations. Never fails.
+  EnvironmentReport environment_get() const;
+  // How Git will authenticate, read from its configuration. With a repository id the
+  // repository is resolved (its errors returned) and its HTTPS remotes probed; without one
+  // Git runs in the temporary folder with the user's own configuration. A failed or timed-out
+  // configuration query (other than exit 1, "nothing matched") is the error; a remote whose
+  // probe fails is only marked "unknown". Runs Git for at most 5 s per run.
+  Result<AuthenticationDiagnostics> git_authentication_diagnostics(
+      const std::optional<std::string>& repository_id) const;
+  // The credential helper that applies to the remote's fetch URL, as configured (a command
+  // line, not a label); none when the remote or a helper is not found.
+  Result<std::optional<std::string>> remote_credential_helper(const git::GitContext& ctx,
+                                                              std::string_view remote) const;
 
   // -- State, in declaration order ------------------------------------------------------
   // Not yet here, joining with their components: providers, agent_coordination,

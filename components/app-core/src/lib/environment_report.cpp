@@ -1,0 +1,164 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+#include "temporary_folder.h"
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/diagnostics.h"
+#include "vantorel/app-core/diagnostics_json.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/probe.h"
+
+namespace vnt::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> env_text(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+bool regular_file_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+std::string path_text(const fs::path& path) { return text::lossy_utf8(path.native()); }
+
+std::optional<GitRuntimeCandidate> probe_runtime(const fs::path& executable, bool managed) {
+  if (!regular_file_exists(executable)) return std::nullopt;
+  auto version = git::detect_git_version(executable);
+  if (!version) return std::nullopt;
+  return GitRuntimeCandidate{path_text(executable), *version, false, managed};
+}
+
+void append_managed_runtimes(std::vector<GitRuntimeCandidate>& found) {
+  const std::optional<std::string> home = env_text("HOME");
+  if (!home) return;
+  std::error_code ec;
+  fs::directory_iterator entries(fs::path(*home) / ".vantorel" / "runtimes", ec);
+  if (ec) return;
+  for (const fs::directory_entry& entry : entries) {
+    if (auto candidate = probe_runtime(entry.path() / "bin" / "git", true)) {
+      found.push_back(std::move(*candidate));
+    }
+  }
+}
+
+// Versions as lists of numbers: equal when padded with zeros, the shorter list is lower.
+bool newer_version(std::string_view a, std::string_view b) {
+  const auto order = compare_dotted_versions(a, b);
+  if (order != 0) return order > 0;
+  return std::count(a.begin(), a.end(), '.') > std::count(b.begin(), b.end(), '.');
+}
+
+void mark_recommended(std::vector<GitRuntimeCandidate>& found,
+                      const std::optional<SelectedGitRuntime>& runtime) {
+  if (runtime) {
+    const std::string selected = path_text(runtime->path);
+    const bool listed = std::any_of(found.begin(), found.end(),
+                                    [&](const auto& entry) { return entry.path == selected; });
+    if (!listed) {
+      found.push_back({selected, runtime->version, false,
+                       runtime->source == GitRuntimeSource::Bundled});
+    }
+    for (GitRuntimeCandidate& entry : found) entry.recommended = entry.path == selected;
+    return;
+  }
+  GitRuntimeCandidate* best = nullptr;
+  for (GitRuntimeCandidate& entry : found) {
+    if (best == nullptr || newer_version(entry.version, best->version)) best = &entry;
+  }
+  if (best != nullptr) best->recommended = true;
+}
+
+bool names_existing_path(const std::optional<std::string>& path) {
+  struct stat info {};
+  return path && ::stat(path->c_str(), &info) == 0;
+}
+
+// Runs the selected Git with `args` where no repository's configuration applies.
+std::optional<git::GitOutput> run_outside_repositories(const fs::path& git,
+                                                       const std::vector<std::string>& args) {
+  auto output = git::run_git_unchecked(git::GitContext{git, temporary_folder(), false}, args);
+  if (!output) return std::nullopt;
+  return std::move(output).value();
+}
+
+std::vector<std::string> global_credential_helpers(const fs::path& git) {
+  auto output =
+      run_outside_repositories(git, {"config", "--global", "--get-all", "credential.helper"});
+  if (!output) return {};
+  std::vector<std::string> helpers;
+  const std::string decoded = text::lossy_utf8(output->stdout_bytes);
+  for (std::string_view line : text::split_lines(decoded)) {
+    const std::string_view helper = text::trim_unicode_whitespace(line);
+    if (!helper.empty()) helpers.push_back(credential_helper_label(helper));
+  }
+  return helpers;
+}
+
+bool lfs_answers(const fs::path& git) {
+  auto output = run_outside_repositories(git, {"lfs", "version"});
+  return output && output->exit_code == 0;
+}
+
+}  // namespace
+
+bool find_on_path(std::string_view name) {
+  const std::optional<std::string> path = env_text("PATH");
+  if (!path) return false;
+  std::string_view rest = *path;
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    if (regular_file_exists(fs::path(rest.substr(0, colon)) / name)) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+EnvironmentReport environment_report(const std::optional<SelectedGitRuntime>& runtime,
+                                     const std::optional<GitRuntimeProblem>& problem,
+                                     const EnvironmentProbes& probes) {
+  EnvironmentReport report;
+  for (const fs::path& location : probes.system_git_locations) {
+    if (auto candidate = probe_runtime(location, false)) {
+      report.git_runtimes.push_back(std::move(*candidate));
+    }
+  }
+  append_managed_runtimes(report.git_runtimes);
+  mark_recommended(report.git_runtimes, runtime);
+
+  report.ssh_agent_running = names_existing_path(env_text("SSH_AUTH_SOCK"));
+  if (runtime) report.credential_helpers = global_credential_helpers(runtime->path);
+  report.editors = probes.editors;
+  report.lfs_available = runtime && lfs_answers(runtime->path);
+  if (find_on_path("gpg")) report.signing_tools.emplace_back("gpg");
+  if (find_on_path("ssh")) report.signing_tools.emplace_back("ssh");
+
+  if (runtime) {
+    report.selected_git_runtime = ReportedGitRuntime{path_text(runtime->path), runtime->version,
+                                                     runtime->source, runtime->verified};
+  }
+  if (problem) {
+    report.git_runtime_problem =
+        ReportedGitRuntimeProblem{std::string(git_runtime_problem_kind_name(problem->kind)),
+                                  problem->detail, git_runtime_remedy(*problem), std::nullopt};
+  }
+  return report;
+}
+
+std::string EnvironmentReport::to_ipc_json() const { return json::to_json(*this); }
+
+EnvironmentReport AppCore::environment_get() const {
+  EnvironmentProbes probes;
+  probes.editors = editor_availability(editor_installations);
+  return environment_report(selected_git_runtime, git_runtime_problem, probes);
+}
+
+}  // namespace vnt::core
