@@ -109,7 +109,7 @@ void bare(benchmark::State& state, bool standard) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
   const fs::path out = f.data.path() / "bare";
   std::vector<vnt::git::GitCommandSpec> children;
-  // A spec the adapter refuses would measure nothing: stop the benchmark instead.
+  // A command the adapter refuses would measure nothing: stop the benchmark instead.
   const auto git_command_spec = [](const vnt::git::GitContext& ctx,
                                    std::vector<std::string> args, vnt::git::EnvPairs env) {
     auto spec = vnt::git::git_command_spec(ctx, args, env);
