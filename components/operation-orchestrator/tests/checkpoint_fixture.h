@@ -16,14 +16,6 @@
 
 namespace vnt::orchestrator::testing {
 
-class RecordingAudit : public PolicyAuditSink {
- public:
-  void record(const std::string& repository_id, const OperationRecord& record) override {
-    seen.push_back({repository_id, record.status});
-  }
-  std::vector<std::pair<std::string, OperationStatus>> seen;
-};
-
 class CheckpointFixture : public ::testing::Test {
  protected:
   static constexpr const char* kRepo = "repo-a";

@@ -9,16 +9,9 @@ namespace vnt::orchestrator {
 namespace {
 
 using testing::GitRepo;
+using testing::RecordingAudit;
 using testing::RecordingSink;
 using testing::TempDir;
-
-class RecordingAudit : public PolicyAuditSink {
- public:
-  void record(const std::string& repository_id, const OperationRecord& record) override {
-    seen.push_back({repository_id, record.status});
-  }
-  std::vector<std::pair<std::string, OperationStatus>> seen;
-};
 
 class EndingsTest : public ::testing::Test {
  protected:
@@ -114,8 +107,8 @@ TEST_F(EndingsTest, AConflictPauseLeavesTheMergeAndTellsEveryone) {
   EXPECT_EQ(sink_->events()[0].status, OperationStatus::PartiallySucceeded);
   EXPECT_EQ(phases(), std::vector<std::string>{"Paused for conflict resolution"});
   EXPECT_EQ(sink_->changed(), std::vector<std::string>{"repo-a"});
-  ASSERT_EQ(audit_->seen.size(), 1u);
-  EXPECT_EQ(audit_->seen[0].second, OperationStatus::PartiallySucceeded);
+  ASSERT_EQ(audit_->seen().size(), 1u);
+  EXPECT_EQ(audit_->seen()[0], OperationStatus::PartiallySucceeded);
   auto events = orchestrator_->flight_recorder()->list_events("repo-a", 10);
   ASSERT_OK(events);
   ASSERT_EQ(events->size(), 1u);
@@ -194,7 +187,7 @@ TEST_F(EndingsTest, AJournalFailureIsCompletedFromTheRepository) {
     EXPECT_EQ(stored("op-1").status, OperationStatus::Executing);
     EXPECT_EQ(sink_->events().back().phase, "Needs review. Do not retry");
   }
-  EXPECT_EQ(audit_->seen.size(), cases.size());
+  EXPECT_EQ(audit_->seen().size(), cases.size());
   EXPECT_EQ(sink_->changed().size(), cases.size());
 }
 
@@ -207,7 +200,7 @@ TEST_F(EndingsTest, APauseWhoseWriteFailsEndsThroughTheCapture) {
             "HEAD captured after command as " + repo_.head());
   // One set of notifications: the capture's, not the pause's as well.
   EXPECT_EQ(phases(), std::vector<std::string>{"Needs review. Do not retry"});
-  EXPECT_EQ(audit_->seen.size(), 1u);
+  EXPECT_EQ(audit_->seen().size(), 1u);
 }
 
 TEST_F(EndingsTest, TerminalizationReturnsTheErrorOrSaysTheStateIsUnknown) {
@@ -230,7 +223,7 @@ TEST_F(EndingsTest, TerminalizationReturnsTheErrorOrSaysTheStateIsUnknown) {
             R"({"code":"VNT-OPERATION-0002","recommendedAction":"act","summary":"Refused.",)"
             R"("whatHappened":"what","whatRemainsSafe":"safe"},"operationId":"op-1"})");
   EXPECT_TRUE(sink_->events().empty());
-  EXPECT_TRUE(audit_->seen.empty());
+  EXPECT_TRUE(audit_->seen().empty());
 }
 
 TEST_F(EndingsTest, AFlightEventThatCannotBeStoredIsLoggedAndChangesNothing) {
@@ -252,7 +245,7 @@ TEST_F(EndingsTest, WithoutAFlightRecorderTheEndingsStillNotify) {
   OperationRecord ended = exec::pause_for_conflicts(*orchestrator_, ctx(), "repo-a",
                                                     executing(OperationType::Pull), "");
   EXPECT_EQ(ended.status, OperationStatus::PartiallySucceeded);
-  EXPECT_EQ(audit_->seen.size(), 1u);
+  EXPECT_EQ(audit_->seen().size(), 1u);
   EXPECT_EQ(phases(), std::vector<std::string>{"Paused for conflict resolution"});
   auto events = flight::FlightRecorder(store_).list_events("repo-a", 10);
   ASSERT_OK(events);

@@ -12,22 +12,6 @@
 
 namespace vnt::orchestrator::testing {
 
-class RecordingAudit : public PolicyAuditSink {
- public:
-  void record(const std::string&, const OperationRecord& record) override {
-    std::lock_guard lock(mutex_);
-    seen_.push_back(record.status);
-  }
-  std::vector<OperationStatus> seen() const {
-    std::lock_guard lock(mutex_);
-    return seen_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<OperationStatus> seen_;
-};
-
 // Also runs `on_progress` for every event, so a test can act while an operation is under way.
 class ActingSink : public RecordingSink {
  public:

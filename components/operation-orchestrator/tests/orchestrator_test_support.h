@@ -107,6 +107,23 @@ class RecordingSink : public OperationEventSink {
   std::vector<std::string> changed_;
 };
 
+// Keeps the final status of every record the audit sink is given.
+class RecordingAudit : public PolicyAuditSink {
+ public:
+  void record(const std::string&, const OperationRecord& record) override {
+    std::lock_guard lock(mutex_);
+    seen_.push_back(record.status);
+  }
+  std::vector<OperationStatus> seen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<OperationStatus> seen_;
+};
+
 }  // namespace vnt::orchestrator::testing
 
 // ASSERT_OK and EXPECT_OK for a call, which they would otherwise evaluate twice.

@@ -273,7 +273,7 @@ TEST_F(RollbackTest, TheEndingIsJournaledAndAnnouncedInOrder) {
   EXPECT_EQ(sink_->events()[0].percent, 95u);
   EXPECT_EQ(sink_->events()[0].phase, "Rolling back from checkpoint");
   EXPECT_EQ(sink_->changed(), std::vector<std::string>{kRepo});
-  ASSERT_EQ(audit_->seen.size(), 1u);
+  ASSERT_EQ(audit_->seen().size(), 1u);
   auto events = orchestrator_->flight_recorder()->list_events(kRepo, 10);
   ASSERT_OK(events);
   EXPECT_EQ(events->size(), 1u);
@@ -298,7 +298,7 @@ TEST_F(RollbackTest, WithoutAPlanOrACheckpointNothingIsTried) {
   EXPECT_EQ(rev("HEAD"), later);
   EXPECT_TRUE(sink_->events().empty());
   EXPECT_TRUE(sink_->changed().empty());
-  EXPECT_EQ(audit_->seen.size(), 2u);
+  EXPECT_EQ(audit_->seen().size(), 2u);
 }
 
 TEST_F(RollbackTest, AJournalFailureHandsTheRecordToTheCapture) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <atomic>
 #include <future>
 #include <latch>
 #include <set>
@@ -180,23 +181,28 @@ TEST_F(DispatchTest, EveryAcceptedCallIsAnsweredOnce) {
 TEST_F(DispatchTest, BlockedTasksDoNotDelayAQuickOne) {
   // Sixteen tasks stand in for slow Git children; a settings_get must still be answered
   // while all of them hold their workers.
-  std::latch release(1);
-  std::latch started(16);
+  // Shared with the tasks, which may outlive this body when the pool is slow to start them.
+  // The count is an atomic rather than latch::try_wait, which this C++ library gets wrong.
+  struct Gate {
+    std::latch release{1};
+    std::atomic<int> started{0};
+  };
+  auto gate = std::make_shared<Gate>();
   for (int i = 0; i < 16; ++i) {
-    ASSERT_TRUE(shell_.pool->spawn(tasks::Task([&] {
-      started.count_down();
-      release.wait();
+    ASSERT_TRUE(shell_.pool->spawn(tasks::Task([gate] {
+      ++gate->started;
+      gate->release.wait();
     })));
   }
   // Bounded, so a pool that queues a blocker behind the others fails instead of hanging.
-  const bool all_started =
-      ::vnt::testing::eventually([&] { return started.try_wait(); }, std::chrono::seconds(60));
+  const bool all_started = ::vnt::testing::eventually([&] { return gate->started == 16; },
+                                                      std::chrono::seconds(60));
   // The answer is awaited with a bound too: a settings_get queued behind the blockers would
   // otherwise wait for the release that only comes after it.
   auto settings = std::async(std::launch::async,
                              [&] { return call(*shell_.dispatcher, "settings_get"); });
   const bool answered = settings.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
-  release.count_down();
+  gate->release.count_down();
   EXPECT_TRUE(all_started);
   EXPECT_TRUE(answered);
   const CommandReply reply = settings.get();
