@@ -262,7 +262,12 @@ TEST_F(ExecuteOperation, PolicyOutcomesDecideAfterTheComparison) {
     }
     ASSERT_OK(got);
     EXPECT_EQ(got->status, OperationStatus::Succeeded);
-    EXPECT_EQ(got->validation_results, c.notes);
+    // The driver's own notes come first; the postcondition checks follow them.
+    ASSERT_GE(got->validation_results.size(), c.notes.size());
+    EXPECT_EQ(std::vector<ValidationResult>(got->validation_results.begin(),
+                                            got->validation_results.begin() +
+                                                static_cast<std::ptrdiff_t>(c.notes.size())),
+              c.notes);
   }
 }
 

@@ -175,7 +175,7 @@ TEST_F(SubmodulePlans, AListingThatFailsVouchesForNoCleanSubmodule) {
   repo_.write("lib/a/s.txt", "s\n");
   // The listing's status run overflows its output cap: no answer about any submodule.
   vnt::testing::ScriptedAnswer flood;
-  flood.args = {"submodule", "status", "--recursive"};
+  flood.args = {"submodule--helper", "status", "--recursive", "--"};
   flood.stdout_zero_bytes = 9u * 1024 * 1024;
   const testing::ScriptedGit git({flood});
   const git::GitContext in = testing::context_for(git, repo_.root());
