@@ -259,6 +259,9 @@ TEST(CliHostileRepo, UnreadableConfigurationRefusesTheRun) {
     ASSERT_FALSE(out) << c.name;
     EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0003") << c.name;
     EXPECT_THAT(out.error().what_happened, HasSubstr("configuration could not be read")) << c.name;
+    // Refused before it started: no exit status is reported for it.
+    EXPECT_THAT(out.error().what_happened, HasSubstr("` was not run: ")) << c.name;
+    EXPECT_THAT(out.error().what_happened, Not(HasSubstr("exited with"))) << c.name;
     EXPECT_FALSE(marker.set()) << c.name << ": the repository's filter ran";
   }
 }

@@ -422,11 +422,15 @@ struct Reading {
   bool no_repository = false;
 };
 
+// The run never started, so its text says so rather than reporting an exit status.
 VntError refusal(const GuardedRun& run, std::string_view reason) {
-  return git_command_failed_error(
-      run.command_text, std::nullopt,
-      "refused to run: the repository's configuration could not be read to keep the programs "
-      "it names out of this read-only run (" + std::string(reason) + ")");
+  return VntError::from_texts(
+      "VNT-GIT-RUNTIME-0003", "A Git command failed.",
+      "`" + std::string(run.command_text) +
+          "` was not run: the repository's configuration could not be read to keep the "
+          "programs it names out of this read-only run (" + std::string(reason) + ")",
+      "Nothing was run; the repository is unchanged.",
+      "Check that the repository's configuration files are readable, then retry.");
 }
 
 Reading failed(const GuardedRun& run, const ProbeAnswer& answer) {
