@@ -134,6 +134,18 @@ TEST(LfsStatus, FailedIndexReadIsAnError) {
   EXPECT_EQ(status.error().code, "VNT-GIT-RUNTIME-0003");
 }
 
+TEST(LfsStatus, FailedObjectListingIsAnError) {
+  GitRepo repo = lfs_repo();
+  repo.commit("present", "a.bin", "hello\n");
+  auto answers = quick_lfs();
+  answers[1].stderr_text = "Error: could not read the index\n";
+  answers[1].exit_code = 2;
+  testing::ScriptedGit git(answers);
+  auto status = ops::lfs_status({git.program(), repo.root(), false});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().code, "VNT-GIT-RUNTIME-0003");
+}
+
 TEST(LfsStatus, PatternsComeFromTheRootAttributesFile) {
   GitRepo repo;
   testing::ScriptedGit git(quick_lfs());

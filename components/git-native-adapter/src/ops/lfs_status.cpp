@@ -154,7 +154,8 @@ Result<LfsStatus> lfs_status(const GitContext& ctx) {
   status.enabled = true;
   status.tracked_patterns = tracked_patterns(ctx.working_dir);
 
-  VNT_TRY(GitOutput listed, run_git(ctx, {"lfs", "ls-files", "-n"}, tolerant_run()));
+  // Git LFS answered `lfs env`, so a listing that fails is an error, not "no objects".
+  VNT_TRY(GitOutput listed, run_git_checked(ctx, {"lfs", "ls-files", "-n"}));
   // The object store lives in the common Git folder, which a linked worktree shares with the
   // main working tree.
   VNT_TRY(RepositoryLayout layout, probe_repository_layout(ctx));
