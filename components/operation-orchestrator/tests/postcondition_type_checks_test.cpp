@@ -426,7 +426,11 @@ TEST(LfsPostconditions, CountsTheObjectsStillMissingLocally) {
   const std::string present = "All requested Git LFS objects are stored locally (0 missing)";
   run_cases(context(repo), {{"all local", OperationType::LfsFetch, {}, {record(present, true)}}});
 
-  // Three objects lost from the local store.
+  // Three objects lost from the local store. The files are left as their pointers, as a clone
+  // that skipped the download leaves them: with their real content, a racily clean index
+  // entry would run the LFS clean filter again and store a removed object anew.
+  for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"})
+    repo.write(name, repo.git({"show", std::string(":") + name}));
   std::vector<std::filesystem::path> objects;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(repo / ".git/lfs/objects"))

@@ -212,6 +212,10 @@ TEST_F(LfsAndMaintenancePlans, LfsPlansCountMissingObjects) {
   EXPECT_EQ(present.exact_commands.size(), 4u);
   EXPECT_EQ(present.simulation_confidence, SimulationConfidence::Advisory);
 
+  // The file is left as its pointer, as a clone that skipped the download leaves it: with its
+  // real content, a racily clean index entry would run the LFS clean filter again on the next
+  // index refresh and store the removed object anew.
+  repo_.write("data.bin", repo_.git({"show", ":data.bin"}));
   std::filesystem::remove_all(repo_ / ".git/lfs/objects");
   OperationPreview missing = planned(plan(OperationType::LfsFetch));
   EXPECT_EQ(missing.summary, "Fetch, verify, and check out the one missing Git LFS object.");

@@ -57,7 +57,8 @@ std::optional<std::string> listed_tip(const git::GitContext& ctx, const std::str
                                       const std::string& branch) {
   if (!git::ops::read_remote_config(ctx, remote)) return std::nullopt;
   auto listed = git::run_git_unchecked(ctx, {"ls-remote", remote, "refs/heads/" + branch});
-  if (!listed) return std::nullopt;
+  // A run that failed or was cut lists nothing to trust, whatever it printed first.
+  if (!listed || listed->exit_code != 0) return std::nullopt;
   const std::string& out = listed->stdout_bytes;
   const auto start = out.find_first_not_of(" \t\r\n");
   if (start == std::string::npos) return std::nullopt;
