@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "entry_points.h"
+#include "entry/app.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 

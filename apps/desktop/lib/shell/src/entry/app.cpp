@@ -1,4 +1,4 @@
-#include "entry_points.h"
+#include "app.h"
 
 #include <chrono>
 #include <string>
@@ -7,26 +7,9 @@
 #include "vantorel/requests/requests.h"
 #include "vantorel/shell/envelope.h"
 #include "vantorel/shell/openers.h"
+#include "support.h"
 
 namespace vnt::shell::entry {
-namespace {
-
-requests::CommandCall call_of(const CommandInvocation& call) {
-  return {call.command, call.arguments ? &*call.arguments : nullptr};
-}
-
-// The managed core, or the shared-state failure (field "state") answered.
-std::shared_ptr<core::AppCore> take_core(const ShellState& state, CommandInvocation& call) {
-  auto core = state.core();
-  if (!core) call.reply.answer(CommandReply::failure_text(state_not_managed("state", call.command)));
-  return core;
-}
-
-void answer_error(CommandInvocation& call, const VntError& error) {
-  call.reply.answer(CommandReply::failure(CommandErrorEnvelope::to_value(error).dump()));
-}
-
-}  // namespace
 
 void launch_ready(const ShellState& state, CommandInvocation& call) {
   auto started = state.launch_clock();

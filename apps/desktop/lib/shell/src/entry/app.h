@@ -1,4 +1,5 @@
-// The entry points built so far, one per command, named after it.
+// The shell's own entry points: launch, ping, device name, update status and settings. Each
+// family of commands has its own header and source beside this one, named after the family.
 #pragma once
 
 #include "vantorel/shell/dispatch.h"

@@ -1,0 +1,165 @@
+#include "bridge_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <httplib.h>
+#include <thread>
+
+extern char** environ;
+
+namespace vnt::bridge::testing {
+namespace {
+
+std::map<std::string, std::string> inherited_environment() {
+  std::map<std::string, std::string> out;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string_view text(*entry);
+    auto equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    out.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  return out;
+}
+
+std::string field_text(const json::Value& object, std::string_view key) {
+  const json::Value* found = object.find(key);
+  return found && found->is_string() ? found->as_string() : std::string();
+}
+
+}  // namespace
+
+std::filesystem::path bridge_program() { return VNT_BRIDGE_PROGRAM; }
+
+BridgeSession::BridgeSession(BridgeOptions options) {
+  home_ = dir_ / "home";
+  data_home_ = dir_ / "data";
+  std::filesystem::create_directories(home_ / ".config");
+  std::filesystem::create_directories(home_ / "runtime");
+  std::filesystem::create_directories(data_home_);
+  std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  const std::filesystem::path announce = dir_ / "bridge.json";
+
+  auto environment = inherited_environment();
+  environment["HOME"] = home_.string();
+  environment["XDG_CONFIG_HOME"] = (home_ / ".config").string();
+  environment["XDG_DATA_HOME"] = data_home_.string();
+  environment["XDG_RUNTIME_DIR"] = (home_ / "runtime").string();
+  environment.erase("GIT_CONFIG_GLOBAL");
+  environment.erase("GIT_DIR");
+  for (auto& [key, value] : options.environment) environment[key] = value;
+  std::vector<std::string> env_texts;
+  for (auto& [key, value] : environment) env_texts.push_back(key + "=" + value);
+  std::vector<char*> envp;
+  for (auto& text : env_texts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argv_texts = {bridge_program().string(), "--announce", announce.string(),
+                                         "--port", "0", "--stdin-lifeline"};
+  for (auto& arg : options.extra_arguments) argv_texts.push_back(arg);
+  std::vector<char*> argv;
+  for (auto& text : argv_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+
+  // The child reads the pipe's end as its stdin: closing our end stops it.
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    failure_ = "pipe failed";
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[0]);
+  lifeline_ = pipe_fds[1];
+  if (spawned != 0) {
+    pid_ = -1;
+    failure_ = "cannot start " + argv_texts[0];
+    return;
+  }
+
+  const bool announced = vnt::testing::eventually(
+      [&] { return std::filesystem::exists(announce) || ::waitpid(pid_, nullptr, WNOHANG) == pid_; },
+      std::chrono::seconds(60));
+  if (!announced || !std::filesystem::exists(announce)) {
+    failure_ = "the bridge did not announce itself";
+    return;
+  }
+  auto parsed = json::parse(vnt::testing::read_file(announce));
+  if (!parsed) {
+    failure_ = "unreadable announcement: " + parsed.error().message;
+    return;
+  }
+  token_ = field_text(*parsed, "token");
+  origin_ = field_text(*parsed, "url");
+}
+
+BridgeSession::~BridgeSession() {
+  if (lifeline_ >= 0) ::close(lifeline_);
+  if (pid_ > 0) {
+    if (!vnt::testing::process_ended(pid_)) ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+std::filesystem::path BridgeSession::database() const {
+  return data_home_ / "dev.vantorel.app" / "vantorel" / "app.db";
+}
+
+IpcAnswer BridgeSession::call(const std::string& command, const std::string& arguments_json) {
+  IpcAnswer answer;
+  if (!started()) {
+    answer.body = failure_;
+    return answer;
+  }
+  httplib::Client client(origin_);
+  client.set_read_timeout(std::chrono::seconds(300));
+  httplib::Headers headers = {{"Authorization", "Bearer " + token_}};
+  auto result = client.Post("/ipc/" + command, headers, arguments_json, "application/json");
+  if (!result) {
+    answer.body = "no HTTP answer: " + httplib::to_string(result.error());
+    return answer;
+  }
+  answer.http_status = result->status;
+  answer.body = result->body;
+  auto parsed = json::parse(result->body);
+  if (!parsed || !parsed->is_object()) return answer;
+  const json::Value* ok = parsed->find("ok");
+  answer.ok = ok && ok->is_bool() && ok->as_bool();
+  if (const json::Value* value = parsed->find(answer.ok ? "value" : "error")) answer.value = *value;
+  return answer;
+}
+
+std::vector<LoggedEvent> BridgeSession::events(std::size_t since) {
+  std::vector<LoggedEvent> out;
+  if (!started()) return out;
+  httplib::Client client(origin_);
+  httplib::Headers headers = {{"Authorization", "Bearer " + token_}};
+  auto result = client.Get("/__vantorel/test/events?since=" + std::to_string(since), headers);
+  if (!result || result->status != 200) return out;
+  auto parsed = json::parse(result->body);
+  if (!parsed || !parsed->is_array()) return out;
+  for (const json::Value& entry : parsed->as_array()) {
+    LoggedEvent event;
+    if (const json::Value* seq = entry.find("seq"); seq && seq->is_number())
+      event.seq = static_cast<std::size_t>(seq->as_double());
+    event.target = field_text(entry, "target");
+    if (const json::Value* body = entry.find("event")) {
+      event.event = field_text(*body, "event");
+      if (const json::Value* payload = body->find("payload")) event.payload = *payload;
+    }
+    out.push_back(std::move(event));
+  }
+  return out;
+}
+
+}  // namespace vnt::bridge::testing

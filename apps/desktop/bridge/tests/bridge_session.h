@@ -1,0 +1,76 @@
+// The real bridge program in a child process, on a temporary HOME and data folder, driven over
+// its loopback HTTP API as the page would drive it. Stopped when destroyed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vantorel/json/json.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::bridge::testing {
+
+struct BridgeOptions {
+  std::vector<std::string> extra_arguments;  // after --announce, --port 0 and --stdin-lifeline
+  std::map<std::string, std::string> environment;  // added to (or replacing) the defaults
+};
+
+// One answer of /ipc/<command>: ok with its value, or the failure value (an envelope object
+// or a text).
+struct IpcAnswer {
+  bool ok = false;
+  json::Value value;
+  std::string body;  // the reply exactly as sent
+  int http_status = 0;
+};
+
+// One entry of the bridge's numbered event log.
+struct LoggedEvent {
+  std::size_t seq = 0;
+  std::string target;  // empty: broadcast
+  std::string event;
+  json::Value payload;
+};
+
+class BridgeSession {
+ public:
+  explicit BridgeSession(BridgeOptions options = {});
+  ~BridgeSession();
+  BridgeSession(const BridgeSession&) = delete;
+  BridgeSession& operator=(const BridgeSession&) = delete;
+
+  // False when the program did not start or announce itself; `failure()` says why.
+  bool started() const { return !origin_.empty(); }
+  const std::string& failure() const { return failure_; }
+
+  IpcAnswer call(const std::string& command, const std::string& arguments_json = "{}");
+  // The events logged from number `since` on.
+  std::vector<LoggedEvent> events(std::size_t since = 0);
+
+  // The child's HOME (also holding XDG_CONFIG_HOME and the runtime folder) and its
+  // XDG_DATA_HOME, where app.db lives under "dev.vantorel.app/vantorel".
+  const std::filesystem::path& home() const { return home_; }
+  const std::filesystem::path& data_home() const { return data_home_; }
+  std::filesystem::path database() const;
+  const std::string& origin() const { return origin_; }
+  const std::string& token() const { return token_; }
+
+ private:
+  vnt::testing::TempDir dir_;
+  std::filesystem::path home_;
+  std::filesystem::path data_home_;
+  std::string origin_;
+  std::string token_;
+  std::string failure_;
+  pid_t pid_ = -1;
+  int lifeline_ = -1;
+};
+
+// The bridge program built beside this test.
+std::filesystem::path bridge_program();
+
+}  // namespace vnt::bridge::testing

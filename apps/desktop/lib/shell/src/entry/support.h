@@ -1,0 +1,43 @@
+// What every entry point does the same way: read its arguments, reach the managed core, and
+// answer with a value, a record or the error envelope.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/git-domain/error.h"
+#include "vantorel/json/json.h"
+#include "vantorel/requests/requests.h"
+#include "vantorel/shell/dispatch.h"
+#include "vantorel/shell/envelope.h"
+
+namespace vnt::shell::entry {
+
+inline requests::CommandCall call_of(const CommandInvocation& call) {
+  return {call.command, call.arguments ? &*call.arguments : nullptr};
+}
+
+// The managed core, or the shared-state failure (field "state") answered.
+inline std::shared_ptr<core::AppCore> take_core(const ShellState& state, CommandInvocation& call) {
+  auto core = state.core();
+  if (!core) call.reply.answer(CommandReply::failure_text(state_not_managed("state", call.command)));
+  return core;
+}
+
+inline void answer_error(CommandInvocation& call, const VntError& error) {
+  call.reply.answer(CommandReply::failure(CommandErrorEnvelope::to_value(error).dump()));
+}
+
+// An argument reader's refusal, which already names the command and the argument.
+inline void answer_argument_error(CommandInvocation& call, const VntError& error) {
+  call.reply.answer(CommandReply::failure(error.to_json()));
+}
+
+inline void answer_json(CommandInvocation& call, std::string json_text) {
+  call.reply.answer(CommandReply::success(std::move(json_text)));
+}
+
+inline void answer_null(CommandInvocation& call) { answer_json(call, "null"); }
+
+}  // namespace vnt::shell::entry
