@@ -13,6 +13,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using vnt::testing::eventually;
 using vnt::testing::FakeGit;
 using vnt::testing::FakeGitBehaviour;
 using vnt::testing::process_ended;
@@ -143,8 +144,9 @@ TEST(CliStreaming, CancelWhileGitPrintsNothing) {
   b.sleep_seconds = 600;
   FakeGit fake(b);
   std::atomic<bool> cancel{false};
+  // Cancel only once the grandchild runs, so that a slow start cannot leave nothing to end.
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    eventually([&] { return fake.background_pid() != 0; });
     cancel = true;
   });
   // The deadline lies beyond the CTest time-out: only the cancel flag can end this run.

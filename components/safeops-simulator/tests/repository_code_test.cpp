@@ -72,5 +72,33 @@ TEST_F(RepositoryCode, NoHookOrFilterRunsDuringAnyRehearsal) {
   }
 }
 
+TEST_F(RepositoryCode, NoRepositoryMergeDriverRunsInASandboxMerge) {
+  repo_.git({"config", "merge.x.driver", "touch '" + (markers_ / "driver").string() + "'; false"});
+  repo_.commit("attributes", ".gitattributes", "*.dat filter=x\n*.cfg merge=x\n");
+  repo_.git({"checkout", "-q", "topic"});
+  repo_.commit("topic side", "a.cfg", "topic\n");
+  repo_.git({"checkout", "-q", "main"});
+  repo_.commit("main side", "a.cfg", "main\n");
+  fs::remove_all(markers_.path());
+  fs::create_directories(markers_.path());
+
+  // The trap works: a plain merge in a linked worktree runs the driver.
+  TempDir probe;
+  repo_.git({"worktree", "add", "-q", "--detach", (probe / "wt").string(), "HEAD"});
+  vnt::testing::run_process({"git", "-C", (probe / "wt").string(), "-c", "core.hooksPath=/dev/null",
+                             "merge", "-q", "topic"});
+  EXPECT_THAT(markers(), ::testing::Contains("driver"));
+  repo_.git({"worktree", "remove", "--force", (probe / "wt").string()});
+  fs::remove_all(markers_.path());
+  fs::create_directories(markers_.path());
+
+  begin();
+  auto preview = rehearse_operation(request(OperationType::Merge, {{"ref", "topic"}}, std::nullopt,
+                                            one_step({"merge", "--no-ff", "topic"})));
+  ASSERT_OK(preview);
+  EXPECT_THAT(markers(), ::testing::IsEmpty());
+  expect_untouched();
+}
+
 }  // namespace
 }  // namespace vnt::safeops_simulator::testing

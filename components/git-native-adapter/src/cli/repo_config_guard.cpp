@@ -256,9 +256,13 @@ EnvPairs overrides_for(const std::vector<ConfigEntry>& entries) {
   // Driver name -> (variable -> value set by the repository), in first-seen order.
   std::vector<std::pair<std::string, std::map<std::string, std::string>>> drivers;
   std::map<std::string, std::string> local_signature;
+  std::vector<std::string> merge_drivers;
   for (const ConfigEntry& e : entries) {
     if (is_user_scope(e.scope)) user_values[e.key] = e.value;
     if (!is_repository_scope(e.scope)) continue;
+    if (e.key.starts_with("merge.") && e.key.ends_with(".driver") &&
+        std::find(merge_drivers.begin(), merge_drivers.end(), e.key) == merge_drivers.end())
+      merge_drivers.push_back(e.key);
     for (const auto& [key, fallback] : kSignaturePrograms)
       if (text::ascii_lowercase(e.key) == key) local_signature[std::string(key)] = e.value;
     if (!e.key.starts_with("filter.")) continue;
@@ -285,6 +289,12 @@ EnvPairs overrides_for(const std::vector<ConfigEntry>& entries) {
     }
     // A switched-off driver must not turn every read of its files into an error.
     if (switched_off) pairs.emplace_back("filter." + name + ".required", "false");
+  }
+  // A merge driver the repository names is a program of its own. "false" makes Git keep such
+  // a file as a conflict, the cautious answer when what the driver would do is unknown.
+  for (const std::string& key : merge_drivers) {
+    auto user = user_values.find(key);
+    pairs.emplace_back(key, user == user_values.end() ? std::string("false") : user->second);
   }
   for (const auto& [key, fallback] : kSignaturePrograms) {
     if (!local_signature.count(std::string(key))) continue;
