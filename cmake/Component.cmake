@@ -7,6 +7,14 @@
 # Seconds a single test may run before CTest ends it: far above what any test needs on a
 # loaded 2-core machine, so only a hang reaches it.
 set(VNT_TEST_TIMEOUT 300 CACHE STRING "CTest time-out of one test, in seconds")
+# Test code is compiled without optimisation and with line tables only: that halves its
+# compile time, which dominates a cold build, while the libraries under test keep their flags.
+function(vnt_test_unit_options target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT VNT_BUILD_FUZZ)
+    target_compile_options(${target} PRIVATE -O0 -g1)
+  endif()
+endfunction()
+
 function(vnt_component name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
@@ -32,6 +40,7 @@ function(vnt_component name)
         "${CMAKE_CURRENT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
       target_link_libraries(${target}_tests PRIVATE
         ${target} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS} vnt_test_support vnt_warnings GTest::gmock)
+      vnt_test_unit_options(${target}_tests)
       gtest_discover_tests(${target}_tests
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${name} TIMEOUT ${VNT_TEST_TIMEOUT})
