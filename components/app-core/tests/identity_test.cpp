@@ -153,6 +153,40 @@ TEST_F(IdentityTest, SafeModeRefusesOnlyTheRepositoryScope) {
   EXPECT_EQ(global_value("user.email"), "ada@example.com\n");
 }
 
+// A scan table that cannot be read says nothing about Safe Mode, so the repository's own
+// configuration is not written; the user's global one still is.
+TEST_F(IdentityTest, AnUnreadableSafeModeFlagRefusesTheRepositoryScope) {
+  const std::string id = start_with();
+  exec("ALTER TABLE doctor_scans RENAME TO doctor_scans_moved");
+
+  auto refused = core_->git_author_identity_set(
+      id, {"Ada", "ada@example.com", GitAuthorIdentityScope::Repository});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "VNT-STORE-0001");
+  EXPECT_EQ(local_value("user.name"), "<unset>");
+
+  auto global = core_->git_author_identity_set(
+      id, {"Ada", "ada@example.com", GitAuthorIdentityScope::Global});
+  EXPECT_EQ(outcome(global), "ok");
+}
+
+TEST_F(IdentityTest, TheOverviewListsAProfileOnlyWithBothValuesAndFailsWithGit) {
+  start(system_git("/usr/bin/git"));
+  repo_.git({"config", "--global", "user.name", "Ada"});
+  repo_.git({"config", "--global", "user.signingkey", "ABCD1234"});
+
+  auto overview = core_->identity_list();
+  ASSERT_EQ(outcome(overview), "ok");
+  EXPECT_EQ(overview->find("profiles")->dump(), "[]");
+  EXPECT_EQ(overview->find("signing")->as_array().at(0).find("kind")->as_string(), "gpg");
+
+  core_.reset();
+  start(system_git(wrapper("*--get\\ user.email*", "exit 128")));
+  auto failed = core_->identity_list();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, "VNT-GIT-RUNTIME-0003");
+}
+
 TEST_F(IdentityTest, ARejectedEmailAfterTheNameSaysTheNameMayHaveChanged) {
   const std::string id = start_with(wrapper(
       "*--replace-all\\ user.email*", "echo 'error: could not lock config file' >&2; exit 255"));

@@ -156,6 +156,18 @@ TEST(RepositoryRecord, StoresTextsEscapedOnlyWhereNeeded) {
   EXPECT_NE(text.find(R"("C:\\Users\\ana\\src\\vantorel")"), std::string::npos) << text;
 }
 
+// The body of a remote test: the default branch only when the remote named one.
+TEST(RemoteAccessCheckRecord, WritesItsBodyWithTheDefaultBranchOnlyWhenKnown) {
+  EXPECT_EQ(json::to_json(RemoteAccessCheck{"origin", true, RemoteAccessStatus::Ok,
+                                            "The remote accepted the Git operation.", "main"}),
+            R"({"remote":"origin","reachable":true,"status":"ok",)"
+            R"("message":"The remote accepted the Git operation.","defaultBranch":"main"})");
+  EXPECT_EQ(json::to_json(RemoteAccessCheck{"up", false, RemoteAccessStatus::HostUnreachable,
+                                            "Could not resolve host", std::nullopt}),
+            R"({"remote":"up","reachable":false,"status":"host-unreachable",)"
+            R"("message":"Could not resolve host"})");
+}
+
 template <class E>
 void expect_texts(std::initializer_list<std::string_view> texts) {
   std::size_t ordinal = 0;

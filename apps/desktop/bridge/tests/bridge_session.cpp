@@ -76,6 +76,9 @@ BridgeSession::BridgeSession(BridgeOptions options) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!options.working_directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_directory.c_str());
+  }
   const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[0]);
@@ -136,6 +139,11 @@ IpcAnswer BridgeSession::call(const std::string& command, const std::string& arg
   const json::Value* ok = parsed->find("ok");
   answer.ok = ok && ok->is_bool() && ok->as_bool();
   if (const json::Value* value = parsed->find(answer.ok ? "value" : "error")) answer.value = *value;
+  // The bridge wraps the answer text unchanged, so the keys keep the order they were sent in.
+  const std::string_view prefix = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+  if (answer.body.starts_with(prefix) && answer.body.ends_with('}')) {
+    answer.reply = answer.body.substr(prefix.size(), answer.body.size() - prefix.size() - 1);
+  }
   return answer;
 }
 

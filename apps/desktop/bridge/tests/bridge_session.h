@@ -17,6 +17,7 @@ namespace vnt::bridge::testing {
 struct BridgeOptions {
   std::vector<std::string> extra_arguments;  // after --announce, --port 0 and --stdin-lifeline
   std::map<std::string, std::string> environment;  // added to (or replacing) the defaults
+  std::filesystem::path working_directory;  // empty: the test's own
 };
 
 // One answer of /ipc/<command>: ok with its value, or the failure value (an envelope object
@@ -25,6 +26,7 @@ struct IpcAnswer {
   bool ok = false;
   json::Value value;
   std::string body;  // the reply exactly as sent
+  std::string reply;  // the command's own answer text inside the body, byte for byte
   int http_status = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "safe_mode.h"
 
 namespace vnt::core {
 namespace {
@@ -131,7 +132,12 @@ Result<GitAuthorIdentities> AppCore::git_author_identity_set(
   const bool global = update.scope == GitAuthorIdentityScope::Global;
   const std::string flag = global ? "--global" : "--local";
   const std::string scope_text = global ? "your global Git configuration" : "this repository";
-  if (!global && resolved.context.safe_mode) return safe_mode_refusal();
+  if (!global) {
+    // Not the resolved flag, which reads an unreadable scan table as "off": writing a
+    // repository's configuration needs to know that Safe Mode is off.
+    VNT_TRY(bool safe_mode, newest_scan_safe_mode(repair_store, repository_id));
+    if (safe_mode) return safe_mode_refusal();
+  }
 
   VNT_TRY_VOID(git_config_write_identity_field(resolved.context, flag, "user.name", name));
   auto email_written = git_config_write_identity_field(resolved.context, flag, "user.email", email);

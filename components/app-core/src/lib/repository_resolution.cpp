@@ -2,6 +2,7 @@
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/repo-discovery/catalogue.h"
+#include "safe_mode.h"
 
 namespace vnt::core {
 namespace {
@@ -13,7 +14,8 @@ Result<Repository> catalogued(const store::AppStore& catalogue_store,
   return std::move(entry).value();
 }
 
-// The safe_mode column of the repository's newest doctor scan; false when never scanned.
+}  // namespace
+
 Result<bool> newest_scan_safe_mode(const store::AppStore& repair_store,
                                    std::string_view repository_id) {
   VNT_TRY(auto guard, store::lock_app_db(repair_store));
@@ -30,13 +32,12 @@ Result<bool> newest_scan_safe_mode(const store::AppStore& repair_store,
   return flag != 0;
 }
 
-}  // namespace
-
 Result<ResolvedRepository> AppCore::resolve_repository(std::string_view repository_id) const {
   // The catalogue comes first, so an unknown id reads as unknown even without Git.
   VNT_TRY(Repository entry, catalogued(catalogue_store, repository_id));
   VNT_TRY(std::filesystem::path git, required_git_path());
-  // An unreadable flag is not worth failing the command for; Safe Mode stays off.
+  // An unreadable flag is not worth failing a read for; Safe Mode stays off. A method that
+  // writes because Safe Mode is off reads the flag itself and fails on that error.
   const auto safe_mode = newest_scan_safe_mode(repair_store, repository_id);
   git::GitContext context{std::move(git), std::filesystem::path(entry.path_alias),
                           safe_mode && *safe_mode};

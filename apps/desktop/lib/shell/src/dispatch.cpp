@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "entry/app.h"
+#include "entry/catalogue.h"
+#include "entry/open_in.h"
+#include "entry/settings.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 
@@ -204,17 +207,17 @@ const std::vector<CommandRow>& command_table() {
       {"share_preview_finding_acknowledge", RunsIn::task, nullptr},
       {"update_check", RunsIn::task, nullptr},
       {"update_install", RunsIn::task, nullptr},
-      {"catalogue_list", RunsIn::task, nullptr},
-      {"catalogue_add", RunsIn::task, nullptr},
-      {"catalogue_open_submodule", RunsIn::task, nullptr},
-      {"catalogue_remove", RunsIn::task, nullptr},
-      {"util_reveal", RunsIn::task, nullptr},
-      {"util_open_terminal", RunsIn::task, nullptr},
-      {"util_open_editor", RunsIn::task, nullptr},
-      {"util_file_location", RunsIn::task, nullptr},
-      {"util_open_file", RunsIn::task, nullptr},
-      {"util_reveal_file", RunsIn::task, nullptr},
-      {"util_open_file_editor", RunsIn::task, nullptr},
+      {"catalogue_list", RunsIn::task, &entry::catalogue_list},
+      {"catalogue_add", RunsIn::task, &entry::catalogue_add},
+      {"catalogue_open_submodule", RunsIn::task, &entry::catalogue_open_submodule},
+      {"catalogue_remove", RunsIn::task, &entry::catalogue_remove},
+      {"util_reveal", RunsIn::task, &entry::util_reveal},
+      {"util_open_terminal", RunsIn::task, &entry::util_open_terminal},
+      {"util_open_editor", RunsIn::task, &entry::util_open_editor},
+      {"util_file_location", RunsIn::task, &entry::util_file_location},
+      {"util_open_file", RunsIn::task, &entry::util_open_file},
+      {"util_reveal_file", RunsIn::task, &entry::util_reveal_file},
+      {"util_open_file_editor", RunsIn::task, &entry::util_open_file_editor},
       {"operation_cancel", RunsIn::task, nullptr},
       {"operation_list", RunsIn::task, nullptr},
       {"operation_get", RunsIn::task, nullptr},
@@ -225,17 +228,17 @@ const std::vector<CommandRow>& command_table() {
       {"checkpoint_list", RunsIn::task, nullptr},
       {"settings_write", RunsIn::task, &entry::settings_write},
       {"settings_get", RunsIn::task, &entry::settings_get},
-      {"identity_list", RunsIn::task, nullptr},
-      {"git_authentication_diagnostics", RunsIn::task, nullptr},
-      {"git_author_identity_get", RunsIn::task, nullptr},
-      {"git_author_identity_set", RunsIn::task, nullptr},
+      {"identity_list", RunsIn::task, &entry::identity_list},
+      {"git_authentication_diagnostics", RunsIn::task, &entry::git_authentication_diagnostics},
+      {"git_author_identity_get", RunsIn::task, &entry::git_author_identity_get},
+      {"git_author_identity_set", RunsIn::task, &entry::git_author_identity_set},
       {"flight_list", RunsIn::task, nullptr},
       {"flight_recorder_state", RunsIn::task, nullptr},
       {"flight_restore", RunsIn::task, nullptr},
       {"watch_set", RunsIn::task, nullptr},
       {"submodule_list", RunsIn::task, nullptr},
       {"repository_open", RunsIn::task, nullptr},
-      {"environment_get", RunsIn::task, nullptr},
+      {"environment_get", RunsIn::task, &entry::environment_get},
       {"repository_status", RunsIn::task, nullptr},
       {"repository_diff", RunsIn::task, nullptr},
       {"repository_conflict_file", RunsIn::task, nullptr},

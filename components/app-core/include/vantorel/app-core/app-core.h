@@ -215,6 +215,13 @@ class AppCore {
   Result<std::optional<std::string>> remote_credential_helper(const git::GitContext& ctx,
                                                               std::string_view remote) const;
 
+  // -- Identity overview --------------------------------------------------------------
+
+  // The global Git identity (when both name and email are set), the SSH agent and one
+  // credential per helper group of the repository-less diagnostics, and the configured
+  // signing key, as a document with byte-ordered keys. Git runs in the temporary folder.
+  Result<json::Value> identity_list() const;
+
   // -- State, in declaration order ------------------------------------------------------
   // Not yet here, joining with their components: providers, agent_coordination,
   // sharing, ai_gateway, history_snapshots, and the orchestrator's policy
