@@ -1,16 +1,11 @@
 #include "vantorel/window/framework_commands.h"
 
-#include <array>
 #include <memory>
 
 #include "vantorel/json/json.h"
 
 namespace vnt::window {
 namespace {
-
-constexpr std::array<std::string_view, 6> kMainCommands = {
-    "plugin:app|version",           "plugin:dialog|open",          "plugin:event|listen",
-    "plugin:event|unlisten",        "plugin:window|start_dragging", "plugin:window|toggle_maximize"};
 
 std::string invalid_argument(std::string_view command, std::string_view key, std::string_view want) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
@@ -29,27 +24,17 @@ void answer_null_or(shell::CommandInvocation& call, std::optional<std::string> f
 
 }  // namespace
 
-bool main_capability_allows(std::string_view label, std::string_view command) {
-  if (label != "main") return false;
-  for (std::string_view allowed : kMainCommands)
-    if (allowed == command) return true;
-  return false;
-}
-
-std::string not_allowed_by_acl(std::string_view command) {
-  return "Command " + std::string(command) + " not allowed by ACL";
-}
-
-FrameworkCommands::FrameworkCommands(FrameworkHost& host, FrameworkPermit permit)
-    : host_(host), permit_(std::move(permit)) {}
+FrameworkCommands::FrameworkCommands(FrameworkHost& host, context::Capability capability,
+                                     std::string version)
+    : host_(host), capability_(std::move(capability)), version_(std::move(version)) {}
 
 void FrameworkCommands::handle(std::string_view label, shell::CommandInvocation call) {
   const std::string command = call.command;
-  if (!permit_(label, command))
-    return call.reply.answer(shell::CommandReply::failure_text(not_allowed_by_acl(command)));
+  if (auto allowed = capability_.allows(label, command); !allowed)
+    return call.reply.answer(shell::CommandReply::failure_text(allowed.error()));
 
   if (command == "plugin:app|version")
-    return call.reply.answer(shell::CommandReply::success(json::quote(kAppVersion)));
+    return call.reply.answer(shell::CommandReply::success(json::quote(version_)));
 
   if (command == "plugin:dialog|open") {
     std::optional<std::string> title;
@@ -93,8 +78,8 @@ void FrameworkCommands::handle(std::string_view label, shell::CommandInvocation 
   if (command == "plugin:window|start_dragging") return answer_null_or(call, host_.start_dragging(label));
   if (command == "plugin:window|toggle_maximize")
     return answer_null_or(call, host_.toggle_maximize(label));
-  // A permit wider than the commands built here still refuses what it cannot run.
-  call.reply.answer(shell::CommandReply::failure_text(not_allowed_by_acl(command)));
+  // A capability wider than the commands built here still refuses what it cannot run.
+  call.reply.answer(shell::CommandReply::failure_text("Command " + command + " not allowed by ACL"));
 }
 
 bool FrameworkCommands::listens(std::string_view label, std::string_view event) const {

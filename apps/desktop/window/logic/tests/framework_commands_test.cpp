@@ -44,10 +44,16 @@ shell::CommandReply call(FrameworkCommands& commands, std::string_view label,
   return *out;
 }
 
+FrameworkCommands commands_of(FrameworkHost& host) {
+  static const context::AssetTable no_assets({}, {}, {}, {});
+  const context::ApplicationContext app = context::generated_context(no_assets);
+  return FrameworkCommands(host, app.capability, app.identity.version);
+}
+
 TEST(WindowFrameworkCommandsTest, SixCommandsAnswerInMainOnly) {
   WindowFrameworkHost host;
   host.folders = {std::string("/home/me/work"), std::nullopt};
-  FrameworkCommands commands(host);
+  FrameworkCommands commands = commands_of(host);
 
   EXPECT_EQ(call(commands, "main", "plugin:app|version"), shell::CommandReply::success("\"0.1.18\""));
   EXPECT_EQ(call(commands, "main", "plugin:dialog|open", R"({"options":{"title":"Add","directory":true}})"),
@@ -72,7 +78,7 @@ TEST(WindowFrameworkCommandsTest, SixCommandsAnswerInMainOnly) {
 
 TEST(WindowFrameworkCommandsTest, ListenAndUnlistenTrackTheWindowsListeners) {
   WindowFrameworkHost host;
-  FrameworkCommands commands(host);
+  FrameworkCommands commands = commands_of(host);
   auto first = call(commands, "main", "plugin:event|listen", R"({"event":"app-menu","handler":3})");
   auto second = call(commands, "main", "plugin:event|listen", R"({"event":"app-menu","handler":4})");
   ASSERT_TRUE(first.ok && second.ok);

@@ -12,11 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "vantorel/context/context.h"
 #include "vantorel/shell/dispatch.h"
 
 namespace vnt::window {
-
-inline constexpr std::string_view kAppVersion = "0.1.18";
 
 // What the window layer does for the commands. Any thread may call.
 class FrameworkHost {
@@ -31,18 +30,10 @@ class FrameworkHost {
   virtual std::optional<std::string> toggle_maximize(std::string_view label) = 0;
 };
 
-// Whether a framework command may run in the window with that label.
-using FrameworkPermit = std::function<bool(std::string_view label, std::string_view command)>;
-
-// The capability "main": the six commands, in the window "main" only.
-bool main_capability_allows(std::string_view label, std::string_view command);
-
-// "Command {name} not allowed by ACL"
-std::string not_allowed_by_acl(std::string_view command);
-
 class FrameworkCommands {
  public:
-  explicit FrameworkCommands(FrameworkHost& host, FrameworkPermit permit = &main_capability_allows);
+  // `capability` decides where each command may run; `version` is the application's.
+  FrameworkCommands(FrameworkHost& host, context::Capability capability, std::string version);
 
   // Framework commands are addressed to a plug-in: "plugin:<module>|<command>".
   static bool is_framework_command(std::string_view name) { return name.starts_with("plugin:"); }
@@ -50,7 +41,7 @@ class FrameworkCommands {
   // Answers `call` from the window `label` exactly once: refused with "Command {name} not
   // allowed by ACL" when the capability does not allow it there (every unknown plug-in
   // command too), else as the command does:
-  //   "plugin:app|version"            -> "0.1.18"
+  //   "plugin:app|version"            -> the version
   //   "plugin:dialog|open"            {options:{title?}} -> the folder, or null when cancelled
   //   "plugin:event|listen"           {event, handler?}  -> a new event id
   //   "plugin:event|unlisten"         {event, eventId}   -> null
@@ -64,7 +55,8 @@ class FrameworkCommands {
 
  private:
   FrameworkHost& host_;
-  FrameworkPermit permit_;
+  context::Capability capability_;
+  std::string version_;
   mutable std::mutex mutex_;
   std::uint64_t next_event_id_ = 1;
   // (label, event) -> its event ids
