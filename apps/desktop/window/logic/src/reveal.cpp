@@ -1,7 +1,6 @@
 #include "vantorel/window/reveal.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace vnt::window {
 
@@ -54,13 +53,6 @@ Expected<void, std::string> reveal_main_window(RevealSurface& surface) {
 
 void reveal_if_splash_open(RevealSurface& surface) {
   if (surface.splash_exists()) (void)reveal_main_window(surface);
-}
-
-std::uint64_t launch_milliseconds(std::chrono::steady_clock::time_point started,
-                                  std::chrono::steady_clock::time_point now) {
-  if (now <= started) return 0;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - started);
-  return static_cast<std::uint64_t>(elapsed.count());
 }
 
 }  // namespace vnt::window

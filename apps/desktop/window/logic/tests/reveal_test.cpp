@@ -135,13 +135,6 @@ TEST(WindowRevealTest, FallbackRevealsOnlyWhileTheSplashIsUp) {
   EXPECT_EQ(surface.calls.back(), "show");
 }
 
-TEST(WindowRevealTest, LaunchMillisecondsAreWholeAndNeverNegative) {
-  const auto start = std::chrono::steady_clock::time_point(std::chrono::seconds(100));
-  EXPECT_EQ(launch_milliseconds(start, start + std::chrono::nanoseconds(2'999'999'999)), 2999u);
-  EXPECT_EQ(launch_milliseconds(start, start), 0u);
-  EXPECT_EQ(launch_milliseconds(start, start - std::chrono::seconds(1)), 0u);
-}
-
 TEST(WindowRevealTest, FocusGateLetsOneRefreshRunAtATime) {
   FocusRefreshGate gate;
   std::atomic<int> began{0};

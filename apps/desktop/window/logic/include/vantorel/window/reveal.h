@@ -88,10 +88,6 @@ Expected<void, std::string> reveal_main_window(RevealSurface& surface);
 // result goes to no one.
 void reveal_if_splash_open(RevealSurface& surface);
 
-// Whole milliseconds from `started` to `now`; 0 when `now` is earlier.
-std::uint64_t launch_milliseconds(std::chrono::steady_clock::time_point started,
-                                  std::chrono::steady_clock::time_point now);
-
 // At most one focus refresh at a time: begin() is true only for the caller that found none
 // running; the refresh calls end() when done. Thread-safe.
 class FocusRefreshGate {
