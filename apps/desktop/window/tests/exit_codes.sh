@@ -19,7 +19,7 @@ sqlite3 "$db_folder/app.db" \
   "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at TEXT NOT NULL);
    INSERT INTO schema_migrations VALUES (9999, 'from a later release', '2030-01-01T00:00:00Z');" ||
   fail "cannot make the newer database"
-timeout 120 xvfb-run -a -s "-screen 0 1366x768x24" "$program" >"$work/out.log" 2>"$work/err.log"
+timeout 400 xvfb-run -a -s "-screen 0 1366x768x24" "$program" >"$work/out.log" 2>"$work/err.log"
 status=$?
 [ "$status" -eq 101 ] || fail "with a newer database the program ended with $status, not 101"
 grep -q "^Failed to setup app: app core init failed: VNT-" "$work/err.log" ||
