@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "assets.h"
+#include "framework_commands.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
@@ -172,6 +173,8 @@ int run(int argc, char** argv) {
 
   httplib::Server server;
   server.set_payload_max_length(kMaxBody);
+  BridgeFramework framework;
+  framework.add_routes(server);
   int port = options.port;
   if (port == 0) port = server.bind_to_any_port("127.0.0.1");
   else if (!server.bind_to_port("127.0.0.1", port)) port = -1;
@@ -235,7 +238,8 @@ int run(int argc, char** argv) {
     call.reply = shell::ReplyChannel(call.command, [answered](shell::CommandReply r) {
       answered->set_value(std::move(r));
     });
-    app.dispatcher->invoke(std::move(call));
+    const std::string label = req.has_param("label") ? req.get_param_value("label") : "main";
+    if (!framework.take(label, call)) app.dispatcher->invoke(std::move(call));
     shell::CommandReply r = reply.get();
     res.set_content(std::string(r.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") +
                         r.json + "}",

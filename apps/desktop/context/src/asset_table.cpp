@@ -1,0 +1,29 @@
+#include "vantorel/context/asset_table.h"
+
+#include <algorithm>
+
+namespace vnt::context {
+
+AssetTable::AssetTable(std::span<const AssetEntry> entries,
+                       std::span<const std::string_view> streams,
+                       std::span<const std::string_view> global_script_hashes,
+                       std::span<const PageScriptHashes> page_script_hashes)
+    : entries_(entries), streams_(streams), global_(global_script_hashes),
+      pages_(page_script_hashes) {}
+
+std::optional<std::string_view> AssetTable::stream(std::string_view key) const {
+  auto found = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                [](const AssetEntry& e, std::string_view k) { return e.key < k; });
+  if (found == entries_.end() || found->key != key || found->stream >= streams_.size())
+    return std::nullopt;
+  return streams_[found->stream];
+}
+
+std::optional<std::span<const std::string_view>> AssetTable::page_hashes(
+    std::string_view key) const {
+  for (const PageScriptHashes& page : pages_)
+    if (page.key == key) return page.hashes;
+  return std::nullopt;
+}
+
+}  // namespace vnt::context

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The real window under a virtual X display with openbox: the fixture page pings the back end
+# and reports ready, "main" is shown fitted to the 1366x768 screen, the splash screen is gone,
+# and a second start hands over and ends while the first keeps running.
+set -uo pipefail
+program=$1
+here=$(dirname "$0")
+source "$here/session_common.sh"
+need xvfb-run xdotool openbox
+make_user_folders
+
+if [ -z "${VNT_WINDOW_SESSION:-}" ]; then
+  export VNT_WINDOW_SESSION=1
+  exec xvfb-run -a -s "-screen 0 1366x768x24" bash "$0" "$@"
+fi
+
+openbox >/dev/null 2>&1 &
+wm=$!
+"$program" >"$work/out.log" 2>"$work/err.log" &
+pid=$!
+cleanup() { kill "$pid" "$wm" 2>/dev/null; wait "$pid" "$wm" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+# The page calls core_ping, then launch_ready; only a hang takes five minutes.
+wait_for_text "the main window is revealed by=launch_ready" 3000 "$work/err.log" ||
+  fail "launch_ready did not reveal the main window"
+
+windows=()
+for _ in $(seq 1 100); do
+  mapfile -t windows < <(xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null)
+  [ "${#windows[@]}" -eq 1 ] && break
+  sleep 0.1
+done
+[ "${#windows[@]}" -eq 1 ] || fail "expected one visible window (the splash screen closed), found ${#windows[@]}"
+geometry=$(xdotool getwindowgeometry --shell "${windows[0]}")
+eval "$geometry"
+[ "$WIDTH" -eq 1350 ] && [ "$HEIGHT" -eq 656 ] || fail "main is ${WIDTH}x${HEIGHT}, not fitted to 1350x656"
+# Moved 8 pixels below the top and centred; the frame's border and title bar come on top.
+[ "$X" -ge 8 ] && [ "$X" -le 16 ] && [ "$Y" -ge 8 ] && [ "$Y" -le 80 ] ||
+  fail "main is at $X,$Y, not near 8,8"
+
+timeout 60 "$program" >"$work/second.log" 2>&1
+second=$?
+[ "$second" -eq 0 ] || fail "the second start ended with $second: $(cat "$work/second.log")"
+kill -0 "$pid" 2>/dev/null || fail "the first instance ended when the second started"
+
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "the program ended with $status on SIGTERM"
+echo "ok"
