@@ -7,9 +7,10 @@ namespace vnt::context {
 AssetTable::AssetTable(std::span<const AssetEntry> entries,
                        std::span<const std::string_view> streams,
                        std::span<const std::string_view> global_script_hashes,
-                       std::span<const PageScriptHashes> page_script_hashes)
+                       std::span<const PageScriptHashes> page_script_hashes,
+                       std::span<const std::uint8_t> window_icon_rgba)
     : entries_(entries), streams_(streams), global_(global_script_hashes),
-      pages_(page_script_hashes) {}
+      pages_(page_script_hashes), icon_(window_icon_rgba) {}
 
 std::optional<std::string_view> AssetTable::stream(std::string_view key) const {
   auto found = std::lower_bound(entries_.begin(), entries_.end(), key,

@@ -25,11 +25,15 @@ class AssetTable {
   // `entries` sorted by key in byte order; every view points at static storage.
   AssetTable(std::span<const AssetEntry> entries, std::span<const std::string_view> streams,
              std::span<const std::string_view> global_script_hashes,
-             std::span<const PageScriptHashes> page_script_hashes);
+             std::span<const PageScriptHashes> page_script_hashes,
+             std::span<const std::uint8_t> window_icon_rgba = {});
 
   std::span<const AssetEntry> entries() const { return entries_; }
   std::span<const std::string_view> streams() const { return streams_; }
   std::span<const std::string_view> global_script_hashes() const { return global_; }
+  std::span<const PageScriptHashes> page_script_hashes() const { return pages_; }
+  // The default window icon rendered with the pages (256 x 256 RGBA), or empty.
+  std::span<const std::uint8_t> window_icon_rgba() const { return icon_; }
 
   // The compressed stream stored under exactly that key.
   std::optional<std::string_view> stream(std::string_view key) const;
@@ -41,6 +45,7 @@ class AssetTable {
   std::span<const std::string_view> streams_;
   std::span<const std::string_view> global_;
   std::span<const PageScriptHashes> pages_;
+  std::span<const std::uint8_t> icon_;
 };
 
 }  // namespace vnt::context
