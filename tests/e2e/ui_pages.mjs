@@ -66,9 +66,11 @@ try {
     { stored: { 'vantorel.theme.v2': 'nope', 'vantorel.theme.v1': 'light' }, scheme: 'dark',
       expect: ['light', 'light', 'light'] },
   ];
-  for (const path of ['/index.html', '/splash.html', '/404.html']) {
+  // The other pages carry the same script bytes; a few cases show it runs there too.
+  for (const [path, cases] of [['/index.html', bootstrapCases], ['/splash.html', bootstrapCases.slice(2, 6)],
+    ['/404.html', bootstrapCases.slice(5, 8)]]) {
     const { page, context, errors } = await openPage(path);
-    for (const c of bootstrapCases) {
+    for (const c of cases) {
       // Storage and the colour scheme change, then the page loads again from the top.
       await page.evaluate((entries) => {
         window.localStorage.clear();
@@ -85,36 +87,48 @@ try {
     await context.close();
   }
 
-  // Tokens by preset, references following the active preset.
+  // Tokens by preset, references following the active preset: the root attributes switch the
+  // preset without a reload, as the application does.
   const tokenCases = [
-    ['graphite', { '--vantorel-bg': '#1B212B', '--vantorel-bg-subtle': '#202732',
+    ['dark', 'graphite', { '--vantorel-bg': '#1B212B', '--vantorel-bg-subtle': '#202732',
       '--vantorel-bg-elevated': '#252D39', '--vantorel-accent-border': '#6E4535',
       '--vantorel-risk-blocked': '#C0CBD8', '--vantorel-launch-background': '#1B212B' }],
-    ['slate', { '--vantorel-bg': '#1F2733', '--vantorel-accent-border': '#6E4535',
+    ['dark', 'slate', { '--vantorel-bg': '#1F2733', '--vantorel-accent-border': '#6E4535',
       '--vantorel-focus-ring': '#7DB9F6', '--vantorel-health-healthy': '#62CA70' }],
-    ['light', { '--vantorel-bg': '#FFFFFF', '--vantorel-bg-subtle': '#F6F8FA',
+    ['light', 'light', { '--vantorel-bg': '#FFFFFF', '--vantorel-bg-subtle': '#F6F8FA',
       '--vantorel-bg-elevated': '#FFFFFF', '--vantorel-accent-strong': '#C25630',
       '--vantorel-launch-background': '#161B24', '--vantorel-bg-active': '#E4E9EF' }],
   ];
-  for (const [preset, tokens] of tokenCases) {
-    const { page, context } = await openPage('/index.html', { stored: { 'vantorel.theme.v2': preset } });
-    for (const [token, hex] of Object.entries(tokens))
-      assert.equal(await tokenColour(page, token), rgb(hex), `${preset} ${token}`);
-    // High contrast: muted text in the full foreground colour.
-    await page.evaluate(() => { document.documentElement.dataset.highContrast = 'true'; });
-    assert.equal(await tokenColour(page, '--vantorel-fg-muted'), await tokenColour(page, '--vantorel-fg'));
-    await context.close();
-  }
   {
-    // No attribute at all: graphite and a dark scheme.
-    const { page, context } = await openPage('/index.html', { colorScheme: 'light' });
-    await page.evaluate(() => {
+    const { page, context } = await openPage('/splash.html', { colorScheme: 'light' });
+    const setRoot = (attributes) => page.evaluate((values) => {
       const root = document.documentElement;
-      for (const name of ['data-theme', 'data-preset']) root.removeAttribute(name);
+      for (const [name, value] of Object.entries(values)) {
+        if (value === null) root.removeAttribute(name);
+        else root.setAttribute(name, value);
+      }
       root.style.colorScheme = '';
-    });
+    }, attributes);
+    for (const [theme, preset, tokens] of tokenCases) {
+      await setRoot({ 'data-theme': theme, 'data-preset': preset, 'data-high-contrast': null });
+      for (const [token, hex] of Object.entries(tokens))
+        assert.equal(await tokenColour(page, token), rgb(hex), `${preset} ${token}`);
+      // High contrast: muted text in the full foreground colour.
+      assert.notEqual(await tokenColour(page, '--vantorel-fg-muted'), await tokenColour(page, '--vantorel-fg'));
+      await setRoot({ 'data-high-contrast': 'true' });
+      assert.equal(await tokenColour(page, '--vantorel-fg-muted'), await tokenColour(page, '--vantorel-fg'));
+    }
+    // No attribute at all: graphite and a dark scheme.
+    await setRoot({ 'data-theme': null, 'data-preset': null, 'data-high-contrast': null });
     assert.equal(await tokenColour(page, '--vantorel-bg'), rgb('#1B212B'));
     assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme), 'dark');
+
+    // Reduced motion: the splash indicator runs once instead of looping.
+    const iterations = () => page.evaluate(() =>
+      getComputedStyle(document.querySelector('.vantorel-launch-indicator')).animationIterationCount);
+    assert.equal(await iterations(), 'infinite');
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    assert.equal(await iterations(), '1');
     await context.close();
   }
 
@@ -131,27 +145,21 @@ try {
   }
 
   // 760 px: the mode rail becomes a bottom bar and the status bar goes; at 761 px neither.
-  for (const [width, bottom] of [[760, true], [761, false]]) {
-    const { page, context } = await openPage('/index.html', { width });
-    const layout = await page.evaluate(() => {
-      document.body.insertAdjacentHTML('beforeend',
-        '<div class="vantorel-shell-body"><nav class="vantorel-mode-rail"><button>x</button></nav>' +
-        '<main class="vantorel-workspace"></main></div><footer class="vantorel-statusbar">s</footer>');
-      const rail = getComputedStyle(document.querySelector('.vantorel-mode-rail'));
-      return { order: rail.order, height: rail.height, direction: rail.flexDirection,
-        status: getComputedStyle(document.querySelector('.vantorel-statusbar')).display };
-    });
-    assert.equal(layout.order === '2' && layout.height === '58px', bottom, `${width}: ${JSON.stringify(layout)}`);
-    assert.equal(layout.status === 'none', bottom, `${width}: status bar`);
-    await context.close();
-  }
-
-  // Reduced motion: the splash indicator runs once instead of looping.
-  for (const [reducedMotion, count] of [['reduce', '1'], ['no-preference', 'infinite']]) {
-    const { page, context } = await openPage('/splash.html', { reducedMotion });
-    const got = await page.evaluate(() =>
-      getComputedStyle(document.querySelector('.vantorel-launch-indicator')).animationIterationCount);
-    assert.equal(got, count, reducedMotion);
+  {
+    const { page, context } = await openPage('/404.html');
+    await page.evaluate(() => document.body.insertAdjacentHTML('beforeend',
+      '<div class="vantorel-shell-body"><nav class="vantorel-mode-rail"><button>x</button></nav>' +
+      '<main class="vantorel-workspace"></main></div><footer class="vantorel-statusbar">s</footer>'));
+    for (const [width, bottom] of [[760, true], [761, false], [760, true]]) {
+      await page.setViewportSize({ width, height: 600 });
+      const layout = await page.evaluate(() => {
+        const rail = getComputedStyle(document.querySelector('.vantorel-mode-rail'));
+        return { order: rail.order, height: rail.height,
+          status: getComputedStyle(document.querySelector('.vantorel-statusbar')).display };
+      });
+      assert.equal(layout.order === '2' && layout.height === '58px', bottom, `${width}: ${JSON.stringify(layout)}`);
+      assert.equal(layout.status === 'none', bottom, `${width}: status bar`);
+    }
     await context.close();
   }
 
@@ -185,16 +193,16 @@ try {
   // Screenshots of the splash and the starting view in each preset.
   if (shotsFolder) {
     mkdirSync(shotsFolder, { recursive: true });
-    for (const preset of ['graphite', 'slate', 'light']) {
-      const splash = await openPage('/splash.html', { stored: { 'vantorel.theme.v2': preset }, width: 520, height: 320 });
-      await splash.page.evaluate(() => document.fonts.ready);
-      await splash.page.screenshot({ path: join(shotsFolder, `splash-${preset}.png`), animations: 'disabled' });
-      await splash.context.close();
-      const start = await openPage('/index.html', { stored: { 'vantorel.theme.v2': preset }, width: 1440, height: 900 });
-      await start.page.locator('#root[data-mounted="true"]').waitFor();
-      await start.page.evaluate(() => document.fonts.ready);
-      await start.page.screenshot({ path: join(shotsFolder, `starting-view-${preset}.png`) });
-      await start.context.close();
+    for (const [path, name, width, height] of [['/splash.html', 'splash', 520, 320],
+      ['/index.html', 'starting-view', 1440, 900]]) {
+      const { page, context } = await openPage(path, { width, height });
+      for (const preset of ['graphite', 'slate', 'light']) {
+        await page.evaluate((value) => window.localStorage.setItem('vantorel.theme.v2', value), preset);
+        await page.reload();
+        await page.evaluate(() => document.fonts.ready);
+        await page.screenshot({ path: join(shotsFolder, `${name}-${preset}.png`), animations: 'disabled' });
+      }
+      await context.close();
     }
   }
   console.log('ui pages: all checks passed');
