@@ -35,11 +35,13 @@ const files = filesBelow(built)
 
 const streamOf = new Map();  // content digest -> stream index
 const streams = [];
+const sizes = [];
 let distinctBytes = 0;
 const entries = files.map(({ key, bytes }) => {
   const digest = createHash("sha256").update(bytes).digest("hex");
   if (!streamOf.has(digest)) {
     streamOf.set(digest, streams.length);
+    sizes.push(bytes.length);
     streams.push(brotliCompressSync(bytes, {
       params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: bytes.length },
     }));
@@ -76,6 +78,10 @@ const cpp = [
   ...placed.map(([at, size]) => `    {vnt_ui_assets_blob + ${at}, ${size}},`),
   "};",
   "",
+  "constexpr std::uint32_t kStreamSizes[] = {",
+  ...sizes.map((n) => `    ${n},`),
+  "};",
+  "",
   "constexpr AssetEntry kEntries[] = {",
   ...entries.map((e) => `    {${quote(e.key)}, ${e.stream}},`),
   "};",
@@ -100,7 +106,8 @@ const cpp = [
   "      kEntries, kStreams,",
   `      std::span(kGlobalScriptHashes, ${globalHashes.length}), kPages,`,
   "      std::span(reinterpret_cast<const std::uint8_t*>(vnt_ui_assets_blob) +",
-  `                    ${iconOffset}, ${icon.length}));`,
+  `                    ${iconOffset}, ${icon.length}),`,
+  "      kStreamSizes);",
   "  return table;",
   "}",
   "",

@@ -53,21 +53,31 @@ std::string lookup_path(std::string_view address) {
   return path;
 }
 
-// None for a stream that does not decode whole.
-std::optional<std::string> decompress(std::string_view stream) {
+// None for a stream that does not decode whole. With the size known, one pass into a buffer of
+// exactly that size; otherwise the buffer grows as the stream demands.
+std::optional<std::string> decompress(std::string_view stream, std::optional<std::size_t> size) {
+  const auto* input = reinterpret_cast<const std::uint8_t*>(stream.data());
+  if (size) {
+    std::string out(*size, '\0');
+    std::size_t decoded = out.size();
+    if (BrotliDecoderDecompress(stream.size(), input, &decoded,
+                                reinterpret_cast<std::uint8_t*>(out.data())) !=
+            BROTLI_DECODER_RESULT_SUCCESS ||
+        decoded != *size)
+      return std::nullopt;
+    return out;
+  }
   BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   if (state == nullptr) return std::nullopt;
   std::string out;
-  const auto* next_in = reinterpret_cast<const std::uint8_t*>(stream.data());
   std::size_t available_in = stream.size();
   BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
   while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-    // Grow geometrically so the largest script is decoded in a few passes.
     const std::size_t before = out.size();
     out.resize(before + std::max<std::size_t>(65536, before));
     auto* next_out = reinterpret_cast<std::uint8_t*>(out.data() + before);
     std::size_t available_out = out.size() - before;
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
+    result = BrotliDecoderDecompressStream(state, &available_in, &input, &available_out,
                                            &next_out, nullptr);
     out.resize(out.size() - available_out);
   }
@@ -161,12 +171,14 @@ Expected<ServedAsset, std::string> serve(const AssetTable& table, const Security
   };
   for (std::size_t step = 0; step < std::size(candidates); ++step) {
     const std::string& key = candidates[step];
-    auto stream = table.stream(key);
-    if (!stream) {
+    auto index = table.stream_index(key);
+    if (!index) {
       if (step < std::size(fallbacks)) log::debug(kLogTarget, fallbacks[step]);
       continue;
     }
-    auto body = decompress(*stream);
+    std::optional<std::size_t> size;
+    if (*index < table.stream_sizes().size()) size = table.stream_sizes()[*index];
+    auto body = decompress(table.streams()[*index], size);
     if (!body) return unexpected("cannot serve `" + key + "`: corrupt asset stream");
     ServedAsset served{key, std::move(*body), {}, std::nullopt};
     served.content_type = content_type_of(key, served.body);
