@@ -16,10 +16,13 @@ function vantorelPages(): Plugin {
   return {
     name: "vantorel-pages",
     enforce: "pre",
-    transformIndexHtml(html) {
-      return html
-        .replace("    <!--vantorel:shared-head-->", sharedHead)
-        .replace("<!--vantorel:theme-bootstrap-->", `<script>${bootstrap}</script>`);
+    transformIndexHtml: {
+      order: "pre",
+      handler(html) {
+        return html
+          .replace("    <!--vantorel:shared-head-->", sharedHead)
+          .replace("<!--vantorel:theme-bootstrap-->", `<script>${bootstrap}</script>`);
+      },
     },
     transform(code, id) {
       if (!id.endsWith("/theme/theme.css")) return null;
@@ -28,11 +31,30 @@ function vantorelPages(): Plugin {
   };
 }
 
+// Vite puts the bundled style sheet and scripts at the end of the head; the pages want them
+// where their sources stand, after the viewport and before the theme entries.
+function headOrder(): Plugin {
+  return {
+    name: "vantorel-head-order",
+    transformIndexHtml: {
+      order: "post",
+      handler(html) {
+        const built = /\s*<(?:link rel="stylesheet"[^>]*>|script type="module"[^>]*><\/script>)/g;
+        // The style sheet first, then the scripts.
+        const tags = (html.match(built) ?? []).sort(
+          (a, b) => Number(a.includes("<script")) - Number(b.includes("<script")));
+        const rest = html.replace(built, "");
+        return rest.replace("<!--vantorel:built-assets-->", tags.map((t) => t.trim()).join("\n    "));
+      },
+    },
+  };
+}
+
 export default defineConfig({
   root: here,
   base: "/",
   publicDir,
-  plugins: [vantorelPages()],
+  plugins: [vantorelPages(), headOrder()],
   esbuild: { jsx: "automatic" },
   build: {
     outDir,

@@ -117,7 +117,11 @@ const cpp = [
 writeFileSync(join(outDir, "ui_assets_table.cpp"), cpp);
 
 const blobPath = join(outDir, "ui_assets.blob");
+const blobDigest = createHash("sha256").update(readFileSync(blobPath)).digest("hex");
 writeFileSync(join(outDir, "ui_assets_blob.S"), [
+  // The blob's digest as a label: a compiler cache that hashes this text, not the included
+  // file, then sees every change of the blob.
+  `  .set vnt_ui_assets_blob_sha256_${blobDigest}, 0`,
   "  .section .rodata.vnt_ui_assets,\"a\"",
   "  .balign 16",
   "  .globl vnt_ui_assets_blob",
