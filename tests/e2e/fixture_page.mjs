@@ -8,6 +8,8 @@ import assert from 'node:assert/strict';
 
 const CHROMIUM = '/usr/bin/chromium';
 const bridgeProgram = process.argv[2];
+// The fixture page's folder: the bridge serves the built-in user interface unless told otherwise.
+const fixtureFolder = process.argv[3];
 if (!existsSync(CHROMIUM)) {
   console.log(`SKIP: ${CHROMIUM} is not installed (scripts/bootstrap installs it)`);
   process.exit(77);
@@ -22,7 +24,7 @@ try {
 
 const root = mkdtempSync(join(tmpdir(), 'vantorel-e2e-'));
 const announce = join(root, 'bridge.json');
-const bridge = spawn(bridgeProgram, ['--announce', announce, '--stdin-lifeline'], {
+const bridge = spawn(bridgeProgram, ['--announce', announce, '--stdin-lifeline', '--assets', fixtureFolder], {
   env: { ...process.env, HOME: join(root, 'home'), XDG_DATA_HOME: join(root, 'data') },
   stdio: ['pipe', 'pipe', 'inherit'],
 });

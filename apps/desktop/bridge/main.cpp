@@ -20,6 +20,7 @@
 
 #include "assets.h"
 #include "framework_commands.h"
+#include "ui_pages.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
@@ -169,7 +170,7 @@ int run(int argc, char** argv) {
   crypto::random_bytes(secret);
   const std::string token = crypto::hex_lower(std::span<const std::uint8_t>(secret));
 
-  AssetTable assets(options.assets ? folder_files(*options.assets) : fixture_files());
+  const PageServer pages(options.assets);
 
   httplib::Server server;
   server.set_payload_max_length(kMaxBody);
@@ -285,15 +286,7 @@ int run(int argc, char** argv) {
   });
 
   server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
-    auto asset = assets.serve(req.path);
-    if (!asset) {
-      res.status = 404;
-      return;
-    }
-    if (asset->key.ends_with(".html"))
-      res.set_header("Content-Security-Policy", page_content_security_policy(origin));
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::move(asset->body), asset->content_type);
+    pages.answer(req, res, origin);
   });
 
   // Announce only once the socket listens, so a reader of the file can connect at once.

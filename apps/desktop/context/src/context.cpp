@@ -138,7 +138,11 @@ ApplicationContext generated_context(const AssetTable& assets) {
   context.capability = main_capability();
   context.updater = {.endpoints = {std::string(kUpdateEndpoint)},
                      .pubkey = std::string(kUpdaterPublicKey)};
-  context.default_window_icon = {kIconWidth, kIconHeight, window_icon_rgba()};
+  // The icon rendered with the pages when the table carries one; the plain tile otherwise.
+  const auto rendered = assets.window_icon_rgba();
+  context.default_window_icon = {
+      kIconWidth, kIconHeight,
+      rendered.size() == kIconWidth * kIconHeight * 4 ? rendered : window_icon_rgba()};
   context.assets = &assets;
   return context;
 }

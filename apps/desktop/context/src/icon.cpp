@@ -5,7 +5,7 @@
 namespace vnt::context {
 namespace {
 
-// Until the rendered mark is built in: a rounded white tile.
+// For a table without the rendered icon (tests with hand-made tables): a rounded white tile.
 std::array<std::uint8_t, kIconWidth * kIconHeight * 4> draw_tile() {
   std::array<std::uint8_t, kIconWidth * kIconHeight * 4> pixels{};
   constexpr int kRadius = 48;

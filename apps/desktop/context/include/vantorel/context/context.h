@@ -13,6 +13,7 @@
 
 #include "vantorel/base/expected.h"
 #include "vantorel/context/asset_table.h"
+#include "vantorel/context/policy.h"
 
 namespace vnt::context {
 
@@ -110,13 +111,6 @@ struct WindowRecord {
   std::optional<std::string> data_store_identifier;
 };
 
-// Directive name -> its source list, exactly as stored (no "script-src": the asset server adds
-// it per page).
-using SecurityPolicy = std::map<std::string, std::string, std::less<>>;
-
-// The directives in the standard syntax: "name sources; name sources".
-std::string policy_text(const SecurityPolicy& policy);
-
 struct Capability {
   std::string identifier;
   std::vector<std::string> windows;   // labels the capability applies to
@@ -159,3 +153,5 @@ inline constexpr std::string_view kSplashWindow = "splashscreen";
 ApplicationContext generated_context(const AssetTable& assets);
 
 }  // namespace vnt::context
+
+#include "vantorel/context/serve.h"

@@ -1,0 +1,56 @@
+// Starts vantorel-bridge on a temporary home and data folder and stops it again, for the
+// browser checks. Chromium and playwright-core missing is a skip (exit 77), not a failure.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+export const CHROMIUM = '/usr/bin/chromium';
+
+export async function playwrightOrSkip() {
+  if (!existsSync(CHROMIUM)) {
+    console.log(`SKIP: ${CHROMIUM} is not installed (scripts/bootstrap installs it)`);
+    process.exit(77);
+  }
+  try {
+    return (await import('playwright-core')).chromium;
+  } catch {
+    console.log('SKIP: playwright-core is not installed (scripts/bootstrap runs npm ci in tests/e2e)');
+    process.exit(77);
+  }
+}
+
+// Generous bounds: only a hang reaches them.
+export async function until(condition, what) {
+  for (let i = 0; i < 600; i += 1) {
+    const value = await condition();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`gave up waiting for ${what}`);
+}
+
+export async function startBridge(program, args = []) {
+  const root = mkdtempSync(join(tmpdir(), 'vantorel-e2e-'));
+  const announce = join(root, 'bridge.json');
+  const child = spawn(program, ['--announce', announce, '--stdin-lifeline', ...args], {
+    env: { ...process.env, HOME: join(root, 'home'), XDG_DATA_HOME: join(root, 'data') },
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  const stop = async () => {
+    child.stdin.end();
+    await new Promise((resolve) => {
+      if (child.exitCode !== null) return resolve();
+      child.on('exit', resolve);
+    });
+    rmSync(root, { recursive: true, force: true });
+  };
+  try {
+    const { url, token } = await until(
+      () => existsSync(announce) && JSON.parse(readFileSync(announce, 'utf8')), 'the bridge');
+    return { url, token, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
