@@ -29,11 +29,10 @@ core::CommitRequest core_request(requests::CommitRequest read) {
 void repository_commit(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
   if (!core) return;
-  const requests::CommandCall args = call_of(call);
-  auto repo_id = requests::from_command_arg<std::string>(args, "repoId");
-  if (!repo_id) return call.reply.answer(CommandReply::failure(repo_id.error().to_json()));
-  auto request = requests::from_command_arg<requests::CommitRequest>(args, "request");
-  if (!request) return call.reply.answer(CommandReply::failure(request.error().to_json()));
+  auto repo_id = argument_or_answer<std::string>(call, "repoId");
+  if (!repo_id) return;
+  auto request = argument_or_answer<requests::CommitRequest>(call, "request");
+  if (!request) return;
   auto result = core->repository_commit(*repo_id, core_request(std::move(*request)));
   if (!result) return answer_error(call, result.error());
   answer_json(call, json::to_json(*result));
@@ -42,11 +41,10 @@ void repository_commit(const ShellState& state, CommandInvocation& call) {
 void repository_resolve_conflict(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
   if (!core) return;
-  const requests::CommandCall args = call_of(call);
-  auto repo_id = requests::from_command_arg<std::string>(args, "repoId");
-  if (!repo_id) return call.reply.answer(CommandReply::failure(repo_id.error().to_json()));
-  auto request = requests::from_command_arg<git::ConflictResolutionRequest>(args, "request");
-  if (!request) return call.reply.answer(CommandReply::failure(request.error().to_json()));
+  auto repo_id = argument_or_answer<std::string>(call, "repoId");
+  if (!repo_id) return;
+  auto request = argument_or_answer<git::ConflictResolutionRequest>(call, "request");
+  if (!request) return;
   auto result = core->repository_resolve_conflict(*repo_id, *request);
   if (!result) return answer_error(call, result.error());
   answer_json(call, json::to_json(*result));

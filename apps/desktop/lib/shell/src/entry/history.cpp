@@ -19,26 +19,24 @@ void answer_page(CommandInvocation& call, const Result<core::HistorySnapshotPage
 void repository_history_snapshot_start(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
   if (!core) return;
-  const requests::CommandCall args = call_of(call);
-  auto repo_id = requests::from_command_arg<std::string>(args, "repoId");
-  if (!repo_id) return call.reply.answer(CommandReply::failure(repo_id.error().to_json()));
-  auto limit = requests::from_command_arg<std::uint32_t>(args, "limit");
-  if (!limit) return call.reply.answer(CommandReply::failure(limit.error().to_json()));
+  auto repo_id = argument_or_answer<std::string>(call, "repoId");
+  if (!repo_id) return;
+  auto limit = argument_or_answer<std::uint32_t>(call, "limit");
+  if (!limit) return;
   answer_page(call, core->repository_history_snapshot_start(*repo_id, *limit));
 }
 
 void repository_history_snapshot_page(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
   if (!core) return;
-  const requests::CommandCall args = call_of(call);
-  auto repo_id = requests::from_command_arg<std::string>(args, "repoId");
-  if (!repo_id) return call.reply.answer(CommandReply::failure(repo_id.error().to_json()));
-  auto snapshot_id = requests::from_command_arg<std::string>(args, "snapshotId");
-  if (!snapshot_id) return call.reply.answer(CommandReply::failure(snapshot_id.error().to_json()));
-  auto offset = requests::from_command_arg<std::uint32_t>(args, "offset");
-  if (!offset) return call.reply.answer(CommandReply::failure(offset.error().to_json()));
-  auto limit = requests::from_command_arg<std::uint32_t>(args, "limit");
-  if (!limit) return call.reply.answer(CommandReply::failure(limit.error().to_json()));
+  auto repo_id = argument_or_answer<std::string>(call, "repoId");
+  if (!repo_id) return;
+  auto snapshot_id = argument_or_answer<std::string>(call, "snapshotId");
+  if (!snapshot_id) return;
+  auto offset = argument_or_answer<std::uint32_t>(call, "offset");
+  if (!offset) return;
+  auto limit = argument_or_answer<std::uint32_t>(call, "limit");
+  if (!limit) return;
   answer_page(call,
               core->repository_history_snapshot_page(*repo_id, *limit, *offset, *snapshot_id));
 }
@@ -46,11 +44,10 @@ void repository_history_snapshot_page(const ShellState& state, CommandInvocation
 void repository_history_snapshot_dispose(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
   if (!core) return;
-  const requests::CommandCall args = call_of(call);
-  auto repo_id = requests::from_command_arg<std::string>(args, "repoId");
-  if (!repo_id) return call.reply.answer(CommandReply::failure(repo_id.error().to_json()));
-  auto snapshot_id = requests::from_command_arg<std::string>(args, "snapshotId");
-  if (!snapshot_id) return call.reply.answer(CommandReply::failure(snapshot_id.error().to_json()));
+  auto repo_id = argument_or_answer<std::string>(call, "repoId");
+  if (!repo_id) return;
+  auto snapshot_id = argument_or_answer<std::string>(call, "snapshotId");
+  if (!snapshot_id) return;
   core->repository_history_snapshot_dispose(*repo_id, *snapshot_id);
   answer_null(call);
 }
