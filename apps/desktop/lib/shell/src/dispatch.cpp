@@ -7,6 +7,8 @@
 #include "entry/catalogue.h"
 #include "entry/open_in.h"
 #include "entry/settings.h"
+#include "entry/commit.h"
+#include "entry/history.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 
@@ -242,13 +244,13 @@ const std::vector<CommandRow>& command_table() {
       {"repository_status", RunsIn::task, nullptr},
       {"repository_diff", RunsIn::task, nullptr},
       {"repository_conflict_file", RunsIn::task, nullptr},
-      {"repository_resolve_conflict", RunsIn::task, nullptr},
-      {"repository_commit", RunsIn::task, nullptr},
+      {"repository_resolve_conflict", RunsIn::task, &entry::repository_resolve_conflict},
+      {"repository_commit", RunsIn::task, &entry::repository_commit},
       {"repository_refs", RunsIn::task, nullptr},
       {"repository_log", RunsIn::task, nullptr},
-      {"repository_history_snapshot_start", RunsIn::task, nullptr},
-      {"repository_history_snapshot_page", RunsIn::task, nullptr},
-      {"repository_history_snapshot_dispose", RunsIn::task, nullptr},
+      {"repository_history_snapshot_start", RunsIn::task, &entry::repository_history_snapshot_start},
+      {"repository_history_snapshot_page", RunsIn::task, &entry::repository_history_snapshot_page},
+      {"repository_history_snapshot_dispose", RunsIn::task, &entry::repository_history_snapshot_dispose},
       {"repository_reflog", RunsIn::task, nullptr},
       {"repository_file_history", RunsIn::task, nullptr},
       {"repository_show", RunsIn::task, nullptr},

@@ -120,6 +120,27 @@ TEST(ShellEventSink, HoldsEarlyNotificationsUntilReleased) {
   EXPECT_EQ(warnings[0].text, "6 early notifications were dropped");
 }
 
+TEST(ShellEventSink, OperationProgressGoesOutAtOnceInItsPayloadForm) {
+  auto emitter = std::make_shared<RecordingEmitter>();
+  ShellEventSink sink(emitter);
+  orchestrator::OperationProgress progress;
+  progress.operation_id = "op-1";
+  progress.status = OperationStatus::Executing;
+  sink.emit(progress);
+  progress.percent = 50;
+  progress.phase = "commit";
+  progress.step = orchestrator::ProgressStep{1, 2, "Write the commit"};
+  progress.log_line = "done";
+  sink.emit(progress);
+  const auto seen = emitter->seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].event, "operation-progress");
+  EXPECT_EQ(seen[0].payload, R"({"operationId":"op-1","status":"executing"})");
+  EXPECT_EQ(seen[1].payload,
+            R"({"operationId":"op-1","status":"executing","percent":50,"phase":"commit",)"
+            R"("step":{"sequence":1,"total":2,"label":"Write the commit"},"logLine":"done"})");
+}
+
 TEST(ShellEventSink, AFailedDeliveryIsOneWarning) {
   auto emitter = std::make_shared<RecordingEmitter>();
   ShellEventSink sink(emitter);

@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "vantorel/app-core/commit.h"
 #include "vantorel/app-core/diagnostics.h"
 #include "vantorel/app-core/editors.h"
 #include "vantorel/app-core/events.h"
 #include "vantorel/app-core/git_runtime.h"
+#include "vantorel/app-core/history_snapshots.h"
 #include "vantorel/app-core/identity.h"
 #include "vantorel/app-core/open_in.h"
 #include "vantorel/app-core/provisioning.h"
@@ -26,6 +28,7 @@
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/records.h"
 #include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/status_records.h"
 #include "vantorel/operation-journal/operation_model.h"
 #include "vantorel/json/value.h"
@@ -222,9 +225,51 @@ class AppCore {
   // signing key, as a document with byte-ordered keys. Git runs in the temporary folder.
   Result<json::Value> identity_list() const;
 
+  // -- Commit, conflict resolution and history snapshots ---------------------------------
+
+  // Resolves, checks the request (VNT-OPERATION-0002), takes the repository's lease (busy:
+  // VNT-OPERATION-0001 at once), then answers an earlier commit under the same requestId
+  // from the journal, or checks the draft against a fresh status and commits. A requestId
+  // never commits twice; reused for another payload it is refused.
+  Result<CommitResult> repository_commit(std::string_view repository_id,
+                                         const CommitRequest& request) const;
+  // The draft still matches the repository: object id forms, HEAD's ref and commit, the index
+  // tree and the staged paths (in any order). Runs the status capture.
+  static Result<void> commit_preconditions_check(const ResolvedRepository& resolved,
+                                                 const CommitRequest& request);
+  // Plans and executes the commit under the caller's lease; a reservation lost to a
+  // concurrent request is answered by replaying the winner.
+  Result<CommitResult> commit_execute(const orchestrator::RepositoryLease& lease,
+                                      const ResolvedRepository& resolved,
+                                      std::string_view repository_id,
+                                      const CommitRequest& request) const;
+  // The answer for a request whose id is already reserved by `operation`; runs no Git.
+  static Result<CommitResult> commit_request_replay(const CommitRequest& request,
+                                                    const OperationRecord& operation);
+  // Takes the lease first, then resolves and applies the resolution (the state token and
+  // the 1 MiB content limit are checked there); emits RepositoryChanged only on success.
+  Result<git::ConflictResolutionResult> repository_resolve_conflict(
+      std::string_view repository_id, const git::ConflictResolutionRequest& request) const;
+  // Reads the whole bounded history between two fingerprint reads and pins it; page zero.
+  Result<HistorySnapshotPage> repository_history_snapshot_start(std::string_view repository_id,
+                                                                std::uint32_t limit) const;
+  // A page of a held snapshot after checking that the refs have not moved (moved: the
+  // snapshot is dropped, VNT-HISTORY-0003). Runs no Git but the fingerprint read.
+  Result<HistorySnapshotPage> repository_history_snapshot_page(std::string_view repository_id,
+                                                               std::uint32_t limit,
+                                                               std::uint32_t offset,
+                                                               std::string_view snapshot_id) const;
+  // Never fails; a snapshot of another repository is left alone.
+  void repository_history_snapshot_dispose(std::string_view repository_id,
+                                           std::string_view snapshot_id) const;
+
+  // The held history snapshots (tests may replace it, with their own clock, before any
+  // command runs).
+  std::shared_ptr<HistorySnapshots> history_snapshots = std::make_shared<HistorySnapshots>();
+
   // -- State, in declaration order ------------------------------------------------------
   // Not yet here, joining with their components: providers, agent_coordination,
-  // sharing, ai_gateway, history_snapshots, and the orchestrator's policy
+  // sharing, ai_gateway, and the orchestrator's policy
   // audit sink (it needs the cloud's audit queue).
 
   store::AppStore catalogue_store;

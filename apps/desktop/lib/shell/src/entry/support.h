@@ -3,7 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/error.h"
@@ -32,6 +35,17 @@ inline void answer_error(CommandInvocation& call, const VntError& error) {
 // An argument reader's refusal, which already names the command and the argument.
 inline void answer_argument_error(CommandInvocation& call, const VntError& error) {
   call.reply.answer(CommandReply::failure(error.to_json()));
+}
+
+// The argument read by its key, or none once the reader's refusal has been answered.
+template <class T>
+std::optional<T> argument_or_answer(CommandInvocation& call, std::string_view key) {
+  auto read = requests::from_command_arg<T>(call_of(call), key);
+  if (!read) {
+    call.reply.answer(CommandReply::failure(read.error().to_json()));
+    return std::nullopt;
+  }
+  return std::move(*read);
 }
 
 inline void answer_json(CommandInvocation& call, std::string json_text) {

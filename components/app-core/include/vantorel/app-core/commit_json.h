@@ -1,0 +1,24 @@
+// The JSON form of a commit's result: "oid" first, written as null when no commit is known.
+#pragma once
+
+#include <string_view>
+#include <tuple>
+
+#include "vantorel/app-core/commit.h"
+#include "vantorel/json/json.h"
+#include "vantorel/operation-journal/operation_model_json.h"
+
+template <>
+struct vnt::json::Enum<vnt::core::CommitOutcome> {
+  static constexpr std::string_view texts[] = {"committed", "not-committed", "unknown"};
+};
+
+template <>
+struct vnt::json::Record<vnt::core::CommitResult> {
+  using T = vnt::core::CommitResult;
+  static constexpr std::string_view name = "CommitResult";
+  static constexpr auto fields = std::tuple{
+      json::nullable("oid", &T::oid), json::required("operationId", &T::operation_id),
+      json::required("status", &T::status), json::required("verified", &T::verified),
+      json::required("outcome", &T::outcome)};
+};

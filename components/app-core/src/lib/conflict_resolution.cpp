@@ -1,0 +1,18 @@
+// "repository_resolve_conflict": settles one conflicted file under the repository's lease,
+// so it never races an operation on the same repository.
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/git-engine/git-engine.h"
+
+namespace vnt::core {
+
+Result<git::ConflictResolutionResult> AppCore::repository_resolve_conflict(
+    std::string_view repository_id, const git::ConflictResolutionRequest& request) const {
+  VNT_TRY(const orchestrator::RepositoryLease lease,
+          orchestrator->acquire_repository_lease(repository_id));
+  VNT_TRY(const ResolvedRepository resolved, resolve_repository(repository_id));
+  VNT_TRY(git::ConflictResolutionResult result, engine::resolve_conflict(resolved.context, request));
+  emit_repository_changed(repository_id);
+  return result;
+}
+
+}  // namespace vnt::core

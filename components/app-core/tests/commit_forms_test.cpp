@@ -1,0 +1,32 @@
+// The JSON forms of a commit's result and of a history snapshot page.
+#include <gtest/gtest.h>
+
+#include "vantorel/app-core/commit_json.h"
+#include "vantorel/app-core/history_snapshots_json.h"
+
+namespace vnt::core {
+namespace {
+
+TEST(CommitFormsTest, CommitResultStartsWithOidEvenWhenNoneIsKnown) {
+  EXPECT_EQ(json::to_json(CommitResult{std::nullopt, "op-1", OperationStatus::RolledBack, false,
+                                       CommitOutcome::NotCommitted}),
+            R"({"oid":null,"operationId":"op-1","status":"rolled-back","verified":false,)"
+            R"("outcome":"not-committed"})");
+  EXPECT_EQ(json::to_json(CommitResult{"abc", "op-2", OperationStatus::RequiresIntervention,
+                                       false, CommitOutcome::Unknown}),
+            R"({"oid":"abc","operationId":"op-2","status":"requires-intervention",)"
+            R"("verified":false,"outcome":"unknown"})");
+}
+
+TEST(CommitFormsTest, OnlyAPageWithCommitsAfterItNamesTheNextOffset) {
+  HistorySnapshotPage page{"s-1", 40, 50, std::nullopt, {}};
+  EXPECT_EQ(json::to_json(page),
+            R"({"snapshotId":"s-1","offset":40,"totalCommits":50,"commits":[]})");
+  page.offset = 0;
+  page.next_offset = 20;
+  EXPECT_EQ(json::to_json(page),
+            R"({"snapshotId":"s-1","offset":0,"totalCommits":50,"nextOffset":20,"commits":[]})");
+}
+
+}  // namespace
+}  // namespace vnt::core
