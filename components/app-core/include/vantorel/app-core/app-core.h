@@ -118,7 +118,23 @@ class AppCore {
   // Emits RepositoryChanged with the reason "operation-completed".
   void emit_repository_changed(std::string_view repository_id) const;
 
-  // -- Operations: restore, journal reads, cancellation, policy listings ------------------
+  // -- Operations: plan, rehearse, execute, restore, journal reads, cancel, policies -------
+
+  // The preview stored for an identical earlier request (nothing resolved, planned or
+  // written), else resolves the repository and plans, journals and reserves the request.
+  Result<OperationPreview> operation_plan(const PlanOperationRequest& request) const;
+  // Rebuilds the journaled operation's preview and rehearses it in a scratch folder of the
+  // checkpoint store; the journal is not touched. VNT-OPERATION-0404 for an unknown id,
+  // VNT-OPERATION-0002 "operation has no repository".
+  Result<OperationPreview> operation_simulate(std::string_view operation_id) const;
+  // Executes a confirmed operation; a failed or rolled-back one is an answer, not an error.
+  // After success a removed worktree's and deinitialised submodules' catalogue entries go;
+  // after any record the remotes are refreshed, their access recorded and
+  // RepositoryChanged emitted. Those follow-ups are only logged when they fail.
+  Result<OperationRecord> operation_execute(const ExecuteOperationRequest& request) const;
+  // Plans and executes in one request; a reserved request whose operation finished is
+  // replayed (nothing runs, the event is sent again).
+  Result<OperationRecord> operation_execute_direct(const PlanOperationRequest& request) const;
 
   // Resolves request.repository_id, then restores through the orchestrator; the restore's
   // record or error unchanged. "flight_restore" is the same method.
