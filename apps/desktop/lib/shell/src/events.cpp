@@ -51,6 +51,10 @@ void ShellEventSink::emit(const core::CoreEvent& event) {
     deliver("repository-changed", repository_changed_json(*changed));
     return;
   }
+  if (const auto* progress = std::get_if<orchestrator::OperationProgress>(&event)) {
+    deliver("operation-progress", payload_of(*progress));
+    return;
+  }
   const auto& notification = std::get<core::Notification>(event);
   std::string payload = notification_json(notification);
   {
