@@ -9,6 +9,7 @@
 #include "entry/settings.h"
 #include "entry/commit.h"
 #include "entry/history.h"
+#include "entry/operations.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 
@@ -259,10 +260,10 @@ const std::vector<CommandRow>& command_table() {
       {"repository_compare_diff", RunsIn::task, nullptr},
       {"repository_fetch", RunsIn::task, nullptr},
       {"repository_test_remote", RunsIn::task, nullptr},
-      {"operation_plan", RunsIn::task, nullptr},
-      {"operation_simulate", RunsIn::task, nullptr},
-      {"operation_execute", RunsIn::task, nullptr},
-      {"operation_execute_direct", RunsIn::task, nullptr},
+      {"operation_plan", RunsIn::task, &entry::operation_plan},
+      {"operation_simulate", RunsIn::task, &entry::operation_simulate},
+      {"operation_execute", RunsIn::task, &entry::operation_execute},
+      {"operation_execute_direct", RunsIn::task, &entry::operation_execute_direct},
       {"health_get", RunsIn::task, nullptr},
       {"health_last", RunsIn::task, nullptr},
       {"launch_ready", RunsIn::place, &entry::launch_ready},

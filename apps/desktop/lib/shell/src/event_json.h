@@ -34,14 +34,18 @@ struct vnt::json::Record<vnt::orchestrator::ProgressStep> {
                  json::required("label", &T::label)};
 };
 
+// "status" is the journal's status text, as the executor reports it.
 template <>
 struct vnt::json::Record<vnt::orchestrator::OperationProgress> {
   using T = vnt::orchestrator::OperationProgress;
   static constexpr std::string_view name = "OperationProgress";
   static constexpr auto fields = std::tuple{
-      json::required("operationId", &T::operation_id), json::required("status", &T::status),
-      json::optional("percent", &T::percent),          json::optional("phase", &T::phase),
-      json::optional("step", &T::step),                json::optional("logLine", &T::log_line)};
+      json::required("operationId", &T::operation_id),
+      json::required("status", &T::status),
+      json::optional("percent", &T::percent),
+      json::optional("phase", &T::phase),
+      json::optional("step", &T::step),
+      json::optional("logLine", &T::log_line)};
 };
 
 template <>

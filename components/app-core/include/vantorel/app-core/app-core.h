@@ -121,6 +121,45 @@ class AppCore {
   // Emits RepositoryChanged with the reason "operation-completed".
   void emit_repository_changed(std::string_view repository_id) const;
 
+  // -- Operations: plan, rehearse, execute, restore, journal reads, cancel, policies -------
+
+  // The preview stored for an identical earlier request (nothing resolved, planned or
+  // written), else resolves the repository and plans, journals and reserves the request.
+  Result<OperationPreview> operation_plan(const PlanOperationRequest& request) const;
+  // Rebuilds the journaled operation's preview and rehearses it in a scratch folder of the
+  // checkpoint store; the journal is not touched. VNT-OPERATION-0404 for an unknown id,
+  // VNT-OPERATION-0002 "operation has no repository".
+  Result<OperationPreview> operation_simulate(std::string_view operation_id) const;
+  // Executes a confirmed operation; a failed or rolled-back one is an answer, not an error.
+  // After success a removed worktree's and deinitialised submodules' catalogue entries go;
+  // after any record the remotes are refreshed, their access recorded and
+  // RepositoryChanged emitted. Those follow-ups are only logged when they fail.
+  Result<OperationRecord> operation_execute(const ExecuteOperationRequest& request) const;
+  // Plans and executes in one request; a reserved request whose operation finished is
+  // replayed (nothing runs, the event is sent again).
+  Result<OperationRecord> operation_execute_direct(const PlanOperationRequest& request) const;
+
+  // Resolves request.repository_id, then restores through the orchestrator; the restore's
+  // record or error unchanged. "flight_restore" is the same method.
+  Result<OperationRecord> operation_restore(const orchestrator::restore::RestoreRequest& request) const;
+  Result<OperationRecord> flight_restore(const orchestrator::restore::RestoreRequest& request) const;
+  // The journal's record; none for an unknown id.
+  Result<std::optional<OperationRecord>> operation_get(std::string_view operation_id) const;
+  // Newest first, of one repository or of all; a limit above 500 counts as 500.
+  Result<std::vector<OperationRecord>> operation_list(const std::optional<std::string>& repository_id,
+                                                      std::optional<std::uint32_t> limit,
+                                                      std::uint32_t offset) const;
+  Result<void> operation_cancel(std::string_view operation_id) const;
+  Result<json::Value> policy_list() const;
+  // The overrides of one operation, or the 200 newest of all; newest first.
+  Result<std::vector<policy::PolicyOverride>> policy_overrides(
+      const std::optional<std::string>& operation_id) const;
+  // The preview the intent engine shows for a type and its parameters, built with the fixed
+  // intent text "intent"; the orchestrator's result unchanged.
+  Result<OperationPreview> build_intent_preview(const ResolvedRepository& resolved,
+                                                OperationType type,
+                                                const orchestrator::ParameterMap& parameters) const;
+
   // -- Provisioning: clone, create, discover, fetch -------------------------------------
 
   // Checks the request and the destination, registers a job and starts its "vantorel-clone"

@@ -1,0 +1,333 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app_core_fixture.h"
+#include "vantorel/json/json.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
+#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/open.h"
+
+namespace vnt::core {
+namespace {
+
+using testing::AppCoreTest;
+using testing::outcome;
+
+class OperationForwardersTest : public AppCoreTest {};
+
+TEST_F(OperationForwardersTest, ForwardersAnswerWhatTheJournalAndEnginesSay) {
+  AppCore& core = start(system_git("/usr/bin/git"));
+  auto missing = core.operation_get("op-nope");
+  ASSERT_OK(missing);
+  EXPECT_FALSE(*missing);
+  auto listed = core.operation_list(std::nullopt, 10000, 0);
+  ASSERT_OK(listed);
+  EXPECT_TRUE(listed->empty());
+  EXPECT_EQ(outcome(core.operation_cancel("op-nope")),
+            "VNT-OPERATION-0404: No planned operation awaits confirmation with id \"op-nope\".");
+  auto overrides = core.policy_overrides(std::nullopt);
+  ASSERT_OK(overrides);
+  EXPECT_TRUE(overrides->empty());
+  auto policies = core.policy_list();
+  EXPECT_OK(policies);
+
+  // Both restores resolve the repository before anything else.
+  orchestrator::restore::RestoreRequest restore;
+  restore.repository_id = "nope";
+  restore.checkpoint_id = "chk-1";
+  EXPECT_EQ(outcome(core.operation_restore(restore)).substr(0, 23), "VNT-REPO-DISCOVERY-0001");
+  EXPECT_EQ(outcome(core.flight_restore(restore)).substr(0, 23), "VNT-REPO-DISCOVERY-0001");
+}
+
+}  // namespace
+}  // namespace vnt::core
+
+namespace vnt::core {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::vnt::testing::GitRepo;
+
+// A real repository catalogued in the core, and the requests that change it.
+class OperationCommandsTest : public AppCoreTest {
+ protected:
+  void SetUp() override {
+    repo_.commit("first", "a.txt", "one\n");
+    start(system_git("/usr/bin/git"));
+    auto added = core_->catalogue_add(repo_.root().string());
+    ASSERT_OK(added);
+    repo_id_ = added->id;
+  }
+
+  PlanOperationRequest branch_create(std::string request_id, std::string name = "feature") {
+    PlanOperationRequest request;
+    request.request_id = std::move(request_id);
+    request.repository_id = repo_id_;
+    request.type = OperationType::BranchCreate;
+    request.intent = "create " + name;
+    request.parameters = std::map<std::string, std::string>{{"name", std::move(name)}};
+    return request;
+  }
+
+  std::vector<std::string> operations() { return rows("SELECT id, status FROM operations"); }
+  std::size_t repository_changes() {
+    std::size_t n = 0;
+    for (const CoreEvent& event : sink_->events())
+      if (auto* changed = std::get_if<RepositoryChanged>(&event)) {
+        EXPECT_EQ(changed->repository_id, repo_id_);
+        EXPECT_EQ(changed->reason, RepositoryChangeReason::OperationCompleted);
+        ++n;
+      }
+    return n;
+  }
+  // The same app.db under a Git that fails the test's expectations when it is started.
+  void restart_with(const ::vnt::testing::FakeGit& git) {
+    core_.reset();
+    start(system_git(git.program()));
+  }
+
+  GitRepo repo_;
+  std::string repo_id_;
+};
+
+TEST_F(OperationCommandsTest, PlanningTwiceIsOneOperationAndAReplayRunsNothing) {
+  auto first = core_->operation_plan(branch_create("req-1"));
+  ASSERT_OK(first);
+  ASSERT_TRUE(first->operation_id);
+  EXPECT_EQ(operations(), std::vector<std::string>{*first->operation_id + "|awaiting-confirmation"});
+
+  // Parameters are compared canonically, and the replay never starts Git.
+  ::vnt::testing::FakeGit failing({.stderr_text = "must not run", .exit_code = 99});
+  restart_with(failing);
+  auto again = core_->operation_plan(branch_create("req-1"));
+  ASSERT_OK(again);
+  EXPECT_EQ(*again, *first);
+  EXPECT_FALSE(failing.started());
+  EXPECT_EQ(operations().size(), 1u);
+
+  PlanOperationRequest other = branch_create("req-1", "other");
+  auto refused = core_->operation_plan(other);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().what_happened,
+            "requestId was already used for a different operation plan payload");
+  auto details = json::parse(refused.error().details.value_or("null"));
+  ASSERT_TRUE(details);
+  EXPECT_EQ(details->dump(),
+            R"({"authorizationCreated":false,"kind":"operation-plan-request-payload-mismatch",)"
+            R"("lifecyclePhase":"planning","operationId":")" + *first->operation_id +
+                R"(","requestId":"req-1"})");
+  EXPECT_EQ(operations().size(), 1u);
+}
+
+TEST_F(OperationCommandsTest, PlanningRefusalsCarryThePlanningDetails) {
+  struct Case {
+    const char* name;
+    PlanOperationRequest request;
+    const char* expected;
+  };
+  PlanOperationRequest no_name = branch_create("req-2");
+  no_name.parameters->clear();
+  PlanOperationRequest unknown_repo = branch_create("req-3");
+  unknown_repo.repository_id = "nope";
+  const Case cases[] = {
+      {"id too long", branch_create(std::string(129, 'a')),
+       "VNT-OPERATION-0002: requestId must be 1-128 ASCII letters, digits, hyphens, or underscores"},
+      {"empty id", branch_create(""),
+       "VNT-OPERATION-0002: requestId must be 1-128 ASCII letters, digits, hyphens, or underscores"},
+      {"dot", branch_create("a.b"),
+       "VNT-OPERATION-0002: requestId must be 1-128 ASCII letters, digits, hyphens, or underscores"},
+      {"planner refusal", no_name, "VNT-OPERATION-0002: parameter \"name\" is required"},
+  };
+  for (const Case& c : cases) {
+    auto refused = core_->operation_plan(c.request);
+    EXPECT_EQ(outcome(refused), c.expected) << c.name;
+    if (refused) continue;
+    EXPECT_THAT(refused.error().details.value_or(""),
+                HasSubstr(R"("authorizationCreated":false)")) << c.name;
+    EXPECT_THAT(refused.error().details.value_or(""), HasSubstr(R"("lifecyclePhase":"planning")"))
+        << c.name;
+  }
+  EXPECT_THAT(outcome(core_->operation_plan(unknown_repo)), HasSubstr("VNT-REPO-DISCOVERY-0001"));
+  auto longest = core_->operation_plan(branch_create(std::string(128, 'a')));
+  EXPECT_OK(longest);
+  EXPECT_EQ(operations().size(), 1u);
+}
+
+TEST_F(OperationCommandsTest, RehearsalAnswersThePreviewAndLeavesNoTrace) {
+  EXPECT_EQ(outcome(core_->operation_simulate("op-nope")),
+            "VNT-OPERATION-0404: No planned operation awaits confirmation with id \"op-nope\".");
+  auto planned = core_->operation_plan(branch_create("req-1"));
+  ASSERT_OK(planned);
+  const auto before = rows("SELECT * FROM operations");
+  auto rehearsed = core_->operation_simulate(*planned->operation_id);
+  ASSERT_OK(rehearsed);
+  EXPECT_EQ(rehearsed->operation_id, planned->operation_id);
+  EXPECT_EQ(rehearsed->simulation_confidence, SimulationConfidence::Deterministic);
+  EXPECT_EQ(rows("SELECT * FROM operations"), before);
+  // The scratch folder made in the checkpoint store is gone again.
+  for (const auto& entry : fs::recursive_directory_iterator(core_->capsules_folder))
+    EXPECT_EQ(entry.path().filename().string().rfind(".tmp-", 0), std::string::npos)
+        << entry.path();
+
+  exec("UPDATE operations SET repository_id = NULL WHERE id = '" + *planned->operation_id + "'");
+  EXPECT_EQ(outcome(core_->operation_simulate(*planned->operation_id)),
+            "VNT-OPERATION-0002: operation has no repository");
+}
+
+TEST_F(OperationCommandsTest, AMergeIsNotRehearsedWhileARebaseIsStopped) {
+  repo_.git({"checkout", "-q", "-b", "side"});
+  repo_.commit("side", "a.txt", "side\n");
+  repo_.git({"checkout", "-q", "main"});
+  repo_.commit("main", "a.txt", "main\n");
+  PlanOperationRequest merge;
+  merge.request_id = "req-merge";
+  merge.repository_id = repo_id_;
+  merge.type = OperationType::Merge;
+  merge.intent = "merge side";
+  merge.parameters = std::map<std::string, std::string>{{"ref", "side"}};
+  auto planned = core_->operation_plan(merge);
+  ASSERT_OK(planned);
+  EXPECT_NE(repo_.git_result({"rebase", "side"}).exit_code, 0);  // stops on the conflict
+
+  auto rehearsed = core_->operation_simulate(*planned->operation_id);
+  ASSERT_OK(rehearsed);
+  EXPECT_EQ(rehearsed->simulation_confidence, SimulationConfidence::Unavailable);
+  EXPECT_EQ(rehearsed->simulation_limitations,
+            "An operation is already in progress (merge/rebase/cherry-pick markers present); a "
+            "rehearsal would be meaningless. Resolve or abort it first.");
+}
+
+TEST_F(OperationCommandsTest, ExecutionAnswersTheRecordAndAnnouncesTheChange) {
+  ExecuteOperationRequest unknown{"op-nope", "2024-05-01T10:00:00Z"};
+  EXPECT_EQ(outcome(core_->operation_execute(unknown)).substr(0, 18), "VNT-OPERATION-0404");
+  EXPECT_EQ(repository_changes(), 0u);
+
+  auto planned = core_->operation_plan(branch_create("req-1"));
+  ASSERT_OK(planned);
+  auto record = core_->operation_execute({*planned->operation_id, core_->orchestrator->now_text()});
+  ASSERT_OK(record);
+  EXPECT_EQ(record->status, OperationStatus::Succeeded);
+  EXPECT_EQ(record->id, *planned->operation_id);
+  EXPECT_EQ(repo_.git_result({"rev-parse", "--verify", "-q", "refs/heads/feature"}).exit_code, 0);
+  EXPECT_GE(repository_changes(), 1u);
+
+  // An operation without a repository is as unknown as a missing one.
+  auto second = core_->operation_plan(branch_create("req-2", "second"));
+  ASSERT_OK(second);
+  exec("UPDATE operations SET repository_id = NULL WHERE id = '" + *second->operation_id + "'");
+  EXPECT_EQ(outcome(core_->operation_execute({*second->operation_id, core_->orchestrator->now_text()}))
+                .substr(0, 18),
+            "VNT-OPERATION-0404");
+}
+
+TEST_F(OperationCommandsTest, DirectExecutionRunsOnceAndReplaysTheStoredRecord) {
+  auto ran = core_->operation_execute_direct(branch_create("req-d"));
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->status, OperationStatus::Succeeded);
+  const std::size_t announced = repository_changes();
+  EXPECT_GE(announced, 1u);
+
+  ::vnt::testing::FakeGit failing({.stderr_text = "must not run", .exit_code = 99});
+  restart_with(failing);
+  auto replay = core_->operation_execute_direct(branch_create("req-d"));
+  ASSERT_OK(replay);
+  auto stored = core_->operation_get(ran->id);
+  ASSERT_OK(stored);
+  ASSERT_TRUE(*stored);
+  EXPECT_EQ(*replay, **stored);
+  EXPECT_EQ(replay->status, OperationStatus::Succeeded);
+  // Git runs only to re-read the remotes; nothing is planned or executed again.
+  EXPECT_EQ(failing.argv(), (std::vector<std::string>{"remote", "-v"}));
+  EXPECT_EQ(repository_changes(), announced + 1);
+  EXPECT_EQ(operations().size(), 1u);
+}
+
+TEST_F(OperationCommandsTest, DirectExecutionRefusesWhatItCannotReplay) {
+  // A request planned but not run is executed, not planned again.
+  auto planned = core_->operation_plan(branch_create("req-p"));
+  ASSERT_OK(planned);
+  auto executed = core_->operation_execute_direct(branch_create("req-p"));
+  ASSERT_OK(executed);
+  EXPECT_EQ(executed->id, *planned->operation_id);
+  EXPECT_EQ(operations().size(), 1u);
+
+  auto in_flight = core_->operation_plan(branch_create("req-f", "f"));
+  ASSERT_OK(in_flight);
+  exec("UPDATE operations SET status = 'executing' WHERE id = '" + *in_flight->operation_id + "'");
+  auto refused = core_->operation_execute_direct(branch_create("req-f", "f"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "VNT-OPERATION-0404");
+  EXPECT_EQ(json::parse(refused.error().details.value_or("null"))->dump(),
+            R"({"authorizationState":"consumed","operationId":")" + *in_flight->operation_id +
+                R"(","operationStatus":"executing"})");
+
+  // A resolution error is a planning error only when nothing was reserved.
+  PlanOperationRequest unknown = branch_create("req-u");
+  unknown.repository_id = "nope";
+  auto unresolved = core_->operation_execute_direct(unknown);
+  ASSERT_FALSE(unresolved);
+  EXPECT_EQ(unresolved.error().code, "VNT-REPO-DISCOVERY-0001");
+  EXPECT_THAT(unresolved.error().details.value_or(""), HasSubstr(R"("lifecyclePhase":"planning")"));
+}
+
+TEST_F(OperationCommandsTest, AReservedPreviewThatLostItsIdIsAStoreFaultAndRunsNothing) {
+  auto planned = core_->operation_plan(branch_create("req-x"));
+  ASSERT_OK(planned);
+  exec("UPDATE operations SET plan_json = json_remove(plan_json, '$.operationId')");
+  for (auto refused : {core_->operation_execute_direct(branch_create("req-x")).error(),
+                       core_->operation_plan(branch_create("req-x")).error()})
+    EXPECT_EQ(refused.code, "VNT-STORE-0001") << refused.what_happened;
+  EXPECT_EQ(operations(), std::vector<std::string>{*planned->operation_id + "|awaiting-confirmation"});
+}
+
+// Worktrees catalogued under another spelling of their folder still leave the catalogue.
+class WorktreeCleanUpTest : public OperationCommandsTest {
+ protected:
+  Repository catalogue_at(const fs::path& folder, const std::string& stored_as) {
+    auto opened = discovery::open::open_repository_folder("/usr/bin/git", folder);
+    EXPECT_OK(opened);
+    opened->repository.path_alias = stored_as;
+    auto inserted = discovery::catalogue::insert_repository(core_->catalogue_store, *opened);
+    EXPECT_OK(inserted);
+    return opened->repository;
+  }
+  std::vector<std::string> catalogued() { return rows("SELECT json_extract(json, '$.pathAlias') FROM repositories ORDER BY 1"); }
+
+  ::vnt::testing::TempDir outside_;
+};
+
+TEST_F(WorktreeCleanUpTest, AWorktreeCataloguedThroughASymlinkedParentLeavesTheCatalogue) {
+  const fs::path real = fs::canonical(outside_.path()) / "real";
+  fs::create_directories(real);
+  fs::create_directory_symlink(real, outside_.path() / "link");
+  for (const char* name : {"wt1", "wt2"}) repo_.git({"worktree", "add", "-q", (real / name).string()});
+  catalogue_at(real / "wt1", (outside_.path() / "link" / "wt1").string());
+  catalogue_at(real / "wt2", (outside_.path() / "link" / "wt2").string() + "/");
+  const auto before = catalogued();
+  ASSERT_EQ(before.size(), 3u);
+
+  for (const char* name : {"wt1", "wt2"}) {
+    PlanOperationRequest remove;
+    remove.request_id = std::string("rm-") + name;
+    remove.repository_id = repo_id_;
+    remove.type = OperationType::WorktreeRemove;
+    remove.intent = "remove";
+    remove.parameters = std::map<std::string, std::string>{{"path", (real / name).string()}};
+    auto planned = core_->operation_plan(remove);
+    ASSERT_OK(planned);
+    auto record = core_->operation_execute({*planned->operation_id, core_->orchestrator->now_text()});
+    ASSERT_OK(record);
+    EXPECT_EQ(record->status, OperationStatus::Succeeded) << record->redacted_error.value_or("");
+    EXPECT_FALSE(fs::exists(real / name));
+  }
+  EXPECT_EQ(catalogued(), std::vector<std::string>{repo_.root().string()});
+}
+
+}  // namespace
+}  // namespace vnt::core
