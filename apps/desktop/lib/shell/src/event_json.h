@@ -4,7 +4,9 @@
 #include <tuple>
 
 #include "vantorel/app-core/events.h"
+#include "vantorel/app-core/provisioning_json.h"
 #include "vantorel/git-domain/records_json.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/json/json.h"
 #include "vantorel/shell/envelope.h"
 #include "vantorel/shell/events.h"
@@ -48,13 +50,25 @@ struct vnt::json::Record<vnt::core::Notification> {
 };
 
 template <>
-struct vnt::json::Record<vnt::shell::DiscoveredRepositoryEntry> {
-  using T = vnt::shell::DiscoveredRepositoryEntry;
-  static constexpr std::string_view name = "DiscoveredRepository";
+struct vnt::json::Record<vnt::orchestrator::ProgressStep> {
+  using T = vnt::orchestrator::ProgressStep;
+  static constexpr std::string_view name = "ProgressStep";
   static constexpr auto fields =
-      std::tuple{json::required("path", &T::path), json::required("name", &T::name),
-                 json::required("isBare", &T::is_bare),
-                 json::required("alreadyAdded", &T::already_added)};
+      std::tuple{json::required("sequence", &T::sequence), json::required("total", &T::total),
+                 json::required("label", &T::label)};
+};
+
+template <>
+struct vnt::json::Record<vnt::orchestrator::OperationProgress> {
+  using T = vnt::orchestrator::OperationProgress;
+  static constexpr std::string_view name = "OperationProgress";
+  static constexpr auto fields = std::tuple{
+      json::required("operationId", &T::operation_id),
+      json::required("status", &T::status),
+      json::optional("percent", &T::percent),
+      json::optional("phase", &T::phase),
+      json::optional("step", &T::step),
+      json::optional("logLine", &T::log_line)};
 };
 
 // Written only: the streamed envelope. Nothing reads an error back from an event.
@@ -69,18 +83,3 @@ struct vnt::json::Codec<vnt::VntError> {
   }
 };
 
-template <>
-struct vnt::json::Record<vnt::shell::ProvisioningProgress> {
-  using T = vnt::shell::ProvisioningProgress;
-  static constexpr std::string_view name = "ProvisioningProgress";
-  static constexpr auto fields = std::tuple{
-      json::required("jobId", &T::job_id),
-      json::required("kind", &T::kind),
-      json::required("state", &T::state),
-      json::optional("phase", &T::phase),
-      json::optional("percent", &T::percent),
-      json::optional("message", &T::message),
-      json::optional("found", &T::found),
-      json::optional("error", &T::error),
-      json::optional("repository", &T::repository)};
-};
