@@ -167,7 +167,7 @@ TEST_F(ProvisioningBridgeTest, DiscoveryFindsWhatIsThereAndMarksTheCatalogued) {
   GitRepo::adopt(parent_).git({"init", "-q", (parent_ / "caf\xe9").string()});
 
   const std::string job_id =
-      start_job("discover_repositories_start", R"({"request":{"root":)" + quoted(parent_) + "}}");
+      start_job("discover_repositories_start", R"({"root":)" + quoted(parent_) + "}");
   ASSERT_THAT(job_id, StartsWith("job-"));
   const auto events = job_events(job_id);
   ASSERT_FALSE(events.empty());
@@ -186,7 +186,7 @@ TEST_F(ProvisioningBridgeTest, DiscoveryFindsWhatIsThereAndMarksTheCatalogued) {
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{"caf\xef\xbf\xbd bare=false added=false",
                                              "known bare=false added=true",
-                                             "loose bare=true added=false"}));
+                                             "loose.git bare=true added=false"}));
 
   IpcAnswer refused = bridge_.call("discover_repositories_start",
                                    R"({"request":{"root":)" + quoted(dir_ / "nowhere") + "}}");

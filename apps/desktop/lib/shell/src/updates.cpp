@@ -1,7 +1,6 @@
 #include "vantorel/shell/updates.h"
 
 #include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "vantorel/shell/events.h"
@@ -59,13 +58,11 @@ void UpdateService::start_loop(std::function<bool()> auto_check_enabled) {
 
 namespace {
 
-Expected<std::string, std::string> read_text_file(const std::filesystem::path& path,
-                                                  std::string_view what) {
+// The error text when the file cannot be opened for reading.
+std::optional<std::string> unreadable(const std::filesystem::path& path, std::string_view what) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read the " + std::string(what) + " \"" + path.string() + "\"";
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  if (in) return std::nullopt;
+  return "cannot read the " + std::string(what) + " \"" + path.string() + "\"";
 }
 
 std::string trimmed(std::string text) {
@@ -89,8 +86,7 @@ Expected<std::shared_ptr<UpdateService>, std::string> make_update_service(
     http::CurlOptions curl;
     if (options.ca_file) {
       // Read once here so that a missing file is a start-up error, not a failed check later.
-      auto readable = read_text_file(*options.ca_file, "certificate file");
-      if (!readable) return std::move(readable).error();
+      if (auto refused = unreadable(*options.ca_file, "certificate file")) return *refused;
       curl.ca_file = *options.ca_file;
     }
     transport = http::make_curl_transport(std::move(curl));

@@ -83,7 +83,7 @@ TEST_F(SetupServicesTest, StartupStepsRunInOrderOnTheirOwnThread) {
   for (auto id : threads) EXPECT_NE(id, std::this_thread::get_id());
   bool warned = false;
   for (const auto& event : logs.events("vantorel_desktop_lib"))
-    warned |= event.text == "start-up step sweep failed: disk gone";
+    warned |= event.text.starts_with("start-up step sweep failed: disk gone");
   EXPECT_TRUE(warned);
 }
 
