@@ -244,13 +244,26 @@ TEST_F(WorkspaceDocumentTest, RefusedRepositoryRowsWriteNothing) {
         << c.name;
     EXPECT_TRUE(rows("SELECT value FROM settings WHERE key = 'uiScale'").empty()) << c.name;
   }
-  // The entry may replace itself.
+}
+
+TEST_F(WorkspaceDocumentTest, AnEntryIsUpdatedInPlaceAndKeepsWhatRefersToIt) {
+  start();
+  exec("INSERT INTO repositories (id, canonical_hash, json, last_opened_at) VALUES ('" +
+       std::string(kIdA) + "', 'hash-a', '" + catalogue_json(kIdA) + "', 't')");
+  exec(R"sql(INSERT INTO provider_accounts (id, kind, login, display_name, scopes_json, state,
+      organizations_json) VALUES ('acc-1', 'github', 'me', 'Me', '[]', 'connected', '[]'))sql");
+  exec("INSERT INTO repository_provider_links (repository_id, remote_name, connection_id, "
+       "provider_repository_id, namespace, name, linked_at) VALUES ('" +
+       std::string(kIdA) + "', 'origin', 'acc-1', '42', 'me', 'demo', 't')");
   json::Value document = json::Value::object();
   document.set("formatVersion", 1);
   json::Value repositories = json::Value::array();
   repositories.push_back(repository_row(kIdA, "hash-a"));
   document.set("repositories", std::move(repositories));
-  EXPECT_EQ(outcome(core_->workspace_import(document)), "ok");
+  ASSERT_EQ(outcome(core_->workspace_import(document)), "ok");
+  EXPECT_THAT(rows("SELECT id, last_opened_at FROM repositories"),
+              ElementsAre(std::string(kIdA) + "|2025-01-02T00:00:00Z"));
+  EXPECT_THAT(rows("SELECT remote_name FROM repository_provider_links"), ElementsAre("origin"));
 }
 
 TEST_F(WorkspaceDocumentTest, AFailingRowRollsBackTheWholeImport) {

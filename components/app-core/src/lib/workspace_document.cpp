@@ -236,8 +236,15 @@ Result<std::int64_t> upsert_rows_from_json(store::Connection& db, const json::Va
     names += columns[i];
     placeholders += "?" + std::to_string(i + 1);
   }
-  const std::string sql = "INSERT OR REPLACE INTO " + std::string(table) + " (" + names +
-                          ") VALUES (" + placeholders + ")";
+  std::string sql = "INSERT OR REPLACE INTO " + std::string(table) + " (" + names +
+                    ") VALUES (" + placeholders + ")";
+  if (table == "repositories") {
+    // Replacing would delete the entry first, and with it (by its foreign keys) the provider
+    // links of that repository: an entry that exists is updated in place instead.
+    sql = "INSERT INTO repositories (" + names + ") VALUES (" + placeholders +
+          ") ON CONFLICT (id) DO UPDATE SET canonical_hash = excluded.canonical_hash, "
+          "json = excluded.json, last_opened_at = excluded.last_opened_at";
+  }
   const std::string step = "cannot import " + std::string(table) + " row";
   VNT_TRY(auto statement, store::with_step(db.prepare(sql), step));
   std::int64_t written = 0;

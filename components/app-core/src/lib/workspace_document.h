@@ -27,7 +27,8 @@ Result<std::vector<json::Value>> query_rows_as_json(store::Connection& db, std::
 
 // INSERT OR REPLACE of each element into `columns` of `table` inside the caller's
 // transaction; answers the number written. A repository row whose folder is catalogued under
-// another id is refused (VNT-OPERATION-0002) instead of replacing that entry.
+// another id is refused (VNT-OPERATION-0002) instead of replacing that entry, and an existing
+// entry of the same id is updated in place, so that nothing referring to it is deleted.
 Result<std::int64_t> upsert_rows_from_json(store::Connection& db, const json::Value::Array& rows,
                                            std::string_view table,
                                            const std::vector<std::string_view>& columns);
