@@ -21,6 +21,7 @@
 #include "assets.h"
 #include "framework_commands.h"
 #include "ui_pages.h"
+#include "update_flags.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
@@ -40,6 +41,7 @@ struct Options {
   std::vector<std::filesystem::path> git_candidates;
   std::optional<std::filesystem::path> resources;
   bool stdin_lifeline = false;
+  UpdateFlags updates;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -59,10 +61,12 @@ Options parse_options(int argc, char** argv) {
     else if (arg == "--git-candidate") out.git_candidates.emplace_back(value(i));
     else if (arg == "--resources") out.resources = value(i);
     else if (arg == "--stdin-lifeline") out.stdin_lifeline = true;
+    else if (out.updates.take(arg, [&] { return value(i); })) continue;
     else {
       std::cerr << "vantorel-bridge: unknown option " << arg << "\n"
                 << "usage: vantorel-bridge [--port N] [--announce FILE] [--assets DIR] "
-                   "[--git-candidate PATH]... [--resources DIR] [--stdin-lifeline]\n";
+                   "[--git-candidate PATH]... [--resources DIR] [--stdin-lifeline] "
+                   "[--update-manifest URL] [--update-ca FILE] [--update-pubkey FILE]\n";
       std::exit(2);
     }
   }
@@ -159,6 +163,11 @@ int run(int argc, char** argv) {
   setup.started = started;
   setup.git_candidates = options.git_candidates;
   if (options.resources) setup.resource_folder = std::optional<std::filesystem::path>(*options.resources);
+  setup.program_arguments.assign(argv, argv + argc);
+  if (auto bad = options.updates.apply(setup)) {
+    std::cerr << "vantorel-bridge: " << *bad << "\n";
+    return 2;
+  }
   auto built = shell::setup_app(events, setup);
   if (!built) {
     std::cerr << "Failed to setup app: " << built.error() << "\n";

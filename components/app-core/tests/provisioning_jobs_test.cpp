@@ -287,6 +287,42 @@ TEST_F(ProvisioningTest, DiscoverySendsBatchesOfTen) {
   EXPECT_EQ(stopped[0].found, std::vector<DiscoveredRepository>{});
 }
 
+TEST_F(ProvisioningTest, CancelledDiscoveryStopsAtItsNextFolderWithoutStoppedEarly) {
+  const fs::path root = dir_ / "tree";
+  for (int i = 0; i < 6; ++i) {
+    const fs::path folder = root / ("r" + std::to_string(i));
+    fs::create_directories(folder);
+    ASSERT_EQ(::vnt::testing::run_process({"git", "init", "-q", folder.string()}).exit_code, 0);
+  }
+  // The user cancels as the first find is reported.
+  std::atomic<bool> cancel{false};
+  std::vector<DiscoveredRepository> found;
+  auto scanned = provisioning::discover_repositories(
+      {root.string(), {}, 1}, {}, cancel, [&](DiscoveredRepository hit) {
+        found.push_back(std::move(hit));
+        cancel = true;
+      });
+  ASSERT_OK(scanned);
+  EXPECT_TRUE(scanned->cancelled);
+  EXPECT_EQ(found.size(), 1u);
+  // Cancelled at the result limit too: the summary names no early stop.
+  EXPECT_EQ(provisioning::discovery_summary(*scanned), std::nullopt);
+
+  // Through the job: a cancelled job ends "cancelled", else (it was done first) "succeeded".
+  auto job_id = core_->discover_repositories_start({root.string(), std::nullopt, std::nullopt});
+  ASSERT_OK(job_id);
+  const bool cancelled = core_->provisioning_cancel(*job_id);
+  const auto events = wait_for_end(*job_id);
+  ASSERT_FALSE(events.empty());
+  const ProvisioningProgress& last = events.back();
+  if (cancelled && last.state == ProvisioningState::Cancelled) {
+    EXPECT_FALSE(last.error);
+    EXPECT_NE(last.phase.value_or(""), "Stopped early: narrow the folder or depth.");
+  } else {
+    EXPECT_EQ(last.state, ProvisioningState::Succeeded);
+  }
+}
+
 TEST_F(ProvisioningTest, DiscoveryRefusesARootThatIsNoFolder) {
   const fs::path file = dir_ / "file.txt";
   std::ofstream(file) << "x";

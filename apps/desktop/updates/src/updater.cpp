@@ -10,6 +10,8 @@
 
 namespace vnt::updates {
 
+std::string_view update_public_key() { return VNT_UPDATE_PUBLIC_KEY; }
+
 std::string_view update_manifest_url() {
   return "https://" VNT_RELEASE_HOST "/releases/stable/latest.json";
 }

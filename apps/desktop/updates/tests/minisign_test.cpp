@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "minisign_keys.h"
+#include "fakes/minisign_keys.h"
 #include "vantorel/updates/updates.h"
 
 namespace vnt::updates {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/release_host.h"
-#include "minisign_keys.h"
+#include "fakes/minisign_keys.h"
 #include "recording.h"
 #include "vantorel/json/json.h"
 #include "vantorel/updates/updates.h"

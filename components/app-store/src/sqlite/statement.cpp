@@ -140,6 +140,19 @@ DbResult<std::optional<std::int64_t>> Statement::column_optional_int64(int colum
   return std::optional<std::int64_t>(*value);
 }
 
+DbResult<void> Statement::require_no_parameters() const {
+  const int expected = sqlite3_bind_parameter_count(statement_);
+  if (expected == 0) return Ok{};
+  return DbError{SQLITE_RANGE, "the statement expects " + std::to_string(expected) +
+                                   " parameters, 0 were given"};
+}
+
+DbResult<double> Statement::column_double(int column) const {
+  if (column_type(column) != ColumnType::real)
+    return type_error(column, "a real");
+  return sqlite3_column_double(statement_, column);
+}
+
 DbResult<std::string> Statement::column_text(int column) const {
   if (column_type(column) != ColumnType::text)
     return type_error(column, "a text");

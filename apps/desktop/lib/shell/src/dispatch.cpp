@@ -10,6 +10,8 @@
 #include "entry/commit.h"
 #include "entry/history.h"
 #include "entry/operations.h"
+#include "entry/provisioning.h"
+#include "entry/updates.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 
@@ -65,9 +67,9 @@ void ShellState::manage_launch_clock(Clock::time_point started) {
   std::lock_guard lock(mutex_);
   if (!launch_clock_) launch_clock_ = started;
 }
-void ShellState::manage_update_state() {
+void ShellState::manage_update_state(std::shared_ptr<UpdateService> updates) {
   std::lock_guard lock(mutex_);
-  update_state_ = true;
+  if (!updates_) updates_ = std::move(updates);
 }
 std::shared_ptr<core::AppCore> ShellState::core() const {
   std::lock_guard lock(mutex_);
@@ -77,9 +79,9 @@ std::optional<ShellState::Clock::time_point> ShellState::launch_clock() const {
   std::lock_guard lock(mutex_);
   return launch_clock_;
 }
-bool ShellState::update_state_managed() const {
+std::shared_ptr<UpdateService> ShellState::update_service() const {
   std::lock_guard lock(mutex_);
-  return update_state_;
+  return updates_;
 }
 
 std::string state_not_managed(std::string_view field, std::string_view command) {
@@ -140,15 +142,15 @@ const std::vector<CommandRow>& command_table() {
       {"bisect_start", RunsIn::task, nullptr},
       {"bisect_next", RunsIn::task, nullptr},
       {"bisect_reset", RunsIn::task, nullptr},
-      {"clone_repository_start", RunsIn::task, nullptr},
-      {"create_repository", RunsIn::task, nullptr},
-      {"discover_repositories_start", RunsIn::task, nullptr},
-      {"provisioning_cancel", RunsIn::task, nullptr},
+      {"clone_repository_start", RunsIn::task, &entry::clone_repository_start},
+      {"create_repository", RunsIn::task, &entry::create_repository},
+      {"discover_repositories_start", RunsIn::task, &entry::discover_repositories_start},
+      {"provisioning_cancel", RunsIn::task, &entry::provisioning_cancel},
       {"policy_list", RunsIn::task, nullptr},
       {"policy_overrides", RunsIn::task, nullptr},
       {"support_bundle_generate", RunsIn::task, nullptr},
-      {"workspace_export", RunsIn::task, nullptr},
-      {"workspace_import", RunsIn::task, nullptr},
+      {"workspace_export", RunsIn::task, &entry::workspace_export},
+      {"workspace_import", RunsIn::task, &entry::workspace_import},
       {"provider_connect_start", RunsIn::task, nullptr},
       {"provider_connect_poll", RunsIn::task, nullptr},
       {"provider_browser_connect_start", RunsIn::task, nullptr},
@@ -208,8 +210,8 @@ const std::vector<CommandRow>& command_table() {
       {"share_preview_branch_remove", RunsIn::task, nullptr},
       {"share_branch_remove", RunsIn::task, nullptr},
       {"share_preview_finding_acknowledge", RunsIn::task, nullptr},
-      {"update_check", RunsIn::task, nullptr},
-      {"update_install", RunsIn::task, nullptr},
+      {"update_check", RunsIn::task, &entry::update_check},
+      {"update_install", RunsIn::task, &entry::update_install},
       {"catalogue_list", RunsIn::task, &entry::catalogue_list},
       {"catalogue_add", RunsIn::task, &entry::catalogue_add},
       {"catalogue_open_submodule", RunsIn::task, &entry::catalogue_open_submodule},

@@ -4,7 +4,9 @@
 #include <tuple>
 
 #include "vantorel/app-core/events.h"
+#include "vantorel/app-core/provisioning_json.h"
 #include "vantorel/git-domain/records_json.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/shell/envelope.h"
@@ -71,14 +73,8 @@ struct vnt::json::Record<vnt::core::Notification> {
       json::optional("action", &T::action)};
 };
 
-template <>
-struct vnt::json::Record<vnt::shell::DiscoveredRepositoryEntry> {
-  using T = vnt::shell::DiscoveredRepositoryEntry;
-  static constexpr std::string_view name = "DiscoveredRepository";
-  static constexpr auto fields =
-      std::tuple{json::required("path", &T::path), json::required("name", &T::name),
-                 json::required("isBare", &T::is_bare),
-                 json::required("alreadyAdded", &T::already_added)};
+};
+
 };
 
 // Written only: the streamed envelope. Nothing reads an error back from an event.
@@ -93,18 +89,3 @@ struct vnt::json::Codec<vnt::VntError> {
   }
 };
 
-template <>
-struct vnt::json::Record<vnt::shell::ProvisioningProgress> {
-  using T = vnt::shell::ProvisioningProgress;
-  static constexpr std::string_view name = "ProvisioningProgress";
-  static constexpr auto fields = std::tuple{
-      json::required("jobId", &T::job_id),
-      json::required("kind", &T::kind),
-      json::required("state", &T::state),
-      json::optional("phase", &T::phase),
-      json::optional("percent", &T::percent),
-      json::optional("message", &T::message),
-      json::optional("found", &T::found),
-      json::optional("error", &T::error),
-      json::optional("repository", &T::repository)};
-};

@@ -30,6 +30,9 @@ std::string notification_json(const core::Notification& event) { return payload_
 std::string provisioning_progress_json(const ProvisioningProgress& progress) {
   return payload_of(progress);
 }
+std::string operation_progress_json(const orchestrator::OperationProgress& progress) {
+  return payload_of(progress);
+}
 
 ShellEventSink::ShellEventSink(std::shared_ptr<EventEmitter> app) : app_(std::move(app)) {}
 
@@ -51,8 +54,12 @@ void ShellEventSink::emit(const core::CoreEvent& event) {
     deliver("repository-changed", repository_changed_json(*changed));
     return;
   }
-  if (const auto* progress = std::get_if<orchestrator::OperationProgress>(&event)) {
-    deliver("operation-progress", payload_of(*progress));
+  if (const auto* operation = std::get_if<orchestrator::OperationProgress>(&event)) {
+    deliver("operation-progress", operation_progress_json(*operation));
+    return;
+  }
+  if (const auto* job = std::get_if<ProvisioningProgress>(&event)) {
+    deliver("provisioning-progress", provisioning_progress_json(*job));
     return;
   }
   const auto& notification = std::get<core::Notification>(event);
@@ -69,10 +76,6 @@ void ShellEventSink::emit(const core::CoreEvent& event) {
     }
   }
   deliver("notification", std::move(payload));
-}
-
-void ShellEventSink::emit_provisioning_progress(const ProvisioningProgress& progress) {
-  deliver("provisioning-progress", provisioning_progress_json(progress));
 }
 
 void ShellEventSink::release_early_notifications() {

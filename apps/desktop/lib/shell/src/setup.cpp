@@ -41,6 +41,25 @@ std::optional<std::filesystem::path> default_resource_folder() {
   return folder;
 }
 
+StartupMaintenance::StartupMaintenance(std::shared_ptr<core::AppCore> core,
+                                       std::vector<StartupStep> steps)
+    : thread_([core = std::move(core), steps = std::move(steps)] {
+        for (const StartupStep& step : steps) {
+          try {
+            step.run(core);
+          } catch (const std::exception& e) {
+            log::warn(kTarget, "start-up step " + step.name + " failed: " + e.what(),
+                      {{"step", step.name}});
+          }
+        }
+      }) {}
+
+StartupMaintenance::~StartupMaintenance() { wait(); }
+
+void StartupMaintenance::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
 Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupOptions options) {
   std::filesystem::path data_folder = options.app_data_folder;
   if (data_folder.empty()) {
@@ -50,6 +69,7 @@ Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupO
   }
   const std::filesystem::path db_path = database_path(data_folder);
 
+  std::shared_ptr<EventEmitter> sink_app = app;
   auto sink = std::make_shared<ShellEventSink>(std::move(app));
 
   std::optional<std::filesystem::path> resources =
@@ -61,11 +81,21 @@ Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupO
                   : core::AppCore::bootstrap(db_path, resources, sink, options.git_candidates);
   if (!core) return "app core init failed: " + core.error().fmt_display();
 
+  auto updates = make_update_service(sink_app, options.updates, options.program_arguments);
+  if (!updates) return std::move(updates).error();
+
   Shell shell;
   shell.state = std::make_shared<ShellState>();
   shell.state->manage_core(std::move(core).value());
   shell.state->manage_launch_clock(options.started);
-  shell.state->manage_update_state();
+  shell.state->manage_update_state(*updates);
+  if (options.updates.start_loop) {
+    std::weak_ptr<core::AppCore> weak_core = shell.state->core();
+    (*updates)->start_loop([weak_core] {
+      auto held = weak_core.lock();
+      return !held || held->update_auto_check_enabled();
+    });
+  }
   shell.sink = sink;
   shell.pool = std::make_shared<tasks::TaskPool>();
   std::weak_ptr<ShellEventSink> weak_sink = sink;
@@ -73,6 +103,8 @@ Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupO
       shell.state, shell.pool, DispatchHooks{[weak_sink] {
         if (auto held = weak_sink.lock()) held->release_early_notifications();
       }});
+  shell.maintenance =
+      std::make_shared<StartupMaintenance>(shell.state->core(), std::move(options.startup_steps));
   return shell;
 }
 

@@ -26,6 +26,7 @@ class DispatchTest : public ::testing::Test {
     SetupOptions options;
     options.app_data_folder = dir_ / "data";
     options.resource_folder = std::optional<std::filesystem::path>();
+    options.updates.start_loop = false;
     auto built = setup_app(emitter_, options);
     ASSERT_TRUE(built) << built.error();
     shell_ = std::move(built).value();
@@ -217,6 +218,7 @@ TEST(Setup, ReportsTheCoreFailureAndTheMissingResourceFolder) {
   SetupOptions options;
   options.app_data_folder = dir / "data";
   options.resource_folder = std::optional<std::filesystem::path>();
+  options.updates.start_loop = false;
   auto built = setup_app(std::make_shared<RecordingEmitter>(), options);
   ASSERT_FALSE(built);
   EXPECT_TRUE(built.error().starts_with("app core init failed: VNT-")) << built.error();

@@ -47,16 +47,19 @@ TEST(ErrorEnvelope, DocumentAndStreamedForms) {
   }
 }
 
-ProvisioningProgress progress(std::string job, std::string kind, std::string state) {
+using core::ProvisioningKind;
+using core::ProvisioningState;
+
+ProvisioningProgress progress(std::string job, ProvisioningKind kind, ProvisioningState state) {
   ProvisioningProgress out;
   out.job_id = std::move(job);
-  out.kind = std::move(kind);
-  out.state = std::move(state);
+  out.kind = kind;
+  out.state = state;
   return out;
 }
 
 TEST(EventPayloads, ProvisioningProgressWritesOnlyWhatIsPresent) {
-  ProvisioningProgress bare = progress("j1", "clone", "running");
+  ProvisioningProgress bare = progress("j1", ProvisioningKind::Clone, ProvisioningState::Running);
   EXPECT_EQ(provisioning_progress_json(bare), R"({"jobId":"j1","kind":"clone","state":"running"})");
 
   ProvisioningProgress some = bare;
@@ -65,13 +68,47 @@ TEST(EventPayloads, ProvisioningProgressWritesOnlyWhatIsPresent) {
   EXPECT_EQ(provisioning_progress_json(some),
             R"({"jobId":"j1","kind":"clone","state":"running","percent":4294967295,"message":"tab\there \u0001"})");
 
-  ProvisioningProgress failed = progress("j2", "discover", "failed");
-  failed.found = std::vector<DiscoveredRepositoryEntry>{{"/r/a", "a", true, false}};
+  ProvisioningProgress failed = progress("j2", ProvisioningKind::Discover, ProvisioningState::Failed);
+  failed.found = std::vector<DiscoveredRepository>{{"/r/a", "a", true, false}, {"/r/b", "b", true, true}};
   failed.error = VntError::new_static("VNT-TEST-0002", "s", "w", "r", "a");
   failed.error = std::move(*failed.error).with_details(R"({"b":1,"a":2})");
   EXPECT_EQ(provisioning_progress_json(failed),
-            R"({"jobId":"j2","kind":"discover","state":"failed","found":[{"path":"/r/a","name":"a","isBare":true,"alreadyAdded":false}],)"
+            R"({"jobId":"j2","kind":"discover","state":"failed","found":[{"path":"/r/a","name":"a","isBare":true,"alreadyAdded":false},{"path":"/r/b","name":"b","isBare":true,"alreadyAdded":true}],)"
             R"("error":{"code":"VNT-TEST-0002","summary":"s","whatHappened":"w","whatRemainsSafe":"r","recommendedAction":"a","details":{"a":2,"b":1}}})");
+}
+
+TEST(EventPayloads, ProvisioningProgressStatesAndRepository) {
+  ProvisioningProgress cancelled =
+      progress("j3", ProvisioningKind::Clone, ProvisioningState::Cancelled);
+  EXPECT_EQ(provisioning_progress_json(cancelled),
+            R"({"jobId":"j3","kind":"clone","state":"cancelled"})");
+  ProvisioningProgress done = progress("j4", ProvisioningKind::Clone, ProvisioningState::Succeeded);
+  done.percent = 100;
+  done.phase = "Done";
+  done.found = std::vector<DiscoveredRepository>{};
+  done.repository = Repository{};
+  done.repository->id = "r-1";
+  const std::string text = provisioning_progress_json(done);
+  EXPECT_TRUE(text.starts_with(
+      R"({"jobId":"j4","kind":"clone","state":"succeeded","phase":"Done","percent":100,"found":[],"repository":{"id":"r-1",)"))
+      << text;
+}
+
+TEST(EventPayloads, OperationProgressOmitsWhatIsAbsent) {
+  orchestrator::OperationProgress bare{"op-1", OperationStatus::Executing, std::nullopt,
+                                       std::nullopt, std::nullopt, std::nullopt};
+  EXPECT_EQ(operation_progress_json(bare), R"({"operationId":"op-1","status":"executing"})");
+  orchestrator::OperationProgress line = bare;
+  line.log_line = "Receiving objects: 5%";
+  EXPECT_EQ(operation_progress_json(line),
+            R"({"operationId":"op-1","status":"executing","logLine":"Receiving objects: 5%"})");
+  orchestrator::OperationProgress full = line;
+  full.percent = 5;
+  full.phase = "receiving";
+  full.step = orchestrator::ProgressStep{2, 3, "Fetch"};
+  EXPECT_EQ(operation_progress_json(full),
+            R"({"operationId":"op-1","status":"executing","percent":5,"phase":"receiving",)"
+            R"("step":{"sequence":2,"total":3,"label":"Fetch"},"logLine":"Receiving objects: 5%"})");
 }
 
 TEST(EventPayloads, NotificationAndRepositoryChanged) {
@@ -149,12 +186,15 @@ TEST(ShellEventSink, AFailedDeliveryIsOneWarning) {
   log::CapturingSink logs;
   sink.emit(core::RepositoryChanged{"r1", core::RepositoryChangeReason::Watcher});
   sink.emit(numbered(1));
-  sink.emit_provisioning_progress(progress("j", "clone", "running"));
+  sink.emit(progress("j", ProvisioningKind::Clone, ProvisioningState::Running));
+  sink.emit(orchestrator::OperationProgress{"op-1", OperationStatus::Executing, std::nullopt,
+                                            std::nullopt, std::nullopt, std::nullopt});
   auto warnings = logs.events("vantorel_desktop_lib");
-  ASSERT_EQ(warnings.size(), 3u);
+  ASSERT_EQ(warnings.size(), 4u);
   EXPECT_TRUE(warnings[0].text.starts_with("failed to emit repository-changed: no window"));
   EXPECT_TRUE(warnings[1].text.starts_with("failed to emit notification: no window"));
   EXPECT_TRUE(warnings[2].text.starts_with("failed to emit provisioning-progress: no window"));
+  EXPECT_TRUE(warnings[3].text.starts_with("failed to emit operation-progress: no window"));
 }
 
 TEST(DeviceLabel, FollowsTheNamingRules) {

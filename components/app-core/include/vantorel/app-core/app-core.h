@@ -180,6 +180,15 @@ class AppCore {
   // before any command runs).
   std::function<std::int64_t()> unix_clock = provisioning::system_unix_seconds;
 
+  // -- Workspace document ---------------------------------------------------------------
+
+  // The portable settings, the catalogue, the change sets and the local policies, read under
+  // one lock; any failed read is the error and nothing is answered in part.
+  Result<json::Value> workspace_export() const;
+  // Checks the format version and vets the settings and repository rows first, then writes
+  // everything in one transaction (all or nothing); answers the eight counts.
+  Result<json::Value> workspace_import(const json::Value& document) const;
+
   // -- Settings store -------------------------------------------------------------------
 
   // Every setting grouped for display: a JSON array of {"entries", "id", "titleKey"} by

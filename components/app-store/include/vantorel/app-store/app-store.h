@@ -115,12 +115,15 @@ class Statement {
   void reset();
   void clear_bindings();
 
+  // Fails (SQLITE_RANGE) for a statement that has parameters to bind.
+  DbResult<void> require_no_parameters() const;
   int column_count() const;
   std::string column_name(int column) const;
   ColumnType column_type(int column) const;
   bool is_null(int column) const { return column_type(column) == ColumnType::null; }
   DbResult<std::int64_t> column_int64(int column) const;
   DbResult<std::optional<std::int64_t>> column_optional_int64(int column) const;
+  DbResult<double> column_double(int column) const;
   DbResult<std::string> column_text(int column) const;
   DbResult<std::optional<std::string>> column_optional_text(int column) const;
 

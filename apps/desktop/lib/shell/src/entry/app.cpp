@@ -27,15 +27,6 @@ void cloud_device_name(const ShellState&, CommandInvocation& call) {
   call.reply.answer(CommandReply::success(json::quote(device_label())));
 }
 
-void update_status(const ShellState& state, CommandInvocation& call) {
-  if (!state.update_state_managed()) {
-    call.reply.answer(CommandReply::failure_text(state_not_managed("state", call.command)));
-    return;
-  }
-  // No update check runs yet, so no update is ever known.
-  call.reply.answer(CommandReply::success("null"));
-}
-
 void core_ping(const ShellState& state, CommandInvocation& call) {
   if (!state.core()) {
     call.reply.answer(CommandReply::failure_text(state_not_managed("core", call.command)));

@@ -1,4 +1,4 @@
-// The shell's own entry points: launch, ping, device name, update status and settings. Each
+// The shell's own entry points: launch, ping, device name and settings. Each
 // family of commands has its own header and source beside this one, named after the family.
 #pragma once
 
@@ -8,7 +8,6 @@ namespace vnt::shell::entry {
 
 void launch_ready(const ShellState& state, CommandInvocation& call);
 void cloud_device_name(const ShellState& state, CommandInvocation& call);
-void update_status(const ShellState& state, CommandInvocation& call);
 void core_ping(const ShellState& state, CommandInvocation& call);
 
 void settings_get(const ShellState& state, CommandInvocation& call);

@@ -26,6 +26,9 @@ namespace vnt::updates {
 inline constexpr std::string_view kProgramVersion = "0.1.18";
 // The https URL of the stable channel's manifest on the build's release host.
 std::string_view update_manifest_url();
+// The base64 of the minisign public-key file set when the program was built; empty when the
+// build set none, which makes every package fail verification.
+std::string_view update_public_key();
 // The channel named by a manifest URL: the folder that holds the file, else "stable".
 std::string release_channel(std::string_view manifest_url);
 // "linux-<arch>-appimage" then "linux-<arch>", the architecture this program was built for.
@@ -167,7 +170,7 @@ struct UpdaterConfig {
   std::string manifest_url{update_manifest_url()};
   std::string current_version{kProgramVersion};
   std::vector<std::string> target_keys = default_target_keys();
-  std::string public_key;  // base64 of the minisign public-key file
+  std::string public_key{update_public_key()};  // base64 of the minisign public-key file
 };
 
 inline constexpr uint64_t kMaxPackageBytes = uint64_t{1} << 30;

@@ -17,6 +17,8 @@
 
 namespace vnt::shell {
 
+class UpdateService;
+
 // The one answer of a call: success with a JSON text ("null" for no value), or failure with a
 // JSON value as text (a JSON string, or the error envelope object).
 struct CommandReply {
@@ -71,17 +73,18 @@ class ShellState {
   // Keeps the first value registered; later calls change nothing.
   void manage_core(std::shared_ptr<core::AppCore> core);
   void manage_launch_clock(Clock::time_point started);
-  void manage_update_state();
+  void manage_update_state(std::shared_ptr<UpdateService> updates);
 
   std::shared_ptr<core::AppCore> core() const;
   std::optional<Clock::time_point> launch_clock() const;
-  bool update_state_managed() const;
+  bool update_state_managed() const { return update_service() != nullptr; }
+  std::shared_ptr<UpdateService> update_service() const;
 
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<core::AppCore> core_;
   std::optional<Clock::time_point> launch_clock_;
-  bool update_state_ = false;
+  std::shared_ptr<UpdateService> updates_;
 };
 
 // "state not managed for field `{field}` on command `{command}`. You must call `.manage()`

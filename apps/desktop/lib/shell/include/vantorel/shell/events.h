@@ -1,5 +1,5 @@
 // Events from the back end to the page: the shell's core event sink, the framework emitter it
-// talks to, and the payload of "provisioning-progress".
+// talks to, and the payload writers of the core's events.
 #pragma once
 
 #include <cstdint>
@@ -26,33 +26,15 @@ class EventEmitter {
                                           std::string payload_json) = 0;
 };
 
-// One repository a discover job found.
-struct DiscoveredRepositoryEntry {
-  std::string path;
-  std::string name;
-  bool is_bare = false;
-  bool already_added = false;
-  friend bool operator==(const DiscoveredRepositoryEntry&,
-                         const DiscoveredRepositoryEntry&) = default;
-};
-
-// The progress of one clone or discover job.
-struct ProvisioningProgress {
-  std::string job_id;
-  std::string kind;   // "clone" or "discover"
-  std::string state;  // "running", "succeeded", "failed" or "cancelled"
-  std::optional<std::string> phase;
-  std::optional<std::uint32_t> percent;
-  std::optional<std::string> message;
-  std::optional<std::vector<DiscoveredRepositoryEntry>> found;
-  std::optional<VntError> error;
-  std::optional<Repository> repository;
-};
+// The core's job progress, written as the "provisioning-progress" payload.
+using core::DiscoveredRepository;
+using core::ProvisioningProgress;
 
 // The payload texts, compact, keys in declaration order, absent optionals left out.
 std::string repository_changed_json(const core::RepositoryChanged& event);
 std::string notification_json(const core::Notification& event);
 std::string provisioning_progress_json(const ProvisioningProgress& progress);
+std::string operation_progress_json(const orchestrator::OperationProgress& progress);
 
 // The most early notifications kept before the page listens; older ones are dropped.
 inline constexpr std::size_t kEarlyNotificationLimit = 64;
@@ -66,7 +48,6 @@ class ShellEventSink final : public core::CoreEventSink {
   explicit ShellEventSink(std::shared_ptr<EventEmitter> app);
 
   void emit(const core::CoreEvent& event) override;
-  void emit_provisioning_progress(const ProvisioningProgress& progress);
 
   // Sends the held notifications in order and delivers later ones at once; logs one warning
   // "{} early notifications were dropped" when the limit dropped some. Only the first call

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vantorel/base/expected.h"
 #include "vantorel/shell/dispatch.h"
 #include "vantorel/shell/events.h"
+#include "vantorel/shell/updates.h"
 
 namespace vnt::shell {
 
@@ -22,6 +25,28 @@ std::filesystem::path database_path(const std::filesystem::path& app_data_folder
 // <executable dir>/../share/vantorel when it is a folder, else none.
 std::optional<std::filesystem::path> default_resource_folder();
 
+// One piece of the maintenance that follows start-up (the capsule sweep, the watchers' launch
+// pass), run once on the maintenance thread with the managed core.
+struct StartupStep {
+  std::string name;
+  std::function<void(const std::shared_ptr<core::AppCore>&)> run;
+};
+
+// The thread that runs the start-up steps in the order given, each once; a step that throws
+// is logged and the next one still runs. Destruction waits for the steps to finish.
+class StartupMaintenance {
+ public:
+  StartupMaintenance(std::shared_ptr<core::AppCore> core, std::vector<StartupStep> steps);
+  ~StartupMaintenance();
+  StartupMaintenance(const StartupMaintenance&) = delete;
+  StartupMaintenance& operator=(const StartupMaintenance&) = delete;
+  // Waits until every step has run.
+  void wait();
+
+ private:
+  std::thread thread_;
+};
+
 struct SetupOptions {
   ShellState::Clock::time_point started = ShellState::Clock::now();
   // Where the data folder lies; resolved from the environment when empty.
@@ -30,6 +55,12 @@ struct SetupOptions {
   std::optional<std::optional<std::filesystem::path>> resource_folder;
   // Where a system Git is looked for; the core's defaults when empty.
   std::vector<std::filesystem::path> git_candidates;
+  // The self-update service; the product's defaults unless a test replaces them.
+  UpdateOptions updates;
+  // The program's own arguments, given again when an installed update restarts it.
+  std::vector<std::string> program_arguments;
+  // Run in this order on the maintenance thread once the state is registered.
+  std::vector<StartupStep> startup_steps;
 };
 
 struct Shell {
@@ -37,12 +68,16 @@ struct Shell {
   std::shared_ptr<ShellEventSink> sink;
   std::shared_ptr<tasks::TaskPool> pool;
   std::shared_ptr<Dispatcher> dispatcher;
+  // Last, so that it is joined before anything it may use goes away.
+  std::shared_ptr<StartupMaintenance> maintenance;
 };
 
 // Builds the core over `app` and registers the shared state once. Warns "no resource
 // directory; the bundled Git runtime cannot be used" without a resource folder; fails with
-// "app core init failed: {code}: {summary}" when the core cannot be built. The start-up
-// maintenance runs on a thread of its own after the state is registered.
+// "app core init failed: {code}: {summary}" when the core cannot be built, and with the
+// update service's text when that cannot be made. Starts the daily update check (unless the
+// options turn it off); the start-up steps run on a thread of their own after the state is
+// registered.
 Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupOptions options);
 
 }  // namespace vnt::shell
