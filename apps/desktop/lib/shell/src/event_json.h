@@ -6,6 +6,7 @@
 #include "vantorel/app-core/events.h"
 #include "vantorel/git-domain/records_json.h"
 #include "vantorel/json/json.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/shell/envelope.h"
 #include "vantorel/shell/events.h"
 
@@ -22,6 +23,25 @@ struct vnt::json::Record<vnt::core::RepositoryChanged> {
   static constexpr auto fields =
       std::tuple{json::required("repositoryId", &T::repository_id),
                  json::required("reason", &T::reason)};
+};
+
+template <>
+struct vnt::json::Record<vnt::orchestrator::ProgressStep> {
+  using T = vnt::orchestrator::ProgressStep;
+  static constexpr std::string_view name = "ProgressStep";
+  static constexpr auto fields =
+      std::tuple{json::required("sequence", &T::sequence), json::required("total", &T::total),
+                 json::required("label", &T::label)};
+};
+
+template <>
+struct vnt::json::Record<vnt::orchestrator::OperationProgress> {
+  using T = vnt::orchestrator::OperationProgress;
+  static constexpr std::string_view name = "OperationProgress";
+  static constexpr auto fields = std::tuple{
+      json::required("operationId", &T::operation_id), json::required("status", &T::status),
+      json::optional("percent", &T::percent), json::optional("phase", &T::phase),
+      json::optional("step", &T::step), json::optional("logLine", &T::log_line)};
 };
 
 template <>

@@ -27,6 +27,9 @@ std::string repository_changed_json(const core::RepositoryChanged& event) {
   return payload_of(event);
 }
 std::string notification_json(const core::Notification& event) { return payload_of(event); }
+std::string operation_progress_json(const orchestrator::OperationProgress& event) {
+  return payload_of(event);
+}
 std::string provisioning_progress_json(const ProvisioningProgress& progress) {
   return payload_of(progress);
 }
@@ -49,6 +52,10 @@ void ShellEventSink::deliver(std::string_view event, std::string payload) {
 void ShellEventSink::emit(const core::CoreEvent& event) {
   if (const auto* changed = std::get_if<core::RepositoryChanged>(&event)) {
     deliver("repository-changed", repository_changed_json(*changed));
+    return;
+  }
+  if (const auto* progress = std::get_if<orchestrator::OperationProgress>(&event)) {
+    deliver("operation-progress", operation_progress_json(*progress));
     return;
   }
   const auto& notification = std::get<core::Notification>(event);

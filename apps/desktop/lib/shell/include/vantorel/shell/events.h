@@ -52,6 +52,7 @@ struct ProvisioningProgress {
 // The payload texts, compact, keys in declaration order, absent optionals left out.
 std::string repository_changed_json(const core::RepositoryChanged& event);
 std::string notification_json(const core::Notification& event);
+std::string operation_progress_json(const orchestrator::OperationProgress& event);
 std::string provisioning_progress_json(const ProvisioningProgress& progress);
 
 // The most early notifications kept before the page listens; older ones are dropped.
