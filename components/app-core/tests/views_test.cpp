@@ -3,7 +3,9 @@
 // and how the start routine, the two passes and the watch switch treat the stored wish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "vantorel/repo-discovery/catalogue.h"
 #include "vantorel/repo-discovery/open.h"
 #include "vantorel/testing/fake_git.h"
+#include "vantorel/testing/scripted_git.h"
 
 namespace vnt::core::testing {
 namespace {
@@ -216,6 +219,49 @@ TEST_F(ViewsCoreTest, TheFocusPassCanRunAnyNumberOfTimes) {
   EXPECT_TRUE(core_->watchers->has_live_watcher(id));
   EXPECT_EQ(changes_for(id), after_start);
   EXPECT_TRUE(warnings().empty());
+}
+
+// The bounds of the history views are the adapter's and reach Git unchanged; the core adds
+// none of its own. Seen in the arguments Git was given, not in a history that large.
+TEST_F(ViewsCoreTest, HistoryLimitsReachGitAsTheAdapterBoundsThem) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string id = catalogue(repo.root());
+  const ::vnt::testing::ScriptedGit git;
+  core_.reset();
+  start(system_git(git.program()));
+
+  // The count Git was asked for by the run of `subcommand`: "" when none was given.
+  const auto count_asked = [&git](std::string_view subcommand) {
+    for (const auto& call : git.calls()) {
+      const auto at = std::find(call.begin(), call.end(), subcommand);
+      if (at == call.end()) continue;
+      const auto n = std::find(at, call.end(), "-n");
+      return n == call.end() || n + 1 == call.end() ? std::string() : *(n + 1);
+    }
+    return std::string("no run");
+  };
+  struct Case {
+    std::string name;
+    std::function<bool()> call;
+    std::string subcommand;
+    std::string count;
+  };
+  const std::vector<Case> cases{
+      {"log, limit 0: the whole history", [&] { return !!core_->repository_log(id, 0, 0); }, "log", ""},
+      {"log, limit 200000", [&] { return !!core_->repository_log(id, 0, 200000); }, "log", "100000"},
+      {"reflog, limit 0", [&] { return !!core_->repository_reflog(id, 0); }, "reflog", "1"},
+      {"reflog, limit 5000", [&] { return !!core_->repository_reflog(id, 5000); }, "reflog", "1000"},
+      {"file history, limit 0", [&] { return !!core_->repository_file_history(id, 0, "a.txt"); },
+       "log", "1"},
+      {"file history, limit 5000",
+       [&] { return !!core_->repository_file_history(id, 5000, "a.txt"); }, "log", "1000"},
+  };
+  for (const Case& c : cases) {
+    git.clear_calls();
+    EXPECT_TRUE(c.call()) << c.name;
+    EXPECT_EQ(count_asked(c.subcommand), c.count) << c.name;
+  }
 }
 
 }  // namespace
