@@ -68,3 +68,35 @@ TEST(LogJson, ReflogAndTrackingRecords) {
 
 }  // namespace
 }  // namespace vnt::git
+
+namespace vnt::git {
+namespace {
+
+// "commits" comes before "commitCount"; no merge base leaves its key out.
+TEST(LogJson, CompareSummaryKeysAndTruncation) {
+  CompareSummary compare;
+  compare.base_ref = "main";
+  compare.head_ref = "topic";
+  compare.base_oid = "b";
+  compare.head_oid = "h";
+  compare.commit_count = 501;
+  compare.commits_truncated = true;
+  compare.changed_files = {{"a.txt", std::nullopt, 3, 1, std::nullopt, std::nullopt}};
+  compare.additions = 3;
+  compare.deletions = 1;
+  EXPECT_EQ(json::to_json(compare),
+            R"({"baseRef":"main","headRef":"topic","baseOid":"b","headOid":"h","commits":[],)"
+            R"("commitCount":501,"commitsTruncated":true,)"
+            R"("changedFiles":[{"path":"a.txt","additions":3,"deletions":1}],)"
+            R"("additions":3,"deletions":1})");
+
+  compare.merge_base_oid = "m";
+  compare.commits_truncated = false;
+  const std::string with_base = json::to_json(compare);
+  EXPECT_NE(with_base.find(R"("headOid":"h","mergeBaseOid":"m","commits":[])"), std::string::npos)
+      << with_base;
+  EXPECT_NE(with_base.find(R"("commitsTruncated":false)"), std::string::npos) << with_base;
+}
+
+}  // namespace
+}  // namespace vnt::git

@@ -3,6 +3,7 @@
 
 #include "commit_test_support.h"
 #include "vantorel/git-native-adapter/refs.h"
+#include "vantorel/testing/scripted_git.h"
 
 namespace vnt::git {
 namespace {
@@ -12,6 +13,7 @@ using testing::context_for;
 using testing::trimmed;
 using vnt::testing::FakeGit;
 using vnt::testing::GitRepo;
+using vnt::testing::ScriptedAnswer;
 
 const GitRef* find_ref(const std::vector<GitRef>& refs, std::string_view name) {
   for (const auto& r : refs) {
@@ -138,6 +140,35 @@ TEST(Reflog, LatestMovementsOfHead) {
   auto capped = ops::reflog(context_for(fake), 2000);
   ASSERT_OK(capped);
   EXPECT_EQ(arg_after(fake.argv(), "-n"), "1000");
+}
+
+// Only a HEAD that never moved reads as an empty reflog; a read that failed is an error, so
+// a recovery view never shows "nothing happened" when it could not look.
+TEST(Reflog, AFailedReadIsAnErrorAndOnlyAnUnbornHeadIsEmpty) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  ScriptedAnswer broken;
+  broken.args = {"reflog", "show", "--date=iso-strict",
+                 "--format=" + std::string(kReflogRecordFormat), "-n", "10", "HEAD", "--"};
+  broken.stderr_text = "fatal: cannot read the reflog\n";
+  broken.exit_code = 128;
+  const vnt::testing::ScriptedGit scripted({broken});
+  GitContext ctx = context_for(repo);
+  ctx.git_executable = scripted.program();
+  auto failed = ops::reflog(ctx, 10);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_NE(failed.error().what_happened.find("cannot read the reflog"), std::string::npos)
+      << failed.error().what_happened;
+
+  FakeGit everything_fails({.stderr_text = "fatal: bad object\n", .exit_code = 128});
+  EXPECT_FALSE(ops::reflog(context_for(everything_fails), 10));
+
+  // An orphan branch: HEAD has a reflog but no commit.
+  repo.git({"checkout", "-q", "--orphan", "fresh"});
+  auto orphan = ops::reflog(context_for(repo), 10);
+  ASSERT_OK(orphan);
+  EXPECT_TRUE(orphan->empty());
 }
 
 }  // namespace

@@ -1,17 +1,38 @@
 #include <algorithm>
 
+#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 namespace vnt::git::ops {
+namespace {
+
+// Whether a failed reflog read means there is nothing to show: HEAD has no commit yet, or
+// HEAD keeps no reflog. Anything else, including these questions failing, is not known to
+// be empty.
+Result<bool> nothing_has_moved(const GitContext& ctx) {
+  VNT_TRY(GitOutput head, run_git_unchecked(ctx, {"rev-parse", "--verify", "--quiet", "HEAD"}));
+  if (head.exit_code == 1) return true;
+  if (head.exit_code != 0) return false;
+  VNT_TRY(GitOutput log, run_git_unchecked(ctx, {"reflog", "exists", "HEAD"}));
+  return log.exit_code == 1;
+}
+
+}  // namespace
 
 Result<std::vector<ReflogEntry>> reflog(const GitContext& ctx, uint32_t limit) {
   const uint32_t count = std::clamp<uint32_t>(limit, 1, kReflogMaxEntries);
-  VNT_TRY(GitOutput out, run_git_unchecked(ctx, {"reflog", "show", "--date=iso-strict",
-                                                 "--format=" + std::string(kReflogRecordFormat),
-                                                 "-n", std::to_string(count), "HEAD", "--"}));
+  const std::vector<std::string> args{"reflog", "show", "--date=iso-strict",
+                                      "--format=" + std::string(kReflogRecordFormat),
+                                      "-n", std::to_string(count), "HEAD", "--"};
+  VNT_TRY(GitOutput out, run_git_unchecked(ctx, args));
   std::vector<ReflogEntry> entries;
-  // No commits or no HEAD reflog yet: nothing has moved.
-  if (out.exit_code != 0) return entries;
+  // A recovery view must never show "nothing happened" for a reflog it could not read.
+  if (out.exit_code != 0) {
+    VNT_TRY(bool empty, nothing_has_moved(ctx));
+    if (empty) return entries;
+    return git_command_failed_error(command_display_text(args), out.exit_code,
+                                    stderr_tail(out.stderr_text));
+  }
 
   const std::string text = lossy_utf8_string(out.stdout_bytes);
   std::string_view rest = text;

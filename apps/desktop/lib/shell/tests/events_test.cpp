@@ -127,6 +127,35 @@ TEST(EventPayloads, NotificationAndRepositoryChanged) {
             R"({"repositoryId":"r1","reason":"operation-completed"})");
 }
 
+// Progress carries only what it has, in declaration order, and goes out at once as
+// "operation-progress" (it is not held back like early notifications).
+TEST(EventPayloads, OperationProgressWritesOnlyWhatIsPresent) {
+  orchestrator::OperationProgress bare;
+  bare.operation_id = "op-1";
+  bare.status = OperationStatus::Executing;
+  EXPECT_EQ(operation_progress_json(bare), R"({"operationId":"op-1","status":"executing"})");
+
+  orchestrator::OperationProgress line = bare;
+  line.log_line = "Receiving objects";
+  EXPECT_EQ(operation_progress_json(line),
+            R"({"operationId":"op-1","status":"executing","logLine":"Receiving objects"})");
+
+  orchestrator::OperationProgress full = line;
+  full.percent = 40;
+  full.phase = "fetch";
+  full.step = orchestrator::ProgressStep{2, 5, "Fetch"};
+  EXPECT_EQ(operation_progress_json(full),
+            R"({"operationId":"op-1","status":"executing","percent":40,"phase":"fetch",)"
+            R"("step":{"sequence":2,"total":5,"label":"Fetch"},"logLine":"Receiving objects"})");
+
+  auto emitter = std::make_shared<RecordingEmitter>();
+  ShellEventSink sink(emitter);
+  sink.emit(core::CoreEvent{bare});
+  ASSERT_EQ(emitter->seen().size(), 1u);
+  EXPECT_EQ(emitter->seen()[0].event, "operation-progress");
+  EXPECT_EQ(emitter->seen()[0].payload, operation_progress_json(bare));
+}
+
 core::Notification numbered(int i) {
   core::Notification note;
   note.id = "ntf-" + std::to_string(i);

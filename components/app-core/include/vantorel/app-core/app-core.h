@@ -26,6 +26,7 @@
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
+#include "vantorel/git-engine/git-engine.h"
 #include "vantorel/git-domain/records.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/conflicts.h"
@@ -314,6 +315,64 @@ class AppCore {
   // The held history snapshots (tests may replace it, with their own clock, before any
   // command runs).
   std::shared_ptr<HistorySnapshots> history_snapshots = std::make_shared<HistorySnapshots>();
+  // -- Repository views and watcher control ---------------------------------------------
+
+  // Refuses a bare repository before anything runs; refreshes the stored remotes and
+  // reconciles outside changes (both outcomes dropped, no event); resolves again, so an
+  // entry removed meanwhile is VNT-REPO-DISCOVERY-0001; then captures the status.
+  Result<git::RepositoryStatus> repository_status(std::string_view repository_id) const;
+  // Checks that Git can still enter the stored folder (VNT-REPO-DISCOVERY-0006 when it was
+  // denied, -0005 otherwise, the catalogue untouched), stamps the opening, and starts the
+  // watcher of a monitored repository; a watcher that fails to start is only logged.
+  Result<void> repository_open(std::string_view repository_id) const;
+  // The plain views: resolve, then hand every argument to the engine unchanged; its bounds
+  // and refusals are the answer.
+  Result<std::vector<git::CommitSummary>> repository_log(std::string_view repository_id,
+                                                         std::uint32_t offset,
+                                                         std::uint32_t limit) const;
+  Result<std::vector<git::GitRef>> repository_refs(std::string_view repository_id) const;
+  Result<git::CommitDetail> repository_show(std::string_view repository_id,
+                                            std::string_view oid) const;
+  Result<git::FileDiff> repository_diff(std::string_view repository_id, std::string_view file_id,
+                                        bool staged,
+                                        const std::optional<DiffDisplayOptions>& options) const;
+  Result<git::CompareSummary> repository_compare(std::string_view repository_id,
+                                                 std::string_view base_ref,
+                                                 std::string_view head_ref) const;
+  Result<git::FileDiff> repository_compare_diff(std::string_view repository_id,
+                                                std::string_view path,
+                                                const std::optional<DiffDisplayOptions>& options,
+                                                std::string_view base_ref,
+                                                std::string_view head_ref) const;
+  Result<git::FileDiff> repository_commit_file_diff(
+      std::string_view repository_id, std::string_view path, std::string_view oid,
+      const std::optional<DiffDisplayOptions>& options) const;
+  Result<std::vector<git::CommitSummary>> repository_file_history(std::string_view repository_id,
+                                                                  std::uint32_t limit,
+                                                                  std::string_view path) const;
+  Result<std::vector<git::ReflogEntry>> repository_reflog(std::string_view repository_id,
+                                                          std::uint32_t limit) const;
+  Result<git::ConflictFile> repository_conflict_file(std::string_view repository_id,
+                                                     std::string_view path) const;
+  Result<engine::MediaDiff> diff_media(std::string_view repository_id, std::string_view file_id,
+                                       bool staged) const;
+  Result<git::LfsStatus> lfs_status(std::string_view repository_id) const;
+
+  // Starts the repository's watcher: a bare repository is VNT-GIT-RUNTIME-0006, a running
+  // watcher is success at once. Takes the baseline before the watches start and reconciles
+  // after them (a change emits RepositoryChanged "external-change"; a failure is only
+  // logged). Any thread may call it, also for the same repository at once.
+  Result<void> start_repository_watcher(const Repository& repository) const;
+  // The start-up thread's pass: every monitored entry, re-read first, is started; failures
+  // are logged and the pass goes on. Never fails.
+  void start_watchers_at_launch() const;
+  // The focus pass, callable any number of times: reconciles the repositories whose watcher
+  // runs (with the window-focus reason) and starts the monitored ones that are neither
+  // running nor starting. Never fails.
+  void restart_watchers_on_focus() const;
+  // Stores the wish and starts or stops the watcher; a start that fails stores false again
+  // and is the answer. Turning a bare repository on is VNT-GIT-RUNTIME-0006, flag unchanged.
+  Result<void> watch_set(std::string_view repository_id, bool enabled) const;
 
   // -- State, in declaration order ------------------------------------------------------
   // Not yet here, joining with their components: providers, agent_coordination,

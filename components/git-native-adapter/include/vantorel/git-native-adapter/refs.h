@@ -45,8 +45,9 @@ Result<std::vector<GitRef>> list_refs_with_upstream(const GitContext& ctx);
 // branch, tag and replace ref: compare it as text to tell whether anything moved.
 Result<std::string> ref_state_fingerprint(const GitContext& ctx);
 
-// The latest movements of HEAD, newest first; `limit` is clamped to 1..1000. A repository
-// without a HEAD reflog gives an empty list.
+// The latest movements of HEAD, newest first; `limit` is clamped to 1..1000. An unborn HEAD
+// or one without a reflog gives an empty list; any other failed read is the error
+// (VNT-GIT-RUNTIME-0003 naming the reflog run).
 Result<std::vector<ReflogEntry>> reflog(const GitContext& ctx, uint32_t limit);
 
 }  // namespace ops

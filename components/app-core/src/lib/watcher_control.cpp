@@ -1,0 +1,121 @@
+// The core's control of the repository watchers: the one start routine, the launch and
+// focus passes over the catalogue, and switching monitoring on or off. The watchers
+// themselves, and what they report, belong to the flight recorder.
+#include <filesystem>
+#include <string>
+
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/log/log.h"
+#include "vantorel/repo-discovery/catalogue.h"
+
+namespace vnt::core {
+namespace {
+
+namespace catalogue = discovery::catalogue;
+
+constexpr std::string_view kLogTarget = "app_core";
+
+void warn_for(std::string_view message, const VntError& error, std::string_view repository_id) {
+  log::warn(kLogTarget, std::string(message) + error.fmt_display(),
+            {{"repo", std::string(repository_id)}});
+}
+
+}  // namespace
+
+Result<void> AppCore::start_repository_watcher(const Repository& repository) const {
+  if (repository.type == RepositoryType::Bare) return no_working_tree_error();
+  if (watchers->has_live_watcher(repository.id)) return Ok{};
+  // Lets the focus pass and the state report see the start while it runs; released on
+  // every return below.
+  const flight::WatchStartGuard starting = watchers->mark_starting(repository.id);
+
+  if (!git_path) {
+    const std::string detail =
+        git_runtime_problem ? git_runtime_problem->detail : "no Git executable was found";
+    return git_operation_error(
+        "watcher", "no Git runtime is available, so this repository cannot be watched: " + detail);
+  }
+  const git::GitContext context{*git_path, std::filesystem::path(repository.path_alias), false};
+  auto layout = git::probe_repository_layout(context);
+  if (!layout) {
+    return git_operation_error("watcher",
+                               "cannot resolve repository paths, so it cannot be watched: " +
+                                   layout.error().fmt_display());
+  }
+  std::filesystem::path worktree =
+      layout->top_level ? *layout->top_level : std::filesystem::path(repository.path_alias);
+
+  // The baseline comes first, so that nothing the watches see is compared with a state
+  // older than their start.
+  VNT_TRY_VOID(flight_recorder.record_baseline(context, repository.id));
+  VNT_TRY_VOID(watchers->watch(repository.id, std::move(worktree), layout->git_dir));
+
+  auto outcome = flight_recorder.reconcile_external_changes(
+      context, repository.id, flight::ReconcileTrigger::ExplicitCheck);
+  if (!outcome) {
+    warn_for("startup reconciliation failed: ", outcome.error(), repository.id);
+  } else if (outcome->changed) {
+    event_sink->emit(RepositoryChanged{repository.id, RepositoryChangeReason::ExternalChange});
+  }
+  return Ok{};
+}
+
+void AppCore::start_watchers_at_launch() const {
+  auto listed = catalogue::list_repositories(catalogue_store);
+  if (!listed) return;
+  for (const Repository& entry : *listed) {
+    if (!entry.monitoring_enabled) continue;
+    // The wish may have changed since the listing.
+    auto row = catalogue::get_repository(catalogue_store, entry.id);
+    if (!row) {
+      warn_for("cannot re-read catalogue row: ", row.error(), entry.id);
+      continue;
+    }
+    if (!*row || !(*row)->monitoring_enabled) continue;
+    if (auto started = start_repository_watcher(**row); !started)
+      warn_for("watcher failed to start: ", started.error(), entry.id);
+  }
+}
+
+void AppCore::restart_watchers_on_focus() const {
+  auto listed = catalogue::list_repositories(catalogue_store);
+  if (!listed) return;
+  for (const Repository& entry : *listed) {
+    if (watchers->has_live_watcher(entry.id)) {
+      if (!git_path) continue;
+      const git::GitContext context{*git_path, std::filesystem::path(entry.path_alias), false};
+      auto outcome = flight_recorder.reconcile_external_changes(
+          context, entry.id, flight::ReconcileTrigger::WindowFocus);
+      if (outcome && outcome->changed)
+        event_sink->emit(RepositoryChanged{entry.id, RepositoryChangeReason::ExternalChange});
+      continue;
+    }
+    if (!entry.monitoring_enabled || watchers->is_starting(entry.id)) continue;
+    if (auto started = start_repository_watcher(entry); !started)
+      warn_for("watcher failed to start on focus: ", started.error(), entry.id);
+  }
+}
+
+Result<void> AppCore::watch_set(std::string_view repository_id, bool enabled) const {
+  VNT_TRY(auto entry, catalogue::get_repository(catalogue_store, repository_id));
+  if (!entry) return repository_not_catalogued_error(repository_id);
+  if (enabled && entry->type == RepositoryType::Bare) return no_working_tree_error();
+
+  VNT_TRY_VOID(catalogue::set_monitoring_enabled(catalogue_store, repository_id, enabled));
+  if (!enabled) {
+    watchers->unwatch(repository_id);
+    return Ok{};
+  }
+  if (auto started = start_repository_watcher(*entry); !started) {
+    // The stored wish must not claim a watcher that never ran; if this write fails too, the
+    // flag stays on and the next launch tries again.
+    (void)catalogue::set_monitoring_enabled(catalogue_store, repository_id, false);
+    return started.error();
+  }
+  return Ok{};
+}
+
+}  // namespace vnt::core

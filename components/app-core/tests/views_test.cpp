@@ -1,0 +1,268 @@
+// The repository views and the watcher control in the core, against real repositories, real
+// inotify and app.db: what the status does before it reads, what opening checks and stamps,
+// and how the start routine, the two passes and the watch switch treat the stored wish.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app_core_fixture.h"
+#include "vantorel/log/log.h"
+#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/open.h"
+#include "vantorel/testing/fake_git.h"
+#include "vantorel/testing/scripted_git.h"
+
+namespace vnt::core::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::vnt::testing::FakeGit;
+using ::vnt::testing::GitRepo;
+
+class ViewsCoreTest : public AppCoreTest {
+ protected:
+  void SetUp() override { start(system_git("/usr/bin/git")); }
+
+  std::string catalogue(const fs::path& folder, bool monitored = false) {
+    auto opened = discovery::open::open_repository_folder("/usr/bin/git", folder);
+    EXPECT_OK(opened);
+    auto stored = discovery::catalogue::insert_repository(core_->catalogue_store, *opened);
+    EXPECT_OK(stored);
+    // Stored directly, as an earlier run of "watch_set" would have left it.
+    EXPECT_EQ(outcome(discovery::catalogue::set_monitoring_enabled(core_->catalogue_store,
+                                                                   stored->id, monitored)),
+              "ok");
+    return stored->id;
+  }
+
+  Repository entry(std::string_view id) {
+    auto found = discovery::catalogue::get_repository(core_->catalogue_store, id);
+    EXPECT_OK(found);
+    return found && *found ? **found : Repository{};
+  }
+
+  std::size_t changes_for(std::string_view id) const {
+    std::size_t count = 0;
+    for (const CoreEvent& event : sink_->events())
+      if (const auto* changed = std::get_if<RepositoryChanged>(&event))
+        count += changed->repository_id == id ? 1 : 0;
+    return count;
+  }
+
+  std::vector<std::string> warnings() const {
+    std::vector<std::string> texts;
+    for (const log::Event& event : logs_.events("app_core"))
+      if (event.level == log::Level::warn) texts.push_back(event.text);
+    return texts;
+  }
+
+  log::CapturingSink logs_;
+};
+
+TEST_F(ViewsCoreTest, StatusOfABareRepositoryIsRefusedBeforeAnythingIsWritten) {
+  GitRepo bare({"--bare"});
+  const std::string id = catalogue(bare.root());
+  const std::string before = entry(id).to_catalogue_json();
+
+  auto status = core_->repository_status(id);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(outcome(status),
+            "VNT-GIT-RUNTIME-0006: The selected repository is bare, so Git cannot report "
+            "working-tree status or stage files there.");
+  EXPECT_EQ(entry(id).to_catalogue_json(), before);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM flight_events"), std::vector<std::string>{"0"});
+}
+
+TEST_F(ViewsCoreTest, StatusRecordsOutsideChangesAndFreshRemotesWithoutAnEvent) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  repo.git({"remote", "add", "origin", "https://example.invalid/old.git"});
+  const std::string id = catalogue(repo.root());
+  ASSERT_EQ(outcome(core_->repository_status(id)), "ok");  // the first reconciliation only takes a baseline
+
+  repo.git({"checkout", "-q", "-b", "outside"});
+  repo.git({"remote", "set-url", "origin", "https://user:secret@example.invalid/new.git"});
+  auto status = core_->repository_status(id);
+  ASSERT_OK(status);
+
+  EXPECT_NE(rows("SELECT COUNT(*) FROM flight_events WHERE repository_id = '" + id + "'"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(changes_for(id), 0u);
+  const Repository stored = entry(id);
+  ASSERT_EQ(stored.remotes.size(), 1u);
+  EXPECT_NE(stored.remotes[0].url_redacted.find("new.git"), std::string::npos);
+  EXPECT_EQ(stored.remotes[0].url_redacted.find("secret"), std::string::npos);
+}
+
+TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCannotStart) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string id = catalogue(repo.root());
+  ASSERT_EQ(outcome(core_->repository_open(id)), "ok");
+  const std::optional<std::string> opened_at = entry(id).opened_at;
+  EXPECT_TRUE(opened_at.has_value());
+  EXPECT_FALSE(core_->watchers->has_live_watcher(id));  // not monitored
+
+  // Monitored but bare: the start refuses, the opening still succeeds.
+  GitRepo bare({"--bare"});
+  const std::string bare_id = catalogue(bare.root(), true);
+  ASSERT_EQ(outcome(core_->repository_open(bare_id)), "ok");
+  EXPECT_EQ(warnings(), std::vector<std::string>{
+                            "watcher failed to start: VNT-GIT-RUNTIME-0006: This repository has "
+                            "no working tree. repo=" + bare_id});
+
+  fs::remove_all(repo.root());
+  auto gone = core_->repository_open(id);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().code, "VNT-REPO-DISCOVERY-0005");
+  EXPECT_EQ(gone.error().what_happened,
+            "\"" + entry(id).path_alias + "\" is missing or is not a repository anymore.");
+  EXPECT_EQ(entry(id).opened_at, opened_at);
+}
+
+TEST_F(ViewsCoreTest, OpeningAFolderGitMayNotEnterNamesThePermissionProblem) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string id = catalogue(repo.root());
+  FakeGit denied({.stderr_text = "fatal: cannot change to 'x': Permission denied\n",
+                  .exit_code = 128});
+  core_.reset();
+  start(system_git(denied.program()));
+
+  auto opened = core_->repository_open(id);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().code, "VNT-REPO-DISCOVERY-0006");
+  EXPECT_EQ(opened.error().what_happened,
+            "\"" + entry(id).path_alias + "\" could not be read: Git could not enter it.");
+  EXPECT_FALSE(entry(id).opened_at.has_value());
+}
+
+TEST_F(ViewsCoreTest, TheWatchSwitchStoresTheWishAndTakesItBackWhenTheStartFails) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string id = catalogue(repo.root());
+
+  ASSERT_EQ(outcome(core_->watch_set(id, true)), "ok");
+  ASSERT_EQ(outcome(core_->watch_set(id, true)), "ok");  // a running watcher is a successful start
+  EXPECT_TRUE(entry(id).monitoring_enabled);
+  EXPECT_TRUE(core_->watchers->has_live_watcher(id));
+  ASSERT_EQ(outcome(core_->watch_set(id, false)), "ok");
+  EXPECT_FALSE(entry(id).monitoring_enabled);
+  EXPECT_FALSE(core_->watchers->has_live_watcher(id));
+
+  GitRepo bare({"--bare"});
+  const std::string bare_id = catalogue(bare.root());
+  EXPECT_EQ(outcome(core_->watch_set(bare_id, true)).substr(0, 20), "VNT-GIT-RUNTIME-0006");
+  EXPECT_EQ(outcome(core_->watch_set(bare_id, false)), "ok");
+
+  EXPECT_EQ(outcome(core_->watch_set("no-such-id", true)).substr(0, 23),
+            "VNT-REPO-DISCOVERY-0001");
+
+  GitRepo doomed;
+  doomed.commit("first", "a.txt", "a\n");
+  const std::string doomed_id = catalogue(doomed.root());
+  fs::remove_all(doomed.root());
+  auto failed = core_->watch_set(doomed_id, true);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, "VNT-OPERATION-0001");
+  EXPECT_EQ(failed.error().what_happened.rfind(
+                "cannot resolve repository paths, so it cannot be watched: ", 0),
+            0u)
+      << failed.error().what_happened;
+  EXPECT_FALSE(entry(doomed_id).monitoring_enabled);
+  EXPECT_FALSE(core_->watchers->is_starting(doomed_id));  // the start mark is gone
+}
+
+TEST_F(ViewsCoreTest, TheLaunchPassStartsEachMonitoredRepositoryAndLogsTheOnesThatFail) {
+  core_->start_watchers_at_launch();  // nothing catalogued: nothing started, nothing logged
+  EXPECT_TRUE(warnings().empty());
+
+  GitRepo watched;
+  watched.commit("first", "a.txt", "a\n");
+  GitRepo unwatched;
+  unwatched.commit("first", "a.txt", "a\n");
+  GitRepo gone;
+  gone.commit("first", "a.txt", "a\n");
+  const std::string watched_id = catalogue(watched.root(), true);
+  const std::string unwatched_id = catalogue(unwatched.root());
+  const std::string gone_id = catalogue(gone.root(), true);
+  fs::remove_all(gone.root());
+
+  core_->start_watchers_at_launch();
+  EXPECT_TRUE(core_->watchers->has_live_watcher(watched_id));
+  EXPECT_FALSE(core_->watchers->has_live_watcher(unwatched_id));
+  EXPECT_FALSE(core_->watchers->has_live_watcher(gone_id));
+  const auto logged = warnings();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].rfind("watcher failed to start: VNT-OPERATION-0001: The watcher could not "
+                            "be completed.",
+                            0),
+            0u)
+      << logged[0];
+  EXPECT_NE(logged[0].find("repo=" + gone_id), std::string::npos);
+}
+
+TEST_F(ViewsCoreTest, TheFocusPassCanRunAnyNumberOfTimes) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string id = catalogue(repo.root(), true);
+
+  core_->restart_watchers_on_focus();  // starts the monitored repository
+  EXPECT_TRUE(core_->watchers->has_live_watcher(id));
+  const std::size_t after_start = changes_for(id);
+  core_->restart_watchers_on_focus();  // reconciles it: nothing changed, nothing announced
+  core_->restart_watchers_on_focus();
+  EXPECT_TRUE(core_->watchers->has_live_watcher(id));
+  EXPECT_EQ(changes_for(id), after_start);
+  EXPECT_TRUE(warnings().empty());
+}
+
+// The bounds of the history views are the adapter's and reach Git unchanged; the core adds
+// none of its own. Seen in the arguments Git was given, not in a history that large.
+TEST_F(ViewsCoreTest, HistoryLimitsReachGitAsTheAdapterBoundsThem) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string id = catalogue(repo.root());
+  const ::vnt::testing::ScriptedGit git;
+  core_.reset();
+  start(system_git(git.program()));
+
+  // The count Git was asked for by the run of `subcommand`: "" when none was given.
+  const auto count_asked = [&git](std::string_view subcommand) {
+    for (const auto& call : git.calls()) {
+      const auto at = std::find(call.begin(), call.end(), subcommand);
+      if (at == call.end()) continue;
+      const auto n = std::find(at, call.end(), "-n");
+      return n == call.end() || n + 1 == call.end() ? std::string() : *(n + 1);
+    }
+    return std::string("no run");
+  };
+  struct Case {
+    std::string name;
+    std::function<bool()> call;
+    std::string subcommand;
+    std::string count;
+  };
+  const std::vector<Case> cases{
+      {"log, limit 0: the whole history", [&] { return !!core_->repository_log(id, 0, 0); }, "log", ""},
+      {"log, limit 200000", [&] { return !!core_->repository_log(id, 0, 200000); }, "log", "100000"},
+      {"reflog, limit 0", [&] { return !!core_->repository_reflog(id, 0); }, "reflog", "1"},
+      {"reflog, limit 5000", [&] { return !!core_->repository_reflog(id, 5000); }, "reflog", "1000"},
+      {"file history, limit 0", [&] { return !!core_->repository_file_history(id, 0, "a.txt"); },
+       "log", "1"},
+      {"file history, limit 5000",
+       [&] { return !!core_->repository_file_history(id, 5000, "a.txt"); }, "log", "1000"},
+  };
+  for (const Case& c : cases) {
+    git.clear_calls();
+    EXPECT_TRUE(c.call()) << c.name;
+    EXPECT_EQ(count_asked(c.subcommand), c.count) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vnt::core::testing
