@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "entry/app.h"
+#include "entry/recovery.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 
@@ -219,18 +220,18 @@ const std::vector<CommandRow>& command_table() {
       {"operation_list", RunsIn::task, nullptr},
       {"operation_get", RunsIn::task, nullptr},
       {"operation_restore", RunsIn::task, nullptr},
-      {"capsule_create", RunsIn::task, nullptr},
-      {"capsule_list", RunsIn::task, nullptr},
-      {"capsule_set_pinned", RunsIn::task, nullptr},
-      {"checkpoint_list", RunsIn::task, nullptr},
+      {"capsule_create", RunsIn::task, &entry::capsule_create},
+      {"capsule_list", RunsIn::task, &entry::capsule_list},
+      {"capsule_set_pinned", RunsIn::task, &entry::capsule_set_pinned},
+      {"checkpoint_list", RunsIn::task, &entry::checkpoint_list},
       {"settings_write", RunsIn::task, &entry::settings_write},
       {"settings_get", RunsIn::task, &entry::settings_get},
       {"identity_list", RunsIn::task, nullptr},
       {"git_authentication_diagnostics", RunsIn::task, nullptr},
       {"git_author_identity_get", RunsIn::task, nullptr},
       {"git_author_identity_set", RunsIn::task, nullptr},
-      {"flight_list", RunsIn::task, nullptr},
-      {"flight_recorder_state", RunsIn::task, nullptr},
+      {"flight_list", RunsIn::task, &entry::flight_list},
+      {"flight_recorder_state", RunsIn::task, &entry::flight_recorder_state},
       {"flight_restore", RunsIn::task, nullptr},
       {"watch_set", RunsIn::task, nullptr},
       {"submodule_list", RunsIn::task, nullptr},

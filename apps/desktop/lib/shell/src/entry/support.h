@@ -34,6 +34,10 @@ inline void answer_argument_error(CommandInvocation& call, const VntError& error
   call.reply.answer(CommandReply::failure(error.to_json()));
 }
 
+inline void answer_argument_error(CommandInvocation& call, const requests::ArgumentError& error) {
+  call.reply.answer(CommandReply::failure(error.to_json()));
+}
+
 inline void answer_json(CommandInvocation& call, std::string json_text) {
   call.reply.answer(CommandReply::success(std::move(json_text)));
 }
