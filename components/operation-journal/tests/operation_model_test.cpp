@@ -360,5 +360,114 @@ TEST(OperationPreviewCodecTest, GeneratedPreviewsRoundTripToTheSameBytes) {
   }
 }
 
+
+OperationRecord full_record() {
+  OperationRecord r;
+  r.id = "op-9";
+  r.repository_id = "repo-1";
+  r.change_set_id = "cs-1";
+  r.type = OperationType::Fetch;
+  r.intent = "fetch origin";
+  r.initiator = OperationInitiator::Agent;
+  r.origin = OperationOrigin::TerminalIntegration;
+  r.risk_level = RiskLevel::Caution;
+  r.recipe_version = "v2";
+  r.preconditions = {{"remote exists", true}};
+  r.input_parameters["remote"] = "origin";
+  r.input_parameters["b"] = "2";
+  r.input_parameters["a"] = "1";
+  r.affected_refs = {{"refs/remotes/origin/main", "aaa", "bbb"}};
+  r.affected_paths = {"x.txt"};
+  r.checkpoint_id = "chk-1";
+  r.simulation_id = "sim-1";
+  r.planned_steps = {{1, "git-fetch", StepStatus::Pending, std::nullopt, std::nullopt,
+                      std::nullopt, std::nullopt, CancellationBehavior::SafeAnytime}};
+  r.executed_steps = {{1, "git-fetch", StepStatus::Failed, "git fetch origin",
+                       "2024-05-01T10:00:00Z", "2024-05-01T10:00:01Z", "exit 128",
+                       CancellationBehavior::NonCancellable}};
+  r.command_records = {{{"git", "fetch", "origin"}, "/repo", "2.39.5", "native", -9, 1200,
+                        "", "fatal: killed"}};
+  r.started_at = "2024-05-01T10:00:00Z";
+  r.completed_at = "2024-05-01T10:00:02Z";
+  r.validation_results = {{"refs unchanged", false}};
+  r.rollback_plan = RollbackPlan{true, "chk-1", std::nullopt, {"restore refs"}, std::nullopt};
+  r.status = OperationStatus::RolledBack;
+  r.redacted_error = "fetch failed";
+  r.progress = ProgressMarker{40, "fetch"};
+  return r;
+}
+
+TEST(OperationRecordFormTest, WritesEveryKeyInTableOrder) {
+  EXPECT_EQ(json::to_json(full_record()),
+            R"({"id":"op-9","repositoryId":"repo-1","changeSetId":"cs-1","type":"fetch",)"
+            R"("intent":"fetch origin","initiator":"agent","origin":"terminal-integration",)"
+            R"("riskLevel":"caution","recipeVersion":"v2",)"
+            R"("preconditions":[{"description":"remote exists","satisfied":true}],)"
+            R"("inputParameters":{"a":"1","b":"2","remote":"origin"},)"
+            R"("affectedRefs":[{"ref":"refs/remotes/origin/main","before":"aaa","after":"bbb"}],)"
+            R"("affectedPaths":["x.txt"],"checkpointId":"chk-1","simulationId":"sim-1",)"
+            R"("plannedSteps":[{"sequence":1,"stepType":"git-fetch","status":"pending",)"
+            R"("cancellationBehavior":"safe-anytime"}],)"
+            R"("executedSteps":[{"sequence":1,"stepType":"git-fetch","status":"failed",)"
+            R"("redactedCommand":"git fetch origin","startedAt":"2024-05-01T10:00:00Z",)"
+            R"("completedAt":"2024-05-01T10:00:01Z","resultSummary":"exit 128",)"
+            R"("cancellationBehavior":"non-cancellable"}],)"
+            R"("commandRecords":[{"argv":["git","fetch","origin"],"cwd":"/repo",)"
+            R"("gitVersion":"2.39.5","backend":"native","exitCode":-9,"durationMs":1200,)"
+            R"("stdoutSummary":"","stderrSummary":"fatal: killed"}],)"
+            R"("startedAt":"2024-05-01T10:00:00Z","completedAt":"2024-05-01T10:00:02Z",)"
+            R"("validationResults":[{"description":"refs unchanged","passed":false}],)"
+            R"("rollbackPlan":{"available":true,"checkpointId":"chk-1","steps":["restore refs"]},)"
+            R"("status":"rolled-back","redactedError":"fetch failed",)"
+            R"("progress":{"percent":40,"phase":"fetch"}})");
+}
+
+TEST(OperationRecordFormTest, AbsentOptionalsAreLeftOutAndEmptyListsWritten) {
+  OperationRecord r;
+  r.id = "op-1";
+  r.intent = "i";
+  r.started_at = "2024-05-01T10:00:00Z";
+  r.status = OperationStatus::RequiresIntervention;
+  r.planned_steps = {{0, "s", StepStatus::Pending, std::nullopt, std::nullopt, std::nullopt,
+                      std::nullopt, CancellationBehavior::SafeBeforeStart}};
+  const std::string text = json::to_json(r);
+  EXPECT_EQ(text,
+            R"({"id":"op-1","type":"commit","intent":"i","initiator":"user","origin":"desktop",)"
+            R"("riskLevel":"safe","preconditions":[],"inputParameters":{},"affectedRefs":[],)"
+            R"("affectedPaths":[],"plannedSteps":[{"sequence":0,"stepType":"s","status":"pending",)"
+            R"("cancellationBehavior":"safe-before-start"}],"executedSteps":[],"commandRecords":[],)"
+            R"("startedAt":"2024-05-01T10:00:00Z","validationResults":[],)"
+            R"("rollbackPlan":{"available":false,"steps":[]},"status":"requires-intervention"})");
+  EXPECT_EQ(text.find("null"), std::string::npos);
+
+  auto back = json::from_json<OperationRecord>(text);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, r);
+  auto full = json::from_json<OperationRecord>(json::to_json(full_record()));
+  ASSERT_TRUE(full) << full.error().message;
+  EXPECT_EQ(*full, full_record());
+}
+
+TEST(OperationRecordFormTest, CommandSummariesAndExitCodeAreLeftOutEachOnItsOwn) {
+  const std::string head = R"({"argv":[],"cwd":"/r","gitVersion":"2.39","backend":"native")";
+  expect_cases({
+      {"nothing recorded", reencode<CommandRecord>(), head + "}", head + "}"},
+      {"only a duration", reencode<CommandRecord>(), head + R"(,"durationMs":5})",
+       head + R"(,"durationMs":5})"},
+      {"exit code zero kept", reencode<CommandRecord>(), head + R"(,"exitCode":0})",
+       head + R"(,"exitCode":0})"},
+      {"null summaries read as none", reencode<CommandRecord>(),
+       head + R"(,"stdoutSummary":null,"stderrSummary":"e"})", head + R"(,"stderrSummary":"e"})"},
+      {"exit code out of range", reencode<CommandRecord>(), head + R"(,"exitCode":2147483648})",
+       "invalid value: integer `2147483648`, expected i32 at line 1 column 82"},
+      {"list of records", reencode<std::vector<CommandRecord>>(), "[" + head + "}," + head + "}]",
+       "[" + head + "}," + head + "}]"},
+      {"progress", reencode<ProgressMarker>(), R"({"phase":"p","percent":100})",
+       R"({"percent":100,"phase":"p"})"},
+      {"progress without phase", reencode<ProgressMarker>(), R"({"percent":1})",
+       "missing field `phase` at line 1 column 13"},
+  });
+}
+
 }  // namespace
 }  // namespace vnt::journal

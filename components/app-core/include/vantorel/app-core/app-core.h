@@ -121,6 +121,29 @@ class AppCore {
   // Emits RepositoryChanged with the reason "operation-completed".
   void emit_repository_changed(std::string_view repository_id) const;
 
+  // -- Operations: restore, journal reads, cancellation, policy listings ------------------
+
+  // Resolves request.repository_id, then restores through the orchestrator; the restore's
+  // record or error unchanged. "flight_restore" is the same method.
+  Result<OperationRecord> operation_restore(const orchestrator::restore::RestoreRequest& request) const;
+  Result<OperationRecord> flight_restore(const orchestrator::restore::RestoreRequest& request) const;
+  // The journal's record; none for an unknown id.
+  Result<std::optional<OperationRecord>> operation_get(std::string_view operation_id) const;
+  // Newest first, of one repository or of all; a limit above 500 counts as 500.
+  Result<std::vector<OperationRecord>> operation_list(const std::optional<std::string>& repository_id,
+                                                      std::optional<std::uint32_t> limit,
+                                                      std::uint32_t offset) const;
+  Result<void> operation_cancel(std::string_view operation_id) const;
+  Result<json::Value> policy_list() const;
+  // The overrides of one operation, or the 200 newest of all; newest first.
+  Result<std::vector<policy::PolicyOverride>> policy_overrides(
+      const std::optional<std::string>& operation_id) const;
+  // The preview the intent engine shows for a type and its parameters, built with the fixed
+  // intent text "intent"; the orchestrator's result unchanged.
+  Result<OperationPreview> build_intent_preview(const ResolvedRepository& resolved,
+                                                OperationType type,
+                                                const orchestrator::ParameterMap& parameters) const;
+
   // -- Provisioning: clone, create, discover, fetch -------------------------------------
 
   // Checks the request and the destination, registers a job and starts its "vantorel-clone"

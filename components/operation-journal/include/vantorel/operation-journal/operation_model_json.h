@@ -174,3 +174,75 @@ struct vnt::json::Record<vnt::PlanOperationRequest> {
       json::required("intent", &T::intent),
       json::defaulted("parameters", &T::parameters)};
 };
+
+// The journal record's forms. The record names its type "type" where the preview says
+// "operationType"; "inputParameters" is an ordered map, so its keys come out sorted.
+template <>
+struct vnt::json::Record<vnt::OperationStepRecord> {
+  using T = vnt::OperationStepRecord;
+  static constexpr std::string_view name = "OperationStepRecord";
+  static constexpr auto fields = std::tuple{
+      json::required("sequence", &T::sequence),
+      json::required("stepType", &T::step_type),
+      json::required("status", &T::status),
+      json::optional("redactedCommand", &T::redacted_command),
+      json::optional("startedAt", &T::started_at),
+      json::optional("completedAt", &T::completed_at),
+      json::optional("resultSummary", &T::result_summary),
+      json::required("cancellationBehavior", &T::cancellation_behavior)};
+};
+
+template <>
+struct vnt::json::Record<vnt::CommandRecord> {
+  using T = vnt::CommandRecord;
+  static constexpr std::string_view name = "CommandRecord";
+  static constexpr auto fields = std::tuple{
+      json::required("argv", &T::argv),
+      json::required("cwd", &T::cwd),
+      json::required("gitVersion", &T::git_version),
+      json::required("backend", &T::backend),
+      json::optional("exitCode", &T::exit_code),
+      json::optional("durationMs", &T::duration_ms),
+      json::optional("stdoutSummary", &T::stdout_summary),
+      json::optional("stderrSummary", &T::stderr_summary)};
+};
+
+template <>
+struct vnt::json::Record<vnt::ProgressMarker> {
+  using T = vnt::ProgressMarker;
+  static constexpr std::string_view name = "OperationProgressSnapshot";
+  static constexpr auto fields =
+      std::tuple{json::required("percent", &T::percent), json::required("phase", &T::phase)};
+};
+
+template <>
+struct vnt::json::Record<vnt::OperationRecord> {
+  using T = vnt::OperationRecord;
+  static constexpr std::string_view name = "OperationRecord";
+  static constexpr auto fields = std::tuple{
+      json::required("id", &T::id),
+      json::optional("repositoryId", &T::repository_id),
+      json::optional("changeSetId", &T::change_set_id),
+      json::required("type", &T::type),
+      json::required("intent", &T::intent),
+      json::required("initiator", &T::initiator),
+      json::required("origin", &T::origin),
+      json::required("riskLevel", &T::risk_level),
+      json::optional("recipeVersion", &T::recipe_version),
+      json::required("preconditions", &T::preconditions),
+      json::required("inputParameters", &T::input_parameters),
+      json::required("affectedRefs", &T::affected_refs),
+      json::required("affectedPaths", &T::affected_paths),
+      json::optional("checkpointId", &T::checkpoint_id),
+      json::optional("simulationId", &T::simulation_id),
+      json::required("plannedSteps", &T::planned_steps),
+      json::required("executedSteps", &T::executed_steps),
+      json::required("commandRecords", &T::command_records),
+      json::required("startedAt", &T::started_at),
+      json::optional("completedAt", &T::completed_at),
+      json::required("validationResults", &T::validation_results),
+      json::required("rollbackPlan", &T::rollback_plan),
+      json::required("status", &T::status),
+      json::optional("redactedError", &T::redacted_error),
+      json::optional("progress", &T::progress)};
+};
