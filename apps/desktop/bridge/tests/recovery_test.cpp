@@ -110,5 +110,49 @@ TEST_F(RecoveryBridgeTest, RefusalsReachThePageAsEnvelopesOrArgumentTexts) {
                                     "unknown variant `Standard`"));
 }
 
+TEST_F(RecoveryBridgeTest, TheJournalAndRestoresAnswerThroughTheProgram) {
+  const std::string first = repo_.head();
+  IpcAnswer created =
+      bridge_.call("capsule_create", with_repo(R"(,"type":"standard","label":"before")"));
+  ASSERT_TRUE(created.ok) << created.body;
+  repo_.commit("second", "a.txt", "two\n");
+
+  IpcAnswer restored = bridge_.call(
+      "operation_restore", R"({"request":{"repositoryId":")" + id_ + R"(","capsuleId":")" +
+                               member(created.value, "id").as_string() + R"(","domains":["refs"]}})");
+  ASSERT_TRUE(restored.ok) << restored.body;
+  EXPECT_EQ(member(restored.value, "type").as_string(), "capsule-restore");
+  EXPECT_EQ(repo_.head(), first);
+  const std::string operation_id = member(restored.value, "id").as_string();
+
+  IpcAnswer listed = bridge_.call("operation_list", "{}");
+  ASSERT_TRUE(listed.ok) << listed.body;
+  ASSERT_FALSE(listed.value.as_array().empty()) << listed.body;
+  EXPECT_EQ(member(listed.value.as_array()[0], "id").as_string(), operation_id);
+  IpcAnswer one = bridge_.call("operation_get", R"({"operationId":")" + operation_id + "\"}");
+  ASSERT_TRUE(one.ok) << one.body;
+  EXPECT_EQ(member(one.value, "id").as_string(), operation_id);
+  IpcAnswer none = bridge_.call("operation_get", R"({"operationId":"op-unknown"})");
+  ASSERT_TRUE(none.ok) << none.body;
+  EXPECT_TRUE(none.value.is_null());
+
+  IpcAnswer finished = bridge_.call("operation_cancel", R"({"operationId":")" + operation_id + "\"}");
+  EXPECT_FALSE(finished.ok);
+  EXPECT_EQ(member(finished.value, "code").as_string(), "VNT-OPERATION-0002") << finished.body;
+  IpcAnswer unknown = bridge_.call("operation_cancel", R"({"operationId":"op-unknown"})");
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(member(unknown.value, "code").as_string(), "VNT-OPERATION-0404") << unknown.body;
+
+  IpcAnswer no_event = bridge_.call(
+      "flight_restore", R"({"request":{"repositoryId":")" + id_ +
+                            R"(","flightEventId":"fe-none","domains":[]}})");
+  EXPECT_FALSE(no_event.ok);
+  EXPECT_EQ(member(no_event.value, "whatHappened").as_string(), "unknown flight event \"fe-none\"");
+  IpcAnswer uncatalogued = bridge_.call(
+      "flight_restore", R"({"request":{"repositoryId":"repo-unknown","capsuleId":"cap-1","domains":[]}})");
+  EXPECT_FALSE(uncatalogued.ok);
+  EXPECT_EQ(member(uncatalogued.value, "code").as_string(), "VNT-REPO-DISCOVERY-0001");
+}
+
 }  // namespace
 }  // namespace vnt::bridge::testing

@@ -6,6 +6,7 @@
 
 #include "shell_fixture.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::shell {
 namespace {
@@ -57,6 +58,26 @@ class RecoveryDispatchTest : public ::testing::Test {
     }
   }
 
+  // A journaled operation of the repository.
+  void journaled(const std::string& id, OperationType type, OperationStatus status,
+                 const std::string& started_at, std::optional<std::string> repository = {}) {
+    OperationRecord record;
+    record.id = id;
+    record.repository_id = repository.value_or(id_);
+    record.type = type;
+    record.intent = "intent of " + id;
+    record.started_at = started_at;
+    record.status = status;
+    auto recorded = journal::record_operation(shell_.state->core()->journal_store, record, std::nullopt);
+    ASSERT_OK(recorded);
+  }
+  std::vector<std::string> ids_of(const CommandReply& reply) {
+    std::vector<std::string> ids;
+    const json::Value listed = parsed(reply.json);
+    if (!listed.is_array()) return {"<not a list: " + reply.json + ">"};
+    for (const json::Value& record : listed.as_array()) ids.push_back(member(record, "id").as_string());
+    return ids;
+  }
   ::vnt::testing::TempDir dir_;
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
   Shell shell_;
@@ -166,6 +187,103 @@ TEST_F(RecoveryDispatchTest, TheFlightListAnswers200WhenNoLimitIsNamed) {
   EXPECT_EQ(state.json, R"({"repositoryId":")" + id_ +
                             R"(","recording":true,"watching":false,"watcherStarting":false,)"
                             R"("eventCount":230,"lastEventAt":"2024-05-01T10:13:50Z"})");
+}
+
+TEST_F(RecoveryDispatchTest, TheJournalListsNewestFirstWithTheOffsetDefaultedToNone) {
+  journaled("op-1", OperationType::Commit, OperationStatus::Succeeded, "2024-05-01T10:00:01Z");
+  journaled("op-2", OperationType::Fetch, OperationStatus::Failed, "2024-05-01T10:00:02Z");
+  journaled("op-3", OperationType::Push, OperationStatus::Succeeded, "2024-05-01T10:00:03Z",
+            "repo-elsewhere");
+  using ::testing::ElementsAre;
+  EXPECT_THAT(ids_of(invoke("operation_list", "{}")), ElementsAre("op-3", "op-2", "op-1"));
+  EXPECT_THAT(ids_of(invoke("operation_list", R"({"offset":null,"limit":null,"repoId":null})")),
+              ElementsAre("op-3", "op-2", "op-1"));
+  EXPECT_THAT(ids_of(invoke("operation_list", R"({"offset":1,"limit":1})")), ElementsAre("op-2"));
+  EXPECT_THAT(ids_of(invoke("operation_list", R"({"limit":0})")), ElementsAre());
+  EXPECT_THAT(ids_of(invoke("operation_list", with_repo())), ElementsAre("op-2", "op-1"));
+  CommandReply refused = invoke("operation_list", R"({"offset":1.5})");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_THAT(parsed(refused.json).as_string(),
+              ::testing::StartsWith("invalid args `offset` for command `operation_list`: "));
+
+  CommandReply one = invoke("operation_get", R"({"operationId":"op-2"})");
+  ASSERT_TRUE(one.ok) << one.json;
+  EXPECT_EQ(member(parsed(one.json), "type").as_string(), "fetch");
+  EXPECT_EQ(member(parsed(one.json), "status").as_string(), "failed");
+  EXPECT_EQ(invoke("operation_get", R"({"operationId":"op-unknown"})"),
+            CommandReply::success("null"));
+}
+
+TEST_F(RecoveryDispatchTest, CancellingAnswersByTheStatusFound) {
+  journaled("op-failed", OperationType::Commit, OperationStatus::Failed, "2024-05-01T10:00:02Z");
+  journaled("op-lfs", OperationType::LfsFetch, OperationStatus::Executing, "2024-05-01T10:00:03Z");
+
+  struct Case {
+    const char* id;
+    const char* code;
+    std::string what_happened;
+  };
+  for (const Case& c :
+       {Case{"op-unknown", "VNT-OPERATION-0404",
+             "No planned operation awaits confirmation with id \"op-unknown\"."},
+        Case{"op-failed", "VNT-OPERATION-0002",
+             "operation op-failed already finished; there is nothing to cancel"},
+        Case{"op-lfs", "VNT-OPERATION-0002",
+             "Git LFS transfer has already started and cannot be cancelled by this desktop "
+             "runtime"}}) {
+    CommandReply reply = invoke("operation_cancel", std::string(R"({"operationId":")") + c.id + "\"}");
+    EXPECT_FALSE(reply.ok) << c.id;
+    EXPECT_EQ(member(parsed(reply.json), "code").as_string(), c.code) << c.id;
+    EXPECT_EQ(member(parsed(reply.json), "whatHappened").as_string(), c.what_happened) << c.id;
+  }
+}
+
+TEST_F(RecoveryDispatchTest, RestoresComeFromACapsuleOrFromTheRefsOfAFlightEvent) {
+  const std::string first = repo_.head();
+  CommandReply created = invoke("capsule_create", with_repo(R"(,"type":"standard","label":"before")"));
+  ASSERT_TRUE(created.ok) << created.json;
+  const std::string capsule_id = member(parsed(created.json), "id").as_string();
+  repo_.commit("second", "a.txt", "two\n");
+
+  CommandReply restored = invoke(
+      "operation_restore", R"({"request":{"repositoryId":")" + id_ + R"(","capsuleId":")" +
+                               capsule_id + R"(","domains":["refs"]}})");
+  ASSERT_TRUE(restored.ok) << restored.json;
+  const json::Value record = parsed(restored.json);
+  EXPECT_EQ(member(record, "type").as_string(), "capsule-restore");
+  EXPECT_EQ(repo_.head(), first);
+  EXPECT_THAT(ids_of(invoke("operation_list", with_repo())),
+              ::testing::Contains(member(record, "id").as_string()));
+
+  // A branch deleted outside the program comes back from the event that saw it go; the
+  // files on disk stay as they are.
+  repo_.git({"branch", "feature", first});
+  repo_.git({"branch", "-D", "feature"});
+  repo_.write("a.txt", "edited\n");
+  flight::FlightEvent gone;
+  gone.id = "fe-branch-deleted";
+  gone.repository_id = id_;
+  gone.timestamp = "2024-05-01T10:00:00Z";
+  gone.type = flight::FlightEventType::RefChange;
+  gone.title = "Branch deleted: feature";
+  gone.ref_movements = {RefMovement{"refs/heads/feature", first, std::nullopt}};
+  auto stored = shell_.state->core()->flight_recorder.insert_event(gone);
+  ASSERT_OK(stored);
+  CommandReply back = invoke("flight_restore", R"({"request":{"repositoryId":")" + id_ +
+                                                    R"(","flightEventId":"fe-branch-deleted","domains":[]}})");
+  ASSERT_TRUE(back.ok) << back.json;
+  EXPECT_EQ(repo_.git({"rev-parse", "refs/heads/feature"}), first + "\n");
+  EXPECT_EQ(::vnt::testing::read_file(repo_ / "a.txt"), "edited\n");
+
+  CommandReply no_source = invoke(
+      "operation_restore", R"({"request":{"repositoryId":")" + id_ + R"(","domains":["refs"]}})");
+  EXPECT_FALSE(no_source.ok);
+  EXPECT_EQ(member(parsed(no_source.json), "whatHappened").as_string(),
+            "checkpointId or capsuleId is required");
+  CommandReply unread = invoke("flight_restore", R"({"request":{"repositoryId":"r"}})");
+  EXPECT_EQ(unread.json, CommandReply::failure_text(
+                             "invalid args `request` for command `flight_restore`: missing field "
+                             "`domains`").json);
 }
 
 }  // namespace
