@@ -33,8 +33,13 @@ bool refused_for_pruning(std::string_view id) {
 Result<std::vector<std::string>> CheckpointStore::remove_expired_capsules(
     std::string_view repository_id, const store::AppStore& journal,
     std::optional<std::uint32_t> default_retention_days) const {
+  return remove_expired_capsules(repository_id, journal, default_retention_days, now_utc_text());
+}
+
+Result<std::vector<std::string>> CheckpointStore::remove_expired_capsules(
+    std::string_view repository_id, const store::AppStore& journal,
+    std::optional<std::uint32_t> default_retention_days, std::string_view now) const {
   VNT_TRY_VOID(detail::check_folder_id("repository", repository_id));
-  const std::string now = now_utc_text();
   VNT_TRY(std::vector<CapsuleRecord> records, list_capsules(repository_id));
   std::vector<std::string> removed;
   for (const CapsuleRecord& record : records) {

@@ -13,6 +13,7 @@
 #include "entry/provisioning.h"
 #include "entry/updates.h"
 #include "entry/views.h"
+#include "entry/recovery.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 
@@ -224,23 +225,23 @@ const std::vector<CommandRow>& command_table() {
       {"util_open_file", RunsIn::task, &entry::util_open_file},
       {"util_reveal_file", RunsIn::task, &entry::util_reveal_file},
       {"util_open_file_editor", RunsIn::task, &entry::util_open_file_editor},
-      {"operation_cancel", RunsIn::task, nullptr},
-      {"operation_list", RunsIn::task, nullptr},
-      {"operation_get", RunsIn::task, nullptr},
-      {"operation_restore", RunsIn::task, nullptr},
-      {"capsule_create", RunsIn::task, nullptr},
-      {"capsule_list", RunsIn::task, nullptr},
-      {"capsule_set_pinned", RunsIn::task, nullptr},
-      {"checkpoint_list", RunsIn::task, nullptr},
+      {"operation_cancel", RunsIn::task, &entry::operation_cancel},
+      {"operation_list", RunsIn::task, &entry::operation_list},
+      {"operation_get", RunsIn::task, &entry::operation_get},
+      {"operation_restore", RunsIn::task, &entry::operation_restore},
+      {"capsule_create", RunsIn::task, &entry::capsule_create},
+      {"capsule_list", RunsIn::task, &entry::capsule_list},
+      {"capsule_set_pinned", RunsIn::task, &entry::capsule_set_pinned},
+      {"checkpoint_list", RunsIn::task, &entry::checkpoint_list},
       {"settings_write", RunsIn::task, &entry::settings_write},
       {"settings_get", RunsIn::task, &entry::settings_get},
       {"identity_list", RunsIn::task, &entry::identity_list},
       {"git_authentication_diagnostics", RunsIn::task, &entry::git_authentication_diagnostics},
       {"git_author_identity_get", RunsIn::task, &entry::git_author_identity_get},
       {"git_author_identity_set", RunsIn::task, &entry::git_author_identity_set},
-      {"flight_list", RunsIn::task, nullptr},
-      {"flight_recorder_state", RunsIn::task, nullptr},
-      {"flight_restore", RunsIn::task, nullptr},
+      {"flight_list", RunsIn::task, &entry::flight_list},
+      {"flight_recorder_state", RunsIn::task, &entry::flight_recorder_state},
+      {"flight_restore", RunsIn::task, &entry::flight_restore},
       {"watch_set", RunsIn::task, &entry::watch_set},
       {"submodule_list", RunsIn::task, &entry::submodule_list},
       {"repository_open", RunsIn::task, &entry::repository_open},

@@ -22,12 +22,15 @@
 #include "vantorel/app-core/identity.h"
 #include "vantorel/app-core/open_in.h"
 #include "vantorel/app-core/provisioning.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/settings.h"
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/git-domain/records.h"
+#include "vantorel/git-domain/time.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/status_records.h"
@@ -373,6 +376,36 @@ class AppCore {
   // Stores the wish and starts or stops the watcher; a start that fails stores false again
   // and is the answer. Turning a bare repository on is VNT-GIT-RUNTIME-0006, flag unchanged.
   Result<void> watch_set(std::string_view repository_id, bool enabled) const;
+  // -- Capsules, checkpoints and the flight recorder's timeline ---------------------------
+
+  // Captures a capsule of the resolved repository made by the user, for no operation, kept
+  // 90 days; the flight event naming it is best effort. Resolution and capture errors are
+  // returned unchanged (types the store cannot capture are refused there).
+  Result<checkpoint::CapsuleRecord> capsule_create(std::string_view repository_id,
+                                                   checkpoint::CapsuleType type,
+                                                   std::string_view label) const;
+  // A catalogued repository's capsules of every type, newest first.
+  Result<std::vector<checkpoint::CapsuleRecord>> capsule_list(std::string_view repository_id) const;
+  // Sets the flag of the one row and answers it read back; a capsule that repository does
+  // not have is VNT-OPERATION-0002 'unknown capsule "{id}"' and nothing changes.
+  Result<checkpoint::CapsuleRecord> capsule_set_pinned(std::string_view repository_id,
+                                                       std::string_view capsule_id,
+                                                       bool pinned) const;
+  // The light checkpoints stored under the id; no catalogue check, so an unknown id is [].
+  Result<std::vector<checkpoint::CheckpointSummary>> checkpoint_list(
+      std::string_view repository_id) const;
+  // Once per process, before the launch watchers: removes every catalogued repository's
+  // expired capsules (never pinned ones, nor those an unfinished operation names), detaches
+  // their flight events, reclaims capsule folders without a row, and emits one notification
+  // when anything was removed. Never fails: each problem is logged and the sweep goes on.
+  void capsule_retention_sweep() const;
+  // The UTC timestamp text the sweep judges expiry by (tests set their own before it runs).
+  std::function<std::string()> retention_clock = now_utc_text;
+  // The newest events of a catalogued repository, `limit` bounded to 1..500.
+  Result<std::vector<flight::FlightEvent>> flight_list(std::string_view repository_id,
+                                                       std::uint32_t limit) const;
+  // Recording and watcher state of a catalogued repository; only the catalogue check fails.
+  Result<FlightRecorderState> flight_recorder_state(std::string_view repository_id) const;
 
   // -- State, in declaration order ------------------------------------------------------
   // Not yet here, joining with their components: providers, agent_coordination,

@@ -249,6 +249,10 @@ class CheckpointStore {
   Result<std::vector<std::string>> remove_expired_capsules(
       std::string_view repository_id, const store::AppStore& journal,
       std::optional<std::uint32_t> default_retention_days) const;
+  // The same, judged against `now` (YYYY-MM-DDTHH:MM:SSZ) instead of the wall clock.
+  Result<std::vector<std::string>> remove_expired_capsules(
+      std::string_view repository_id, const store::AppStore& journal,
+      std::optional<std::uint32_t> default_retention_days, std::string_view now) const;
 
   // Removes "chk-…"/"cap-…" folders of the repository that have no row (links to folders,
   // temporary folders and other names are left alone); returns the removed names.

@@ -48,6 +48,10 @@ std::optional<T> argument_or_answer(CommandInvocation& call, std::string_view ke
   return std::move(*read);
 }
 
+inline void answer_argument_error(CommandInvocation& call, const requests::ArgumentError& error) {
+  call.reply.answer(CommandReply::failure(error.to_json()));
+}
+
 inline void answer_json(CommandInvocation& call, std::string json_text) {
   call.reply.answer(CommandReply::success(std::move(json_text)));
 }

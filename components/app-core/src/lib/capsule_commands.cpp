@@ -1,0 +1,82 @@
+// The capsule, checkpoint and flight-recorder commands of the core.
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/git-domain/git_errors.h"
+
+namespace vnt::core {
+namespace {
+
+constexpr std::uint32_t kMaxFlightEvents = 500;
+
+}  // namespace
+
+Result<checkpoint::CapsuleRecord> AppCore::capsule_create(std::string_view repository_id,
+                                                          checkpoint::CapsuleType type,
+                                                          std::string_view label) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  const checkpoint::CheckpointStore& checkpoints = orchestrator->checkpoint_store();
+  VNT_TRY(checkpoint::CapsuleRecord capsule,
+          checkpoints.capture(resolved.context, repository_id, type, label,
+                              checkpoint::CapsuleCreator::User, std::nullopt,
+                              orchestrator->checkpoint_retention_days()));
+  // The capsule is whole once its row exists; a missing timeline entry must not undo it.
+  (void)flight_recorder.record_capsule_created(
+      repository_id, {capsule.id, capsule.label, capsule.operation_id},
+      flight::FlightInitiator::App);
+  return capsule;
+}
+
+Result<std::vector<checkpoint::CapsuleRecord>> AppCore::capsule_list(
+    std::string_view repository_id) const {
+  VNT_TRY_VOID(repository_workdir(repository_id));
+  return orchestrator->checkpoint_store().list_capsules(repository_id);
+}
+
+Result<checkpoint::CapsuleRecord> AppCore::capsule_set_pinned(std::string_view repository_id,
+                                                              std::string_view capsule_id,
+                                                              bool pinned) const {
+  VNT_TRY_VOID(repository_workdir(repository_id));
+  const checkpoint::CheckpointStore& checkpoints = orchestrator->checkpoint_store();
+  auto set = checkpoints.set_pinned(repository_id, capsule_id, pinned);
+  // The store refuses an update that changed no row; whether the capsule exists is decided
+  // by the read below, so that both ways of missing it give the same answer.
+  if (!set && set.error().code != "VNT-OPERATION-0002") return std::move(set).error();
+  VNT_TRY(auto capsule, checkpoints.get_capsule(repository_id, capsule_id));
+  if (!capsule)
+    return invalid_request_error("unknown capsule \"" + std::string(capsule_id) + "\"");
+  return std::move(*capsule);
+}
+
+Result<std::vector<checkpoint::CheckpointSummary>> AppCore::checkpoint_list(
+    std::string_view repository_id) const {
+  return orchestrator->checkpoint_store().list_checkpoints(repository_id);
+}
+
+Result<std::vector<flight::FlightEvent>> AppCore::flight_list(std::string_view repository_id,
+                                                              std::uint32_t limit) const {
+  VNT_TRY_VOID(repository_workdir(repository_id));
+  return flight_recorder.list_events(repository_id, std::clamp(limit, 1u, kMaxFlightEvents));
+}
+
+Result<FlightRecorderState> AppCore::flight_recorder_state(std::string_view repository_id) const {
+  VNT_TRY_VOID(repository_workdir(repository_id));
+  FlightRecorderState state;
+  state.repository_id = std::string(repository_id);
+  // A store that cannot answer means nothing is being recorded; that is the answer, not a
+  // failure of the command.
+  auto newest = flight_recorder.list_events(repository_id, 1);
+  if (newest) {
+    state.recording = true;
+    if (!newest->empty()) state.last_event_at = newest->front().timestamp;
+    state.event_count = flight_recorder.count_events(repository_id);
+  }
+  state.watching = watchers->has_live_watcher(repository_id);
+  state.watcher_starting = watchers->is_starting(repository_id);
+  state.watcher_error = watchers->watcher_error(repository_id);
+  return state;
+}
+
+}  // namespace vnt::core

@@ -1,0 +1,116 @@
+// The start-up sweep that removes expired capsules and reclaims capsule folders left
+// without a row, and the notification that says what it freed.
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/crypto/crypto.h"
+#include "vantorel/log/log.h"
+#include "vantorel/repo-discovery/catalogue.h"
+
+namespace vnt::core {
+namespace {
+
+constexpr std::string_view kLogTarget = "app_core";
+
+Notification capsules_removed_notification(std::uint64_t removed, std::uint64_t bytes_freed,
+                                           const std::optional<std::string>& label,
+                                           std::string created_at) {
+  Notification notification;
+  notification.id = "ntf-" + crypto::uuid_v4();
+  notification.kind = "recovery-retention-expiring";
+  notification.title = "Expired recovery capsules removed";
+  notification.body = std::to_string(removed) + " expired capsule(s) removed" +
+                      (label ? " for " + *label : std::string()) + ", freeing " +
+                      capsule_size_text(bytes_freed) +
+                      ". Pinned capsules and capsules referenced by an unfinished operation "
+                      "are never removed.";
+  notification.created_at = std::move(created_at);
+  return notification;
+}
+
+}  // namespace
+
+std::string capsule_size_text(std::uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  constexpr std::array<std::string_view, 4> kUnits = {"KB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes) / 1024.0;
+  std::size_t unit = 0;
+  while (value >= 1024.0 && unit + 1 < kUnits.size()) {
+    value /= 1024.0;
+    ++unit;
+  }
+  std::array<char, 64> digits{};
+  const auto written =
+      value >= 100.0
+          ? std::to_chars(digits.data(), digits.data() + digits.size(), std::round(value),
+                          std::chars_format::fixed, 0)
+          : std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                          std::chars_format::fixed, 1);
+  return std::string(digits.data(), written.ptr) + " " + std::string(kUnits[unit]);
+}
+
+void AppCore::capsule_retention_sweep() const {
+  auto listed = discovery::catalogue::list_repositories(catalogue_store);
+  if (!listed) {
+    log::warn(kLogTarget,
+              "capsule retention skipped, catalogue unreadable: " + listed.error().fmt_display());
+    return;
+  }
+  const checkpoint::CheckpointStore& checkpoints = orchestrator->checkpoint_store();
+  const std::optional<std::uint32_t> retention_days = orchestrator->checkpoint_retention_days();
+
+  std::uint64_t removed_total = 0;
+  std::uint64_t bytes_freed = 0;
+  std::optional<std::string> label;
+  for (const Repository& repository : *listed) {
+    // Sizes are read before anything goes, since a removed capsule has no row to ask.
+    std::map<std::string, std::uint64_t, std::less<>> sizes;
+    if (auto capsules = checkpoints.list_capsules(repository.id)) {
+      for (const checkpoint::CapsuleRecord& capsule : *capsules)
+        sizes.emplace(capsule.id, capsule.size_bytes);
+    }
+
+    auto removed = checkpoints.remove_expired_capsules(repository.id, journal_store,
+                                                       retention_days, retention_clock());
+    if (!removed) {
+      log::warn(kLogTarget, "capsule retention failed: " + removed.error().fmt_display(),
+                {log::Field("repo", repository.id)});
+    } else {
+      for (const std::string& id : *removed) {
+        const auto size = sizes.find(id);
+        if (size != sizes.end()) bytes_freed += size->second;
+        auto unlinked = flight_recorder.unlink_checkpoint(id);
+        if (!unlinked)
+          log::warn(kLogTarget, "cannot unlink flight events: " + unlinked.error().fmt_display(),
+                    {log::Field("capsule", id)});
+      }
+      if (!removed->empty()) {
+        removed_total += removed->size();
+        label = repository.display_name;
+      }
+    }
+
+    auto pruned = checkpoints.prune_orphan_dirs(repository.id);
+    if (!pruned) {
+      log::warn(kLogTarget, "capsule pruning failed: " + pruned.error().fmt_display(),
+                {log::Field("repo", repository.id)});
+    } else if (!pruned->empty()) {
+      log::info(kLogTarget, "reclaimed capsule directories left without a row",
+                {log::Field("repo", repository.id),
+                 log::Field("count", static_cast<std::uint64_t>(pruned->size()))});
+    }
+  }
+  if (removed_total == 0) return;
+  event_sink->emit(
+      capsules_removed_notification(removed_total, bytes_freed, label, retention_clock()));
+}
+
+}  // namespace vnt::core
