@@ -41,9 +41,17 @@ std::optional<std::filesystem::path> default_resource_folder() {
   return folder;
 }
 
+std::vector<StartupStep> default_startup_steps() {
+  return {{"capsule retention sweep",
+           [](const std::shared_ptr<core::AppCore>& core) { core->capsule_retention_sweep(); }},
+          {"watchers' launch pass",
+           [](const std::shared_ptr<core::AppCore>& core) { core->start_watchers_at_launch(); }}};
+}
+
 StartupMaintenance::StartupMaintenance(std::shared_ptr<core::AppCore> core,
                                        std::vector<StartupStep> steps)
     : thread_([core = std::move(core), steps = std::move(steps)] {
+        if (!core) return;
         for (const StartupStep& step : steps) {
           try {
             step.run(core);

@@ -47,6 +47,9 @@ class StartupMaintenance {
   std::thread thread_;
 };
 
+// The product's steps: the expired-capsule sweep, then the watchers' launch pass.
+std::vector<StartupStep> default_startup_steps();
+
 struct SetupOptions {
   ShellState::Clock::time_point started = ShellState::Clock::now();
   // Where the data folder lies; resolved from the environment when empty.
@@ -60,7 +63,7 @@ struct SetupOptions {
   // The program's own arguments, given again when an installed update restarts it.
   std::vector<std::string> program_arguments;
   // Run in this order on the maintenance thread once the state is registered.
-  std::vector<StartupStep> startup_steps;
+  std::vector<StartupStep> startup_steps = default_startup_steps();
 };
 
 struct Shell {
