@@ -8,7 +8,6 @@
 #include "vantorel/git-domain/records_json.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/json/json.h"
-#include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/shell/envelope.h"
 #include "vantorel/shell/events.h"
 
@@ -71,10 +70,6 @@ struct vnt::json::Record<vnt::core::Notification> {
       json::required("read", &T::read),
       json::optional("repositoryId", &T::repository_id),
       json::optional("action", &T::action)};
-};
-
-};
-
 };
 
 // Written only: the streamed envelope. Nothing reads an error back from an event.

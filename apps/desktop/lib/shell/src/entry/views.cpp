@@ -161,12 +161,6 @@ void repository_commit_file_diff(const ShellState& state, CommandInvocation& cal
   answer_result(call, core->repository_commit_file_diff(repo_id, path, oid, options));
 }
 
-void environment_get(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_json(call, json::to_json(core->environment_get()));
-}
-
 void watch_set(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
   if (!core) return;

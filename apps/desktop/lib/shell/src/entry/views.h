@@ -18,7 +18,6 @@ void repository_file_history(const ShellState& state, CommandInvocation& call);
 void repository_show(const ShellState& state, CommandInvocation& call);
 void repository_commit_file_diff(const ShellState& state, CommandInvocation& call);
 void submodule_list(const ShellState& state, CommandInvocation& call);
-void environment_get(const ShellState& state, CommandInvocation& call);
 void watch_set(const ShellState& state, CommandInvocation& call);
 
 void repository_compare(const ShellState& state, CommandInvocation& call);
