@@ -238,6 +238,24 @@ TEST_F(RecoveryDispatchTest, CancellingAnswersByTheStatusFound) {
   }
 }
 
+TEST_F(RecoveryDispatchTest, CancellingBeforeExecutionAnswersAndReportsItOnce) {
+  journaled("op-waiting", OperationType::Commit, OperationStatus::AwaitingConfirmation,
+            "2024-05-01T10:00:04Z");
+  CommandReply cancelled = invoke("operation_cancel", R"({"operationId":"op-waiting"})");
+  ASSERT_TRUE(cancelled.ok) << cancelled.json;
+  EXPECT_EQ(cancelled.json, "null");
+  CommandReply after = invoke("operation_get", R"({"operationId":"op-waiting"})");
+  EXPECT_EQ(member(parsed(after.json), "status").as_string(), "cancelled");
+  int progress = 0;
+  for (const auto& seen : emitter_->seen())
+    if (seen.event == "operation-progress") {
+      ++progress;
+      EXPECT_EQ(seen.payload, R"({"operationId":"op-waiting","status":"cancelled",)"
+                              R"("phase":"Cancelled before execution"})");
+    }
+  EXPECT_EQ(progress, 1);
+}
+
 TEST_F(RecoveryDispatchTest, RestoresComeFromACapsuleOrFromTheRefsOfAFlightEvent) {
   const std::string first = repo_.head();
   CommandReply created = invoke("capsule_create", with_repo(R"(,"type":"standard","label":"before")"));
