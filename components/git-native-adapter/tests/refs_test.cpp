@@ -161,7 +161,10 @@ TEST(Reflog, AFailedReadIsAnErrorAndOnlyAnUnbornHeadIsEmpty) {
   EXPECT_NE(failed.error().what_happened.find("cannot read the reflog"), std::string::npos)
       << failed.error().what_happened;
 
-  FakeGit everything_fails({.stderr_text = "fatal: bad object\n", .exit_code = 128});
+  vnt::testing::FakeGitBehaviour failing;
+  failing.stderr_text = "fatal: bad object\n";
+  failing.exit_code = 128;
+  FakeGit everything_fails(failing);
   EXPECT_FALSE(ops::reflog(context_for(everything_fails), 10));
 
   // An orphan branch: HEAD has a reflog but no commit.

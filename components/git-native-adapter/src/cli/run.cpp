@@ -226,7 +226,7 @@ Result<GitOutput> run_git_streaming(const GitContext& ctx, const std::vector<std
     return git_command_failed_error(
         run.command, run.outcome.exit_code,
         failure_text({{}, collected, run.outcome.exit_code, run.outcome.term_signal}));
-  return GitOutput{std::move(run.outcome.out), std::move(collected), 0};
+  return GitOutput{std::move(run.outcome.out), std::move(collected), 0, std::nullopt};
 }
 
 Result<GitOutput> run_git_streaming_no_env(const GitContext& ctx,
