@@ -59,7 +59,7 @@ class ProvisioningBridgeTest : public ::testing::Test {
     return started.value.as_string();
   }
 
-  BridgeSession bridge_{BridgeOptions{{}, {{"VANTOREL_ALLOW_LOCAL_CLONE_SOURCE", "1"}}}};
+  BridgeSession bridge_{BridgeOptions{{}, {{"VANTOREL_ALLOW_LOCAL_CLONE_SOURCE", "1"}}, {}}};
   ::vnt::testing::TempDir dir_;
   fs::path parent_ = dir_ / "parent";
   GitRepo bare_{{"--bare"}};

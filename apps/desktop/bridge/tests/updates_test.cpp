@@ -46,7 +46,7 @@ class UpdatesBridgeTest : public ::testing::Test {
     return BridgeOptions{{"--update-manifest", host_.url(kManifestPath), "--update-ca",
                           host_.ca_file().string(), "--update-pubkey",
                           (dir_ / "key.b64").string()},
-                         std::move(environment)};
+                         std::move(environment), {}};
   }
 
   static std::vector<LoggedEvent> update_events(BridgeSession& bridge) {

@@ -23,6 +23,11 @@ using vnt::testing::GitRepo;
 
 std::string json_text(std::string_view text) { return json::quote(text); }
 
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 std::string text_at(const json::Value& value, std::string_view key) {
   const json::Value* member = value.find(key);
   return member && member->is_string() ? member->as_string() : std::string();
@@ -147,6 +152,28 @@ TEST_F(ViewsBridgeTest, ACataloguedRepositoryOpensAndReadsEndToEnd) {
   IpcAnswer environment = bridge_.call("environment_get");
   ASSERT_TRUE(environment.ok) << environment.body;
   EXPECT_TRUE(environment.value.is_object());
+}
+
+TEST_F(ViewsBridgeTest, ALatinOneSubjectReachesThePageAsValidText) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "one\n");
+  // `git commit` would convert the message, so the object is written with its raw byte, as
+  // an older Git or another tool may have left it.
+  const std::string tree = trimmed(repo.git({"write-tree"}));
+  const std::string parent = repo.head();
+  const std::string object = trimmed(repo.git(
+      {"hash-object", "-t", "commit", "-w", "--stdin"},
+      "tree " + tree + "\nparent " + parent +
+          "\nauthor A <a@example.com> 1700000000 +0000\ncommitter A <a@example.com> 1700000000 "
+          "+0000\n\ncaf\xE9 au lait\n"));
+  repo.git({"update-ref", "HEAD", object});
+  const std::string id = catalogue(repo.root());
+
+  IpcAnswer log = call("repository_log", id, R"(,"offset":0,"limit":1)");
+  ASSERT_TRUE(log.ok) << log.body;
+  ASSERT_EQ(log.value.size(), 1u) << log.body;
+  EXPECT_EQ(text_at(log.value.as_array()[0], "subject"), "caf\xEF\xBF\xBD au lait");
+  EXPECT_EQ(log.body.find('\xE9'), std::string::npos) << "a raw Latin-1 byte reached the page";
 }
 
 TEST_F(ViewsBridgeTest, FailuresAnswerTheEnvelopeOrTheArgumentText) {
