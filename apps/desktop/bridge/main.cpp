@@ -125,14 +125,6 @@ class EventLog final : public shell::EventEmitter {
   bool stopping_ = false;
 };
 
-bool equal_in_constant_time(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
-
 std::string cookie_token(const httplib::Request& req) {
   const std::string cookies = req.get_header_value("Cookie");
   const std::string name = "vantorel_token=";
@@ -214,12 +206,12 @@ int run(int argc, char** argv) {
     std::string given = cookie_token(req);
     const std::string authorization = req.get_header_value("Authorization");
     if (authorization.starts_with("Bearer ")) given = authorization.substr(7);
-    if (!equal_in_constant_time(given, token)) return refuse(res, 401, "missing or wrong token");
+    if (!crypto::equal_in_constant_time(given, token)) return refuse(res, 401, "missing or wrong token");
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
   server.Get("/__vantorel/enter", [&](const httplib::Request& req, httplib::Response& res) {
-    if (!equal_in_constant_time(req.get_param_value("token"), token)) {
+    if (!crypto::equal_in_constant_time(req.get_param_value("token"), token)) {
       refuse(res, 401, "missing or wrong token");
       return;
     }

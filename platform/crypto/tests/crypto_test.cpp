@@ -76,5 +76,13 @@ TEST(Hex, LowerCaseTwoDigitsPerByte) {
   EXPECT_EQ(hex_lower(std::string_view()), "");
 }
 
+TEST(ConstantTimeEquality, EqualOnlyForTheSameBytesAndLength) {
+  EXPECT_TRUE(equal_in_constant_time("token", "token"));
+  EXPECT_TRUE(equal_in_constant_time("", ""));
+  EXPECT_FALSE(equal_in_constant_time("token", "tokeN"));
+  EXPECT_FALSE(equal_in_constant_time("token", "token2"));
+  EXPECT_FALSE(equal_in_constant_time(std::string_view("a\0b", 3), std::string_view("a\0c", 3)));
+}
+
 }  // namespace
 }  // namespace vnt::crypto

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "front_end.h"
+#include "vantorel/crypto/crypto.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 
@@ -17,13 +18,6 @@ constexpr std::size_t kMaxMessage = 32u * 1024u * 1024u;
 
 bool served_by_scheme(const char* uri) {
   return uri && std::string_view(uri).starts_with(std::string(kOrigin) + "/");
-}
-
-bool equal_in_constant_time(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -97,7 +91,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   const json::Value* key = parsed && parsed->is_object() ? parsed->find("key") : nullptr;
   const json::Value* command = parsed && parsed->is_object() ? parsed->find("cmd") : nullptr;
   if (!key || !key->is_string() ||
-      !equal_in_constant_time(key->as_string(), where->front->invocation_key())) {
+      !crypto::equal_in_constant_time(key->as_string(), where->front->invocation_key())) {
     std::cerr << "vantorel: an IPC call without this launch's invocation key was ignored\n";
     return undefined();
   }

@@ -59,4 +59,8 @@ void random_bytes(std::span<std::uint8_t> out);
 // A random (version 4) UUID in its 36-character lower-case form.
 std::string uuid_v4();
 
+// Compares two secrets in time that depends only on their length, so that a caller guessing
+// a token learns nothing from how long a refusal takes.
+bool equal_in_constant_time(std::string_view a, std::string_view b);
+
 }  // namespace vnt::crypto
