@@ -147,14 +147,17 @@ void bare_children(benchmark::State& state, bool modified) {
   const vnt::git::EnvPairs locks = {{"GIT_OPTIONAL_LOCKS", "0"}};
   const vnt::git::EnvPairs snapshot = {{"GIT_INDEX_FILE", copy.string()},
                                        {"GIT_OPTIONAL_LOCKS", "0"}};
-  using vnt::git::git_command_spec;
-  const auto rev_parse = git_command_spec(t.ctx, {"rev-parse", "--absolute-git-dir"}, {});
+  // The specs are built before timing; a spec that cannot be built ends the benchmark.
+  auto spec = [&](std::vector<std::string> args, const vnt::git::EnvPairs& env) {
+    auto built = vnt::git::git_command_spec(t.ctx, args, env);
+    if (!built) throw std::runtime_error(built.error().fmt_display());
+    return *built;
+  };
+  const auto rev_parse = spec({"rev-parse", "--absolute-git-dir"}, {});
   const auto status =
-      git_command_spec(t.ctx, {"status", "--porcelain=v2", "--branch", "--untracked-files=all",
-                               "-z"}, locks);
-  const auto write_tree = git_command_spec(t.ctx, {"write-tree"}, snapshot);
-  const auto numstat = git_command_spec(
-      t.ctx, {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"}, locks);
+      spec({"status", "--porcelain=v2", "--branch", "--untracked-files=all", "-z"}, locks);
+  const auto write_tree = spec({"write-tree"}, snapshot);
+  const auto numstat = spec({"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"}, locks);
   auto fresh_copy = [&] {
     state.PauseTiming();
     fs::copy_file(t.dir / ".git" / "index", copy, fs::copy_options::overwrite_existing);

@@ -175,6 +175,8 @@ int run(int argc, char** argv) {
 
   httplib::Server server;
   server.set_payload_max_length(kMaxBody);
+  // Small answers go out at once instead of waiting on the peer's delayed acknowledgement.
+  server.set_tcp_nodelay(true);
   BridgeFramework framework;
   framework.add_routes(server);
   int port = options.port;
