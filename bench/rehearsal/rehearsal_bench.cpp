@@ -97,8 +97,14 @@ void BM_RehearseMerge(benchmark::State& state) {
   };
   for (auto _ : state) {
     auto preview = vnt::safeops_simulator::rehearse_merge(request, false);
-    if (!preview || preview->simulation_confidence != vnt::SimulationConfidence::Deterministic)
-      state.SkipWithError("the rehearsal failed");
+    if (!preview) {
+      state.SkipWithError(preview.error().fmt_display().c_str());
+      break;
+    }
+    if (preview->simulation_confidence != vnt::SimulationConfidence::Deterministic) {
+      state.SkipWithError(preview->simulation_limitations.value_or("not rehearsed").c_str());
+      break;
+    }
   }
 }
 
