@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { CLOUD_ACCOUNT_ACTIVITY, CORE_EVENTS, CoreClient } from "./client";
+import { SHARE_COMMANDS } from "./commands";
 import type { Bridge, ShellEvent } from "./transport";
 
 type Args = Record<string, any>;
@@ -239,5 +240,23 @@ describe("listAttentionItems", () => {
         '"Before rebase" is removed the next time Vantorel starts. Pin it there to keep it.', "Open capsules"],
     ]);
     expect(new Set(items.map((i) => i.createdAt))).toEqual(new Set([now.toISOString()]));
+  });
+});
+
+describe("sharing operations", () => {
+  it("each invokes its command with its arguments in table order", async () => {
+    const { bridge, calls } = scriptedBridge(new Proxy({}, { has: () => true, get: () => null }));
+    const client = new CoreClient(bridge) as unknown as Record<string, (...values: unknown[]) => Promise<unknown>>;
+    for (const [operation, row] of Object.entries(SHARE_COMMANDS)) {
+      const keys = row.keys.map((key) => (typeof key === "string" ? key : key[0]));
+      const values = operation === "cancelShareSourceAuthority" ? ["o", "a", "q"] : keys.map((key) => `v-${key}`);
+      await client[operation](...values);
+      const expected = operation === "cancelShareSourceAuthority"
+        ? { orgId: "o", attemptId: "a", request: { requestId: "q" } }
+        : Object.fromEntries(keys.map((key) => [key, `v-${key}`]));
+      expect(calls.at(-1), operation).toEqual({ command: row.command, args: expected });
+    }
+    await client.shareAuditPage("o", "s");
+    expect(calls.at(-1)?.args).toEqual({ orgId: "o", shareId: "s", cursor: null });
   });
 });

@@ -348,6 +348,58 @@ export class CoreClient {
   listAgentSessions = (repoId?: string | null) => this.call("listAgentSessions", { repoId });
   startAgentSession = (request: unknown) => this.call("startAgentSession", { request });
 
+  // Sharing: every command through the cloud wrapper.
+  listShareOrganizations = () => this.invokeCloudCommand("listShareOrganizations");
+  createShareOrganization = (request: unknown) => this.invokeCloudCommand("createShareOrganization", { request });
+  getShareOrganization = (orgId: string) => this.invokeCloudCommand("getShareOrganization", { orgId });
+  listShares = (accountId: string, orgId: string, repoId: string) => this.invokeCloudCommand("listShares", { accountId, orgId, repoId });
+  getShare = (orgId: string, shareId: string) => this.invokeCloudCommand("getShare", { orgId, shareId });
+  getShareOperation = (orgId: string, shareId: string, operationId: string) => this.invokeCloudCommand("getShareOperation", { orgId, shareId, operationId });
+  startShareSourceAuthority = (request: unknown) => this.invokeCloudCommand("startShareSourceAuthority", { request });
+  getShareSourceAuthorityStatus = (orgId: string, attemptId: string) => this.invokeCloudCommand("getShareSourceAuthorityStatus", { orgId, attemptId });
+  previewShareCreation = (request: unknown) => this.invokeCloudCommand("previewShareCreation", { request });
+  createShare = (request: unknown) => this.invokeCloudCommand("createShare", { request });
+  previewShareRules = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareRules", { orgId, shareId, request });
+  updateShareRules = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("updateShareRules", { orgId, shareId, request });
+  previewShareSettings = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareSettings", { orgId, shareId, request });
+  updateShareSettings = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("updateShareSettings", { orgId, shareId, request });
+  previewShareGrantAdd = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareGrantAdd", { orgId, shareId, request });
+  addShareGrant = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("addShareGrant", { orgId, shareId, request });
+  previewShareGrantUpdate = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareGrantUpdate", { orgId, shareId, request });
+  updateShareGrant = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("updateShareGrant", { orgId, shareId, request });
+  previewRevokeShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewRevokeShare", { orgId, shareId, request });
+  revokeShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("revokeShare", { orgId, shareId, request });
+  previewDeleteShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewDeleteShare", { orgId, shareId, request });
+  deleteShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("deleteShare", { orgId, shareId, request });
+  previewShareSync = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareSync", { orgId, shareId, request });
+  shareSyncNow = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("shareSyncNow", { orgId, shareId, request });
+  previewShareDeliveryRetry = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareDeliveryRetry", { orgId, shareId, request });
+  shareRetryDelivery = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("shareRetryDelivery", { orgId, shareId, request });
+  previewShareBranchAdd = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareBranchAdd", { orgId, shareId, request });
+  addShareBranch = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("addShareBranch", { orgId, shareId, request });
+  previewShareFindingAcknowledgement = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareFindingAcknowledgement", { orgId, shareId, request });
+  acknowledgeShareFinding = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("acknowledgeShareFinding", { orgId, shareId, request });
+  previewShareBranchRemove = (orgId: string, shareId: string, branchId: string, request: unknown) => this.invokeCloudCommand("previewShareBranchRemove", { orgId, shareId, branchId, request });
+  removeShareBranch = (orgId: string, shareId: string, branchId: string, request: unknown) => this.invokeCloudCommand("removeShareBranch", { orgId, shareId, branchId, request });
+  previewShareInvitationResend = (orgId: string, shareId: string, grantId: string, request: unknown) => this.invokeCloudCommand("previewShareInvitationResend", { orgId, shareId, grantId, request });
+  resendShareInvitation = (orgId: string, shareId: string, grantId: string, request: unknown) => this.invokeCloudCommand("resendShareInvitation", { orgId, shareId, grantId, request });
+  previewShareInvitationAcceptance = (request: unknown) => this.invokeCloudCommand("previewShareInvitationAcceptance", { request });
+  acceptShareInvitation = (request: unknown) => this.invokeCloudCommand("acceptShareInvitation", { request });
+  listReceivedShares = () => this.invokeCloudCommand("listReceivedShares");
+  previewReceivedShareTokenMint = (grantId: string, request: unknown) => this.invokeCloudCommand("previewReceivedShareTokenMint", { grantId, request });
+  mintReceivedShareToken = (grantId: string, request: unknown) => this.invokeCloudCommand("mintReceivedShareToken", { grantId, request });
+  previewReceivedShareTokenRevoke = (grantId: string, tokenId: string, request: unknown) => this.invokeCloudCommand("previewReceivedShareTokenRevoke", { grantId, tokenId, request });
+  revokeReceivedShareToken = (grantId: string, tokenId: string, request: unknown) => this.invokeCloudCommand("revokeReceivedShareToken", { grantId, tokenId, request });
+  shareAuditPage = (orgId: string, shareId: string, cursor?: string | null) => this.invokeCloudCommand("shareAuditPage", { orgId, shareId, cursor });
+  getShareSourceReviewSnapshot = (orgId: string, repoId: string, remoteName: string, sourceBranch: string) => this.invokeCloudCommand("getShareSourceReviewSnapshot", { orgId, repoId, remoteName, sourceBranch });
+  reviewShareSource = (orgId: string, request: unknown) => this.invokeCloudCommand("reviewShareSource", { orgId, request });
+  shareTreeChildren = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("shareTreeChildren", { orgId, repoId, request });
+  shareTreeSearch = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("shareTreeSearch", { orgId, repoId, request });
+  sharePreviewManifest = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("sharePreviewManifest", { orgId, repoId, request });
+  cancelShareTreeRequest = (requestId: string) => this.invokeCloudCommand("cancelShareTreeRequest", { requestId });
+  cancelShareSourceAuthority = (orgId: string, attemptId: string, requestId: string) =>
+    this.invokeCloudCommand("cancelShareSourceAuthority", { orgId, attemptId, request: { requestId } });
+
   // Answered without a command.
   listWorkspaces = async (): Promise<Workspace[]> => {
     const repositories = await this.listRepositories();
