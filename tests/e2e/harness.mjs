@@ -35,6 +35,10 @@ export async function command(bridge, name, args = {}) {
 // The answer the folder picker gives next: a folder, or null for "cancelled".
 export const queueDialog = (bridge, folder) => request(bridge, 'POST', '/__vantorel/test/dialog', folder);
 
+// The named command's next call runs to its end but its answer is lost: the page's call fails
+// with no answer, as when the reply never arrives.
+export const loseNextAnswer = (bridge, name) => request(bridge, 'POST', '/__vantorel/test/lose-next-answer', name);
+
 // The events the back end sent, numbered from 0; `since` skips the first ones.
 export const eventLog = (bridge, since = 0) => request(bridge, 'GET', `/__vantorel/test/events?since=${since}`);
 

@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, eventLog, fixtureRepo, openApp, playwrightOrSkip, screenshot, until,
+  CHROMIUM, bridgeForTest, command, eventLog, fixtureRepo, loseNextAnswer, openApp, playwrightOrSkip, screenshot,
+  until,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -76,6 +77,15 @@ try {
       .then(() => null, (failure) => window.__vantorelBridge.describeError(failure)), repo);
     assert.equal(again.code, 'VNT-REPO-DISCOVERY-0002');
     assert.ok((await eventLog(bridge, before)).every((entry) => entry.seq >= before));
+
+    // A lost reply: the command ran, the call fails with no envelope, the next call answers.
+    await loseNextAnswer(bridge, 'catalogue_list');
+    const lost = await page.evaluate(() => window.__client.listRepositories()
+      .then(() => null, (failure) => ({ envelope: window.__vantorelBridge.readErrorEnvelope(failure) ?? null,
+        display: window.__vantorelBridge.errorText(failure) })));
+    assert.equal(lost?.envelope, null, JSON.stringify(lost));
+    assert.ok(!lost.display.includes('{'), lost.display);
+    assert.equal((await page.evaluate(() => window.__client.listRepositories())).length, 1);
     await context.close();
   });
 } finally {
