@@ -61,6 +61,22 @@ describe("subscriptions", () => {
   });
 });
 
+it("ends a subscription the shell confirms only after dispose", async () => {
+  let confirm: (() => void) | undefined;
+  const ended: string[] = [];
+  const { bridge } = scriptedBridge({}, (event) => event === "notification"
+    ? new Promise((resolve) => { confirm = () => resolve(() => ended.push(event)); })
+    : Promise.resolve(() => ended.push(event)));
+  const client = new CoreClient(bridge);
+  await settle();
+  client.dispose();
+  expect(ended).not.toContain("notification");
+  confirm!();
+  await settle();
+  expect(ended).toContain("notification");
+  expect(client.isSubscribed("notification")).toBe(false);
+});
+
 describe("ready", () => {
   afterEach(() => vi.useRealTimers());
 

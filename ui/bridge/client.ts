@@ -47,6 +47,7 @@ export class CoreClient {
   private readonly pending = new Map<string, Promise<void>>();
   private readonly log: Pick<Console, "warn" | "error">;
   private readonly options: CoreClientOptions;
+  private disposed = false;
 
   constructor(private readonly bridge: Bridge, options: CoreClientOptions = {}) {
     this.options = options;
@@ -60,6 +61,8 @@ export class CoreClient {
       .listen(event, (message) => this.emit(event, message.payload))
       .then(
         (handle) => {
+          // Confirmed after dispose: end it at once rather than leak it.
+          if (this.disposed) return this.bridge.unlisten(handle);
           this.handles[index] = () => this.bridge.unlisten(handle);
           if (!this.failures.has(event)) this.live.add(event);
         },
@@ -72,6 +75,7 @@ export class CoreClient {
   }
 
   dispose() {
+    this.disposed = true;
     for (const handle of this.handles.splice(0)) handle();
   }
 

@@ -1,6 +1,6 @@
 // The start gate: the page works only inside the desktop shell; there it makes the one client,
 // waits for the back end to be ready and tells the shell the main view can be shown.
-import { createContext, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
 import { CoreClient, shellBridge } from "../bridge";
 import { StartingView } from "../pages/StartingView";
 
@@ -12,7 +12,9 @@ export function useCoreClient(): CoreClient {
   return client;
 }
 
-type Gate = { stage: "checking" } | { stage: "no-shell" } | { stage: "starting" } | { stage: "ready" } | { stage: "failed" };
+type Gate =
+  | { stage: "checking" } | { stage: "no-shell" } | { stage: "starting" } | { stage: "ready" } | { stage: "failed" }
+  | { stage: "unreachable"; error: Error };
 
 function GateMessage({ title, body, action }: { title: string; body: string; action?: ReactNode }) {
   return (
@@ -28,6 +30,8 @@ function GateMessage({ title, body, action }: { title: string; body: string; act
 
 let pageClient: CoreClient | undefined;
 let disposeTimer: ReturnType<typeof setTimeout> | undefined;
+// launch_ready is called once per page, whatever happens to the root.
+let launchFinished = false;
 
 // One client per page: a root that unmounts and mounts again at once keeps its subscriptions.
 function acquireClient(): CoreClient {
@@ -54,15 +58,23 @@ export function StartGate({ children }: { children?: ReactNode }) {
   const [gate, setGate] = useState<Gate>({ stage: "checking" });
   const [attempt, setAttempt] = useState(0);
   const [client, setClient] = useState<CoreClient | null>(null);
-  const launched = useRef(false);
 
   useEffect(() => {
+    // A root mounted again at once keeps the page's client.
+    if (pageClient) {
+      setClient(acquireClient());
+      return;
+    }
     const tick = setTimeout(() => {
       if (!shellBridge()) {
         setGate({ stage: "no-shell" });
         return;
       }
-      setClient(acquireClient());
+      try {
+        setClient(acquireClient());
+      } catch (error) {
+        setGate({ stage: "unreachable", error: error as Error });
+      }
     }, 0);
     return () => clearTimeout(tick);
   }, []);
@@ -77,8 +89,8 @@ export function StartGate({ children }: { children?: ReactNode }) {
     let current = true;
     setGate({ stage: "starting" });
     const finish = () => {
-      if (launched.current) return;
-      launched.current = true;
+      if (launchFinished) return;
+      launchFinished = true;
       client.finishLaunch().catch(() => undefined);
     };
     client.ready().then(
@@ -88,6 +100,8 @@ export function StartGate({ children }: { children?: ReactNode }) {
     return () => { current = false; };
   }, [client, attempt]);
 
+  // The error boundary above the gate shows its failure screen.
+  if (gate.stage === "unreachable") throw gate.error;
   switch (gate.stage) {
     case "no-shell":
       return <GateMessage title="The Vantorel desktop app is required"

@@ -49,9 +49,10 @@ try {
   assert.equal(outcome.executed, 'rolled-back', JSON.stringify(outcome));
   assert.equal(outcome.newest.type, 'merge', JSON.stringify(outcome));
   assert.ok(outcome.newest.checkpointId, JSON.stringify(outcome));
-  assert.deepEqual(outcome.items, [
-    ['terminal: merge in progress', '1 conflicted files.'],
+  // The catalogue lists the most recently opened first; the order is not what is tested here.
+  assert.deepEqual(outcome.items.sort(), [
     ['app: merge in progress', '1 conflicted files. The original tip is preserved in a checkpoint.'],
+    ['terminal: merge in progress', '1 conflicted files.'],
   ], JSON.stringify(outcome));
   await context.close();
 } finally {
