@@ -4,8 +4,11 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 export const CHROMIUM = '/usr/bin/chromium';
+// The object the desktop shell injects into the page, in the bridge's HTTP form.
+export const PAGE_SHIM = fileURLToPath(new URL('../../apps/desktop/bridge/fixture/vantorel-shim.js', import.meta.url));
 
 export async function playwrightOrSkip() {
   if (!existsSync(CHROMIUM)) {
@@ -30,11 +33,11 @@ export async function until(condition, what) {
   throw new Error(`gave up waiting for ${what}`);
 }
 
-export async function startBridge(program, args = []) {
+export async function startBridge(program, args = [], env = {}) {
   const root = mkdtempSync(join(tmpdir(), 'vantorel-e2e-'));
   const announce = join(root, 'bridge.json');
   const child = spawn(program, ['--announce', announce, '--stdin-lifeline', ...args], {
-    env: { ...process.env, HOME: join(root, 'home'), XDG_DATA_HOME: join(root, 'data') },
+    env: { ...process.env, HOME: join(root, 'home'), XDG_DATA_HOME: join(root, 'data'), ...env },
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   const stop = async () => {
@@ -48,7 +51,7 @@ export async function startBridge(program, args = []) {
   try {
     const { url, token } = await until(
       () => existsSync(announce) && JSON.parse(readFileSync(announce, 'utf8')), 'the bridge');
-    return { url, token, stop };
+    return { url, token, root, stop };
   } catch (error) {
     await stop();
     throw error;

@@ -4,7 +4,7 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { CHROMIUM, playwrightOrSkip, startBridge } from './bridge_process.mjs';
+import { CHROMIUM, PAGE_SHIM, playwrightOrSkip, startBridge } from './bridge_process.mjs';
 
 const [bridgeProgram, shotsFolder] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -24,6 +24,8 @@ async function openPage(path, { stored = {}, colorScheme = 'dark', reducedMotion
   await context.addInitScript((entries) => {
     for (const [key, value] of Object.entries(entries)) window.localStorage.setItem(key, value);
   }, stored);
+  // The index page starts only inside the desktop shell, whose object the shim stands for.
+  await context.addInitScript({ path: PAGE_SHIM });
   const page = await context.newPage();
   const errors = [];
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });

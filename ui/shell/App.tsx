@@ -1,6 +1,7 @@
-// The application root. Until the shell's screens mount here it keeps the starting view.
-import { StartingView } from "../pages/StartingView";
+// The application root: the start gate, then (until the shell's screens mount here) the
+// starting view.
+import { StartGate } from "./StartGate";
 
 export function App() {
-  return <StartingView />;
+  return <StartGate />;
 }

@@ -34,6 +34,29 @@ constexpr std::string_view kTarget = "vantorel_bridge";
 // Bodies above this are refused before they are parsed, as in the window.
 constexpr std::size_t kMaxBody = 32u * 1024u * 1024u;
 
+// Commands whose next answer is lost on the way back: the command still runs to its end, the
+// page's call fails with no answer at all.
+class LostReplies {
+ public:
+  void add(std::string command) {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(command));
+  }
+  bool take(const std::string& command) {
+    std::lock_guard lock(mutex_);
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+      if (*it != command) continue;
+      pending_.erase(it);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::string> pending_;
+};
+
 struct Options {
   int port = 0;
   std::optional<std::filesystem::path> announce;
@@ -221,10 +244,22 @@ int run(int argc, char** argv) {
     res.set_redirect("/");
   });
 
+  LostReplies lost_replies;
+  server.Post("/__vantorel/test/lose-next-answer", [&](const httplib::Request& req, httplib::Response& res) {
+    auto parsed = json::parse(req.body);
+    if (!parsed || !parsed->is_string() || parsed->as_string().empty()) {
+      refuse(res, 400, "the body must be a JSON string naming a command");
+      return;
+    }
+    lost_replies.add(parsed->as_string());
+    res.set_content("null", "application/json");
+  });
+
   server.Post(R"(/ipc/([a-zA-Z0-9_:|. -]+))", [&](const httplib::Request& req,
                                                    httplib::Response& res) {
     shell::CommandInvocation call;
     call.command = req.matches[1];
+    const std::string call_name = call.command;
     std::optional<json::Value> arguments = json::Value::object();
     if (!req.body.empty()) {
       auto parsed = json::parse(req.body);
@@ -245,6 +280,10 @@ int run(int argc, char** argv) {
     const std::string label = req.has_param("label") ? req.get_param_value("label") : "main";
     if (!framework.take(label, call)) app.dispatcher->invoke(std::move(call));
     shell::CommandReply r = reply.get();
+    if (lost_replies.take(call_name)) {
+      res.status = 502;
+      return;
+    }
     res.set_content(std::string(r.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") +
                         r.json + "}",
                     "application/json");

@@ -1,0 +1,142 @@
+// What every interface spec uses: per test a bridge of its own (temporary HOME and data folder,
+// the built asset table), the page entered through its cookie with the page shim added before
+// any page script, fixture repositories made with real Git, the folder-picker queue, the
+// numbered event log, commands for setting state, and screenshots.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { PAGE_SHIM, startBridge } from './bridge_process.mjs';
+
+export { CHROMIUM, playwrightOrSkip, until } from './bridge_process.mjs';
+
+// The bridge for one test. Local folders may serve as clone sources in tests.
+export async function bridgeForTest(program, { args = [], env = {} } = {}) {
+  return startBridge(program, args, { VANTOREL_ALLOW_LOCAL_CLONE_SOURCE: '1', ...env });
+}
+
+async function request(bridge, method, path, body) {
+  const response = await fetch(`${bridge.url}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${bridge.token}`, 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`${method} ${path}: HTTP ${response.status} ${await response.text()}`);
+  return response.json();
+}
+
+// A command as the page would invoke it: its value, or a thrown Error carrying `failure`.
+export async function command(bridge, name, args = {}) {
+  const answer = await request(bridge, 'POST', `/ipc/${encodeURIComponent(name)}`, args);
+  if (answer.ok) return answer.value;
+  throw Object.assign(new Error(`${name} failed: ${JSON.stringify(answer.error)}`), { failure: answer.error });
+}
+
+// The answer the folder picker gives next: a folder, or null for "cancelled".
+export const queueDialog = (bridge, folder) => request(bridge, 'POST', '/__vantorel/test/dialog', folder);
+
+// The named command's next call runs to its end but its answer is lost: the page's call fails
+// with no answer, as when the reply never arrives.
+export const loseNextAnswer = (bridge, name) => request(bridge, 'POST', '/__vantorel/test/lose-next-answer', name);
+
+// The events the back end sent, numbered from 0; `since` skips the first ones.
+export const eventLog = (bridge, since = 0) => request(bridge, 'GET', `/__vantorel/test/events?since=${since}`);
+
+// A page of the product in a fresh context, entered through the cookie; `shim: false` leaves the
+// desktop shell's object out, as in a plain browser.
+export async function openApp(browser, bridge, { path = '/', shim = true, stored = {}, bridgeModule = false } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, reducedMotion: 'reduce' });
+  await context.addInitScript((entries) => {
+    for (const [key, value] of Object.entries(entries)) window.localStorage.setItem(key, value);
+  }, stored);
+  if (shim) await context.addInitScript({ path: PAGE_SHIM });
+  if (bridgeModule) await context.addInitScript({ content: await bridgeModuleScript() });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(`${bridge.url}/__vantorel/enter?token=${bridge.token}`);
+  if (path !== '/') await page.goto(`${bridge.url}${path}`);
+  return { page, context, errors };
+}
+
+// The interface's bridge module bundled for a page: added as an init script it gives specs
+// `window.__vantorelBridge` (CoreClient, shellBridge, describeError, …) over the same shim the
+// product's client uses, without changing what the product serves.
+const UI = fileURLToPath(new URL('../../ui', import.meta.url));
+let bundled;
+export async function bridgeModuleScript() {
+  if (bundled) return bundled;
+  const esbuild = await import(pathToFileURL(join(UI, 'node_modules/esbuild/lib/main.js')).href);
+  const out = await esbuild.build({
+    stdin: { contents: "import * as bridge from './index'; window.__vantorelBridge = bridge;", resolveDir: join(UI, 'bridge'), loader: 'ts' },
+    bundle: true, format: 'iife', write: false, target: 'es2022', logLevel: 'silent',
+  });
+  bundled = out.outputFiles[0].text;
+  return bundled;
+}
+
+// build/e2e-artifacts/<spec>/<name>.png (the folder is given by the test's registration).
+export async function screenshot(page, spec, name) {
+  const folder = join(process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', spec);
+  mkdirSync(folder, { recursive: true });
+  await page.screenshot({ path: join(folder, `${name}.png`) });
+}
+
+// Real Git with a fixed author, committer and dates, and no user or system configuration.
+let tick = 0;
+export function git(cwd, ...args) {
+  tick += 1;
+  const date = `2026-01-01T00:${String(Math.floor(tick / 60) % 60).padStart(2, '0')}:${String(tick % 60).padStart(2, '0')}Z`;
+  return execFileSync('git', args, {
+    cwd,
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, GIT_CONFIG_NOSYSTEM: '1', GIT_CONFIG_GLOBAL: '/dev/null',
+      GIT_AUTHOR_NAME: 'Ada Tester', GIT_AUTHOR_EMAIL: 'ada@example.test', GIT_AUTHOR_DATE: date,
+      GIT_COMMITTER_NAME: 'Ada Tester', GIT_COMMITTER_EMAIL: 'ada@example.test', GIT_COMMITTER_DATE: date },
+  }).trimEnd();
+}
+
+export function writeFile(repo, path, text) {
+  mkdirSync(dirname(join(repo, path)), { recursive: true });
+  writeFileSync(join(repo, path), text);
+}
+
+// A repository under `parent` on branch main; `commits` lists {path, text, message} in order.
+export function fixtureRepo(parent, name, { commits = [{ path: 'README.md', text: 'hello\n', message: 'Initial commit' }], bare = false } = {}) {
+  const repo = join(parent, name);
+  mkdirSync(repo, { recursive: true });
+  git(repo, 'init', '-q', '-b', 'main', ...(bare ? ['--bare'] : []));
+  if (bare) return repo;
+  for (const { path, text, message } of commits) {
+    writeFile(repo, path, text);
+    git(repo, 'add', '--', path);
+    git(repo, 'commit', '-q', '-m', message);
+  }
+  return repo;
+}
+
+// A merge stopped on a conflict in `path`.
+export function conflictedMerge(repo, path = 'README.md') {
+  git(repo, 'checkout', '-q', '-b', 'topic');
+  writeFile(repo, path, 'theirs\n');
+  git(repo, 'commit', '-q', '-am', 'Topic change');
+  git(repo, 'checkout', '-q', 'main');
+  writeFile(repo, path, 'ours\n');
+  git(repo, 'commit', '-q', '-am', 'Main change');
+  try { git(repo, 'merge', '-q', 'topic'); } catch { /* stops on the conflict */ }
+  return repo;
+}
+
+// n commits made by fast-import in one run.
+export function longHistory(repo, n) {
+  let stream = '';
+  for (let i = 1; i <= n; i += 1) {
+    const body = `line ${i}\n`;
+    stream += `commit refs/heads/main\nmark :${i}\ncommitter Ada Tester <ada@example.test> ${1767225600 + i} +0000\n` +
+      `data ${`Commit ${i}`.length}\nCommit ${i}\n${i > 1 ? `from :${i - 1}\n` : ''}M 100644 inline history.txt\ndata ${body.length}\n${body}\n`;
+  }
+  execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, input: stream });
+  git(repo, 'reset', '-q', '--hard', 'main');
+  return repo;
+}

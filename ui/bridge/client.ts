@@ -1,0 +1,472 @@
+// The one IPC client of the user interface: one operation per back-end command, the shell's
+// events fanned out to local listeners, the start-up readiness probe, and a few operations the
+// client composes itself. Arguments and answers are never logged: tokens travel in both.
+
+import { COMMANDS, SHARE_COMMANDS, commandArguments, type Operation, type ShareOperation } from "./commands";
+import { describeError } from "./errors";
+import type {
+  AttentionItem, AttentionSeverity, Capsule, DirectOperationRequest, FolderPick, HealthReport,
+  IdentitySnapshot, OperationRecord, Policy, Reference, Repository, RepositoryStatus, RestoreRequest,
+  RestoreResult, Workspace,
+} from "./records";
+import type { Bridge, Unlisten } from "./transport";
+
+export const CORE_EVENTS = ["operation-progress", "repository-changed", "provisioning-progress"] as const;
+export const OTHER_EVENTS = ["app-menu", "notification", "update-available", "update-progress", "update-cleared"] as const;
+export const CLOUD_ACCOUNT_ACTIVITY = "vantorel-cloud-account-activity";
+export const MAIN_VISIBLE_MARK = "vantorel-main-visible";
+
+// Waits between readiness attempts: seven attempts in all.
+export const READY_RETRY_WAITS_MS = [100, 250, 500, 1000, 1500, 2000] as const;
+export const SUBSCRIPTION_WINDOW_MS = 5000;
+
+// Operation types that stop with work in progress after taking a checkpoint of the original tip.
+const CHECKPOINTED_STOPPING_TYPES = new Set(["merge", "pull", "rebase", "interactive-rebase", "cherry-pick", "revert"]);
+const TWO_DAYS_MS = 172_800_000;
+
+export interface CoreClientOptions {
+  log?: Pick<Console, "warn" | "error">;
+  // Where window events are announced and launch marks are written (the page, in the product).
+  page?: { dispatchEvent(event: Event): boolean } | undefined;
+  root?: { dataset: DOMStringMap } | undefined;
+  performance?: { mark(name: string): unknown } | undefined;
+  now?: () => Date;
+}
+
+type Listener = (payload: unknown) => void;
+type Values = Record<string, unknown>;
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+const failureOf = (reason: unknown) => (reason instanceof Error ? reason : new Error(describeError(reason).display));
+
+export class CoreClient {
+  private readonly listeners = new Map<string, Set<Listener>>();
+  private readonly handles: Unlisten[] = [];
+  private readonly live = new Set<string>();
+  private readonly failures = new Map<string, Error>();
+  private readonly pending = new Map<string, Promise<void>>();
+  private readonly log: Pick<Console, "warn" | "error">;
+  private readonly options: CoreClientOptions;
+  private disposed = false;
+
+  constructor(private readonly bridge: Bridge, options: CoreClientOptions = {}) {
+    this.options = options;
+    this.log = options.log ?? console;
+    for (const event of [...CORE_EVENTS, ...OTHER_EVENTS]) this.subscribeToShell(event);
+  }
+
+  private subscribeToShell(event: string) {
+    const index = this.handles.push(() => {}) - 1;
+    const subscription = this.bridge
+      .listen(event, (message) => this.emit(event, message.payload))
+      .then(
+        (handle) => {
+          // Confirmed after dispose: end it at once rather than leak it.
+          if (this.disposed) return this.bridge.unlisten(handle);
+          this.handles[index] = () => this.bridge.unlisten(handle);
+          if (!this.failures.has(event)) this.live.add(event);
+        },
+        (reason: unknown) => {
+          this.failures.set(event, failureOf(reason));
+          this.log.warn(`[vantorel] unable to subscribe to ${event}:`, describeError(reason).display);
+        },
+      );
+    this.pending.set(event, subscription);
+  }
+
+  dispose() {
+    this.disposed = true;
+    for (const handle of this.handles.splice(0)) handle();
+  }
+
+  subscribe(event: string, handler: Listener): () => void {
+    let set = this.listeners.get(event);
+    if (!set) this.listeners.set(event, (set = new Set()));
+    set.add(handler);
+    return () => set.delete(handler);
+  }
+
+  emit(event: string, payload: unknown) {
+    for (const handler of [...(this.listeners.get(event) ?? [])]) handler(payload);
+  }
+
+  isSubscribed(event: string) {
+    return this.live.has(event);
+  }
+
+  subscriptionFailure(event: string): Error | undefined {
+    return this.failures.get(event);
+  }
+
+  requireSubscription(event: string) {
+    const failure = this.failures.get(event);
+    if (failure) {
+      throw new Error(`Vantorel cannot receive "${event}" events from the core, so this operation would never report its result. ${failure.message}`);
+    }
+  }
+
+  async ready(): Promise<void> {
+    for (let attempt = 0; ; attempt += 1) {
+      try {
+        await this.call("ready");
+        break;
+      } catch (error) {
+        if (attempt >= READY_RETRY_WAITS_MS.length) {
+          this.log.error("[vantorel] core readiness probe failed after bounded bridge retries:", describeError(error).display);
+          throw error;
+        }
+        await sleep(READY_RETRY_WAITS_MS[attempt]);
+      }
+    }
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const window = new Promise<void>((resolve) => { timer = setTimeout(resolve, SUBSCRIPTION_WINDOW_MS); });
+    await Promise.race([Promise.all(CORE_EVENTS.map((event) => this.pending.get(event))), window]);
+    clearTimeout(timer);
+    for (const event of CORE_EVENTS) {
+      if (!this.live.has(event) && !this.failures.has(event)) {
+        this.failures.set(event, new Error(`the "${event}" subscription did not register within ${SUBSCRIPTION_WINDOW_MS}ms`));
+      }
+    }
+  }
+
+  async finishLaunch(): Promise<number> {
+    const ms = await this.call<number>("finishLaunch");
+    const root = this.options.root ?? (typeof document === "undefined" ? undefined : document.documentElement);
+    if (root) root.dataset.launchReadyMs = String(ms);
+    const perf = this.options.performance ?? (typeof performance === "undefined" ? undefined : performance);
+    perf?.mark(MAIN_VISIBLE_MARK);
+    return ms;
+  }
+
+  // Every command goes through here, its arguments made from the table.
+  call<T = unknown>(operation: Operation, values?: Values): Promise<T> {
+    const row = COMMANDS[operation];
+    return this.bridge.invoke<T>(row.command, commandArguments(row, values));
+  }
+
+  async invokeCloudCommand<T = unknown>(operation: ShareOperation, values?: Values): Promise<T> {
+    const row = SHARE_COMMANDS[operation];
+    try {
+      return await this.bridge.invoke<T>(row.command, commandArguments(row, values));
+    } catch (error) {
+      if (describeError(error).code === "VNT-CLOUD-0401") this.announceCloudAccountActivity();
+      throw error;
+    }
+  }
+
+  announceCloudAccountActivity() {
+    const page = this.options.page ?? (typeof window === "undefined" ? undefined : window);
+    page?.dispatchEvent(new Event(CLOUD_ACCOUNT_ACTIVITY));
+  }
+
+  private async announcingAfter<T>(work: Promise<T>): Promise<T> {
+    try {
+      return await work;
+    } finally {
+      this.announceCloudAccountActivity();
+    }
+  }
+
+  // Shell operations.
+  getAppVersion = () => this.bridge.invoke<string>("plugin:app|version");
+  startWindowDrag = () => this.bridge.invoke<void>("plugin:window|start_dragging");
+  toggleWindowMaximize = () => this.bridge.invoke<void>("plugin:window|toggle_maximize");
+  pickDirectory = async (title: string): Promise<FolderPick> => {
+    try {
+      const path = await this.bridge.invoke<string | null>("plugin:dialog|open", { options: { directory: true, multiple: false, title } });
+      return typeof path === "string" && path !== "" ? { kind: "picked", path } : { kind: "cancelled" };
+    } catch (error) {
+      return { kind: "failed", reason: describeError(error).display };
+    }
+  };
+
+  openExternalLink = (target: string) => this.call("openExternalLink", { target });
+  openPermissionSettings = (target: "files-and-folders" | "keychain") => this.call("openPermissionSettings", { target });
+  getUpdateStatus = () => this.call("getUpdateStatus");
+  checkForUpdate = () => this.call("checkForUpdate");
+  installUpdate = () => this.call("installUpdate");
+
+  // Catalogue and repositories.
+  listRepositories = () => this.call<Repository[]>("listRepositories");
+  removeRepositoryFromCatalogue = (repoId: string) => this.call("removeRepositoryFromCatalogue", { repoId });
+  addRepositoryByPath = async (path: string): Promise<Repository> => {
+    const added = await this.call<Repository>("addRepositoryByPath", { path });
+    // The new catalogue entry stays even when it cannot be opened now.
+    await this.call("openRepository", { repoId: added.id }).catch(() => undefined);
+    return added;
+  };
+  openSubmoduleRepository = (parentRepoId: string, path: string) => this.call<Repository>("openSubmoduleRepository", { parentRepoId, path });
+  openRepository = (repoId: string) => this.call("openRepository", { repoId });
+  setRepositoryMonitoring = (repoId: string, enabled: boolean) => this.call("setRepositoryMonitoring", { repoId, enabled });
+  getEnvironment = () => this.call("getEnvironment");
+  getStatus = (repoId: string) => this.call<RepositoryStatus>("getStatus", { repoId });
+  getLfsStatus = (repoId: string) => this.call("getLfsStatus", { repoId });
+  getDiff = (repoId: string, fileId: string, staged: boolean, displayOptions?: unknown) => this.call("getDiff", { repoId, fileId, staged, displayOptions });
+  getConflictFile = (repoId: string, path: string) => this.call("getConflictFile", { repoId, path });
+  resolveConflict = (repoId: string, request: unknown) => this.call("resolveConflict", { repoId, request });
+  commit = (repoId: string, request: unknown) => this.call("commit", { repoId, request });
+  getRefs = (repoId: string) => this.call<Reference[]>("getRefs", { repoId });
+  listCommits = (repoId: string, page: { offset?: number; limit?: number } = {}) => this.call("listCommits", { repoId, ...page });
+  startHistorySnapshot = (repoId: string, page: { limit?: number } = {}) => this.call("startHistorySnapshot", { repoId, ...page });
+  getHistorySnapshotPage = (repoId: string, snapshotId: string, page: { offset: number; limit?: number }) => this.call("getHistorySnapshotPage", { repoId, snapshotId, ...page });
+  disposeHistorySnapshot = (repoId: string, snapshotId: string) => this.call("disposeHistorySnapshot", { repoId, snapshotId });
+  listReflog = (repoId: string, page: { limit?: number } = {}) => this.call("listReflog", { repoId, ...page });
+  listFileHistory = (repoId: string, path: string, page: { limit?: number } = {}) => this.call("listFileHistory", { repoId, path, ...page });
+  getCommit = (repoId: string, oid: string) => this.call("getCommit", { repoId, oid });
+  getCommitFileDiff = (repoId: string, oid: string, path: string, displayOptions?: unknown) => this.call("getCommitFileDiff", { repoId, oid, path, displayOptions });
+  getFileBlame = (repoId: string, path: string, at: { revision?: string | null; range?: { startLine: number; endLine: number } | null } = {}) =>
+    this.call("getFileBlame", { repoId, path, revision: at.revision, startLine: at.range?.startLine, endLine: at.range?.endLine });
+  compareRefs = (repoId: string, baseRef: string, headRef: string) => this.call("compareRefs", { repoId, baseRef, headRef });
+  getComparisonDiff = (repoId: string, baseRef: string, headRef: string, path: string, displayOptions?: unknown) => this.call("getComparisonDiff", { repoId, baseRef, headRef, path, displayOptions });
+  fetchRepository = async (repoId: string): Promise<void> => { await this.call("fetchRepository", { repoId }); };
+  testRemoteAccess = (repoId: string, remote: string) => this.call("testRemoteAccess", { repoId, remote });
+
+  // Operations and recovery.
+  planOperation = (request: unknown) => this.call("planOperation", { request });
+  simulateOperation = (operationId: string) => this.call("simulateOperation", { operationId });
+  executeOperation = (request: unknown) => this.call<OperationRecord>("executeOperation", { request });
+  executeDirectOperation = ({ repositoryId, type, intent, parameters, requestId }: DirectOperationRequest) =>
+    this.call<OperationRecord>("executeDirectOperation", { request: { requestId, repositoryId, type, intent, parameters } });
+  cancelOperation = (operationId: string) => this.call("cancelOperation", { operationId });
+  listOperations = (repoId?: string | null, page: { limit?: number | null; offset?: number } = {}) => this.call<OperationRecord[]>("listOperations", { repoId, ...page });
+  getOperation = (operationId: string) => this.call<OperationRecord>("getOperation", { operationId });
+  restore = (request: RestoreRequest) =>
+    this.call<RestoreResult>(request.flightEventId ? "restoreFlightEvent" : "restoreOperation", { request });
+  undoLastOperation = async (repoId: string): Promise<RestoreResult | null> => {
+    const operations = await this.listOperations(repoId);
+    const undoable = operations.find((op) => op.rollbackPlan?.available && op.rollbackPlan.checkpointId &&
+      (op.status === "succeeded" || op.status === "partially-succeeded"));
+    if (!undoable) return null;
+    return this.call<RestoreResult>("restoreOperation", { request: {
+      repositoryId: repoId, checkpointId: undoable.rollbackPlan!.checkpointId, domains: ["complete"] } });
+  };
+  listCapsules = (repoId: string) => this.call<Capsule[]>("listCapsules", { repoId });
+  listCheckpoints = (repoId: string) => this.call("listCheckpoints", { repoId });
+  createCapsule = (repoId: string, type: string, label: string) => this.call<Capsule>("createCapsule", { repoId, type, label });
+  setCapsulePinned = (repoId: string, capsuleId: string, pinned: boolean) => this.call("setCapsulePinned", { repoId, capsuleId, pinned });
+  listFlightEvents = (repoId: string, limit?: number) => this.call("listFlightEvents", { repoId, limit });
+  getFlightRecorderState = (repoId: string) => this.call("getFlightRecorderState", { repoId });
+
+  // Settings and health.
+  getSettings = () => this.call("getSettings");
+  writeSettings = async (patch: unknown): Promise<void> => { await this.call("writeSettings", { patch }); };
+  setUiScale = async (percent: number): Promise<void> => { await this.call("setUiScale", { percent }); };
+  getLastHealth = (repoId: string) => this.call<HealthReport | null>("getLastHealth", { repoId });
+  getHealth = (repoId: string) => this.call<HealthReport>("getHealth", { repoId });
+  runScan = (repoId: string) => this.call<HealthReport>("runScan", { repoId });
+  listFindings = (repoId: string) => this.call("listFindings", { repoId });
+  getRepairRecipe = (recipeId: string) => this.call("getRepairRecipe", { recipeId });
+  getRepairRecipeForRepository = (repoId: string, recipeId: string) => this.call("getRepairRecipeForRepository", { repoId, recipeId });
+  runRepair = (repoId: string, findingGroupId: string, recipeId: string) => this.call("runRepair", { repoId, findingGroupId, recipeId });
+  listRepairRuns = (repoId: string) => this.call("listRepairRuns", { repoId });
+  listMaintenanceFindings = (repoId: string) => this.call("listMaintenanceFindings", { repoId });
+  runMaintenance = (repoId: string, findingId: string) => this.call<OperationRecord>("runMaintenance", { repoId, findingId });
+  exportDoctorReport = (repoId: string, kind: string, options: { redactPaths?: boolean } = {}) => this.call("exportDoctorReport", { repoId, kind, ...options });
+  generateSupportBundle = (options: { redactPaths?: boolean } = {}) => this.call("generateSupportBundle", { ...options });
+
+  // Providers.
+  listProviderAccounts = () => this.call("listProviderAccounts");
+  listProviderConnections = () => this.call("listProviderConnections");
+  connectProviderWithToken = (request: unknown) => this.call("connectProviderWithToken", { request });
+  testProviderConnection = (connectionId: string) => this.call("testProviderConnection", { connectionId });
+  discoverProviderRepositories = (connectionId: string, cursor?: string | null, limit?: number | null) => this.call("discoverProviderRepositories", { connectionId, cursor, limit });
+  listRepositoryProviderLinks = (repoId: string) => this.call("listRepositoryProviderLinks", { repoId });
+  linkRepositoryProvider = (request: unknown) => this.call("linkRepositoryProvider", { request });
+  unlinkRepositoryProvider = (repoId: string, remoteName: string) => this.call("unlinkRepositoryProvider", { repoId, remoteName });
+  listPullRequests = (repoId: string) => this.call("listPullRequests", { repoId });
+  listPrComments = (repoId: string, number: number) => this.call("listPrComments", { repoId, number });
+  openProviderResource = (repoId: string, url: string) => this.call("openProviderResource", { repoId, url });
+  startProviderConnect = (kind: string, baseUrl?: string | null, replacingAccountId?: string | null) => this.call("startProviderConnect", { kind, baseUrl, replacingAccountId });
+  pollProviderConnect = (stateId: string) => this.call("pollProviderConnect", { stateId });
+  startProviderBrowserConnect = (kind: string) => this.call("startProviderBrowserConnect", { kind });
+  startProviderAppInstall = () => this.call("startProviderAppInstall");
+  openProviderBrowserConnect = (stateId: string) => this.call("openProviderBrowserConnect", { stateId });
+  pollProviderBrowserConnect = (stateId: string) => this.call("pollProviderBrowserConnect", { stateId });
+  disconnectProvider = (accountId: string) => this.call("disconnectProvider", { accountId });
+
+  // Assistant and AI.
+  listIntents = () => this.call("listIntents");
+  resolveIntent = (repoId: string, text: string) => this.call("resolveIntent", { repoId, text });
+  proposeCommitGroups = (repoId: string) => this.call("proposeCommitGroups", { repoId });
+  loadSavedCommitExplanation = (repoId: string, oid: string) => this.call("loadSavedCommitExplanation", { repoId, oid });
+  explainCommit = (repoId: string, oid: string, forceRegenerate: boolean) => this.call("explainCommit", { repoId, oid, forceRegenerate });
+  listAiProviders = () => this.call("listAiProviders");
+  listAiFeatureConsents = () => this.call("listAiFeatureConsents");
+  setAiFeatureConsent = async (consent: { feature: string; provider: string; dataClass: string; enabled: boolean; requiresPreview: boolean }): Promise<void> => {
+    await this.call("setAiFeatureConsent", consent);
+  };
+  listLostWork = (repoId: string, options: { deep?: boolean } = {}) => this.call("listLostWork", { repoId, ...options });
+  listPolicies = async (): Promise<Policy[]> => {
+    const answer = await this.call<unknown>("listPolicies");
+    return Array.isArray(answer) ? (answer as Policy[]) : [];
+  };
+
+  // The desktop's own programs.
+  revealRepository = (repoId: string) => this.call("revealRepository", { repoId });
+  openRepositoryInTerminal = (repoId: string) => this.call("openRepositoryInTerminal", { repoId });
+  openRepositoryInEditor = (repoId: string) => this.call("openRepositoryInEditor", { repoId });
+  getRepositoryFileLocation = (repoId: string, path: string) => this.call<{ name: string; absolutePath: string }>("getRepositoryFileLocation", { repoId, path });
+  openRepositoryFile = (repoId: string, path: string) => this.call("openRepositoryFile", { repoId, path });
+  revealRepositoryFile = (repoId: string, path: string) => this.call("revealRepositoryFile", { repoId, path });
+  openRepositoryFileInEditor = (repoId: string, path: string) => this.call("openRepositoryFileInEditor", { repoId, path });
+
+  // Provisioning: the job reports only through its events, so they must be arriving.
+  cloneRepository = async (request: unknown) => {
+    this.requireSubscription("provisioning-progress");
+    return this.call<string>("cloneRepository", { request });
+  };
+  createRepository = (request: unknown) => this.call<Repository>("createRepository", { request });
+  discoverRepositories = async (request: unknown) => {
+    this.requireSubscription("provisioning-progress");
+    return this.call<string>("discoverRepositories", { request });
+  };
+  cancelProvisioning = (jobId: string) => this.call<boolean>("cancelProvisioning", { jobId });
+
+  // Cloud account.
+  getCloudStatus = () => this.call("getCloudStatus");
+  deviceName = () => this.call<string>("deviceName");
+  startDeviceSignIn = (attemptId: string, deviceName: string) => this.call("startDeviceSignIn", { attemptId, deviceName });
+  pollDeviceSignIn = (attemptId: string, deviceCode: string, deviceName: string) => this.call("pollDeviceSignIn", { attemptId, deviceCode, deviceName });
+  cancelDeviceSignIn = (attemptId: string) => this.call("cancelDeviceSignIn", { attemptId });
+  openDeviceSignInBrowser = () => this.call("openDeviceSignInBrowser");
+  signOutOfCloud = () => this.announcingAfter(this.call("signOutOfCloud"));
+  getProductAccount = () => this.call("getProductAccount");
+  getAccountOverview = async () => (await this.call<unknown>("getAccountOverview")) ?? null;
+  updateProductAccountProfile = ({ displayName }: { displayName: string }) =>
+    this.announcingAfter(this.call("updateProductAccountProfile", { displayName }));
+
+  // Identities.
+  getIdentitySnapshot = () => this.call<IdentitySnapshot>("getIdentitySnapshot");
+  listIdentityProfiles = async () => (await this.getIdentitySnapshot()).profiles;
+  listCredentials = async () => (await this.getIdentitySnapshot()).credentials;
+  listSigningIdentities = async () => (await this.getIdentitySnapshot()).signing;
+  getGitAuthorIdentity = (repoId: string) => this.call("getGitAuthorIdentity", { repoId });
+  setGitAuthorIdentity = (repoId: string, update: unknown) => this.call("setGitAuthorIdentity", { repoId, update });
+  getGitAuthenticationDiagnostics = (repoId?: string | null) => this.call("getGitAuthenticationDiagnostics", { repoId });
+
+  // Commands the back end does not have: the shell rejects them like any failure.
+  getTelemetryQueue = () => this.call("getTelemetryQueue");
+  setTelemetryEnabled = (enabled: boolean) => this.call("setTelemetryEnabled", { enabled });
+  clearTelemetryQueue = async () => (await this.call<{ cleared: unknown }>("clearTelemetryQueue")).cleared;
+  listChangeSets = () => this.call("listChangeSets");
+  listAgentSessions = (repoId?: string | null) => this.call("listAgentSessions", { repoId });
+  startAgentSession = (request: unknown) => this.call("startAgentSession", { request });
+
+  // Sharing: every command through the cloud wrapper.
+  listShareOrganizations = () => this.invokeCloudCommand("listShareOrganizations");
+  createShareOrganization = (request: unknown) => this.invokeCloudCommand("createShareOrganization", { request });
+  getShareOrganization = (orgId: string) => this.invokeCloudCommand("getShareOrganization", { orgId });
+  listShares = (accountId: string, orgId: string, repoId: string) => this.invokeCloudCommand("listShares", { accountId, orgId, repoId });
+  getShare = (orgId: string, shareId: string) => this.invokeCloudCommand("getShare", { orgId, shareId });
+  getShareOperation = (orgId: string, shareId: string, operationId: string) => this.invokeCloudCommand("getShareOperation", { orgId, shareId, operationId });
+  startShareSourceAuthority = (request: unknown) => this.invokeCloudCommand("startShareSourceAuthority", { request });
+  getShareSourceAuthorityStatus = (orgId: string, attemptId: string) => this.invokeCloudCommand("getShareSourceAuthorityStatus", { orgId, attemptId });
+  previewShareCreation = (request: unknown) => this.invokeCloudCommand("previewShareCreation", { request });
+  createShare = (request: unknown) => this.invokeCloudCommand("createShare", { request });
+  previewShareRules = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareRules", { orgId, shareId, request });
+  updateShareRules = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("updateShareRules", { orgId, shareId, request });
+  previewShareSettings = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareSettings", { orgId, shareId, request });
+  updateShareSettings = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("updateShareSettings", { orgId, shareId, request });
+  previewShareGrantAdd = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareGrantAdd", { orgId, shareId, request });
+  addShareGrant = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("addShareGrant", { orgId, shareId, request });
+  previewShareGrantUpdate = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareGrantUpdate", { orgId, shareId, request });
+  updateShareGrant = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("updateShareGrant", { orgId, shareId, request });
+  previewRevokeShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewRevokeShare", { orgId, shareId, request });
+  revokeShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("revokeShare", { orgId, shareId, request });
+  previewDeleteShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewDeleteShare", { orgId, shareId, request });
+  deleteShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("deleteShare", { orgId, shareId, request });
+  previewShareSync = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareSync", { orgId, shareId, request });
+  shareSyncNow = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("shareSyncNow", { orgId, shareId, request });
+  previewShareDeliveryRetry = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareDeliveryRetry", { orgId, shareId, request });
+  shareRetryDelivery = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("shareRetryDelivery", { orgId, shareId, request });
+  previewShareBranchAdd = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareBranchAdd", { orgId, shareId, request });
+  addShareBranch = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("addShareBranch", { orgId, shareId, request });
+  previewShareFindingAcknowledgement = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareFindingAcknowledgement", { orgId, shareId, request });
+  acknowledgeShareFinding = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("acknowledgeShareFinding", { orgId, shareId, request });
+  previewShareBranchRemove = (orgId: string, shareId: string, branchId: string, request: unknown) => this.invokeCloudCommand("previewShareBranchRemove", { orgId, shareId, branchId, request });
+  removeShareBranch = (orgId: string, shareId: string, branchId: string, request: unknown) => this.invokeCloudCommand("removeShareBranch", { orgId, shareId, branchId, request });
+  previewShareInvitationResend = (orgId: string, shareId: string, grantId: string, request: unknown) => this.invokeCloudCommand("previewShareInvitationResend", { orgId, shareId, grantId, request });
+  resendShareInvitation = (orgId: string, shareId: string, grantId: string, request: unknown) => this.invokeCloudCommand("resendShareInvitation", { orgId, shareId, grantId, request });
+  previewShareInvitationAcceptance = (request: unknown) => this.invokeCloudCommand("previewShareInvitationAcceptance", { request });
+  acceptShareInvitation = (request: unknown) => this.invokeCloudCommand("acceptShareInvitation", { request });
+  listReceivedShares = () => this.invokeCloudCommand("listReceivedShares");
+  previewReceivedShareTokenMint = (grantId: string, request: unknown) => this.invokeCloudCommand("previewReceivedShareTokenMint", { grantId, request });
+  mintReceivedShareToken = (grantId: string, request: unknown) => this.invokeCloudCommand("mintReceivedShareToken", { grantId, request });
+  previewReceivedShareTokenRevoke = (grantId: string, tokenId: string, request: unknown) => this.invokeCloudCommand("previewReceivedShareTokenRevoke", { grantId, tokenId, request });
+  revokeReceivedShareToken = (grantId: string, tokenId: string, request: unknown) => this.invokeCloudCommand("revokeReceivedShareToken", { grantId, tokenId, request });
+  shareAuditPage = (orgId: string, shareId: string, cursor?: string | null) => this.invokeCloudCommand("shareAuditPage", { orgId, shareId, cursor });
+  getShareSourceReviewSnapshot = (orgId: string, repoId: string, remoteName: string, sourceBranch: string) => this.invokeCloudCommand("getShareSourceReviewSnapshot", { orgId, repoId, remoteName, sourceBranch });
+  reviewShareSource = (orgId: string, request: unknown) => this.invokeCloudCommand("reviewShareSource", { orgId, request });
+  shareTreeChildren = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("shareTreeChildren", { orgId, repoId, request });
+  shareTreeSearch = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("shareTreeSearch", { orgId, repoId, request });
+  sharePreviewManifest = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("sharePreviewManifest", { orgId, repoId, request });
+  cancelShareTreeRequest = (requestId: string) => this.invokeCloudCommand("cancelShareTreeRequest", { requestId });
+  cancelShareSourceAuthority = (orgId: string, attemptId: string, requestId: string) =>
+    this.invokeCloudCommand("cancelShareSourceAuthority", { orgId, attemptId, request: { requestId } });
+
+  // Answered without a command.
+  listWorkspaces = async (): Promise<Workspace[]> => {
+    const repositories = await this.listRepositories();
+    if (repositories.length === 0) return [];
+    return [{ id: "ws-local", name: "Local", color: "#EB825F", repositoryIds: repositories.map((r) => r.id),
+      isDefault: true, sharedWithTeam: false }];
+  };
+  listNotifications = async (): Promise<unknown[]> => [];
+
+  listAttentionItems = async (): Promise<AttentionItem[]> => {
+    const createdAt = (this.options.now?.() ?? new Date()).toISOString();
+    const quietly = <T>(read: Promise<T>) => read.catch(() => undefined);
+    const items: AttentionItem[] = [];
+    const repositories = (await quietly(this.listRepositories())) ?? [];
+    for (const repository of repositories) {
+      const id = repository.id;
+      const name = repository.displayName;
+      const status = await quietly(this.getStatus(id));
+      const inProgress = status?.inProgress;
+      if (inProgress) {
+        const step = inProgress.step ? `: step ${inProgress.step.current} of ${inProgress.step.total}` : "";
+        const n = inProgress.conflictedPaths?.length ?? 0;
+        const checkpointed = await this.newestOperationKeptTip(id);
+        items.push({ id: `at-inprogress-${id}`, kind: inProgress.kind === "merge" || inProgress.kind === "rebase" ? "conflict" : "interrupted-operation",
+          repositoryId: id, title: `${name}: ${inProgress.kind} in progress${step}`,
+          description: `${n} conflicted files.${checkpointed ? " The original tip is preserved in a checkpoint." : ""}`,
+          severity: "urgent", actionLabel: "Resolve conflicts", createdAt });
+      } else if (status) {
+        const n = status.staged.length + status.unstaged.length + status.untracked.length + status.conflicted.length;
+        if (n > 0) {
+          items.push({ id: `at-dirty-${id}`, kind: "uncommitted-work", repositoryId: id,
+            title: `${n} uncommitted ${n === 1 ? "change" : "changes"} in ${name}`,
+            description: `${status.staged.length} staged, ${status.unstaged.length} modified, ${status.untracked.length} untracked.`,
+            severity: "info", actionLabel: "Resume work", createdAt });
+        }
+      }
+      const health = await quietly(this.getLastHealth(id));
+      if (health && health.status !== "healthy" && health.status !== "unknown") {
+        items.push({ id: `at-health-${id}`, kind: "health-warning", repositoryId: id, title: `${name} is ${health.status}`,
+          description: health.recommendedAction?.description || "Doctor found issues that need attention.",
+          severity: health.criticalFindings > 0 ? "urgent" : "action", actionLabel: "Open Doctor", createdAt });
+      }
+      const now = Date.parse(createdAt);
+      for (const capsule of (await quietly(this.listCapsules(id))) ?? []) {
+        if (capsule.pinned || !capsule.retentionExpiresAt) continue;
+        const ends = Date.parse(capsule.retentionExpiresAt);
+        if (!(ends - now < TWO_DAYS_MS)) continue;
+        items.push({ id: `at-cap-${capsule.id}`, kind: "recovery-expiring", repositoryId: id,
+          title: `Recovery checkpoint expires soon in ${name}`,
+          description: `"${capsule.label}" is removed the next time Vantorel starts. Pin it there to keep it.`,
+          severity: "info", actionLabel: "Open capsules", createdAt });
+      }
+    }
+    const rank: Record<AttentionSeverity, number> = { urgent: 0, action: 1, info: 2 };
+    return items.map((item, at) => ({ item, at }))
+      .sort((a, b) => rank[a.item.severity] - rank[b.item.severity] || a.at - b.at)
+      .map(({ item }) => item);
+  };
+
+  // Only an operation of ours that stops part-way after checkpointing keeps the original tip;
+  // one started in a terminal has no checkpoint.
+  private async newestOperationKeptTip(repoId: string): Promise<boolean> {
+    const newest = (await this.listOperations(repoId, { limit: 1 }).catch(() => []))[0];
+    return !!newest && CHECKPOINTED_STOPPING_TYPES.has(newest.type) && !!newest.rollbackPlan?.checkpointId;
+  }
+}

@@ -1,0 +1,213 @@
+// Which command each client operation invokes and under which argument keys. A key given as
+// [key, value] sends that value when the caller leaves the argument out; [key, value, "always"]
+// sends it whatever the caller gives. The client builds every argument object from this table.
+
+export type ArgumentKey =
+  | string
+  | readonly [key: string, fallback: unknown]
+  | readonly [key: string, value: unknown, mode: "always"];
+
+export interface CommandRow {
+  readonly command: string;
+  readonly keys: readonly ArgumentKey[];
+}
+
+const row = (command: string, ...keys: ArgumentKey[]): CommandRow => ({ command, keys });
+
+export const COMMANDS = {
+  ready: row("core_ping"),
+  finishLaunch: row("launch_ready"),
+  openExternalLink: row("external_link_open", "target"),
+  openPermissionSettings: row("permission_settings_open", "target"),
+  getUpdateStatus: row("update_status"),
+  checkForUpdate: row("update_check"),
+  installUpdate: row("update_install"),
+  listRepositories: row("catalogue_list"),
+  removeRepositoryFromCatalogue: row("catalogue_remove", "repoId"),
+  addRepositoryByPath: row("catalogue_add", "path"),
+  openSubmoduleRepository: row("catalogue_open_submodule", "parentRepoId", "path"),
+  openRepository: row("repository_open", "repoId"),
+  setRepositoryMonitoring: row("watch_set", "repoId", "enabled"),
+  getEnvironment: row("environment_get"),
+  getStatus: row("repository_status", "repoId"),
+  getLfsStatus: row("lfs_status", "repoId"),
+  getDiff: row("repository_diff", "repoId", "fileId", "staged", ["displayOptions", null]),
+  getConflictFile: row("repository_conflict_file", "repoId", "path"),
+  resolveConflict: row("repository_resolve_conflict", "repoId", "request"),
+  commit: row("repository_commit", "repoId", "request"),
+  getRefs: row("repository_refs", "repoId"),
+  listCommits: row("repository_log", "repoId", ["offset", 0], ["limit", 0]),
+  startHistorySnapshot: row("repository_history_snapshot_start", "repoId", ["limit", 0]),
+  getHistorySnapshotPage: row("repository_history_snapshot_page", "repoId", "snapshotId", "offset", ["limit", 200]),
+  disposeHistorySnapshot: row("repository_history_snapshot_dispose", "repoId", "snapshotId"),
+  listReflog: row("repository_reflog", "repoId", ["limit", 500]),
+  listFileHistory: row("repository_file_history", "repoId", "path", ["limit", 1000]),
+  getCommit: row("repository_show", "repoId", "oid"),
+  getCommitFileDiff: row("repository_commit_file_diff", "repoId", "oid", "path", ["displayOptions", null]),
+  getFileBlame: row("history_blame", "repoId", "path", ["revision", null], ["startLine", null], ["endLine", null]),
+  compareRefs: row("repository_compare", "repoId", "baseRef", "headRef"),
+  getComparisonDiff: row("repository_compare_diff", "repoId", "baseRef", "headRef", "path", ["displayOptions", null]),
+  fetchRepository: row("repository_fetch", "repoId"),
+  testRemoteAccess: row("repository_test_remote", "repoId", "remote"),
+  planOperation: row("operation_plan", "request"),
+  simulateOperation: row("operation_simulate", "operationId"),
+  executeOperation: row("operation_execute", "request"),
+  executeDirectOperation: row("operation_execute_direct", "request"),
+  cancelOperation: row("operation_cancel", "operationId"),
+  listOperations: row("operation_list", ["repoId", null], ["limit", null], ["offset", 0]),
+  getOperation: row("operation_get", "operationId"),
+  restoreFlightEvent: row("flight_restore", "request"),
+  restoreOperation: row("operation_restore", "request"),
+  listCapsules: row("capsule_list", "repoId"),
+  listCheckpoints: row("checkpoint_list", "repoId"),
+  createCapsule: row("capsule_create", "repoId", "type", "label"),
+  setCapsulePinned: row("capsule_set_pinned", "repoId", "capsuleId", "pinned"),
+  listFlightEvents: row("flight_list", "repoId", ["limit", 200]),
+  getFlightRecorderState: row("flight_recorder_state", "repoId"),
+  getSettings: row("settings_get"),
+  writeSettings: row("settings_write", "patch"),
+  setUiScale: row("ui_set_zoom", "percent"),
+  getLastHealth: row("health_last", "repoId"),
+  getHealth: row("health_get", "repoId"),
+  runScan: row("doctor_scan", "repoId", ["deep", true, "always"]),
+  listFindings: row("doctor_findings", "repoId"),
+  getRepairRecipe: row("repair_recipe", "recipeId"),
+  getRepairRecipeForRepository: row("repair_recipe", "repoId", "recipeId"),
+  runRepair: row("repair_run", "repoId", "findingGroupId", "recipeId"),
+  listRepairRuns: row("repair_runs_list", "repoId"),
+  listMaintenanceFindings: row("maintenance_list", "repoId"),
+  runMaintenance: row("maintenance_run", "repoId", "findingId"),
+  exportDoctorReport: row("doctor_export", "repoId", "kind", ["redactPaths", false]),
+  generateSupportBundle: row("support_bundle_generate", ["redactPaths", false]),
+  listProviderAccounts: row("provider_accounts_list"),
+  listProviderConnections: row("provider_connections_list"),
+  connectProviderWithToken: row("provider_connect_token", "request"),
+  testProviderConnection: row("provider_connection_test", "connectionId"),
+  discoverProviderRepositories: row("provider_repositories_discover", "connectionId", ["cursor", null], ["limit", null]),
+  listRepositoryProviderLinks: row("provider_repository_links", "repoId"),
+  linkRepositoryProvider: row("provider_repository_link", "request"),
+  unlinkRepositoryProvider: row("provider_repository_unlink", "repoId", "remoteName"),
+  listPullRequests: row("provider_prs", "repoId"),
+  listPrComments: row("provider_pr_comments", "repoId", "number"),
+  openProviderResource: row("provider_resource_open", "repoId", "url"),
+  startProviderConnect: row("provider_connect_start", "kind", ["baseUrl", null], ["replacingAccountId", null]),
+  pollProviderConnect: row("provider_connect_poll", "stateId"),
+  startProviderBrowserConnect: row("provider_browser_connect_start", "kind"),
+  startProviderAppInstall: row("provider_app_install_start"),
+  openProviderBrowserConnect: row("provider_browser_connect_open", "stateId"),
+  pollProviderBrowserConnect: row("provider_browser_connect_poll", "stateId"),
+  disconnectProvider: row("provider_disconnect", "accountId"),
+  listIntents: row("intent_list"),
+  resolveIntent: row("intent_resolve", "repoId", "text"),
+  proposeCommitGroups: row("composer_propose", "repoId"),
+  loadSavedCommitExplanation: row("ai_load_saved_commit_report", "repoId", "oid"),
+  explainCommit: row("ai_explain_commit", "repoId", "oid", "forceRegenerate", ["provider", null, "always"]),
+  listAiProviders: row("ai_providers_list"),
+  listAiFeatureConsents: row("ai_feature_consent_list"),
+  setAiFeatureConsent: row("ai_feature_consent_set", "feature", "provider", "dataClass", "enabled", "requiresPreview"),
+  listLostWork: row("lostwork_list", "repoId", ["deep", false]),
+  listPolicies: row("policy_list"),
+  revealRepository: row("util_reveal", "repoId"),
+  openRepositoryInTerminal: row("util_open_terminal", "repoId"),
+  openRepositoryInEditor: row("util_open_editor", "repoId"),
+  getRepositoryFileLocation: row("util_file_location", "repoId", "path"),
+  openRepositoryFile: row("util_open_file", "repoId", "path"),
+  revealRepositoryFile: row("util_reveal_file", "repoId", "path"),
+  openRepositoryFileInEditor: row("util_open_file_editor", "repoId", "path"),
+  cloneRepository: row("clone_repository_start", "request"),
+  createRepository: row("create_repository", "request"),
+  discoverRepositories: row("discover_repositories_start", "request"),
+  cancelProvisioning: row("provisioning_cancel", "jobId"),
+  getCloudStatus: row("cloud_status"),
+  deviceName: row("cloud_device_name"),
+  startDeviceSignIn: row("cloud_sign_in_start", "attemptId", "deviceName"),
+  pollDeviceSignIn: row("cloud_sign_in_poll", "attemptId", "deviceCode", "deviceName"),
+  cancelDeviceSignIn: row("cloud_sign_in_cancel", "attemptId"),
+  openDeviceSignInBrowser: row("cloud_sign_in_open_browser"),
+  signOutOfCloud: row("cloud_sign_out"),
+  getProductAccount: row("cloud_account"),
+  getAccountOverview: row("cloud_account_overview"),
+  updateProductAccountProfile: row("cloud_account_profile_update", "displayName"),
+  getIdentitySnapshot: row("identity_list"),
+  getGitAuthorIdentity: row("git_author_identity_get", "repoId"),
+  setGitAuthorIdentity: row("git_author_identity_set", "repoId", "update"),
+  getGitAuthenticationDiagnostics: row("git_authentication_diagnostics", ["repoId", null]),
+  getTelemetryQueue: row("telemetry_queue_list"),
+  setTelemetryEnabled: row("telemetry_set_enabled", "enabled"),
+  clearTelemetryQueue: row("telemetry_queue_clear"),
+  listChangeSets: row("change_set_list"),
+  listAgentSessions: row("agent_session_list", ["repoId", null]),
+  startAgentSession: row("agent_session_start", "request"),
+} as const satisfies Record<string, CommandRow>;
+
+// The sharing commands; each goes through the client's cloud wrapper.
+export const SHARE_COMMANDS = {
+  listShareOrganizations: row("share_organizations"),
+  createShareOrganization: row("share_organization_create", "request"),
+  getShareOrganization: row("share_organization_get", "orgId"),
+  listShares: row("share_list", "accountId", "orgId", "repoId"),
+  getShare: row("share_get", "orgId", "shareId"),
+  getShareOperation: row("share_get_operation", "orgId", "shareId", "operationId"),
+  startShareSourceAuthority: row("share_source_authority_start", "request"),
+  getShareSourceAuthorityStatus: row("share_source_authority_status", "orgId", "attemptId"),
+  cancelShareSourceAuthority: row("share_source_authority_cancel", "orgId", "attemptId", "request"),
+  previewShareCreation: row("share_preview_create", "request"),
+  createShare: row("share_create", "request"),
+  previewShareRules: row("share_preview_rules", "orgId", "shareId", "request"),
+  updateShareRules: row("share_update_rules", "orgId", "shareId", "request"),
+  previewShareSettings: row("share_preview_settings", "orgId", "shareId", "request"),
+  updateShareSettings: row("share_update_settings", "orgId", "shareId", "request"),
+  previewShareGrantAdd: row("share_preview_grant_add", "orgId", "shareId", "request"),
+  addShareGrant: row("share_grant_add", "orgId", "shareId", "request"),
+  previewShareGrantUpdate: row("share_preview_grant_update", "orgId", "shareId", "request"),
+  updateShareGrant: row("share_grant_update", "orgId", "shareId", "request"),
+  previewRevokeShare: row("share_preview_revoke", "orgId", "shareId", "request"),
+  revokeShare: row("share_revoke", "orgId", "shareId", "request"),
+  previewDeleteShare: row("share_preview_delete", "orgId", "shareId", "request"),
+  deleteShare: row("share_delete", "orgId", "shareId", "request"),
+  previewShareSync: row("share_preview_sync", "orgId", "shareId", "request"),
+  shareSyncNow: row("share_sync_now", "orgId", "shareId", "request"),
+  previewShareDeliveryRetry: row("share_preview_delivery_retry", "orgId", "shareId", "request"),
+  shareRetryDelivery: row("share_delivery_retry", "orgId", "shareId", "request"),
+  previewShareBranchAdd: row("share_preview_branch_add", "orgId", "shareId", "request"),
+  addShareBranch: row("share_branch_add", "orgId", "shareId", "request"),
+  previewShareBranchRemove: row("share_preview_branch_remove", "orgId", "shareId", "branchId", "request"),
+  removeShareBranch: row("share_branch_remove", "orgId", "shareId", "branchId", "request"),
+  previewShareFindingAcknowledgement: row("share_preview_finding_acknowledge", "orgId", "shareId", "request"),
+  acknowledgeShareFinding: row("share_finding_acknowledge", "orgId", "shareId", "request"),
+  previewShareInvitationResend: row("share_preview_invite_resend", "orgId", "shareId", "grantId", "request"),
+  resendShareInvitation: row("share_invite_resend", "orgId", "shareId", "grantId", "request"),
+  previewShareInvitationAcceptance: row("share_preview_invitation_accept", "request"),
+  acceptShareInvitation: row("share_invitation_accept", "request"),
+  listReceivedShares: row("share_received_list"),
+  previewReceivedShareTokenMint: row("share_preview_received_token_mint", "grantId", "request"),
+  mintReceivedShareToken: row("share_received_token_mint", "grantId", "request"),
+  previewReceivedShareTokenRevoke: row("share_preview_received_token_revoke", "grantId", "tokenId", "request"),
+  revokeReceivedShareToken: row("share_received_token_revoke", "grantId", "tokenId", "request"),
+  shareAuditPage: row("share_audit_page", "orgId", "shareId", ["cursor", null]),
+  getShareSourceReviewSnapshot: row("share_source_review_snapshot", "orgId", "repoId", "remoteName", "sourceBranch"),
+  reviewShareSource: row("share_source_review", "orgId", "request"),
+  shareTreeChildren: row("share_tree_children", "orgId", "repoId", "request"),
+  shareTreeSearch: row("share_tree_search", "orgId", "repoId", "request"),
+  sharePreviewManifest: row("share_preview_manifest", "orgId", "repoId", "request"),
+  cancelShareTreeRequest: row("share_tree_cancel", "requestId"),
+} as const satisfies Record<string, CommandRow>;
+
+export type Operation = keyof typeof COMMANDS;
+export type ShareOperation = keyof typeof SHARE_COMMANDS;
+
+// The argument object of a row: each key from the caller's values, or its table value.
+export function commandArguments(row: CommandRow, values: Record<string, unknown> = {}): Record<string, unknown> {
+  const args: Record<string, unknown> = {};
+  for (const key of row.keys) {
+    if (typeof key === "string") {
+      args[key] = values[key];
+    } else if (key.length === 3) {
+      args[key[0]] = key[1];
+    } else {
+      const given = values[key[0]];
+      args[key[0]] = given === undefined ? key[1] : given;
+    }
+  }
+  return args;
+}
