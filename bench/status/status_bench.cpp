@@ -147,7 +147,7 @@ void bare_children(benchmark::State& state, bool modified) {
   const vnt::git::EnvPairs locks = {{"GIT_OPTIONAL_LOCKS", "0"}};
   const vnt::git::EnvPairs snapshot = {{"GIT_INDEX_FILE", copy.string()},
                                        {"GIT_OPTIONAL_LOCKS", "0"}};
-  // The specs are built before timing; a spec that cannot be built ends the benchmark.
+  // The commands are built before timing; one that cannot be built ends the benchmark.
   auto spec = [&](std::vector<std::string> args, const vnt::git::EnvPairs& env) {
     auto built = vnt::git::git_command_spec(t.ctx, args, env);
     if (!built) throw std::runtime_error(built.error().fmt_display());

@@ -1,4 +1,4 @@
-// What every interface spec uses: per test a bridge of its own (temporary HOME and data folder,
+// What every interface scenario uses: per test a bridge of its own (temporary HOME and data folder,
 // the built asset table), the page entered through its cookie with the page shim added before
 // any page script, fixture repositories made with real Git, the folder-picker queue, the
 // numbered event log, commands for setting state, and screenshots.
@@ -59,7 +59,7 @@ export async function openApp(browser, bridge, { path = '/', shim = true, stored
   return { page, context, errors };
 }
 
-// The interface's bridge module bundled for a page: added as an init script it gives specs
+// The interface's bridge module bundled for a page: added as an init script it gives scenarios
 // `window.__vantorelBridge` (CoreClient, shellBridge, describeError, …) over the same shim the
 // product's client uses, without changing what the product serves.
 const UI = fileURLToPath(new URL('../../ui', import.meta.url));
@@ -75,9 +75,9 @@ export async function bridgeModuleScript() {
   return bundled;
 }
 
-// build/e2e-artifacts/<spec>/<name>.png (the folder is given by the test's registration).
-export async function screenshot(page, spec, name) {
-  const folder = join(process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', spec);
+// build/e2e-artifacts/<scenario>/<name>.png (the folder is given by the test's registration).
+export async function screenshot(page, scenario, name) {
+  const folder = join(process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', scenario);
   mkdirSync(folder, { recursive: true });
   await page.screenshot({ path: join(folder, `${name}.png`) });
 }

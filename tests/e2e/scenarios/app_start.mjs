@@ -11,7 +11,7 @@ import {
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
-const SPEC = 'app_start';
+const SCENARIO = 'app_start';
 
 async function withBridge(test) {
   const bridge = await bridgeForTest(bridgeProgram);
@@ -35,7 +35,7 @@ try {
     assert.ok(await page.getByText('it cannot show demonstration repositories in a browser').isVisible());
     assert.equal(await page.evaluate(() => document.documentElement.dataset.launchReadyMs), undefined);
     assert.deepEqual(errors, []);
-    await screenshot(page, SPEC, 'missing-desktop');
+    await screenshot(page, SCENARIO, 'missing-desktop');
     await context.close();
   });
 
@@ -47,7 +47,7 @@ try {
     assert.equal(await page.evaluate(() => performance.getEntriesByName('vantorel-main-visible').length), 1);
     assert.ok(await page.getByText('Starting Vantorel').isVisible());
     assert.deepEqual(errors, []);
-    await screenshot(page, SPEC, 'ready');
+    await screenshot(page, SCENARIO, 'ready');
 
     // The client over the page's shim: ready passes with the core subscriptions live; a command
     // the back end lacks rejects as an ordinary failure with a display text.
