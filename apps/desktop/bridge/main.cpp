@@ -178,7 +178,8 @@ int run(int argc, char** argv) {
   setup.started = started;
   setup.git_candidates = options.git_candidates;
   if (options.resources) setup.resource_folder = std::optional<std::filesystem::path>(*options.resources);
-  setup.program_arguments.assign(argv, argv + argc);
+  // The arguments after the program path: an installed update starts itself with them.
+  setup.program_arguments.assign(argv + 1, argv + argc);
   if (auto bad = options.updates.apply(setup)) {
     std::cerr << "vantorel-bridge: " << *bad << "\n";
     return 2;

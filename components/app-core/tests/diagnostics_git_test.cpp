@@ -112,6 +112,26 @@ TEST_F(AuthDiagnosticsTest, ReportsHelpersByLabelAndEachRemotesHelper) {
   EXPECT_EQ(after->remotes[0].helper_status, HelperStatus::NotConfigured);
 }
 
+TEST_F(AppCoreTest, AFailedRemoteListingIsAnErrorNotARepositoryWithoutRemotes) {
+  TempHome home;
+  // Git itself, except that every "remote" run fails.
+  TempDir bin;
+  const fs::path wrapper = bin / "git";
+  write_file(wrapper,
+             "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = remote ] && exit 128; done\n"
+             "exec /usr/bin/git \"$@\"\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+  GitRepo repo;
+  repo.git({"remote", "add", "origin", "https://example.com/team/app.git"});
+  start(system_git("/usr/bin/git"));
+  auto added = core_->catalogue_add(repo.root().string());
+  ASSERT_EQ(outcome(added), "ok");
+  start(system_git(wrapper));
+
+  auto report = core_->git_authentication_diagnostics(added->id);
+  EXPECT_NE(outcome(report), "ok") << "a failed listing was read as no remotes";
+}
+
 TEST_F(AuthDiagnosticsTest, WithoutRepositoryReadsOnlyTheUsersConfiguration) {
   home_.global_config("[credential]\n\thelper = store\n");
   // Started from inside a repository, that repository's helpers must not pose as the user's.

@@ -257,7 +257,9 @@ Result<AuthenticationDiagnostics> AppCore::git_authentication_diagnostics(
   if (!repository_id) return report;
 
   const bool blocked = repository_helper_configured(entries);
-  for (const RemoteInfo& remote : discovery::open::read_remotes(ctx)) {
+  // A remote listing that failed is an error, not a repository without remotes.
+  VNT_TRY(std::vector<RemoteInfo> remotes, discovery::open::read_remotes_checked(ctx));
+  for (const RemoteInfo& remote : remotes) {
     RemoteAuthDiagnostics item{remote.name, remote.url_redacted, remote.protocol, std::nullopt,
                                HelperStatus::NotConfigured};
     if (remote.protocol == RemoteProtocol::Https) {

@@ -20,6 +20,7 @@ class CatalogueEntryTest : public ::testing::Test {
     SetupOptions options;
     options.app_data_folder = dir_ / "data";
     options.resource_folder = std::optional<std::filesystem::path>();
+    options.updates.start_loop = false;  // no update check from a test
     auto built = setup_app(emitter_, options);
     ASSERT_TRUE(built) << built.error();
     shell_ = std::move(built).value();

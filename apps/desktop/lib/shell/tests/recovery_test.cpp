@@ -29,6 +29,7 @@ class RecoveryDispatchTest : public ::testing::Test {
     options.app_data_folder = dir_ / "data";
     options.resource_folder = std::optional<std::filesystem::path>();
     options.git_candidates = {"/usr/bin/git"};
+    options.updates.start_loop = false;  // no update check from a test
     auto built = setup_app(emitter_, options);
     ASSERT_TRUE(built) << built.error();
     shell_ = std::move(built).value();

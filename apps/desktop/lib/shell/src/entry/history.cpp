@@ -7,14 +7,6 @@
 #include "vantorel/app-core/history_snapshots_json.h"
 
 namespace vnt::shell::entry {
-namespace {
-
-void answer_page(CommandInvocation& call, const Result<core::HistorySnapshotPage>& page) {
-  if (!page) return answer_error(call, page.error());
-  answer_json(call, json::to_json(*page));
-}
-
-}  // namespace
 
 void repository_history_snapshot_start(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
@@ -23,7 +15,7 @@ void repository_history_snapshot_start(const ShellState& state, CommandInvocatio
   if (!repo_id) return;
   auto limit = argument_or_answer<std::uint32_t>(call, "limit");
   if (!limit) return;
-  answer_page(call, core->repository_history_snapshot_start(*repo_id, *limit));
+  answer_result(call, core->repository_history_snapshot_start(*repo_id, *limit));
 }
 
 void repository_history_snapshot_page(const ShellState& state, CommandInvocation& call) {
@@ -37,7 +29,7 @@ void repository_history_snapshot_page(const ShellState& state, CommandInvocation
   if (!offset) return;
   auto limit = argument_or_answer<std::uint32_t>(call, "limit");
   if (!limit) return;
-  answer_page(call,
+  answer_result(call,
               core->repository_history_snapshot_page(*repo_id, *limit, *offset, *snapshot_id));
 }
 

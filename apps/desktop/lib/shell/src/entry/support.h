@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 
@@ -48,6 +49,15 @@ std::optional<T> argument_or_answer(CommandInvocation& call, std::string_view ke
   return std::move(*read);
 }
 
+// Reads one argument into `into`; on a refusal answers the call and gives false.
+template <class T>
+bool read_arg(CommandInvocation& call, std::string_view key, T& into) {
+  auto read = argument_or_answer<T>(call, key);
+  if (!read) return false;
+  into = std::move(*read);
+  return true;
+}
+
 inline void answer_argument_error(CommandInvocation& call, const requests::ArgumentError& error) {
   call.reply.answer(CommandReply::failure(error.to_json()));
 }
@@ -57,5 +67,16 @@ inline void answer_json(CommandInvocation& call, std::string json_text) {
 }
 
 inline void answer_null(CommandInvocation& call) { answer_json(call, "null"); }
+
+// The core's answer: the value in its JSON form (null for none), or the error envelope.
+template <class T>
+void answer_result(CommandInvocation& call, const Result<T>& result) {
+  if (!result) return answer_error(call, result.error());
+  if constexpr (std::is_void_v<T>) {
+    answer_null(call);
+  } else {
+    answer_json(call, json::to_json(*result));
+  }
+}
 
 }  // namespace vnt::shell::entry

@@ -16,31 +16,7 @@
 namespace vnt::shell::entry {
 namespace {
 
-using requests::from_command_arg;
 using requests::from_optional_command_arg;
-
-// The core's answer: the value in its JSON form, or the error envelope.
-template <class T>
-void answer_result(CommandInvocation& call, const Result<T>& result) {
-  if (!result) return answer_error(call, result.error());
-  if constexpr (std::is_void_v<T>) {
-    answer_null(call);
-  } else {
-    answer_json(call, json::to_json(*result));
-  }
-}
-
-// Reads one argument into `into`; on a refusal answers the call and gives false.
-template <class T>
-bool read_arg(CommandInvocation& call, std::string_view key, T& into) {
-  auto read = from_command_arg<T>(call_of(call), key);
-  if (!read) {
-    call.reply.answer(CommandReply::failure(read.error().to_json()));
-    return false;
-  }
-  into = std::move(*read);
-  return true;
-}
 
 bool read_display_options(CommandInvocation& call, std::optional<DiffDisplayOptions>& into) {
   auto read = from_optional_command_arg<DiffDisplayOptions>(call_of(call), "displayOptions");
