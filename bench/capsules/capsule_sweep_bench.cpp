@@ -66,15 +66,16 @@ struct Fixture {
     capsules = (*core)->capsules_folder;
     check(sqlite3_open(db_path.c_str(), &db), db, "open");
     sqlite3_busy_timeout(db, 5000);
-    put_back(true);
+    insert_capsules(/*expired_ones=*/false);
   }
   ~Fixture() {
     sqlite3_close(db);
     fs::remove_all(dir);
   }
 
-  // Inserts the expired capsules again (all of them on the first call) with their folders.
-  void put_back(bool everything) {
+  // Inserts, with their folders, either the capsules that are kept (once, at set-up) or the
+  // expired ones (before every iteration, after the previous one removed them).
+  void insert_capsules(bool expired_ones) {
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt* insert = nullptr;
     check(sqlite3_prepare_v2(db,
@@ -87,7 +88,7 @@ struct Fixture {
           db, "prepare insert");
     for (int r = 0; r < kRepositories; ++r) {
       for (int c = 0; c < kCapsulesPerRepository; ++c) {
-        if (!everything && !expired(c)) continue;
+        if (expired(c) != expired_ones) continue;
         const std::string id = capsule_id(r, c), repo = repository_id(r);
         const char* expiry = expired(c) ? "2024-02-01T00:00:00Z" : "2999-01-01T00:00:00Z";
         sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
@@ -119,7 +120,7 @@ void BM_BareRemoval(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
     state.PauseTiming();
-    f.put_back(false);
+    f.insert_capsules(/*expired_ones=*/true);
     state.ResumeTiming();
     sqlite3_stmt* remove = nullptr;
     check(sqlite3_prepare_v2(f.db, "DELETE FROM capsules WHERE id = ?1 AND pinned = 0", -1,
@@ -148,7 +149,7 @@ void BM_Sweep(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    f.put_back(false);
+    f.insert_capsules(/*expired_ones=*/true);
     state.ResumeTiming();
     (*core)->capsule_retention_sweep();
   }
