@@ -166,10 +166,7 @@ void FrontEnd::arm_main_window() {
                    this);
   g_timeout_add_seconds(static_cast<guint>(kSplashFallbackDelay.count()),
                         +[](gpointer data) -> gboolean {
-                          auto* front = static_cast<FrontEnd*>(data);
-                          if (front->splash_exists())
-                            log::info(kTarget, "the main window is revealed", {{"by", "fallback"}});
-                          reveal_if_splash_open(*front);
+                          reveal_if_splash_open(*static_cast<FrontEnd*>(data));
                           return G_SOURCE_REMOVE;
                         },
                         this);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vantorel/log/log.h"
+
 namespace vnt::window {
 
 FitPlan fit_to_monitor(const Monitor& monitor, PhysicalSize inner,
@@ -52,7 +54,14 @@ Expected<void, std::string> reveal_main_window(RevealSurface& surface) {
 }
 
 void reveal_if_splash_open(RevealSurface& surface) {
-  if (surface.splash_exists()) (void)reveal_main_window(surface);
+  if (!surface.splash_exists()) return;
+  // Nobody waits for this reveal, so the log is its only trace.
+  constexpr std::string_view target = "vantorel_desktop_lib";
+  if (auto revealed = reveal_main_window(surface))
+    log::info(target, "the main window is revealed", {{"by", "fallback"}});
+  else
+    log::warn(target, "the fallback could not reveal the main window",
+              {{"reason", revealed.error()}});
 }
 
 }  // namespace vnt::window

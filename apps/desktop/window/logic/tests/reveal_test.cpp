@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "vantorel/log/log.h"
+
 namespace vnt::window {
 namespace {
 
@@ -124,15 +126,30 @@ TEST(WindowRevealTest, FailuresEndTheRevealWithTheirText) {
   EXPECT_TRUE(focus_fails.splash);
 }
 
-TEST(WindowRevealTest, FallbackRevealsOnlyWhileTheSplashIsUp) {
+TEST(WindowRevealTest, FallbackRevealsOnlyWhileTheSplashIsUpAndLogsWhatHappened) {
+  log::CapturingSink sink;
   WindowRevealSurface surface;
   surface.splash = false;
   reveal_if_splash_open(surface);
   EXPECT_TRUE(surface.calls.empty());
+  EXPECT_TRUE(sink.events("vantorel_desktop_lib").empty());
+
   surface.splash = true;
   surface.show_error = "cannot show";
-  reveal_if_splash_open(surface);  // its failure goes to no one
+  reveal_if_splash_open(surface);
   EXPECT_EQ(surface.calls.back(), "show");
+  auto events = sink.events("vantorel_desktop_lib");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].level, log::Level::warn);
+  EXPECT_NE(events[0].text.find("cannot show"), std::string::npos) << events[0];
+
+  sink.clear();
+  surface.show_error.reset();
+  reveal_if_splash_open(surface);
+  events = sink.events("vantorel_desktop_lib");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].level, log::Level::info);
+  EXPECT_FALSE(surface.splash);
 }
 
 TEST(WindowRevealTest, FocusGateLetsOneRefreshRunAtATime) {

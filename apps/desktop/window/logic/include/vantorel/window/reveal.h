@@ -85,7 +85,7 @@ class RevealSurface {
 Expected<void, std::string> reveal_main_window(RevealSurface& surface);
 
 // The reveal run by the splash fallback: only while the splash screen is still up; the
-// result goes to no one.
+// result goes to no one but the log.
 void reveal_if_splash_open(RevealSurface& surface);
 
 // At most one focus refresh at a time: begin() is true only for the caller that found none
