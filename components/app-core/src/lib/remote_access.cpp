@@ -52,6 +52,26 @@ discovery::catalogue::RemotesMerge applying(const RemoteAccessCheck& check) {
   };
 }
 
+// Replaces the stored remotes by a fresh listing that keeps what was learned before, with
+// `check` applied on top when given: one write, so no reader sees the list without the check.
+Result<Repository> store_fresh_remotes(const store::AppStore& store, const git::GitContext& ctx,
+                                       std::string_view repository_id,
+                                       const RemoteAccessCheck* check) {
+  // A listing that failed says nothing about the remotes: nothing is replaced.
+  VNT_TRY(std::vector<RemoteInfo> fresh, discovery::open::read_remotes_checked(ctx));
+  return discovery::catalogue::merge_remotes(
+      store, repository_id,
+      [&fresh, check](const std::vector<RemoteInfo>& stored)
+          -> std::optional<std::vector<RemoteInfo>> {
+        std::vector<RemoteInfo> merged = with_learned_state(fresh, stored);
+        if (check) {
+          if (auto checked = applying(*check)(merged)) merged = std::move(*checked);
+        }
+        if (merged == stored) return std::nullopt;
+        return merged;
+      });
+}
+
 bool is_remote_operation(OperationType type) {
   return type == OperationType::Fetch || type == OperationType::Pull ||
          type == OperationType::Push || type == OperationType::ForcePush;
@@ -71,15 +91,7 @@ std::string failure_text(const OperationRecord& operation) {
 
 Result<Repository> AppCore::refresh_catalogue_remotes(std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  // A listing that failed says nothing about the remotes: nothing is replaced.
-  VNT_TRY(std::vector<RemoteInfo> fresh, discovery::open::read_remotes_checked(resolved.context));
-  return discovery::catalogue::merge_remotes(
-      catalogue_store, repository_id,
-      [&fresh](const std::vector<RemoteInfo>& stored) -> std::optional<std::vector<RemoteInfo>> {
-        std::vector<RemoteInfo> merged = with_learned_state(fresh, stored);
-        if (merged == stored) return std::nullopt;
-        return merged;
-      });
+  return store_fresh_remotes(catalogue_store, resolved.context, repository_id, nullptr);
 }
 
 Result<void> AppCore::record_remote_access(std::string_view repository_id,
@@ -109,9 +121,7 @@ Result<RemoteAccessCheck> AppCore::repository_test_remote(std::string_view repos
                                                           std::string_view remote) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   VNT_TRY(RemoteAccessCheck check, git::ops::test_remote(resolved.context, remote));
-  VNT_TRY_VOID(refresh_catalogue_remotes(repository_id));
-  VNT_TRY_VOID(
-      discovery::catalogue::merge_remotes(catalogue_store, repository_id, applying(check)));
+  VNT_TRY_VOID(store_fresh_remotes(catalogue_store, resolved.context, repository_id, &check));
   emit_repository_changed(repository_id);
   return check;
 }
