@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "vantorel/context/serve.h"
+
 namespace vnt::bridge {
 namespace {
 
@@ -40,19 +42,6 @@ std::string decompress(const std::string& stream) {
   return out;
 }
 
-std::string content_type_of(std::string_view key) {
-  auto ends = [&](std::string_view suffix) { return key.ends_with(suffix); };
-  if (ends(".html")) return "text/html";
-  if (ends(".js") || ends(".mjs")) return "text/javascript";
-  if (ends(".css")) return "text/css";
-  if (ends(".json")) return "application/json";
-  if (ends(".png")) return "image/png";
-  if (ends(".svg")) return "image/svg+xml";
-  if (ends(".woff2")) return "font/woff2";
-  if (ends(".txt") || ends(".md")) return "text/plain";
-  return "application/octet-stream";
-}
-
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> folder_files(const std::filesystem::path& folder) {
@@ -79,7 +68,9 @@ std::optional<ServedAsset> AssetTable::serve(std::string_view request_path) cons
   for (const std::string& key : {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
     auto found = streams_.find(key);
     if (found == streams_.end()) continue;
-    ServedAsset asset{key, decompress(found->second), content_type_of(key), std::nullopt};
+    ServedAsset asset{key, decompress(found->second), {}, std::nullopt};
+    // The window's own table, so the bridge answers every page as the window does.
+    asset.content_type = context::content_type_of(key, asset.body);
     return asset;
   }
   return std::nullopt;
