@@ -102,7 +102,13 @@ void BM_RehearseMerge(benchmark::State& state) {
       break;
     }
     if (preview->simulation_confidence != vnt::SimulationConfidence::Deterministic) {
-      state.SkipWithError(preview->simulation_limitations.value_or("not rehearsed").c_str());
+      // The fallback drops the sandbox's error; make one again to say what it was.
+      auto sandbox = vnt::safeops_simulator::create_sandbox_worktree(request.repository,
+                                                                     request.scratch_dir, false);
+      const std::string why = sandbox ? preview->simulation_limitations.value_or("not rehearsed")
+                                      : sandbox.error().fmt_display();
+      if (sandbox) vnt::safeops_simulator::remove_sandbox_worktree(*sandbox, request.repository);
+      state.SkipWithError(why.c_str());
       break;
     }
   }
