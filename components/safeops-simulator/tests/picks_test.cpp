@@ -10,7 +10,15 @@ using ::testing::IsEmpty;
 const std::vector<std::string> kPickFields = {"filesConflicted", "workingTreeImplication",
                                               "simulationConfidence", "exactCommands"};
 
-class Picks : public RehearsalTest {};
+class Picks : public RehearsalTest {
+ protected:
+  // A branch off main with one commit that writes `file`; main stays checked out.
+  void side_branch(const std::string& name, const std::string& file, const std::string& text) {
+    repo_.git({"checkout", "-q", "-b", name, "main"});
+    repo_.commit(name, file, text);
+    repo_.git({"checkout", "-q", "main"});
+  }
+};
 
 TEST_F(Picks, CherryPicksThatApplyAndThatConflict) {
   repo_.commit("base", "a.txt", "base\n");
@@ -45,9 +53,7 @@ TEST_F(Picks, CherryPicksThatApplyAndThatConflict) {
 
 TEST_F(Picks, ASandboxCommandThatFailsWithoutConflictsIsAnError) {
   repo_.commit("base", "a.txt", "a\n");
-  repo_.git({"checkout", "-q", "-b", "side"});
-  repo_.commit("side", "s.txt", "s\n");
-  repo_.git({"checkout", "-q", "main"});
+  side_branch("side", "s.txt", "s\n");
   repo_.commit("main", "m.txt", "m\n");
   repo_.git({"merge", "-q", "--no-ff", "-m", "merge", "side"});
   const std::string merge = repo_.head();
@@ -78,9 +84,7 @@ TEST_F(Picks, ASandboxCommandThatFailsWithoutConflictsIsAnError) {
 // A status that cannot be read says nothing about conflicts.
 TEST_F(Picks, AStatusGitCannotReadIsAnErrorNotACleanMerge) {
   repo_.commit("base", "a.txt", "base\n");
-  repo_.git({"checkout", "-q", "-b", "topic"});
-  repo_.commit("t", "b.txt", "topic\n");
-  repo_.git({"checkout", "-q", "main"});
+  side_branch("topic", "b.txt", "topic\n");
   vnt::testing::ScriptedGit git({{{"status", "--porcelain=v2", "-z"}, "", 0, "fatal: index file corrupt\n", 128}});
   begin();
   auto r = request(OperationType::Merge, {{"ref", "topic"}}, std::nullopt, one_step({"merge"}));
@@ -137,9 +141,7 @@ TEST_F(Picks, AMergeWithConflictsNamesThemInGitsOrder) {
 
 TEST_F(Picks, AMergeWithoutSandboxIsPredictedFromTheTrees) {
   repo_.commit("base", "a.txt", "base\n");
-  repo_.git({"checkout", "-q", "-b", "topic"});
-  repo_.commit("t", "a.txt", "topic\n");
-  repo_.git({"checkout", "-q", "main"});
+  side_branch("topic", "a.txt", "topic\n");
   repo_.commit("m", "a.txt", "main\n");
   begin();
   const auto planned_preview = made_preview(OperationType::Merge);
@@ -168,11 +170,8 @@ TEST_F(Picks, AMergeWithoutSandboxIsPredictedFromTheTrees) {
 
 TEST_F(Picks, TheTreePredictionTakesOnlyExitOneForConflicts) {
   repo_.commit("base", "a.txt", "base\n");
-  repo_.git({"checkout", "-q", "-b", "topic"});
-  repo_.commit("t", "a.txt", "topic\n");
-  repo_.git({"checkout", "-q", "-b", "other", "main"});
-  repo_.commit("o", "o.txt", "other\n");
-  repo_.git({"checkout", "-q", "main"});
+  side_branch("topic", "a.txt", "topic\n");
+  side_branch("other", "o.txt", "other\n");
   repo_.commit("m", "a.txt", "main\n");
   auto conflicting = predict_merge_tree(ctx(), "HEAD", "topic");
   ASSERT_OK(conflicting);
