@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,9 @@ void git(const fs::path& dir, std::vector<std::string> args) {
     throw std::runtime_error("git " + args[1] + " failed");
 }
 
+struct Tree;
+void bare_round(const Tree& t);
+
 // 100,000 files in folders of 100 on main; "topic" changes one of them.
 struct Tree {
   Tree() {
@@ -68,6 +72,12 @@ struct Tree {
     topic.insert(topic.end(), {"commit", "-q", "-am", "topic"});
     git(dir, topic);
     git(dir, {"checkout", "-q", "main"});
+    // The set-up wrote 100,000 files and as many objects. Flushed here, and with one untimed
+    // round of the bare commands, their write-back and cold caches land on no benchmark:
+    // the first one registered used to pay for them alone.
+    ::sync();
+    bare_round(*this);
+    ::sync();
   }
   ~Tree() {
     std::error_code ec;
@@ -82,8 +92,16 @@ Tree& tree() {
   return t;
 }
 
-void BM_RehearseMerge(benchmark::State& state) {
-  Tree& t = tree();
+// What both sides do: a detached worktree at HEAD, the merge in it, its status, its removal.
+void bare_round(const Tree& t) {
+  const std::string sandbox = (t.root / "bare-sandbox").string();
+  git(t.dir, {"worktree", "add", "--detach", sandbox, "HEAD"});
+  git(sandbox, {"merge", "--no-commit", "--no-ff", "topic"});
+  git(sandbox, {"status", "--porcelain=v2", "-z"});
+  git(t.dir, {"worktree", "remove", "--force", sandbox});
+}
+
+vnt::safeops_simulator::RehearsalRequest merge_request(const Tree& t) {
   vnt::safeops_simulator::RehearsalRequest request;
   request.preview.operation_type = vnt::OperationType::Merge;
   request.scratch_dir = t.root / "scratch";
@@ -95,32 +113,71 @@ void BM_RehearseMerge(benchmark::State& state) {
       -> vnt::Result<std::vector<vnt::orchestrator::commands::CommandStep>> {
     return std::vector<vnt::orchestrator::commands::CommandStep>{};
   };
-  for (auto _ : state) {
-    auto preview = vnt::safeops_simulator::rehearse_merge(request, false);
-    if (!preview) {
-      state.SkipWithError(preview.error().fmt_display().c_str());
-      break;
-    }
-    if (preview->simulation_confidence != vnt::SimulationConfidence::Deterministic) {
-      state.SkipWithError(preview->simulation_limitations.value_or("not rehearsed").c_str());
-      break;
-    }
+  return request;
+}
+
+// One merge rehearsal; false (with the reason given to the benchmark) unless it was
+// rehearsed in a sandbox.
+bool rehearse_round(benchmark::State& state,
+                    const vnt::safeops_simulator::RehearsalRequest& request) {
+  auto preview = vnt::safeops_simulator::rehearse_merge(request, false);
+  if (!preview) {
+    state.SkipWithError(preview.error().fmt_display().c_str());
+    return false;
   }
+  if (preview->simulation_confidence == vnt::SimulationConfidence::Deterministic) return true;
+  // The fallback drops the sandbox's error; make one again to say what it was.
+  auto sandbox = vnt::safeops_simulator::create_sandbox_worktree(request.repository,
+                                                                 request.scratch_dir, false);
+  const std::string why = sandbox ? preview->simulation_limitations.value_or("not rehearsed")
+                                  : sandbox.error().fmt_display();
+  if (sandbox) vnt::safeops_simulator::remove_sandbox_worktree(*sandbox, request.repository);
+  state.SkipWithError(why.c_str());
+  return false;
+}
+
+void BM_RehearseMerge(benchmark::State& state) {
+  Tree& t = tree();
+  const auto request = merge_request(t);
+  for (auto _ : state)
+    if (!rehearse_round(state, request)) break;
 }
 
 void BM_BareGit(benchmark::State& state) {
   Tree& t = tree();
-  const std::string sandbox = (t.root / "bare-sandbox").string();
+  for (auto _ : state) bare_round(t);
+}
+
+// Both sides in turns within each iteration (which goes first alternates), so that a change
+// of the machine's load during the run reaches both alike; the counters give each side's
+// mean and their ratio.
+void BM_RehearsalAgainstBare(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Tree& t = tree();
+  const auto request = merge_request(t);
+  double rehearsal_ms = 0;
+  double bare_ms = 0;
+  bool rehearsal_first = true;
   for (auto _ : state) {
-    git(t.dir, {"worktree", "add", "--detach", sandbox, "HEAD"});
-    git(sandbox, {"merge", "--no-commit", "--no-ff", "topic"});
-    git(sandbox, {"status", "--porcelain=v2", "-z"});
-    git(t.dir, {"worktree", "remove", "--force", sandbox});
+    for (int side = 0; side < 2; ++side) {
+      const bool rehearsal = (side == 0) == rehearsal_first;
+      const auto start = Clock::now();
+      if (rehearsal && !rehearse_round(state, request)) return;
+      if (!rehearsal) bare_round(t);
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      (rehearsal ? rehearsal_ms : bare_ms) += ms;
+    }
+    rehearsal_first = !rehearsal_first;
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["rehearsal_ms"] = rehearsal_ms / n;
+  state.counters["bare_ms"] = bare_ms / n;
+  state.counters["ratio"] = bare_ms > 0 ? rehearsal_ms / bare_ms : 0;
 }
 
 BENCHMARK(BM_RehearseMerge)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareGit)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RehearsalAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 

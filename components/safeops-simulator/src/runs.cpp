@@ -1,5 +1,7 @@
 #include "runs.h"
 
+#include "vantorel/git-domain/git_errors.h"
+
 namespace vnt::safeops_simulator {
 
 git::GitContext safe_context(const git::GitContext& ctx) {
@@ -38,8 +40,16 @@ std::string join_paths(const std::vector<std::string>& paths) {
   return out;
 }
 
-bool run_was_clean(const git::GitOutput& out, const std::vector<std::string>& conflicted) {
-  return out.exit_code && *out.exit_code == 0 && conflicted.empty();
+VntError failed_run_error(const std::vector<std::string>& args, const git::GitOutput& out) {
+  return git_command_failed_error(git::command_display_text(args), out.exit_code,
+                                  git::stderr_tail(out.stderr_text));
+}
+
+Result<bool> judge_sandbox_run(const std::vector<std::string>& args, const git::GitOutput& out,
+                               const std::vector<std::string>& conflicted) {
+  if (!conflicted.empty()) return false;
+  if (out.exit_code == 0) return true;
+  return failed_run_error(args, out);
 }
 
 }  // namespace vnt::safeops_simulator
@@ -51,8 +61,8 @@ Result<SandboxOutcome> run_in_sandbox(SandboxWorktree sandbox, const git::GitCon
   SandboxGuard guard(std::move(sandbox), repository);
   VNT_TRY(const git::GitOutput out, run_rehearsal(guard.sandbox().git, args));
   SandboxOutcome outcome;
-  outcome.conflicted = conflicted_paths(guard.sandbox().git);
-  outcome.clean = run_was_clean(out, outcome.conflicted);
+  VNT_TRY(outcome.conflicted, conflicted_paths(guard.sandbox().git));
+  VNT_TRY(outcome.clean, judge_sandbox_run(args, out, outcome.conflicted));
   if (guard.sandbox().keep_for_debug) outcome.kept = kept_sandbox_text(guard.sandbox());
   guard.release();
   return outcome;

@@ -48,8 +48,13 @@ std::string kept_sandbox_text(const SandboxWorktree& sandbox);
 inline OperationPreview copy_preview(const RehearsalRequest& request) { return request.preview; }
 // The texts joined with ", ".
 std::string join_paths(const std::vector<std::string>& paths);
-// Exit code 0 and nothing unmerged.
-bool run_was_clean(const git::GitOutput& out, const std::vector<std::string>& conflicted);
+// The error of a run that Git ended with a non-zero exit which is no answer.
+VntError failed_run_error(const std::vector<std::string>& args, const git::GitOutput& out);
+// Whether a sandbox command left the sandbox clean (exit 0, nothing unmerged) or stopped on
+// conflicts (unmerged entries). A non-zero exit that left nothing unmerged is no conflict but
+// a failure (a missing commit, a refused merge): its error.
+Result<bool> judge_sandbox_run(const std::vector<std::string>& args, const git::GitOutput& out,
+                               const std::vector<std::string>& conflicted);
 
 }  // namespace vnt::safeops_simulator
 
@@ -63,8 +68,8 @@ struct SandboxOutcome {
   std::optional<std::string> kept;
 };
 
-// Runs `args` in the sandbox, reads its unmerged paths and removes the sandbox (also when
-// Git cannot run at all). Errors: the run's.
+// Runs `args` in the sandbox, reads its unmerged paths and removes the sandbox (on every
+// path). Errors: the run's, the status read's, or a failure that left no conflicts.
 Result<SandboxOutcome> run_in_sandbox(SandboxWorktree sandbox, const git::GitContext& repository,
                                       const std::vector<std::string>& args);
 

@@ -8,6 +8,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/status.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {
@@ -75,38 +76,15 @@ void SandboxGuard::release() {
 
 std::vector<std::string> parse_conflicted_paths(std::string_view porcelain_v2) {
   std::vector<std::string> paths;
-  bool skip_next = false;
-  std::size_t start = 0;
-  while (start < porcelain_v2.size()) {
-    std::size_t end = porcelain_v2.find('\0', start);
-    if (end == std::string_view::npos) end = porcelain_v2.size();
-    const std::string_view record = porcelain_v2.substr(start, end - start);
-    start = end + 1;
-    // A rename record's original path is a piece of its own; it is no record.
-    if (skip_next) {
-      skip_next = false;
-      continue;
-    }
-    if (record.size() < 3) continue;
-    if (record[0] == '2' && record[1] == ' ') skip_next = true;
-    if (record[0] != 'u') continue;
-    const std::string line = git::lossy_utf8_string(record);
-    std::size_t pos = 0;
-    int blanks = 0;
-    while (blanks < 10 && (pos = line.find(' ', pos)) != std::string::npos) {
-      ++blanks;
-      ++pos;
-    }
-    if (blanks < 10 || pos >= line.size()) continue;
-    paths.push_back(line.substr(pos));
-  }
+  for (git::StatusEntry& entry : git::parse_porcelain_v2_status(porcelain_v2).conflicted)
+    if (!entry.path.empty()) paths.push_back(std::move(entry.path));
   return paths;
 }
 
-std::vector<std::string> conflicted_paths(const git::GitContext& ctx) {
-  auto status = git::run_git_checked(safe_context(ctx), {"status", "--porcelain=v2", "-z"});
-  if (!status) return {};
-  return parse_conflicted_paths(status->stdout_bytes);
+Result<std::vector<std::string>> conflicted_paths(const git::GitContext& ctx) {
+  VNT_TRY(const git::GitOutput status,
+          run_rehearsal(ctx, {"status", "--porcelain=v2", "-z"}, checked_run()));
+  return parse_conflicted_paths(status.stdout_bytes);
 }
 
 }  // namespace vnt::safeops_simulator

@@ -1,4 +1,5 @@
 #include "simulator_test_support.h"
+#include "vantorel/testing/scripted_git.h"
 
 namespace vnt::safeops_simulator::testing {
 namespace {
@@ -43,6 +44,28 @@ TEST_F(Entry, AStoppedMergeRefusesHistoryRehearsalsButNotRevert) {
   ASSERT_OK(revert);
   EXPECT_EQ(revert->simulation_confidence, SimulationConfidence::Deterministic);
   expect_untouched();
+}
+
+// A stash applied onto a conflicting change leaves unmerged entries and no marker file.
+TEST_F(Entry, UnmergedEntriesWithoutMarkersCountAsInProgress) {
+  conflicting_branches();
+  repo_.write("a.txt", "stashed\n");
+  repo_.git({"stash", "-q"});
+  repo_.commit("after", "a.txt", "after\n");
+  EXPECT_NE(repo_.git_result({"stash", "apply", "-q"}).exit_code, 0);
+  begin();
+  auto preview = rehearse_operation(request(OperationType::Merge, {{"ref", "topic"}}));
+  ASSERT_OK(preview);
+  EXPECT_EQ(preview->simulation_confidence, SimulationConfidence::Unavailable);
+  EXPECT_EQ(preview->simulation_limitations, kInProgress);
+  expect_untouched();
+
+  vnt::testing::ScriptedGit git({{{"ls-files", "--unmerged", "-z"}, "", 0, "fatal: index\n", 128}});
+  auto r = request(OperationType::Merge, {{"ref", "topic"}});
+  r.repository.git_executable = git.program();
+  auto unknown = rehearse_operation(r);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().code, "VNT-GIT-RUNTIME-0003");
 }
 
 TEST_F(Entry, TypesWithoutStrategyOnlyBecomeDeterministicAndLfsFetchStaysAsPlanned) {

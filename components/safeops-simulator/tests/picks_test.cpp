@@ -1,4 +1,5 @@
 #include "simulator_test_support.h"
+#include "vantorel/testing/scripted_git.h"
 
 namespace vnt::safeops_simulator::testing {
 namespace {
@@ -9,7 +10,15 @@ using ::testing::IsEmpty;
 const std::vector<std::string> kPickFields = {"filesConflicted", "workingTreeImplication",
                                               "simulationConfidence", "exactCommands"};
 
-class Picks : public RehearsalTest {};
+class Picks : public RehearsalTest {
+ protected:
+  // A branch off main with one commit that writes `file`; main stays checked out.
+  void side_branch(const std::string& name, const std::string& file, const std::string& text) {
+    repo_.git({"checkout", "-q", "-b", name, "main"});
+    repo_.commit(name, file, text);
+    repo_.git({"checkout", "-q", "main"});
+  }
+};
 
 TEST_F(Picks, CherryPicksThatApplyAndThatConflict) {
   repo_.commit("base", "a.txt", "base\n");
@@ -42,23 +51,51 @@ TEST_F(Picks, CherryPicksThatApplyAndThatConflict) {
   expect_untouched();
 }
 
-TEST_F(Picks, APickGitRefusesReadsAsConflictingWithoutFiles) {
+TEST_F(Picks, ASandboxCommandThatFailsWithoutConflictsIsAnError) {
   repo_.commit("base", "a.txt", "a\n");
-  repo_.git({"checkout", "-q", "-b", "side"});
-  repo_.commit("side", "s.txt", "s\n");
-  repo_.git({"checkout", "-q", "main"});
+  side_branch("side", "s.txt", "s\n");
   repo_.commit("main", "m.txt", "m\n");
   repo_.git({"merge", "-q", "--no-ff", "-m", "merge", "side"});
   const std::string merge = repo_.head();
   repo_.git({"reset", "-q", "--hard", "HEAD~1"});
+  // Well-formed, but no such object.
+  const std::string missing(40, 'e');
+  struct Case {
+    const char* name;
+    OperationType type;
+    ParameterMap params;
+  };
+  const std::vector<Case> cases = {
+      {"a merge commit picked without mainline", OperationType::CherryPick, {{"oids", merge}}},
+      {"a missing commit picked", OperationType::CherryPick, {{"oids", missing}}},
+      {"a missing commit reverted", OperationType::Revert, {{"oids", missing}}},
+      {"a merge of nothing Git can merge", OperationType::Merge, {{"ref", "no-such-branch"}}},
+  };
+  for (const Case& c : cases) {
+    begin();
+    auto preview = rehearse_operation(request(c.type, c.params, std::nullopt, one_step({"x"})));
+    ASSERT_FALSE(preview) << c.name << ": " << preview->working_tree_implication;
+    EXPECT_EQ(preview.error().code, "VNT-GIT-RUNTIME-0003") << c.name;
+    // The error path removed its sandbox too.
+    expect_untouched();
+  }
+}
+
+// A status that cannot be read says nothing about conflicts.
+TEST_F(Picks, AStatusGitCannotReadIsAnErrorNotACleanMerge) {
+  repo_.commit("base", "a.txt", "base\n");
+  side_branch("topic", "b.txt", "topic\n");
+  vnt::testing::ScriptedGit git({{{"status", "--porcelain=v2", "-z"}, "", 0, "fatal: index file corrupt\n", 128}});
   begin();
-  auto preview = rehearse_operation(request(OperationType::CherryPick, {{"oids", merge}},
-                                            std::nullopt, one_step({"cherry-pick", merge})));
-  ASSERT_OK(preview);
-  EXPECT_EQ(preview->working_tree_implication,
-            "Rehearsed: the pick conflicts (see conflicted files).");
-  EXPECT_THAT(preview->files_conflicted, IsEmpty());
+  auto r = request(OperationType::Merge, {{"ref", "topic"}}, std::nullopt, one_step({"merge"}));
+  r.repository.git_executable = git.program();
+  auto preview = rehearse_operation(r);
+  ASSERT_FALSE(preview);
+  EXPECT_EQ(preview.error().code, "VNT-GIT-RUNTIME-0003");
   expect_untouched();
+
+  TempDir not_a_repository;
+  EXPECT_FALSE(conflicted_paths({"git", not_a_repository.path(), false}));
 }
 
 TEST_F(Picks, ARevertThatNoLongerAppliesKeepsThePlannedCommands) {
@@ -104,9 +141,7 @@ TEST_F(Picks, AMergeWithConflictsNamesThemInGitsOrder) {
 
 TEST_F(Picks, AMergeWithoutSandboxIsPredictedFromTheTrees) {
   repo_.commit("base", "a.txt", "base\n");
-  repo_.git({"checkout", "-q", "-b", "topic"});
-  repo_.commit("t", "a.txt", "topic\n");
-  repo_.git({"checkout", "-q", "main"});
+  side_branch("topic", "a.txt", "topic\n");
   repo_.commit("m", "a.txt", "main\n");
   begin();
   const auto planned_preview = made_preview(OperationType::Merge);
@@ -124,8 +159,29 @@ TEST_F(Picks, AMergeWithoutSandboxIsPredictedFromTheTrees) {
             "file-level detail).");
   EXPECT_EQ(preview->summary, planned_preview.summary);
   EXPECT_EQ(preview->exact_commands, planned_preview.exact_commands);
+  // Git cannot merge trees of a revision it does not know: that is no prediction.
+  r.parameters = {{"ref", "no-such-branch"}};
+  auto unknown = rehearse_operation(r);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().code, "VNT-GIT-RUNTIME-0003");
   fs::remove(scratch_ / "blocked");
   expect_untouched();
+}
+
+TEST_F(Picks, TheTreePredictionTakesOnlyExitOneForConflicts) {
+  repo_.commit("base", "a.txt", "base\n");
+  side_branch("topic", "a.txt", "topic\n");
+  side_branch("other", "o.txt", "other\n");
+  repo_.commit("m", "a.txt", "main\n");
+  auto conflicting = predict_merge_tree(ctx(), "HEAD", "topic");
+  ASSERT_OK(conflicting);
+  EXPECT_EQ(*conflicting, (MergeTreePrediction{false, {"a.txt"}}));
+  auto clean = predict_merge_tree(ctx(), "HEAD", "other");
+  ASSERT_OK(clean);
+  EXPECT_EQ(*clean, (MergeTreePrediction{true, {}}));
+  auto unknown = predict_merge_tree(ctx(), "HEAD", "no-such-branch");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().code, "VNT-GIT-RUNTIME-0003");
 }
 
 class Pulls : public RehearsalTest {
@@ -184,6 +240,29 @@ TEST_F(Pulls, RebaseModeAndNoUpstreamAreNotRehearsed) {
   ASSERT_OK(none);
   EXPECT_EQ(none->working_tree_implication, r.preview.working_tree_implication);
   expect_untouched();
+
+  repo_.git({"checkout", "-q", "--detach"});
+  auto detached = rehearse_operation(request(OperationType::Pull, {}, std::nullopt, one_step({"pull"})));
+  ASSERT_OK(detached);
+  EXPECT_EQ(detached->working_tree_implication, r.preview.working_tree_implication);
+}
+
+TEST_F(Pulls, AnUpstreamOrCountGitCannotReadIsAnError) {
+  const std::vector<std::vector<std::string>> failing = {
+      {"symbolic-ref", "--quiet", "HEAD"},
+      {"for-each-ref", "--format=%(upstream) %(upstream:short)", "refs/heads/main"},
+      {"rev-list", "--count", "--end-of-options", "HEAD..origin/main"},
+  };
+  for (const auto& args : failing) {
+    vnt::testing::ScriptedGit git({{args, "", 0, "fatal: bad object\n", 128}});
+    begin();
+    auto r = request(OperationType::Pull, {}, std::nullopt, one_step({"pull"}));
+    r.repository.git_executable = git.program();
+    auto preview = rehearse_operation(r);
+    ASSERT_FALSE(preview) << args[0];
+    EXPECT_EQ(preview.error().code, "VNT-GIT-RUNTIME-0003") << args[0];
+    expect_untouched();
+  }
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ class Pushes : public RehearsalTest {
     base_ = repo_.commit("feature base", "f.txt", "0\n");
     vnt::testing::publish_bare(*daemon_, repo_, "o.git");
     repo_.git({"remote", "add", "origin", daemon_->url("o.git")});
+    // The daemon serves fetches only; pushes (the dry run) go to the same repository on disk.
+    repo_.git({"remote", "set-url", "--push", "origin", (daemon_->base() / "o.git").string()});
     repo_.git({"fetch", "-q", "origin"});
   }
   // Commits pushed to the remote from a second clone, which this repository never fetches.
@@ -106,8 +108,6 @@ TEST_F(Pushes, APlainPushTheRemoteWouldRejectSaysSo) {
   remote_commits(1);
   repo_.git({"fetch", "-q", "origin"});
   repo_.commit("local", "l.txt", "l\n");
-  // The daemon serves fetches only; the dry run needs a remote that takes pushes.
-  repo_.git({"remote", "set-url", "origin", (daemon_->base() / "o.git").string()});
   begin();
   auto preview = push(OperationType::Push);
   ASSERT_OK(preview);
@@ -122,19 +122,26 @@ TEST_F(Pushes, APlainPushTheRemoteWouldRejectSaysSo) {
   expect_untouched();
 }
 
-TEST_F(Pushes, AnUnreachableRemoteIsJudgedFromTheTrackingRef) {
+// A remote that cannot be asked, or a dry run Git could not try, is the failure it is and
+// not a remote without the branch or a push that would pass.
+TEST_F(Pushes, AnUnreachableRemoteOrAFailedDryRunIsAnError) {
   repo_.commit("local", "l.txt", "l\n");
-  daemon_.reset();
   begin();
-  auto preview = push(OperationType::ForcePush);
-  ASSERT_OK(preview);
-  const std::string tracking = trimmed(repo_.git({"rev-parse", "origin/feature"}));
-  EXPECT_THAT(preview->preconditions,
-              Contains(unmet("Lease basis is fresh (" + tracking.substr(0, 7) + ")")));
-  EXPECT_EQ(preview->summary,
-            "Force-push replaces the remote tip: 0 remote commit(s) become unreachable from the "
-            "branch, 1 local commit(s) are published. The lease aborts if the remote moved "
-            "since the basis was recorded.");
+  repo_.git({"remote", "set-url", "--push", "origin", daemon_->url("o.git")});
+  auto refused = push(OperationType::Push);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_NE(refused.error().what_happened.find("push --dry-run"), std::string::npos)
+      << refused.error().what_happened;
+
+  daemon_.reset();
+  for (auto type : {OperationType::Push, OperationType::ForcePush}) {
+    auto preview = push(type);
+    ASSERT_FALSE(preview) << preview->summary;
+    EXPECT_EQ(preview.error().code, "VNT-GIT-RUNTIME-0003");
+    EXPECT_NE(preview.error().what_happened.find("ls-remote"), std::string::npos)
+        << preview.error().what_happened;
+  }
   expect_untouched();
 }
 
@@ -143,6 +150,8 @@ TEST_F(Pushes, ProtectedLookingNamesAreWarnedAbout) {
     const char* branch;
     bool warned;
   };
+  for (const char* name : {"master", "develop", "release/1.0", "Main", "releases/1.0"})
+    repo_.git({"branch", name});
   begin();
   for (const Case& c : {Case{"main", true}, Case{"master", true}, Case{"develop", true},
                         Case{"release/1.0", true}, Case{"Main", false},

@@ -1,4 +1,5 @@
 #include "simulator_test_support.h"
+#include "vantorel/testing/scripted_git.h"
 
 namespace vnt::safeops_simulator::testing {
 namespace {
@@ -161,6 +162,18 @@ TEST_F(Resets, TheChangedPathsJoinThePlannedListSorted) {
   EXPECT_EQ(bad.error().code, "VNT-GIT-RUNTIME-0003");
   // The failed reset left no sandbox behind.
   expect_untouched();
+
+  // A listing Git could not make would hide files the reset overwrites.
+  vnt::testing::ScriptedGit git({{{"diff", "--no-textconv", "--no-ext-diff", "--name-only", "-z",
+                                   "HEAD", target},
+                                  "", 0, "fatal: bad object\n", 128}});
+  begin();
+  auto r = request(OperationType::Reset, {{"target", target}}, std::nullopt, one_step({"reset"}));
+  r.repository.git_executable = git.program();
+  auto unlisted = rehearse_operation(r);
+  ASSERT_FALSE(unlisted);
+  EXPECT_EQ(unlisted.error().code, "VNT-GIT-RUNTIME-0003");
+  expect_untouched();
 }
 
 class Discards : public RehearsalTest {};
@@ -187,6 +200,22 @@ TEST_F(Discards, TheShortstatOfLiteralPathsDescribesTheLoss) {
   auto none = rehearse_operation(request(OperationType::Restore, {{"paths", " , "}}));
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), invalid_request_error("at least one path is required"));
+  expect_untouched();
+}
+
+TEST_F(Discards, AShortstatGitCannotMakeIsAnError) {
+  repo_.commit("a", "a.txt", "a\n");
+  repo_.write("a.txt", "changed\n");
+  vnt::testing::ScriptedGit git({{{"diff", "--no-textconv", "--no-ext-diff", "--shortstat", "--",
+                                   "a.txt"},
+                                  "", 0, "fatal: index file corrupt\n", 128}});
+  begin();
+  auto r = request(OperationType::Discard, {{"paths", "[\"a.txt\"]"}}, std::nullopt,
+                   one_step({"checkout", "--", "a.txt"}));
+  r.repository.git_executable = git.program();
+  auto preview = rehearse_operation(r);
+  ASSERT_FALSE(preview);
+  EXPECT_EQ(preview.error().code, "VNT-GIT-RUNTIME-0003");
   expect_untouched();
 }
 

@@ -1,6 +1,9 @@
 // Cherry-pick, revert, merge and pull: the central command with "--no-commit" in a sandbox,
 // and a tree-level prediction for merges when no sandbox can be made.
+#include <cstdint>
+
 #include "runs.h"
+#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/base/text.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
@@ -21,6 +24,51 @@ Result<std::string> merge_reference(const ParameterMap& parameters) {
   VNT_TRY(std::string ref, gitops::param_required(parameters, "ref"));
   VNT_TRY_VOID(gitops::validate_git_argument(ref, "reference"));
   return ref;
+}
+
+// One strict read of `args`: its trimmed output, or its error. The exit `none_exit` (Git's
+// known "there is none"; -1 for no such exit) gives no text.
+Result<std::optional<std::string>> read_line(const git::GitContext& repo,
+                                             const std::vector<std::string>& args,
+                                             int none_exit) {
+  VNT_TRY(const git::GitOutput out, run_rehearsal(repo, args));
+  if (out.exit_code == none_exit) return std::optional<std::string>();
+  if (out.exit_code != 0) return failed_run_error(args, out);
+  return std::optional<std::string>(
+      text::trim_unicode_whitespace(git::lossy_utf8_string(out.stdout_bytes)));
+}
+
+// The upstream of HEAD's branch as far as this repository knows it (its short name, such
+// as "origin/main"). None when HEAD is detached, the branch has no upstream or the
+// upstream's remote-tracking ref was never fetched; each of these Git says by a known exit
+// or an empty answer. Any other failure is the error.
+Result<std::optional<std::string>> local_upstream(const git::GitContext& repo) {
+  VNT_TRY(const auto head, read_line(repo, {"symbolic-ref", "--quiet", "HEAD"}, 1));
+  if (!head || head->empty()) return std::optional<std::string>();
+  VNT_TRY(const auto listed,
+          read_line(repo, {"for-each-ref", "--format=%(upstream) %(upstream:short)", *head}, -1));
+  const std::string line = listed.value_or("");
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string::npos || blank == 0) return std::optional<std::string>();
+  VNT_TRY(const auto tracked,
+          read_line(repo,
+                    {"rev-parse", "--verify", "--quiet", "--end-of-options",
+                     line.substr(0, blank) + "^{commit}"},
+                    1));
+  if (!tracked) return std::optional<std::string>();
+  return std::optional<std::string>(line.substr(blank + 1));
+}
+
+// How many commits the upstream has that HEAD lacks.
+Result<uint64_t> commits_behind(const git::GitContext& repo, const std::string& upstream) {
+  const std::vector<std::string> args = {"rev-list", "--count", "--end-of-options",
+                                         "HEAD.." + upstream};
+  VNT_TRY(const auto counted, read_line(repo, args, -1));
+  const std::string text = counted.value_or("");
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    return git_command_failed_error(git::command_display_text(args), 0,
+                                    "unexpected count \"" + text + "\"");
+  return gitops::read_decimal_count(text, UINT32_MAX);
 }
 
 }  // namespace
@@ -68,7 +116,8 @@ Result<OperationPreview> rehearse_merge(const RehearsalRequest& request, bool ke
   auto sandbox = create_sandbox_worktree(repo, request.scratch_dir, keep);
   if (!sandbox) {
     const std::string ours = gitops::rev_parse_verify(repo, "HEAD").value_or("HEAD");
-    preview.files_conflicted = predict_merge_tree(repo, ours, ref).conflicted_paths;
+    VNT_TRY(const MergeTreePrediction prediction, predict_merge_tree(repo, ours, ref));
+    preview.files_conflicted = prediction.conflicted_paths;
     preview.simulation_confidence = SimulationConfidence::Advisory;
     preview.simulation_limitations =
         "Sandbox creation failed; conflicts predicted via merge-tree (tree-level only, no "
@@ -98,8 +147,11 @@ Result<OperationPreview> rehearse_pull(const RehearsalRequest& request, bool kee
   const auto mode = gitops::param_optional(request.parameters, "mode");
   const git::GitContext repo = repository_of(request);
   // The fetch cannot be rehearsed; only the merge of what is known locally can.
-  const auto upstream = gitops::current_branch_upstream(repo);
-  const uint32_t behind = upstream ? gitops::ahead_behind(repo, *upstream).second : 0;
+  VNT_TRY(const std::optional<std::string> upstream, local_upstream(repo));
+  uint64_t behind = 0;
+  if (upstream) {
+    VNT_TRY(behind, commits_behind(repo, *upstream));
+  }
   if (upstream && behind > 0 && mode != "rebase") {
     auto sandbox = create_sandbox_worktree(repo, request.scratch_dir, keep);
     if (sandbox) {
@@ -113,7 +165,8 @@ Result<OperationPreview> rehearse_pull(const RehearsalRequest& request, bool kee
                         : "Rehearsed: the incoming merge conflicts (see conflicted files).";
       if (outcome.kept) preview.simulation_limitations = outcome.kept;
     } else {
-      preview.files_conflicted = predict_merge_tree(repo, "HEAD", *upstream).conflicted_paths;
+      VNT_TRY(const MergeTreePrediction prediction, predict_merge_tree(repo, "HEAD", *upstream));
+      preview.files_conflicted = prediction.conflicted_paths;
     }
   }
   preview.simulation_confidence = SimulationConfidence::High;
@@ -147,14 +200,20 @@ std::vector<std::string> parse_merge_tree_names(std::string_view output) {
   return names;
 }
 
-MergeTreePrediction predict_merge_tree(const git::GitContext& repository, std::string_view ours,
-                                       std::string_view theirs) {
-  auto out = run_rehearsal(repository, {"merge-tree", "--write-tree", "--name-only",
-                                        std::string(ours), std::string(theirs)});
-  if (!out) return {};
+Result<MergeTreePrediction> predict_merge_tree(const git::GitContext& repository,
+                                               std::string_view ours, std::string_view theirs) {
+  const std::vector<std::string> args = {"merge-tree", "--write-tree", "--name-only",
+                                         std::string(ours), std::string(theirs)};
+  VNT_TRY(const git::GitOutput out, run_rehearsal(repository, args));
+  // Exit 1 is Git's answer "this merge conflicts" only after the merged tree's id: Git also
+  // exits 1, printing nothing, for a revision it cannot merge.
+  const std::string_view tree = std::string_view(out.stdout_bytes).substr(
+      0, out.stdout_bytes.find('\n'));
+  if ((out.exit_code != 0 && out.exit_code != 1) || !gitops::is_full_object_id(tree))
+    return failed_run_error(args, out);
   MergeTreePrediction prediction;
-  prediction.clean = out->exit_code && *out->exit_code == 0;
-  prediction.conflicted_paths = parse_merge_tree_names(out->stdout_bytes);
+  prediction.clean = out.exit_code == 0;
+  prediction.conflicted_paths = parse_merge_tree_names(out.stdout_bytes);
   return prediction;
 }
 

@@ -60,12 +60,13 @@ Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
 
   const std::string remote_ref = "refs/heads/" + *branch;
   const std::string tracking_ref = "refs/remotes/" + remote + "/" + *branch;
+  // A remote that cannot be asked is no remote without the branch: its failure is the answer.
+  VNT_TRY(const git::GitOutput listed,
+          run_rehearsal(repo, {"ls-remote", remote, remote_ref}, checked_run()));
   std::optional<std::string> remote_tip;
-  if (auto listed = run_rehearsal(repo, {"ls-remote", remote, remote_ref})) {
-    std::string word = first_word(listed->stdout_bytes);
-    // The remote's answer reaches later Git commands only as an object id.
-    if (gitops::is_full_object_id(word)) remote_tip = std::move(word);
-  }
+  std::string word = first_word(listed.stdout_bytes);
+  // The remote's answer reaches later Git commands only as an object id.
+  if (gitops::is_full_object_id(word)) remote_tip = std::move(word);
   const auto tracking_tip = gitops::rev_parse_verify(repo, tracking_ref);
   const std::optional<std::string> basis = tracking_tip ? tracking_tip : remote_tip;
   const bool fresh = !tracking_tip || (remote_tip && *remote_tip == *tracking_tip);
@@ -83,8 +84,12 @@ Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
   if (lease) dry_run.push_back("--force");
   dry_run.push_back(remote);
   dry_run.push_back(remote_ref + ":" + remote_ref);
-  if (auto pushed = run_rehearsal(repo, dry_run);
-      pushed && !lease && dry_run_rejected(pushed->stdout_bytes))
+  VNT_TRY(const git::GitOutput pushed, run_rehearsal(repo, dry_run));
+  // Git exits non-zero both for a rejected ref and for a push it could not try; only the
+  // first is an answer.
+  const bool rejected = dry_run_rejected(pushed.stdout_bytes);
+  if (pushed.exit_code != 0 && !rejected) return failed_run_error(dry_run, pushed);
+  if (rejected && !lease)
     preview.preconditions.push_back({"Dry-run push is not rejected (non-fast-forward)", false});
 
   if (!old_tip) {

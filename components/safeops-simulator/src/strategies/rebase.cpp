@@ -72,8 +72,8 @@ Result<OperationPreview> rehearse_rebase(const RehearsalRequest& request, bool k
   VNT_TRY(const git::GitOutput out,
           run_rehearsal(sandbox.git, step.argv,
                         RehearsalRun{env, step.literal_pathspecs, false}));
-  const auto conflicted = conflicted_paths(sandbox.git);
-  const bool clean = run_was_clean(out, conflicted);
+  VNT_TRY(const auto conflicted, conflicted_paths(sandbox.git));
+  VNT_TRY(const bool clean, judge_sandbox_run(step.argv, out, conflicted));
   todo.remove();
   const auto replayed = gitops::commits_in_range(sandbox.git, onto, "HEAD", kCommitLimit);
   const std::optional<std::string> kept =

@@ -37,10 +37,10 @@ Result<OperationPreview> rehearse_reset(const RehearsalRequest& request, bool ke
   const SandboxWorktree& sandbox = guard.sandbox();
 
   // Listed while the sandbox's HEAD is still the repository's, so "HEAD~1" means its parent.
-  std::vector<std::string> changed;
-  if (auto diff = run_rehearsal(sandbox.git, {"diff", "--name-only", "-z", "HEAD", target},
-                                checked_run()))
-    changed = nul_separated(diff->stdout_bytes);
+  VNT_TRY(const git::GitOutput diff,
+          run_rehearsal(sandbox.git, {"diff", "--name-only", "-z", "HEAD", target},
+                        checked_run()));
+  std::vector<std::string> changed = nul_separated(diff.stdout_bytes);
   VNT_TRY_VOID(run_rehearsal(sandbox.git, {"reset", "--" + mode, target}, checked_run()));
   const std::optional<std::string> kept =
       sandbox.keep_for_debug ? std::optional(kept_sandbox_text(sandbox)) : std::nullopt;
@@ -63,10 +63,10 @@ Result<OperationPreview> rehearse_discard(const RehearsalRequest& request) {
   std::vector<std::string> args = {"diff", "--shortstat", "--"};
   args.insert(args.end(), paths.begin(), paths.end());
   // The paths are file names, never patterns.
-  auto out = run_rehearsal(repository_of(request), args, RehearsalRun{{}, true, false});
-  const std::string stats =
-      out && out->exit_code == 0 ? std::string(text::trim_unicode_whitespace(git::lossy_utf8_string(out->stdout_bytes)))
-          : std::string();
+  VNT_TRY(const git::GitOutput out,
+          run_rehearsal(repository_of(request), args, RehearsalRun{{}, true, true}));
+  const std::string stats(
+      text::trim_unicode_whitespace(git::lossy_utf8_string(out.stdout_bytes)));
   preview.simulation_confidence = SimulationConfidence::Deterministic;
   if (!stats.empty())
     preview.working_tree_implication =

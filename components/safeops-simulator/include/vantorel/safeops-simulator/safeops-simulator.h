@@ -48,8 +48,10 @@ struct RehearsalRequest {
 
 // Fills the preview's simulation fields; every field a strategy does not name stays the
 // planner's. Errors: a parameter's refusal, the step builder's refusal, a sandbox that
-// cannot be made (for types without a fallback), a rehearsal command Git could not run, or
-// a failed in-progress check (it cannot vouch that nothing is under way).
+// cannot be made (for types without a fallback), a rehearsal command Git could not run or
+// that failed without leaving conflicts, a read the answer rests on that failed (status,
+// upstream, counts, listings, the remote's tip, the dry run), or a failed in-progress check
+// (it cannot vouch that nothing is under way). A failed run is never read as an answer.
 Result<OperationPreview> rehearse_operation(const RehearsalRequest& request);
 
 struct SandboxWorktree {
@@ -86,9 +88,9 @@ class SandboxGuard {
   bool released_ = false;
 };
 
-// The unmerged paths ("u" records of the porcelain-v2 status) in Git's order; empty when the
-// status cannot be read.
-std::vector<std::string> conflicted_paths(const git::GitContext& ctx);
+// The unmerged paths ("u" records of the porcelain-v2 status) in Git's order. Errors: the
+// status run's (a status that cannot be read says nothing about conflicts).
+Result<std::vector<std::string>> conflicted_paths(const git::GitContext& ctx);
 // The same, from the raw `status --porcelain=v2 -z` output.
 std::vector<std::string> parse_conflicted_paths(std::string_view porcelain_v2);
 
@@ -114,9 +116,11 @@ struct MergeTreePrediction {
 };
 
 // A tree-level merge of two revisions in the repository (nothing written to its refs or
-// working tree). Never fails: a run that cannot happen predicts "not clean, no paths".
-MergeTreePrediction predict_merge_tree(const git::GitContext& repository, std::string_view ours,
-                                       std::string_view theirs);
+// working tree). Git's exit 1 after the merged tree's id is a merge with conflicts; any other
+// failure (an unknown revision, exit 128, a run that could not happen) is the error, not a
+// prediction.
+Result<MergeTreePrediction> predict_merge_tree(const git::GitContext& repository,
+                                               std::string_view ours, std::string_view theirs);
 // The file names of `merge-tree --write-tree --name-only` output: after the tree id, up to
 // the first empty line.
 std::vector<std::string> parse_merge_tree_names(std::string_view output);
