@@ -1,8 +1,6 @@
-// Reading pages of 100, 1,000 and 10,000 commits of a 100,000-commit history: the bare git log
-// (read to its end, nothing parsed), ops::commit_log (runner, parsing, lanes), and the parsing
-// and lane assignment alone on the same output.
-#include <sys/resource.h>
-
+// Reading pages of 100, 1,000 and 10,000 commits of a 100,000-commit history with a
+// commit-graph: the bare git log with the same arguments against ops::commit_log, alternating,
+// and the parsing and lane assignment alone on the same output.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,33 +91,18 @@ std::vector<std::string> log_args(int count) {
           "-n",     std::to_string(count), "HEAD", "--"};
 }
 
-// CPU time of the reaped child processes so far: Git's own work, unaffected by how busy the
-// machine is otherwise.
-double children_cpu_ms() { return vnt::bench::cpu_ms(RUSAGE_CHILDREN); }
-
-void report_git_cpu(benchmark::State& state, double before) {
-  state.counters["git_cpu_ms"] = (children_cpu_ms() - before) / static_cast<double>(state.iterations());
-}
-
-void BM_BareGitLog(benchmark::State& state) {
-  const auto args = log_args(static_cast<int>(state.range(0)));
-  const double before = children_cpu_ms();
-  for (auto _ : state) benchmark::DoNotOptimize(git(fixture().dir, args));
-  report_git_cpu(state, before);
-}
-
-void BM_CommitLog(benchmark::State& state) {
+// Both sides in turn in every iteration: the bare git log read through a pipe to its end
+// (nothing parsed), then ops::commit_log (one Git run, parsing, lanes). Argument: page size.
+void BM_LogPage(benchmark::State& state) {
   const auto count = static_cast<uint32_t>(state.range(0));
-  const double before = children_cpu_ms();
-  for (auto _ : state) {
-    auto page = vnt::git::ops::commit_log(fixture().ctx, 0, count);
-    if (!page || page->size() != count) {
-      state.SkipWithError("commit_log failed");
-      return;
-    }
-    benchmark::DoNotOptimize(page);
-  }
-  report_git_cpu(state, before);
+  const auto args = log_args(static_cast<int>(count));
+  vnt::bench::alternate(
+      state, [&] { benchmark::DoNotOptimize(git(fixture().dir, args)); },
+      [&] {
+        auto page = vnt::git::ops::commit_log(fixture().ctx, 0, count);
+        benchmark::DoNotOptimize(page);
+        return page && page->size() == count;
+      });
 }
 
 void BM_ParseAndLanes(benchmark::State& state) {
@@ -131,8 +114,8 @@ void BM_ParseAndLanes(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(out.size());
 }
 
-BENCHMARK(BM_BareGitLog)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CommitLog)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogPage)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ParseAndLanes)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
