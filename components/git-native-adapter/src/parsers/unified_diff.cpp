@@ -137,15 +137,28 @@ DiffLines::DiffLines(std::shared_ptr<std::string> text, uint64_t old_start, uint
       old_start_(old_start),
       new_start_(new_start) {}
 
+namespace {
+
+bool on_old_side(DiffLineKind kind) {
+  return kind == DiffLineKind::Context || kind == DiffLineKind::Del;
+}
+bool on_new_side(DiffLineKind kind) {
+  return kind == DiffLineKind::Context || kind == DiffLineKind::Add;
+}
+
+}  // namespace
+
 void DiffLines::add_entry(DiffLineKind kind, uint32_t offset, uint8_t flags) {
-  Entry& e = entries_.emplace_back();
+  Entry e;
+  if (!entries_.empty()) {
+    const Entry& last = entries_.back();
+    e.old_index = last.old_index + (on_old_side(last.kind) ? 1 : 0);
+    e.new_index = last.new_index + (on_new_side(last.kind) ? 1 : 0);
+  }
   e.kind = kind;
   e.offset = offset;
   e.flags = flags;
-  const bool old_side = kind == DiffLineKind::Context || kind == DiffLineKind::Del;
-  const bool new_side = kind == DiffLineKind::Context || kind == DiffLineKind::Add;
-  e.old_index = old_side ? old_count_++ : 0;
-  e.new_index = new_side ? new_count_++ : 0;
+  entries_.push_back(e);
   if (!moved_.empty()) moved_.push_back(0);
 }
 
@@ -201,10 +214,8 @@ DiffLine DiffLines::operator[](std::size_t k) const {
     if (line.cr_before_lf && span > 0) --span;
     line.content = std::string_view(bytes, span);
   }
-  if (e.kind == DiffLineKind::Context || e.kind == DiffLineKind::Del)
-    line.old_line_no = old_start_ + e.old_index;
-  if (e.kind == DiffLineKind::Context || e.kind == DiffLineKind::Add)
-    line.new_line_no = new_start_ + e.new_index;
+  if (on_old_side(e.kind)) line.old_line_no = old_start_ + e.old_index;
+  if (on_new_side(e.kind)) line.new_line_no = new_start_ + e.new_index;
   if (!moved_.empty() && moved_[k] != 0) line.moved_block_id = moved_[k];
   return line;
 }

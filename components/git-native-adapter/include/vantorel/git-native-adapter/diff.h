@@ -67,7 +67,9 @@ class DiffLines {
   // byte count and the content's size (four bytes each), the bytes, then the content.
   struct Entry {
     uint32_t offset = 0;
-    uint32_t old_index = 0;  // old line number less `old_start_`
+    // Old-side and new-side lines before this one: its line numbers less `old_start_` and
+    // `new_start_` where it has them.
+    uint32_t old_index = 0;
     uint32_t new_index = 0;
     DiffLineKind kind = DiffLineKind::Context;
     uint8_t flags = 0;
@@ -147,8 +149,6 @@ class DiffLines {
   bool appendable_ = false;
   uint64_t old_start_ = 0;
   uint64_t new_start_ = 0;
-  uint32_t old_count_ = 0;  // old-side lines so far
-  uint32_t new_count_ = 0;
   std::vector<Entry> entries_;
   std::vector<uint32_t> moved_;  // per line, 0 for none; empty until a block is marked
 };
