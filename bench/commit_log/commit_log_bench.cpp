@@ -1,8 +1,6 @@
-// Reading pages of 100, 1,000 and 10,000 commits of a 100,000-commit history: the bare git log
-// (read to its end, nothing parsed), ops::commit_log (runner, parsing, lanes), and the parsing
-// and lane assignment alone on the same output.
-#include <sys/resource.h>
-
+// Reading pages of 100, 1,000 and 10,000 commits of a 100,000-commit history with a
+// commit-graph, with its tags and without: the bare git log with the same arguments against
+// ops::commit_log, alternating, and the parsing and lane assignment alone on the same output.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,15 +67,24 @@ struct Fixture {
     git(dir, {"fast-import", "--quiet"}, history_stream());
     git(dir, {"checkout", "-q", "main"});
     git(dir, {"commit-graph", "write", "--reachable"});
-    ctx.git_executable = "git";
+    // The same history without tags, where the walk stops soon after the page instead of
+    // reaching down to the oldest tag: the page whose cost is mostly ours.
+    untagged = dir.string() + "-untagged";
+    git(dir.parent_path(), {"clone", "-q", "--no-tags", "--local", dir.string(), untagged.string()});
+    git(untagged, {"commit-graph", "write", "--reachable"});
+    for (auto* c : {&ctx, &untagged_ctx}) c->git_executable = "git";
     ctx.working_dir = dir;
+    untagged_ctx.working_dir = untagged;
   }
   ~Fixture() {
     std::error_code ec;
     fs::remove_all(dir, ec);
+    fs::remove_all(untagged, ec);
   }
   fs::path dir;
+  fs::path untagged;
   vnt::git::GitContext ctx;
+  vnt::git::GitContext untagged_ctx;
 };
 
 Fixture& fixture() {
@@ -93,33 +100,21 @@ std::vector<std::string> log_args(int count) {
           "-n",     std::to_string(count), "HEAD", "--"};
 }
 
-// CPU time of the reaped child processes so far: Git's own work, unaffected by how busy the
-// machine is otherwise.
-double children_cpu_ms() { return vnt::bench::cpu_ms(RUSAGE_CHILDREN); }
-
-void report_git_cpu(benchmark::State& state, double before) {
-  state.counters["git_cpu_ms"] = (children_cpu_ms() - before) / static_cast<double>(state.iterations());
-}
-
-void BM_BareGitLog(benchmark::State& state) {
-  const auto args = log_args(static_cast<int>(state.range(0)));
-  const double before = children_cpu_ms();
-  for (auto _ : state) benchmark::DoNotOptimize(git(fixture().dir, args));
-  report_git_cpu(state, before);
-}
-
-void BM_CommitLog(benchmark::State& state) {
+// Both sides in turn in every iteration: the bare git log read through a pipe to its end
+// (nothing parsed), then ops::commit_log (one Git run, parsing, lanes). Arguments: page size,
+// and 1 for the history with its tags, 0 for the one without.
+void BM_LogPage(benchmark::State& state) {
   const auto count = static_cast<uint32_t>(state.range(0));
-  const double before = children_cpu_ms();
-  for (auto _ : state) {
-    auto page = vnt::git::ops::commit_log(fixture().ctx, 0, count);
-    if (!page || page->size() != count) {
-      state.SkipWithError("commit_log failed");
-      return;
-    }
-    benchmark::DoNotOptimize(page);
-  }
-  report_git_cpu(state, before);
+  const bool tagged = state.range(1) != 0;
+  const vnt::git::GitContext& ctx = tagged ? fixture().ctx : fixture().untagged_ctx;
+  const auto args = log_args(static_cast<int>(count));
+  vnt::bench::alternate(
+      state, [&] { benchmark::DoNotOptimize(git(ctx.working_dir, args)); },
+      [&] {
+        auto page = vnt::git::ops::commit_log(ctx, 0, count);
+        benchmark::DoNotOptimize(page);
+        return page && page->size() == count;
+      });
 }
 
 void BM_ParseAndLanes(benchmark::State& state) {
@@ -131,8 +126,10 @@ void BM_ParseAndLanes(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(out.size());
 }
 
-BENCHMARK(BM_BareGitLog)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CommitLog)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogPage)
+    ->ArgsProduct({{100, 1000, 10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ParseAndLanes)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

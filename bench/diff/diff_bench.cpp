@@ -142,25 +142,30 @@ long peak_rss_kib() {
 }
 
 // One parse in this fresh process, where none of the records' memory has been touched before:
-// what a first diff view costs, unlike the warm loop above.
+// what a first diff view costs, unlike the warm loop above. The patch is handed over as the
+// file-diff operations hand over Git's output, so the records keep it as their text; their
+// size counts it.
 int first_parse() {
-  const std::string patch = synthetic_patch();
+  std::string patch = synthetic_patch();
+  const std::size_t patch_bytes = patch.size();
   const std::size_t heap_before = heap_in_use();
   const long rss_before = peak_rss_kib();
   const double cpu_start = cpu_seconds();
   const auto start = std::chrono::steady_clock::now();
-  vnt::git::FileDiff diff = vnt::git::parse_unified_diff(patch, "src/big.cpp", false);
+  vnt::git::FileDiff diff = vnt::git::parse_unified_diff_owned(std::move(patch), "src/big.cpp", false);
   const auto stop = std::chrono::steady_clock::now();
   const double cpu = cpu_seconds() - cpu_start;
   benchmark::DoNotOptimize(diff);
   const double seconds = std::chrono::duration<double>(stop - start).count();
-  const double mb = static_cast<double>(patch.size()) / 1e6;
-  const double records = static_cast<double>(heap_in_use() - heap_before);
+  const double mb = static_cast<double>(patch_bytes) / 1e6;
+  const double added = static_cast<double>(heap_in_use() - heap_before);
+  const double records = added + static_cast<double>(patch_bytes);
   std::printf("first parse: %.1f MB patch, %zu hunks, %.2f ms (%.0f MB/s), %.2f ms CPU (%.0f MB/s)\n",
               mb, diff.hunks.size(), seconds * 1e3, mb / seconds, cpu * 1e3, mb / cpu);
-  std::printf("records: %.1f MB live (%.2fx the patch); peak RSS %ld KiB (+%ld KiB in the parse)\n",
-              records / 1e6, records / static_cast<double>(patch.size()), peak_rss_kib(),
-              peak_rss_kib() - rss_before);
+  std::printf("records: %.1f MB with the patch text they keep (%.2fx the patch; %.1f MB new); "
+              "peak RSS %ld KiB (+%ld KiB in the parse)\n",
+              records / 1e6, records / static_cast<double>(patch_bytes), added / 1e6,
+              peak_rss_kib(), peak_rss_kib() - rss_before);
   return 0;
 }
 

@@ -1,6 +1,6 @@
 // Listing one folder of 100,000 entries: the bare `git ls-tree -z` of the folder's tree read to
 // its end (nothing parsed), against tree::list_folder page by page from the root tree and the
-// folder path (opening lookups, the kept-alive child, parsing, cursors).
+// folder path (opening lookups, the kept-alive child, parsing, cursors), alternating.
 #include <unistd.h>
 
 #include <cstdio>
@@ -82,45 +82,45 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_BareLsTree(benchmark::State& state) {
-  Fixture& f = fixture();
-  for (auto _ : state) {
-    std::string out = run(f.dir, {"ls-tree", "-z", "--full-tree", f.folder_tree});
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations() * kEntries);
-}
-BENCHMARK(BM_BareLsTree)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Argument: the page size asked for.
-void BM_ListFolderPaged(benchmark::State& state) {
-  Fixture& f = fixture();
+// Every page of the folder from tree::list_folder; false unless all entries came.
+bool list_all_pages(const Fixture& f, uint32_t page_size) {
   const GitRepoContext ctx{"git", f.dir, false};
-  tree::TreeSessionRegistry registry;
-  for (auto _ : state) {
-    tree::FolderListingRequest request;
-    request.limit = static_cast<uint32_t>(state.range(0));
-    request.request_id = "bench";
-    request.tree_id = f.root_tree;
-    request.folder_path = "big";
-    std::size_t entries = 0;
-    for (;;) {
-      auto page = tree::list_folder(ctx, registry, request);
-      if (!page) {
-        state.SkipWithError(page.error().what_happened.c_str());
-        return;
-      }
-      entries += page->entries.size();
-      if (!page->next_cursor) break;
-      request.cursor = page->next_cursor;
-    }
-    if (entries != kEntries) state.SkipWithError("wrong entry count");
+  static tree::TreeSessionRegistry registry;
+  tree::FolderListingRequest request;
+  request.limit = page_size;
+  request.request_id = "bench";
+  request.tree_id = f.root_tree;
+  request.folder_path = "big";
+  std::size_t entries = 0;
+  for (;;) {
+    auto page = tree::list_folder(ctx, registry, request);
+    if (!page) return false;
+    entries += page->entries.size();
+    benchmark::DoNotOptimize(page->entries.data());
+    if (!page->next_cursor) break;
+    request.cursor = page->next_cursor;
   }
+  return entries == kEntries;
+}
+
+// Both sides in turn in every iteration: the bare `git ls-tree -z` of the folder's tree read
+// through a pipe to its end (nothing parsed), then the whole folder page by page. Argument:
+// the page size asked for.
+void BM_FolderListing(benchmark::State& state) {
+  Fixture& f = fixture();
+  const auto page_size = static_cast<uint32_t>(state.range(0));
+  vnt::bench::alternate(
+      state,
+      [&] {
+        std::string out = run(f.dir, {"ls-tree", "-z", "--full-tree", f.folder_tree});
+        benchmark::DoNotOptimize(out.data());
+      },
+      [&] { return list_all_pages(f, page_size); });
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
-BENCHMARK(BM_ListFolderPaged)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FolderListing)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The lookups that opening a listing costs before its child starts.
+// The lookups a listing makes only when its first page holds nothing of the folder.
 void BM_FolderLookup(benchmark::State& state) {
   Fixture& f = fixture();
   const GitRepoContext ctx{"git", f.dir, false};

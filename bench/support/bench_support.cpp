@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -168,6 +170,49 @@ void CpuCounter::report(benchmark::State& state) const {
   state.counters["own_cpu_ms"] = own;
   state.counters["git_cpu_ms"] = git_cpu;
   state.counters["own_share"] = own + git_cpu > 0 ? own / (own + git_cpu) : 0;
+}
+
+namespace {
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+}  // namespace
+
+void alternate(benchmark::State& state, const std::function<void()>& bare,
+               const std::function<bool()>& ours) {
+  using Clock = std::chrono::steady_clock;
+  auto ms_since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  std::vector<double> bare_ms, ours_ms, ratios;
+  double bare_git = 0, ours_git = 0;
+  for (auto _ : state) {
+    double children = cpu_ms(RUSAGE_CHILDREN);
+    Clock::time_point start = Clock::now();
+    bare();
+    bare_ms.push_back(ms_since(start));
+    bare_git += cpu_ms(RUSAGE_CHILDREN) - children;
+    children = cpu_ms(RUSAGE_CHILDREN);
+    start = Clock::now();
+    if (!ours()) {
+      state.SkipWithError("our side failed");
+      return;
+    }
+    ours_ms.push_back(ms_since(start));
+    ours_git += cpu_ms(RUSAGE_CHILDREN) - children;
+    ratios.push_back(ours_ms.back() / bare_ms.back());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bare_ms"] = median(bare_ms);
+  state.counters["ours_ms"] = median(ours_ms);
+  state.counters["ratio"] = median(ratios);
+  state.counters["bare_git_cpu_ms"] = bare_git / n;
+  state.counters["ours_git_cpu_ms"] = ours_git / n;
 }
 
 TempFolder::TempFolder(const std::string& stem) {

@@ -57,11 +57,19 @@ class ScriptedGit {
   }
   // A script that runs the real git for everything but ls-tree, which prints `output`.
   static ScriptedGit listing_only(std::string_view output) { return ScriptedGit(Listing{}, output); }
+  // A script that runs the real git for everything; ls-tree then exits with `code`.
+  static ScriptedGit listing_exiting(int code) { return ScriptedGit(ListingExit{}, code); }
   GitRepoContext context(const std::filesystem::path& dir) const { return {dir_ / "git", dir, false}; }
 
  private:
   struct Wrap {};
   struct Listing {};
+  struct ListingExit {};
+  ScriptedGit(ListingExit, int code) {
+    vnt::testing::write_file(dir_ / "git", "#!/bin/sh\nif [ \"$1\" = ls-tree ]; then git \"$@\"; exit " +
+                                               std::to_string(code) + "; fi\nexec git \"$@\"\n");
+    ::chmod((dir_ / "git").c_str(), 0755);
+  }
   ScriptedGit(Listing, std::string_view output) {
     vnt::testing::write_file(dir_ / "out", output);
     vnt::testing::write_file(dir_ / "git", "#!/bin/sh\nif [ \"$1\" = ls-tree ]; then cat '" +

@@ -351,5 +351,64 @@ TEST(ListFolder, AMalformedEntryEndsTheSessionWithTheError) {
   EXPECT_TRUE(no_child_left());
 }
 
+TEST(ListFolder, GitFindsTheFolderAndAnyOtherPathGetsTheLookupsAnswer) {
+  GitRepo repo;
+  repo.write("we[i]rd/y", "y\n");
+  repo.write("weird/z", "z\n");
+  repo.write("file", "f\n");
+  repo.git({"add", "."});
+  repo.git({"update-index", "--add", "--cacheinfo",
+            "160000," + std::string(40, '1') + ",sub"});
+  repo.commit_staged("one");
+  const std::string root = trimmed(repo.git({"rev-parse", "HEAD^{tree}"}));
+  const std::string empty = trimmed(repo.git({"hash-object", "-t", "tree", "-w", "/dev/null"}));
+  TreeSessionRegistry registry;
+  const auto ctx = context_for(repo);
+
+  // The folder name is no pattern: "weird" is not listed with it.
+  auto literal = list_folder(ctx, registry, first_page(root, std::nullopt, "we[i]rd"));
+  ASSERT_OK(literal);
+  ASSERT_EQ(literal->entries.size(), 1u);
+  EXPECT_EQ(literal->entries[0].path, "y");
+
+  auto nothing = list_folder(ctx, registry, first_page(empty));
+  ASSERT_OK(nothing);
+  EXPECT_TRUE(nothing->entries.empty());
+  EXPECT_FALSE(nothing->next_cursor);
+
+  expect_refused(list_folder(ctx, registry, first_page(root, std::nullopt, "nope")),
+                 "\"nope\" is not in the reviewed snapshot of this repository", "missing");
+  expect_refused(list_folder(ctx, registry, first_page(root, std::nullopt, "sub")),
+                 "\"sub\" is a file in the reviewed snapshot, not a folder", "submodule");
+  expect_refused(list_folder(ctx, registry, first_page(root, std::nullopt, "file/x")),
+                 "\"file/x\" is not in the reviewed snapshot of this repository", "under a file");
+  expect_refused(list_folder(ctx, registry, first_page(std::string(40, '2'))),
+                 "\"" + std::string(40, '2') + "\" does not name a tree in this repository",
+                 "unknown tree");
+  EXPECT_EQ(registry.session_count(), 0u);
+  EXPECT_TRUE(no_child_left());
+}
+
+TEST(ListFolder, GitFailingAfterItsLastEntryFailsTheListing) {
+  GitRepo repo;
+  const std::string tree = flat_tree(repo, 3);
+  auto git = testing::ScriptedGit::listing_exiting(3);
+  const auto ctx = git.context(repo.root());
+  TreeSessionRegistry registry;
+  auto page = list_folder(ctx, registry, first_page(tree, 2));
+  ASSERT_OK(page);
+  EXPECT_EQ(page->entries.size(), 2u);
+  for (const Result<FolderPage>& failed :
+       {list_folder(ctx, registry, next_page(first_page(tree, 2), *page)),
+        list_folder(ctx, registry, first_page(tree, 500))}) {
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().what_happened,
+              "`git ls-tree -z --full-tree --end-of-options " + tree +
+                  "` exited with exit code 3: the tree listing ended before Git finished writing it");
+  }
+  EXPECT_EQ(registry.session_count(), 0u);
+  EXPECT_TRUE(no_child_left());
+}
+
 }  // namespace
 }  // namespace vnt::engine::tree

@@ -191,6 +191,35 @@ TEST(UnifiedDiffParse, KeepsRawBytesBesideDecodedText) {
   EXPECT_FALSE(lines[4].cr_before_lf);
 }
 
+TEST(UnifiedDiffParse, LinesKeptInThePatchTextReadBackExactlyAndGrow) {
+  // Read in place between a repaired line and a last line with neither line feed nor a
+  // carriage return taken off; the patch's own text or a copy of it gives the same record.
+  const std::string patch = "@@ -1,2 +1,3 @@\n ctx\r\n-caf\xE9\r\n+\n+last\r";
+  FileDiff viewed = parse_unified_diff(patch, "f", false);
+  FileDiff owned = parse_unified_diff_owned(std::string(patch), "f", false);
+  EXPECT_EQ(owned, viewed);
+  DiffLines& lines = owned.hunks.at(0).lines;
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].bytes(), "ctx\r");
+  EXPECT_EQ(lines[1].content, "caf\xEF\xBF\xBD");
+  EXPECT_EQ(lines[1].bytes(), "caf\xE9\r");
+  EXPECT_EQ(lines[2].bytes(), "");
+  EXPECT_EQ(lines[3].content, "last\r");
+  EXPECT_FALSE(lines[3].cr_before_lf);
+
+  // Lines added to a list read from a patch, and to a copy of it, leave the other alone.
+  const DiffLines before = lines;
+  lines.append(DiffLineKind::Add, "two\nparts", false);
+  lines.append(DiffLineKind::Context, "tail", true);
+  ASSERT_EQ(lines.size(), 6u);
+  for (std::size_t k = 0; k < before.size(); ++k) EXPECT_EQ(lines[k], before[k]) << k;
+  EXPECT_EQ(lines[4].content, "two\nparts");
+  EXPECT_EQ(lines[4].new_line_no, 4u);
+  EXPECT_EQ(lines[5].bytes(), "tail\r");
+  EXPECT_EQ(lines[5].old_line_no, 3u);
+  EXPECT_EQ(before, viewed.hunks[0].lines);
+}
+
 TEST(UnifiedDiffParse, UnquotePatchPath) {
   struct Case {
     std::string input;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "tree/pinned.h"
+#include "tree/process.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-engine/tree.h"
@@ -23,6 +24,8 @@ struct TreeSession {
   std::string account_id;
   std::string root_tree_id;
   std::string folder_digest;
+  // What Git prints before each entry's name: the folder path and a slash.
+  std::string prefix;
   TreeGitProcess process;
   std::optional<TreeEntry> peeked;
   Instant created;
@@ -84,10 +87,20 @@ Result<TreeEntry> next_entry(TreeSession& s, const TreeReadLimits& limits, uint6
   VNT_TRY(std::optional<std::string_view> raw,
           read_entry(s.process, limits.max_pending_entry, std::nullopt));
   if (!raw) {
+    // The listing is whole only if Git, having closed its output, also says it succeeded.
+    const ChildEnd end = ProcessAccess::wait_for_exit(s.process, std::nullopt);
+    if (end.kind != ChildEndKind::Exited || end.exit_code != 0)
+      return git_command_failed_error(s.process.command_text(), end.exit_code,
+                                      "the tree listing ended before Git finished writing it");
     complete = true;
     return TreeEntry{};
   }
-  return parse_entry(*raw, position, false);
+  VNT_TRY(TreeEntry entry, parse_entry(*raw, position, false));
+  if (entry.path.size() <= s.prefix.size() || !entry.path.starts_with(s.prefix))
+    return git_command_failed_error(s.process.command_text(), std::nullopt,
+                                    "Git listed an entry outside the folder it was asked for");
+  entry.path.erase(0, s.prefix.size());
+  return entry;
 }
 
 // Fills one page from the session; on failure the caller ends the session.
@@ -168,13 +181,23 @@ Result<FolderPage> list_locked(const GitRepoContext& ctx, const TreeReadLimits& 
     if (found == sessions.end() || !binds(**found, cursor, ctx, request, digest)) return moved_on();
     session = found->get();
   } else {
-    VNT_TRY(std::string folder_tree, folder_object(ctx, request.tree_id, request.folder_path));
+    // Git finds the folder itself: the pinned tree listed for the folder path with a slash
+    // prints the folder's entries under that path, and nothing at all for a path that is
+    // missing or names a file (a submodule prints itself). Only a first page that holds no
+    // entry of the folder asks what the path names (see below).
+    std::vector<std::string> args = {"ls-tree", "-z", "--full-tree", "--end-of-options",
+                                     request.tree_id};
+    std::string prefix;
+    if (!request.folder_path.empty()) {
+      prefix = request.folder_path + "/";
+      args.insert(args.end(), {"--", prefix});
+    }
+    VNT_TRY(TreeGitProcess process, spawn_git(ctx, args, /*literal_pathspecs=*/true));
     make_room(sessions, limits, ctx.working_dir);
-    VNT_TRY(TreeGitProcess process,
-            spawn_git(ctx, {"ls-tree", "-z", "--full-tree", "--end-of-options", folder_tree}));
     sessions.push_back(std::make_unique<TreeSession>(
         TreeSession{crypto::uuid_v4(), request.request_id, ctx.working_dir, request.account_id,
-                    request.tree_id, digest, std::move(process), std::nullopt, now, now, 0}));
+                    request.tree_id, digest, std::move(prefix), std::move(process),
+                    std::nullopt, now, now, 0}));
     session = sessions.back().get();
   }
 
@@ -182,6 +205,13 @@ Result<FolderPage> list_locked(const GitRepoContext& ctx, const TreeReadLimits& 
   session->last_used = now;
   bool complete = false;
   auto entries = read_page(*session, limits, page_size, complete);
+  if (!request.cursor && (!entries || entries->empty())) {
+    // Nothing of the folder came: the path may name no folder, whose error is the answer.
+    close_if(sessions, [&](const TreeSession& s) { return &s == session; });
+    VNT_TRY_VOID(folder_object(ctx, request.tree_id, request.folder_path));
+    if (!entries) return std::move(entries).error();
+    return FolderPage{request.tree_id, {}, std::nullopt};
+  }
   if (!entries) {
     close_if(sessions, [&](const TreeSession& s) { return &s == session; });
     return std::move(entries).error();

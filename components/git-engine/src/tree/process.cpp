@@ -116,9 +116,11 @@ void TreeGitProcess::close() {
   filled_ = position_ = 0;
 }
 
-Result<TreeGitProcess> spawn_git(const GitRepoContext& ctx, const std::vector<std::string>& args) {
+Result<TreeGitProcess> spawn_git(const GitRepoContext& ctx, const std::vector<std::string>& args,
+                                 bool literal_pathspecs) {
   std::string command = git::command_display_text(args);
   git::GitCommandSpec spec{ctx.git_executable, args, ctx.working_dir, child_environment()};
+  if (literal_pathspecs) spec.env.emplace_back("GIT_LITERAL_PATHSPECS", "1");
   VNT_TRY(auto child, git::start_git_child(spec, git::StdinMode::Null, git::StderrMode::Null,
                                            command));
   return ProcessAccess::adopt(std::move(child), std::move(command));

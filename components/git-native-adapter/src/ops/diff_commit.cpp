@@ -93,7 +93,8 @@ Result<FileDiff> commit_file_diff(const GitContext& ctx, std::string_view commit
       }
     }
   }
-  FileDiff diff = parse_unified_diff(out.stdout_bytes, checked.rel_path, false);
+  FileDiff diff =
+      parse_unified_diff_owned(std::move(out.stdout_bytes), checked.rel_path, false);
   if (diff.kind == ChangeKind::Added && base_args.front() == "show") {
     // Named alone, the new path of a rename reads as an added file; with both paths and
     // rename detection Git shows the rename the commit detail lists.
@@ -103,7 +104,7 @@ Result<FileDiff> commit_file_diff(const GitContext& ctx, std::string_view commit
                    "--src-prefix=a/", "--dst-prefix=b/", *id, "--", *old_path,
                    checked.rel_path};
       VNT_TRY(out, detail::run_path_git(ctx, base_args));
-      diff = parse_unified_diff(out.stdout_bytes, checked.rel_path, false);
+      diff = parse_unified_diff_owned(std::move(out.stdout_bytes), checked.rel_path, false);
     }
   }
   return finish(ctx, std::move(diff), base_args, checked,
@@ -120,7 +121,9 @@ Result<FileDiff> compare_file_diff(const GitContext& ctx, std::string_view base_
       "diff", "--no-ext-diff", "--src-prefix=a/", "--dst-prefix=b/", base + "..." + head, "--",
       checked.rel_path};
   VNT_TRY(GitOutput out, detail::run_path_git(ctx, args));
-  return finish(ctx, parse_unified_diff(out.stdout_bytes, checked.rel_path, false), args, checked,
+  FileDiff diff =
+      parse_unified_diff_owned(std::move(out.stdout_bytes), checked.rel_path, false);
+  return finish(ctx, std::move(diff), args, checked,
                 "compare-v1:" + base + ":" + head + ":" + checked.rel_path);
 }
 

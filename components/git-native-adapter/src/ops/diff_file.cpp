@@ -40,7 +40,7 @@ Result<FileDiff> diff_once(const GitContext& ctx, const std::string& rel_path, b
                                  kOutputCap, /*allow_nonzero_exit=*/true));
     if (tracked.exit_code != 0) return untracked_file_diff(ctx, rel_path, options);
   }
-  FileDiff diff = parse_unified_diff(out.stdout_bytes, rel_path, staged);
+  FileDiff diff = parse_unified_diff_owned(std::move(out.stdout_bytes), rel_path, staged);
   mark_moved_blocks(diff);
   VNT_TRY_VOID(run_diff(ctx, diff, args, rel_path, staged, options));
   return diff;

@@ -76,66 +76,146 @@ bool ends_body(std::string_view line) {
 }
 
 constexpr uint8_t kCrBeforeLf = 1;
-// The bytes are followed by the repaired content, then by the size of the bytes (four bytes).
-constexpr uint8_t kRepaired = 2;
+// The line is a sized record (see DiffLines::Entry).
+constexpr uint8_t kSized = 2;
+// ... whose bytes were not UTF-8, so its content is their repaired copy.
+constexpr uint8_t kRepaired = 4;
+
+void append_u32(std::string& out, uint32_t value) {
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  out.append(bytes, sizeof value);
+}
+
+uint32_t read_u32(const char* at) {
+  uint32_t value = 0;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+// The record of a sized line: its bytes and, when they are not UTF-8, their repaired copy.
+void append_sized(std::string& out, std::string_view bytes, bool repaired) {
+  const std::string content = repaired ? text::lossy_utf8(bytes) : std::string();
+  append_u32(out, static_cast<uint32_t>(bytes.size()));
+  append_u32(out, static_cast<uint32_t>(repaired ? content.size() : bytes.size()));
+  out.append(bytes);
+  out.append(content);
+}
+
+bool needs_repair(std::string_view bytes) { return !is_ascii(bytes) && !text::is_valid_utf8(bytes); }
 
 }  // namespace
+
+// The patch reader's way in: lines that point into the patch text, which the list's text is.
+struct DiffLinesAccess {
+  static void start(DiffLines& lines, std::shared_ptr<std::string> text, uint64_t base,
+                    uint64_t old_start, uint64_t new_start) {
+    lines = DiffLines();
+    lines.text_ = std::move(text);
+    lines.base_ = base;
+    lines.old_start_ = old_start;
+    lines.new_start_ = new_start;
+  }
+  // A line whose bytes lie in the text at `at`; `stop` is where they end, line end included.
+  static void add(DiffLines& lines, DiffLineKind kind, uint64_t at, uint64_t stop,
+                  bool cr_before_lf) {
+    lines.add_entry(kind, static_cast<uint32_t>(at - lines.base_),
+                    cr_before_lf ? kCrBeforeLf : 0);
+    lines.end_ = static_cast<uint32_t>(stop - lines.base_);
+  }
+  // A line whose repaired record lies in the text at `at`, once the reader has put it there.
+  static void add_repaired(DiffLines& lines, DiffLineKind kind, uint64_t at, bool cr_before_lf) {
+    lines.add_entry(kind, static_cast<uint32_t>(at - lines.base_),
+                    static_cast<uint8_t>(kSized | kRepaired | (cr_before_lf ? kCrBeforeLf : 0)));
+  }
+};
 
 DiffLines::DiffLines(std::shared_ptr<std::string> text, uint64_t old_start, uint64_t new_start)
     : text_(std::move(text)),
       base_(text_ ? text_->size() : 0),
+      appendable_(true),
       old_start_(old_start),
       new_start_(new_start) {}
 
-void DiffLines::append(DiffLineKind kind, std::string_view bytes, bool cr_before_lf) {
-  if (!text_) {
-    text_ = std::make_shared<std::string>();
-    base_ = 0;
-    end_ = 0;
-  } else if (text_->size() != base_ + end_) {
-    text_ = std::make_shared<std::string>(*text_, base_, end_);
-    base_ = 0;
+namespace {
+
+bool on_old_side(DiffLineKind kind) {
+  return kind == DiffLineKind::Context || kind == DiffLineKind::Del;
+}
+bool on_new_side(DiffLineKind kind) {
+  return kind == DiffLineKind::Context || kind == DiffLineKind::Add;
+}
+
+}  // namespace
+
+void DiffLines::add_entry(DiffLineKind kind, uint32_t offset, uint8_t flags) {
+  Entry e;
+  if (!entries_.empty()) {
+    const Entry& last = entries_.back();
+    e.old_index = last.old_index + (on_old_side(last.kind) ? 1 : 0);
+    e.new_index = last.new_index + (on_new_side(last.kind) ? 1 : 0);
   }
-  Entry& e = entries_.emplace_back();
   e.kind = kind;
-  e.offset = end_;
-  e.flags = cr_before_lf ? kCrBeforeLf : 0;
-  text_->append(bytes);
-  if (!is_ascii(bytes) && !text::is_valid_utf8(bytes)) {
-    text_->append(text::lossy_utf8(bytes));
-    const auto size = static_cast<uint32_t>(bytes.size());
-    char size_bytes[sizeof size];
-    std::memcpy(size_bytes, &size, sizeof size);
-    text_->append(size_bytes, sizeof size);
-    e.flags |= kRepaired;
+  e.offset = offset;
+  e.flags = flags;
+  entries_.push_back(e);
+  if (!moved_.empty()) moved_.push_back(0);
+}
+
+// The same lines, written again into a text of this list's own.
+void DiffLines::take_own_text() {
+  DiffLines own(std::make_shared<std::string>(), old_start_, new_start_);
+  own.entries_.reserve(entries_.size());
+  for (std::size_t k = 0; k < entries_.size(); ++k) {
+    const DiffLine line = (*this)[k];
+    own.append(line.kind, line.raw_bytes.value_or(line.content), line.cr_before_lf);
+  }
+  own.moved_ = std::move(moved_);
+  *this = std::move(own);
+}
+
+void DiffLines::append(DiffLineKind kind, std::string_view bytes, bool cr_before_lf) {
+  if (!text_ || !appendable_ || text_->size() != base_ + end_) take_own_text();
+  const auto offset = static_cast<uint32_t>(text_->size() - base_);
+  uint8_t flags = cr_before_lf ? kCrBeforeLf : 0;
+  const bool repaired = needs_repair(bytes);
+  if (repaired || bytes.find('\n') != std::string_view::npos) {
+    flags |= kSized | (repaired ? kRepaired : 0);
+    append_sized(*text_, bytes, repaired);
+  } else {
+    text_->append(bytes);
+    if (cr_before_lf) *text_ += '\r';
+    *text_ += '\n';
   }
   end_ = static_cast<uint32_t>(text_->size() - base_);
-  const bool old_side = kind == DiffLineKind::Context || kind == DiffLineKind::Del;
-  const bool new_side = kind == DiffLineKind::Context || kind == DiffLineKind::Add;
-  e.old_index = old_side ? old_count_++ : 0;
-  e.new_index = new_side ? new_count_++ : 0;
-  if (!moved_.empty()) moved_.push_back(0);
+  add_entry(kind, offset, flags);
 }
 
 DiffLine DiffLines::operator[](std::size_t k) const {
   const Entry& e = entries_[k];
   DiffLine line;
   line.kind = e.kind;
-  const char* bytes = text_->data() + base_ + e.offset;
-  const uint32_t stop = k + 1 < entries_.size() ? entries_[k + 1].offset : end_;
-  const uint32_t span = stop - e.offset;
-  line.content = std::string_view(bytes, span);
-  if (e.flags & kRepaired) {
-    uint32_t size = 0;
-    std::memcpy(&size, bytes + span - sizeof size, sizeof size);
-    line.raw_bytes = std::string_view(bytes, size);
-    line.content = std::string_view(bytes + size, span - sizeof size - size);
-  }
   line.cr_before_lf = (e.flags & kCrBeforeLf) != 0;
-  if (e.kind == DiffLineKind::Context || e.kind == DiffLineKind::Del)
-    line.old_line_no = old_start_ + e.old_index;
-  if (e.kind == DiffLineKind::Context || e.kind == DiffLineKind::Add)
-    line.new_line_no = new_start_ + e.new_index;
+  const char* bytes = text_->data() + base_ + e.offset;
+  if (e.flags & kSized) {
+    const uint32_t size = read_u32(bytes);
+    const uint32_t content_size = read_u32(bytes + sizeof size);
+    bytes += 2 * sizeof size;
+    if (e.flags & kRepaired) {
+      line.raw_bytes = std::string_view(bytes, size);
+      line.content = std::string_view(bytes + size, content_size);
+    } else {
+      line.content = std::string_view(bytes, size);
+    }
+  } else {
+    const std::size_t room = end_ - e.offset;
+    const void* lf = std::memchr(bytes, '\n', room);
+    std::size_t span = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes) : room;
+    if (line.cr_before_lf && span > 0) --span;
+    line.content = std::string_view(bytes, span);
+  }
+  if (on_old_side(e.kind)) line.old_line_no = old_start_ + e.old_index;
+  if (on_new_side(e.kind)) line.new_line_no = new_start_ + e.new_index;
   if (!moved_.empty() && moved_[k] != 0) line.moved_block_id = moved_[k];
   return line;
 }
@@ -218,13 +298,31 @@ std::string unquote_patch_path(std::string_view text) {
   return text::lossy_utf8(bytes);
 }
 
-FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_path, bool staged) {
+namespace {
+
+// Hunk headers are the lines that begin with "@@ ": no body line does.
+std::size_t count_hunk_headers(std::string_view patch) {
+  std::size_t count = starts_with(patch, "@@ ") ? 1 : 0;
+  for (std::size_t at = patch.find("\n@@ "); at != std::string_view::npos;
+       at = patch.find("\n@@ ", at + 4))
+    ++count;
+  return count;
+}
+
+FileDiff parse_patch_text(std::shared_ptr<std::string> text, std::string_view fallback_path,
+                          bool staged) {
   FileDiff diff;
   std::optional<std::string> old_path;
   std::optional<std::string> new_path;
-  // The bytes of every body line, in one text that all hunks share.
-  auto text = std::make_shared<std::string>();
-  text->reserve(patch.size());
+  const std::string_view patch = *text;
+  // Lines of a valid patch need no check of their own.
+  const bool all_utf8 = text::is_valid_utf8(patch);
+  // Records of repaired lines, which go after the patch once it has been read.
+  std::string repairs;
+  auto at_of = [&](std::string_view piece) {
+    return static_cast<uint64_t>(piece.data() - patch.data());
+  };
+  diff.hunks.reserve(count_hunk_headers(patch));
   LineCursor cursor(patch);
   bool have_line = cursor.next();
   while (have_line) {
@@ -237,16 +335,19 @@ FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_pa
       hunk.header = text::lossy_utf8(line);
       hunk.staged = staged;
       read_hunk_ranges(line, hunk);
-      hunk.lines = DiffLines(text, hunk.old_start, hunk.new_start);
+      DiffLinesAccess::start(hunk.lines, text, have_line ? at_of(cursor.raw()) : patch.size(),
+                             hunk.old_start, hunk.new_start);
       // The header's counts bound the body of a well-formed hunk; they only size the list,
       // which is cut to its length once read (they over-count it by up to half).
       hunk.lines.reserve(static_cast<std::size_t>(
           std::min<uint64_t>(hunk.old_lines + hunk.new_lines, 1u << 16)));
       for (; have_line && !ends_body(cursor.line()); have_line = cursor.next()) {
+        const std::string_view raw = cursor.raw();
         std::string_view body = cursor.line();
-        const bool cr_before_lf = cursor.raw().size() != body.size();
+        const bool cr_before_lf = raw.size() != body.size();
+        const uint64_t stop = at_of(raw) + raw.size();
         if (body.empty()) {
-          hunk.lines.append(DiffLineKind::Context, {}, cr_before_lf);
+          DiffLinesAccess::add(hunk.lines, DiffLineKind::Context, at_of(raw), stop, cr_before_lf);
           continue;
         }
         DiffLineKind kind = DiffLineKind::Context;
@@ -256,7 +357,14 @@ FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_pa
           case '+': kind = DiffLineKind::Add; break;
           default: break;
         }
-        hunk.lines.append(kind, body.substr(1), cr_before_lf);
+        body.remove_prefix(1);
+        if (!all_utf8 && needs_repair(body)) {
+          DiffLinesAccess::add_repaired(hunk.lines, kind, patch.size() + repairs.size(),
+                                        cr_before_lf);
+          append_sized(repairs, body, true);
+          continue;
+        }
+        DiffLinesAccess::add(hunk.lines, kind, at_of(body), stop, cr_before_lf);
       }
       hunk.lines.shrink_to_fit();
       continue;
@@ -291,7 +399,8 @@ FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_pa
         new_path = std::string(strip_side_prefix(p));
     }
   }
-  text->shrink_to_fit();
+  // Nothing reads the patch through `patch` any more: the text may grow now.
+  text->append(repairs);
   if (diff.kind == ChangeKind::Renamed)
     diff.old_path = std::move(old_path);
   else
@@ -300,6 +409,17 @@ FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_pa
   diff.language = language_for_path(diff.path);
   diff.is_image = is_image_path(diff.path);
   return diff;
+}
+
+}  // namespace
+
+FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_path, bool staged) {
+  return parse_patch_text(std::make_shared<std::string>(patch), fallback_path, staged);
+}
+
+FileDiff parse_unified_diff_owned(std::string&& patch, std::string_view fallback_path,
+                                  bool staged) {
+  return parse_patch_text(std::make_shared<std::string>(std::move(patch)), fallback_path, staged);
 }
 
 }  // namespace vnt::git

@@ -1,7 +1,8 @@
 // Fuzz target of the diff readers (patch text, quoted paths, hunk ranges, unmerged index
 // records) and of the partial-patch builder over what the patch reader made. The first byte
 // picks the reader; none may crash, hunk ids must count from 0 and line numbers must follow the
-// ranges, and a patch built from a whole hunk must carry every one of its changed lines.
+// ranges, the patch read from its own text and from a copy must give the same record, and a
+// patch built from a whole hunk must carry every one of its changed lines.
 // Built only into the fuzz program (VNT_FUZZ_TARGET), not into the test program.
 #if defined(VNT_FUZZ_TARGET)
 #include <cstdint>
@@ -18,6 +19,7 @@ namespace {
 void check_diff(std::string_view input) {
   using namespace vnt::git;
   FileDiff diff = parse_unified_diff(input, "fallback.txt", false);
+  if (!(parse_unified_diff_owned(std::string(input), "fallback.txt", false) == diff)) std::abort();
   mark_moved_blocks(diff);
   for (std::size_t n = 0; n < diff.hunks.size(); ++n) {
     const DiffHunk& hunk = diff.hunks[n];

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ struct CpuCounter {
   double children = cpu_ms(RUSAGE_CHILDREN);
   void report(benchmark::State& state) const;
 };
+
+// Runs `bare` and then `ours` in every iteration, each timed on the wall clock, so that both
+// sides see the same load. Counters: bare_ms and ours_ms (medians), ratio (the median of the
+// iterations' ours/bare), and the CPU of each side's Git children per iteration
+// (bare_git_cpu_ms, ours_git_cpu_ms). `ours` returns false to stop with an error.
+void alternate(benchmark::State& state, const std::function<void()>& bare,
+               const std::function<bool()>& ours);
 
 // A new folder under the temporary folder, removed with everything in it.
 class TempFolder {

@@ -133,8 +133,10 @@ struct ReadDeadline {
 // Starts the context's Git program with `args` in its working directory, standard input and
 // standard error on the null device, in a process group of its own, with only the pass-through
 // variables, LC_ALL=C, GIT_TERMINAL_PROMPT=0 and four configuration overrides (hooks always
-// off) in its environment. VNT-GIT-RUNTIME-0003 "could not start git: …" when it cannot start.
-Result<TreeGitProcess> spawn_git(const GitRepoContext& ctx, const std::vector<std::string>& args);
+// off) in its environment, and GIT_LITERAL_PATHSPECS=1 with `literal_pathspecs`.
+// VNT-GIT-RUNTIME-0003 "could not start git: …" when it cannot start.
+Result<TreeGitProcess> spawn_git(const GitRepoContext& ctx, const std::vector<std::string>& args,
+                                 bool literal_pathspecs = false);
 
 // The next NUL-terminated entry (without its NUL), or none at the end of the output. The
 // view points into the process's buffer and holds until the next read of the process.
@@ -244,7 +246,9 @@ class TreeSessionRegistry {
 };
 
 // One page of a folder of the pinned tree: the first page opens a session, each cursor
-// continues it once. Refusals are VNT-OPERATION-0002 with the texts the caller shows.
+// continues it once. Refusals are VNT-OPERATION-0002 with the texts the caller shows. A Git
+// child that exits other than with 0 once its output ended fails the page that reached the
+// end (VNT-GIT-RUNTIME-0003), so a listing is never cut short unnoticed.
 Result<FolderPage> list_folder(const GitRepoContext& ctx, TreeSessionRegistry& registry,
                                const FolderListingRequest& request);
 

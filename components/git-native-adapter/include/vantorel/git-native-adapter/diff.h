@@ -55,15 +55,21 @@ struct DiffLine {
   friend bool operator==(const DiffLine&, const DiffLine&) = default;
 };
 
-// The body lines of one hunk, kept compact: the lines' bytes lie in one text (shared by the
-// hunks of one patch and by copies, never changed where a line points), and each line is a
-// small entry of offsets into it. Context and deleted lines take the next old line number,
-// context and added lines the next new one. Elements are read as `DiffLine` values.
+// The body lines of one hunk, kept compact: the lines' bytes lie in one text (a parsed
+// patch's own text, shared by its hunks and by copies, never changed where a line points),
+// and each line is a small entry of offsets into it. Context and deleted lines take the next
+// old line number, context and added lines the next new one. Elements are read as `DiffLine`
+// values.
 class DiffLines {
-  // A line's bytes end where the next line's begin (the last line's at `end_`).
+  // A line in the text runs from `offset` (from `base_`) to the next line feed, or to `end_`
+  // for the last one; a carriage return before that line feed is not part of it. A sized
+  // line (repaired UTF-8, or bytes holding a line feed) is a record of its own instead: the
+  // byte count and the content's size (four bytes each), the bytes, then the content.
   struct Entry {
-    uint32_t offset = 0;     // of the line's bytes, from `base_`
-    uint32_t old_index = 0;  // old line number less `old_start_`
+    uint32_t offset = 0;
+    // Old-side and new-side lines before this one: its line numbers less `old_start_` and
+    // `new_start_` where it has them.
+    uint32_t old_index = 0;
     uint32_t new_index = 0;
     DiffLineKind kind = DiffLineKind::Context;
     uint8_t flags = 0;
@@ -106,8 +112,8 @@ class DiffLines {
   DiffLines() = default;
   // Lines numbered from `old_start` and `new_start`, their bytes appended to `text`, which the
   // lists of the other hunks of one patch may share while they are built. A list whose bytes
-  // no longer end the text when it grows (a copy, or another list appended since) takes a
-  // text of its own first.
+  // no longer end the text when it grows (a copy, another list appended since, or a list read
+  // from a patch) takes a text of its own first.
   DiffLines(std::shared_ptr<std::string> text, uint64_t old_start, uint64_t new_start);
 
   // Adds a line from its bytes (no prefix, no line end): its content is those bytes, or
@@ -132,13 +138,17 @@ class DiffLines {
   friend bool operator==(const DiffLines& a, const DiffLines& b);
 
  private:
+  friend struct DiffLinesAccess;  // the patch reader, which points lines into the patch
+  void add_entry(DiffLineKind kind, uint32_t offset, uint8_t flags);
+  void take_own_text();
+
   std::shared_ptr<std::string> text_;
   uint64_t base_ = 0;  // where this list's bytes begin in `text_`
   uint32_t end_ = 0;   // and where they end, from `base_`
+  // Lines may be appended in place: the list wrote its bytes itself, and they end the text.
+  bool appendable_ = false;
   uint64_t old_start_ = 0;
   uint64_t new_start_ = 0;
-  uint32_t old_count_ = 0;  // old-side lines so far
-  uint32_t new_count_ = 0;
   std::vector<Entry> entries_;
   std::vector<uint32_t> moved_;  // per line, 0 for none; empty until a block is marked
 };
@@ -178,6 +188,9 @@ struct FileDiff {
 // `fallback_path` names the file when the patch names none; `staged` is copied into every
 // hunk. Several files' patches land in one record, later header lines winning. Never fails.
 FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_path, bool staged);
+// The same, keeping `patch` itself as the lines' bytes instead of a copy of them.
+FileDiff parse_unified_diff_owned(std::string&& patch, std::string_view fallback_path,
+                                  bool staged);
 
 struct HunkRange {
   uint64_t start = 0;
