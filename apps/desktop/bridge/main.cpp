@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -13,8 +14,10 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -56,6 +59,28 @@ class LostReplies {
   std::mutex mutex_;
   std::deque<std::string> pending_;
 };
+
+// Sends {"ok":…,"value"|"error":<answer>} straight from the answer's own text: a history
+// snapshot answer runs to megabytes, and every copy of it costs more than the writing.
+void send_envelope(httplib::Response& res, shell::CommandReply reply) {
+  auto answer = std::make_shared<const shell::CommandReply>(std::move(reply));
+  const std::string_view head = answer->ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+  constexpr std::string_view tail = "}";
+  const std::size_t length = head.size() + answer->json.size() + tail.size();
+  res.set_content_provider(
+      length, "application/json",
+      [answer, head, tail](std::size_t offset, std::size_t wanted, httplib::DataSink& sink) {
+        // Each call goes on from where the last write stopped, within the part it falls in.
+        for (std::string_view part : {head, std::string_view(answer->json), tail}) {
+          if (offset >= part.size()) {
+            offset -= part.size();
+            continue;
+          }
+          return sink.write(part.data() + offset, std::min(part.size() - offset, wanted));
+        }
+        return true;
+      });
+}
 
 struct Options {
   int port = 0;
@@ -285,9 +310,7 @@ int run(int argc, char** argv) {
       res.status = 502;
       return;
     }
-    res.set_content(std::string(r.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") +
-                        r.json + "}",
-                    "application/json");
+    send_envelope(res, std::move(r));
   });
 
   server.Get("/events", [&](const httplib::Request& req, httplib::Response& res) {

@@ -28,7 +28,26 @@ void Writer::floating(double d) {
   out_ += detail::format_float(d);
 }
 
+namespace {
+
+// Printable ASCII with nothing to escape, the form of nearly every key and value.
+bool needs_no_escaping(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Writer::string(std::string_view text) {
+  if (needs_no_escaping(text)) {
+    out_ += '"';
+    out_ += text;
+    out_ += '"';
+    return;
+  }
   // Writing cannot fail, and a text that could not be read back would lose the record:
   // ill-formed bytes are replaced rather than copied.
   if (text::is_valid_utf8(text)) {

@@ -291,6 +291,27 @@ TEST(JsonWriter, EscapesAsTheSystemDoes) {
   EXPECT_EQ(quote("a\xFF" "b"), "\"a\xEF\xBF\xBD" "b\"");
 }
 
+TEST(JsonWriter, EscapesAtEveryPositionOfAText) {
+  struct Case {
+    const char* name;
+    std::string raw;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"empty", "", "\"\""},
+      {"plain", "main", "\"main\""},
+      {"quote alone", "\"", "\"\\\"\""},
+      {"quote last", "a\"", "\"a\\\"\""},
+      {"reverse solidus first", "\\a", "\"\\\\a\""},
+      {"control last", std::string("a\x1f"), "\"a\\u001f\""},
+      {"delete kept", "\x7f", "\"\x7f\""},
+      {"two-byte letter alone", "\xC3\xA9", "\"\xC3\xA9\""},
+      {"lone continuation byte", "\x80", "\"\xEF\xBF\xBD\""},
+      {"cut sequence last", "ab\xE2\x82", "\"ab\xEF\xBF\xBD\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quote(c.raw), c.written) << c.name;
+}
+
 TEST(JsonWriter, AbsentOptionalsAreLeftOutOrNullAsDeclared) {
   Doc doc;
   doc.id = "r";

@@ -60,6 +60,7 @@ class BridgeSession {
   std::filesystem::path database() const;
   const std::string& origin() const { return origin_; }
   const std::string& token() const { return token_; }
+  pid_t pid() const { return pid_; }
 
  private:
   vnt::testing::TempDir dir_;
