@@ -122,7 +122,10 @@ TEST(StatusCapture, UnmergedPathReturnsTheFirstReading) {
   ASSERT_EQ(status->conflicted.size(), 1u);
   EXPECT_EQ(status->conflicted[0].conflict_kind, ConflictKind::Content);
   EXPECT_EQ(git.runs("status").size(), 1u);
-  EXPECT_TRUE(git.runs("write-tree").empty());
+  // The snapshot tree written beside the first reading is refused for the unmerged entry;
+  // that refusal is no error, and its snapshot is gone.
+  EXPECT_LE(git.runs("write-tree").size(), 1u);
+  EXPECT_TRUE(tmp.leftovers().empty());
 }
 
 TEST(StatusCapture, IndexChangedOnEveryReadingFailsAfterThreeAttempts) {

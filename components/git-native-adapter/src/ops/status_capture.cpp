@@ -149,6 +149,10 @@ bool take_counts(const RepositoryStatus& counted, RepositoryStatus& status) {
 Result<RepositoryStatus> read_stable_status(const GitContext& ctx, const fs::path& git_dir,
                                             EarlyCounts& early) {
   for (int attempt = 0; attempt < kMaxCaptureAttempts; ++attempt) {
+    // The first tree only has to be written before the second reading starts, so it is
+    // written while the first reading runs; an index with unmerged entries makes it fail.
+    auto first_tree_run = std::async(std::launch::async | std::launch::deferred,
+                                     [&] { return write_index_snapshot_tree_in(ctx, git_dir); });
     VNT_TRY(RepositoryStatus first, read_status(ctx));
     // write-tree refuses unmerged entries; a conflicted index is shown as read.
     if (!first.conflicted.empty()) return first;
@@ -157,7 +161,7 @@ Result<RepositoryStatus> read_stable_status(const GitContext& ctx, const fs::pat
                          VNT_TRY_VOID(add_line_counts(ctx, counted));
                          return counted;
                        });
-    VNT_TRY(std::string first_tree, write_index_snapshot_tree_in(ctx, git_dir));
+    VNT_TRY(std::string first_tree, first_tree_run.get());
     VNT_TRY(RepositoryStatus second, read_status(ctx));
     if (!second.conflicted.empty()) continue;
     VNT_TRY(std::string second_tree, write_index_snapshot_tree_in(ctx, git_dir));
@@ -213,16 +217,7 @@ void apply_numstat(std::vector<StatusEntry>& entries, const std::vector<Diffstat
   }
 }
 
-namespace ops {
-
-Result<std::string> write_index_snapshot_tree(const GitContext& ctx) {
-  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
-  return write_index_snapshot_tree_in(ctx, git_dir);
-}
-
-Result<RepositoryStatus> capture_status(const GitContext& ctx) {
-  // The Git directory cannot move during a capture; it is looked up once for all snapshots.
-  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
+Result<RepositoryStatus> capture_status_in(const GitContext& ctx, const fs::path& git_dir) {
   // The line counts do not wait for the second reading: they are taken from the first and
   // kept where the final reading lists the same entries. Unstaged changes are free to move
   // between the readings anyway; a count that failed, or that counted other entries, is
@@ -236,6 +231,19 @@ Result<RepositoryStatus> capture_status(const GitContext& ctx) {
   }
   VNT_TRY_VOID(add_line_counts(ctx, status));
   return status;
+}
+
+namespace ops {
+
+Result<RepositoryStatus> capture_status(const GitContext& ctx) {
+  // The Git directory cannot move during a capture; it is looked up once for all snapshots.
+  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
+  return capture_status_in(ctx, git_dir);
+}
+
+Result<std::string> write_index_snapshot_tree(const GitContext& ctx) {
+  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
+  return write_index_snapshot_tree_in(ctx, git_dir);
 }
 
 }  // namespace ops
