@@ -72,7 +72,8 @@ struct Layout {
 };
 
 // The Git directories, the top level and the shallow flag from one Git run; where that run
-// cannot answer, the Git directory alone and the shallow query with its marker fallback.
+// cannot answer (no working tree), the Git directory and the shallow flag on their own. A
+// run that cannot be completed is an error.
 Result<Layout> read_layout(const GitContext& ctx) {
   Layout layout;
   RunOptions options;
