@@ -3,12 +3,15 @@
 // uninitialised submodule, two stashes and 1 % of the files modified.
 //
 // Each iteration runs both sides, one after the other, so that the load of the shared machine
-// falls on both alike; the reported time is ours, bare_ms the bare status, ratio ours / bare.
+// falls on both alike; the reported time is ours, bare_ms the bare status, ratio ours / bare
+// over all iterations and median_ratio the median of the iterations' own ratios, which a
+// burst of load on the shared machine moves least.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -126,6 +129,7 @@ void BM_RepositoryStatusAgainstBareStatus(benchmark::State& state) {
   const vnt::engine::GitRepoContext ctx{"/usr/bin/git", r.dir, false};
   double bare_total = 0;
   double ours_total = 0;
+  std::vector<double> ratios;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     git(r.dir, {"-c", "core.fsmonitor=false", "status", "--porcelain=v2", "--branch",
@@ -142,7 +146,12 @@ void BM_RepositoryStatusAgainstBareStatus(benchmark::State& state) {
     state.SetIterationTime(ours / 1e3);
     bare_total += bare;
     ours_total += ours;
+    ratios.push_back(ours / bare);
   }
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t mid = ratios.size() / 2;
+  state.counters["median_ratio"] =
+      ratios.size() % 2 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2;
   state.counters["bare_ms"] = bare_total / static_cast<double>(state.iterations());
   state.counters["ratio"] = ours_total / bare_total;
 }

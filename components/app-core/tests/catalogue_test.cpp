@@ -279,15 +279,16 @@ TEST_F(SubmoduleCatalogueTest, OpeningAgainRewritesTheSameEntry) {
   EXPECT_EQ(stored(opened->id).parent_repository_id, parent_id_);
 }
 
-// Git itself will not treat a linked folder as the submodule; either way nothing from
-// outside the parent's folder enters the catalogue.
+// Git itself will not treat a linked folder as the submodule: its submodule status fails,
+// and that failure is the answer. Nothing from outside the parent's folder enters the
+// catalogue.
 TEST_F(SubmoduleCatalogueTest, AFolderThatLinksOutsideTheParentIsRefused) {
   const fs::path folder = repo_ / "libs/core";
   fs::rename(folder, dir_ / "moved-core");
   fs::create_directory_symlink(dir_ / "moved-core", folder);
   auto opened = open("libs/core");
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error().code, "VNT-OPERATION-0002");
+  EXPECT_EQ(opened.error().code, "VNT-GIT-RUNTIME-0003");
   auto listed = discovery::catalogue::list_repositories(core_->catalogue_store);
   ASSERT_EQ(outcome(listed), "ok");
   EXPECT_EQ(listed->size(), 1u);

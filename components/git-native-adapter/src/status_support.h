@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vantorel/git-native-adapter/status_records.h"
+
 namespace vnt::git::status_support {
 
 // An unsigned decimal number with an optional leading "+"; nothing when it is empty, holds
@@ -39,6 +41,19 @@ std::vector<std::string_view> split_words(std::string_view text);
 // The bytes as UTF-8: a view of `bytes` when they are valid, else of `scratch` holding the
 // decoded copy with U+FFFD replacements. Saves a copy for the common valid case.
 std::string_view utf8_view(std::string_view bytes, std::string& scratch);
+
+// The index side of an unstaged record ("1" or "2" with Y not "."), as Git printed it: the
+// index mode and object id, and the path in the index.
+struct UnstagedIndexSide {
+  std::string mode;
+  std::string oid;
+  std::string path;
+};
+
+// parse_porcelain_v2_status, also giving the index side of each unstaged entry, in the order
+// of `unstaged`.
+RepositoryStatus parse_porcelain_v2_status_with_index(std::string_view output,
+                                                      std::vector<UnstagedIndexSide>& sides);
 
 // Exists (links followed) and is not a folder, as Git's marker files must be; a path that
 // cannot be examined counts as absent.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "status_test_support.h"
+#include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/status.h"
 #include "vantorel/testing/testing.h"
 
@@ -110,6 +111,68 @@ TEST(StatusCapture, ListsChangesWithLineCountsAndNeverWritesTheIndex) {
   EXPECT_TRUE(tmp.leftovers().empty());
 }
 
+// The unstaged counts come from a diff of the listed entries alone; each must be what the
+// whole worktree diff says, whatever the kind of change.
+TEST(StatusCapture, UnstagedCountsAreThoseOfTheWholeWorktreeDiff) {
+  PrivateTmpdir tmp;
+  GitRepo sub;
+  sub.commit("one", "s.txt", "1\n");
+  GitRepo repo;
+  repo.write(".gitattributes", "*.nodiff -diff\n");
+  repo.write("edit.txt", "1\n2\n3\n");
+  repo.write("gone.txt", "a\nb\n");
+  repo.write("run.sh", "echo\n");
+  repo.write("data.bin", std::string("\0\1\2", 3));
+  repo.write("notes.nodiff", "x\n");
+  repo.write("with space\tand tab \xc3\xa9.txt", "p\n");
+  repo.write("typed.txt", "t\n");
+  repo.write("untouched.txt", "u\n");
+  repo.git({"add", "."});
+  repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.root().string(),
+            "sub"});
+  repo.commit_staged("base");
+  repo.write("edit.txt", "1\n2 changed\n3\nadded\n");
+  fs::remove(repo / "gone.txt");
+  fs::permissions(repo / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+  repo.write("data.bin", std::string("\0\1\2\3", 4));
+  repo.write("notes.nodiff", "x\ny\n");
+  repo.write("with space\tand tab \xc3\xa9.txt", "p\nq\n");
+  fs::remove(repo / "typed.txt");
+  fs::create_symlink("edit.txt", repo / "typed.txt");
+  GitRepo::adopt(repo / "sub").commit("two", "s.txt", "2\n");
+
+  auto expected_counts = [&repo] {
+    return parse_numstat_z(repo.git({"diff", "--numstat", "-z"}));
+  };
+  auto check = [](const RepositoryStatus& status, const std::vector<DiffstatEntry>& whole) {
+    ASSERT_EQ(status.unstaged.size(), whole.size());
+    for (const DiffstatEntry& record : whole) {
+      const StatusEntry* e = find(status.unstaged, record.path);
+      ASSERT_NE(e, nullptr) << record.path;
+      EXPECT_EQ(e->additions, record.additions.value_or(0)) << record.path;
+      EXPECT_EQ(e->deletions, record.deletions.value_or(0)) << record.path;
+      EXPECT_EQ(e->is_binary, !record.additions.has_value()) << record.path;
+    }
+  };
+  {
+    FakeGit git;
+    auto status = ops::capture_status(git.context(repo.root()));
+    ASSERT_OK(status);
+    check(*status, expected_counts());
+    EXPECT_FALSE(git.runs("-c core.splitIndex=false update-index").empty());
+  }
+  // An intent-to-add entry has no object to rebuild it from: the whole diff counts.
+  repo.write("planned.txt", "n\nm\n");
+  repo.git({"add", "-N", "planned.txt"});
+  FakeGit git;
+  auto status = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(status);
+  check(*status, expected_counts());
+  EXPECT_TRUE(git.runs("-c core.splitIndex=false update-index").empty());
+  EXPECT_EQ(find(status->unstaged, "planned.txt")->additions, 2u);
+  EXPECT_TRUE(tmp.leftovers().empty());
+}
+
 TEST(StatusCapture, UnmergedPathReturnsTheFirstReading) {
   PrivateTmpdir tmp;
   GitRepo repo;
@@ -122,7 +185,10 @@ TEST(StatusCapture, UnmergedPathReturnsTheFirstReading) {
   ASSERT_EQ(status->conflicted.size(), 1u);
   EXPECT_EQ(status->conflicted[0].conflict_kind, ConflictKind::Content);
   EXPECT_EQ(git.runs("status").size(), 1u);
-  EXPECT_TRUE(git.runs("write-tree").empty());
+  // The snapshot tree written beside the first reading is refused for the unmerged entry;
+  // that refusal is no error, and its snapshot is gone.
+  EXPECT_LE(git.runs("write-tree").size(), 1u);
+  EXPECT_TRUE(tmp.leftovers().empty());
 }
 
 TEST(StatusCapture, IndexChangedOnEveryReadingFailsAfterThreeAttempts) {

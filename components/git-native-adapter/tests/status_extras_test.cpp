@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <string>
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "status_test_support.h"
 #include "vantorel/git-native-adapter/status.h"
@@ -49,7 +49,7 @@ TEST(StatusExtras, UnmergedPathWithoutMarkerIsApply) {
   EXPECT_EQ(status->in_progress->can_skip, std::nullopt);
 }
 
-TEST(StatusExtras, ShallowCloneAndItsMarkerFile) {
+TEST(StatusExtras, ShallowClone) {
   GitRepo origin;
   origin.commit("one", "f.txt", "1\n");
   origin.commit("two", "f.txt", "2\n");
@@ -64,18 +64,9 @@ TEST(StatusExtras, ShallowCloneAndItsMarkerFile) {
     ASSERT_OK(filled);
   }
   EXPECT_TRUE(status.is_shallow);
-
-  // When the query cannot run (here: output over the cap), the "shallow" file decides.
-  FakeGit git("'rev-parse --is-shallow-repository'", "head -c 9000000 /dev/zero; exit 0");
-  RepositoryStatus fallback;
-  {
-    auto filled = ops::sparse_shallow_info(git.context(dir / "shallow"), fallback);
-    ASSERT_OK(filled);
-  }
-  EXPECT_TRUE(fallback.is_shallow);
   RepositoryStatus plain;
   {
-    auto filled = ops::sparse_shallow_info(git.context(origin.root()), plain);
+    auto filled = ops::sparse_shallow_info(context_for(origin), plain);
     ASSERT_OK(filled);
   }
   EXPECT_FALSE(plain.is_shallow);
@@ -143,17 +134,62 @@ TEST(StatusExtras, ListingsKnownToBeEmptyAreNotRun) {
   EXPECT_EQ(git.runs("submodule").size(), 1u);
 }
 
-TEST(StatusExtras, AFailingListingFailsTheWhole) {
+// Every part of the completion runs while the capture does; a part whose Git run fails
+// fails the whole status, whichever part it is. A key that is not set (exit 1) is no failure.
+TEST(StatusExtras, AFailingPartFailsTheWhole) {
+  GitRepo sub;
+  sub.commit("sub", "s.txt", "s\n");
   GitRepo repo;
   repo.commit("base", "f.txt", "f\n");
+  repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.root().string(),
+            "sub"});
+  repo.commit_staged("add sub");
   repo.write("f.txt", "stashed\n");
   repo.git({"stash", "-q"});
-  FakeGit git("'stash list'*", "echo 'fatal: broken' >&2; exit 128");
-  auto status = ops::capture_status(git.context(repo.root()));
-  ASSERT_OK(status);
-  auto filled = ops::sparse_shallow_info(git.context(repo.root()), *status);
-  ASSERT_FALSE(filled);
-  EXPECT_EQ(filled.error().code, "VNT-GIT-RUNTIME-0003");
+  repo.write("f.txt", "changed\n");
+  {
+    auto whole = ops::repository_status(context_for(repo));
+    ASSERT_OK(whole);
+    EXPECT_EQ(whole->stashes.size(), 1u);
+    EXPECT_EQ(whole->submodules.size(), 1u);
+    ASSERT_EQ(whole->worktrees.size(), 1u);
+    EXPECT_EQ(whole->worktrees[0].dirty_files, 1u);
+    EXPECT_FALSE(whole->is_partial_clone || whole->sparse_checkout);
+  }
+  struct Case {
+    const char* name;
+    const char* pattern;
+    const char* names;  // in the error's account of what happened
+  };
+  const Case cases[] = {
+      {"stash list", "'stash list'*", "stash list"},
+      {"worktree list", "'worktree list'*", "worktree list"},
+      {"submodule status", "'submodule--helper status'*", "submodule--helper status"},
+      {"sparse-checkout setting", "'config --get core.sparseCheckout'", "core.sparseCheckout"},
+      {"partial-clone extension", "'config --get extensions.partialClone'",
+       "extensions.partialClone"},
+      {"promisor remote", "'config --get remote.origin.promisor'", "remote.origin.promisor"},
+  };
+  for (const auto& c : cases) {
+    FakeGit git(c.pattern, "echo 'fatal: bad config line 1' >&2; exit 128");
+    auto whole = ops::repository_status(git.context(repo.root()));
+    ASSERT_FALSE(whole) << c.name;
+    EXPECT_EQ(whole.error().code, "VNT-GIT-RUNTIME-0003") << c.name;
+    EXPECT_THAT(whole.error().what_happened, ::testing::HasSubstr(c.names)) << c.name;
+  }
+}
+
+// A broken ".gitmodules" is a failed submodule status: the status view says so instead of
+// showing no submodules.
+TEST(StatusExtras, ABrokenGitmodulesFailsTheStatus) {
+  GitRepo repo;
+  const std::string head = repo.commit("base", "f.txt", "f\n");
+  repo.git({"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
+  repo.commit_staged("add sub");
+  repo.write(".gitmodules", "[submodule \"sub\"\n\tpath = sub\n");
+  auto whole = ops::repository_status(context_for(repo));
+  ASSERT_FALSE(whole);
+  EXPECT_THAT(whole.error().what_happened, ::testing::HasSubstr("submodule"));
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST(SubmoduleListing, GitWithoutTheStatusHelperIsAskedThroughThePorcelain) {
                                "submodule", "status", "--recursive"}));
 }
 
-TEST(SubmoduleListing, NoSubmodulesOrABrokenGitmodulesGiveAnEmptyList) {
+TEST(SubmoduleListing, NoSubmodulesGiveAnEmptyListAndAFailedReadingAnError) {
   GitRepo plain;
   const std::string head = plain.commit("base", "f.txt", "f\n");
   auto none = ops::list_submodules(context_for(plain));
@@ -163,8 +163,28 @@ TEST(SubmoduleListing, NoSubmodulesOrABrokenGitmodulesGiveAnEmptyList) {
   plain.git({"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
   plain.write(".gitmodules", "[submodule \"sub\"\n\tpath = sub\n");
   auto broken = ops::list_submodules(context_for(plain));
-  ASSERT_OK(broken);
-  EXPECT_TRUE(broken->empty());
+  ASSERT_FALSE(broken) << "a broken .gitmodules is not the absence of submodules";
+  EXPECT_EQ(broken.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_THAT(broken.error().what_happened, ::testing::HasSubstr("submodule--helper status"));
+}
+
+// The commit recorded for a conflicted submodule comes from the index; a failed index read
+// leaves it unknown, which is an error rather than the commit of the status line.
+TEST(SubmoduleListing, AFailedGitlinkReadingIsAnError) {
+  GitRepo repo;
+  const std::string head = repo.commit("base", "f.txt", "f\n");
+  repo.write(".gitmodules", "[submodule \"sub\"]\n\tpath = sub\n\turl = ../sub\n");
+  std::string index_info;
+  for (const char* stage : {"1", "2", "3"}) index_info += "160000 " + head + " " + stage + "\tsub\n";
+  repo.git({"update-index", "--index-info"}, index_info);
+  testing::ScriptedAnswer failing;
+  failing.args = {"ls-files", "--stage", "-z", "--", "sub"};
+  failing.stderr_text = "fatal: index file corrupt\n";
+  failing.exit_code = 128;
+  testing::ScriptedGit git({failing});
+  auto list = ops::list_submodules({git.program(), repo.root(), false});
+  ASSERT_FALSE(list);
+  EXPECT_THAT(list.error().what_happened, ::testing::HasSubstr("ls-files"));
 }
 
 }  // namespace

@@ -32,9 +32,7 @@ Result<std::vector<git::CommitSummary>> decorate(const GitRepoContext& ctx,
 }  // namespace
 
 Result<git::RepositoryStatus> repository_status(const GitRepoContext& ctx) {
-  VNT_TRY(git::RepositoryStatus status, git::ops::capture_status(ctx));
-  VNT_TRY_VOID(git::ops::sparse_shallow_info(ctx, status));
-  return status;
+  return git::ops::repository_status(ctx);
 }
 
 Result<std::vector<git::CommitSummary>> commit_log(const GitRepoContext& ctx, uint32_t skip,

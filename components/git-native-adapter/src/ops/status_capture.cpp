@@ -34,9 +34,20 @@ RunOptions without_optional_locks() {
   return options;
 }
 
-Result<RepositoryStatus> read_status(const GitContext& ctx) {
+using status_support::UnstagedIndexSide;
+
+// A reading, with the index side of each unstaged entry for its line counts.
+struct Reading {
+  RepositoryStatus status;
+  std::vector<UnstagedIndexSide> unstaged_index;
+};
+
+Result<Reading> read_status(const GitContext& ctx) {
   VNT_TRY(GitOutput out, run_git(ctx, kStatusArgs, without_optional_locks()));
-  return parse_porcelain_v2_status(out.stdout_bytes);
+  Reading reading;
+  reading.status =
+      status_support::parse_porcelain_v2_status_with_index(out.stdout_bytes, reading.unstaged_index);
+  return reading;
 }
 
 // The readings agree on everything that an index or HEAD change would move. Unstaged and
@@ -77,7 +88,62 @@ std::vector<std::string> special_files(const GitContext& ctx,
   return special;
 }
 
-Result<GitOutput> unstaged_numstat(const GitContext& ctx, const std::vector<StatusEntry>& entries) {
+bool is_zero_id(std::string_view oid) { return oid.find_first_not_of('0') == std::string_view::npos; }
+
+// The index lines of the listed entries for `update-index -z --index-info`; nothing when an
+// entry cannot be rebuilt from its side: an intent-to-add entry has no object, a rename pairs
+// two paths, a decoded path is not the index's.
+std::optional<std::string> listed_index_info(const std::vector<StatusEntry>& entries,
+                                             const std::vector<UnstagedIndexSide>& sides) {
+  if (sides.size() != entries.size()) return std::nullopt;
+  std::string info;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const UnstagedIndexSide& side = sides[i];
+    if (entries[i].old_path || side.path != entries[i].path || side.mode.size() != 6 ||
+        is_zero_id(side.mode) || !is_full_object_id(side.oid) || is_zero_id(side.oid))
+      return std::nullopt;
+    info += side.mode + ' ' + side.oid + '\t' + side.path + '\0';
+  }
+  return info;
+}
+
+// The worktree diff of the listed entries alone: against an index that holds just their index
+// sides, built in a private folder, so that Git examines those paths instead of every path of
+// the index. A count depends only on the index object, the worktree file and the attributes,
+// so each comes out as the whole diff gives it. Nothing where that index cannot stand in for
+// the repository's: see listed_index_info, and a sparse checkout, whose attribute files may
+// be in the index only.
+Result<std::optional<GitOutput>> listed_numstat(const GitContext& ctx, const fs::path& git_dir,
+                                                const std::vector<StatusEntry>& entries,
+                                                const std::vector<UnstagedIndexSide>& sides) {
+  std::optional<std::string> info = listed_index_info(entries, sides);
+  if (!info || status_support::is_marker_file(git_dir / "info" / "sparse-checkout"))
+    return std::optional<GitOutput>();
+  VNT_TRY(IndexSnapshot folder, create_index_folder());
+  const std::string index_file = folder.index_file().string();
+  if (!text::is_valid_utf8(index_file)) return std::optional<GitOutput>();
+  RunOptions options = without_optional_locks();
+  options.env.emplace_back("GIT_INDEX_FILE", index_file);
+  // A split index would put its shared part into the repository's Git directory.
+  const std::vector<std::string> build = {"-c", "core.splitIndex=false", "update-index", "-z",
+                                           "--index-info"};
+  VNT_TRY(GitOutput built, run_git_with_stdin(ctx, build, *info, options));
+  if (built.exit_code != 0) {
+    return git_command_failed_error(command_display_text(build), built.exit_code,
+                                    stderr_tail(built.stderr_text));
+  }
+  VNT_TRY(GitOutput counted,
+          run_git(ctx, {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"}, options));
+  return std::optional<GitOutput>(std::move(counted));
+}
+
+Result<GitOutput> unstaged_numstat(const GitContext& ctx, const fs::path& git_dir,
+                                   const std::vector<StatusEntry>& entries,
+                                   const std::vector<UnstagedIndexSide>& sides) {
+  // Where the listed entries' own diff fails (a FIFO among them, say), the whole diff below
+  // decides.
+  if (auto listed = listed_numstat(ctx, git_dir, entries, sides); listed && *listed)
+    return std::move(**listed);
   // A worktree diff refreshes and rewrites the index whenever it meets stat-only changes,
   // GIT_OPTIONAL_LOCKS notwithstanding; the capture must leave the index alone.
   std::vector<std::string> args = {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"};
@@ -91,7 +157,8 @@ Result<GitOutput> unstaged_numstat(const GitContext& ctx, const std::vector<Stat
   return run_git(ctx, args, without_optional_locks());
 }
 
-Result<void> add_line_counts(const GitContext& ctx, RepositoryStatus& status) {
+Result<void> add_line_counts(const GitContext& ctx, const fs::path& git_dir, Reading& reading) {
+  RepositoryStatus& status = reading.status;
   if (status.staged.size() + status.unstaged.size() > kMaxCountedEntries) {
     status.diffstat_omitted = true;
     return Ok{};
@@ -105,7 +172,7 @@ Result<void> add_line_counts(const GitContext& ctx, RepositoryStatus& status) {
     });
   }
   if (!status.unstaged.empty()) {
-    auto unstaged = unstaged_numstat(ctx, status.unstaged);
+    auto unstaged = unstaged_numstat(ctx, git_dir, status.unstaged, reading.unstaged_index);
     if (staged.valid()) staged.wait();
     VNT_TRY(GitOutput counted, std::move(unstaged));
     apply_numstat(status.unstaged, parse_numstat_z(counted.stdout_bytes));
@@ -118,7 +185,7 @@ Result<void> add_line_counts(const GitContext& ctx, RepositoryStatus& status) {
 }
 
 // Line counts taken from the first reading of a capture, while the second one runs.
-using EarlyCounts = std::future<Result<RepositoryStatus>>;
+using EarlyCounts = std::future<Result<Reading>>;
 
 // `early` is given the first reading of each attempt that goes on to a second one.
 bool same_entries(const std::vector<StatusEntry>& a, const std::vector<StatusEntry>& b) {
@@ -146,23 +213,27 @@ bool take_counts(const RepositoryStatus& counted, RepositoryStatus& status) {
   return true;
 }
 
-Result<RepositoryStatus> read_stable_status(const GitContext& ctx, const fs::path& git_dir,
-                                            EarlyCounts& early) {
+Result<Reading> read_stable_status(const GitContext& ctx, const fs::path& git_dir,
+                                   EarlyCounts& early) {
   for (int attempt = 0; attempt < kMaxCaptureAttempts; ++attempt) {
-    VNT_TRY(RepositoryStatus first, read_status(ctx));
+    // The first tree only has to be written before the second reading starts, so it is
+    // written while the first reading runs; an index with unmerged entries makes it fail.
+    auto first_tree_run = std::async(std::launch::async | std::launch::deferred,
+                                     [&] { return write_index_snapshot_tree_in(ctx, git_dir); });
+    VNT_TRY(Reading first, read_status(ctx));
     // write-tree refuses unmerged entries; a conflicted index is shown as read.
-    if (!first.conflicted.empty()) return first;
+    if (!first.status.conflicted.empty()) return first;
     early = std::async(std::launch::async | std::launch::deferred,
-                       [&ctx, counted = first]() mutable -> Result<RepositoryStatus> {
-                         VNT_TRY_VOID(add_line_counts(ctx, counted));
+                       [&ctx, &git_dir, counted = first]() mutable -> Result<Reading> {
+                         VNT_TRY_VOID(add_line_counts(ctx, git_dir, counted));
                          return counted;
                        });
-    VNT_TRY(std::string first_tree, write_index_snapshot_tree_in(ctx, git_dir));
-    VNT_TRY(RepositoryStatus second, read_status(ctx));
-    if (!second.conflicted.empty()) continue;
+    VNT_TRY(std::string first_tree, first_tree_run.get());
+    VNT_TRY(Reading second, read_status(ctx));
+    if (!second.status.conflicted.empty()) continue;
     VNT_TRY(std::string second_tree, write_index_snapshot_tree_in(ctx, git_dir));
-    if (first_tree == second_tree && same_index_state(first, second)) {
-      second.index_tree_oid = std::move(second_tree);
+    if (first_tree == second_tree && same_index_state(first.status, second.status)) {
+      second.status.index_tree_oid = std::move(second_tree);
       return second;
     }
   }
@@ -213,29 +284,34 @@ void apply_numstat(std::vector<StatusEntry>& entries, const std::vector<Diffstat
   }
 }
 
-namespace ops {
-
-Result<std::string> write_index_snapshot_tree(const GitContext& ctx) {
-  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
-  return write_index_snapshot_tree_in(ctx, git_dir);
-}
-
-Result<RepositoryStatus> capture_status(const GitContext& ctx) {
-  // The Git directory cannot move during a capture; it is looked up once for all snapshots.
-  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
+Result<RepositoryStatus> capture_status_in(const GitContext& ctx, const fs::path& git_dir) {
   // The line counts do not wait for the second reading: they are taken from the first and
   // kept where the final reading lists the same entries. Unstaged changes are free to move
   // between the readings anyway; a count that failed, or that counted other entries, is
   // taken again from the final reading.
   EarlyCounts early;
-  VNT_TRY(RepositoryStatus status, read_stable_status(ctx, git_dir, early));
+  VNT_TRY(Reading reading, read_stable_status(ctx, git_dir, early));
+  RepositoryStatus& status = reading.status;
   VNT_TRY_VOID(correct_local_upstream(ctx, status));
   if (early.valid()) {
-    Result<RepositoryStatus> counted = early.get();
-    if (counted && take_counts(*counted, status)) return status;
+    Result<Reading> counted = early.get();
+    if (counted && take_counts(counted->status, status)) return std::move(status);
   }
-  VNT_TRY_VOID(add_line_counts(ctx, status));
-  return status;
+  VNT_TRY_VOID(add_line_counts(ctx, git_dir, reading));
+  return std::move(status);
+}
+
+namespace ops {
+
+Result<RepositoryStatus> capture_status(const GitContext& ctx) {
+  // The Git directory cannot move during a capture; it is looked up once for all snapshots.
+  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
+  return capture_status_in(ctx, git_dir);
+}
+
+Result<std::string> write_index_snapshot_tree(const GitContext& ctx) {
+  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
+  return write_index_snapshot_tree_in(ctx, git_dir);
 }
 
 }  // namespace ops

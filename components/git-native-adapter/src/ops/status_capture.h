@@ -12,6 +12,10 @@
 
 namespace vnt::git {
 
+// capture_status for a Git directory already looked up.
+Result<RepositoryStatus> capture_status_in(const GitContext& ctx,
+                                           const std::filesystem::path& git_dir);
+
 // write_index_snapshot_tree for a Git directory already looked up.
 Result<std::string> write_index_snapshot_tree_in(const GitContext& ctx,
                                                  const std::filesystem::path& git_dir);

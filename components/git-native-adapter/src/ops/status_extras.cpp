@@ -1,6 +1,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <string>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "ops/worktree_counts.h"
+#include "status_capture.h"
 #include "status_support.h"
 #include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/stashes.h"
 #include "vantorel/git-native-adapter/status.h"
@@ -22,15 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using status_support::is_marker_file;
-
-// The answer of a fact query; nothing when Git could not be run at all.
-std::optional<GitOutput> query(const GitContext& ctx, std::vector<std::string> args) {
-  RunOptions options;
-  options.allow_nonzero_exit = true;
-  auto out = run_git(ctx, args, options);
-  if (!out) return std::nullopt;
-  return std::move(*out);
-}
 
 std::string trimmed_text(const GitOutput& out) {
   return std::string(text::trim_unicode_whitespace(text::lossy_utf8(out.stdout_bytes)));
@@ -46,11 +40,24 @@ bool config_true(std::string_view value) {
   return ec == std::errc() && end == lower.data() + lower.size() && number != 0;
 }
 
-bool read_is_shallow(const GitContext& ctx, const fs::path& git_dir) {
-  if (auto out = query(ctx, {"rev-parse", "--is-shallow-repository"})) {
-    return trimmed_text(*out) == "true";
+// The value of a configuration key, nothing where Git says it is not set (exit 1); any other
+// failure is an error, never "not set".
+Result<std::optional<std::string>> config_value(const GitContext& ctx, const std::string& key) {
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  const std::vector<std::string> args = {"config", "--get", key};
+  VNT_TRY(GitOutput out, run_git(ctx, args, options));
+  if (out.exit_code == 1) return std::optional<std::string>();
+  if (out.exit_code != 0) {
+    return git_command_failed_error(command_display_text(args), out.exit_code,
+                                    stderr_tail(out.stderr_text));
   }
-  return is_marker_file(git_dir / "shallow");
+  return std::optional<std::string>(trimmed_text(out));
+}
+
+Result<bool> read_is_shallow(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, run_git(ctx, {"rev-parse", "--is-shallow-repository"}, RunOptions{}));
+  return trimmed_text(out) == "true";
 }
 
 fs::path canonical_or_same(const fs::path& path) {
@@ -65,14 +72,19 @@ struct Layout {
 };
 
 // The Git directories, the top level and the shallow flag from one Git run; where that run
-// cannot answer, the Git directory alone and the shallow query with its marker fallback.
+// cannot answer (no working tree), the Git directory and the shallow flag on their own. A
+// run that cannot be completed is an error.
 Result<Layout> read_layout(const GitContext& ctx) {
   Layout layout;
-  if (auto out = query(ctx, {"rev-parse", "--absolute-git-dir", "--git-common-dir",
-                             "--show-toplevel", "--is-shallow-repository"});
-      out && out->exit_code == 0) {
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput out, run_git(ctx,
+                                 {"rev-parse", "--absolute-git-dir", "--git-common-dir",
+                                  "--show-toplevel", "--is-shallow-repository"},
+                                 options));
+  if (out.exit_code == 0) {
     std::vector<std::string> lines;
-    const std::string text = text::lossy_utf8(out->stdout_bytes);
+    const std::string text = text::lossy_utf8(out.stdout_bytes);
     std::size_t pos = 0;
     while (pos < text.size()) {
       std::size_t end = text.find('\n', pos);
@@ -90,9 +102,10 @@ Result<Layout> read_layout(const GitContext& ctx) {
       return layout;
     }
   }
-  // The common directory and the top level stay unknown, so every listing runs.
+  // A repository without a working tree: the common directory and the top level stay
+  // unknown, so every listing runs.
   VNT_TRY(layout.paths.git_dir, resolve_git_dir(ctx));
-  layout.is_shallow = read_is_shallow(ctx, layout.paths.git_dir);
+  VNT_TRY(layout.is_shallow, read_is_shallow(ctx));
   return layout;
 }
 
@@ -117,9 +130,8 @@ bool may_have_stashes(const fs::path& common_dir) {
 }
 
 // Git reads submodules from ".gitmodules" in the worktree, else from the index or HEAD; with
-// no such file anywhere (absent, and not a staged or unstaged deletion) there are none.
-bool may_have_submodules(const Layout& layout, const RepositoryStatus& status) {
-  if (!layout.paths.top_level || may_exist(*layout.paths.top_level / ".gitmodules")) return true;
+// no such file in the worktree, only a staged or unstaged deletion of it can still name some.
+bool lists_gitmodules(const RepositoryStatus& status) {
   for (const auto* list : {&status.staged, &status.unstaged, &status.conflicted}) {
     for (const StatusEntry& entry : *list) {
       if (entry.path == ".gitmodules") return true;
@@ -135,60 +147,105 @@ auto side_by_side(Fn&& fn) {
   return std::async(std::launch::async | std::launch::deferred, std::forward<Fn>(fn));
 }
 
-bool read_is_partial_clone(const GitContext& ctx) {
-  if (auto out = query(ctx, {"config", "--get", "extensions.partialClone"});
-      out && out->exit_code == 0) {
-    return true;
-  }
-  auto promisor = query(ctx, {"config", "--get", "remote.origin.promisor"});
-  return promisor && promisor->exit_code == 0 && config_true(trimmed_text(*promisor));
+Result<bool> read_is_partial_clone(const GitContext& ctx) {
+  VNT_TRY(auto extension, config_value(ctx, "extensions.partialClone"));
+  if (extension) return true;
+  VNT_TRY(auto promisor, config_value(ctx, "remote.origin.promisor"));
+  return promisor && config_true(*promisor);
 }
 
 // core.sparseCheckout decides whenever it is set: `git sparse-checkout disable` turns it off
 // but leaves the patterns file behind.
-bool read_sparse_checkout(const GitContext& ctx, const fs::path& git_dir) {
-  if (auto out = query(ctx, {"config", "--get", "core.sparseCheckout"});
-      out && out->exit_code == 0) {
-    return config_true(trimmed_text(*out));
-  }
+Result<bool> read_sparse_checkout(const GitContext& ctx, const fs::path& git_dir) {
+  VNT_TRY(auto setting, config_value(ctx, "core.sparseCheckout"));
+  if (setting) return config_true(*setting);
   return is_marker_file(git_dir / "info" / "sparse-checkout");
+}
+
+// The captured status once it is there, for the listings that need it; nothing when the
+// capture failed (the whole answer then fails with the capture's error).
+using CapturedStatus = std::function<const RepositoryStatus*()>;
+
+// The completion's listings and queries, each on a thread of its own. They do not depend on
+// each other nor, but for two small questions, on the capture, so they run while it does.
+struct Completion {
+  std::future<Result<std::vector<StashEntry>>> stashes;
+  std::future<Result<std::vector<SubmoduleInfo>>> submodules;
+  std::future<Result<bool>> partial_clone;
+  std::future<Result<bool>> sparse;
+  std::future<Result<std::vector<WorktreeInfo>>> worktrees;
+};
+
+// `ctx`, `layout` and `captured` must outlive the completion.
+Completion start_completion(const GitContext& ctx, const Layout& layout,
+                            const CapturedStatus& captured) {
+  Completion c;
+  // A listing known to be empty is not run at all.
+  c.stashes = side_by_side([&]() -> Result<std::vector<StashEntry>> {
+    if (!may_have_stashes(layout.paths.common_dir)) return std::vector<StashEntry>();
+    return list_stashes(ctx);
+  });
+  c.submodules = side_by_side([&]() -> Result<std::vector<SubmoduleInfo>> {
+    // Only without a ".gitmodules" in the worktree does the answer wait for the capture,
+    // whose lists tell a deleted one.
+    const auto& top = layout.paths.top_level;
+    if (top && !may_exist(*top / ".gitmodules")) {
+      const RepositoryStatus* status = captured();
+      if (!status || !lists_gitmodules(*status)) return std::vector<SubmoduleInfo>();
+    }
+    return list_submodules(ctx);
+  });
+  c.partial_clone = side_by_side([&] { return read_is_partial_clone(ctx); });
+  c.sparse = side_by_side([&] { return read_sparse_checkout(ctx, layout.paths.git_dir); });
+  // The worktree whose status is captured is counted from the capture.
+  const RepositoryLayout* known = layout.paths.top_level ? &layout.paths : nullptr;
+  c.worktrees = side_by_side(
+      [&ctx, known, &captured] { return detail::list_worktrees_counting(ctx, {known, captured}); });
+  return c;
+}
+
+// Waits for every part, then fills `status` with them; the first failure is the answer.
+Result<void> finish_completion(Completion& c, const Layout& layout, RepositoryStatus& status) {
+  auto stashes = c.stashes.get();
+  auto submodules = c.submodules.get();
+  auto partial_clone = c.partial_clone.get();
+  auto sparse = c.sparse.get();
+  auto worktrees = c.worktrees.get();
+  // Nothing reads `status` any more.
+  VNT_TRY(status.stashes, std::move(stashes));
+  VNT_TRY(status.worktrees, std::move(worktrees));
+  VNT_TRY(status.submodules, std::move(submodules));
+  VNT_TRY(status.is_partial_clone, std::move(partial_clone));
+  VNT_TRY(status.sparse_checkout, std::move(sparse));
+  status.in_progress = build_operation_in_progress(detect_operation_marker(layout.paths.git_dir),
+                                                   status.conflicted);
+  status.is_shallow = layout.is_shallow;
+  return Ok{};
 }
 
 }  // namespace
 
 Result<void> sparse_shallow_info(const GitContext& ctx, RepositoryStatus& status) {
   VNT_TRY(Layout layout, read_layout(ctx));
-  const fs::path& git_dir = layout.paths.git_dir;
-  // The listings and queries do not depend on each other: their Git children run side by
-  // side, and a listing known to be empty is not run at all.
-  const RepositoryStatus& captured = status;
-  auto stashes = side_by_side([&]() -> Result<std::vector<StashEntry>> {
-    if (!may_have_stashes(layout.paths.common_dir)) return std::vector<StashEntry>();
-    return list_stashes(ctx);
-  });
-  auto submodules = side_by_side([&]() -> Result<std::vector<SubmoduleInfo>> {
-    if (!may_have_submodules(layout, captured)) return std::vector<SubmoduleInfo>();
-    return list_submodules(ctx);
-  });
-  auto partial_clone = side_by_side([&] { return read_is_partial_clone(ctx); });
-  auto sparse = side_by_side([&] { return read_sparse_checkout(ctx, git_dir); });
-  // The worktree whose status was just captured is counted from it.
-  const RepositoryLayout* known = layout.paths.top_level ? &layout.paths : nullptr;
-  auto worktrees = detail::list_worktrees_counting(ctx, {known, &captured});
-  auto stash_list = stashes.get();
-  auto submodule_list = submodules.get();
-  const bool is_partial_clone = partial_clone.get();
-  const bool sparse_checkout = sparse.get();
+  const CapturedStatus captured = [&status] { return &status; };
+  Completion completion = start_completion(ctx, layout, captured);
+  return finish_completion(completion, layout, status);
+}
 
-  VNT_TRY(status.stashes, std::move(stash_list));
-  VNT_TRY(status.worktrees, std::move(worktrees));
-  VNT_TRY(status.submodules, std::move(submodule_list));
-  status.in_progress = build_operation_in_progress(detect_operation_marker(git_dir),
-                                                   status.conflicted);
-  status.is_shallow = layout.is_shallow;
-  status.is_partial_clone = is_partial_clone;
-  status.sparse_checkout = sparse_checkout;
-  return Ok{};
+Result<RepositoryStatus> repository_status(const GitContext& ctx) {
+  VNT_TRY(Layout layout, read_layout(ctx));
+  // The listings start first and wait for the capture only where they need its answer.
+  std::promise<const RepositoryStatus*> capture_done;
+  const std::shared_future<const RepositoryStatus*> capture_ready =
+      capture_done.get_future().share();
+  const CapturedStatus captured = [capture_ready] { return capture_ready.get(); };
+  Completion completion = start_completion(ctx, layout, captured);
+  Result<RepositoryStatus> status = capture_status_in(ctx, layout.paths.git_dir);
+  // Set on every path: the listings wait for it, and the completion's end waits for them.
+  capture_done.set_value(status ? &*status : nullptr);
+  if (!status) return status;
+  VNT_TRY_VOID(finish_completion(completion, layout, *status));
+  return status;
 }
 
 }  // namespace vnt::git::ops

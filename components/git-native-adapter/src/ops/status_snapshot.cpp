@@ -27,7 +27,7 @@ IndexSnapshot::IndexSnapshot(IndexSnapshot&& other) noexcept
 
 IndexSnapshot::~IndexSnapshot() { remove_index_snapshot(*this); }
 
-Result<IndexSnapshot> create_index_snapshot(const fs::path& git_dir) {
+Result<IndexSnapshot> create_index_folder() {
   std::error_code ec;
   fs::path temp = fs::temp_directory_path(ec);
   if (ec) {
@@ -43,8 +43,12 @@ Result<IndexSnapshot> create_index_snapshot(const fs::path& git_dir) {
         kLabel, "Cannot create a temporary index snapshot: " +
                     std::generic_category().message(errno) + ".");
   }
-  IndexSnapshot snapshot{fs::path(buffer.data())};
+  return IndexSnapshot{fs::path(buffer.data())};
+}
 
+Result<IndexSnapshot> create_index_snapshot(const fs::path& git_dir) {
+  VNT_TRY(IndexSnapshot snapshot, create_index_folder());
+  std::error_code ec;
   fs::copy_file(git_dir / "index", snapshot.index_file(), ec);
   // No index yet means nothing staged: Git then writes the empty tree.
   if (ec && ec != std::errc::no_such_file_or_directory) {

@@ -23,7 +23,7 @@ class IndexSnapshot {
   std::filesystem::path index_file() const { return folder_ / "index"; }
 
  private:
-  friend Result<IndexSnapshot> create_index_snapshot(const std::filesystem::path& git_dir);
+  friend Result<IndexSnapshot> create_index_folder();
   friend void remove_index_snapshot(IndexSnapshot& snapshot);
   explicit IndexSnapshot(std::filesystem::path folder) : folder_(std::move(folder)) {}
   std::filesystem::path folder_;
@@ -32,6 +32,10 @@ class IndexSnapshot {
 // Copies `git_dir`/index into a new snapshot folder. VNT-OPERATION-0001 when the folder cannot
 // be made or the index cannot be copied (the folder is then removed again).
 Result<IndexSnapshot> create_index_snapshot(const std::filesystem::path& git_dir);
+
+// A new snapshot folder with no index in it yet, for an index built from chosen entries.
+// VNT-OPERATION-0001 when the folder cannot be made.
+Result<IndexSnapshot> create_index_folder();
 
 // Deletes the snapshot folder now. A failure is only logged.
 void remove_index_snapshot(IndexSnapshot& snapshot);

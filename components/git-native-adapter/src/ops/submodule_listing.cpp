@@ -6,6 +6,7 @@
 
 #include "status_support.h"
 #include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/redact.h"
 #include "vantorel/git-native-adapter/status.h"
 #include "vantorel/git-native-adapter/submodules.h"
@@ -71,15 +72,13 @@ Result<PathMap> read_gitlinks(const GitContext& ctx,
     if (!names_recorded_commit(line)) wanted.push_back(line.path);
   PathMap recorded;
   RunOptions options;
-  options.allow_nonzero_exit = true;
   options.literal_pathspecs = true;
   for (std::size_t start = 0; start < wanted.size(); start += kGitlinkBatch) {
     std::vector<std::string> args = {"ls-files", "--stage", "-z", "--"};
     const std::size_t end = std::min(wanted.size(), start + kGitlinkBatch);
     for (std::size_t i = start; i < end; ++i) args.emplace_back(wanted[i]);
-    auto out = run_git(ctx, args, options);
-    if (!out || out->exit_code != 0) continue;
-    for_each_piece(out->stdout_bytes, [&](std::string_view piece) {
+    VNT_TRY(GitOutput out, run_git(ctx, args, options));
+    for_each_piece(out.stdout_bytes, [&](std::string_view piece) {
       std::size_t tab = piece.find('\t');
       if (tab == std::string_view::npos) return;
       auto fields = status_support::split_words(piece.substr(0, tab));
@@ -113,22 +112,25 @@ InnerState read_inner_state(const GitContext& ctx, const std::string& path) {
 
 // `git submodule status` is a shell script that starts a shell and four rev-parse runs
 // before it hands over to this command, which gives the same lines; a Git whose helper lacks
-// it (usage, exit 129) is asked through the script.
+// it (usage, exit 129) is asked through the script. Any other failure, a broken
+// ".gitmodules" included, is an error: the listing cannot be known.
 Result<GitOutput> submodule_status_lines(const GitContext& ctx) {
   RunOptions tolerant;
   tolerant.allow_nonzero_exit = true;
-  VNT_TRY(GitOutput helper,
-          run_git(ctx, {"submodule--helper", "status", "--recursive", "--"}, tolerant));
-  if (helper.exit_code != 129) return helper;
-  return run_git(ctx, {"submodule", "status", "--recursive"}, tolerant);
+  const std::vector<std::string> args = {"submodule--helper", "status", "--recursive", "--"};
+  VNT_TRY(GitOutput helper, run_git(ctx, args, tolerant));
+  if (helper.exit_code == 0) return helper;
+  if (helper.exit_code != 129) {
+    return git_command_failed_error(command_display_text(args), helper.exit_code,
+                                    stderr_tail(helper.stderr_text));
+  }
+  return run_git(ctx, {"submodule", "status", "--recursive"}, RunOptions{});
 }
 
 }  // namespace
 
 Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx) {
   VNT_TRY(GitOutput status_out, submodule_status_lines(ctx));
-  // A broken ".gitmodules" makes the status fail; there is then nothing to list.
-  if (status_out.exit_code != 0) return std::vector<SubmoduleInfo>{};
   VNT_TRY(PathMap url_by_path, read_urls_by_path(ctx));
   const std::vector<SubmoduleStatusLine> lines =
       parse_submodule_status(text::lossy_utf8(status_out.stdout_bytes));

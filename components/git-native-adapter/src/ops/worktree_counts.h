@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "vantorel/git-native-adapter/probe.h"
@@ -17,7 +18,9 @@ uint32_t changed_path_count(const RepositoryStatus& status);
 struct KnownWorktree {
   const RepositoryLayout* layout = nullptr;  // of the context's repository
   // The captured status of the worktree at layout->top_level, counted instead of run again.
-  const RepositoryStatus* status = nullptr;
+  // Asked for only when the listing reaches that worktree, so the capture may still be
+  // running when the listing starts; nothing when the capture failed.
+  std::function<const RepositoryStatus*()> status;
 };
 
 // list_worktrees_with_changes, taking what `known` holds instead of asking Git again.

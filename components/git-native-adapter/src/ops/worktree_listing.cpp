@@ -84,9 +84,12 @@ Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
     std::error_code ec;
     fs::path folder(worktree.path);
     if (!fs::is_directory(folder, ec)) continue;
-    worktree.dirty_files = ops::is_known_worktree(known, folder)
-                               ? changed_path_count(*known.status)
-                               : ops::count_changed_paths(ctx, folder).value_or(0);
+    if (ops::is_known_worktree(known, folder)) {
+      const RepositoryStatus* captured = known.status();
+      worktree.dirty_files = captured ? changed_path_count(*captured) : 0;
+      continue;
+    }
+    worktree.dirty_files = ops::count_changed_paths(ctx, folder).value_or(0);
   }
   return worktrees;
 }

@@ -126,7 +126,20 @@ void read_header(std::string_view header, HeaderState& state) {
 
 }  // namespace
 
-RepositoryStatus parse_porcelain_v2_status(std::string_view output) {
+namespace {
+
+// The index side of a record with an unstaged change, when `sides` wants it. A record that
+// had to be decoded gives no mode: its path is not the index's.
+void note_index_side(std::string_view xy, std::optional<std::string_view> mode,
+                     std::optional<std::string_view> oid, std::string_view path, bool decoded,
+                     std::vector<status_support::UnstagedIndexSide>* sides) {
+  if (!sides || xy.size() < 2 || xy[1] == '.') return;
+  sides->push_back({decoded ? std::string() : std::string(mode.value_or("")),
+                    std::string(oid.value_or("")), std::string(path)});
+}
+
+RepositoryStatus parse(std::string_view output,
+                       std::vector<status_support::UnstagedIndexSide>* sides) {
   RepositoryStatus status;
   HeaderState headers;
   std::string scratch;
@@ -135,6 +148,7 @@ RepositoryStatus parse_porcelain_v2_status(std::string_view output) {
   while (auto raw = pieces.next()) {
     if (raw->empty()) continue;
     std::string_view piece = status_support::utf8_view(*raw, scratch);
+    const bool decoded = piece.data() != raw->data();
 
     if (piece.size() >= 2 && piece.substr(0, 2) == "# ") {
       read_header(piece.substr(2), headers);
@@ -150,6 +164,7 @@ RepositoryStatus parse_porcelain_v2_status(std::string_view output) {
     switch (type[0]) {
       case '1': {
         auto f = split_fields<8>(rest);
+        note_index_side(f[0].value_or(""), f[3], f[6], f[7].value_or(""), decoded, sides);
         push_change_entries(f[0].value_or(""), f[1], f[7].value_or(""), std::nullopt,
                             status.staged, status.unstaged);
         break;
@@ -161,6 +176,7 @@ RepositoryStatus parse_porcelain_v2_status(std::string_view output) {
           std::string source_scratch;
           old_path = std::string(status_support::utf8_view(*source, source_scratch));
         }
+        note_index_side(f[0].value_or(""), f[3], f[6], f[8].value_or(""), decoded, sides);
         push_change_entries(f[0].value_or(""), f[1], f[8].value_or(""), old_path,
                             status.staged, status.unstaged);
         break;
@@ -196,6 +212,17 @@ RepositoryStatus parse_porcelain_v2_status(std::string_view output) {
     status.upstream = std::move(upstream);
   }
   return status;
+}
+
+}  // namespace
+
+RepositoryStatus parse_porcelain_v2_status(std::string_view output) {
+  return parse(output, nullptr);
+}
+
+RepositoryStatus status_support::parse_porcelain_v2_status_with_index(
+    std::string_view output, std::vector<UnstagedIndexSide>& sides) {
+  return parse(output, &sides);
 }
 
 }  // namespace vnt::git

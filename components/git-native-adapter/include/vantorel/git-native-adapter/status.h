@@ -54,9 +54,14 @@ Result<GitOutput> status_porcelain_v2(const GitContext& ctx, bool with_branch);
 Result<std::optional<InProgressKind>> read_worktree_status(const GitContext& ctx);
 
 // Completes a captured status with the stashes, worktrees, submodules, the operation in
-// progress and the shallow, partial-clone and sparse-checkout flags. Only the listings and
-// the Git-directory lookup can fail; the record may then already hold some new lists.
+// progress and the shallow, partial-clone and sparse-checkout flags. Every Git run that
+// fails is an error (a configuration key that is not set is not a failure); the record may
+// then already hold some new lists.
 Result<void> sparse_shallow_info(const GitContext& ctx, RepositoryStatus& status);
+
+// capture_status completed as sparse_shallow_info does, with the completion's listings run
+// while the capture runs. The capture's error comes first, then the completion's.
+Result<RepositoryStatus> repository_status(const GitContext& ctx);
 
 }  // namespace ops
 }  // namespace vnt::git

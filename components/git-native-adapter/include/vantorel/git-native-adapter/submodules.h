@@ -32,8 +32,10 @@ namespace ops {
 // Submodules in the order of the recursive submodule status, with URLs from ".gitmodules"
 // (credentials removed), recorded commits from the status lines or, for submodules at
 // another commit or in conflict, from the index (read 128 paths per Git run), and
-// one status run inside each initialized submodule. Only failures to run the submodule
-// status or the ".gitmodules" reading are errors; a broken ".gitmodules" gives an empty list.
+// one status run inside each initialized submodule. A submodule status or index reading
+// that fails (a broken ".gitmodules" included) is an error, and so is a failure to run the
+// ".gitmodules" reading; a Git whose helper lacks the status command is asked through
+// `git submodule status`.
 Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx);
 
 }  // namespace ops
