@@ -59,7 +59,8 @@ TEST_F(RollbackTest, RefsComeBackByCompareAndSwapAndNothingIsDeleted) {
   EXPECT_EQ(rev("refs/heads/created"), later);
   const std::vector<Args> updates = calls_of("update-ref");
   EXPECT_THAT(updates, ::testing::UnorderedElementsAre(
-                           Args{"update-ref", "refs/heads/gone", base_},
+                           // An empty old value: Git refuses if the ref came back meanwhile.
+                           Args{"update-ref", "refs/heads/gone", base_, ""},
                            Args{"update-ref", "refs/heads/main", base_, later},
                            Args{"update-ref", "refs/heads/moved", base_, later}));
 }

@@ -67,7 +67,8 @@ Result<OperationPreview> rehearse_merge(const RehearsalRequest& request, bool ke
   const git::GitContext repo = repository_of(request);
   auto sandbox = create_sandbox_worktree(repo, request.scratch_dir, keep);
   if (!sandbox) {
-    const std::string ours = gitops::rev_parse_verify(repo, "HEAD").value_or("HEAD");
+    VNT_TRY(const auto head, gitops::rev_parse_verify(repo, "HEAD"));
+    const std::string ours = head.value_or("HEAD");
     preview.files_conflicted = predict_merge_tree(repo, ours, ref).conflicted_paths;
     preview.simulation_confidence = SimulationConfidence::Advisory;
     preview.simulation_limitations =
@@ -98,7 +99,7 @@ Result<OperationPreview> rehearse_pull(const RehearsalRequest& request, bool kee
   const auto mode = gitops::param_optional(request.parameters, "mode");
   const git::GitContext repo = repository_of(request);
   // The fetch cannot be rehearsed; only the merge of what is known locally can.
-  const auto upstream = gitops::current_branch_upstream(repo);
+  VNT_TRY(const auto upstream, gitops::current_branch_upstream(repo));
   const uint32_t behind = upstream ? gitops::ahead_behind(repo, *upstream).second : 0;
   if (upstream && behind > 0 && mode != "rebase") {
     auto sandbox = create_sandbox_worktree(repo, request.scratch_dir, keep);
