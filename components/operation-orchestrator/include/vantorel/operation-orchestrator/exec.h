@@ -249,8 +249,9 @@ Result<void> rollback_steps(const checkpoint::CheckpointStore& store, const git:
 // holds `captured`.
 Result<void> restore_index_file(const std::filesystem::path& git_dir, std::string_view captured);
 // "git apply" (with "--cached" for the index) of a patch from a private scratch file of the
-// store. A blank or absent patch is skipped; a failure of any kind is ignored.
-void apply_patch_best_effort(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
+// store. A blank or absent patch is skipped. Best effort: nothing stops on a failure, but the
+// answer says whether the patch went in, so that the caller can report it.
+bool apply_patch_best_effort(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
                              std::string_view repository_id,
                              const std::optional<std::string>& patch, bool cached);
 
