@@ -132,6 +132,33 @@ TEST_F(AppCoreTest, AFailedRemoteListingIsAnErrorNotARepositoryWithoutRemotes) {
   EXPECT_NE(outcome(report), "ok") << "a failed listing was read as no remotes";
 }
 
+TEST_F(AuthDiagnosticsTest, AHelperQueryGitCannotAnswerIsAnErrorNotNoHelper) {
+  GitRepo repo;
+  repo.git({"remote", "add", "origin", "https://example.com/team/app.git"});
+  const git::GitContext real{"/usr/bin/git", repo.root(), false};
+  // No helper anywhere: Git's exit 1, which is "none".
+  auto none = core_->remote_credential_helper(real, "origin");
+  ASSERT_EQ(outcome(none), "ok");
+  EXPECT_EQ(*none, std::nullopt);
+
+  struct Case {
+    const char* name;
+    const char* failing_word;  // every run holding this argument exits 3
+  };
+  for (const Case& c : {Case{"url", "get-url"}, Case{"helper", "--get-urlmatch"}}) {
+    TempDir bin;
+    const fs::path wrapper = bin / "git";
+    write_file(wrapper, std::string("#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = ") +
+                            c.failing_word +
+                            " ] && { echo 'fatal: bad config line 1' >&2; exit 3; }; done\n"
+                            "exec /usr/bin/git \"$@\"\n");
+    fs::permissions(wrapper, fs::perms::owner_all);
+    auto helper =
+        core_->remote_credential_helper(git::GitContext{wrapper, repo.root(), false}, "origin");
+    EXPECT_NE(outcome(helper), "ok") << c.name << ": a failed query was read as no helper";
+  }
+}
+
 TEST_F(AuthDiagnosticsTest, WithoutRepositoryReadsOnlyTheUsersConfiguration) {
   home_.global_config("[credential]\n\thelper = store\n");
   // Started from inside a repository, that repository's helpers must not pose as the user's.

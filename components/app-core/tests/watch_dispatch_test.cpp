@@ -44,7 +44,8 @@ class WatchDispatchTest : public AppCoreTest {
     ASSERT_OK(taken);
   }
   WatchDispatch dispatch() const {
-    return WatchDispatch{core_->flight_recorder, core_->catalogue_store, core_->git_path, sink_};
+    return WatchDispatch{core_->flight_recorder, core_->catalogue_store, core_->repair_store,
+                         core_->git_path, sink_};
   }
   std::vector<std::string> titles() {
     return rows("SELECT title FROM flight_events WHERE repository_id = 'repo-1' ORDER BY rowid");

@@ -9,6 +9,8 @@
 namespace vnt::orchestrator::gitops {
 namespace {
 
+using testing::answered;
+
 namespace fs = std::filesystem;
 using ::testing::IsEmpty;
 using testing::ProbeTest;
@@ -39,28 +41,28 @@ TEST_F(OptionLikeValues, LogCannotBeToldToWriteAFile) {
 
 TEST_F(OptionLikeValues, RevisionsAreNotOptions) {
   // As options these would print the Git directory, or count every ref's commits.
-  EXPECT_EQ(rev_parse_verify(ctx(), "--git-dir"), std::nullopt);
-  EXPECT_EQ(rev_parse_verify(ctx(), "--all"), std::nullopt);
-  EXPECT_EQ(rev_parse_verify(ctx(), "HEAD"), second_);
+  EXPECT_EQ(answered(rev_parse_verify(ctx(), "--git-dir")), std::nullopt);
+  EXPECT_EQ(answered(rev_parse_verify(ctx(), "--all")), std::nullopt);
+  EXPECT_EQ(answered(rev_parse_verify(ctx(), "HEAD")), second_);
   EXPECT_EQ(count_revisions(ctx(), "--all"), 0u);
   EXPECT_EQ(count_revisions(ctx(), "HEAD"), 2u);
   EXPECT_FALSE(is_ancestor(ctx(), "--all", "HEAD"));
   EXPECT_TRUE(is_ancestor(ctx(), first_, "HEAD"));
-  EXPECT_FALSE(local_branch_exists(ctx(), "--all"));
+  EXPECT_FALSE(answered(local_branch_exists(ctx(), "--all")));
 }
 
 TEST_F(OptionLikeValues, UpstreamOfAnOptionLikeNameIsAbsent) {
   // rev-parse without --verify would print the marker itself back as the answer.
-  EXPECT_EQ(branch_upstream(ctx(), "--all"), std::nullopt);
-  EXPECT_EQ(branch_upstream(ctx(), "--end-of-options"), std::nullopt);
-  EXPECT_EQ(branch_upstream(ctx(), "main"), "origin/main");
+  EXPECT_EQ(answered(branch_upstream(ctx(), "--all")), std::nullopt);
+  EXPECT_EQ(answered(branch_upstream(ctx(), "--end-of-options")), std::nullopt);
+  EXPECT_EQ(answered(branch_upstream(ctx(), "main")), "origin/main");
 }
 
 TEST_F(OptionLikeValues, RemoteNamesAreNotOptions) {
   // As an option "--push" would switch get-url to the push URL of the next word.
-  EXPECT_EQ(remote_url(ctx(), "--push", false), std::nullopt);
-  EXPECT_FALSE(remote_exists(ctx(), "--push"));
-  EXPECT_EQ(remote_url(ctx(), "origin", false), "https://example.invalid/r.git");
+  EXPECT_EQ(answered(remote_url(ctx(), "--push", false)), std::nullopt);
+  EXPECT_FALSE(answered(remote_exists(ctx(), "--push")));
+  EXPECT_EQ(answered(remote_url(ctx(), "origin", false)), "https://example.invalid/r.git");
 }
 
 }  // namespace

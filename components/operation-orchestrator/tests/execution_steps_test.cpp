@@ -8,6 +8,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 using testing::ExecutionTest;
+using testing::answered;
 using testing::GitRepo;
 
 commands::CommandStep step(std::vector<std::string> args, std::string label) {
@@ -96,8 +97,8 @@ TEST_F(StepLoop, ACancellationIsSeenBetweenStepsOnly) {
   EXPECT_EQ(percents().back(), 100u);
   EXPECT_TRUE(sink_->changed().empty());
   EXPECT_THAT(audit_->seen(), ElementsAre(OperationStatus::Cancelled));
-  EXPECT_TRUE(gitops::rev_parse_verify(ctx(), "refs/heads/c2"));
-  EXPECT_FALSE(gitops::rev_parse_verify(ctx(), "refs/heads/c3"));
+  EXPECT_TRUE(answered(gitops::rev_parse_verify(ctx(), "refs/heads/c2")));
+  EXPECT_FALSE(answered(gitops::rev_parse_verify(ctx(), "refs/heads/c3")));
   auto still = orchestrator_->cancellation_requested(id);
   ASSERT_OK(still);
   EXPECT_FALSE(*still);
@@ -316,7 +317,7 @@ TEST_F(StepLoop, ACommitWhoseRefMovedBeforeTheCancellationRunsToItsEnd) {
                   "completed mutation",
                   true}));
   EXPECT_EQ(done->executed_steps.size(), 3u);
-  EXPECT_EQ(gitops::current_branch(ctx()), "topic");
+  EXPECT_EQ(answered(gitops::current_branch(ctx())), "topic");
 }
 
 }  // namespace

@@ -31,6 +31,16 @@ inline git::GitContext context_for(const ScriptedGit& git, const std::filesystem
 }
 
 // Git's output without its final line ending.
+// The value of a Git read that must succeed in the test; a failure is reported and gives T{}.
+template <class T>
+T answered(Result<T> result) {
+  if (!result) {
+    ADD_FAILURE() << result.error().fmt_display();
+    return T{};
+  }
+  return std::move(result).value();
+}
+
 inline std::string trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;

@@ -153,7 +153,8 @@ TEST_F(CommitChecks, PushAndStashPinning) {
   };
   for (const Case& c : pushes) {
     ParameterMap p = c.params;
-    OperationOrchestrator::push_parameters(ctx(), c.type, p);
+    const auto pinned = OperationOrchestrator::push_parameters(ctx(), c.type, p);
+    EXPECT_OK(pinned);
     EXPECT_EQ(gitops::param_raw(p, "leaseBasis"), c.lease) << c.name;
   }
 
@@ -175,9 +176,30 @@ TEST_F(CommitChecks, PushAndStashPinning) {
   };
   for (const Case& c : stashes) {
     ParameterMap p = c.params;
-    OperationOrchestrator::stash_parameters(ctx(), c.type, p);
+    const auto pinned = OperationOrchestrator::stash_parameters(ctx(), c.type, p);
+    EXPECT_OK(pinned);
     EXPECT_EQ(gitops::param_raw(p, "stashOid"), c.lease) << c.name;
   }
+}
+
+TEST_F(CommitChecks, AReadGitCannotAnswerIsAnErrorNotAMissingBasis) {
+  // Without the basis a push would go out unleased, and a stash step would lose its pin.
+  repo_.commit("base", "a.txt", "a\n");
+  std::vector<testing::ScriptedAnswer> answers;
+  for (const char* revision : {"refs/remotes/origin/main", "stash@{0}"}) {
+    testing::ScriptedAnswer fails = testing::answer(
+        {"rev-parse", "--verify", "--quiet", "--end-of-options", revision}, "", 128);
+    fails.stderr_text = "fatal: bad object\n";
+    answers.push_back(fails);
+  }
+  testing::ScriptedGit broken(answers);
+  const git::GitContext failing = testing::context_for(broken, repo_.root());
+  ParameterMap push = {{"ref", "main"}};
+  EXPECT_FALSE(OperationOrchestrator::push_parameters(failing, OperationType::ForcePush, push));
+  EXPECT_FALSE(push.contains("leaseBasis"));
+  ParameterMap stash;
+  EXPECT_FALSE(OperationOrchestrator::stash_parameters(failing, OperationType::StashApply, stash));
+  EXPECT_FALSE(stash.contains("stashOid"));
 }
 
 }  // namespace

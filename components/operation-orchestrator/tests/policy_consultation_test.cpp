@@ -52,7 +52,7 @@ class PolicyConsultationTest : public ProbeTest {
   }
   std::optional<PolicyConsultation> consult(OperationType type = OperationType::Commit,
                                             const ParameterMap& p = {{"message", "x"}}) {
-    return orchestrator_->evaluate_policies(ctx(), type, p, preview_);
+    return testing::answered(orchestrator_->evaluate_policies(ctx(), type, p, preview_));
   }
 
   TempDir dir_;

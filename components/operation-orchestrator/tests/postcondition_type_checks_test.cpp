@@ -26,7 +26,8 @@ struct Case {
   std::vector<ValidationResult> expected;
 };
 
-// The outcome's records without the HEAD and working-tree records every type may get.
+// The outcome's records without the HEAD and working-tree records every type may get (a HEAD
+// that Git cannot read included).
 std::vector<ValidationResult> group_records(const git::GitContext& ctx, OperationType type,
                                             const ParameterMap& parameters,
                                             const std::vector<RefMovement>& movements = {}) {
@@ -37,6 +38,7 @@ std::vector<ValidationResult> group_records(const git::GitContext& ctx, Operatio
   std::vector<ValidationResult> group;
   for (ValidationResult& r : outcome.results)
     if (r.description != "HEAD resolves to a commit" &&
+        !r.description.starts_with("Git could read HEAD: ") &&
         r.description != "Index and worktree state parse cleanly")
       group.push_back(std::move(r));
   bool failed = false;

@@ -219,7 +219,11 @@ TEST(CommonPostconditions, ALayoutThatCannotBeReadIsNoProofOfABareRepository) {
   OperationRecord fetch = operation(OperationType::Fetch);
   const auto outcome = validate_postconditions(ctx, fetch, {});
   EXPECT_EQ(outcome.status, OperationStatus::RequiresIntervention);
-  EXPECT_THAT(outcome.results, ElementsAre(record(kParsed, false)));
+  ASSERT_EQ(outcome.results.size(), 2u);
+  // The failed HEAD read is a finding of its own, not a HEAD that is merely unborn.
+  EXPECT_THAT(outcome.results[0].description, ::testing::StartsWith("Git could read HEAD: "));
+  EXPECT_FALSE(outcome.results[0].passed);
+  EXPECT_EQ(outcome.results[1], record(kParsed, false));
 }
 
 TEST(CommonPostconditions, AStopForConflictsIsExpectedOnlyAfterConflictCapableTypes) {

@@ -6,6 +6,7 @@ namespace vnt::orchestrator::gitops {
 namespace {
 
 using testing::answer;
+using testing::answered;
 using testing::Args;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -17,8 +18,8 @@ class RefProbes : public ProbeTest {};
 
 TEST_F(RefProbes, RevParseVerifyAnswersOnlyACleanNonEmptyOutput) {
   const std::string head = repo_.commit("one", "a.txt", "a\n");
-  EXPECT_EQ(rev_parse_verify(ctx(), "HEAD"), head);
-  EXPECT_EQ(rev_parse_verify(ctx(), "no-such-name"), std::nullopt);
+  EXPECT_EQ(answered(rev_parse_verify(ctx(), "HEAD")), head);
+  EXPECT_EQ(answered(rev_parse_verify(ctx(), "no-such-name")), std::nullopt);
   EXPECT_THAT(
       calls(),
       ElementsAre(Args{"rev-parse", "--verify", "--quiet", "--end-of-options", "HEAD"},
@@ -27,45 +28,96 @@ TEST_F(RefProbes, RevParseVerifyAnswersOnlyACleanNonEmptyOutput) {
   ScriptedAnswer empty =
       answer({"rev-parse", "--verify", "--quiet", "--end-of-options", "HEAD"}, "\n");
   ScriptedGit silent({empty});
-  EXPECT_EQ(rev_parse_verify(testing::context_for(silent, repo_.root()), "HEAD"), std::nullopt);
+  EXPECT_EQ(answered(rev_parse_verify(testing::context_for(silent, repo_.root()), "HEAD")), std::nullopt);
 }
 
 TEST_F(RefProbes, CurrentBranchAndHeadRefName) {
   // A branch without commits still has its name.
-  EXPECT_EQ(current_branch(ctx()), "main");
-  EXPECT_EQ(head_ref_name(ctx()), "refs/heads/main");
+  EXPECT_EQ(answered(current_branch(ctx())), "main");
+  EXPECT_EQ(answered(head_ref_name(ctx())), "refs/heads/main");
   EXPECT_THAT(calls().front(), ElementsAre("symbolic-ref", "--quiet", "--short", "HEAD"));
 
   repo_.commit("one", "a.txt", "a\n");
   repo_.git({"switch", "-q", "-c", "feature/x"});
-  EXPECT_EQ(head_ref_name(ctx()), "refs/heads/feature/x");
+  EXPECT_EQ(answered(head_ref_name(ctx())), "refs/heads/feature/x");
   repo_.git({"switch", "-q", "--detach"});
-  EXPECT_EQ(current_branch(ctx()), std::nullopt);
-  EXPECT_EQ(head_ref_name(ctx()), "HEAD");
+  EXPECT_EQ(answered(current_branch(ctx())), std::nullopt);
+  EXPECT_EQ(answered(head_ref_name(ctx())), "HEAD");
 }
 
 TEST_F(RefProbes, UpstreamsAndLocalBranches) {
   const std::string head = repo_.commit("one", "a.txt", "a\n");
-  EXPECT_EQ(branch_upstream(ctx(), "main"), std::nullopt);
-  EXPECT_EQ(current_branch_upstream(ctx()), std::nullopt);
+  EXPECT_EQ(answered(branch_upstream(ctx(), "main")), std::nullopt);
+  EXPECT_EQ(answered(current_branch_upstream(ctx())), std::nullopt);
 
   repo_.git({"update-ref", "refs/remotes/origin/main", head});
   repo_.git({"config", "branch.main.remote", "origin"});
   repo_.git({"config", "branch.main.merge", "refs/heads/main"});
   repo_.git({"remote", "add", "origin", "https://example.invalid/r.git"});
   git_.clear_calls();
-  EXPECT_EQ(branch_upstream(ctx(), "main"), "origin/main");
+  EXPECT_EQ(answered(branch_upstream(ctx(), "main")), "origin/main");
   EXPECT_THAT(calls(),
               ElementsAre(Args{"rev-parse", "--verify", "--quiet", "--abbrev-ref",
                                "--symbolic-full-name", "--end-of-options", "main@{upstream}"}));
-  EXPECT_EQ(current_branch_upstream(ctx()), "origin/main");
-  EXPECT_EQ(branch_upstream(ctx(), "no-such-branch"), std::nullopt);
+  EXPECT_EQ(answered(current_branch_upstream(ctx())), "origin/main");
+  EXPECT_EQ(answered(branch_upstream(ctx(), "no-such-branch")), std::nullopt);
 
   repo_.git({"switch", "-q", "--detach"});
-  EXPECT_EQ(current_branch_upstream(ctx()), std::nullopt);
+  EXPECT_EQ(answered(current_branch_upstream(ctx())), std::nullopt);
 
-  EXPECT_TRUE(local_branch_exists(ctx(), "main"));
-  EXPECT_FALSE(local_branch_exists(ctx(), "origin/main"));
+  EXPECT_TRUE(answered(local_branch_exists(ctx(), "main")));
+  EXPECT_FALSE(answered(local_branch_exists(ctx(), "origin/main")));
+}
+
+TEST_F(RefProbes, AGitFailureIsAnErrorAndNeverAnAbsentAnswer) {
+  repo_.commit("one", "a.txt", "a\n");
+  const auto fails = [](Args args, std::string err) {
+    ScriptedAnswer a = answer(std::move(args), "", 128);
+    a.stderr_text = std::move(err);
+    return a;
+  };
+  ScriptedGit broken({
+      fails({"rev-parse", "--verify", "--quiet", "--end-of-options", "HEAD"},
+            "fatal: bad object HEAD\n"),
+      fails({"symbolic-ref", "--quiet", "--short", "HEAD"}, "fatal: unable to read HEAD\n"),
+      fails({"rev-parse", "--verify", "--quiet", "--abbrev-ref", "--symbolic-full-name",
+             "--end-of-options", "main@{upstream}"},
+            "fatal: bad config line 3\n"),
+      fails({"remote", "get-url", "--end-of-options", "origin"}, "fatal: bad config line 3\n"),
+  });
+  const git::GitContext failing = testing::context_for(broken, repo_.root());
+  struct Case {
+    const char* name;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"rev-parse", !rev_parse_verify(failing, "HEAD")},
+      {"branch", !current_branch(failing)},
+      {"head ref", !head_ref_name(failing)},
+      {"upstream", !branch_upstream(failing, "main")},
+      {"current upstream", !current_branch_upstream(failing)},
+      {"remote url", !remote_url(failing, "origin", false)},
+      {"remote exists", !remote_exists(failing, "origin")},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.failed) << c.name;
+  auto head = rev_parse_verify(failing, "HEAD");
+  ASSERT_FALSE(head);
+  EXPECT_EQ(head.error().code, "VNT-GIT-RUNTIME-0003");
+}
+
+TEST_F(RefProbes, ACorruptCommitIsAGitFailureNotAMissingOne) {
+  const std::string head = repo_.commit("one", "a.txt", "a\n");
+  const std::filesystem::path object =
+      repo_.root() / ".git" / "objects" / head.substr(0, 2) / head.substr(2);
+  std::filesystem::permissions(object, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  repo_.write(".git/objects/" + head.substr(0, 2) + "/" + head.substr(2), "junk");
+  auto resolved = resolve_commit(ctx(), "HEAD");
+  ASSERT_FALSE(resolved);
+  EXPECT_EQ(resolved.error().code, "VNT-GIT-RUNTIME-0003");
+  // Names that Git says do not resolve stay absent, quiet reflog ends included.
+  EXPECT_EQ(answered(rev_parse_verify(ctx(), "no-such-name^{commit}")), std::nullopt);
+  EXPECT_EQ(answered(rev_parse_verify(ctx(), "HEAD@{99}")), std::nullopt);
 }
 
 TEST_F(RefProbes, ResolveCommitChecksTheArgumentFirst) {
@@ -90,11 +142,11 @@ TEST_F(RefProbes, ResolveCommitChecksTheArgumentFirst) {
 TEST_F(RefProbes, RemoteUrlsAndExistence) {
   repo_.git({"remote", "add", "origin", "https://example.invalid/fetch.git"});
   repo_.git({"remote", "set-url", "--push", "origin", "https://example.invalid/push.git"});
-  EXPECT_EQ(remote_url(ctx(), "origin", false), "https://example.invalid/fetch.git");
-  EXPECT_EQ(remote_url(ctx(), "origin", true), "https://example.invalid/push.git");
-  EXPECT_TRUE(remote_exists(ctx(), "origin"));
-  EXPECT_FALSE(remote_exists(ctx(), "upstream"));
-  EXPECT_EQ(remote_url(ctx(), "upstream", false), std::nullopt);
+  EXPECT_EQ(answered(remote_url(ctx(), "origin", false)), "https://example.invalid/fetch.git");
+  EXPECT_EQ(answered(remote_url(ctx(), "origin", true)), "https://example.invalid/push.git");
+  EXPECT_TRUE(answered(remote_exists(ctx(), "origin")));
+  EXPECT_FALSE(answered(remote_exists(ctx(), "upstream")));
+  EXPECT_EQ(answered(remote_url(ctx(), "upstream", false)), std::nullopt);
   EXPECT_THAT(calls(),
               ElementsAre(Args{"remote", "get-url", "--end-of-options", "origin"},
                           Args{"remote", "get-url", "--push", "--end-of-options", "origin"},

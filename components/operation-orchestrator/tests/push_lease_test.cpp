@@ -76,7 +76,8 @@ TEST_F(PushLease, TheLiveTipMustStillBeTheBasis) {
 }
 
 TEST_F(PushLease, TheRecoveryRefNamesWhatAForcePushOverwrites) {
-  auto given = exec::recovery_ref_step(ctx(), {{"leaseBasis", "abc123"}, {"ref", "feature/x"}});
+  auto given =
+      testing::answered(exec::recovery_ref_step(ctx(), {{"leaseBasis", "abc123"}, {"ref", "feature/x"}}));
   ASSERT_TRUE(given);
   EXPECT_EQ(given->argv,
             (std::vector<std::string>{"update-ref", "refs/vantorel/recover/feature/x-pre-force-push",
@@ -84,13 +85,13 @@ TEST_F(PushLease, TheRecoveryRefNamesWhatAForcePushOverwrites) {
   EXPECT_EQ(given->label, "recovery-ref");
   EXPECT_EQ(given->cancellation, CancellationBehavior::SafeBeforeStart);
 
-  auto tracked = exec::recovery_ref_step(ctx(), {});
+  auto tracked = testing::answered(exec::recovery_ref_step(ctx(), {}));
   ASSERT_TRUE(tracked);
   EXPECT_EQ(tracked->argv.back(), base_);
-  EXPECT_FALSE(exec::recovery_ref_step(ctx(), {{"ref", "untracked"}}));
+  EXPECT_FALSE(testing::answered(exec::recovery_ref_step(ctx(), {{"ref", "untracked"}})));
 
   repo_.git({"checkout", "-q", "--detach"});
-  EXPECT_FALSE(exec::recovery_ref_step(ctx(), {{"leaseBasis", base_}}));
+  EXPECT_FALSE(testing::answered(exec::recovery_ref_step(ctx(), {{"leaseBasis", base_}})));
   EXPECT_CALL_OK(verify({{"leaseBasis", "0000"}}));
 }
 

@@ -313,7 +313,7 @@ TEST_F(RestoreTest, AFlightEventWithoutCheckpointRecreatesOnlyMissingRefs) {
   EXPECT_EQ(rev("refs/heads/new"), "");
   EXPECT_THAT(calls_of("branch"), ElementsAre(Args{"branch", "feature/x", base_},
                                               Args{"branch", "lost", gone}));
-  EXPECT_THAT(calls_of("update-ref"), ElementsAre(Args{"update-ref", "refs/tags/v1", base_}));
+  EXPECT_THAT(calls_of("update-ref"), ElementsAre(Args{"update-ref", "refs/tags/v1", base_, ""}));
   EXPECT_EQ(stored(op.id).status, OperationStatus::RequiresIntervention);
 }
 

@@ -59,7 +59,8 @@ TEST_F(RollbackTest, RefsComeBackByCompareAndSwapAndNothingIsDeleted) {
   EXPECT_EQ(rev("refs/heads/created"), later);
   const std::vector<Args> updates = calls_of("update-ref");
   EXPECT_THAT(updates, ::testing::UnorderedElementsAre(
-                           Args{"update-ref", "refs/heads/gone", base_},
+                           // An empty old value: Git refuses if the ref came back meanwhile.
+                           Args{"update-ref", "refs/heads/gone", base_, ""},
                            Args{"update-ref", "refs/heads/main", base_, later},
                            Args{"update-ref", "refs/heads/moved", base_, later}));
 }
@@ -215,6 +216,24 @@ TEST_F(RollbackTest, WorkingTreeChangesComeBackOrTheRollbackSaysWhereTheyAre) {
             "checkpoint " + checkpoint.id);
   EXPECT_FALSE(ended.validation_results[0].passed);
   EXPECT_EQ(read("a.txt"), "something else\n");
+}
+
+TEST_F(RollbackTest, StagedChangesThatCannotBePutBackAreReportedNotRolledBack) {
+  repo_.write("a.txt", "staged\n");
+  repo_.git({"add", "a.txt"});
+  const auto checkpoint = capture(CapsuleType::LightCheckpoint);
+  // Without the exact index the staged patch is replayed; this one no longer applies.
+  const std::filesystem::path folder = checkpoints().root() / kRepo / checkpoint.id;
+  std::filesystem::remove(folder / "index.original");
+  vnt::testing::write_file(folder / "staged.patch", "not a patch\n");
+
+  OperationRecord ended = end(failed_operation(checkpoint.id, true));
+  EXPECT_EQ(ended.status, OperationStatus::RequiresIntervention);
+  ASSERT_FALSE(ended.validation_results.empty());
+  EXPECT_EQ(ended.validation_results.back().description,
+            "Staged changes could not be put back; they remain in staged.patch of checkpoint " +
+                checkpoint.id);
+  EXPECT_FALSE(ended.validation_results.back().passed);
 }
 
 TEST_F(RollbackTest, ArchivedUntrackedFilesThatAreGoneComeBackAndExistingOnesStay) {

@@ -153,8 +153,8 @@ Result<std::shared_ptr<AppCore>> AppCore::construct(const fs::path& app_db_path,
   trim_flight_history(*core);
 
   core->watchers = std::make_unique<flight::RepositoryWatchers>(core->watch_notices_);
-  WatchDispatch dispatch{core->flight_recorder, core->catalogue_store, core->git_path,
-                         core->event_sink};
+  WatchDispatch dispatch{core->flight_recorder, core->catalogue_store, core->repair_store,
+                         core->git_path, core->event_sink};
   try {
     core->watch_dispatch_ =
         std::thread([notices = core->watch_notices_, dispatch = std::move(dispatch)] {

@@ -222,12 +222,22 @@ std::string AuthenticationDiagnostics::to_ipc_json() const { return json::to_jso
 
 Result<std::optional<std::string>> AppCore::remote_credential_helper(
     const git::GitContext& ctx, std::string_view remote) const {
-  VNT_TRY(git::GitOutput url, run_query(ctx, {"remote", "get-url", "--", std::string(remote)}));
+  // The remote comes from Git's own listing, so its URL not being readable is a failure.
+  const std::vector<std::string> url_args = {"remote", "get-url", "--", std::string(remote)};
+  VNT_TRY(git::GitOutput url, run_query(ctx, url_args));
+  if (url.exit_code != 0)
+    return git_command_failed_error(git::command_display_text(url_args), url.exit_code,
+                                    git::stderr_tail(url.stderr_text));
   const std::string address = trimmed(text::lossy_utf8(url.stdout_bytes));
-  if (url.exit_code != 0 || address.empty()) return std::optional<std::string>();
-  VNT_TRY(git::GitOutput helper,
-          run_query(ctx, {"config", "--get-urlmatch", "credential.helper", address}));
-  if (helper.exit_code != 0) return std::optional<std::string>();
+  if (address.empty()) return std::optional<std::string>();
+  const std::vector<std::string> helper_args = {"config", "--get-urlmatch", "credential.helper",
+                                                address};
+  VNT_TRY(git::GitOutput helper, run_query(ctx, helper_args));
+  // Exit 1 is Git's "no such key"; any other non-zero exit is a configuration it could not read.
+  if (helper.exit_code == 1) return std::optional<std::string>();
+  if (helper.exit_code != 0)
+    return git_command_failed_error(git::command_display_text(helper_args), helper.exit_code,
+                                    git::stderr_tail(helper.stderr_text));
   const std::string decoded = text::lossy_utf8(helper.stdout_bytes);
   for (std::string_view line : text::split_lines(decoded)) {
     std::string value = trimmed(line);

@@ -32,15 +32,17 @@ Result<bool> newest_scan_safe_mode(const store::AppStore& repair_store,
   return flag != 0;
 }
 
+git::GitContext repository_read_context(const std::filesystem::path& git, const Repository& entry,
+                                        const store::AppStore& repair_store) {
+  const auto safe_mode = newest_scan_safe_mode(repair_store, entry.id);
+  return git::GitContext{git, std::filesystem::path(entry.path_alias), safe_mode && *safe_mode};
+}
+
 Result<ResolvedRepository> AppCore::resolve_repository(std::string_view repository_id) const {
   // The catalogue comes first, so an unknown id reads as unknown even without Git.
   VNT_TRY(Repository entry, catalogued(catalogue_store, repository_id));
   VNT_TRY(std::filesystem::path git, required_git_path());
-  // An unreadable flag is not worth failing a read for; Safe Mode stays off. A method that
-  // writes because Safe Mode is off reads the flag itself and fails on that error.
-  const auto safe_mode = newest_scan_safe_mode(repair_store, repository_id);
-  git::GitContext context{std::move(git), std::filesystem::path(entry.path_alias),
-                          safe_mode && *safe_mode};
+  git::GitContext context = repository_read_context(git, entry, repair_store);
   return ResolvedRepository{std::move(entry), std::move(context)};
 }
 

@@ -1,5 +1,7 @@
 #include "watch_dispatch.h"
 
+#include "safe_mode.h"
+
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/repo-discovery/catalogue.h"
 
@@ -10,8 +12,8 @@ void dispatch_watch_notice(const WatchDispatch& dispatch, const flight::WatchNot
   if (!entry || !*entry) return;
   if (!dispatch.git_path) return;
 
-  const git::GitContext context{*dispatch.git_path, std::filesystem::path((*entry)->path_alias),
-                                false};
+  const git::GitContext context =
+      repository_read_context(*dispatch.git_path, **entry, dispatch.repair_store);
   const auto trigger = notice.overflow ? flight::ReconcileTrigger::WatcherOverflow
                                        : flight::ReconcileTrigger::WatcherEvent;
   auto outcome =

@@ -16,6 +16,8 @@ namespace vnt::core {
 struct WatchDispatch {
   flight::FlightRecorder flight_recorder;
   store::AppStore catalogue_store;
+  // For the Safe Mode of the repository's newest doctor scan.
+  store::AppStore repair_store;
   std::optional<std::filesystem::path> git_path;
   std::shared_ptr<CoreEventSink> event_sink;
 };

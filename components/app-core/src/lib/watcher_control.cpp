@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "safe_mode.h"
+
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
@@ -38,7 +40,7 @@ Result<void> AppCore::start_repository_watcher(const Repository& repository) con
     return git_operation_error(
         "watcher", "no Git runtime is available, so this repository cannot be watched: " + detail);
   }
-  const git::GitContext context{*git_path, std::filesystem::path(repository.path_alias), false};
+  const git::GitContext context = repository_read_context(*git_path, repository, repair_store);
   auto layout = git::probe_repository_layout(context);
   if (!layout) {
     return git_operation_error("watcher",
@@ -86,7 +88,7 @@ void AppCore::restart_watchers_on_focus() const {
   for (const Repository& entry : *listed) {
     if (watchers->has_live_watcher(entry.id)) {
       if (!git_path) continue;
-      const git::GitContext context{*git_path, std::filesystem::path(entry.path_alias), false};
+      const git::GitContext context = repository_read_context(*git_path, entry, repair_store);
       auto outcome = flight_recorder.reconcile_external_changes(
           context, entry.id, flight::ReconcileTrigger::WindowFocus);
       if (outcome && outcome->changed)

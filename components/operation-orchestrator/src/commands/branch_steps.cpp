@@ -50,7 +50,8 @@ Result<Steps> checkout_remote(const git::GitContext& ctx, const ParameterMap& pa
   Steps steps;
   if (stash)
     steps.push_back(stash_create(checkout_remote_stash_message(origin_branch(parameters), local)));
-  if (gitops::local_branch_exists(ctx, local))
+  VNT_TRY(const bool exists, gitops::local_branch_exists(ctx, local));
+  if (exists)
     steps.push_back(CommandStep::from_args({"checkout", local}, "checkout"));
   else
     steps.push_back(CommandStep::from_args({"checkout", "-b", local, "--track", remote_ref},

@@ -40,7 +40,7 @@ Result<std::optional<std::string>> validate_interactive_rebase(
     }
   }
 
-  std::optional<std::string> current = gitops::rev_parse_verify(ctx, "HEAD");
+  VNT_TRY(std::optional<std::string> current, gitops::rev_parse_verify(ctx, "HEAD"));
   if (!current) return invalid_request_error("interactive rebase requires an existing HEAD commit");
   std::unordered_set<std::string> range;
   for (std::size_t i = 0; i < actions.size(); ++i) {

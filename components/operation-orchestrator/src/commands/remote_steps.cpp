@@ -81,7 +81,9 @@ Result<Steps> push(const git::GitContext& ctx, OperationType type,
     return Steps{non_cancellable({"push", remote, "--tags"}, "push-tags")};
   }
   std::optional<std::string> branch = gitops::param_optional(parameters, "ref");
-  if (!branch) branch = gitops::current_branch(ctx);
+  if (!branch) {
+    VNT_TRY(branch, gitops::current_branch(ctx));
+  }
   if (!branch) return invalid_request_error("detached HEAD: parameter \"ref\" is required");
   VNT_TRY_VOID(gitops::validate_branch_name(ctx, *branch));
   std::vector<std::string> args = {"push"};

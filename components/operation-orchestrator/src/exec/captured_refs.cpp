@@ -63,10 +63,11 @@ Result<RefRestore> restore_captured_ref(const git::GitContext& ctx, std::string_
   if (!git::is_full_object_id(value))
     return invalid_request_error("captured value of \"" + std::string(name) +
                                  "\" is not an object id");
-  const std::optional<std::string> current = gitops::rev_parse_verify(ctx, name);
+  VNT_TRY(const std::optional<std::string> current, gitops::rev_parse_verify(ctx, name));
   if (current && *current == value) return RefRestore::AlreadyThere;
-  std::vector<std::string> args = {"update-ref", std::string(name), std::string(value)};
-  if (current) args.push_back(*current);
+  // The old value always goes along: an empty one makes Git refuse if the ref appeared since.
+  std::vector<std::string> args = {"update-ref", std::string(name), std::string(value),
+                                   current.value_or(std::string())};
   VNT_TRY_VOID(git::run_git_checked(ctx, args));
   return RefRestore::Restored;
 }

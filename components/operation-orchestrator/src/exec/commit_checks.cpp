@@ -63,7 +63,7 @@ void check_commit(CheckRun& run) {
 
   const bool message_only = run.flag("messageOnly");
   if (auto expected_tree = run.raw("expectedTree")) {
-    const std::optional<std::string> tree = gitops::rev_parse_verify(run.ctx, "HEAD^{tree}");
+    const std::optional<std::string> tree = read_value(gitops::rev_parse_verify(run.ctx, "HEAD^{tree}"));
     run.add(message_only ? "The rewritten commit preserves the original checked-out tree"
                          : "The committed tree matches the submitted index",
             tree && *tree == *expected_tree);
@@ -80,7 +80,7 @@ void check_commit(CheckRun& run) {
   }
   if (auto branch = run.raw("newBranchName")) {
     run.add("HEAD is attached to the requested branch " + *branch,
-            gitops::current_branch(run.ctx) == *branch);
+            read_value(gitops::current_branch(run.ctx)) == *branch);
   }
 }
 

@@ -6,9 +6,10 @@
 
 namespace vnt::orchestrator::exec {
 
+// The answers here only ever prove a commit; a read that fails proves nothing.
 bool head_and_ref_point_to(const git::GitContext& ctx, std::string_view ref,
                            std::string_view commit_id) {
-  const std::optional<std::string> head = gitops::rev_parse_verify(ctx, "HEAD");
+  const auto head = gitops::rev_parse_verify(ctx, "HEAD");
   if (!head || *head != commit_id) return false;
   auto symbolic = git::run_git_unchecked(ctx, {"symbolic-ref", "--quiet", "HEAD"});
   if (!symbolic || !symbolic->exit_code) return false;
@@ -16,7 +17,7 @@ bool head_and_ref_point_to(const git::GitContext& ctx, std::string_view ref,
   if (!ref.starts_with("refs/heads/") || *symbolic->exit_code != 0) return false;
   const std::string attached = git::lossy_utf8_string(symbolic->stdout_bytes);
   if (text::trim_unicode_whitespace(attached) != ref) return false;
-  const std::optional<std::string> value = gitops::rev_parse_verify(ctx, ref);
+  const auto value = gitops::rev_parse_verify(ctx, ref);
   return value && *value == commit_id;
 }
 
@@ -24,7 +25,9 @@ CommitOutcomeProbe probe_commit_outcome(const git::GitContext& ctx,
                                         const OperationRecord& operation) {
   if (operation.affected_refs.empty()) return CommitUnproven{};
   const RefMovement& movement = operation.affected_refs.front();
-  const std::optional<std::string> current = gitops::rev_parse_verify(ctx, movement.ref);
+  auto read = gitops::rev_parse_verify(ctx, movement.ref);
+  if (!read) return CommitUnproven{};
+  const std::optional<std::string> current = std::move(*read);
   if (!current) {
     if (!movement.before) return CommitUnchanged{};
     return CommitUnproven{};
@@ -39,7 +42,7 @@ CommitOutcomeProbe probe_commit_outcome(const git::GitContext& ctx,
   bool tree_holds = false;
   if (auto expected_tree = param("expectedTree")) {
     auto tree = gitops::rev_parse_verify(ctx, *current + "^{tree}");
-    tree_holds = tree && *tree == *expected_tree;
+    tree_holds = tree && *tree && **tree == *expected_tree;
   }
   if (auto generated = param("generatedCommitOid")) {
     if (*current == *generated && tree_holds) return CommitPresent{*current};

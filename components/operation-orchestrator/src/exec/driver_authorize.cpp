@@ -72,10 +72,16 @@ class Refusal {
 // A push refused at execution time names how far the branch is behind, when it is.
 std::optional<VntError> behind_refusal(const git::GitContext& ctx, const OperationRecord& record,
                                        const Refusal& refuse) {
-  std::optional<std::string> upstream;
-  if (auto branch = gitops::param_optional(record.input_parameters, "ref"))
-    upstream = gitops::branch_upstream(ctx, *branch);
-  upstream = upstream_or_current(upstream, ctx);
+  // The push is refused either way; a failed read refuses it with Git's own failure.
+  std::optional<std::string> given;
+  if (auto branch = gitops::param_optional(record.input_parameters, "ref")) {
+    auto read = gitops::branch_upstream(ctx, *branch);
+    if (!read) return refuse(std::move(read).error());
+    given = std::move(*read);
+  }
+  auto read = upstream_or_current(given, ctx);
+  if (!read) return refuse(std::move(read).error());
+  const std::optional<std::string> upstream = std::move(*read);
   if (!upstream) return std::nullopt;
   const uint32_t behind = gitops::ahead_behind(ctx, *upstream).second;
   if (behind == 0) return std::nullopt;
@@ -239,22 +245,21 @@ Result<OperationRecord> authorize_and_run(OperationOrchestrator& orchestrator,
   if (!rebuilt) return terminate(rebuilt.error());
   auto consulted =
       orchestrator.evaluate_policies(ctx, record.type, record.input_parameters, *rebuilt);
+  if (!consulted) return terminate(consulted.error());
 
   plan.operation = std::move(record);
   VNT_TRY(ExecutionPlan authorized,
           reverify(orchestrator, ctx, repository_id, direct, **stored, std::move(*rebuilt),
-                   std::move(consulted), std::move(plan)));
+                   std::move(*consulted), std::move(plan)));
   return run_steps(orchestrator, ctx, repository_id, std::move(authorized));
 }
 
 }  // namespace
 
-std::optional<std::string> upstream_or_current(const std::optional<std::string>& upstream,
-                                               const git::GitContext& ctx) {
+Result<std::optional<std::string>> upstream_or_current(const std::optional<std::string>& upstream,
+                                                       const git::GitContext& ctx) {
   if (upstream) return upstream;
-  const std::optional<std::string> branch = gitops::current_branch(ctx);
-  if (!branch) return std::nullopt;
-  return gitops::branch_upstream(ctx, *branch);
+  return gitops::current_branch_upstream(ctx);
 }
 
 VntError end_failed(const OperationOrchestrator& orchestrator, OperationRecord& operation,

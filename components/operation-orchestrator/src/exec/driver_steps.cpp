@@ -63,9 +63,11 @@ class StepLoop {
     if (record_.type == OperationType::Push || record_.type == OperationType::ForcePush)
       if (auto verified = verify_push_lease(ctx_, record_.input_parameters); !verified)
         return end_failed(orchestrator_, record_, verified.error());
-    if (record_.type == OperationType::ForcePush)
-      if (auto recovery = recovery_ref_step(ctx_, record_.input_parameters))
-        plan_.steps.insert(plan_.steps.begin(), std::move(*recovery));
+    if (record_.type == OperationType::ForcePush) {
+      auto recovery = recovery_ref_step(ctx_, record_.input_parameters);
+      if (!recovery) return end_failed(orchestrator_, record_, recovery.error());
+      if (*recovery) plan_.steps.insert(plan_.steps.begin(), std::move(**recovery));
+    }
 
     total_ = static_cast<uint32_t>(plan_.steps.size());
     for (const commands::CommandStep& step : plan_.steps) {
@@ -166,8 +168,19 @@ class StepLoop {
     }
 
     const bool saves_stash = stashes_around_switch(record_.type) && step.label == "stash-create";
-    const std::optional<std::string> stash_before =
-        saves_stash ? gitops::rev_parse_verify(ctx_, "refs/stash") : std::nullopt;
+    // The apply step may run only when this save made an entry; a stash that cannot be read
+    // before or after the save leaves that unknown, so the operation stops there.
+    std::optional<std::string> stash_before;
+    if (saves_stash) {
+      auto read = gitops::rev_parse_verify(ctx_, "refs/stash");
+      if (!read) {
+        record_.executed_steps.push_back(
+            step_record(step, started, StepStatus::Failed, read.error().summary));
+        record_.redacted_error = read.error().fmt_display();
+        return after_failed_step(step, read.error());
+      }
+      stash_before = std::move(*read);
+    }
     const git::EnvPairs environment =
         step.label == kCommitStepLabel ? plan_.amend_environment : git::EnvPairs{};
     auto ran = run_command_step(ctx_, step, scratch_folder(), environment);
@@ -178,9 +191,13 @@ class StepLoop {
       record_.redacted_error = ran.error().fmt_display();
       return after_failed_step(step, ran.error());
     }
+    std::optional<VntError> stash_unread;
     if (saves_stash) {
-      const auto stash_after = gitops::rev_parse_verify(ctx_, "refs/stash");
-      stash_saved_ = stash_after && stash_after != stash_before;
+      auto stash_after = gitops::rev_parse_verify(ctx_, "refs/stash");
+      if (stash_after)
+        stash_saved_ = stash_after->has_value() && *stash_after != stash_before;
+      else
+        stash_unread = std::move(stash_after).error();
     }
 
     if (ran->generated_commit_oid) {
@@ -190,17 +207,19 @@ class StepLoop {
     record_.command_records.push_back(clone_command_record(*ran));
     auto appended = journal::append_command_record(orchestrator_.journal(), record_.id,
                                                    ran->command);
-    const bool succeeded = ran->outcome.has_value();
-    record_.executed_steps.push_back(step_record(
-        step, started, succeeded ? StepStatus::Completed : StepStatus::Failed,
-        succeeded ? *ran->outcome : ran->outcome.error().summary));
+    const bool succeeded = ran->outcome.has_value() && !stash_unread;
+    const VntError failure = succeeded          ? VntError{}
+                             : ran->outcome ? *stash_unread
+                                            : ran->outcome.error();
+    record_.executed_steps.push_back(
+        step_record(step, started, succeeded ? StepStatus::Completed : StepStatus::Failed,
+                    succeeded ? *ran->outcome : failure.summary));
     if (!appended) return capture(appended.error());
     if (succeeded) {
       if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
         return capture(written.error());
       return std::nullopt;
     }
-    const VntError failure = ran->outcome.error();
     record_.redacted_error = failure.fmt_display();
     return after_failed_step(step, failure);
   }

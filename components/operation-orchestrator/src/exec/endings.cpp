@@ -138,10 +138,14 @@ OperationRecord capture_after_journal_failure(const OperationOrchestrator& orche
       operation.validation_results.push_back(
           {"No authoritative resulting commit could be proven after the journal failure", false});
     }
-  } else if (const std::optional<std::string> head = gitops::rev_parse_verify(ctx, "HEAD")) {
-    operation.validation_results.push_back({"HEAD captured after command as " + *head, true});
+  } else if (const auto head = gitops::rev_parse_verify(ctx, "HEAD"); head && *head) {
+    operation.validation_results.push_back({"HEAD captured after command as " + **head, true});
   } else {
-    operation.validation_results.push_back({"HEAD could not be captured after command", false});
+    // The record is being closed as needing review either way; a failed read is said so.
+    operation.validation_results.push_back(
+        {head ? std::string("HEAD could not be captured after command")
+              : "HEAD could not be captured after command: " + head.error().what_happened,
+         false});
   }
   operation.status = OperationStatus::RequiresIntervention;
   operation.completed_at = now_utc_text();

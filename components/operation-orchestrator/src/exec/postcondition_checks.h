@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vantorel/git-domain/error.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/status_records.h"
 #include "vantorel/operation-journal/operation_model.h"
@@ -54,6 +55,11 @@ void check_stash(CheckRun& run);
 void check_worktree(CheckRun& run);
 void check_submodule_update(CheckRun& run);
 void check_lfs_fetch(CheckRun& run);
+
+// The value a read gave; none also when the read failed, so that a failed read passes no
+// check that needs a value. Checks of absence use the helpers below instead.
+std::optional<std::string> read_value(const Result<std::optional<std::string>>& read);
+bool read_true(const Result<bool>& read);
 
 // Negative answers that only Git's own "absent" proves; a run that failed proves nothing.
 // `rev-parse --verify --quiet` exits 1 for a revision that does not resolve.

@@ -88,7 +88,7 @@ void check_movements(CheckRun& run) {
   for (const RefMovement& movement : run.preview_movements) {
     if (!movement.after) continue;
     const std::string revision = peeled ? movement.ref + "^{}" : movement.ref;
-    const std::optional<std::string> value = gitops::rev_parse_verify(run.ctx, revision);
+    const std::optional<std::string> value = checks::read_value(gitops::rev_parse_verify(run.ctx, revision));
     const std::string verb = peeled ? "resolves to" : "moved to";
     run.add(movement.ref + " " + verb + " " + gitops::short_oid(movement.after),
             value && *value == *movement.after);
@@ -109,8 +109,12 @@ OperationStatus settle(CheckRun& run) {
 PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
                                              OperationRecord& operation,
                                              const std::vector<RefMovement>& preview_movements) {
-  CheckRun run{ctx, operation, preview_movements, gitops::rev_parse_verify(ctx, "HEAD"), {}};
-  if (!one_of(kWithoutHeadCheck, operation.type))
+  const auto head = gitops::rev_parse_verify(ctx, "HEAD");
+  CheckRun run{ctx, operation, preview_movements, checks::read_value(head), {}};
+  // Git failing to read HEAD is a finding of its own, whatever the type's checks say.
+  if (!head)
+    run.add("Git could read HEAD: " + head.error().what_happened, false);
+  else if (!one_of(kWithoutHeadCheck, operation.type))
     run.add("HEAD resolves to a commit", run.head_commit.has_value());
   check_working_tree(run);
   if (operation.type == OperationType::Commit || operation.type == OperationType::Amend)

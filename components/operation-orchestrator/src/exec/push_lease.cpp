@@ -17,14 +17,16 @@ std::optional<std::string> stored_name(const ParameterMap& parameters, std::stri
   return value;
 }
 
-std::optional<std::string> pushed_branch(const git::GitContext& ctx,
-                                         const ParameterMap& parameters) {
+// Failing when Git cannot say which branch HEAD is on: a guard that guessed "none" would
+// let the operation pass unguarded.
+Result<std::optional<std::string>> pushed_branch(const git::GitContext& ctx,
+                                                 const ParameterMap& parameters) {
   if (auto ref = gitops::param_optional(parameters, "ref")) return ref;
   return gitops::current_branch(ctx);
 }
 
-std::optional<std::string> leased_branch(const git::GitContext& ctx,
-                                         const OperationRecord& operation) {
+Result<std::optional<std::string>> leased_branch(const git::GitContext& ctx,
+                                                 const OperationRecord& operation) {
   switch (operation.type) {
     case OperationType::Commit:
     case OperationType::Amend:
@@ -43,7 +45,7 @@ std::optional<std::string> leased_branch(const git::GitContext& ctx,
     case OperationType::BranchDelete: return stored_name(operation.input_parameters, "name");
     // The branch whose line of work a rename would take away from its session.
     case OperationType::BranchRename: return stored_name(operation.input_parameters, "oldName");
-    default: return std::nullopt;
+    default: return std::optional<std::string>();
   }
 }
 
@@ -72,7 +74,7 @@ Result<void> agent_session_check(const std::shared_ptr<policy::BranchLeaseSource
                                  const git::GitContext& ctx, std::string_view repository_id,
                                  const OperationRecord& operation) {
   if (!source) return Ok{};
-  const std::optional<std::string> branch = leased_branch(ctx, operation);
+  VNT_TRY(const std::optional<std::string> branch, leased_branch(ctx, operation));
   if (!branch) return Ok{};
   return source->check_branch_lease(std::string(repository_id), *branch,
                                     gitops::param_raw(operation.input_parameters,
@@ -81,29 +83,34 @@ Result<void> agent_session_check(const std::shared_ptr<policy::BranchLeaseSource
 
 Result<void> verify_push_lease(const git::GitContext& ctx, const ParameterMap& parameters) {
   const std::string remote = remote_of(parameters);
-  const std::optional<std::string> branch = pushed_branch(ctx, parameters);
+  VNT_TRY(const std::optional<std::string> branch, pushed_branch(ctx, parameters));
   if (!branch) return Ok{};
   const std::string label = remote + "/" + *branch;
   const std::optional<std::string> basis = gitops::param_optional(parameters, "leaseBasis");
   // Read in every case: a push without a basis still shows the remote was asked.
   std::optional<std::string> live = listed_tip(ctx, remote, *branch);
-  if (!live) live = gitops::rev_parse_verify(ctx, "refs/remotes/" + label);
+  if (!live) {
+    VNT_TRY(live, gitops::rev_parse_verify(ctx, "refs/remotes/" + label));
+  }
   if (!basis) return Ok{};
   if (!live || *live != *basis) return remote_moved_error(label);
   return Ok{};
 }
 
-std::optional<commands::CommandStep> recovery_ref_step(const git::GitContext& ctx,
-                                                       const ParameterMap& parameters) {
-  const std::optional<std::string> branch = pushed_branch(ctx, parameters);
-  if (!branch) return std::nullopt;
+Result<std::optional<commands::CommandStep>> recovery_ref_step(const git::GitContext& ctx,
+                                                               const ParameterMap& parameters) {
+  using Step = std::optional<commands::CommandStep>;
+  VNT_TRY(const std::optional<std::string> branch, pushed_branch(ctx, parameters));
+  if (!branch) return Step();
   std::optional<std::string> basis = gitops::param_optional(parameters, "leaseBasis");
-  if (!basis)
-    basis = gitops::rev_parse_verify(ctx, "refs/remotes/" + remote_of(parameters) + "/" + *branch);
-  if (!basis) return std::nullopt;
-  return commands::CommandStep::from_args(
+  if (!basis) {
+    VNT_TRY(basis,
+            gitops::rev_parse_verify(ctx, "refs/remotes/" + remote_of(parameters) + "/" + *branch));
+  }
+  if (!basis) return Step();
+  return Step(commands::CommandStep::from_args(
       {"update-ref", "refs/vantorel/recover/" + *branch + "-pre-force-push", *basis},
-      "recovery-ref");
+      "recovery-ref"));
 }
 
 }  // namespace vnt::orchestrator::exec

@@ -44,12 +44,12 @@ void check_push(CheckRun& run) {
     return;
   }
   std::optional<std::string> branch = run.trimmed("ref");
-  if (!branch || branch->empty()) branch = gitops::current_branch(run.ctx);
+  if (!branch || branch->empty()) branch = read_value(gitops::current_branch(run.ctx));
   if (!branch) {
     run.add("A branch was available to verify after the push", false);
   } else {
     const std::string ref = "refs/heads/" + *branch;
-    std::optional<std::string> local = gitops::rev_parse_verify(run.ctx, ref);
+    std::optional<std::string> local = read_value(gitops::rev_parse_verify(run.ctx, ref));
     if (!local) local = run.head_commit;
     std::optional<std::string> remote_tip;
     if (auto listed = list_remote(run, remote, {remote, ref})) remote_tip = first_token(*listed);
@@ -63,7 +63,7 @@ void check_push(CheckRun& run) {
   }
   const std::string expected = remote + "/" + *branch;
   run.add("Current branch now tracks \"" + expected + "\"",
-          gitops::branch_upstream(run.ctx, *branch) == expected);
+          read_value(gitops::branch_upstream(run.ctx, *branch)) == expected);
 }
 
 void check_remote_branch_delete(CheckRun& run) {

@@ -57,6 +57,7 @@ Result<void> restore_missing_untracked(const checkpoint::CheckpointStore& store,
 }
 
 struct RollbackReport {
+  bool staged_restored = true;
   bool working_tree_restored = true;
 };
 
@@ -73,17 +74,19 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
       return git_operation_error(
           "rollback", "cannot restore HEAD: " + write_failure_text(written.error(), git_dir / "HEAD"));
   }
+  bool staged_restored = true;
   if (auto index = store.read_capsule_file(repository_id, checkpoint_id, "index.original")) {
     VNT_TRY(fs::path git_dir, git::resolve_git_dir(ctx));
     VNT_TRY_VOID(restore_index_file(git_dir, *index));
   } else {
     // The exact index capture already holds the staged changes; only without one are they
     // replayed from the patch.
-    apply_patch_best_effort(store, ctx, repository_id,
+    staged_restored = apply_patch_best_effort(store, ctx, repository_id,
                             store.read_capsule_file(repository_id, checkpoint_id, "staged.patch"),
                             true);
   }
   RollbackReport report;
+  report.staged_restored = staged_restored;
   report.working_tree_restored = restoration::put_back_working_tree(
       store, ctx, repository_id,
       store.read_capsule_file(repository_id, checkpoint_id, "unstaged.patch"));
@@ -109,6 +112,13 @@ OperationRecord rollback_from_checkpoint(const OperationOrchestrator& orchestrat
       operation.status = OperationStatus::RequiresIntervention;
       operation.validation_results.push_back(
           {"Rollback from checkpoint failed: " + rolled.error().fmt_display(), false});
+    } else if (!rolled->staged_restored) {
+      // The rollback goes on without the staged changes, but never reports a full restore.
+      operation.status = OperationStatus::RequiresIntervention;
+      operation.validation_results.push_back(
+          {"Staged changes could not be put back; they remain in staged.patch of checkpoint " +
+               checkpoint_id,
+           false});
     } else if (!rolled->working_tree_restored) {
       operation.status = OperationStatus::RequiresIntervention;
       operation.validation_results.push_back({working_tree_left_text(checkpoint_id), false});

@@ -80,16 +80,16 @@ bool put_back_working_tree(const checkpoint::CheckpointStore& store, const git::
 
 }  // namespace restoration
 
-void apply_patch_best_effort(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
+bool apply_patch_best_effort(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
                              std::string_view repository_id,
                              const std::optional<std::string>& patch, bool cached) {
-  if (!patch || restoration::is_blank_patch(*patch)) return;
+  if (!patch || restoration::is_blank_patch(*patch)) return true;
   auto file = restoration::ScratchPatch::write(store, repository_id, restoration::rollback_patch_name(),
                                           *patch);
-  if (!file) return;
+  if (!file) return false;
   std::vector<std::string> options;
   if (cached) options.push_back("--cached");
-  (void)file->apply(ctx, options);
+  return restoration::applies(*file, ctx, options);
 }
 
 }  // namespace vnt::orchestrator::exec

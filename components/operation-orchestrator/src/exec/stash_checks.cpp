@@ -13,7 +13,7 @@ void check_stash_create(CheckRun& run) {
     before = movement.before;
     break;
   }
-  const std::optional<std::string> now = gitops::rev_parse_verify(run.ctx, "refs/stash");
+  const std::optional<std::string> now = read_value(gitops::rev_parse_verify(run.ctx, "refs/stash"));
   run.add("A new stash entry exists after saving the working changes",
           now && (!before || *now != *before));
 }
@@ -43,7 +43,7 @@ void check_stash(CheckRun& run) {
     case OperationType::StashBranch: {
       const std::string branch = run.raw_or_empty("branch");
       run.add("Branch \"" + branch + "\" exists and the applied stash entry was dropped",
-              gitops::rev_parse_verify(run.ctx, "refs/heads/" + branch) && stash &&
+              read_value(gitops::rev_parse_verify(run.ctx, "refs/heads/" + branch)) && stash &&
                   stash_proven_without(run.ctx, *stash));
       return;
     }

@@ -16,13 +16,21 @@ std::optional<int32_t> exit_code_of(const git::GitContext& ctx,
 
 }  // namespace
 
+std::optional<std::string> read_value(const Result<std::optional<std::string>>& read) {
+  if (!read) return std::nullopt;
+  return *read;
+}
+
+bool read_true(const Result<bool>& read) { return read && *read; }
+
 bool ref_proven_absent(const git::GitContext& ctx, std::string_view revision) {
-  return exit_code_of(ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options",
-                            std::string(revision)}) == 1;
+  const auto read = gitops::rev_parse_verify(ctx, revision);
+  return read && !read->has_value();
 }
 
 bool remote_proven_absent(const git::GitContext& ctx, std::string_view name) {
-  return exit_code_of(ctx, {"remote", "get-url", "--end-of-options", std::string(name)}) == 2;
+  const auto read = gitops::remote_exists(ctx, name);
+  return read && !*read;
 }
 
 bool upstream_proven_absent(const git::GitContext& ctx, std::string_view branch) {
@@ -83,7 +91,7 @@ void check_operation_type(CheckRun& run) {
 
 void check_branch_tracking(CheckRun& run) {
   const std::string branch = run.raw_or_empty("branch");
-  const std::optional<std::string> upstream = gitops::branch_upstream(run.ctx, branch);
+  const std::optional<std::string> upstream = read_value(gitops::branch_upstream(run.ctx, branch));
   if (run.operation.type == OperationType::BranchUnsetUpstream) {
     run.add("Branch \"" + branch + "\" no longer has a tracking branch",
             !upstream && upstream_proven_absent(run.ctx, branch));
@@ -96,8 +104,8 @@ void check_branch_tracking(CheckRun& run) {
 void check_lost_work_recover(CheckRun& run) {
   const std::string branch = run.raw_or_empty("branchName");
   const auto candidate =
-      gitops::rev_parse_verify(run.ctx, run.raw_or_empty("candidateOid") + "^{commit}");
-  const auto tip = gitops::rev_parse_verify(run.ctx, "refs/heads/" + branch);
+      read_value(gitops::rev_parse_verify(run.ctx, run.raw_or_empty("candidateOid") + "^{commit}"));
+  const auto tip = read_value(gitops::rev_parse_verify(run.ctx, "refs/heads/" + branch));
   run.add("Recovery branch \"" + branch + "\" points to the selected lost-work commit",
           candidate && tip && *candidate == *tip);
 }
@@ -106,14 +114,14 @@ void check_remote_config(CheckRun& run) {
   const std::string name = run.raw_or_empty("name");
   switch (run.operation.type) {
     case OperationType::RemoteAdd:
-      run.add("Remote \"" + name + "\" is configured", gitops::remote_exists(run.ctx, name));
+      run.add("Remote \"" + name + "\" is configured", read_true(gitops::remote_exists(run.ctx, name)));
       return;
     case OperationType::RemoteRename: {
       const std::string old_name = run.raw_or_empty("oldName");
       const std::string new_name = run.raw_or_empty("newName");
       run.add("Remote \"" + old_name + "\" was renamed to \"" + new_name + "\"",
               remote_proven_absent(run.ctx, old_name) &&
-                  gitops::remote_exists(run.ctx, new_name));
+                  read_true(gitops::remote_exists(run.ctx, new_name)));
       return;
     }
     case OperationType::RemoteSetUrl: {
@@ -121,7 +129,7 @@ void check_remote_config(CheckRun& run) {
       const std::optional<std::string> url = run.trimmed("url");
       run.add("Remote \"" + name + "\" " + (push ? "push" : "fetch") +
                   " URL matches the reviewed value",
-              url && gitops::remote_url(run.ctx, name, push) == *url);
+              url && read_value(gitops::remote_url(run.ctx, name, push)) == *url);
       return;
     }
     case OperationType::RemoteRemove:
@@ -130,7 +138,7 @@ void check_remote_config(CheckRun& run) {
       return;
     default:
       run.add("Remote \"" + name + "\" remains configured after pruning",
-              gitops::remote_exists(run.ctx, name));
+              read_true(gitops::remote_exists(run.ctx, name)));
       return;
   }
 }

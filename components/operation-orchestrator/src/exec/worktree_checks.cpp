@@ -43,7 +43,7 @@ void check_worktree(CheckRun& run) {
       const bool found = gitops::find_worktree(run.ctx, path).has_value();
       if (run.flag("createBranch")) {
         run.add("Linked worktree \"" + path + "\" and branch \"" + branch + "\" were created",
-                found && gitops::rev_parse_verify(run.ctx, "refs/heads/" + branch));
+                found && read_value(gitops::rev_parse_verify(run.ctx, "refs/heads/" + branch)));
       } else {
         run.add("Linked worktree \"" + path + "\" is registered for branch \"" + branch + "\"",
                 found);

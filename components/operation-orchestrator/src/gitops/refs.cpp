@@ -9,58 +9,84 @@
 namespace vnt::orchestrator::gitops {
 
 using detail::clean_exit;
-using detail::clean_output_text;
+using detail::run_answer;
 using detail::run_tolerant;
 
-std::optional<std::string> rev_parse_verify(const git::GitContext& ctx, std::string_view revision) {
-  return clean_output_text(run_tolerant(
-      ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options", std::string(revision)}));
+Result<std::optional<std::string>> rev_parse_verify(const git::GitContext& ctx,
+                                                    std::string_view revision) {
+  // With --verify a revision that does not resolve is exit 1 (a peel to the wrong type may
+  // say why), and with --quiet a reflog entry past the end (such as "stash@{5}") is exit 128
+  // with nothing said; every real failure (a corrupt object, no repository) dies saying why.
+  return run_answer(
+      ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options", std::string(revision)},
+      [](const git::GitOutput& out) {
+        return out.exit_code == 1 || (out.exit_code == 128 && detail::stderr_text(out).empty());
+      });
 }
 
-std::optional<std::string> current_branch(const git::GitContext& ctx) {
-  return clean_output_text(run_tolerant(ctx, {"symbolic-ref", "--quiet", "--short", "HEAD"}));
+Result<std::optional<std::string>> current_branch(const git::GitContext& ctx) {
+  // A detached HEAD is exit 1 with --quiet.
+  return run_answer(ctx, {"symbolic-ref", "--quiet", "--short", "HEAD"},
+                    [](const git::GitOutput& out) {
+                      return out.exit_code == 1 && detail::stderr_text(out).empty();
+                    });
 }
 
-std::string head_ref_name(const git::GitContext& ctx) {
-  auto branch = current_branch(ctx);
-  return branch ? "refs/heads/" + *branch : "HEAD";
+Result<std::string> head_ref_name(const git::GitContext& ctx) {
+  VNT_TRY(auto branch, current_branch(ctx));
+  return branch ? "refs/heads/" + *branch : std::string("HEAD");
 }
 
-std::optional<std::string> branch_upstream(const git::GitContext& ctx, std::string_view branch) {
-  // Without --verify, rev-parse would print the end-of-options marker back as an answer.
-  return clean_output_text(
-      run_tolerant(ctx, {"rev-parse", "--verify", "--quiet", "--abbrev-ref", "--symbolic-full-name",
-                         "--end-of-options", std::string(branch) + "@{upstream}"}));
+Result<std::optional<std::string>> branch_upstream(const git::GitContext& ctx,
+                                                   std::string_view branch) {
+  // Without --verify, rev-parse would print the end-of-options marker back as an answer. A
+  // tracking ref that does not exist is exit 1; a branch without an upstream, one that does
+  // not exist and an upstream that maps to no tracking ref are fatal errors worded thus.
+  return run_answer(ctx,
+                    {"rev-parse", "--verify", "--quiet", "--abbrev-ref", "--symbolic-full-name",
+                     "--end-of-options", std::string(branch) + "@{upstream}"},
+                    [](const git::GitOutput& out) {
+                      const std::string_view err = detail::stderr_text(out);
+                      return out.exit_code == 1 ||
+                             (out.exit_code == 128 &&
+                              (err.starts_with("fatal: no upstream configured for branch ") ||
+                               err.starts_with("fatal: no such branch: ") ||
+                               err.starts_with("fatal: upstream branch '")));
+                    });
 }
 
-std::optional<std::string> current_branch_upstream(const git::GitContext& ctx) {
-  auto branch = current_branch(ctx);
-  if (!branch) return std::nullopt;
+Result<std::optional<std::string>> current_branch_upstream(const git::GitContext& ctx) {
+  VNT_TRY(auto branch, current_branch(ctx));
+  if (!branch) return std::optional<std::string>();
   return branch_upstream(ctx, *branch);
 }
 
-bool local_branch_exists(const git::GitContext& ctx, std::string_view name) {
-  return rev_parse_verify(ctx, "refs/heads/" + std::string(name)).has_value();
+Result<bool> local_branch_exists(const git::GitContext& ctx, std::string_view name) {
+  VNT_TRY(auto tip, rev_parse_verify(ctx, "refs/heads/" + std::string(name)));
+  return tip.has_value();
 }
 
 Result<void> resolve_commit(const git::GitContext& ctx, std::string_view reference) {
   VNT_TRY_VOID(validate_git_argument(reference, "reference"));
-  if (rev_parse_verify(ctx, std::string(reference) + "^{commit}")) return Ok{};
+  VNT_TRY(auto commit, rev_parse_verify(ctx, std::string(reference) + "^{commit}"));
+  if (commit) return Ok{};
   return invalid_request_error("\"" + std::string(reference) + "\" does not resolve to a commit");
 }
 
-std::optional<std::string> remote_url(const git::GitContext& ctx, std::string_view name,
-                                      bool push) {
+Result<std::optional<std::string>> remote_url(const git::GitContext& ctx, std::string_view name,
+                                              bool push) {
   std::vector<std::string> args = {"remote", "get-url"};
   if (push) args.push_back("--push");
   args.push_back("--end-of-options");
   args.emplace_back(name);
-  return clean_output_text(run_tolerant(ctx, args));
+  return run_answer(ctx, args, [](const git::GitOutput& out) {
+    return out.exit_code == 2 && detail::stderr_text(out).starts_with("error: No such remote ");
+  });
 }
 
-bool remote_exists(const git::GitContext& ctx, std::string_view name) {
-  auto output = run_tolerant(ctx, {"remote", "get-url", "--end-of-options", std::string(name)});
-  return output && clean_exit(*output);
+Result<bool> remote_exists(const git::GitContext& ctx, std::string_view name) {
+  VNT_TRY(auto url, remote_url(ctx, name, false));
+  return url.has_value();
 }
 
 namespace {

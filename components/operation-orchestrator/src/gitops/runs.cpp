@@ -1,6 +1,7 @@
 #include "gitops/runs.h"
 
 #include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
 
 namespace vnt::orchestrator::gitops::detail {
 
@@ -16,6 +17,29 @@ std::optional<git::GitOutput> run_strict(const git::GitContext& ctx,
   auto output = git::run_git_checked(ctx, args);
   if (!output) return std::nullopt;
   return std::move(output).value();
+}
+
+VntError unexpected_exit_error(const std::vector<std::string>& args, const git::GitOutput& output) {
+  return git_command_failed_error(git::command_display_text(args), output.exit_code,
+                                  git::stderr_tail(output.stderr_text));
+}
+
+std::string_view stderr_text(const git::GitOutput& output) {
+  return text::trim_unicode_whitespace(output.stderr_text);
+}
+
+Result<std::optional<std::string>> run_answer(
+    const git::GitContext& ctx, const std::vector<std::string>& args,
+    const std::function<bool(const git::GitOutput&)>& says_absent) {
+  // A run ended by a signal, timed out or cut at its cap is already an error here.
+  VNT_TRY(git::GitOutput output, git::run_git_unchecked(ctx, args));
+  if (clean_exit(output)) {
+    std::string text = output_text(output);
+    if (text.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(std::move(text));
+  }
+  if (output.stdout_bytes.empty() && says_absent(output)) return std::optional<std::string>();
+  return unexpected_exit_error(args, output);
 }
 
 bool clean_exit(const git::GitOutput& output) {

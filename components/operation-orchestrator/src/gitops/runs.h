@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,19 @@ std::optional<git::GitOutput> run_tolerant(const git::GitContext& ctx,
 // A run that must exit 0; none otherwise.
 std::optional<git::GitOutput> run_strict(const git::GitContext& ctx,
                                          const std::vector<std::string>& args);
+
+// Git's answer to a question whose "no" Git says in a way of its own: exit 0 gives the
+// trimmed output (absent when it is empty); a non-zero exit for which `says_absent` holds
+// gives absent. Every other end of the run (another exit, a signal, the deadline, the cap, a
+// start that failed) is Git's failure, never an absent answer.
+Result<std::optional<std::string>> run_answer(
+    const git::GitContext& ctx, const std::vector<std::string>& args,
+    const std::function<bool(const git::GitOutput&)>& says_absent);
+// Git's standard error of the run, trimmed: what `says_absent` rules look at. The runner
+// pins Git's messages to the C locale, so its wording can be matched.
+std::string_view stderr_text(const git::GitOutput& output);
+// The error of a run that exited otherwise than its caller allows.
+VntError unexpected_exit_error(const std::vector<std::string>& args, const git::GitOutput& output);
 
 // The command ran and its exit code is present and 0.
 bool clean_exit(const git::GitOutput& output);

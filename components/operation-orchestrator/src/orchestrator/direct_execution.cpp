@@ -61,11 +61,11 @@ Result<OperationRecord> OperationOrchestrator::plan_and_execute(
   if (type == OperationType::Commit && gitops::param_flag(given, "amend"))
     type = OperationType::Amend;
   ParameterMap parameters = given;
-  push_parameters(ctx, type, parameters);
-  stash_parameters(ctx, type, parameters);
+  VNT_TRY_VOID(push_parameters(ctx, type, parameters));
+  VNT_TRY_VOID(stash_parameters(ctx, type, parameters));
   VNT_TRY_VOID(check_commit_request(ctx, type, parameters));
   VNT_TRY(OperationPreview preview, build_preview(ctx, type, intent, parameters));
-  (void)evaluate_policies(ctx, type, parameters, preview);
+  VNT_TRY_VOID(evaluate_policies(ctx, type, parameters, preview));
   VNT_TRY(OperationRecord record,
           planned_operation_record(repository_id, type, intent, parameters, preview));
   preview.operation_id = record.id;

@@ -13,8 +13,9 @@ constexpr const char* kTrackingOnly =
     "Only this branch's local Git tracking configuration changes; commits and files are not "
     "touched.";
 
-bool resolves(const PlanInputs& in, const std::string& revision) {
-  return gitops::rev_parse_verify(in.ctx, revision).has_value();
+Result<bool> resolves(const PlanInputs& in, const std::string& revision) {
+  VNT_TRY(auto id, gitops::rev_parse_verify(in.ctx, revision));
+  return id.has_value();
 }
 
 void local_config_only(PlanDraft& draft) {
@@ -39,10 +40,11 @@ std::string restore_upstream_step(const std::string& previous, const std::string
 Result<void> plan_branch_create(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto name, gitops::param_required(in.parameters, "name"));
   const std::string ref = "refs/heads/" + name;
-  draft.preconditions.push_back(
-      {in_quotes(name) + " is a valid, unused branch name", !resolves(in, ref)});
+  VNT_TRY(const bool taken, resolves(in, ref));
+  draft.preconditions.push_back({in_quotes(name) + " is a valid, unused branch name", !taken});
   const std::string start = gitops::param_optional(in.parameters, "startPoint").value_or("HEAD");
-  draft.ref_movements.push_back({ref, std::nullopt, gitops::rev_parse_verify(in.ctx, start)});
+  VNT_TRY(auto start_id, gitops::rev_parse_verify(in.ctx, start));
+  draft.ref_movements.push_back({ref, std::nullopt, std::move(start_id)});
   draft.summary = "New branch " + name + " at " + start + ".";
   draft.working_tree_implication = kUntouchedTree;
   draft.rollback_plan.steps = {"Delete branch " + name};
@@ -54,10 +56,10 @@ Result<void> plan_branch_create(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_branch_delete(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto name, gitops::param_required(in.parameters, "name"));
   const std::string ref = "refs/heads/" + name;
-  const std::optional<std::string> tip = gitops::rev_parse_verify(in.ctx, ref);
+  VNT_TRY(const std::optional<std::string> tip, gitops::rev_parse_verify(in.ctx, ref));
   draft.preconditions.push_back({"Branch " + name + " exists", tip.has_value()});
-  draft.preconditions.push_back(
-      {"Not the currently checked-out branch", gitops::current_branch(in.ctx) != name});
+  VNT_TRY(const auto current, gitops::current_branch(in.ctx));
+  draft.preconditions.push_back({"Not the currently checked-out branch", current != name});
 
   gitops::UnreachableSample only_here;
   if (tip)
@@ -93,10 +95,12 @@ Result<void> plan_branch_delete(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_branch_rename(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto old_name, gitops::param_required(in.parameters, "oldName"));
   VNT_TRY(auto new_name, gitops::param_required(in.parameters, "newName"));
-  const std::optional<std::string> tip = gitops::rev_parse_verify(in.ctx, "refs/heads/" + old_name);
+  VNT_TRY(const std::optional<std::string> tip,
+          gitops::rev_parse_verify(in.ctx, "refs/heads/" + old_name));
   draft.preconditions.push_back({"Branch " + in_quotes(old_name) + " exists", tip.has_value()});
-  draft.preconditions.push_back({"New name " + in_quotes(new_name) + " is not already in use",
-                                 !resolves(in, "refs/heads/" + new_name)});
+  VNT_TRY(const bool taken, resolves(in, "refs/heads/" + new_name));
+  draft.preconditions.push_back(
+      {"New name " + in_quotes(new_name) + " is not already in use", !taken});
   draft.summary = "Rename branch " + in_quotes(old_name) + " to " + in_quotes(new_name) + ".";
   draft.working_tree_implication = "Only the ref name changes; no commits are rewritten.";
   draft.exact_commands = {"git branch -m " + old_name + " " + new_name};
@@ -112,15 +116,16 @@ Result<void> plan_set_upstream(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto branch, gitops::param_required(in.parameters, "branch"));
   VNT_TRY(auto remote, gitops::param_required(in.parameters, "remote"));
   VNT_TRY(auto upstream_branch, gitops::param_required(in.parameters, "upstreamBranch"));
-  const std::optional<std::string> previous = gitops::branch_upstream(in.ctx, branch);
+  VNT_TRY(const std::optional<std::string> previous, gitops::branch_upstream(in.ctx, branch));
   const std::string upstream = remote + "/" + upstream_branch;
-  draft.preconditions.push_back(
-      {"Local branch " + in_quotes(branch) + " exists", resolves(in, "refs/heads/" + branch)});
-  draft.preconditions.push_back(
-      {"Remote " + in_quotes(remote) + " is configured", gitops::remote_exists(in.ctx, remote)});
+  VNT_TRY(const bool local, resolves(in, "refs/heads/" + branch));
+  draft.preconditions.push_back({"Local branch " + in_quotes(branch) + " exists", local});
+  VNT_TRY(const bool configured, gitops::remote_exists(in.ctx, remote));
+  draft.preconditions.push_back({"Remote " + in_quotes(remote) + " is configured", configured});
+  VNT_TRY(const bool tracking, resolves(in, "refs/remotes/" + upstream));
   draft.preconditions.push_back(
       {"Remote-tracking branch " + in_quotes(upstream) + " exists (fetch it first if needed)",
-       resolves(in, "refs/remotes/" + upstream)});
+       tracking});
   if (!previous)
     draft.summary = "Set " + in_quotes(upstream) + " as the tracking branch for " + in_quotes(branch) + ".";
   else if (*previous != upstream)
@@ -142,9 +147,9 @@ Result<void> plan_set_upstream(const PlanInputs& in, PlanDraft& draft) {
 
 Result<void> plan_unset_upstream(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto branch, gitops::param_required(in.parameters, "branch"));
-  const std::optional<std::string> previous = gitops::branch_upstream(in.ctx, branch);
-  draft.preconditions.push_back(
-      {"Local branch " + in_quotes(branch) + " exists", resolves(in, "refs/heads/" + branch)});
+  VNT_TRY(const std::optional<std::string> previous, gitops::branch_upstream(in.ctx, branch));
+  VNT_TRY(const bool local, resolves(in, "refs/heads/" + branch));
+  draft.preconditions.push_back({"Local branch " + in_quotes(branch) + " exists", local});
   draft.preconditions.push_back(
       {"Branch " + in_quotes(branch) + " has a tracking branch", previous.has_value()});
   draft.summary = "Remove the tracking branch from " + in_quotes(branch) + ".";
@@ -166,11 +171,13 @@ Result<void> plan_unset_upstream(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_lost_work_recover(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto candidate, gitops::param_required(in.parameters, "candidateOid"));
   VNT_TRY(auto branch, gitops::param_required(in.parameters, "branchName"));
-  const std::optional<std::string> commit = gitops::rev_parse_verify(in.ctx, candidate + "^{commit}");
+  VNT_TRY(const std::optional<std::string> commit,
+          gitops::rev_parse_verify(in.ctx, candidate + "^{commit}"));
   draft.preconditions.push_back(
       {"The selected lost-work candidate still resolves to a commit", commit.has_value()});
-  draft.preconditions.push_back({"Recovery branch " + in_quotes(branch) + " does not already exist",
-                                 !resolves(in, "refs/heads/" + branch)});
+  VNT_TRY(const bool taken, resolves(in, "refs/heads/" + branch));
+  draft.preconditions.push_back(
+      {"Recovery branch " + in_quotes(branch) + " does not already exist", !taken});
   draft.ref_movements.push_back({"refs/heads/" + branch, std::nullopt, commit});
   draft.summary = "Create a new recovery branch " + in_quotes(branch) + " at the selected commit.";
   draft.working_tree_implication = "Your current branch, working files, and remotes are not changed.";
@@ -188,9 +195,11 @@ Result<void> plan_tag_create(const PlanInputs& in, PlanDraft& draft) {
   const bool annotated = sign || gitops::param_flag(in.parameters, "annotated") ||
                          gitops::param_optional(in.parameters, "message").has_value();
   const std::string ref = "refs/tags/" + name;
-  draft.preconditions.push_back({"No existing tag named " + in_quotes(name), !resolves(in, ref)});
+  VNT_TRY(const bool taken, resolves(in, ref));
+  draft.preconditions.push_back({"No existing tag named " + in_quotes(name), !taken});
   const std::string target = gitops::param_optional(in.parameters, "target").value_or("HEAD");
-  draft.ref_movements.push_back({ref, std::nullopt, gitops::rev_parse_verify(in.ctx, target)});
+  VNT_TRY(auto target_id, gitops::rev_parse_verify(in.ctx, target));
+  draft.ref_movements.push_back({ref, std::nullopt, std::move(target_id)});
   const char* kind = sign ? "a signed annotated" : annotated ? "an annotated" : "a lightweight";
   draft.summary = std::string("Create ") + kind + " tag " + name + " at " + target + ".";
   draft.working_tree_implication = kUntouchedTree;

@@ -15,9 +15,10 @@ struct Target {
   std::string short_oid;
 };
 
-Target resolve_target(const PlanInputs& in, PlanDraft& draft, const std::string& revision) {
+Result<Target> resolve_target(const PlanInputs& in, PlanDraft& draft,
+                              const std::string& revision) {
   Target target;
-  target.oid = gitops::rev_parse_verify(in.ctx, revision + "^{commit}");
+  VNT_TRY(target.oid, gitops::rev_parse_verify(in.ctx, revision + "^{commit}"));
   target.short_oid = gitops::short_oid(target.oid);
   draft.preconditions.push_back({in_quotes(revision) + " resolves to a commit", target.oid.has_value()});
   return target;
@@ -27,8 +28,10 @@ void add_blocking_precondition(PlanDraft& draft) {
   draft.preconditions.push_back({"Local changes do not block the checkout", true});
 }
 
-void add_head_movement(const PlanInputs& in, PlanDraft& draft, const Target& target) {
-  draft.ref_movements.push_back({"HEAD", gitops::rev_parse_verify(in.ctx, "HEAD"), target.oid});
+Result<void> add_head_movement(const PlanInputs& in, PlanDraft& draft, const Target& target) {
+  VNT_TRY(auto head, gitops::rev_parse_verify(in.ctx, "HEAD"));
+  draft.ref_movements.push_back({"HEAD", std::move(head), target.oid});
+  return Ok{};
 }
 
 std::string stash_push_text(const std::string& message) {
@@ -40,7 +43,7 @@ std::string stash_push_text(const std::string& message) {
 Result<void> plan_checkout(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto ref, gitops::param_required(in.parameters, "ref"));
   draft.risk = RiskLevel::Safe;
-  const Target target = resolve_target(in, draft, ref);
+  VNT_TRY(const Target target, resolve_target(in, draft, ref));
   add_blocking_precondition(draft);
   if (const uint64_t dirty = in.counts.staged + in.counts.unstaged; dirty > 0) {
     draft.risk = RiskLevel::Caution;
@@ -51,7 +54,7 @@ Result<void> plan_checkout(const PlanInputs& in, PlanDraft& draft) {
   } else {
     draft.working_tree_implication = "Working tree is clean.";
   }
-  add_head_movement(in, draft, target);
+  VNT_TRY_VOID(add_head_movement(in, draft, target));
   draft.summary = "HEAD moves to " + ref + " (" + target.short_oid + ").";
   draft.rollback_plan.steps = {"Check out the previous ref again"};
   draft.rollback_plan.available = true;
@@ -64,9 +67,9 @@ Result<void> plan_switch_branch(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto ref, gitops::param_required(in.parameters, "ref"));
   const std::string from =
       gitops::param_optional(in.parameters, "fromBranch").value_or("current branch");
-  const Target target = resolve_target(in, draft, ref);
+  VNT_TRY(const Target target, resolve_target(in, draft, ref));
   add_blocking_precondition(draft);
-  add_head_movement(in, draft, target);
+  VNT_TRY_VOID(add_head_movement(in, draft, target));
   if (gitops::param_flag(in.parameters, "stash")) {
     // The first text is the command the step runs: untracked files go to the stash too.
     draft.exact_commands = {stash_push_text(commands::switch_stash_message(from, ref)),
@@ -97,11 +100,11 @@ Result<void> plan_checkout_remote(const PlanInputs& in, PlanDraft& draft) {
   const std::string from =
       gitops::param_optional(in.parameters, "fromBranch").value_or("current branch");
   const bool stash = gitops::param_flag(in.parameters, "stash");
-  const Target target = resolve_target(in, draft, remote_ref);
+  VNT_TRY(const Target target, resolve_target(in, draft, remote_ref));
 
-  const bool exists = gitops::local_branch_exists(in.ctx, local);
+  VNT_TRY(const bool exists, gitops::local_branch_exists(in.ctx, local));
   if (exists) {
-    const std::optional<std::string> upstream = gitops::branch_upstream(in.ctx, local);
+    VNT_TRY(const std::optional<std::string> upstream, gitops::branch_upstream(in.ctx, local));
     if (!upstream)
       draft.preconditions.push_back(
           {"Local " + in_quotes(local) +
@@ -122,7 +125,7 @@ Result<void> plan_checkout_remote(const PlanInputs& in, PlanDraft& draft) {
         {in_quotes(local) + " is checked out in another worktree at " + *path +
              "; open that worktree, or create a new one",
          false});
-  add_head_movement(in, draft, target);
+  VNT_TRY_VOID(add_head_movement(in, draft, target));
 
   std::string checkout_text;
   if (exists) {

@@ -40,7 +40,7 @@ Result<void> plan_commit(const PlanInputs& in, PlanDraft& draft) {
   draft.preconditions.push_back(
       {"Staged changes exist (or amending the tip commit)", in.counts.staged > 0 || amend});
 
-  const std::optional<std::string> head = gitops::rev_parse_verify(in.ctx, "HEAD");
+  VNT_TRY(const std::optional<std::string> head, gitops::rev_parse_verify(in.ctx, "HEAD"));
   if (amend)
     draft.preconditions.push_back(
         {"HEAD resolves to a commit that can be amended", head.has_value()});
@@ -65,8 +65,9 @@ Result<void> plan_commit(const PlanInputs& in, PlanDraft& draft) {
   }
 
   if (new_branch) {
-    draft.preconditions.push_back({"Branch \"" + *new_branch + "\" does not already exist",
-                                   !gitops::local_branch_exists(in.ctx, *new_branch)});
+    VNT_TRY(const bool taken, gitops::local_branch_exists(in.ctx, *new_branch));
+    draft.preconditions.push_back(
+        {"Branch \"" + *new_branch + "\" does not already exist", !taken});
     draft.risk = RiskLevel::Caution;
     draft.ref_movements.push_back({"refs/heads/" + *new_branch, std::nullopt, std::nullopt});
   } else {

@@ -12,13 +12,15 @@ namespace {
 constexpr std::string_view kConflictLimitation =
     "Conflict outcome depends on the actual file contents.";
 
-Precondition resolves_precondition(const git::GitContext& ctx, const std::string& revision) {
-  return {"\"" + revision + "\" resolves to a commit",
-          gitops::rev_parse_verify(ctx, revision + "^{commit}").has_value()};
+Result<Precondition> resolves_precondition(const git::GitContext& ctx,
+                                           const std::string& revision) {
+  VNT_TRY(auto commit, gitops::rev_parse_verify(ctx, revision + "^{commit}"));
+  return Precondition{"\"" + revision + "\" resolves to a commit", commit.has_value()};
 }
 
-RefMovement head_movement(const PlanInputs& in) {
-  return {in.head_ref, gitops::rev_parse_verify(in.ctx, "HEAD"), std::nullopt};
+Result<RefMovement> head_movement(const PlanInputs& in) {
+  VNT_TRY(auto head, gitops::rev_parse_verify(in.ctx, "HEAD"));
+  return RefMovement{in.head_ref, std::move(head), std::nullopt};
 }
 
 }  // namespace
@@ -26,8 +28,9 @@ RefMovement head_movement(const PlanInputs& in) {
 Result<void> plan_merge(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto ref, gitops::param_required(in.parameters, "ref"));
   draft.preconditions.push_back(gitops::no_operation_in_progress_precondition(in.ctx));
-  draft.preconditions.push_back(resolves_precondition(in.ctx, ref));
-  const std::optional<std::string> head = gitops::rev_parse_verify(in.ctx, "HEAD");
+  VNT_TRY(Precondition resolvable, resolves_precondition(in.ctx, ref));
+  draft.preconditions.push_back(std::move(resolvable));
+  VNT_TRY(const std::optional<std::string> head, gitops::rev_parse_verify(in.ctx, "HEAD"));
   const bool fast_forward = head && gitops::is_ancestor(in.ctx, *head, ref);
   // The true number of incoming commits, not a capped listing.
   const std::string count = std::to_string(gitops::count_revisions(in.ctx, "HEAD.." + ref));
@@ -58,7 +61,8 @@ Result<void> plan_merge(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_rebase(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto onto, gitops::param_required(in.parameters, "onto"));
   draft.preconditions.push_back(gitops::no_operation_in_progress_precondition(in.ctx));
-  draft.preconditions.push_back(resolves_precondition(in.ctx, onto));
+  VNT_TRY(Precondition resolvable, resolves_precondition(in.ctx, onto));
+  draft.preconditions.push_back(std::move(resolvable));
   for (gitops::CommitLine& commit : gitops::commits_in_range(in.ctx, onto, "HEAD", 20))
     draft.commits_rewritten.push_back({std::move(commit.oid), "(new id)",
                                        std::move(commit.subject)});
@@ -66,11 +70,12 @@ Result<void> plan_rebase(const PlanInputs& in, PlanDraft& draft) {
     for (const auto& [oid, subject] : in.steps->front().rebase_plan->dropped_commits)
       draft.commits_unreachable.push_back({oid, subject, false});
 
-  draft.ref_movements.push_back(head_movement(in));
+  VNT_TRY(RefMovement head_move, head_movement(in));
+  draft.ref_movements.push_back(std::move(head_move));
   // The list above stops at 20; the summary gives the whole range.
+  VNT_TRY(const auto onto_id, gitops::rev_parse_verify(in.ctx, onto));
   draft.summary = std::to_string(gitops::count_revisions(in.ctx, onto + "..HEAD")) +
-                  " commit(s) are replayed onto " +
-                  gitops::short_oid(gitops::rev_parse_verify(in.ctx, onto)) +
+                  " commit(s) are replayed onto " + gitops::short_oid(onto_id) +
                   " and get new ids. Conflicts are possible mid-run.";
   draft.working_tree_implication = "Working tree must be clean; it is updated to the rebased result.";
   draft.rollback_plan.available = true;
@@ -88,7 +93,8 @@ Result<void> plan_rebase(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_pick(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto oids, gitops::param_commit_list(in.parameters, "oids"));
   draft.preconditions.push_back(gitops::no_operation_in_progress_precondition(in.ctx));
-  draft.ref_movements.push_back(head_movement(in));
+  VNT_TRY(RefMovement head_move, head_movement(in));
+  draft.ref_movements.push_back(std::move(head_move));
   const char* verb = in.type == OperationType::CherryPick ? "applied to" : "reverted on";
   draft.summary = std::to_string(oids.size()) + " commit(s) " + verb + " " +
                   gitops::short_ref_name(in.head_ref) + " as new commit(s).";
@@ -161,7 +167,8 @@ Result<void> plan_in_progress(const PlanInputs& in, PlanDraft& draft) {
     draft.preconditions.push_back(
         {"Every conflicted path has been resolved and staged", conflicted.empty()});
   draft.files_conflicted = conflicted;
-  draft.ref_movements.push_back(head_movement(in));
+  VNT_TRY(RefMovement head_move, head_movement(in));
+  draft.ref_movements.push_back(std::move(head_move));
   draft.rollback_plan.available = true;
 
   if (in.type == OperationType::OperationContinue) {

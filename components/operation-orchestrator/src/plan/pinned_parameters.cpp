@@ -53,29 +53,34 @@ std::string join_commas(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-void OperationOrchestrator::push_parameters(const git::GitContext& ctx, OperationType type,
-                                            ParameterMap& parameters) {
-  if (type != OperationType::Push && type != OperationType::ForcePush) return;
-  if (gitops::param_flag(parameters, "pushTags")) return;
-  if (parameters.contains("leaseBasis")) return;
+Result<void> OperationOrchestrator::push_parameters(const git::GitContext& ctx,
+                                                    OperationType type, ParameterMap& parameters) {
+  if (type != OperationType::Push && type != OperationType::ForcePush) return Ok{};
+  if (gitops::param_flag(parameters, "pushTags")) return Ok{};
+  if (parameters.contains("leaseBasis")) return Ok{};
   const std::string remote = gitops::param_optional(parameters, "remote").value_or("origin");
   std::optional<std::string> branch = gitops::param_optional(parameters, "ref");
-  if (!branch) branch = gitops::current_branch(ctx);
-  if (!branch) return;
-  if (auto basis = gitops::rev_parse_verify(ctx, "refs/remotes/" + remote + "/" + *branch))
-    parameters["leaseBasis"] = *basis;
+  if (!branch) {
+    VNT_TRY(branch, gitops::current_branch(ctx));
+  }
+  if (!branch) return Ok{};
+  VNT_TRY(auto basis, gitops::rev_parse_verify(ctx, "refs/remotes/" + remote + "/" + *branch));
+  if (basis) parameters["leaseBasis"] = *basis;
+  return Ok{};
 }
 
-void OperationOrchestrator::stash_parameters(const git::GitContext& ctx, OperationType type,
-                                             ParameterMap& parameters) {
+Result<void> OperationOrchestrator::stash_parameters(const git::GitContext& ctx,
+                                                     OperationType type,
+                                                     ParameterMap& parameters) {
   if (type != OperationType::StashApply && type != OperationType::StashBranch &&
       type != OperationType::StashDrop)
-    return;
-  if (parameters.contains("stashOid")) return;
+    return Ok{};
+  if (parameters.contains("stashOid")) return Ok{};
   const auto index = read_stash_index(gitops::param_optional(parameters, "index").value_or("0"));
-  if (!index) return;
-  if (auto oid = gitops::rev_parse_verify(ctx, "stash@{" + std::to_string(*index) + "}"))
-    parameters["stashOid"] = *oid;
+  if (!index) return Ok{};
+  VNT_TRY(auto oid, gitops::rev_parse_verify(ctx, "stash@{" + std::to_string(*index) + "}"));
+  if (oid) parameters["stashOid"] = *oid;
+  return Ok{};
 }
 
 Result<void> OperationOrchestrator::check_commit_request(const git::GitContext& ctx,
@@ -150,7 +155,7 @@ Result<void> OperationOrchestrator::check_commit_request(const git::GitContext& 
       return invalid_request_error(
           "the staged index changed after the message edit was reviewed; refresh and retry");
     parameters["messageOnlyIndexTree"] = tree;
-    const auto head_tree = gitops::rev_parse_verify(ctx, "HEAD^{tree}");
+    VNT_TRY(const auto head_tree, gitops::rev_parse_verify(ctx, "HEAD^{tree}"));
     if (!head_tree)
       return git_operation_error("message-only amend preview",
                                  "Git did not return the checked-out commit tree id.");

@@ -62,9 +62,9 @@ Result<OperationPreview> OperationOrchestrator::build_preview(
   plan::PlanDraft draft;
   for (const commands::CommandStep& step : steps)
     draft.exact_commands.push_back(git::command_display_text(step.argv));
+  VNT_TRY(std::string head_ref, gitops::head_ref_name(ctx));
   const plan::PlanInputs in{
-      *this, ctx, type, parameters, gitops::working_tree_counts(ctx), gitops::head_ref_name(ctx),
-      &steps};
+      *this, ctx, type, parameters, gitops::working_tree_counts(ctx), std::move(head_ref), &steps};
 
   if (!plannable(type))
     return invalid_request_error("operation type is not plannable in this phase");

@@ -102,13 +102,16 @@ Result<OperationPreview> OperationOrchestrator::plan_operation(
 
   ParameterMap& parameters = canonical->parameters;
   const OperationType type = canonical->type;
-  push_parameters(ctx, type, parameters);
-  stash_parameters(ctx, type, parameters);
+  if (auto pinned = push_parameters(ctx, type, parameters); !pinned)
+    return marked(std::move(pinned).error());
+  if (auto pinned = stash_parameters(ctx, type, parameters); !pinned)
+    return marked(std::move(pinned).error());
   if (auto checked = check_commit_request(ctx, type, parameters); !checked)
     return marked(std::move(checked).error());
   auto preview = build_preview(ctx, type, request.intent, parameters);
   if (!preview) return marked(std::move(preview).error());
-  (void)evaluate_policies(ctx, type, parameters, *preview);
+  if (auto consulted = evaluate_policies(ctx, type, parameters, *preview); !consulted)
+    return marked(std::move(consulted).error());
   auto record = planned_operation_record(resolved_repository_id, type, request.intent,
                                          parameters, *preview);
   if (!record) return marked(std::move(record).error());

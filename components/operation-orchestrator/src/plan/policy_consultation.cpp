@@ -42,19 +42,22 @@ void append_texts(OperationPreview& preview, const policy::PolicyEvaluation& out
 
 }  // namespace
 
-std::optional<PolicyConsultation> OperationOrchestrator::evaluate_policies(
+Result<std::optional<PolicyConsultation>> OperationOrchestrator::evaluate_policies(
     const git::GitContext& ctx, OperationType type, const ParameterMap& parameters,
     OperationPreview& preview) const {
   std::shared_ptr<policy::PolicyHook> hook = policy_hook_;
-  if (!hook) return std::nullopt;
+  if (!hook) return std::optional<PolicyConsultation>();
   // The hook's context carries no ahead/behind counts, so they are not gathered.
   policy::PolicyContext context;
-  context.branch = gitops::current_branch(ctx);
-  if (context.branch) context.upstream = gitops::branch_upstream(ctx, *context.branch);
+  // A hook asked about no branch could let a protected one through, so a failed read stops.
+  VNT_TRY(context.branch, gitops::current_branch(ctx));
+  if (context.branch) {
+    VNT_TRY(context.upstream, gitops::branch_upstream(ctx, *context.branch));
+  }
   context.author_email = user_email(ctx);
   policy::PolicyEvaluation outcome = hook->evaluate(type, parameters, context);
   append_texts(preview, outcome);
-  return PolicyConsultation{std::move(outcome), std::move(hook)};
+  return std::optional<PolicyConsultation>(PolicyConsultation{std::move(outcome), std::move(hook)});
 }
 
 }  // namespace vnt::orchestrator

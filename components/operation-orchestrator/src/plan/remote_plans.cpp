@@ -14,13 +14,17 @@ constexpr const char* kUntouchedBranches = "Your branches, commits, and files ar
 constexpr const char* kUntouchedWorkingFiles =
     "Your working files and local branches are not touched.";
 
-Precondition configured(const PlanInputs& in, const std::string& name) {
-  return {"Remote " + in_quotes(name) + " is configured", gitops::remote_exists(in.ctx, name)};
+Result<void> add_configured(const PlanInputs& in, PlanDraft& draft, const std::string& name) {
+  VNT_TRY(const bool exists, gitops::remote_exists(in.ctx, name));
+  draft.preconditions.push_back({"Remote " + in_quotes(name) + " is configured", exists});
+  return Ok{};
 }
 
-Precondition name_free(const PlanInputs& in, const std::string& name) {
-  return {"No remote named " + in_quotes(name) + " is already configured",
-          !gitops::remote_exists(in.ctx, name)};
+Result<void> add_name_free(const PlanInputs& in, PlanDraft& draft, const std::string& name) {
+  VNT_TRY(const bool exists, gitops::remote_exists(in.ctx, name));
+  draft.preconditions.push_back(
+      {"No remote named " + in_quotes(name) + " is already configured", !exists});
+  return Ok{};
 }
 
 void local_config_change(PlanDraft& draft) {
@@ -40,7 +44,7 @@ void no_rollback(PlanDraft& draft, std::string limitations) {
 
 Result<void> plan_remote_add(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto name, gitops::param_required(in.parameters, "name"));
-  draft.preconditions.push_back(name_free(in, name));
+  VNT_TRY_VOID(add_name_free(in, draft, name));
   draft.summary = "Add remote " + in_quotes(name) + " to this local repository.";
   draft.remote_implication =
       "No network connection is made. The URL is saved only in this repository's Git "
@@ -54,8 +58,8 @@ Result<void> plan_remote_add(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_remote_rename(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto old_name, gitops::param_required(in.parameters, "oldName"));
   VNT_TRY(auto new_name, gitops::param_required(in.parameters, "newName"));
-  draft.preconditions.push_back(configured(in, old_name));
-  draft.preconditions.push_back(name_free(in, new_name));
+  VNT_TRY_VOID(add_configured(in, draft, old_name));
+  VNT_TRY_VOID(add_name_free(in, draft, new_name));
   draft.summary = "Rename remote " + in_quotes(old_name) + " to " + in_quotes(new_name) + ".";
   draft.remote_implication =
       "No network connection is made. Branch tracking configuration is updated to use the new "
@@ -69,7 +73,7 @@ Result<void> plan_remote_rename(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_remote_set_url(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto name, gitops::param_required(in.parameters, "name"));
   const char* kind = gitops::param_flag(in.parameters, "push") ? "push" : "fetch";
-  draft.preconditions.push_back(configured(in, name));
+  VNT_TRY_VOID(add_configured(in, draft, name));
   draft.summary = std::string("Set the ") + kind + " URL for remote " + in_quotes(name) + ".";
   draft.remote_implication =
       "No network connection is made. Future fetches or pushes use the changed Git "
@@ -83,7 +87,7 @@ Result<void> plan_remote_set_url(const PlanInputs& in, PlanDraft& draft) {
 
 Result<void> plan_remote_remove(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto name, gitops::param_required(in.parameters, "name"));
-  draft.preconditions.push_back(configured(in, name));
+  VNT_TRY_VOID(add_configured(in, draft, name));
   draft.risk = RiskLevel::Caution;
   draft.summary = "Remove remote " + in_quotes(name) + " from this local repository.";
   draft.remote_implication =
@@ -102,7 +106,7 @@ Result<void> plan_remote_remove(const PlanInputs& in, PlanDraft& draft) {
 
 Result<void> plan_remote_prune(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto name, gitops::param_required(in.parameters, "name"));
-  draft.preconditions.push_back(configured(in, name));
+  VNT_TRY_VOID(add_configured(in, draft, name));
   draft.risk = RiskLevel::Caution;
   draft.summary = "Prune stale remote-tracking branches for " + in_quotes(name) + ".";
   draft.remote_implication =
@@ -122,7 +126,7 @@ Result<void> plan_remote_prune(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_remote_branch_delete(const PlanInputs& in, PlanDraft& draft) {
   const std::string remote = gitops::param_optional(in.parameters, "remote").value_or("origin");
   VNT_TRY(auto branch, gitops::param_required(in.parameters, "branch"));
-  draft.preconditions.push_back(configured(in, remote));
+  VNT_TRY_VOID(add_configured(in, draft, remote));
   draft.risk = RiskLevel::Destructive;
   draft.summary = "Delete branch " + in_quotes(branch) + " from remote " + in_quotes(remote) + ".";
   draft.remote_implication =

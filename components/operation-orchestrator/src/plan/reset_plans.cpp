@@ -10,10 +10,10 @@ namespace vnt::orchestrator::plan {
 Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
   const std::string mode = gitops::param_optional(in.parameters, "mode").value_or("mixed");
   const std::string target = gitops::param_optional(in.parameters, "target").value_or("HEAD");
-  const std::optional<std::string> target_id =
-      gitops::rev_parse_verify(in.ctx, target + "^{commit}");
+  VNT_TRY(const std::optional<std::string> target_id,
+          gitops::rev_parse_verify(in.ctx, target + "^{commit}"));
   draft.preconditions.push_back({"\"" + target + "\" resolves to a commit", target_id.has_value()});
-  const std::optional<std::string> head = gitops::rev_parse_verify(in.ctx, "HEAD");
+  VNT_TRY(const std::optional<std::string> head, gitops::rev_parse_verify(in.ctx, "HEAD"));
   draft.ref_movements.push_back({in.head_ref, head, target_id});
 
   if (head && target_id) {
@@ -56,7 +56,8 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
                                "Restore the index from the checkpoint"};
   draft.simulation_confidence = SimulationConfidence::Deterministic;
   // Planning runs before the reset, so these are the counts of the tip being left.
-  if (auto upstream = gitops::current_branch_upstream(in.ctx)) {
+  VNT_TRY(const std::optional<std::string> upstream, gitops::current_branch_upstream(in.ctx));
+  if (upstream) {
     const auto [ahead, behind] = gitops::ahead_behind(in.ctx, *upstream);
     draft.remote_implication = "After this reset the branch is " + std::to_string(ahead) +
                                " ahead / " + std::to_string(behind) + " behind " + *upstream +

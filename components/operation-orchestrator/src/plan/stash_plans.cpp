@@ -12,8 +12,8 @@ Result<void> plan_stash(const PlanInputs& in, PlanDraft& draft) {
   if (in.type == OperationType::StashCreate) {
     const uint64_t changed = in.counts.staged + in.counts.unstaged + in.counts.untracked;
     draft.preconditions.push_back({"There are local changes to stash", changed > 0});
-    draft.ref_movements.push_back(
-        {"refs/stash", gitops::rev_parse_verify(in.ctx, "refs/stash"), std::nullopt});
+    VNT_TRY(auto stash_tip, gitops::rev_parse_verify(in.ctx, "refs/stash"));
+    draft.ref_movements.push_back({"refs/stash", std::move(stash_tip), std::nullopt});
     draft.summary = std::to_string(changed) +
                     " changed file(s) are set aside as a new stash entry; your worktree becomes "
                     "clean.";
@@ -27,8 +27,8 @@ Result<void> plan_stash(const PlanInputs& in, PlanDraft& draft) {
     return Ok{};
   }
   if (in.type == OperationType::StashClear) {
-    auto entries = git::ops::list_stashes(in.ctx);
-    const std::size_t count = entries ? entries->size() : 0;
+    VNT_TRY(const auto entries, git::ops::list_stashes(in.ctx));
+    const std::size_t count = entries.size();
     draft.preconditions.push_back({"At least one stash entry exists", count > 0});
     draft.summary = "Permanently remove all " + std::to_string(count) + " stash " +
                     (count == 1 ? "entry" : "entries") + ".";
@@ -48,7 +48,7 @@ Result<void> plan_stash(const PlanInputs& in, PlanDraft& draft) {
   std::string index(raw ? text::trim_unicode_whitespace(*raw) : std::string_view());
   if (index.empty()) index = "0";
   const std::string stash_ref = "stash@{" + index + "}";
-  const std::optional<std::string> tip = gitops::rev_parse_verify(in.ctx, stash_ref);
+  VNT_TRY(const std::optional<std::string> tip, gitops::rev_parse_verify(in.ctx, stash_ref));
   VNT_TRY(auto reviewed, gitops::param_required(in.parameters, "stashOid"));
   draft.preconditions.push_back({"Stash entry " + stash_ref + " exists", tip.has_value()});
   draft.preconditions.push_back(
@@ -57,9 +57,9 @@ Result<void> plan_stash(const PlanInputs& in, PlanDraft& draft) {
 
   if (in.type == OperationType::StashBranch) {
     VNT_TRY(auto branch, gitops::param_required(in.parameters, "branch"));
+    VNT_TRY(const auto taken, gitops::rev_parse_verify(in.ctx, "refs/heads/" + branch));
     draft.preconditions.push_back(
-        {"No local branch named \"" + branch + "\" exists",
-         !gitops::rev_parse_verify(in.ctx, "refs/heads/" + branch).has_value()});
+        {"No local branch named \"" + branch + "\" exists", !taken.has_value()});
     draft.risk = RiskLevel::Caution;
     draft.summary = "Create branch \"" + branch + "\" at the stash base, apply stash entry " +
                     index + ", and drop it only if Git applies it successfully.";

@@ -13,8 +13,11 @@ constexpr const char* kUntouchedTree = "Your working tree is not touched.";
 constexpr const char* kRemoteSideScope = "No checkpoint (remote-side operation)";
 constexpr std::size_t kListedCommits = 10;
 
-Precondition remote_configured(const PlanInputs& in, const std::string& remote) {
-  return {"Remote " + in_quotes(remote) + " is configured", gitops::remote_exists(in.ctx, remote)};
+Result<void> add_remote_configured(const PlanInputs& in, PlanDraft& draft,
+                                   const std::string& remote) {
+  VNT_TRY(const bool exists, gitops::remote_exists(in.ctx, remote));
+  draft.preconditions.push_back({"Remote " + in_quotes(remote) + " is configured", exists});
+  return Ok{};
 }
 
 bool is_shallow(const PlanInputs& in) {
@@ -49,7 +52,7 @@ Result<void> plan_fetch(const PlanInputs& in, PlanDraft& draft) {
   const bool unshallow = gitops::param_flag(in.parameters, "unshallow");
   const std::optional<std::string> remote = gitops::param_optional(in.parameters, "remote");
   const bool prune = gitops::param_flag(in.parameters, "prune");
-  if (remote) draft.preconditions.push_back(remote_configured(in, *remote));
+  if (remote) VNT_TRY_VOID(add_remote_configured(in, draft, *remote));
 
   if (unshallow || deepen) {
     draft.preconditions.push_back({"Repository is a shallow clone", is_shallow(in)});
@@ -87,7 +90,7 @@ Result<void> plan_fetch(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_pull(const PlanInputs& in, PlanDraft& draft) {
   draft.risk = RiskLevel::Safe;
   const std::string mode = gitops::param_optional(in.parameters, "mode").value_or("merge");
-  const std::optional<std::string> upstream = gitops::current_branch_upstream(in.ctx);
+  VNT_TRY(const std::optional<std::string> upstream, gitops::current_branch_upstream(in.ctx));
   draft.preconditions.push_back({"Current branch has an upstream", upstream.has_value()});
   if (upstream) {
     const auto [ahead, behind] = gitops::ahead_behind(in.ctx, *upstream);
@@ -102,8 +105,8 @@ Result<void> plan_pull(const PlanInputs& in, PlanDraft& draft) {
     }
   }
   if (mode == "rebase" && draft.risk != RiskLevel::Informational) draft.risk = RiskLevel::Caution;
-  draft.ref_movements.push_back(
-      {in.head_ref, gitops::rev_parse_verify(in.ctx, "HEAD"), std::nullopt});
+  VNT_TRY(auto head, gitops::rev_parse_verify(in.ctx, "HEAD"));
+  draft.ref_movements.push_back({in.head_ref, std::move(head), std::nullopt});
   draft.summary = "Fetch + integrate upstream changes (" + mode + ").";
   draft.working_tree_implication = "Uncommitted changes can block the integration step.";
   draft.rollback_plan.steps = {"Reset to the pre-pull tip recorded in this journal"};
@@ -118,16 +121,20 @@ Result<void> plan_push(const PlanInputs& in, PlanDraft& draft) {
                      gitops::param_flag(in.parameters, "forceWithLease");
   draft.risk = force ? RiskLevel::Destructive : RiskLevel::Safe;
   const std::string remote = gitops::param_optional(in.parameters, "remote").value_or("origin");
-  draft.preconditions.push_back(remote_configured(in, remote));
+  VNT_TRY_VOID(add_remote_configured(in, draft, remote));
   if (gitops::param_flag(in.parameters, "pushTags")) {
     plan_tag_push(remote, draft);
     return Ok{};
   }
 
   std::optional<std::string> branch = gitops::param_optional(in.parameters, "ref");
-  if (!branch) branch = gitops::current_branch(in.ctx);
-  const std::optional<std::string> upstream =
-      branch ? gitops::branch_upstream(in.ctx, *branch) : std::nullopt;
+  if (!branch) {
+    VNT_TRY(branch, gitops::current_branch(in.ctx));
+  }
+  std::optional<std::string> upstream;
+  if (branch) {
+    VNT_TRY(upstream, gitops::branch_upstream(in.ctx, *branch));
+  }
   const bool set_upstream = gitops::param_flag(in.parameters, "setUpstream");
   if (!branch || !upstream) {
     const std::string shown = branch.value_or("HEAD");
@@ -151,8 +158,8 @@ Result<void> plan_push(const PlanInputs& in, PlanDraft& draft) {
     draft.remote_implication = std::to_string(ahead) + " commit(s) are sent to " + *upstream +
                                (force ? ", overwriting the remote tip (lease-protected)" : "") +
                                ".";
-    const std::optional<std::string> remote_tip = gitops::rev_parse_verify(in.ctx, *upstream);
-    const std::optional<std::string> local_tip = gitops::rev_parse_verify(in.ctx, local);
+    VNT_TRY(const std::optional<std::string> remote_tip, gitops::rev_parse_verify(in.ctx, *upstream));
+    VNT_TRY(const std::optional<std::string> local_tip, gitops::rev_parse_verify(in.ctx, local));
     draft.ref_movements.push_back({*upstream, remote_tip, local_tip});
     if (force) {
       for (const gitops::CommitLine& commit :

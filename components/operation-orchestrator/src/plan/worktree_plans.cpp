@@ -32,11 +32,10 @@ Result<void> plan_worktree_create(const PlanInputs& in, PlanDraft& draft) {
   draft.preconditions.push_back({"\"" + path + "\" is not already a registered worktree",
                                  !gitops::find_worktree(in.ctx, path).has_value()});
   if (create_branch) {
-    draft.preconditions.push_back(
-        {"No local branch named \"" + branch + "\" exists",
-         !gitops::rev_parse_verify(in.ctx, "refs/heads/" + branch).has_value()});
-    const std::optional<std::string> start_id =
-        gitops::rev_parse_verify(in.ctx, start + "^{commit}");
+    VNT_TRY(const bool taken, gitops::local_branch_exists(in.ctx, branch));
+    draft.preconditions.push_back({"No local branch named \"" + branch + "\" exists", !taken});
+    VNT_TRY(const std::optional<std::string> start_id,
+            gitops::rev_parse_verify(in.ctx, start + "^{commit}"));
     draft.preconditions.push_back({"\"" + start + "\" resolves to a commit", start_id.has_value()});
     draft.ref_movements.push_back({"refs/heads/" + branch, std::nullopt, start_id});
     draft.summary = "Create linked worktree \"" + path + "\" on new branch \"" + branch +
@@ -44,9 +43,9 @@ Result<void> plan_worktree_create(const PlanInputs& in, PlanDraft& draft) {
     draft.rollback_plan.steps = {"Remove worktree \"" + path + "\", then delete branch \"" +
                                  branch + "\" if it is no longer needed."};
   } else {
+    VNT_TRY(const bool exists, gitops::local_branch_exists(in.ctx, branch));
     draft.preconditions.push_back(
-        {"Existing branch \"" + branch + "\" is available for a linked worktree",
-         gitops::rev_parse_verify(in.ctx, "refs/heads/" + branch).has_value()});
+        {"Existing branch \"" + branch + "\" is available for a linked worktree", exists});
     draft.summary =
         "Create linked worktree \"" + path + "\" for existing branch \"" + branch + "\".";
     draft.rollback_plan.steps = {"Remove worktree \"" + path + "\"."};

@@ -26,7 +26,9 @@ std::optional<std::vector<std::string>> recreate_args(const std::string& ref,
   if (!ref.starts_with("refs/") || !gitops::validate_git_argument(ref, "reference") ||
       !git::is_full_object_id(id))
     return std::nullopt;
-  if (!ref.starts_with(kBranchPrefix)) return std::vector<std::string>{"update-ref", ref, id};
+  // The empty old value makes Git itself refuse when the ref exists by then; `branch`
+  // without --force refuses the same way.
+  if (!ref.starts_with(kBranchPrefix)) return std::vector<std::string>{"update-ref", ref, id, ""};
   const std::string branch = ref.substr(kBranchPrefix.size());
   if (branch.empty() || !gitops::validate_git_argument(branch, "branch name")) return std::nullopt;
   return std::vector<std::string>{"branch", branch, id};
@@ -63,7 +65,13 @@ Result<OperationRecord> restore_refs_from_flight_event(OperationOrchestrator& or
       failed.push_back(failure);
       continue;
     }
-    if (gitops::rev_parse_verify(ctx, movement.ref)) {
+    // Each ref is its own question: one that cannot be read is reported, the others go on.
+    auto existing = gitops::rev_parse_verify(ctx, movement.ref);
+    if (!existing) {
+      failed.push_back(movement.ref + " could not be read: " + existing.error().what_happened);
+      continue;
+    }
+    if (*existing) {
       untouched.push_back(movement.ref + " already exists: left untouched");
       continue;
     }

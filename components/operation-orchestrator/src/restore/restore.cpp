@@ -79,7 +79,9 @@ Result<OperationRecord> restore_from_capsule(OperationOrchestrator& orchestrator
   }
 
   for (const std::string& note : run.notes) operation.validation_results.push_back({note, true});
-  const bool head_resolves = gitops::rev_parse_verify(ctx, "HEAD").has_value();
+  // A read that fails is no proof that HEAD resolves.
+  const auto head = gitops::rev_parse_verify(ctx, "HEAD");
+  const bool head_resolves = head && head->has_value();
   operation.validation_results.push_back({"HEAD resolves to a commit", head_resolves});
   const bool status_parses = git::ops::status_porcelain_v2(ctx, false).has_value();
   operation.validation_results.push_back({"Repository state parses cleanly", status_parses});

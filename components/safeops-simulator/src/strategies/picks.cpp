@@ -115,7 +115,8 @@ Result<OperationPreview> rehearse_merge(const RehearsalRequest& request, bool ke
   const git::GitContext repo = repository_of(request);
   auto sandbox = create_sandbox_worktree(repo, request.scratch_dir, keep);
   if (!sandbox) {
-    const std::string ours = gitops::rev_parse_verify(repo, "HEAD").value_or("HEAD");
+    VNT_TRY(const auto head, gitops::rev_parse_verify(repo, "HEAD"));
+    const std::string ours = head.value_or("HEAD");
     VNT_TRY(const MergeTreePrediction prediction, predict_merge_tree(repo, ours, ref));
     preview.files_conflicted = prediction.conflicted_paths;
     preview.simulation_confidence = SimulationConfidence::Advisory;

@@ -49,7 +49,9 @@ Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
       gitops::param_optional(request.parameters, "remote").value_or("origin");
   const git::GitContext repo = repository_of(request);
   std::optional<std::string> branch = gitops::param_optional(request.parameters, "ref");
-  if (!branch) branch = gitops::current_branch(repo);
+  if (!branch) {
+    VNT_TRY(branch, gitops::current_branch(repo));
+  }
   if (!branch) return invalid_request_error("detached HEAD: parameter \"ref\" is required");
   VNT_TRY_VOID(gitops::validate_git_argument(remote, "remote name"));
   VNT_TRY_VOID(gitops::validate_git_argument(*branch, "branch name"));
@@ -67,7 +69,7 @@ Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
   std::string word = first_word(listed.stdout_bytes);
   // The remote's answer reaches later Git commands only as an object id.
   if (gitops::is_full_object_id(word)) remote_tip = std::move(word);
-  const auto tracking_tip = gitops::rev_parse_verify(repo, tracking_ref);
+  VNT_TRY(const auto tracking_tip, gitops::rev_parse_verify(repo, tracking_ref));
   const std::optional<std::string> basis = tracking_tip ? tracking_tip : remote_tip;
   const bool fresh = !tracking_tip || (remote_tip && *remote_tip == *tracking_tip);
   const std::optional<std::string> old_tip = remote_tip ? remote_tip : tracking_tip;
@@ -92,10 +94,14 @@ Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
   if (rejected && !lease)
     preview.preconditions.push_back({"Dry-run push is not rejected (non-fast-forward)", false});
 
+  std::optional<std::string> old_commit;
+  if (old_tip) {
+    VNT_TRY(old_commit, gitops::rev_parse_verify(repo, *old_tip + "^{commit}"));
+  }
   if (!old_tip) {
     preview.remote_implication =
         "New remote branch " + remote + "/" + *branch + " (no upstream exists yet).";
-  } else if (!gitops::rev_parse_verify(repo, *old_tip + "^{commit}")) {
+  } else if (!old_commit) {
     // Without the old tip nothing can be counted: saying "0 remote commit(s)" would be a
     // guess, so the plan's texts stay and the missing fetch becomes a precondition.
     preview.preconditions.push_back(
@@ -103,7 +109,8 @@ Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
          false});
   } else {
     const auto keep_refs = gitops::other_ref_names(repo, tracking_ref);
-    const std::string local_tip = gitops::rev_parse_verify(repo, "HEAD").value_or("");
+    VNT_TRY(const auto head, gitops::rev_parse_verify(repo, "HEAD"));
+    const std::string local_tip = head.value_or("");
     const auto cut_off = gitops::unreachable_commits(repo, *old_tip, keep_refs, {local_tip});
     const auto published = gitops::commits_in_range(repo, *old_tip, "HEAD", 10);
     const std::string n = std::to_string(published.size());

@@ -266,7 +266,8 @@ class AppCore {
   Result<AuthenticationDiagnostics> git_authentication_diagnostics(
       const std::optional<std::string>& repository_id) const;
   // The credential helper that applies to the remote's fetch URL, as configured (a command
-  // line, not a label); none when the remote or a helper is not found.
+  // line, not a label); none when no helper is configured for it (Git's exit 1). A remote URL
+  // that cannot be read, or any other failed query, is Git's failure.
   Result<std::optional<std::string>> remote_credential_helper(const git::GitContext& ctx,
                                                               std::string_view remote) const;
 

@@ -154,24 +154,27 @@ void emit_step_progress(const std::shared_ptr<OperationEventSink>& events,
 CommandRecord clone_command_record(const StepExecution& execution);
 
 // The given upstream, else the current branch's upstream; none when detached or without one.
-std::optional<std::string> upstream_or_current(const std::optional<std::string>& upstream,
-                                               const git::GitContext& ctx);
+// Fails when Git cannot answer.
+Result<std::optional<std::string>> upstream_or_current(const std::optional<std::string>& upstream,
+                                                       const git::GitContext& ctx);
 
 // ---------------------------------------------------------------------------------------
 // Guards of branches someone else may be working on.
 
 // Refuses (with the lease source's error) an operation on a branch leased to another agent
-// session than the operation's "agentSessionId". Passes without a source or a branch.
+// session than the operation's "agentSessionId". Passes without a source or a branch; fails
+// when Git cannot say which branch HEAD is on.
 Result<void> agent_session_check(const std::shared_ptr<policy::BranchLeaseSource>& source,
                                  const git::GitContext& ctx, std::string_view repository_id,
                                  const OperationRecord& operation);
 // The remote branch's live tip must still be "leaseBasis" (byte for byte); without a basis it
-// passes. VNT-REMOTE-0412 otherwise.
+// passes. VNT-REMOTE-0412 otherwise, or Git's failure to read the branch or tracking ref.
 Result<void> verify_push_lease(const git::GitContext& ctx, const ParameterMap& parameters);
 // "update-ref refs/vantorel/recover/{branch}-pre-force-push {basis}", so that what a
-// force-push overwrites stays reachable; none when the branch or basis is unknown.
-std::optional<commands::CommandStep> recovery_ref_step(const git::GitContext& ctx,
-                                                       const ParameterMap& parameters);
+// force-push overwrites stays reachable; none when there is no branch or no basis, and
+// Git's failure when it cannot say.
+Result<std::optional<commands::CommandStep>> recovery_ref_step(const git::GitContext& ctx,
+                                                               const ParameterMap& parameters);
 
 // ---------------------------------------------------------------------------------------
 // Postconditions: what the repository must show after the last step.
@@ -246,8 +249,9 @@ Result<void> rollback_steps(const checkpoint::CheckpointStore& store, const git:
 // holds `captured`.
 Result<void> restore_index_file(const std::filesystem::path& git_dir, std::string_view captured);
 // "git apply" (with "--cached" for the index) of a patch from a private scratch file of the
-// store. A blank or absent patch is skipped; a failure of any kind is ignored.
-void apply_patch_best_effort(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
+// store. A blank or absent patch is skipped. Best effort: nothing stops on a failure, but the
+// answer says whether the patch went in, so that the caller can report it.
+bool apply_patch_best_effort(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
                              std::string_view repository_id,
                              const std::optional<std::string>& patch, bool cached);
 

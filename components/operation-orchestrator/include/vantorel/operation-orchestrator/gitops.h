@@ -3,8 +3,8 @@
 // Git command line, and two text functions for short ids and short ref names.
 //
 // Every probe runs its Git commands one after the other through the adapter's runners (30 s,
-// 8 MiB) in the given context, and changes nothing. Unless a function says it returns a
-// Result, it never fails: when Git gives no answer (it could not start, timed out, overflowed
+// 8 MiB) in the given context, and changes nothing. Unless a function returns a Result, it
+// never fails: when Git gives no answer (it could not start, timed out, overflowed
 // its cap or exited otherwise than required) the answer is absent, false, zero or empty, and
 // the caller treats that as a negative answer. A revision, ref or name that a caller passes
 // reaches Git after "--end-of-options" wherever the command reads one, so it can never be
@@ -57,21 +57,29 @@ struct UnreachableSample {
 // ---------------------------------------------------------------------------------------
 // References and revisions
 
-// The trimmed output of `rev-parse --verify --quiet`; absent unless it exits 0 and prints.
-std::optional<std::string> rev_parse_verify(const git::GitContext& ctx, std::string_view revision);
+// The questions below answer absent (or false) only when Git says so: a revision that does
+// not resolve, a detached HEAD, a branch without upstream, a remote that is not configured.
+// Any other failure of the run (another exit, a signal, the deadline, the cap) is returned.
+//
+// The trimmed id that `rev-parse --verify --quiet` prints.
+Result<std::optional<std::string>> rev_parse_verify(const git::GitContext& ctx,
+                                                    std::string_view revision);
 // The short name of HEAD's branch, also for a branch without commits; absent when detached.
-std::optional<std::string> current_branch(const git::GitContext& ctx);
+Result<std::optional<std::string>> current_branch(const git::GitContext& ctx);
 // "refs/heads/{branch}", or "HEAD" when detached.
-std::string head_ref_name(const git::GitContext& ctx);
-// The upstream's short name, such as "origin/main".
-std::optional<std::string> branch_upstream(const git::GitContext& ctx, std::string_view branch);
-std::optional<std::string> current_branch_upstream(const git::GitContext& ctx);
-bool local_branch_exists(const git::GitContext& ctx, std::string_view name);
+Result<std::string> head_ref_name(const git::GitContext& ctx);
+// The upstream's short name, such as "origin/main"; absent also when the branch does not
+// exist or its tracking ref does not.
+Result<std::optional<std::string>> branch_upstream(const git::GitContext& ctx,
+                                                   std::string_view branch);
+Result<std::optional<std::string>> current_branch_upstream(const git::GitContext& ctx);
+Result<bool> local_branch_exists(const git::GitContext& ctx, std::string_view name);
 // Success when the reference resolves to a commit; VNT-OPERATION-0002 "\"{reference}\" does
-// not resolve to a commit", or the argument check's refusal (label "reference").
+// not resolve to a commit", the argument check's refusal (label "reference"), or Git's failure.
 Result<void> resolve_commit(const git::GitContext& ctx, std::string_view reference);
-std::optional<std::string> remote_url(const git::GitContext& ctx, std::string_view name, bool push);
-bool remote_exists(const git::GitContext& ctx, std::string_view name);
+Result<std::optional<std::string>> remote_url(const git::GitContext& ctx, std::string_view name,
+                                              bool push);
+Result<bool> remote_exists(const git::GitContext& ctx, std::string_view name);
 // Every ref of the repository except `excluded`, in Git's order.
 std::vector<std::string> other_ref_names(const git::GitContext& ctx, std::string_view excluded);
 // The first remote-tracking ref (full name) that already contains `commit`; one ancestry

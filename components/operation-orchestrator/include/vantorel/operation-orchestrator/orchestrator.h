@@ -237,12 +237,13 @@ class OperationOrchestrator {
   // --- Pinned parameters and commit checks (on the planner's working copy) --------------
 
   // Push: "leaseBasis" set to the remote-tracking commit, unless tags are pushed, a basis is
-  // given, or it cannot be resolved (then nothing is set). Never fails.
-  static void push_parameters(const git::GitContext& ctx, OperationType type,
-                              ParameterMap& parameters);
-  // Stash apply, branch and drop: "stashOid" set to the entry's commit when it resolves.
-  static void stash_parameters(const git::GitContext& ctx, OperationType type,
-                               ParameterMap& parameters);
+  // given, or there is no such commit (then nothing is set). Fails when Git cannot answer.
+  static Result<void> push_parameters(const git::GitContext& ctx, OperationType type,
+                                      ParameterMap& parameters);
+  // Stash apply, branch and drop: "stashOid" set to the entry's commit when it resolves;
+  // fails when Git cannot answer.
+  static Result<void> stash_parameters(const git::GitContext& ctx, OperationType type,
+                                       ParameterMap& parameters);
   // Commit and amend: refuses a plan whose reviewed basis (staged paths, HEAD ref, HEAD
   // commit, trees) moved, and writes the observed basis into the parameters.
   static Result<void> check_commit_request(const git::GitContext& ctx, OperationType type,
@@ -250,11 +251,11 @@ class OperationOrchestrator {
 
   // Asks the installed policy hook about the plan and writes its answer into the preview
   // (texts appended; a block sets the risk to blocked). None, and no Git run, without a
-  // hook. Never fails: a probe that cannot answer leaves its context field empty.
-  std::optional<PolicyConsultation> evaluate_policies(const git::GitContext& ctx,
-                                                      OperationType type,
-                                                      const ParameterMap& parameters,
-                                                      OperationPreview& preview) const;
+  // hook. Fails when Git cannot say which branch and upstream the hook is asked about.
+  Result<std::optional<PolicyConsultation>> evaluate_policies(const git::GitContext& ctx,
+                                                              OperationType type,
+                                                              const ParameterMap& parameters,
+                                                              OperationPreview& preview) const;
 
  private:
   // Runs a journaled operation confirmed now (direct: no separate confirmation;
