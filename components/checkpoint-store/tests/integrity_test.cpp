@@ -124,19 +124,38 @@ TEST_F(IntegrityTest, ACapsuleWithoutARowIsJudgedAndNothingChanges) {
             CapsuleIntegrity::Corrupt);
 }
 
+TEST_F(IntegrityTest, AFileThatIsThereButCannotBeReadIsAnErrorNotAbsent) {
+  const CapsuleRecord r = captured(CapsuleType::LightCheckpoint);
+  const fs::path head = store().capsule_dir(r.repository_id, r.id) / "HEAD";
+  fs::remove(head);
+  EXPECT_EQ(file(r, "HEAD"), "<absent>");
+  fs::create_directory(head);  // read() fails with EISDIR, whoever runs the test
+  auto unreadable = store().read_capsule_file(r.repository_id, r.id, "HEAD");
+  ASSERT_FALSE(unreadable);
+  EXPECT_NE(unreadable.error().what_happened.find("\"HEAD\""), std::string::npos)
+      << unreadable.error().what_happened;
+}
+
 TEST_F(IntegrityTest, IdsThatLeaveTheStoreAreRefused) {
   const CapsuleRecord r = captured(CapsuleType::LightCheckpoint);
+  auto absent = [this](const std::string& repository, const std::string& capsule,
+                       const std::string& name) {
+    auto bytes = store().read_capsule_file(repository, capsule, name);
+    return bytes && !bytes->has_value();
+  };
   vnt::testing::write_file(data_ / "outside.txt", "outside");
   for (auto [repository, capsule] : std::vector<std::pair<std::string, std::string>>{
            {"..", r.id}, {"repo-1", ".."}, {"repo-1/" + r.id, "x"}, {"", r.id}}) {
     auto verdict = store().verify_integrity(repository, capsule);
     ASSERT_FALSE(verdict) << repository << " " << capsule;
     EXPECT_EQ(verdict.error().code, "VNT-OPERATION-0002");
-    EXPECT_FALSE(store().read_capsule_file(repository, capsule, "HEAD")) << repository;
+    EXPECT_TRUE(absent(repository, capsule, "HEAD")) << repository;
   }
   for (const char* name : {"../../outside.txt", "../" , "refs/../HEAD", "/HEAD", "", "refs//heads/main"})
-    EXPECT_FALSE(store().read_capsule_file("repo-1", r.id, name)) << name;
-  EXPECT_TRUE(store().read_capsule_file("repo-1", r.id, "refs/heads/main"));
+    EXPECT_TRUE(absent("repo-1", r.id, name)) << name;
+  auto kept = store().read_capsule_file("repo-1", r.id, "refs/heads/main");
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->has_value());
   auto temp = store().create_temp_dir("../x");
   ASSERT_FALSE(temp);
   EXPECT_EQ(temp.error().code, "VNT-OPERATION-0002");

@@ -42,7 +42,9 @@ class StoreTest : public ::testing::Test {
     return names;
   }
   std::string file(const CapsuleRecord& record, std::string_view name) const {
-    return store().read_capsule_file(record.repository_id, record.id, name).value_or("<absent>");
+    auto bytes = store().read_capsule_file(record.repository_id, record.id, name);
+    if (!bytes) return "<unreadable>";
+    return bytes->value_or("<absent>");
   }
 
   // One column of SQL as text lines, for checks on the stored rows.

@@ -236,6 +236,22 @@ TEST_F(RollbackTest, StagedChangesThatCannotBePutBackAreReportedNotRolledBack) {
   EXPECT_FALSE(ended.validation_results.back().passed);
 }
 
+TEST_F(RollbackTest, ACapsuleFileThatCannotBeReadIsNoPartThatWasNeverCaptured) {
+  const std::string head_before = repo_.git({"rev-parse", "HEAD"});
+  const auto checkpoint = capture(CapsuleType::LightCheckpoint);
+  const std::filesystem::path folder = checkpoints().root() / kRepo / checkpoint.id;
+  std::filesystem::remove(folder / "index.original");
+  std::filesystem::create_directory(folder / "index.original");  // there, but unreadable
+
+  OperationRecord ended = end(failed_operation(checkpoint.id, true));
+  EXPECT_EQ(ended.status, OperationStatus::RequiresIntervention);
+  ASSERT_FALSE(ended.validation_results.empty());
+  EXPECT_TRUE(ended.validation_results.back().description.starts_with(
+      "Rollback from checkpoint failed: "))
+      << ended.validation_results.back().description;
+  EXPECT_EQ(repo_.git({"rev-parse", "HEAD"}), head_before);
+}
+
 TEST_F(RollbackTest, ArchivedUntrackedFilesThatAreGoneComeBackAndExistingOnesStay) {
   repo_.write("notes/draft.txt", "draft\n");
   repo_.write("scratch.txt", "scratch\n");

@@ -1,4 +1,5 @@
 // Reading a capsule back: single files and the captured references.
+#include <cerrno>
 #include <system_error>
 
 #include "capsule_io.h"
@@ -7,15 +8,19 @@
 namespace vnt::checkpoint {
 namespace fs = std::filesystem;
 
-std::optional<std::string> CheckpointStore::read_capsule_file(std::string_view repository_id,
-                                                              std::string_view capsule_id,
-                                                              std::string_view name) const {
+Result<std::optional<std::string>> CheckpointStore::read_capsule_file(
+    std::string_view repository_id, std::string_view capsule_id, std::string_view name) const {
   if (!detail::is_single_component(repository_id) || !detail::is_single_component(capsule_id) ||
       !detail::is_relative_name(name))
-    return std::nullopt;
+    return std::optional<std::string>();
   auto bytes = detail::read_whole_file(capsule_dir(repository_id, capsule_id) / name);
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
+  if (bytes) return std::optional<std::string>(std::move(*bytes));
+  // Only a file that is not there was never captured; one that cannot be read is a capsule
+  // that cannot be put back as it was.
+  if (bytes.error() == ENOENT || bytes.error() == ENOTDIR) return std::optional<std::string>();
+  return detail::file_error("cannot read \"" + std::string(name) + "\" of capsule " +
+                                std::string(capsule_id),
+                            bytes.error());
 }
 
 std::vector<CapturedRef> CheckpointStore::read_captured_refs(std::string_view repository_id,

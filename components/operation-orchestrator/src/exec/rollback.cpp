@@ -42,7 +42,7 @@ bool exists_now(const fs::path& path) {
 Result<void> restore_missing_untracked(const checkpoint::CheckpointStore& store,
                                        const git::GitContext& ctx, std::string_view repository_id,
                                        std::string_view checkpoint_id) {
-  auto archive = store.read_capsule_file(repository_id, checkpoint_id, "untracked-files.tar");
+  VNT_TRY(auto archive, store.read_capsule_file(repository_id, checkpoint_id, "untracked-files.tar"));
   if (!archive) return Ok{};
   VNT_TRY(std::vector<tar::Entry> entries, tar::read_ustar(*archive));
   for (const tar::Entry& entry : entries) {
@@ -68,28 +68,32 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
        restoration::first_occurrences(store.read_captured_refs(repository_id, checkpoint_id))) {
     VNT_TRY_VOID(restoration::restore_captured_ref(ctx, name, value));
   }
-  if (auto head = store.read_capsule_file(repository_id, checkpoint_id, "HEAD")) {
+  // A capsule file that cannot be read stops the rollback: going on without it would report
+  // as restored what was not.
+  VNT_TRY(auto head, store.read_capsule_file(repository_id, checkpoint_id, "HEAD"));
+  if (head) {
     VNT_TRY(fs::path git_dir, git::resolve_git_dir(ctx));
     if (auto written = restoration::write_through_lock(git_dir / "HEAD", *head); !written)
       return git_operation_error(
           "rollback", "cannot restore HEAD: " + write_failure_text(written.error(), git_dir / "HEAD"));
   }
   bool staged_restored = true;
-  if (auto index = store.read_capsule_file(repository_id, checkpoint_id, "index.original")) {
+  VNT_TRY(auto index, store.read_capsule_file(repository_id, checkpoint_id, "index.original"));
+  VNT_TRY(auto staged_patch, store.read_capsule_file(repository_id, checkpoint_id, "staged.patch"));
+  VNT_TRY(auto unstaged_patch,
+          store.read_capsule_file(repository_id, checkpoint_id, "unstaged.patch"));
+  if (index) {
     VNT_TRY(fs::path git_dir, git::resolve_git_dir(ctx));
     VNT_TRY_VOID(restore_index_file(git_dir, *index));
   } else {
     // The exact index capture already holds the staged changes; only without one are they
     // replayed from the patch.
-    staged_restored = apply_patch_best_effort(store, ctx, repository_id,
-                            store.read_capsule_file(repository_id, checkpoint_id, "staged.patch"),
-                            true);
+    staged_restored = apply_patch_best_effort(store, ctx, repository_id, staged_patch, true);
   }
   RollbackReport report;
   report.staged_restored = staged_restored;
-  report.working_tree_restored = restoration::put_back_working_tree(
-      store, ctx, repository_id,
-      store.read_capsule_file(repository_id, checkpoint_id, "unstaged.patch"));
+  report.working_tree_restored =
+      restoration::put_back_working_tree(store, ctx, repository_id, unstaged_patch);
   VNT_TRY_VOID(restore_missing_untracked(store, ctx, repository_id, checkpoint_id));
   return report;
 }

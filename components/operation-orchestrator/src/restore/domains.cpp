@@ -37,7 +37,7 @@ std::string short_value(std::string_view value) {
   return std::string(value.substr(0, 7));
 }
 
-std::optional<std::string> read(const RestoreRun& run, std::string_view name) {
+Result<std::optional<std::string>> read(const RestoreRun& run, std::string_view name) {
   return run.store.read_capsule_file(run.repository_id, run.capsule_id, name);
 }
 
@@ -56,7 +56,8 @@ Result<void> restore_refs(RestoreRun& run) {
     // A symbolic ref holds a name, not an object id: it has no place among the movements.
     if (!exec::restoration::symbolic_target(value)) walked.push_back({name, std::nullopt, value});
   }
-  if (auto head = read(run, "HEAD")) {
+  VNT_TRY(auto head, read(run, "HEAD"));
+  if (head) {
     VNT_TRY(fs::path git_dir, git::resolve_git_dir(run.ctx));
     if (!exec::restoration::write_through_lock(git_dir / "HEAD", *head))
       run.conflicts.emplace_back("HEAD could not be restored");
@@ -68,7 +69,7 @@ Result<void> restore_refs(RestoreRun& run) {
 }
 
 Result<void> restore_index(RestoreRun& run) {
-  auto index = read(run, "index.original");
+  VNT_TRY(auto index, read(run, "index.original"));
   if (!index) {
     run.notes.emplace_back("the capsule has no index capture (repo had no index)");
     return Ok{};
@@ -94,7 +95,7 @@ void restore_patch(RestoreRun& run, std::string_view file_name, bool cached,
 }
 
 Result<void> restore_untracked(RestoreRun& run) {
-  auto archive = read(run, "untracked-files.tar");
+  VNT_TRY(auto archive, read(run, "untracked-files.tar"));
   if (!archive) {
     run.notes.emplace_back("the capsule has no untracked archive (light checkpoint)");
     return Ok{};
@@ -123,7 +124,7 @@ Result<void> restore_operation_state(RestoreRun& run) {
   VNT_TRY(fs::path git_dir, git::resolve_git_dir(run.ctx));
   std::uint32_t restored = 0;
   for (std::string_view marker : kMarkers) {
-    auto bytes = read(run, "operation-state/" + std::string(marker));
+    VNT_TRY(auto bytes, read(run, "operation-state/" + std::string(marker)));
     if (bytes && exec::restoration::write_through_lock(git_dir / marker, *bytes)) ++restored;
   }
   run.notes.push_back(std::to_string(restored) +
@@ -168,7 +169,7 @@ Result<void> apply_cached_patch(const checkpoint::CheckpointStore& store,
                                 const git::GitContext& ctx, std::string_view repository_id,
                                 std::string_view capsule_id, std::string_view file_name,
                                 bool cached) {
-  auto patch = store.read_capsule_file(repository_id, capsule_id, file_name);
+  VNT_TRY(auto patch, store.read_capsule_file(repository_id, capsule_id, file_name));
   if (!patch || patch->empty()) return Ok{};
   auto file = exec::restoration::ScratchPatch::write(store, repository_id, file_name, *patch);
   if (!file) {

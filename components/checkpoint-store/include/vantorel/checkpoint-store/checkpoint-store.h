@@ -263,11 +263,12 @@ class CheckpointStore {
   std::vector<CapturedRef> read_captured_refs(std::string_view repository_id,
                                               std::string_view capsule_id) const;
 
-  // The whole file `name` ("/" between folders) of the capsule; absent when it cannot be
-  // read or the ids or the name do not name a file inside the capsule folder.
-  std::optional<std::string> read_capsule_file(std::string_view repository_id,
-                                               std::string_view capsule_id,
-                                               std::string_view name) const;
+  // The whole file `name` ("/" between folders) of the capsule; absent when there is no such
+  // file or the ids or the name do not name a file inside the capsule folder. A file that is
+  // there but cannot be read is an error.
+  Result<std::optional<std::string>> read_capsule_file(std::string_view repository_id,
+                                                       std::string_view capsule_id,
+                                                       std::string_view name) const;
 
   // Checks the digests of checksums.json against the files (and checksums.json against the
   // row's checksum and the files every capsule has), stores the verdict in the row and
