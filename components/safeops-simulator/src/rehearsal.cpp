@@ -1,7 +1,5 @@
 // The entry: refusal while an operation is stopped half-way, and the dispatch by type.
 #include "runs.h"
-#include "vantorel/git-native-adapter/probe.h"
-#include "vantorel/git-native-adapter/status.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {
@@ -10,18 +8,6 @@ namespace {
 constexpr std::string_view kInProgressLimitation =
     "An operation is already in progress (merge/rebase/cherry-pick markers present); a "
     "rehearsal would be meaningless. Resolve or abort it first.";
-
-// Marker files of a stopped operation, else unmerged entries. Those are read from the index
-// alone: a status would also look at every file of the working tree (and could run the
-// repository's clean filters on racy files), which on a large tree costs more than the rest
-// of the check.
-Result<bool> operation_under_way(const git::GitContext& repo) {
-  VNT_TRY(const std::filesystem::path git_dir, git::resolve_git_dir(repo));
-  if (git::detect_operation_marker(git_dir)) return true;
-  VNT_TRY(const git::GitOutput unmerged,
-          run_rehearsal(repo, {"ls-files", "--unmerged", "-z"}, checked_run()));
-  return !unmerged.stdout_bytes.empty();
-}
 
 bool refused_while_in_progress(OperationType type) {
   return type == OperationType::Merge || type == OperationType::Rebase ||
@@ -33,7 +19,8 @@ bool refused_while_in_progress(OperationType type) {
 Result<OperationPreview> rehearse_operation(const RehearsalRequest& request) {
   const bool keep = orchestrator::gitops::param_flag(request.parameters, "keepForDebug");
   // A check that failed cannot vouch that nothing is under way, so it is no answer.
-  VNT_TRY(const bool in_progress, operation_under_way(repository_of(request)));
+  VNT_TRY(const bool in_progress,
+          orchestrator::gitops::check_operation_in_progress(repository_of(request)));
   if (in_progress && refused_while_in_progress(request.operation_type)) {
     OperationPreview preview = copy_preview(request);
     preview.simulation_confidence = SimulationConfidence::Unavailable;

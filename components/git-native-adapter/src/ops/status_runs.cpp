@@ -18,10 +18,12 @@ Result<GitOutput> status_porcelain_v2(const GitContext& ctx, bool with_branch) {
 Result<std::optional<InProgressKind>> read_worktree_status(const GitContext& ctx) {
   VNT_TRY(std::filesystem::path git_dir, resolve_git_dir(ctx));
   if (auto marker = detect_operation_marker(git_dir)) return marker;
-  VNT_TRY(GitOutput out, status_porcelain_v2(ctx, false));
-  if (!parse_porcelain_v2_status(out.stdout_bytes).conflicted.empty()) {
-    return std::optional<InProgressKind>(InProgressKind::Apply);
-  }
+  // Unmerged entries live in the index alone: a whole status would also examine every file of
+  // the working tree, which on a large tree costs far more than the answer needs.
+  RunOptions options;
+  options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
+  VNT_TRY(GitOutput out, run_git(ctx, {"ls-files", "--unmerged", "-z"}, options));
+  if (!out.stdout_bytes.empty()) return std::optional<InProgressKind>(InProgressKind::Apply);
   return std::optional<InProgressKind>();
 }
 
