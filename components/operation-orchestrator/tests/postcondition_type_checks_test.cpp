@@ -26,8 +26,8 @@ struct Case {
   std::vector<ValidationResult> expected;
 };
 
-// The outcome's records without the HEAD and working-tree records every type may get (a HEAD
-// that Git cannot read included).
+// The outcome's records without the HEAD, working-tree and in-progress records every type may
+// get (a HEAD or an in-progress check that Git cannot read included).
 std::vector<ValidationResult> group_records(const git::GitContext& ctx, OperationType type,
                                             const ParameterMap& parameters,
                                             const std::vector<RefMovement>& movements = {}) {
@@ -39,6 +39,7 @@ std::vector<ValidationResult> group_records(const git::GitContext& ctx, Operatio
   for (ValidationResult& r : outcome.results)
     if (r.description != "HEAD resolves to a commit" &&
         !r.description.starts_with("Git could read HEAD: ") &&
+        !r.description.starts_with("Git could tell whether an operation is still under way: ") &&
         r.description != "Index and worktree state parse cleanly")
       group.push_back(std::move(r));
   bool failed = false;

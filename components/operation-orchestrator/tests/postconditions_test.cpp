@@ -219,11 +219,27 @@ TEST(CommonPostconditions, ALayoutThatCannotBeReadIsNoProofOfABareRepository) {
   OperationRecord fetch = operation(OperationType::Fetch);
   const auto outcome = validate_postconditions(ctx, fetch, {});
   EXPECT_EQ(outcome.status, OperationStatus::RequiresIntervention);
-  ASSERT_EQ(outcome.results.size(), 2u);
+  ASSERT_EQ(outcome.results.size(), 3u);
   // The failed HEAD read is a finding of its own, not a HEAD that is merely unborn.
   EXPECT_THAT(outcome.results[0].description, ::testing::StartsWith("Git could read HEAD: "));
   EXPECT_FALSE(outcome.results[0].passed);
   EXPECT_EQ(outcome.results[1], record(kParsed, false));
+  // Nor is a check that could not run one that found nothing under way.
+  EXPECT_THAT(outcome.results[2].description,
+              ::testing::StartsWith("Git could tell whether an operation is still under way: "));
+}
+
+TEST(CommonPostconditions, AnInProgressCheckGitCannotMakeIsNoSuccess) {
+  GitRepo repo;
+  repo.commit("base", "a.txt", "a\n");
+  vnt::testing::write_file(repo / ".git/index", "not an index");
+  OperationRecord fetch = operation(OperationType::Fetch);
+  const auto outcome = validate_postconditions(context(repo), fetch, {});
+  EXPECT_EQ(outcome.status, OperationStatus::RequiresIntervention);
+  ASSERT_FALSE(outcome.results.empty());
+  EXPECT_THAT(outcome.results.back().description,
+              ::testing::StartsWith("Git could tell whether an operation is still under way: "));
+  EXPECT_FALSE(outcome.results.back().passed);
 }
 
 TEST(CommonPostconditions, AStopForConflictsIsExpectedOnlyAfterConflictCapableTypes) {

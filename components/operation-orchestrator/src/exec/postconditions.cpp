@@ -96,7 +96,15 @@ void check_movements(CheckRun& run) {
 }
 
 OperationStatus settle(CheckRun& run) {
-  if (!gitops::operation_in_progress(run.ctx))
+  const Result<bool> in_progress = gitops::check_operation_in_progress(run.ctx);
+  if (!in_progress) {
+    // Whether Git stopped half-way is unknown, so the operation cannot be called done.
+    run.add("Git could tell whether an operation is still under way: " +
+                in_progress.error().fmt_display(),
+            false);
+    return OperationStatus::RequiresIntervention;
+  }
+  if (!*in_progress)
     return run.failed ? OperationStatus::RequiresIntervention : OperationStatus::Succeeded;
   const bool expected = one_of(kConflictCapable, run.operation.type);
   run.note(std::string(kStoppedText), expected);
