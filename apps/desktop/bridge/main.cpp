@@ -64,8 +64,8 @@ class LostReplies {
 // snapshot answer runs to megabytes, and every copy of it costs more than the writing.
 void send_envelope(httplib::Response& res, shell::CommandReply reply) {
   auto answer = std::make_shared<const shell::CommandReply>(std::move(reply));
-  const std::string_view head = answer->ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
-  constexpr std::string_view tail = "}";
+  const std::string_view head = answer->envelope_head();
+  constexpr std::string_view tail = shell::CommandReply::kEnvelopeTail;
   const std::size_t length = head.size() + answer->json.size() + tail.size();
   res.set_content_provider(
       length, "application/json",

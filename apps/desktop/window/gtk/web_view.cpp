@@ -62,7 +62,7 @@ struct ViewLabel {
 
 void answer(WebKitScriptMessageReply* reply, JSCContext* context, const shell::CommandReply& r) {
   const std::string text =
-      std::string(r.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") + r.json + "}";
+      std::string(r.envelope_head()) + r.json + std::string(shell::CommandReply::kEnvelopeTail);
   JSCValue* value = jsc_value_new_from_json(context, text.c_str());
   if (!value) value = jsc_value_new_undefined(context);
   webkit_script_message_reply_return_value(reply, value);

@@ -30,6 +30,13 @@ struct CommandReply {
   // Failure with `text` as one JSON string.
   static CommandReply failure_text(std::string_view text);
 
+  // The page reads every reply as {"ok":true,"value":<json>} or {"ok":false,"error":<json>}:
+  // the text before `json` and the one after it.
+  std::string_view envelope_head() const {
+    return ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+  }
+  static constexpr std::string_view kEnvelopeTail = "}";
+
   friend bool operator==(const CommandReply&, const CommandReply&) = default;
 };
 
