@@ -67,7 +67,7 @@ TEST_F(CheckoutPlans, ATargetThatDoesNotResolveStillPlans) {
   plan::PlanDraft draft;
   const ParameterMap params = {{"ref", "ghost"}};
   const plan::PlanInputs in{*orchestrator_, ctx(), OperationType::SwitchBranch, params,
-                            gitops::working_tree_counts(ctx()), "refs/heads/main"};
+                            gitops::working_tree_counts(ctx()).value(), "refs/heads/main"};
   ASSERT_CALL_OK(plan::plan_switch_branch(in, draft));
   EXPECT_THAT(descriptions(draft), ElementsAre("\"ghost\" resolves to a commit [no]",
                                                "Local changes do not block the checkout [yes]"));

@@ -66,7 +66,7 @@ TEST_F(WorkingTreeProbes, CountsAndPathListsOfARealRepository) {
   repo_.write("new dir/n.txt", "n\n");
 
   // a.txt staged and modified again, b.txt renamed to c.txt and modified, one new file.
-  EXPECT_EQ(working_tree_counts(ctx()), (WorkingTreeCounts{2, 2, 1, 0}));
+  EXPECT_EQ(working_tree_counts(ctx()).value(), (WorkingTreeCounts{2, 2, 1, 0}));
   EXPECT_THAT(staged_paths(ctx()), ElementsAre("a.txt", "c.txt"));
   EXPECT_THAT(unstaged_paths(ctx()), ElementsAre("a.txt", "c.txt"));
   EXPECT_THAT(git_nul_list(ctx(), {"ls-files", "--others", "--exclude-standard", "-z"}),
@@ -75,13 +75,14 @@ TEST_F(WorkingTreeProbes, CountsAndPathListsOfARealRepository) {
                                                 "--cached", "--name-only", "-z"}));
 }
 
-TEST_F(WorkingTreeProbes, NoAnswerFromGitGivesZerosAndEmptyLists) {
+TEST_F(WorkingTreeProbes, NoAnswerFromGitIsAnErrorForTheCountsAndEmptyForTheLists) {
   vnt::testing::FakeGitBehaviour failing;
   failing.exit_code = 128;
   failing.stdout_text = std::string("? a.txt\0", 8);
   vnt::testing::FakeGit broken(failing);
   const git::GitContext ctx{broken.program(), repo_.root(), false};
-  EXPECT_EQ(working_tree_counts(ctx), WorkingTreeCounts{});
+  // Counts feed the plan's risks: zeros would read as a clean tree.
+  EXPECT_FALSE(working_tree_counts(ctx));
   EXPECT_THAT(staged_paths(ctx), IsEmpty());
   EXPECT_THAT(git_nul_list(ctx, {"ls-files", "-z"}), IsEmpty());
   EXPECT_EQ(count_repo_hooks(ctx), 0u);

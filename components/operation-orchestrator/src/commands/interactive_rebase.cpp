@@ -11,7 +11,7 @@ namespace vnt::orchestrator::commands {
 
 Result<std::optional<std::string>> validate_interactive_rebase(
     const git::GitContext& ctx, const std::vector<gitops::RebaseAction>& actions) {
-  const gitops::WorkingTreeCounts counts = gitops::working_tree_counts(ctx);
+  VNT_TRY(const gitops::WorkingTreeCounts counts, gitops::working_tree_counts(ctx));
   if (counts.staged > 0 || counts.unstaged > 0 || counts.conflicted > 0)
     return invalid_request_error(
         "interactive rebase requires a clean tracked working tree and index");

@@ -30,7 +30,11 @@ bool talks_to_remote(std::string_view label) {
 
 bool stops_for_conflicts(const git::GitContext& ctx, OperationType type) {
   switch (type) {
-    case OperationType::StashApply: return gitops::working_tree_counts(ctx).conflicted > 0;
+    case OperationType::StashApply: {
+      // Conflicts that cannot be shown are not assumed: the failed step rolls back instead.
+      auto counts = gitops::working_tree_counts(ctx);
+      return counts && counts->conflicted > 0;
+    }
     case OperationType::Pull:
     case OperationType::Merge:
     case OperationType::Rebase:

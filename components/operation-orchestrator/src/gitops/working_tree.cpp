@@ -39,10 +39,9 @@ WorkingTreeCounts count_status_entries(std::string_view porcelain_v2) {
   return counts;
 }
 
-WorkingTreeCounts working_tree_counts(const git::GitContext& ctx) {
-  auto output = git::ops::status_porcelain_v2(ctx, false);
-  if (!output) return {};
-  return count_status_entries(output->stdout_bytes);
+Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx) {
+  VNT_TRY(git::GitOutput output, git::ops::status_porcelain_v2(ctx, false));
+  return count_status_entries(output.stdout_bytes);
 }
 
 std::vector<std::string> git_nul_list(const git::GitContext& ctx,

@@ -63,8 +63,8 @@ Result<OperationPreview> OperationOrchestrator::build_preview(
   for (const commands::CommandStep& step : steps)
     draft.exact_commands.push_back(git::command_display_text(step.argv));
   VNT_TRY(std::string head_ref, gitops::head_ref_name(ctx));
-  const plan::PlanInputs in{
-      *this, ctx, type, parameters, gitops::working_tree_counts(ctx), std::move(head_ref), &steps};
+  VNT_TRY(gitops::WorkingTreeCounts counts, gitops::working_tree_counts(ctx));
+  const plan::PlanInputs in{*this, ctx, type, parameters, counts, std::move(head_ref), &steps};
 
   if (!plannable(type))
     return invalid_request_error("operation type is not plannable in this phase");

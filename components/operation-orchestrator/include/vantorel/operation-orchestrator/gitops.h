@@ -122,8 +122,9 @@ bool commit_has_signature(const git::GitContext& ctx, std::string_view commit);
 
 // Counts the entries of `status --porcelain=v2 -z` output (see working_tree_counts).
 WorkingTreeCounts count_status_entries(std::string_view porcelain_v2);
-// All four counts 0 when the status cannot be read.
-WorkingTreeCounts working_tree_counts(const git::GitContext& ctx);
+// A status that cannot be read is an error: zeros would plan against a clean tree that may
+// not be.
+Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx);
 std::vector<std::string> staged_paths(const git::GitContext& ctx);
 std::vector<std::string> unstaged_paths(const git::GitContext& ctx);
 // The NUL-separated entries of a strict run of the caller's arguments (empty pieces
