@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,85 @@ TEST(UnifiedDiffParse, LinesKeptInThePatchTextReadBackExactlyAndGrow) {
   EXPECT_EQ(lines[5].bytes(), "tail\r");
   EXPECT_EQ(lines[5].old_line_no, 3u);
   EXPECT_EQ(before, viewed.hunks[0].lines);
+}
+
+TEST(UnifiedDiffParse, EveryLineReadsTheSameByIndexAsInAWalk) {
+  // Hunks of many lengths, so that lists begin and end on every side of the store's
+  // numbering marks; odd prefixes and a last line without a line feed among them.
+  std::string patch = "diff --git a/f b/f\n--- a/f\n+++ b/f\n";
+  const char* bodies[] = {" c", "-d", "+a", "\\ No newline at end of file", "", "xodd", "-"};
+  std::vector<std::vector<std::string>> expected_contents;
+  for (std::size_t length : {1u, 7u, 15u, 16u, 17u, 33u, 2u, 40u}) {
+    patch += "@@ -10,99 +20,99 @@\n";
+    std::vector<std::string> contents;
+    for (std::size_t k = 0; k < length; ++k) {
+      const std::string body = bodies[(k * 5 + length) % std::size(bodies)];
+      patch += body + (k % 4 == 3 ? "\r\n" : "\n");
+      contents.push_back(body.empty() ? "" : body.substr(1));
+    }
+    expected_contents.push_back(contents);
+  }
+  patch += "+unended";
+  expected_contents.back().push_back("unended");
+
+  const FileDiff diff = parse_unified_diff_owned(std::string(patch), "f", false);
+  ASSERT_EQ(diff.hunks.size(), expected_contents.size());
+  for (std::size_t h = 0; h < diff.hunks.size(); ++h) {
+    const DiffLines& lines = diff.hunks[h].lines;
+    ASSERT_EQ(lines.size(), expected_contents[h].size()) << h;
+    uint64_t old_no = 10, new_no = 20;
+    std::size_t k = 0;
+    for (const DiffLine& line : lines) {
+      EXPECT_EQ(line, lines[k]) << h << "/" << k;
+      EXPECT_EQ(line.content, expected_contents[h][k]) << h << "/" << k;
+      const bool old_side = line.kind == DiffLineKind::Context || line.kind == DiffLineKind::Del;
+      const bool new_side = line.kind == DiffLineKind::Context || line.kind == DiffLineKind::Add;
+      EXPECT_EQ(line.old_line_no, old_side ? std::optional<uint64_t>(old_no++) : std::nullopt);
+      EXPECT_EQ(line.new_line_no, new_side ? std::optional<uint64_t>(new_no++) : std::nullopt);
+      ++k;
+    }
+  }
+  EXPECT_EQ(diff.hunks[1].lines[3].bytes(), "d\r");
+  EXPECT_EQ(diff.hunks.back().lines.back().kind, DiffLineKind::Add);
+}
+
+TEST(UnifiedDiffParse, AppendedLinesReadBackAsGiven) {
+  struct Case {
+    DiffLineKind kind;
+    std::string bytes;
+    bool cr_before_lf;
+    std::string content;
+  };
+  const Case cases[] = {
+      {DiffLineKind::Context, "", false, ""},
+      {DiffLineKind::Add, "ends in\r", false, "ends in\r"},
+      {DiffLineKind::Add, "ends in\r", true, "ends in\r"},
+      {DiffLineKind::Del, "two\nlines", true, "two\nlines"},
+      {DiffLineKind::Del, "caf\xE9", false, "caf\xEF\xBF\xBD"},
+      {DiffLineKind::Meta, " No newline at end of file", false, " No newline at end of file"},
+      {DiffLineKind::HunkHeader, "@@ -1 +1 @@", false, "@@ -1 +1 @@"},
+  };
+  DiffLines lines(5, 7);
+  for (const Case& c : cases) lines.append(c.kind, c.bytes, c.cr_before_lf);
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const DiffLine line = lines[k];
+    EXPECT_EQ(line.kind, cases[k].kind) << k;
+    EXPECT_EQ(line.content, cases[k].content) << k;
+    EXPECT_EQ(line.cr_before_lf, cases[k].cr_before_lf) << k;
+    EXPECT_EQ(line.bytes(), cases[k].bytes + (cases[k].cr_before_lf ? "\r" : "")) << k;
+  }
+  EXPECT_EQ(lines[3].old_line_no, 6u);
+  EXPECT_EQ(lines[2].new_line_no, 9u);
+
+  // Marks on a copy stay off the original.
+  DiffLines copy = lines;
+  copy.set_moved_block_id(1, 4);
+  EXPECT_EQ(copy[1].moved_block_id, 4u);
+  EXPECT_FALSE(lines[1].moved_block_id);
+  copy.append(DiffLineKind::Add, "more", false);
+  EXPECT_EQ(lines.size(), std::size(cases));
+  EXPECT_FALSE(copy.back().moved_block_id);
 }
 
 TEST(UnifiedDiffParse, UnquotePatchPath) {

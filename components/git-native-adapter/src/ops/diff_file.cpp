@@ -101,7 +101,7 @@ Result<FileDiff> untracked_file_diff(const GitContext& ctx, std::string_view rel
   hunk.old_lines = 0;
   hunk.new_start = 1;
   const std::string_view bytes = file.bytes;
-  hunk.lines = DiffLines(std::make_shared<std::string>(), 0, 1);
+  hunk.lines = DiffLines(0, 1);
   for (std::string_view line : text::split_lines(bytes)) {
     // The raw bytes keep a carriage return that ended the line with its line feed.
     const std::size_t end = static_cast<std::size_t>(line.data() - bytes.data()) + line.size();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "parsers/diff_lines_store.h"
 #include "parsers/diff_text.h"
 #include "vantorel/base/text.h"
 
@@ -28,6 +29,7 @@ class LineCursor {
     std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data())
                          : text_.size();
     raw_ = text_.substr(pos_, end - pos_);
+    ended_by_lf_ = lf != nullptr;
     line_ = raw_;
     if (lf && !line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
     pos_ = lf ? end + 1 : end;
@@ -36,19 +38,15 @@ class LineCursor {
 
   std::string_view line() const { return line_; }
   std::string_view raw() const { return raw_; }
+  bool ended_by_lf() const { return ended_by_lf_; }
 
  private:
   std::string_view text_;
   std::size_t pos_ = 0;
   std::string_view line_;
   std::string_view raw_;
+  bool ended_by_lf_ = false;
 };
-
-bool is_ascii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
 
 std::string_view strip_side_prefix(std::string_view p) {
   if (starts_with(p, "a/") || starts_with(p, "b/")) p.remove_prefix(2);
@@ -75,178 +73,7 @@ bool ends_body(std::string_view line) {
   return starts_with(line, "@@ ") || (line.size() >= 11 && starts_with(line, "diff --git "));
 }
 
-constexpr uint8_t kCrBeforeLf = 1;
-// The line is a sized record (see DiffLines::Entry).
-constexpr uint8_t kSized = 2;
-// ... whose bytes were not UTF-8, so its content is their repaired copy.
-constexpr uint8_t kRepaired = 4;
-
-void append_u32(std::string& out, uint32_t value) {
-  char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof value);
-  out.append(bytes, sizeof value);
-}
-
-uint32_t read_u32(const char* at) {
-  uint32_t value = 0;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-// The record of a sized line: its bytes and, when they are not UTF-8, their repaired copy.
-void append_sized(std::string& out, std::string_view bytes, bool repaired) {
-  const std::string content = repaired ? text::lossy_utf8(bytes) : std::string();
-  append_u32(out, static_cast<uint32_t>(bytes.size()));
-  append_u32(out, static_cast<uint32_t>(repaired ? content.size() : bytes.size()));
-  out.append(bytes);
-  out.append(content);
-}
-
-bool needs_repair(std::string_view bytes) { return !is_ascii(bytes) && !text::is_valid_utf8(bytes); }
-
 }  // namespace
-
-// The patch reader's way in: lines that point into the patch text, which the list's text is.
-struct DiffLinesAccess {
-  static void start(DiffLines& lines, std::shared_ptr<std::string> text, uint64_t base,
-                    uint64_t old_start, uint64_t new_start) {
-    lines = DiffLines();
-    lines.text_ = std::move(text);
-    lines.base_ = base;
-    lines.old_start_ = old_start;
-    lines.new_start_ = new_start;
-  }
-  // A line whose bytes lie in the text at `at`; `stop` is where they end, line end included.
-  static void add(DiffLines& lines, DiffLineKind kind, uint64_t at, uint64_t stop,
-                  bool cr_before_lf) {
-    lines.add_entry(kind, static_cast<uint32_t>(at - lines.base_),
-                    cr_before_lf ? kCrBeforeLf : 0);
-    lines.end_ = static_cast<uint32_t>(stop - lines.base_);
-  }
-  // A line whose repaired record lies in the text at `at`, once the reader has put it there.
-  static void add_repaired(DiffLines& lines, DiffLineKind kind, uint64_t at, bool cr_before_lf) {
-    lines.add_entry(kind, static_cast<uint32_t>(at - lines.base_),
-                    static_cast<uint8_t>(kSized | kRepaired | (cr_before_lf ? kCrBeforeLf : 0)));
-  }
-};
-
-DiffLines::DiffLines(std::shared_ptr<std::string> text, uint64_t old_start, uint64_t new_start)
-    : text_(std::move(text)),
-      base_(text_ ? text_->size() : 0),
-      appendable_(true),
-      old_start_(old_start),
-      new_start_(new_start) {}
-
-namespace {
-
-bool on_old_side(DiffLineKind kind) {
-  return kind == DiffLineKind::Context || kind == DiffLineKind::Del;
-}
-bool on_new_side(DiffLineKind kind) {
-  return kind == DiffLineKind::Context || kind == DiffLineKind::Add;
-}
-
-}  // namespace
-
-void DiffLines::add_entry(DiffLineKind kind, uint32_t offset, uint8_t flags) {
-  Entry e;
-  if (!entries_.empty()) {
-    const Entry& last = entries_.back();
-    e.old_index = last.old_index + (on_old_side(last.kind) ? 1 : 0);
-    e.new_index = last.new_index + (on_new_side(last.kind) ? 1 : 0);
-  }
-  e.kind = kind;
-  e.offset = offset;
-  e.flags = flags;
-  entries_.push_back(e);
-  if (!moved_.empty()) moved_.push_back(0);
-}
-
-// The same lines, written again into a text of this list's own.
-void DiffLines::take_own_text() {
-  DiffLines own(std::make_shared<std::string>(), old_start_, new_start_);
-  own.entries_.reserve(entries_.size());
-  for (std::size_t k = 0; k < entries_.size(); ++k) {
-    const DiffLine line = (*this)[k];
-    own.append(line.kind, line.raw_bytes.value_or(line.content), line.cr_before_lf);
-  }
-  own.moved_ = std::move(moved_);
-  *this = std::move(own);
-}
-
-void DiffLines::append(DiffLineKind kind, std::string_view bytes, bool cr_before_lf) {
-  if (!text_ || !appendable_ || text_->size() != base_ + end_) take_own_text();
-  const auto offset = static_cast<uint32_t>(text_->size() - base_);
-  uint8_t flags = cr_before_lf ? kCrBeforeLf : 0;
-  const bool repaired = needs_repair(bytes);
-  if (repaired || bytes.find('\n') != std::string_view::npos) {
-    flags |= kSized | (repaired ? kRepaired : 0);
-    append_sized(*text_, bytes, repaired);
-  } else {
-    text_->append(bytes);
-    if (cr_before_lf) *text_ += '\r';
-    *text_ += '\n';
-  }
-  end_ = static_cast<uint32_t>(text_->size() - base_);
-  add_entry(kind, offset, flags);
-}
-
-DiffLine DiffLines::operator[](std::size_t k) const {
-  const Entry& e = entries_[k];
-  DiffLine line;
-  line.kind = e.kind;
-  line.cr_before_lf = (e.flags & kCrBeforeLf) != 0;
-  const char* bytes = text_->data() + base_ + e.offset;
-  if (e.flags & kSized) {
-    const uint32_t size = read_u32(bytes);
-    const uint32_t content_size = read_u32(bytes + sizeof size);
-    bytes += 2 * sizeof size;
-    if (e.flags & kRepaired) {
-      line.raw_bytes = std::string_view(bytes, size);
-      line.content = std::string_view(bytes + size, content_size);
-    } else {
-      line.content = std::string_view(bytes, size);
-    }
-  } else {
-    const std::size_t room = end_ - e.offset;
-    const void* lf = std::memchr(bytes, '\n', room);
-    std::size_t span = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes) : room;
-    if (line.cr_before_lf && span > 0) --span;
-    line.content = std::string_view(bytes, span);
-  }
-  if (on_old_side(e.kind)) line.old_line_no = old_start_ + e.old_index;
-  if (on_new_side(e.kind)) line.new_line_no = new_start_ + e.new_index;
-  if (!moved_.empty() && moved_[k] != 0) line.moved_block_id = moved_[k];
-  return line;
-}
-
-DiffLine DiffLines::at(std::size_t k) const {
-  if (k >= size()) throw std::out_of_range("DiffLines::at");
-  return (*this)[k];
-}
-
-void DiffLines::set_moved_block_id(std::size_t k, uint32_t id) {
-  if (moved_.empty()) moved_.assign(entries_.size(), 0);
-  moved_[k] = id;
-}
-
-bool operator==(const DiffLines& a, const DiffLines& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (a[k] != b[k]) return false;
-  return true;
-}
-
-std::string_view diff_line_kind_text(DiffLineKind kind) {
-  switch (kind) {
-    case DiffLineKind::Context: return "context";
-    case DiffLineKind::Add: return "add";
-    case DiffLineKind::Del: return "del";
-    case DiffLineKind::HunkHeader: return "hunk-header";
-    case DiffLineKind::Meta: return "meta";
-  }
-  return "context";
-}
 
 HunkRange parse_hunk_range(std::string_view text) {
   std::size_t comma = text.find(',');
@@ -309,16 +136,19 @@ std::size_t count_hunk_headers(std::string_view patch) {
   return count;
 }
 
-FileDiff parse_patch_text(std::shared_ptr<std::string> text, std::string_view fallback_path,
-                          bool staged) {
+FileDiff parse_patch_text(std::string&& text, std::string_view fallback_path, bool staged) {
   FileDiff diff;
   std::optional<std::string> old_path;
   std::optional<std::string> new_path;
-  const std::string_view patch = *text;
+  // Every line but the headers becomes one offset: the line feeds bound their number.
+  const auto line_feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  std::shared_ptr<DiffLines::Store> store = DiffLinesAccess::new_store(std::move(text), line_feeds);
+  const std::string_view patch = store->text;
   // Lines of a valid patch need no check of their own.
   const bool all_utf8 = text::is_valid_utf8(patch);
-  // Records of repaired lines, which go after the patch once it has been read.
-  std::string repairs;
+  // Sized records of the lines that cannot be read in place, which go after the patch once it
+  // has been read.
+  std::string sized;
   auto at_of = [&](std::string_view piece) {
     return static_cast<uint64_t>(piece.data() - patch.data());
   };
@@ -335,38 +165,34 @@ FileDiff parse_patch_text(std::shared_ptr<std::string> text, std::string_view fa
       hunk.header = text::lossy_utf8(line);
       hunk.staged = staged;
       read_hunk_ranges(line, hunk);
-      DiffLinesAccess::start(hunk.lines, text, have_line ? at_of(cursor.raw()) : patch.size(),
+      DiffLinesAccess::start(hunk.lines, store, have_line ? at_of(cursor.raw()) : patch.size(),
                              hunk.old_start, hunk.new_start);
-      // The header's counts bound the body of a well-formed hunk; they only size the list,
-      // which is cut to its length once read (they over-count it by up to half).
-      hunk.lines.reserve(static_cast<std::size_t>(
-          std::min<uint64_t>(hunk.old_lines + hunk.new_lines, 1u << 16)));
+      DiffLines::Position position;
       for (; have_line && !ends_body(cursor.line()); have_line = cursor.next()) {
-        const std::string_view raw = cursor.raw();
         std::string_view body = cursor.line();
-        const bool cr_before_lf = raw.size() != body.size();
-        const uint64_t stop = at_of(raw) + raw.size();
-        if (body.empty()) {
-          DiffLinesAccess::add(hunk.lines, DiffLineKind::Context, at_of(raw), stop, cr_before_lf);
+        const bool cr_before_lf = cursor.raw().size() != body.size();
+        if (body.empty()) {  // the line feed before it stands as its prefix
+          DiffLinesAccess::add(hunk.lines, DiffLineKind::Context, at_of(cursor.raw()), position);
           continue;
         }
+        const char prefix = body.front();
         DiffLineKind kind = DiffLineKind::Context;
-        switch (body.front()) {
+        switch (prefix) {
           case '\\': kind = DiffLineKind::Meta; break;
           case '-': kind = DiffLineKind::Del; break;
           case '+': kind = DiffLineKind::Add; break;
           default: break;
         }
         body.remove_prefix(1);
-        if (!all_utf8 && needs_repair(body)) {
-          DiffLinesAccess::add_repaired(hunk.lines, kind, patch.size() + repairs.size(),
-                                        cr_before_lf);
-          append_sized(repairs, body, true);
+        const bool repaired = !all_utf8 && detail::diff_line_needs_repair(body);
+        if (repaired || !cursor.ended_by_lf() || prefix != detail::diff_line_prefix(kind)) {
+          const std::size_t at =
+              detail::append_sized_line(sized, kind, body, cr_before_lf, repaired);
+          DiffLinesAccess::add(hunk.lines, kind, patch.size() + at, position);
           continue;
         }
-        DiffLinesAccess::add(hunk.lines, kind, at_of(body), stop, cr_before_lf);
+        DiffLinesAccess::add(hunk.lines, kind, at_of(body), position);
       }
-      hunk.lines.shrink_to_fit();
       continue;
     }
     if (starts_with(line, "Binary files ") || starts_with(line, "GIT binary patch")) {
@@ -400,7 +226,7 @@ FileDiff parse_patch_text(std::shared_ptr<std::string> text, std::string_view fa
     }
   }
   // Nothing reads the patch through `patch` any more: the text may grow now.
-  text->append(repairs);
+  store->text.append(sized);
   if (diff.kind == ChangeKind::Renamed)
     diff.old_path = std::move(old_path);
   else
@@ -414,12 +240,12 @@ FileDiff parse_patch_text(std::shared_ptr<std::string> text, std::string_view fa
 }  // namespace
 
 FileDiff parse_unified_diff(std::string_view patch, std::string_view fallback_path, bool staged) {
-  return parse_patch_text(std::make_shared<std::string>(patch), fallback_path, staged);
+  return parse_patch_text(std::string(patch), fallback_path, staged);
 }
 
 FileDiff parse_unified_diff_owned(std::string&& patch, std::string_view fallback_path,
                                   bool staged) {
-  return parse_patch_text(std::make_shared<std::string>(std::move(patch)), fallback_path, staged);
+  return parse_patch_text(std::move(patch), fallback_path, staged);
 }
 
 }  // namespace vnt::git

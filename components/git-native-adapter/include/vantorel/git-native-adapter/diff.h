@@ -57,25 +57,21 @@ struct DiffLine {
 
 // The body lines of one hunk, kept compact: the lines' bytes lie in one text (a parsed
 // patch's own text, shared by its hunks and by copies, never changed where a line points),
-// and each line is a small entry of offsets into it. Context and deleted lines take the next
-// old line number, context and added lines the next new one. Elements are read as `DiffLine`
-// values.
+// and each line is one offset into it; the byte before a line's bytes is the prefix Git
+// printed, which gives its kind. Context and deleted lines take the next old line number,
+// context and added lines the next new one. Elements are read as `DiffLine` values; a walk
+// from `begin()` costs the same per line however long the list.
 class DiffLines {
-  // A line in the text runs from `offset` (from `base_`) to the next line feed, or to `end_`
-  // for the last one; a carriage return before that line feed is not part of it. A sized
-  // line (repaired UTF-8, or bytes holding a line feed) is a record of its own instead: the
-  // byte count and the content's size (four bytes each), the bytes, then the content.
-  struct Entry {
-    uint32_t offset = 0;
-    // Old-side and new-side lines before this one: its line numbers less `old_start_` and
-    // `new_start_` where it has them.
+ public:
+  // The text, line offsets and numbering marks of the lists of one patch.
+  struct Store;
+  // Old-side and new-side lines before a line of the list: its line numbers less the
+  // starts, where it has them.
+  struct Position {
     uint32_t old_index = 0;
     uint32_t new_index = 0;
-    DiffLineKind kind = DiffLineKind::Context;
-    uint8_t flags = 0;
   };
 
- public:
   using value_type = DiffLine;
   using size_type = std::size_t;
 
@@ -88,15 +84,17 @@ class DiffLines {
     using pointer = void;
 
     const_iterator() = default;
-    const_iterator(const DiffLines* lines, std::size_t k) : lines_(lines), k_(k) {}
-    DiffLine operator*() const { return (*lines_)[k_]; }
+    const_iterator(const DiffLines* lines, std::size_t k, Position at)
+        : lines_(lines), k_(k), at_(at) {}
+    DiffLine operator*() const { return lines_->line_at(k_, at_); }
     const_iterator& operator++() {
+      lines_->step(k_, at_);
       ++k_;
       return *this;
     }
     const_iterator operator++(int) {
       const_iterator before = *this;
-      ++k_;
+      ++*this;
       return before;
     }
     friend bool operator==(const const_iterator& a, const const_iterator& b) {
@@ -106,31 +104,28 @@ class DiffLines {
    private:
     const DiffLines* lines_ = nullptr;
     std::size_t k_ = 0;
+    Position at_;
   };
   using iterator = const_iterator;
 
   DiffLines() = default;
-  // Lines numbered from `old_start` and `new_start`, their bytes appended to `text`, which the
-  // lists of the other hunks of one patch may share while they are built. A list whose bytes
-  // no longer end the text when it grows (a copy, another list appended since, or a list read
-  // from a patch) takes a text of its own first.
-  DiffLines(std::shared_ptr<std::string> text, uint64_t old_start, uint64_t new_start);
+  // An empty list whose lines are numbered from `old_start` and `new_start`.
+  DiffLines(uint64_t old_start, uint64_t new_start);
 
   // Adds a line from its bytes (no prefix, no line end): its content is those bytes, or
-  // their repaired copy when they are not UTF-8.
+  // their repaired copy when they are not UTF-8. A list that shares its text with another
+  // (a copy, or the other hunks of its patch) takes a text of its own first.
   void append(DiffLineKind kind, std::string_view bytes, bool cr_before_lf);
-  void reserve(std::size_t n) { entries_.reserve(n); }
-  // Drops the spare capacity the list grew while it was filled.
-  void shrink_to_fit() { entries_.shrink_to_fit(); }
+  void reserve(std::size_t n);
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  DiffLine operator[](std::size_t k) const;
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  DiffLine operator[](std::size_t k) const { return line_at(k, position_of(k)); }
   DiffLine at(std::size_t k) const;
   DiffLine front() const { return (*this)[0]; }
   DiffLine back() const { return (*this)[size() - 1]; }
-  const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, size()}; }
+  const_iterator begin() const { return {this, 0, {}}; }
+  const_iterator end() const { return {this, size_, {}}; }
 
   // `id` is 1 or more.
   void set_moved_block_id(std::size_t k, uint32_t id);
@@ -139,18 +134,50 @@ class DiffLines {
 
  private:
   friend struct DiffLinesAccess;  // the patch reader, which points lines into the patch
-  void add_entry(DiffLineKind kind, uint32_t offset, uint8_t flags);
-  void take_own_text();
+  DiffLine line_at(std::size_t k, Position at) const;
+  Position position_of(std::size_t k) const;
+  // Moves `at` from line `k` to the line after it.
+  void step(std::size_t k, Position& at) const;
+  DiffLineKind kind_of(std::size_t k) const;
+  // Records a line whose bytes (prefix before them) lie in the store's text at `offset`
+  // from `base_`; `at` is its position, moved on to the next line's.
+  void add_offset(DiffLineKind kind, uint64_t offset, Position& at);
+  void take_own_store();
 
-  std::shared_ptr<std::string> text_;
-  uint64_t base_ = 0;  // where this list's bytes begin in `text_`
-  uint32_t end_ = 0;   // and where they end, from `base_`
-  // Lines may be appended in place: the list wrote its bytes itself, and they end the text.
-  bool appendable_ = false;
+  // Per-line ids, 0 for none; nothing is allocated until a block is marked. Copied deeply,
+  // like the rest of the list's value.
+  class MovedIds {
+   public:
+    MovedIds() = default;
+    MovedIds(const MovedIds& other)
+        : ids_(other.ids_ ? std::make_unique<std::vector<uint32_t>>(*other.ids_) : nullptr) {}
+    MovedIds(MovedIds&&) noexcept = default;
+    MovedIds& operator=(const MovedIds& other) {
+      if (this != &other) *this = MovedIds(other);
+      return *this;
+    }
+    MovedIds& operator=(MovedIds&&) noexcept = default;
+
+    uint32_t at(std::size_t k) const { return ids_ ? (*ids_)[k] : 0; }
+    void set(std::size_t k, uint32_t id, std::size_t lines) {
+      if (!ids_) ids_ = std::make_unique<std::vector<uint32_t>>(lines, 0);
+      (*ids_)[k] = id;
+    }
+    void add_line() {
+      if (ids_) ids_->push_back(0);
+    }
+
+   private:
+    std::unique_ptr<std::vector<uint32_t>> ids_;
+  };
+
+  std::shared_ptr<Store> store_;
+  uint32_t first_ = 0;  // this list's first line in the store
+  uint32_t size_ = 0;
+  uint64_t base_ = 0;  // where this list's offsets count from in the store's text
   uint64_t old_start_ = 0;
   uint64_t new_start_ = 0;
-  std::vector<Entry> entries_;
-  std::vector<uint32_t> moved_;  // per line, 0 for none; empty until a block is marked
+  MovedIds moved_;
 };
 
 struct DiffHunk {

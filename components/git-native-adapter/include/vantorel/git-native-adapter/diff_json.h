@@ -36,9 +36,11 @@ template <>
 struct vnt::json::Codec<vnt::git::DiffLines> {
   static void write(Writer& w, const vnt::git::DiffLines& lines) {
     w.put('[');
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      if (k != 0) w.put(',');
-      Codec<vnt::git::DiffLine>::write(w, lines[k]);
+    bool first = true;
+    for (const vnt::git::DiffLine& line : lines) {
+      if (!first) w.put(',');
+      first = false;
+      Codec<vnt::git::DiffLine>::write(w, line);
     }
     w.put(']');
   }
