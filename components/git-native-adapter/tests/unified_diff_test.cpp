@@ -190,6 +190,13 @@ TEST(UnifiedDiffParse, KeepsRawBytesBesideDecodedText) {
   EXPECT_FALSE(lines[0].raw_bytes);  // no copy where the bytes are the text
   EXPECT_TRUE(lines[0].cr_before_lf);
   EXPECT_FALSE(lines[4].cr_before_lf);
+
+  // In a patch that is all UTF-8, a line whose first character is not ASCII loses its first
+  // byte as the prefix; the rest is repaired, not passed on broken.
+  FileDiff odd = parse_unified_diff("@@ -1 +1 @@\n\xC3\xA9t\xC3\xA9\n", "f", false);
+  ASSERT_EQ(odd.hunks.at(0).lines.size(), 1u);
+  EXPECT_EQ(odd.hunks[0].lines[0].content, "\xEF\xBF\xBDt\xC3\xA9");
+  EXPECT_EQ(odd.hunks[0].lines[0].bytes(), "\xA9t\xC3\xA9");
 }
 
 TEST(UnifiedDiffParse, LinesKeptInThePatchTextReadBackExactlyAndGrow) {

@@ -184,7 +184,9 @@ FileDiff parse_patch_text(std::string&& text, std::string_view fallback_path, bo
           default: break;
         }
         body.remove_prefix(1);
-        const bool repaired = !all_utf8 && detail::diff_line_needs_repair(body);
+        // Taking off a prefix that is the first byte of a character leaves a broken one.
+        const bool repaired = (!all_utf8 || static_cast<unsigned char>(prefix) >= 0x80) &&
+                              detail::diff_line_needs_repair(body);
         if (repaired || !cursor.ended_by_lf() || prefix != detail::diff_line_prefix(kind)) {
           const std::size_t at =
               detail::append_sized_line(sized, kind, body, cr_before_lf, repaired);

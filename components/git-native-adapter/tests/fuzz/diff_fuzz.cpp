@@ -1,8 +1,9 @@
 // Fuzz target of the diff readers (patch text, quoted paths, hunk ranges, unmerged index
 // records) and of the partial-patch builder over what the patch reader made. The first byte
-// picks the reader; none may crash, hunk ids must count from 0 and line numbers must follow the
-// ranges, the patch read from its own text and from a copy must give the same record, and a
-// patch built from a whole hunk must carry every one of its changed lines.
+// picks the reader; none may crash, hunk ids must count from 0, line numbers must follow the
+// ranges, a line read by index must be the one a walk reads, a list grown from a parsed one
+// must keep its lines, the patch read from its own text and from a copy must give the same
+// record, and a patch built from a whole hunk must carry every one of its changed lines.
 // Built only into the fuzz program (VNT_FUZZ_TARGET), not into the test program.
 #if defined(VNT_FUZZ_TARGET)
 #include <cstdint>
@@ -26,10 +27,16 @@ void check_diff(std::string_view input) {
     if (hunk.id != "h" + std::to_string(n)) std::abort();
     uint64_t old_no = hunk.old_start;
     uint64_t new_no = hunk.new_start;
+    std::size_t k = 0;
     for (const DiffLine& line : hunk.lines) {
       if (line.old_line_no && *line.old_line_no != old_no++) std::abort();
       if (line.new_line_no && *line.new_line_no != new_no++) std::abort();
+      if (!(hunk.lines[k++] == line)) std::abort();
     }
+    DiffLines grown = hunk.lines;
+    grown.append(DiffLineKind::Add, "x", false);
+    if (grown.size() != hunk.lines.size() + 1) std::abort();
+    if (!hunk.lines.empty() && !(grown[0] == hunk.lines.front())) std::abort();
   }
   if (display_copy_of_hunks(diff.hunks).size() != diff.hunks.size()) std::abort();
   if (diff.hunks.empty()) return;
