@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 #include "parsers/diff_lines_store.h"
 #include "parsers/diff_text.h"

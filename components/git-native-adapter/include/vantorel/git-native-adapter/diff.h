@@ -25,7 +25,7 @@ enum class DiffLineKind : uint8_t { Context, Add, Del, HunkHeader, Meta };
 std::string_view diff_line_kind_text(DiffLineKind kind);
 
 // One body line as its hunk holds it. The texts are views into the hunk's text, valid while
-// the hunk (or a copy of it) lives.
+// the hunk (or a copy of it) lives and gets no more lines.
 struct DiffLine {
   DiffLineKind kind = DiffLineKind::Context;
   // The line without its prefix character and its line end, as UTF-8 (ill-formed bytes
