@@ -203,7 +203,9 @@ TEST_F(AppCoreTest, AuthDiagnosticsNeedGitAndAnAcceptedConfigurationRead) {
                                         "^credential\\..*\\.helper$|^credential\\.helper$|"
                                         "^credential\\.usehttppath$|^core\\.sshcommand$|"
                                         "^ssh\\.variant$"));
-    if (report) EXPECT_TRUE(report->https.helpers.empty());
+    if (report) {
+      EXPECT_TRUE(report->https.helpers.empty());
+    }
   }
 }
 
