@@ -70,6 +70,29 @@ TEST(WorktreeListing, MainAndLinkedWorktreesWithChangeCounts) {
   EXPECT_EQ(git.runs("status").size(), 3u);
 }
 
+// A worktree whose changes Git cannot count is not shown clean; one that is not checked out
+// where it is registered has nothing to count.
+TEST(WorktreeListing, AWorktreeGitCannotCountFailsTheListing) {
+  GitRepo repo;
+  repo.commit("base", "f.txt", "base\n");
+  TempDir linked;
+  repo.git({"worktree", "add", "-q", "-b", "away", (linked / "away").string()});
+  repo.git({"worktree", "lock", (linked / "away").string()});
+  fs::remove(linked / "away/.git");
+  auto listed = ops::list_worktrees_with_changes(context_for(repo));
+  ASSERT_OK(listed);
+  EXPECT_EQ(at(*listed, linked / "away").dirty_files, 0u);
+  EXPECT_TRUE(at(*listed, linked / "away").locked);
+
+  repo.git({"worktree", "add", "-q", "-b", "broken", (linked / "broken").string()});
+  vnt::testing::write_file(repo.root() / ".git/worktrees/broken/index", "not an index");
+  auto failed = ops::list_worktrees_with_changes(context_for(repo));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_NE(failed.error().what_happened.find("index"), std::string::npos)
+      << failed.error().what_happened;
+}
+
 TEST(WorktreeListing, SeparateGitDirectoryIsListedByItsWorkingFolder) {
   TempDir dir;
   auto init = vnt::testing::run_process(
