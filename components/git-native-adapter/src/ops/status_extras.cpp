@@ -184,8 +184,10 @@ Completion start_completion(const GitContext& ctx, const Layout& layout,
   c.sparse = side_by_side([&] { return read_sparse_checkout(ctx, layout.paths.git_dir); });
   // The worktree whose status is captured is counted from the capture.
   const RepositoryLayout* known = layout.paths.top_level ? &layout.paths : nullptr;
-  c.worktrees = side_by_side(
-      [&ctx, known, &captured] { return detail::list_worktrees_counting(ctx, {known, captured}); });
+  // A worktree whose changes Git cannot count fails the answer rather than show it clean.
+  c.worktrees = side_by_side([&ctx, known, &captured] {
+    return detail::list_worktrees_counting(ctx, {known, captured}, detail::FailedCount::Error);
+  });
   return c;
 }
 

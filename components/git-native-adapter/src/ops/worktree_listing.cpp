@@ -76,7 +76,8 @@ uint32_t changed_path_count(const RepositoryStatus& status) {
 }
 
 Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
-                                                          const KnownWorktree& known) {
+                                                          const KnownWorktree& known,
+                                                          FailedCount on_failed_count) {
   VNT_TRY(GitOutput out, run_git(ctx, {"worktree", "list", "--porcelain", "-z"}, RunOptions{}));
   std::vector<WorktreeInfo> worktrees = parse_worktree_list(out.stdout_bytes);
   ops::correct_main_path(ctx, known.layout, worktrees);
@@ -94,7 +95,12 @@ Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
     }
     // A bare main repository, or a locked worktree on a drive that is not mounted.
     if (!status_support::holds_checkout(folder)) continue;
-    VNT_TRY(worktree.dirty_files, ops::count_changed_paths(ctx, folder));
+    auto counted = ops::count_changed_paths(ctx, folder);
+    if (counted) {
+      worktree.dirty_files = *counted;
+    } else if (on_failed_count == FailedCount::Error) {
+      return std::move(counted).error();
+    }
   }
   return worktrees;
 }
@@ -103,8 +109,10 @@ Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
 
 namespace vnt::git::ops {
 
+// Its callers look worktrees up by folder, lock and prune state, and read no count; one that
+// read a failed listing as "not registered" would lose the very error a count gives.
 Result<std::vector<WorktreeInfo>> list_worktrees_with_changes(const GitContext& ctx) {
-  return detail::list_worktrees_counting(ctx, {});
+  return detail::list_worktrees_counting(ctx, {}, detail::FailedCount::LeaveZero);
 }
 
 }  // namespace vnt::git::ops
