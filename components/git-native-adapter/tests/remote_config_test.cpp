@@ -236,13 +236,14 @@ TEST_F(RemoteConfigTest, WithoutANameTheRemoteGitWouldUseIsChecked) {
   EXPECT_EQ(bad_name.error().what_happened, "that remote name is not usable");
 }
 
-// Without a name, a lookup Git could not answer must not read as "no remote configured":
-// falling back to "origin" would check a remote other than the one a fetch contacts.
-TEST_F(RemoteConfigTest, AFailedLookupOfTheRemoteGitWouldUseIsAnError) {
+// A lookup Git could not answer must not read as "no remote configured" or "no URL": falling
+// back to "origin" would check a remote other than the one a fetch contacts.
+TEST_F(RemoteConfigTest, AFailedLookupOfTheRemoteOrItsUrlsIsAnError) {
   const std::vector<std::string> lookups[] = {
       {"symbolic-ref", "--quiet", "--short", "HEAD"},
       {"config", "--get", "branch.main.remote"},
       {"remote", "get-url", "--", "origin"},
+      {"remote", "get-url", "--push", "--", "origin"},
   };
   for (const auto& lookup : lookups) {
     const std::string name = lookup.front();

@@ -106,7 +106,8 @@ Result<GitOutput> run_answering(const GitContext& ctx, const std::vector<std::st
 // 2). A failed run is an error: guessing "origin" there could pass over the remote that Git
 // would really contact.
 Result<std::optional<std::string>> default_remote(const GitContext& ctx) {
-  VNT_TRY(GitOutput branch, run_answering(ctx, {"symbolic-ref", "--quiet", "--short", "HEAD"}, 1));
+  VNT_TRY(GitOutput branch,
+          run_answering(ctx, {"symbolic-ref", "--quiet", "--short", "HEAD"}, 1));
   const std::string name = branch.exit_code == 0 ? trimmed_stdout(branch) : std::string();
   if (!name.empty()) {
     VNT_TRY(std::optional<std::string> configured,
@@ -124,7 +125,7 @@ Result<void> check_remote_urls(const GitContext& ctx, const std::string& remote)
       {"remote", "get-url", "--push", "--", remote},
   };
   for (const auto& args : lookups) {
-    VNT_TRY(GitOutput out, run_git(ctx, args, tolerant_run()));
+    VNT_TRY(GitOutput out, run_answering(ctx, args, 2));
     if (out.exit_code != 0) continue;
     const std::string urls = lossy_utf8_string(out.stdout_bytes);
     for (std::string_view line : text::split_lines(urls)) {
