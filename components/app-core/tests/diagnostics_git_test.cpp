@@ -203,7 +203,9 @@ TEST_F(AppCoreTest, AuthDiagnosticsNeedGitAndAnAcceptedConfigurationRead) {
                                         "^credential\\..*\\.helper$|^credential\\.helper$|"
                                         "^credential\\.usehttppath$|^core\\.sshcommand$|"
                                         "^ssh\\.variant$"));
-    if (report) EXPECT_TRUE(report->https.helpers.empty());
+    if (report) {
+      EXPECT_TRUE(report->https.helpers.empty());
+    }
   }
 }
 
@@ -264,6 +266,41 @@ TEST(EnvironmentReportOf, RecommendsTheSelectedRuntimeAndListsGlobalHelpersByLab
   EXPECT_EQ(report.git_runtime_problem->kind, "sidecar-missing");
   EXPECT_EQ(report.git_runtime_problem->remedy, git_runtime_remedy(problem));
   EXPECT_THAT(report.to_ipc_json(), Not(HasSubstr("s3cret")));
+}
+
+// Git finding no helper is an empty list; Git failing to read the configuration leaves the
+// helpers unknown, which the report says instead of showing none.
+TEST(EnvironmentReportOf, AGlobalConfigurationGitCannotReadIsReportedNotEmpty) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> global;
+    const char* error_holds;  // nullptr: read without error
+  };
+  const Case cases[] = {
+      {"no global file", std::nullopt, nullptr},
+      {"no helper in it", "[user]\n\tname = A\n", nullptr},
+      {"unreadable file", "[credential\n\thelper = store\n", "bad config line 1"},
+  };
+  EnvironmentProbes probes;
+  probes.system_git_locations = {};
+  const SelectedGitRuntime selected{"git", "2.39.5", GitRuntimeSource::System, false};
+  for (const Case& c : cases) {
+    TempHome home;
+    if (c.global) home.global_config(*c.global);
+    const EnvironmentReport report = environment_report(selected, std::nullopt, probes);
+    EXPECT_TRUE(report.credential_helpers.empty()) << c.name;
+    if (!c.error_holds) {
+      EXPECT_EQ(report.credential_helpers_error, std::nullopt) << c.name;
+      EXPECT_THAT(report.to_ipc_json(), Not(HasSubstr("credentialHelpersError"))) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(report.credential_helpers_error) << c.name;
+    EXPECT_THAT(*report.credential_helpers_error, HasSubstr(c.error_holds)) << c.name;
+    EXPECT_THAT(*report.credential_helpers_error,
+                HasSubstr("`git config --global --get-all credential.helper`"))
+        << c.name;
+    EXPECT_THAT(report.to_ipc_json(), HasSubstr("\"credentialHelpersError\":\"")) << c.name;
+  }
 }
 
 TEST(EnvironmentReportOf, ReadsTheAgentSocketAndSigningToolsFromTheEnvironment) {

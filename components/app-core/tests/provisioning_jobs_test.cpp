@@ -254,7 +254,9 @@ TEST_F(ProvisioningTest, CreateFailuresLeaveNoFolder) {
     request.initial_branch = c.branch;
     const auto created = core_->create_repository(request);
     ASSERT_FALSE(created) << c.name;
-    if (!c.expected.empty()) EXPECT_EQ(outcome(created), c.expected);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(outcome(created), c.expected);
+    }
     EXPECT_FALSE(fs::exists(parent_ / c.name)) << c.name;
   }
   EXPECT_EQ(rows("SELECT COUNT(*) FROM repositories"), std::vector<std::string>{"0"});

@@ -46,4 +46,10 @@ bool is_marker_file(const std::filesystem::path& path) {
   return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
 }
 
+bool holds_checkout(const std::filesystem::path& folder) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(folder / ".git", ec).type() !=
+         std::filesystem::file_type::not_found;
+}
+
 }  // namespace vnt::git::status_support

@@ -59,4 +59,9 @@ RepositoryStatus parse_porcelain_v2_status_with_index(std::string_view output,
 // cannot be examined counts as absent.
 bool is_marker_file(const std::filesystem::path& path);
 
+// Whether `folder` holds a checkout Git can be asked about: false when the folder or its
+// ".git" entry does not exist (a missing or bare worktree, a submodule that is not checked
+// out), true otherwise, also where the entry cannot be examined, so that Git says why.
+bool holds_checkout(const std::filesystem::path& folder);
+
 }  // namespace vnt::git::status_support

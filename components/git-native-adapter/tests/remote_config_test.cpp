@@ -236,6 +236,31 @@ TEST_F(RemoteConfigTest, WithoutANameTheRemoteGitWouldUseIsChecked) {
   EXPECT_EQ(bad_name.error().what_happened, "that remote name is not usable");
 }
 
+// A lookup Git could not answer must not read as "no remote configured" or "no URL": falling
+// back to "origin" would check a remote other than the one a fetch contacts.
+TEST_F(RemoteConfigTest, AFailedLookupOfTheRemoteOrItsUrlsIsAnError) {
+  const std::vector<std::string> lookups[] = {
+      {"symbolic-ref", "--quiet", "--short", "HEAD"},
+      {"config", "--get", "branch.main.remote"},
+      {"remote", "get-url", "--", "origin"},
+      {"remote", "get-url", "--push", "--", "origin"},
+  };
+  for (const auto& lookup : lookups) {
+    const std::string name = lookup.front();
+    vnt::testing::ScriptedAnswer broken;
+    broken.args = lookup;
+    broken.stderr_text = "fatal: bad config line 3 in file .git/config\n";
+    broken.exit_code = 128;
+    vnt::testing::ScriptedGit git({broken});
+    GitRepo repo = local_clone();
+    auto checked = ops::read_remote_config({git.program(), repo.root(), false}, std::nullopt);
+    ASSERT_FALSE(checked) << name;
+    EXPECT_EQ(checked.error().code, "VNT-GIT-RUNTIME-0003") << name;
+    EXPECT_THAT(checked.error().what_happened, HasSubstr("bad config line 3")) << name;
+    EXPECT_THAT(git.calls(), ::testing::Contains(lookup)) << name;
+  }
+}
+
 TEST_F(RemoteConfigTest, TestRemoteReadsTheDefaultBranch) {
   GitRepo repo = local_clone();
   auto check = ops::test_remote(context_of(repo), " origin ");

@@ -218,5 +218,23 @@ TEST(RemoteValidation, SymrefDefaultBranch) {
   for (const auto& c : cases) EXPECT_EQ(parse_symref_default_branch(c.output), c.expected) << c.name;
 }
 
+TEST(RemoteValidation, LsRemoteFirstWord) {
+  const std::string id(40, 'a');
+  struct LsRemoteCase {
+    const char* name;
+    std::string output;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"one ref", id + "\trefs/heads/main\n", id},
+      {"first of several", id + "\trefs/heads/main\r\n" + std::string(40, 'b') + "\tHEAD\n", id},
+      {"leading blank lines", "\n \r\n" + id + " refs/heads/main", id},
+      {"ends at a carriage return", id + "\r\n", id},
+      {"ill-formed bytes replaced", "\xff\tx\n", "\xef\xbf\xbd"},
+      {"no ref listed", "", std::nullopt},
+      {"only white space", " \t\r\n\f\v", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_ls_remote_first_word(c.output), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace vnt::git

@@ -300,6 +300,16 @@ TEST(StatusCapture, UpstreamOfALocalBranchIsUnderRefsHeads) {
   ASSERT_OK(remote);
   ASSERT_TRUE(remote->upstream);
   EXPECT_EQ(remote->upstream->ref, "refs/remotes/origin/main");
+
+  // A branch remote Git could not read leaves the upstream unknown, not remote.
+  repo.git({"switch", "-q", "feature"});
+  FakeGit git("'config --get branch.feature.remote'",
+              "echo 'fatal: bad config line 9' >&2; exit 128");
+  auto unread = ops::capture_status(git.context(repo.root()));
+  ASSERT_FALSE(unread);
+  EXPECT_EQ(unread.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_NE(unread.error().what_happened.find("bad config line 9"), std::string::npos)
+      << unread.error().what_happened;
 }
 
 TEST(StatusCapture, LineCountsStopAboveAThousandEntries) {

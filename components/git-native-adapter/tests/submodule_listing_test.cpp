@@ -187,5 +187,35 @@ TEST(SubmoduleListing, AFailedGitlinkReadingIsAnError) {
   EXPECT_THAT(list.error().what_happened, ::testing::HasSubstr("ls-files"));
 }
 
+// An initialized submodule whose own status Git cannot give has unknown changes: the
+// listing fails rather than show it clean. One never initialized runs no status at all.
+TEST(SubmoduleListing, AnInitializedSubmoduleGitCannotReadFailsTheListing) {
+  GitRepo inner;
+  inner.commit("inner", "i.txt", "i\n");
+  GitRepo super;
+  super.commit("base", "s.txt", "s\n");
+  super.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q",
+             inner.root().string(), "sub"});
+  super.commit_staged("add sub");
+  testing::ScriptedAnswer failing;
+  failing.args = {"status", "--porcelain=v2", "--branch", "--untracked-files=all", "-z"};
+  failing.stderr_text = "fatal: index file corrupt\n";
+  failing.exit_code = 128;
+  testing::ScriptedGit git({failing});
+
+  auto list = ops::list_submodules({git.program(), super.root(), false});
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_THAT(list.error().what_happened, ::testing::HasSubstr("index file corrupt"));
+
+  super.git({"submodule", "deinit", "-q", "--", "sub"});
+  git.clear_calls();
+  auto uninitialized = ops::list_submodules({git.program(), super.root(), false});
+  ASSERT_OK(uninitialized);
+  ASSERT_EQ(uninitialized->size(), 1u);
+  EXPECT_FALSE(uninitialized->front().initialized);
+  EXPECT_THAT(git.calls(), ::testing::Not(::testing::Contains(failing.args)));
+}
+
 }  // namespace
 }  // namespace vnt::git

@@ -60,8 +60,12 @@ TEST(WorktreeSpecialFiles, TrackedFifoDoesNotFailTheStatusCapture) {
   ASSERT_OK(status);
   ASSERT_EQ(status->unstaged.size(), 2u);
   for (const StatusEntry& e : status->unstaged) {
-    if (e.path == "b.txt") EXPECT_EQ(e.additions, 1u);
-    if (e.path == "a.txt") EXPECT_EQ(e.additions, 0u);
+    if (e.path == "b.txt") {
+      EXPECT_EQ(e.additions, 1u);
+    }
+    if (e.path == "a.txt") {
+      EXPECT_EQ(e.additions, 0u);
+    }
   }
 }
 

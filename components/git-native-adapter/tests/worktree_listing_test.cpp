@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "status_test_support.h"
+#include "vantorel/git-native-adapter/status.h"
 #include "vantorel/git-native-adapter/worktrees.h"
 #include "vantorel/testing/testing.h"
 
@@ -68,6 +69,33 @@ TEST(WorktreeListing, MainAndLinkedWorktreesWithChangeCounts) {
     EXPECT_EQ(run.find((linked / "gone").string()), std::string::npos) << run;
   }
   EXPECT_EQ(git.runs("status").size(), 3u);
+}
+
+// The repository status does not show clean a worktree whose changes Git cannot count; one
+// that is not checked out where it is registered has nothing to count. The bare listing,
+// whose callers read no count, still lists it.
+TEST(WorktreeListing, AWorktreeGitCannotCountFailsTheRepositoryStatus) {
+  GitRepo repo;
+  repo.commit("base", "f.txt", "base\n");
+  TempDir linked;
+  repo.git({"worktree", "add", "-q", "-b", "away", (linked / "away").string()});
+  repo.git({"worktree", "lock", (linked / "away").string()});
+  fs::remove(linked / "away/.git");
+  auto status = ops::repository_status(context_for(repo));
+  ASSERT_OK(status);
+  EXPECT_EQ(at(status->worktrees, linked / "away").dirty_files, 0u);
+  EXPECT_TRUE(at(status->worktrees, linked / "away").locked);
+
+  repo.git({"worktree", "add", "-q", "-b", "broken", (linked / "broken").string()});
+  vnt::testing::write_file(repo.root() / ".git/worktrees/broken/index", "not an index");
+  auto failed = ops::repository_status(context_for(repo));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_NE(failed.error().what_happened.find("index"), std::string::npos)
+      << failed.error().what_happened;
+  auto listed = ops::list_worktrees_with_changes(context_for(repo));
+  ASSERT_OK(listed);
+  EXPECT_EQ(listed->size(), 3u);
 }
 
 TEST(WorktreeListing, SeparateGitDirectoryIsListedByItsWorkingFolder) {

@@ -121,9 +121,10 @@ TEST(RunCommandStep, RejectedPushNeedlesApplyToThePushLabelOnly) {
     ASSERT_OK(ran);
     ASSERT_FALSE(ran->outcome);
     EXPECT_EQ(ran->outcome.error().code, c.code);
-    if (c.code == "VNT-GIT-RUNTIME-0003")
+    if (c.code == "VNT-GIT-RUNTIME-0003") {
       EXPECT_THAT(ran->outcome.error().fmt_display() + ran->outcome.error().what_happened,
                   ::testing::HasSubstr("git " + c.label + " origin main"));
+    }
   }
 }
 

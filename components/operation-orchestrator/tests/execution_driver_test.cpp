@@ -141,8 +141,9 @@ TEST_F(ExecuteOperation, TheConfirmationMustBeFresh) {
     const OperationRecord failed = stored(id);
     EXPECT_EQ(failed.status, OperationStatus::Failed);
     EXPECT_EQ(failed.redacted_error, got.error().fmt_display());
-    if (std::string_view(c.confirmed_at) == "yesterday")
+    if (std::string_view(c.confirmed_at) == "yesterday") {
       EXPECT_EQ(got.error().what_happened, "confirmedAt is not an ISO timestamp");
+    }
   }
 }
 
@@ -426,7 +427,9 @@ TEST_F(ExecuteOperation, CancellationAfterTheClaimEndsBeforeGit) {
   // arrives in between, while the operation is "ready".
   int reads = 0;
   orchestrator_->set_clock([&] {
-    if (++reads == 2) EXPECT_CALL_OK(orchestrator_->cancel_operation(id));
+    if (++reads == 2) {
+      EXPECT_CALL_OK(orchestrator_->cancel_operation(id));
+    }
     return std::string(testing::kNow);
   });
   auto got = execute(id);

@@ -85,7 +85,9 @@ TEST_F(StepLoop, ACancellationIsSeenBetweenStepsOnly) {
   const std::string id = plan.operation.id;
   // Asked for while step 2 is about to run: step 2 still runs to its end.
   sink_->on_progress = [&](const OperationProgress& e) {
-    if (e.step && e.step->sequence == 2) EXPECT_CALL_OK(orchestrator_->cancel_operation(id));
+    if (e.step && e.step->sequence == 2) {
+      EXPECT_CALL_OK(orchestrator_->cancel_operation(id));
+    }
   };
   auto got = run(std::move(plan));
   ASSERT_OK(got);
@@ -150,8 +152,9 @@ TEST_F(StepLoop, AFailedStepPausesForConflictsOrEndsFailed) {
     EXPECT_EQ(journaled.status, c.expected);
     EXPECT_THAT(step_rows(journaled), ElementsAre("1 run failed"));
     EXPECT_EQ(journaled.command_records.size(), 1u);
-    if (c.expected == OperationStatus::Failed)
+    if (c.expected == OperationStatus::Failed) {
       EXPECT_THAT(journaled.redacted_error, ::testing::Optional(StartsWith("VNT-GIT-RUNTIME-0003: ")));
+    }
   }
 }
 
@@ -280,11 +283,12 @@ TEST_F(StepLoop, AFailedCommitIsJudgedFromTheRef) {
     EXPECT_THAT(got->validation_results, ::testing::Contains(c.note));
     EXPECT_THAT(step_rows(stored(id)),
                 ElementsAre("1 commit-object completed", "2 commit-ref-update failed"));
-    if (c.expected == OperationStatus::RequiresIntervention)
+    if (c.expected == OperationStatus::RequiresIntervention) {
       EXPECT_THAT(got->redacted_error,
                   ::testing::Optional(::testing::EndsWith(
                       " Git was dispatched, but the commit outcome is uncertain. Do not retry; "
                       "inspect the linked operation and repository first.")));
+    }
   }
 }
 
@@ -305,8 +309,9 @@ TEST_F(StepLoop, ACommitWhoseRefMovedBeforeTheCancellationRunsToItsEnd) {
   stage("b.txt", "b\n");
   const std::string id = plan(OperationType::Commit, {{"message", "m"}, {"newBranchName", "topic"}});
   sink_->on_progress = [&](const OperationProgress& e) {
-    if (e.step && e.step->label == "commit-ref-update")
+    if (e.step && e.step->label == "commit-ref-update") {
       EXPECT_CALL_OK(orchestrator_->cancel_operation(id));
+    }
   };
   auto done = execute(id);
   ASSERT_OK(done);

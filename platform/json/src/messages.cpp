@@ -143,6 +143,7 @@ void append_quoted(std::string& out, std::string_view text) {
   std::size_t run = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!needs_escape(c)) continue;
     const char* escape = nullptr;
     switch (c) {
       case '"': escape = "\\\""; break;
@@ -152,8 +153,7 @@ void append_quoted(std::string& out, std::string_view text) {
       case '\n': escape = "\\n"; break;
       case '\r': escape = "\\r"; break;
       case '\t': escape = "\\t"; break;
-      default:
-        if (c >= 0x20) continue;
+      default: break;
     }
     out.append(text.substr(run, i - run));
     run = i + 1;

@@ -16,6 +16,12 @@ std::string format_float(double value);
 // Appends one scalar value as UTF-8.
 void append_utf8(std::string& out, char32_t cp);
 
+// The bytes that a JSON string cannot hold as they are: the quote, the backslash and the
+// control characters.
+constexpr bool needs_escape(unsigned char byte) {
+  return byte < 0x20 || byte == '"' || byte == '\\';
+}
+
 // Appends `text` as a JSON string (with its quotes), escaped as every writer escapes.
 void append_quoted(std::string& out, std::string_view text);
 

@@ -221,8 +221,7 @@ class TextReader final : public Reader {
   // Moves to the next quotation mark, reverse solidus or control character.
   void skip_to_escape() {
     while (i_ < s_.size()) {
-      unsigned char c = static_cast<unsigned char>(s_[i_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
+      if (detail::needs_escape(static_cast<unsigned char>(s_[i_]))) break;
       ++i_;
     }
   }

@@ -34,7 +34,7 @@ namespace {
 bool needs_no_escaping(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return false;
+    if (byte >= 0x80 || detail::needs_escape(byte)) return false;
   }
   return true;
 }

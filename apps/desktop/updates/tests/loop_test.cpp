@@ -24,8 +24,12 @@ class ScriptedTransport final : public http::HttpTransport {
     script.pop_front();
     if (!next) return std::string("Connection refused");
     http::ResponseHead head{200, {}};
-    if (handler.on_head) EXPECT_TRUE(handler.on_head(head));
-    if (handler.on_chunk) EXPECT_TRUE(handler.on_chunk(*next));
+    if (handler.on_head) {
+      EXPECT_TRUE(handler.on_head(head));
+    }
+    if (handler.on_chunk) {
+      EXPECT_TRUE(handler.on_chunk(*next));
+    }
     return head;
   }
 };

@@ -169,8 +169,11 @@ TEST_F(UpdaterTest, InstallDownloadsVerifiesAndHandsOver) {
     EXPECT_GE(progress, 1u);
     EXPECT_EQ(last, package.size());
   }
-  for (const auto& [path, accept] : host_.requests())
-    if (path == "/pkg/Vantorel.AppImage") EXPECT_EQ(accept, "application/octet-stream");
+  for (const auto& [path, accept] : host_.requests()) {
+    if (path == "/pkg/Vantorel.AppImage") {
+      EXPECT_EQ(accept, "application/octet-stream");
+    }
+  }
 }
 
 TEST_F(UpdaterTest, FailedInstallsKeepTheUpdateAndLeaveNothingBehind) {

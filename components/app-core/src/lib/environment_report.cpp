@@ -9,6 +9,7 @@
 #include "vantorel/app-core/diagnostics.h"
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/probe.h"
 
@@ -83,19 +84,23 @@ bool names_existing_path(const std::optional<std::string>& path) {
 }
 
 // Runs the selected Git with `args` where no repository's configuration applies.
-std::optional<git::GitOutput> run_outside_repositories(const fs::path& git,
-                                                       const std::vector<std::string>& args) {
-  auto output = git::run_git_unchecked(git::GitContext{git, temporary_folder(), false}, args);
-  if (!output) return std::nullopt;
-  return std::move(output).value();
+Result<git::GitOutput> run_outside_repositories(const fs::path& git,
+                                                const std::vector<std::string>& args) {
+  return git::run_git_unchecked(git::GitContext{git, temporary_folder(), false}, args);
 }
 
-std::vector<std::string> global_credential_helpers(const fs::path& git) {
-  auto output =
-      run_outside_repositories(git, {"config", "--global", "--get-all", "credential.helper"});
-  if (!output) return {};
+// The global helpers by label; none where Git finds no helper (exit 1). A run that failed
+// otherwise is an error: the helpers are then unknown, not absent.
+Result<std::vector<std::string>> global_credential_helpers(const fs::path& git) {
+  const std::vector<std::string> args = {"config", "--global", "--get-all", "credential.helper"};
+  VNT_TRY(git::GitOutput output, run_outside_repositories(git, args));
+  if (output.exit_code == 1) return std::vector<std::string>();
+  if (output.exit_code != 0) {
+    return git_command_failed_error(git::command_display_text(args), output.exit_code,
+                                    git::stderr_tail(output.stderr_text));
+  }
   std::vector<std::string> helpers;
-  const std::string decoded = text::lossy_utf8(output->stdout_bytes);
+  const std::string decoded = text::lossy_utf8(output.stdout_bytes);
   for (std::string_view line : text::split_lines(decoded)) {
     const std::string_view helper = text::trim_unicode_whitespace(line);
     if (!helper.empty()) helpers.push_back(credential_helper_label(helper));
@@ -135,7 +140,14 @@ EnvironmentReport environment_report(const std::optional<SelectedGitRuntime>& ru
   mark_recommended(report.git_runtimes, runtime);
 
   report.ssh_agent_running = names_existing_path(env_text("SSH_AUTH_SOCK"));
-  if (runtime) report.credential_helpers = global_credential_helpers(runtime->path);
+  if (runtime) {
+    auto helpers = global_credential_helpers(runtime->path);
+    if (helpers) {
+      report.credential_helpers = std::move(*helpers);
+    } else {
+      report.credential_helpers_error = std::move(helpers.error().what_happened);
+    }
+  }
   report.editors = probes.editors;
   report.lfs_available = runtime && lfs_answers(runtime->path);
   if (find_on_path("gpg")) report.signing_tools.emplace_back("gpg");

@@ -63,11 +63,8 @@ Result<void> correct_local_upstream(const GitContext& ctx, RepositoryStatus& sta
   constexpr std::string_view kHeads = "refs/heads/";
   if (!branch || !status.upstream || !branch->ref.starts_with(kHeads)) return Ok{};
   const std::string name = branch->ref.substr(kHeads.size());
-  RunOptions options;
-  options.allow_nonzero_exit = true;
-  VNT_TRY(GitOutput out, run_git(ctx, {"config", "--get", "branch." + name + ".remote"}, options));
-  if (out.exit_code != 0) return Ok{};
-  if (text::trim_unicode_whitespace(text::lossy_utf8(out.stdout_bytes)) != ".") return Ok{};
+  VNT_TRY(auto remote, read_config_value(ctx, "branch." + name + ".remote"));
+  if (remote != ".") return Ok{};
   std::string_view rest = status.upstream->ref;
   constexpr std::string_view kRemotes = "refs/remotes/";
   if (rest.starts_with(kRemotes)) rest.remove_prefix(kRemotes.size());

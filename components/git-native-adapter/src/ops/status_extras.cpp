@@ -40,21 +40,6 @@ bool config_true(std::string_view value) {
   return ec == std::errc() && end == lower.data() + lower.size() && number != 0;
 }
 
-// The value of a configuration key, nothing where Git says it is not set (exit 1); any other
-// failure is an error, never "not set".
-Result<std::optional<std::string>> config_value(const GitContext& ctx, const std::string& key) {
-  RunOptions options;
-  options.allow_nonzero_exit = true;
-  const std::vector<std::string> args = {"config", "--get", key};
-  VNT_TRY(GitOutput out, run_git(ctx, args, options));
-  if (out.exit_code == 1) return std::optional<std::string>();
-  if (out.exit_code != 0) {
-    return git_command_failed_error(command_display_text(args), out.exit_code,
-                                    stderr_tail(out.stderr_text));
-  }
-  return std::optional<std::string>(trimmed_text(out));
-}
-
 Result<bool> read_is_shallow(const GitContext& ctx) {
   VNT_TRY(GitOutput out, run_git(ctx, {"rev-parse", "--is-shallow-repository"}, RunOptions{}));
   return trimmed_text(out) == "true";
@@ -148,16 +133,16 @@ auto side_by_side(Fn&& fn) {
 }
 
 Result<bool> read_is_partial_clone(const GitContext& ctx) {
-  VNT_TRY(auto extension, config_value(ctx, "extensions.partialClone"));
+  VNT_TRY(auto extension, read_config_value(ctx, "extensions.partialClone"));
   if (extension) return true;
-  VNT_TRY(auto promisor, config_value(ctx, "remote.origin.promisor"));
+  VNT_TRY(auto promisor, read_config_value(ctx, "remote.origin.promisor"));
   return promisor && config_true(*promisor);
 }
 
 // core.sparseCheckout decides whenever it is set: `git sparse-checkout disable` turns it off
 // but leaves the patterns file behind.
 Result<bool> read_sparse_checkout(const GitContext& ctx, const fs::path& git_dir) {
-  VNT_TRY(auto setting, config_value(ctx, "core.sparseCheckout"));
+  VNT_TRY(auto setting, read_config_value(ctx, "core.sparseCheckout"));
   if (setting) return config_true(*setting);
   return is_marker_file(git_dir / "info" / "sparse-checkout");
 }
@@ -199,8 +184,10 @@ Completion start_completion(const GitContext& ctx, const Layout& layout,
   c.sparse = side_by_side([&] { return read_sparse_checkout(ctx, layout.paths.git_dir); });
   // The worktree whose status is captured is counted from the capture.
   const RepositoryLayout* known = layout.paths.top_level ? &layout.paths : nullptr;
-  c.worktrees = side_by_side(
-      [&ctx, known, &captured] { return detail::list_worktrees_counting(ctx, {known, captured}); });
+  // A worktree whose changes Git cannot count fails the answer rather than show it clean.
+  c.worktrees = side_by_side([&ctx, known, &captured] {
+    return detail::list_worktrees_counting(ctx, {known, captured}, detail::FailedCount::Error);
+  });
   return c;
 }
 

@@ -94,11 +94,12 @@ struct InnerState {
   std::optional<std::string> branch;
 };
 
-InnerState read_inner_state(const GitContext& ctx, const std::string& path) {
+// The changes and branch of an initialized submodule. A status Git could not give is an
+// error: its changes are unknown, and none would show it clean.
+Result<InnerState> read_inner_state(const GitContext& ctx, const std::string& path) {
   GitContext inner{ctx.git_executable, ctx.working_dir / path, false};
-  auto out = status_porcelain_v2(inner, true);
-  if (!out) return {};
-  RepositoryStatus status = parse_porcelain_v2_status(out->stdout_bytes);
+  VNT_TRY(GitOutput out, status_porcelain_v2(inner, true));
+  RepositoryStatus status = parse_porcelain_v2_status(out.stdout_bytes);
   InnerState state;
   state.has_changes = !status.staged.empty() || !status.unstaged.empty() ||
                       !status.untracked.empty() || !status.conflicted.empty();
@@ -146,7 +147,10 @@ Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx) {
     auto gitlink = recorded.find(line.path);
     info.recorded_oid = gitlink != recorded.end() ? gitlink->second : line.oid;
     InnerState inner;
-    if (info.initialized) inner = read_inner_state(ctx, line.path);
+    // A conflicted submodule may have no checkout at all, and then no changes of its own.
+    if (info.initialized && status_support::holds_checkout(ctx.working_dir / line.path)) {
+      VNT_TRY(inner, read_inner_state(ctx, line.path));
+    }
     info.dirty = inner.has_changes || line.status == '+';
     info.branch = std::move(inner.branch);
     if (auto url = url_by_path.find(line.path); url != url_by_path.end()) info.url = url->second;

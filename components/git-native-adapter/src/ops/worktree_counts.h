@@ -23,8 +23,12 @@ struct KnownWorktree {
   std::function<const RepositoryStatus*()> status;
 };
 
+// What a count Git could not make does to the listing.
+enum class FailedCount { Error, LeaveZero };
+
 // list_worktrees_with_changes, taking what `known` holds instead of asking Git again.
 Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
-                                                          const KnownWorktree& known);
+                                                          const KnownWorktree& known,
+                                                          FailedCount on_failed_count);
 
 }  // namespace vnt::git::detail

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ops/worktree_counts.h"
+#include "status_support.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
@@ -41,12 +42,12 @@ void correct_main_path(const GitContext& ctx, const RepositoryLayout* known,
   worktrees.front().id = worktrees.front().path;
 }
 
-// Distinct paths with any change; nothing when the worktree cannot be read.
-std::optional<uint32_t> count_changed_paths(const GitContext& ctx, const fs::path& folder) {
+// Distinct paths with any change. A status Git could not give is an error: the worktree's
+// changes are unknown, and 0 would show it clean.
+Result<uint32_t> count_changed_paths(const GitContext& ctx, const fs::path& folder) {
   GitContext inner{ctx.git_executable, folder, false};
-  auto out = status_porcelain_v2(inner, false);
-  if (!out) return std::nullopt;
-  return detail::changed_path_count(parse_porcelain_v2_status(out->stdout_bytes));
+  VNT_TRY(GitOutput out, status_porcelain_v2(inner, false));
+  return detail::changed_path_count(parse_porcelain_v2_status(out.stdout_bytes));
 }
 
 bool is_known_worktree(const detail::KnownWorktree& known, const fs::path& folder) {
@@ -75,7 +76,8 @@ uint32_t changed_path_count(const RepositoryStatus& status) {
 }
 
 Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
-                                                          const KnownWorktree& known) {
+                                                          const KnownWorktree& known,
+                                                          FailedCount on_failed_count) {
   VNT_TRY(GitOutput out, run_git(ctx, {"worktree", "list", "--porcelain", "-z"}, RunOptions{}));
   std::vector<WorktreeInfo> worktrees = parse_worktree_list(out.stdout_bytes);
   ops::correct_main_path(ctx, known.layout, worktrees);
@@ -85,11 +87,20 @@ Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
     fs::path folder(worktree.path);
     if (!fs::is_directory(folder, ec)) continue;
     if (ops::is_known_worktree(known, folder)) {
+      // Without a capture the whole answer fails with the capture's error and this listing
+      // is dropped, so asking Git again would only make that error wait.
       const RepositoryStatus* captured = known.status();
       worktree.dirty_files = captured ? changed_path_count(*captured) : 0;
       continue;
     }
-    worktree.dirty_files = ops::count_changed_paths(ctx, folder).value_or(0);
+    // A bare main repository, or a locked worktree on a drive that is not mounted.
+    if (!status_support::holds_checkout(folder)) continue;
+    auto counted = ops::count_changed_paths(ctx, folder);
+    if (counted) {
+      worktree.dirty_files = *counted;
+    } else if (on_failed_count == FailedCount::Error) {
+      return std::move(counted).error();
+    }
   }
   return worktrees;
 }
@@ -98,8 +109,10 @@ Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
 
 namespace vnt::git::ops {
 
+// Its callers look worktrees up by folder, lock and prune state, and read no count; one that
+// read a failed listing as "not registered" would lose the very error a count gives.
 Result<std::vector<WorktreeInfo>> list_worktrees_with_changes(const GitContext& ctx) {
-  return detail::list_worktrees_counting(ctx, {});
+  return detail::list_worktrees_counting(ctx, {}, detail::FailedCount::LeaveZero);
 }
 
 }  // namespace vnt::git::ops

@@ -61,11 +61,7 @@ std::optional<std::string> listed_tip(const git::GitContext& ctx, const std::str
   auto listed = git::run_git_unchecked(ctx, {"ls-remote", remote, "refs/heads/" + branch});
   // A run that failed or was cut lists nothing to trust, whatever it printed first.
   if (!listed || listed->exit_code != 0) return std::nullopt;
-  const std::string& out = listed->stdout_bytes;
-  const auto start = out.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return std::nullopt;
-  const auto end = out.find_first_of(" \t\r\n", start);
-  return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return git::parse_ls_remote_first_word(listed->stdout_bytes);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // "ls-remote" once the remote's configuration has been found to start no program of the
 // repository's choosing.
 #include "exec/postcondition_checks.h"
-#include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/remotes.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
@@ -26,14 +25,6 @@ std::optional<git::GitOutput> list_remote(const CheckRun& run, const std::string
   return std::move(*output);
 }
 
-std::optional<std::string> first_token(const git::GitOutput& output) {
-  const std::string listed = git::lossy_utf8_string(output.stdout_bytes);
-  std::string_view rest = text::trim_unicode_whitespace(listed);
-  if (rest.empty()) return std::nullopt;
-  const std::size_t end = rest.find_first_of(" \t\r\n\f\v");
-  return std::string(rest.substr(0, end));
-}
-
 }  // namespace
 
 void check_push(CheckRun& run) {
@@ -52,7 +43,8 @@ void check_push(CheckRun& run) {
     std::optional<std::string> local = read_value(gitops::rev_parse_verify(run.ctx, ref));
     if (!local) local = run.head_commit;
     std::optional<std::string> remote_tip;
-    if (auto listed = list_remote(run, remote, {remote, ref})) remote_tip = first_token(*listed);
+    if (auto listed = list_remote(run, remote, {remote, ref}))
+      remote_tip = git::parse_ls_remote_first_word(listed->stdout_bytes);
     run.add("Remote \"" + remote + "\" branch \"" + *branch + "\" points to the local tip",
             local && remote_tip && *local == *remote_tip);
   }
@@ -71,7 +63,7 @@ void check_remote_branch_delete(CheckRun& run) {
   const std::string branch = run.raw_or_empty("branch");
   auto listed = list_remote(run, remote, {remote, "refs/heads/" + branch});
   run.add("Remote branch \"" + branch + "\" is absent from \"" + remote + "\"",
-          listed && !first_token(*listed));
+          listed && !git::parse_ls_remote_first_word(listed->stdout_bytes));
 }
 
 }  // namespace vnt::orchestrator::exec::checks

@@ -34,12 +34,8 @@ bool is_home_folder(const fs::path& canonical) {
 // Whether the configuration value `key` reads exactly `expected` once trimmed; a missing key
 // (exit code 1) reads as not. A run that failed otherwise is an error, not an answer.
 Result<bool> config_equals(const git::GitContext& ctx, const char* key, std::string_view expected) {
-  VNT_TRY(git::GitOutput out, git::run_git_unchecked(ctx, {"config", "--get", key}));
-  if (out.exit_code == 1) return false;
-  if (out.exit_code != 0)
-    return git_command_failed_error(std::string("git config --get ") + key, out.exit_code,
-                                    git::stderr_tail(out.stderr_text));
-  return text::trim_unicode_whitespace(git::lossy_utf8_string(out.stdout_bytes)) == expected;
+  VNT_TRY(std::optional<std::string> value, git::read_config_value(ctx, key));
+  return value == expected;
 }
 
 // Only Git's own answer says that there is no repository; any other failure (a time-out, a

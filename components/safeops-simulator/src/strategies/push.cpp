@@ -1,20 +1,13 @@
 // Push and force-push: the remote's live tip, a dry run, the lease basis and what the push
 // would cut off or publish. Only reads the remote and the repository.
 #include "runs.h"
-#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/remotes.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {
 namespace {
 
 namespace gitops = orchestrator::gitops;
-
-std::string first_word(std::string_view bytes) {
-  const std::string text = git::lossy_utf8_string(bytes);
-  const std::string_view view = text::trim_ascii_whitespace(text);
-  const std::size_t end = view.find_first_of(" \t\r\n\f\v");
-  return std::string(view.substr(0, end));
-}
 
 // Git's porcelain mark of a rejected ref starts one of the dry run's lines.
 bool dry_run_rejected(std::string_view bytes) {
@@ -65,10 +58,9 @@ Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
   // A remote that cannot be asked is no remote without the branch: its failure is the answer.
   VNT_TRY(const git::GitOutput listed,
           run_rehearsal(repo, {"ls-remote", remote, remote_ref}, checked_run()));
-  std::optional<std::string> remote_tip;
-  std::string word = first_word(listed.stdout_bytes);
+  std::optional<std::string> remote_tip = git::parse_ls_remote_first_word(listed.stdout_bytes);
   // The remote's answer reaches later Git commands only as an object id.
-  if (gitops::is_full_object_id(word)) remote_tip = std::move(word);
+  if (remote_tip && !gitops::is_full_object_id(*remote_tip)) remote_tip.reset();
   VNT_TRY(const auto tracking_tip, gitops::rev_parse_verify(repo, tracking_ref));
   const std::optional<std::string> basis = tracking_tip ? tracking_tip : remote_tip;
   const bool fresh = !tracking_tip || (remote_tip && *remote_tip == *tracking_tip);

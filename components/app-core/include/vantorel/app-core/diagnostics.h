@@ -49,6 +49,10 @@ struct EnvironmentReport {
   // The global helpers by label (credential_helper_label): a helper's command line can carry
   // a token, so it is never shown.
   std::vector<std::string> credential_helpers;
+  // Why the helpers could not be read (Git failed other than by finding none), as the
+  // what-happened text of the failure: the list is then unknown rather than empty. Absent
+  // when it was read.
+  std::optional<std::string> credential_helpers_error;
   std::vector<EditorAvailability> editors;
   bool lfs_available = false;
   std::vector<std::string> signing_tools;  // "gpg" and/or "ssh", in that order
@@ -67,7 +71,9 @@ struct EnvironmentProbes {
 };
 
 // Never fails: a probe that does not answer is left out, a failed Git run gives an empty
-// list or false. Blocks while its Git children run, one after the other (30 s each at most).
+// list or false, except that a failed reading of the global credential helpers is reported in
+// credential_helpers_error. Blocks while its Git children run, one after the other (30 s each
+// at most).
 // Git runs in the system's temporary folder, so no repository's configuration is read.
 EnvironmentReport environment_report(const std::optional<SelectedGitRuntime>& runtime,
                                      const std::optional<GitRuntimeProblem>& problem,

@@ -93,6 +93,7 @@ struct vnt::json::Record<vnt::core::EnvironmentReport> {
       std::tuple{json::required("gitRuntimes", &T::git_runtimes),
                  json::required("sshAgentRunning", &T::ssh_agent_running),
                  json::required("credentialHelpers", &T::credential_helpers),
+                 json::optional("credentialHelpersError", &T::credential_helpers_error),
                  json::required("editors", &T::editors),
                  json::required("lfsAvailable", &T::lfs_available),
                  json::required("signingTools", &T::signing_tools),

@@ -174,6 +174,11 @@ std::string lossy_utf8_string(std::string_view bytes);
 // Trimmed; longer than 600 bytes gives "…" and the last 600 bytes (on a character boundary).
 std::string stderr_tail(std::string_view text);
 
+// The value of the configuration key `key` as `git config --get` reads it in ctx.working_dir,
+// trimmed (lossy UTF-8); nothing where Git says the key is not set (exit 1). Any other exit,
+// and a run that failed (start, time-out, signal, cap), is the error it is, never "not set".
+Result<std::optional<std::string>> read_config_value(const GitContext& ctx, std::string_view key);
+
 // The 27 subcommands for which hooks are always disabled.
 bool is_read_only_git_subcommand(std::string_view subcommand);
 

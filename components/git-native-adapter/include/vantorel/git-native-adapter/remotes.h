@@ -39,12 +39,17 @@ Result<void> check_configured_remote_url(std::string_view url);
 // "refs/heads/…" from the "ref: <target>\tHEAD" line of `ls-remote --symref`, if any.
 std::optional<std::string> parse_symref_default_branch(std::string_view text);
 
+// The first word of `ls-remote` output (read as lossy UTF-8, ended by ASCII white space): the
+// object id of the first ref listed. None when the output holds no word, as when the remote
+// has no such ref.
+std::optional<std::string> parse_ls_remote_first_word(std::string_view output);
+
 namespace ops {
 
 // Refuses network work (VNT-REMOTE-0413) when the repository's own configuration, including
 // files it includes, sets a key that makes Git run a program while contacting a remote, and
 // checks the URLs of `remote` (or, when absent, of the remote Git would choose). Failed Git
-// runs are returned, except while looking for the remote Git would choose.
+// runs are returned, those that look for the remote Git would choose included.
 Result<void> read_remote_config(const GitContext& ctx, std::optional<std::string_view> remote);
 
 }  // namespace ops

@@ -33,9 +33,9 @@ namespace ops {
 // (credentials removed), recorded commits from the status lines or, for submodules at
 // another commit or in conflict, from the index (read 128 paths per Git run), and
 // one status run inside each initialized submodule. A submodule status or index reading
-// that fails (a broken ".gitmodules" included) is an error, and so is a failure to run the
-// ".gitmodules" reading; a Git whose helper lacks the status command is asked through
-// `git submodule status`.
+// that fails (a broken ".gitmodules" included) is an error, and so are a failure to run the
+// ".gitmodules" reading and an initialized submodule whose own status fails; a Git whose
+// helper lacks the status command is asked through `git submodule status`.
 Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx);
 
 }  // namespace ops

@@ -24,8 +24,9 @@ namespace ops {
 
 // The worktrees in Git's order. Where Git names the Git directory as the main worktree, the
 // top-level folder is listed instead. `dirtyFiles` comes from one status run per usable
-// worktree; prunable worktrees and missing folders keep 0. Only a failure of the listing
-// itself is an error.
+// worktree; prunable worktrees, missing folders and folders without their ".git" keep 0, and
+// so does a worktree whose count fails: its callers read no count, and the repository status,
+// which shows them, fails instead. Only a failure of the listing itself is an error.
 Result<std::vector<WorktreeInfo>> list_worktrees_with_changes(const GitContext& ctx);
 
 }  // namespace ops
