@@ -292,6 +292,19 @@ TEST_F(RemoteConfigTest, TestRemoteClassifiesWhatItCannotReach) {
   EXPECT_EQ(daemon_->connection_count(), connections);
 }
 
+TEST_F(RemoteConfigTest, TestRemoteTakesOnlyGitsNoSuchRemoteForAMissingRemote) {
+  vnt::testing::ScriptedAnswer broken;
+  broken.args = {"remote", "get-url", "--", "origin"};
+  broken.stderr_text = "fatal: bad config line 3 in file .git/config\n";
+  broken.exit_code = 128;
+  vnt::testing::ScriptedGit git({broken});
+  GitRepo repo = local_clone();
+  auto checked = ops::test_remote({git.program(), repo.root(), false}, "origin");
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_THAT(checked.error().what_happened, HasSubstr("bad config line 3"));
+}
+
 TEST_F(RemoteConfigTest, TestRemoteClassifiesAFailedRunInsteadOfReturningIt) {
   GitRepo repo = local_clone();
   // The lookup overflows the output cap; its stderr would say something else entirely.

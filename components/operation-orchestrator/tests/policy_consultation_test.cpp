@@ -129,6 +129,15 @@ TEST_F(PolicyConsultationTest, ContextFromTheProbes) {
   repo_.git({"config", "--unset", "user.email"});
   ASSERT_TRUE(consult());
   EXPECT_EQ(hook->seen.author_email, std::nullopt);
+
+  // An email Git could not read is no missing email.
+  const testing::ScriptedGit broken(
+      {testing::answer({"config", "--get", "user.email"}, "", 128)});
+  auto failed = orchestrator_->evaluate_policies(testing::context_for(broken, repo_.root()),
+                                                 OperationType::Commit, {{"message", "x"}},
+                                                 preview_);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, "VNT-GIT-RUNTIME-0003");
 }
 
 TEST_F(PolicyConsultationTest, RealEngineBlocksFromASeededPolicy) {

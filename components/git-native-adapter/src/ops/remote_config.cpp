@@ -89,32 +89,20 @@ Result<void> check_local_config(const GitContext& ctx) {
   return {};
 }
 
-// Git's answer, or the failure of a run whose exit code is neither 0 nor `answer_code`, the
-// code by which Git says "no such thing".
-Result<GitOutput> run_answering(const GitContext& ctx, const std::vector<std::string>& args,
-                                int answer_code) {
-  VNT_TRY(GitOutput out, run_git(ctx, args, tolerant_run()));
-  if (out.exit_code != 0 && out.exit_code != answer_code) {
-    return git_command_failed_error(command_display_text(args), out.exit_code,
-                                    stderr_tail(out.stderr_text));
-  }
-  return out;
-}
-
 // The remote Git would pick for a plain fetch: the current branch's remote, else "origin";
 // nothing when HEAD is detached (symbolic-ref exits 1) and there is no "origin" (get-url exits
 // 2). A failed run is an error: guessing "origin" there could pass over the remote that Git
 // would really contact.
 Result<std::optional<std::string>> default_remote(const GitContext& ctx) {
   VNT_TRY(GitOutput branch,
-          run_answering(ctx, {"symbolic-ref", "--quiet", "--short", "HEAD"}, 1));
+          run_git_answering(ctx, {"symbolic-ref", "--quiet", "--short", "HEAD"}, 1));
   const std::string name = branch.exit_code == 0 ? trimmed_stdout(branch) : std::string();
   if (!name.empty()) {
     VNT_TRY(std::optional<std::string> configured,
             read_config_value(ctx, "branch." + name + ".remote"));
     if (configured && !configured->empty()) return configured;
   }
-  VNT_TRY(GitOutput origin, run_answering(ctx, {"remote", "get-url", "--", "origin"}, 2));
+  VNT_TRY(GitOutput origin, run_git_answering(ctx, {"remote", "get-url", "--", "origin"}, 2));
   if (origin.exit_code == 0) return std::optional<std::string>("origin");
   return std::optional<std::string>();
 }
@@ -125,7 +113,7 @@ Result<void> check_remote_urls(const GitContext& ctx, const std::string& remote)
       {"remote", "get-url", "--push", "--", remote},
   };
   for (const auto& args : lookups) {
-    VNT_TRY(GitOutput out, run_answering(ctx, args, 2));
+    VNT_TRY(GitOutput out, run_git_answering(ctx, args, 2));
     if (out.exit_code != 0) continue;
     const std::string urls = lossy_utf8_string(out.stdout_bytes);
     for (std::string_view line : text::split_lines(urls)) {

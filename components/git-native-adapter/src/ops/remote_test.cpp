@@ -12,14 +12,14 @@ Result<RemoteAccessCheck> test_remote(const GitContext& ctx, std::string_view re
   VNT_TRY_VOID(validate_remote_name(remote));
   const std::string name(text::trim_unicode_whitespace(remote));
 
-  RunOptions local;
-  local.allow_nonzero_exit = true;
-  VNT_TRY(GitOutput url, run_git(ctx, {"remote", "get-url", "--", name}, local));
+  // Exit 2 is Git's "No such remote"; a configuration Git cannot read says nothing of it.
+  VNT_TRY(GitOutput url, run_git_answering(ctx, {"remote", "get-url", "--", name}, 2));
   if (url.exit_code != 0)
     return invalid_request_error("the requested remote is not configured for this repository");
   VNT_TRY_VOID(read_remote_config(ctx, name));
 
-  RunOptions network = local;
+  RunOptions network;
+  network.allow_nonzero_exit = true;
   network.deadline = std::chrono::seconds(20);
   // The name, not the URL: Git resolves it with the configuration just checked.
   auto listed = run_git(ctx, {"ls-remote", "--symref", name, "HEAD"}, network);

@@ -1,7 +1,6 @@
 // Asking the installed policy hook about a plan and showing its answer in the preview.
 #include <type_traits>
 
-#include "vantorel/base/text.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
@@ -9,13 +8,12 @@ namespace vnt::orchestrator {
 namespace {
 
 // The configured "user.email"; none when unset, blank, or when Git gives no clean answer.
-std::optional<std::string> user_email(const git::GitContext& ctx) {
-  auto run = git::run_git_unchecked(ctx, {"config", "--get", "user.email"});
-  if (!run || run->exit_code != 0) return std::nullopt;
-  const std::string text = text::lossy_utf8(run->stdout_bytes);
-  const std::string_view trimmed = text::trim_unicode_whitespace(text);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
+// None where it is not set or blank. A read Git could not make is an error: a hook asked
+// about no author could let a change through that a rule on authors would stop.
+Result<std::optional<std::string>> user_email(const git::GitContext& ctx) {
+  VNT_TRY(std::optional<std::string> email, git::read_config_value(ctx, "user.email"));
+  if (email && email->empty()) email.reset();
+  return email;
 }
 
 void append_texts(OperationPreview& preview, const policy::PolicyEvaluation& outcome) {
@@ -54,7 +52,7 @@ Result<std::optional<PolicyConsultation>> OperationOrchestrator::evaluate_polici
   if (context.branch) {
     VNT_TRY(context.upstream, gitops::branch_upstream(ctx, *context.branch));
   }
-  context.author_email = user_email(ctx);
+  VNT_TRY(context.author_email, user_email(ctx));
   policy::PolicyEvaluation outcome = hook->evaluate(type, parameters, context);
   append_texts(preview, outcome);
   return std::optional<PolicyConsultation>(PolicyConsultation{std::move(outcome), std::move(hook)});

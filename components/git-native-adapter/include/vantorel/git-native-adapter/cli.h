@@ -174,6 +174,11 @@ std::string lossy_utf8_string(std::string_view bytes);
 // Trimmed; longer than 600 bytes gives "…" and the last 600 bytes (on a character boundary).
 std::string stderr_tail(std::string_view text);
 
+// Git's answer of a run where exit `answer_code` is Git's own way to say "no such thing" (the
+// caller reads exit_code); any other non-zero exit, and a run that failed, is the error it is.
+Result<GitOutput> run_git_answering(const GitContext& ctx, const std::vector<std::string>& args,
+                                    int answer_code, RunOptions options = {});
+
 // The value of the configuration key `key` as `git config --get` reads it in ctx.working_dir,
 // trimmed (lossy UTF-8); nothing where Git says the key is not set (exit 1). Any other exit,
 // and a run that failed (start, time-out, signal, cap), is the error it is, never "not set".
