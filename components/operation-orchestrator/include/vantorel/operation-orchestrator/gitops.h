@@ -125,20 +125,25 @@ WorkingTreeCounts count_status_entries(std::string_view porcelain_v2);
 // A status that cannot be read is an error: zeros would plan against a clean tree that may
 // not be.
 Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx);
-std::vector<std::string> staged_paths(const git::GitContext& ctx);
-std::vector<std::string> unstaged_paths(const git::GitContext& ctx);
+// The path lists and the listing below return Git's failure: an empty list would preview
+// nothing to overwrite, delete or commit where Git could not say.
+Result<std::vector<std::string>> staged_paths(const git::GitContext& ctx);
+Result<std::vector<std::string>> unstaged_paths(const git::GitContext& ctx);
 // The NUL-separated entries of a strict run of the caller's arguments (empty pieces
-// dropped, each decoded as lossy UTF-8, untrimmed); empty when the run fails.
-std::vector<std::string> git_nul_list(const git::GitContext& ctx,
-                                      const std::vector<std::string>& args);
+// dropped, each decoded as lossy UTF-8, untrimmed).
+Result<std::vector<std::string>> git_nul_list(const git::GitContext& ctx,
+                                              const std::vector<std::string>& args);
 // The in-progress check itself: the kind under way (merge, rebase, patch application,
 // cherry-pick, revert, bisect, unmerged entries) or none; the check's failure is an error.
 Result<bool> check_operation_in_progress(const git::GitContext& ctx);
 // check_operation_in_progress, a failed check answering false.
 bool operation_in_progress(const git::GitContext& ctx);
 // Files without an extension in the Git directory's "hooks" folder (links followed); a
-// name has an extension when it holds a dot after its first character.
-uint64_t count_repo_hooks(const git::GitContext& ctx);
+// name has an extension when it holds a dot after its first character; an entry whose kind
+// cannot be read is skipped. 0 without a hooks folder; a Git directory that Git cannot name
+// is Git's error, and a hooks folder that is there but cannot be listed is VNT-OPERATION-0001
+// ("hook count").
+Result<uint64_t> count_repo_hooks(const git::GitContext& ctx);
 
 // ---------------------------------------------------------------------------------------
 // Worktrees and submodules
