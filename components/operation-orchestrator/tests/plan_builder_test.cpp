@@ -112,10 +112,10 @@ TEST_F(PlanBuilder, TwoBuildsGiveByteEqualJson) {
 
 TEST_F(PlanBuilder, AListingGitCouldNotMakeIsNoPreview) {
   // Each plan's own listing fails while every other read works: an empty answer would
-  // preview nothing to overwrite or delete, and no hooks to warn about.
+  // preview nothing to overwrite, delete or lose, an unpublished tip, and no hooks.
   const auto fails = [](testing::Args args) {
     testing::ScriptedAnswer a = testing::answer(std::move(args), "", 128);
-    a.stderr_text = "fatal: index file corrupt\n";
+    a.stderr_text = "fatal: unable to read\n";
     return a;
   };
   struct Case {
@@ -134,7 +134,10 @@ TEST_F(PlanBuilder, AListingGitCouldNotMakeIsNoPreview) {
        {"ls-files", "--others", "--exclude-standard", "-z"}},
       {"clean, ignored", OperationType::Clean, {},
        {"ls-files", "--others", "--ignored", "--exclude-standard", "-z"}},
+      {"hard reset, other refs", OperationType::Reset, hard, {"for-each-ref", "--format=%(refname)"}},
       {"commit, hooks", OperationType::Commit, commit_params(), {"rev-parse", "--absolute-git-dir"}},
+      {"amend, published", OperationType::Amend, commit_params(),
+       {"for-each-ref", "--format=%(refname)", "refs/remotes/"}},
   };
   for (const Case& c : cases) {
     auto whole = orchestrator_->build_preview(ctx(), c.type, "the intent", c.parameters);
@@ -146,7 +149,7 @@ TEST_F(PlanBuilder, AListingGitCouldNotMakeIsNoPreview) {
       ADD_FAILURE() << c.name << ": planned from a listing Git could not make";
       continue;
     }
-    EXPECT_THAT(preview.error().what_happened, HasSubstr("index file corrupt")) << c.name;
+    EXPECT_THAT(preview.error().what_happened, HasSubstr("unable to read")) << c.name;
   }
 }
 

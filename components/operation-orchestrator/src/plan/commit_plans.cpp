@@ -57,7 +57,7 @@ Result<void> plan_commit(const PlanInputs& in, PlanDraft& draft) {
 
   std::optional<std::string> published;
   if (amend) {
-    published = gitops::remote_ref_containing(in.ctx, head.value_or(""));
+    VNT_TRY(published, gitops::remote_ref_containing(in.ctx, head.value_or("")));
     if (published)
       draft.provider_policy_warnings.push_back(
           "The tip commit is already reachable from " + *published +

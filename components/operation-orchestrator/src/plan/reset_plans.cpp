@@ -17,8 +17,9 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
   draft.ref_movements.push_back({in.head_ref, head, target_id});
 
   if (head && target_id) {
-    const gitops::UnreachableSample lost = gitops::unreachable_commits(
-        in.ctx, *head, gitops::other_ref_names(in.ctx, in.head_ref), {*target_id});
+    VNT_TRY(const std::vector<std::string> others, gitops::other_ref_names(in.ctx, in.head_ref));
+    VNT_TRY(const gitops::UnreachableSample lost,
+            gitops::unreachable_commits(in.ctx, *head, others, {*target_id}));
     for (const gitops::CommitLine& commit : lost.commits)
       draft.commits_unreachable.push_back({commit.oid, commit.subject, false});
     const std::string branch = gitops::short_ref_name(in.head_ref);

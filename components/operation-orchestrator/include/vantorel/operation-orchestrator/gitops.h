@@ -80,14 +80,19 @@ Result<void> resolve_commit(const git::GitContext& ctx, std::string_view referen
 Result<std::optional<std::string>> remote_url(const git::GitContext& ctx, std::string_view name,
                                               bool push);
 Result<bool> remote_exists(const git::GitContext& ctx, std::string_view name);
-// Every ref of the repository except `excluded`, in Git's order.
-std::vector<std::string> other_ref_names(const git::GitContext& ctx, std::string_view excluded);
+// Every ref of the repository except `excluded`, in Git's order; a listing Git could not
+// make is its error.
+Result<std::vector<std::string>> other_ref_names(const git::GitContext& ctx,
+                                                 std::string_view excluded);
 // The first remote-tracking ref (full name) that already contains `commit`; one ancestry
-// run per ref until the first hit. Runs nothing for an empty commit text.
-std::optional<std::string> remote_ref_containing(const git::GitContext& ctx,
-                                                 std::string_view commit);
-// True only when Git says `a` is an ancestor of `b` (exit 0).
-bool is_ancestor(const git::GitContext& ctx, std::string_view a, std::string_view b);
+// run per ref until the first hit. Runs nothing for an empty commit text (absent). A listing
+// or an ancestry run that failed is Git's error, never "not published".
+Result<std::optional<std::string>> remote_ref_containing(const git::GitContext& ctx,
+                                                         std::string_view commit);
+// True when Git says `a` is an ancestor of `b` (exit 0), false when it says not (exit 1,
+// nothing on standard error); any other end of the run, such as a revision that does not
+// resolve, is Git's error.
+Result<bool> is_ancestor(const git::GitContext& ctx, std::string_view a, std::string_view b);
 // True when a stash entry's id equals `id` byte for byte.
 bool stash_contains(const git::GitContext& ctx, std::string_view id);
 
@@ -105,10 +110,11 @@ std::pair<uint32_t, uint32_t> ahead_behind(const git::GitContext& ctx, std::stri
 std::vector<CommitLine> commits_in_range(const git::GitContext& ctx, std::string_view base,
                                          std::string_view tip, std::size_t limit);
 // The commits `tip` reaches and none of `refs` and `extra` do. The refs and ids come from
-// Git itself (see other_ref_names), so they are passed without further checks.
-UnreachableSample unreachable_commits(const git::GitContext& ctx, std::string_view tip,
-                                      const std::vector<std::string>& refs,
-                                      const std::vector<std::string>& extra);
+// Git itself (see other_ref_names), so they are passed without further checks. Both runs
+// must exit 0: a failed one is Git's error, never a count of 0.
+Result<UnreachableSample> unreachable_commits(const git::GitContext& ctx, std::string_view tip,
+                                              const std::vector<std::string>& refs,
+                                              const std::vector<std::string>& extra);
 // The commit's parents in Git's order (empty for a root commit). Fails with the argument
 // check (label "commit id"), with Git's failure, or with a "commit basis" error when Git's
 // answer is not a list of full object ids.
