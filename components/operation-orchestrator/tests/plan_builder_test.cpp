@@ -138,6 +138,9 @@ TEST_F(PlanBuilder, AListingGitCouldNotMakeIsNoPreview) {
       {"commit, hooks", OperationType::Commit, commit_params(), {"rev-parse", "--absolute-git-dir"}},
       {"amend, published", OperationType::Amend, commit_params(),
        {"for-each-ref", "--format=%(refname)", "refs/remotes/"}},
+      {"worktree add, registered", OperationType::WorktreeCreate,
+       {{"path", (dir_ / "fresh").string()}, {"branch", "main"}},
+       {"worktree", "list", "--porcelain", "-z"}},
   };
   for (const Case& c : cases) {
     auto whole = orchestrator_->build_preview(ctx(), c.type, "the intent", c.parameters);

@@ -154,14 +154,17 @@ Result<uint64_t> count_repo_hooks(const git::GitContext& ctx);
 // ---------------------------------------------------------------------------------------
 // Worktrees and submodules
 
-// The first worktree whose folder is the same path as `path`.
-std::optional<git::WorktreeInfo> find_worktree(const git::GitContext& ctx, std::string_view path);
+// The first worktree whose folder is the same path as `path`; a listing that failed is
+// Git's error, never "no such worktree".
+Result<std::optional<git::WorktreeInfo>> find_worktree(const git::GitContext& ctx,
+                                                       std::string_view path);
 // Equal components, or else equal canonical paths (links resolved); false when either
 // cannot be made canonical.
 bool same_path(std::string_view a, std::string_view b);
-// The folder of a worktree other than the current one that has `branch` checked out.
-std::optional<std::string> worktree_holding_branch(const git::GitContext& ctx,
-                                                   std::string_view branch);
+// The folder of a worktree other than the current one that has `branch` checked out; a
+// listing that failed is Git's error.
+Result<std::optional<std::string>> worktree_holding_branch(const git::GitContext& ctx,
+                                                           std::string_view branch);
 uint64_t count_prunable_worktrees(const std::vector<git::WorktreeInfo>& entries);
 // Paths of the dirty submodules, in list order; with a filter only the one of that path.
 std::vector<std::string> dirty_submodules(const std::vector<git::SubmoduleInfo>& entries,
