@@ -3,6 +3,7 @@
 // children started bare plus `tar -cf` of the files the capsule copies; and verifying a
 // capsule against `sha256sum` of its files. Wall time; the machine may be shared.
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -167,7 +168,10 @@ const Kept& kept_capsule(int files) {
   Fixture& f = fixture(files);
   Kept k{f.capture(CapsuleType::Standard), {}};
   const fs::path dir = f.store->capsule_dir("repo", k.record.id);
-  for (const fs::path& file : vnt::checkpoint::list_files_recursive(dir))
+  // A capsule that cannot be listed is a broken fixture: timing it would mean nothing.
+  auto listed = vnt::checkpoint::list_files_recursive(dir);
+  if (!listed) std::abort();
+  for (const fs::path& file : *listed)
     if (file.filename() != "checksums.json") k.files.push_back(file.string());
   return kept.emplace(files, std::move(k)).first->second;
 }

@@ -392,9 +392,10 @@ TEST_F(CaptureTest, LinkedWorktreeTakesSharedRefsFromTheCommonFolder) {
   EXPECT_EQ(file(*record, "index.original"),
             vnt::testing::read_file(repo_ / ".git/worktrees/wt/index"));
   EXPECT_THAT(file(*record, "manifest.json"), Not(HasSubstr("repository.bundle skipped")));
-  const auto refs = store().read_captured_refs("repo-1", record->id);
-  EXPECT_THAT(refs, ::testing::Contains(CapturedRef{"refs/heads/feature", feature}));
-  EXPECT_THAT(refs, ::testing::Contains(CapturedRef{"refs/heads/main", first_}));
+  auto refs = store().read_captured_refs("repo-1", record->id);
+  ASSERT_OK(refs);
+  EXPECT_THAT(*refs, ::testing::Contains(CapturedRef{"refs/heads/feature", feature}));
+  EXPECT_THAT(*refs, ::testing::Contains(CapturedRef{"refs/heads/main", first_}));
 }
 
 TEST_F(CaptureTest, LinksInTheRefsFolderAreNotFollowed) {

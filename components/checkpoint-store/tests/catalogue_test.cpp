@@ -2,6 +2,8 @@
 // sweep against the real journal, orphan pruning and captured references.
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "store_fixture.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -36,6 +38,11 @@ class CatalogueTest : public StoreTest {
     const fs::path dir = store().capsule_dir(record.repository_id, record.id);
     fs::create_directories(dir);
     vnt::testing::write_file(dir / "HEAD", "ref: refs/heads/main\n");
+  }
+  std::vector<CapturedRef> refs_of(const std::string& capsule_id) const {
+    auto refs = store().read_captured_refs("repo-1", capsule_id);
+    EXPECT_OK(refs);
+    return refs ? *refs : std::vector<CapturedRef>{};
   }
   void expect_list_failure(const std::string& what_happened) const {
     auto listed = store().list_capsules("repo-1");
@@ -253,14 +260,42 @@ TEST_F(CatalogueTest, CapturedReferencesLooseFirstThenPacked) {
                                              {"refs/tags/v1", b},
                                              {"refs/heads/main", a},
                                              {"refs/tags/v2", c}};
-  EXPECT_EQ(store().read_captured_refs("repo-1", "chk-refs"), expected);
+  EXPECT_EQ(refs_of("chk-refs"), expected);
 
   std::string crlf;
   for (char ch : packed) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   vnt::testing::write_file(dir / "packed-refs", crlf);
-  EXPECT_EQ(store().read_captured_refs("repo-1", "chk-refs"), expected);
-  EXPECT_TRUE(store().read_captured_refs("repo-1", "chk-missing").empty());
-  EXPECT_TRUE(store().read_captured_refs("..", "repo-1").empty());
+  EXPECT_EQ(refs_of("chk-refs"), expected);
+  EXPECT_TRUE(refs_of("chk-missing").empty());
+  EXPECT_TRUE(refs_of("..").empty());
+}
+
+TEST_F(CatalogueTest, CapturedReferencesThatAreThereButCannotBeReadAreAnError) {
+  // Left out, they would read as never captured, and a rollback would skip them.
+  const std::string a(40, 'a');
+  struct Case {
+    const char* name;
+    const char* capsule;
+    std::function<void(const fs::path&)> spoil;
+  } cases[] = {
+      {"packed-refs is a folder", "chk-packed",
+       [](const fs::path& dir) { fs::create_directory(dir / "packed-refs"); }},
+      {"refs is a file", "chk-loose", [](const fs::path& dir) {
+         fs::remove_all(dir / "refs");
+         vnt::testing::write_file(dir / "refs", "not a folder\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string id = c.capsule;
+    add(sample(id));
+    const fs::path dir = store().capsule_dir("repo-1", id);
+    vnt::testing::write_file(dir / "refs/heads/main", a + "\n");
+    ASSERT_EQ(refs_of(id), (std::vector<CapturedRef>{{"refs/heads/main", a}})) << c.name;
+    c.spoil(dir);
+    auto refs = store().read_captured_refs("repo-1", id);
+    ASSERT_FALSE(refs) << c.name;
+    EXPECT_EQ(refs.error().code, "VNT-STORE-0001") << c.name;
+  }
 }
 
 TEST(AddDaysToUtcText, CalendarArithmetic) {

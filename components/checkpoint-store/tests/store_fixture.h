@@ -37,7 +37,10 @@ class StoreTest : public ::testing::Test {
   std::vector<std::string> files_of(const CapsuleRecord& record) const {
     std::vector<std::string> names;
     const fs::path dir = store().capsule_dir(record.repository_id, record.id);
-    for (const fs::path& file : list_files_recursive(dir))
+    auto files = list_files_recursive(dir);
+    EXPECT_OK(files);
+    if (!files) return names;
+    for (const fs::path& file : *files)
       names.push_back(file.lexically_relative(dir).generic_string());
     return names;
   }

@@ -46,8 +46,8 @@ TEST_F(OptionLikeValues, RevisionsAreNotOptions) {
   EXPECT_EQ(answered(rev_parse_verify(ctx(), "HEAD")), second_);
   EXPECT_EQ(count_revisions(ctx(), "--all"), 0u);
   EXPECT_EQ(count_revisions(ctx(), "HEAD"), 2u);
-  EXPECT_FALSE(is_ancestor(ctx(), "--all", "HEAD"));
-  EXPECT_TRUE(is_ancestor(ctx(), first_, "HEAD"));
+  EXPECT_FALSE(is_ancestor(ctx(), "--all", "HEAD")) << "a revision that does not resolve";
+  EXPECT_TRUE(answered(is_ancestor(ctx(), first_, "HEAD")));
   EXPECT_FALSE(answered(local_branch_exists(ctx(), "--all")));
 }
 

@@ -192,6 +192,9 @@ TEST_F(CommitChecks, AReadGitCannotAnswerIsAnErrorNotAMissingBasis) {
     fails.stderr_text = "fatal: bad object\n";
     answers.push_back(fails);
   }
+  // Without the staged paths a commit would pin an empty review.
+  answers.push_back(testing::answer(
+      {"diff", "--no-textconv", "--no-ext-diff", "--cached", "--name-only", "-z"}, "", 128));
   testing::ScriptedGit broken(answers);
   const git::GitContext failing = testing::context_for(broken, repo_.root());
   ParameterMap push = {{"ref", "main"}};
@@ -200,6 +203,9 @@ TEST_F(CommitChecks, AReadGitCannotAnswerIsAnErrorNotAMissingBasis) {
   ParameterMap stash;
   EXPECT_FALSE(OperationOrchestrator::stash_parameters(failing, OperationType::StashApply, stash));
   EXPECT_FALSE(stash.contains("stashOid"));
+  ParameterMap commit;
+  EXPECT_FALSE(OperationOrchestrator::check_commit_request(failing, OperationType::Commit, commit));
+  EXPECT_FALSE(commit.contains("expectedStagedPaths"));
 }
 
 }  // namespace

@@ -110,6 +110,52 @@ TEST_F(PlanBuilder, TwoBuildsGiveByteEqualJson) {
   }
 }
 
+TEST_F(PlanBuilder, AListingGitCouldNotMakeIsNoPreview) {
+  // Each plan's own listing fails while every other read works: an empty answer would
+  // preview nothing to overwrite, delete or lose, an unpublished tip, and no hooks.
+  const auto fails = [](testing::Args args) {
+    testing::ScriptedAnswer a = testing::answer(std::move(args), "", 128);
+    a.stderr_text = "fatal: unable to read\n";
+    return a;
+  };
+  struct Case {
+    const char* name;
+    OperationType type;
+    ParameterMap parameters;
+    testing::Args failing;
+  };
+  const ParameterMap hard = {{"mode", "hard"}, {"target", "HEAD"}};
+  const Case cases[] = {
+      {"hard reset, staged", OperationType::Reset, hard,
+       {"diff", "--no-textconv", "--no-ext-diff", "--cached", "--name-only", "-z"}},
+      {"hard reset, unstaged", OperationType::Reset, hard,
+       {"diff", "--no-textconv", "--no-ext-diff", "--name-only", "-z"}},
+      {"clean, untracked", OperationType::Clean, {},
+       {"ls-files", "--others", "--exclude-standard", "-z"}},
+      {"clean, ignored", OperationType::Clean, {},
+       {"ls-files", "--others", "--ignored", "--exclude-standard", "-z"}},
+      {"hard reset, other refs", OperationType::Reset, hard, {"for-each-ref", "--format=%(refname)"}},
+      {"commit, hooks", OperationType::Commit, commit_params(), {"rev-parse", "--absolute-git-dir"}},
+      {"amend, published", OperationType::Amend, commit_params(),
+       {"for-each-ref", "--format=%(refname)", "refs/remotes/"}},
+      {"worktree add, registered", OperationType::WorktreeCreate,
+       {{"path", (dir_ / "fresh").string()}, {"branch", "main"}},
+       {"worktree", "list", "--porcelain", "-z"}},
+  };
+  for (const Case& c : cases) {
+    auto whole = orchestrator_->build_preview(ctx(), c.type, "the intent", c.parameters);
+    ASSERT_OK(whole) << c.name;
+    testing::ScriptedGit broken({fails(c.failing)});
+    auto preview = orchestrator_->build_preview(testing::context_for(broken, repo_.root()), c.type,
+                                                "the intent", c.parameters);
+    if (preview) {
+      ADD_FAILURE() << c.name << ": planned from a listing Git could not make";
+      continue;
+    }
+    EXPECT_THAT(preview.error().what_happened, HasSubstr("unable to read")) << c.name;
+  }
+}
+
 TEST(PreviewAssembly, ConfidenceFollowsTheSimulationAndRiskMustBeSet) {
   plan::PlanDraft unset;
   auto refused = plan::assemble_preview(unset, OperationType::Commit, "i");

@@ -8,6 +8,7 @@ namespace vnt::orchestrator::gitops {
 namespace {
 
 using testing::answer;
+using testing::answered;
 using testing::Args;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -104,7 +105,7 @@ TEST_F(CommitProbes, CommitLinesSplitAtTheFirstSeparatorOnly) {
 
 TEST_F(CommitProbes, UnreachableCommitsPassesNotEvenWithoutRefs) {
   auto ids = make_commits(12);
-  auto everything = unreachable_commits(ctx(), "HEAD", {}, {});
+  auto everything = answered(unreachable_commits(ctx(), "HEAD", {}, {}));
   EXPECT_EQ(everything.total, 12u);
   ASSERT_EQ(everything.commits.size(), 10u);
   EXPECT_EQ(everything.commits.front(), (CommitLine{ids[11], "c12"})) << "newest first";
@@ -114,14 +115,18 @@ TEST_F(CommitProbes, UnreachableCommitsPassesNotEvenWithoutRefs) {
 
   repo_.git({"branch", "kept", ids[9]});
   git_.clear_calls();
-  auto only_tip = unreachable_commits(ctx(), "HEAD", {"refs/heads/kept"}, {ids[10]});
+  auto only_tip = answered(unreachable_commits(ctx(), "HEAD", {"refs/heads/kept"}, {ids[10]}));
   EXPECT_EQ(only_tip.total, 1u);
   EXPECT_THAT(only_tip.commits, ElementsAre(CommitLine{ids[11], "c12"}));
   EXPECT_THAT(calls().front(),
               ElementsAre("rev-list", "--count", "HEAD", "--not", "refs/heads/kept", ids[10]));
 
-  auto unknown = unreachable_commits(ctx(), "nope", {}, {});
-  EXPECT_EQ(unknown, UnreachableSample{});
+  // A count Git could not make is no count of 0, whichever of the two runs failed.
+  EXPECT_FALSE(unreachable_commits(ctx(), "nope", {}, {}));
+  ScriptedGit broken({answer({"log", "--no-textconv", "--no-ext-diff", "--format=%H%x1f%s", "-n",
+                              "10", "HEAD", "--not"},
+                             "", 128)});
+  EXPECT_FALSE(unreachable_commits(testing::context_for(broken, repo_.root()), "HEAD", {}, {}));
 }
 
 TEST_F(CommitProbes, CommitParents) {

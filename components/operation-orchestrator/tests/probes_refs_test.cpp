@@ -159,12 +159,12 @@ TEST_F(RefProbes, OtherRefNamesKeepGitsOrderWithoutTheExcludedOne) {
   const std::string head = repo_.commit("one", "a.txt", "a\n");
   repo_.git({"branch", "topic"});
   repo_.git({"tag", "v1"});
-  EXPECT_THAT(other_ref_names(ctx(), "refs/heads/topic"),
+  EXPECT_THAT(answered(other_ref_names(ctx(), "refs/heads/topic")),
               ElementsAre("refs/heads/main", "refs/tags/v1"));
   EXPECT_THAT(calls(), ElementsAre(Args{"for-each-ref", "--format=%(refname)"}));
 
   ScriptedGit failing({answer({"for-each-ref", "--format=%(refname)"}, "refs/heads/main\n", 1)});
-  EXPECT_THAT(other_ref_names(testing::context_for(failing, repo_.root()), ""), IsEmpty())
+  EXPECT_FALSE(other_ref_names(testing::context_for(failing, repo_.root()), ""))
       << "a failed listing is no listing";
 }
 
@@ -175,27 +175,43 @@ TEST_F(RefProbes, RemoteRefContainingStopsAtTheFirstHit) {
   repo_.git({"update-ref", "refs/remotes/origin/b-new", second});
   repo_.git({"update-ref", "refs/remotes/upstream/c-new", second});
 
-  EXPECT_EQ(remote_ref_containing(ctx(), first), "refs/remotes/origin/a-old");
+  EXPECT_EQ(answered(remote_ref_containing(ctx(), first)), "refs/remotes/origin/a-old");
   EXPECT_THAT(calls(), ElementsAre(Args{"for-each-ref", "--format=%(refname)", "refs/remotes/"},
                                    Args{"merge-base", "--is-ancestor", "--end-of-options", first,
                                         "refs/remotes/origin/a-old"}));
   git_.clear_calls();
-  EXPECT_EQ(remote_ref_containing(ctx(), second), "refs/remotes/origin/b-new");
+  EXPECT_EQ(answered(remote_ref_containing(ctx(), second)), "refs/remotes/origin/b-new");
   EXPECT_EQ(calls().size(), 3u) << "one ancestry run per ref until the first hit";
 
   git_.clear_calls();
-  EXPECT_EQ(remote_ref_containing(ctx(), ""), std::nullopt);
+  EXPECT_EQ(answered(remote_ref_containing(ctx(), "")), std::nullopt);
   EXPECT_THAT(calls(), IsEmpty());
 
   repo_.commit("three", "a.txt", "c\n");
-  EXPECT_EQ(remote_ref_containing(ctx(), repo_.head()), std::nullopt);
+  EXPECT_EQ(answered(remote_ref_containing(ctx(), repo_.head())), std::nullopt);
+
+  // A listing or an ancestry run that fails is no "not published".
+  const auto fails = [](Args args) {
+    ScriptedAnswer a = answer(std::move(args), "", 128);
+    a.stderr_text = "fatal: bad object\n";
+    return a;
+  };
+  const Args listing = {"for-each-ref", "--format=%(refname)", "refs/remotes/"};
+  const Args ancestry = {"merge-base", "--is-ancestor", "--end-of-options", first,
+                         "refs/remotes/origin/a-old"};
+  for (const Args& failing : {listing, ancestry}) {
+    ScriptedGit broken({fails(failing)});
+    EXPECT_FALSE(remote_ref_containing(testing::context_for(broken, repo_.root()), first))
+        << failing.front();
+  }
 }
 
 TEST_F(RefProbes, AncestryAndStashes) {
   const std::string first = repo_.commit("one", "a.txt", "a\n");
   const std::string second = repo_.commit("two", "a.txt", "b\n");
-  EXPECT_TRUE(is_ancestor(ctx(), first, second));
-  EXPECT_FALSE(is_ancestor(ctx(), second, first));
+  EXPECT_TRUE(answered(is_ancestor(ctx(), first, second)));
+  EXPECT_FALSE(answered(is_ancestor(ctx(), second, first)));
+  // Git cannot say whether a name that does not resolve is an ancestor: no "no".
   EXPECT_FALSE(is_ancestor(ctx(), "nope", second));
 
   repo_.write("a.txt", "dirty\n");

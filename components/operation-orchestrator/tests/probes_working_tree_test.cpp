@@ -11,8 +11,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Args;
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::ProbeTest;
+using testing::answered;
 
 std::string fields(std::initializer_list<std::string_view> parts) {
   std::string out;
@@ -67,31 +67,62 @@ TEST_F(WorkingTreeProbes, CountsAndPathListsOfARealRepository) {
 
   // a.txt staged and modified again, b.txt renamed to c.txt and modified, one new file.
   EXPECT_EQ(working_tree_counts(ctx()).value(), (WorkingTreeCounts{2, 2, 1, 0}));
-  EXPECT_THAT(staged_paths(ctx()), ElementsAre("a.txt", "c.txt"));
-  EXPECT_THAT(unstaged_paths(ctx()), ElementsAre("a.txt", "c.txt"));
-  EXPECT_THAT(git_nul_list(ctx(), {"ls-files", "--others", "--exclude-standard", "-z"}),
+  EXPECT_THAT(answered(staged_paths(ctx())), ElementsAre("a.txt", "c.txt"));
+  EXPECT_THAT(answered(unstaged_paths(ctx())), ElementsAre("a.txt", "c.txt"));
+  EXPECT_THAT(answered(git_nul_list(ctx(), {"ls-files", "--others", "--exclude-standard", "-z"})),
               ElementsAre("new dir/n.txt"));
   EXPECT_THAT(calls(), ::testing::Contains(Args{"diff", "--no-textconv", "--no-ext-diff",
                                                 "--cached", "--name-only", "-z"}));
 }
 
-TEST_F(WorkingTreeProbes, NoAnswerFromGitIsAnErrorForTheCountsAndEmptyForTheLists) {
+TEST_F(WorkingTreeProbes, NoAnswerFromGitIsAnErrorAndNeverAnEmptyAnswer) {
   vnt::testing::FakeGitBehaviour failing;
   failing.exit_code = 128;
   failing.stdout_text = std::string("? a.txt\0", 8);
   vnt::testing::FakeGit broken(failing);
   const git::GitContext ctx{broken.program(), repo_.root(), false};
-  // Counts feed the plan's risks: zeros would read as a clean tree.
-  EXPECT_FALSE(working_tree_counts(ctx));
-  EXPECT_THAT(staged_paths(ctx), IsEmpty());
-  EXPECT_THAT(git_nul_list(ctx, {"ls-files", "-z"}), IsEmpty());
-  EXPECT_EQ(count_repo_hooks(ctx), 0u);
+  // Counts feed the plan's risks: zeros would read as a clean tree; empty lists would
+  // preview nothing to overwrite, delete or commit; no hooks would drop their warning.
+  struct Case {
+    const char* name;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"counts", !working_tree_counts(ctx)},
+      {"staged", !staged_paths(ctx)},
+      {"unstaged", !unstaged_paths(ctx)},
+      {"listing", !git_nul_list(ctx, {"ls-files", "-z"})},
+      {"hooks", !count_repo_hooks(ctx)},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.failed) << c.name;
+}
+
+TEST_F(WorkingTreeProbes, AnIndexGitCannotReadGivesNoPathLists) {
+  repo_.commit("base", "a.txt", "a\n");
+  repo_.write("a.txt", "changed\n");
+  repo_.write(".git/index", "not an index");
+  struct Case {
+    const char* name;
+    Result<std::vector<std::string>> listed;
+  };
+  const Case cases[] = {
+      {"staged", staged_paths(ctx())},
+      {"unstaged", unstaged_paths(ctx())},
+      {"untracked", git_nul_list(ctx(), {"ls-files", "--others", "--exclude-standard", "-z"})},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.listed) << c.name;
+    EXPECT_EQ(c.listed.error().code, "VNT-GIT-RUNTIME-0003") << c.name;
+  }
 }
 
 TEST_F(WorkingTreeProbes, HooksWithoutAnExtensionThatAreFiles) {
   const fs::path hooks = repo_.root() / ".git/hooks";
   fs::remove_all(hooks);
-  EXPECT_EQ(count_repo_hooks(ctx()), 0u) << "no hooks folder";
+  EXPECT_EQ(answered(count_repo_hooks(ctx())), 0u) << "no hooks folder";
+  repo_.write(".git/hooks", "a file, not a folder");
+  EXPECT_EQ(answered(count_repo_hooks(ctx())), 0u) << "a file in place of the folder";
+  fs::remove(hooks);
   fs::create_directories(hooks / "pre-push");  // a folder is no hook
   repo_.write(".git/hooks/pre-commit", "#!/bin/sh\n");
   repo_.write(".git/hooks/pre-commit.sample", "#!/bin/sh\n");
@@ -99,12 +130,12 @@ TEST_F(WorkingTreeProbes, HooksWithoutAnExtensionThatAreFiles) {
   repo_.write("elsewhere", "#!/bin/sh\n");
   fs::create_symlink(repo_.root() / "elsewhere", hooks / "commit-msg");
   fs::create_symlink(repo_.root() / "missing", hooks / "post-commit");  // a dangling link
-  EXPECT_EQ(count_repo_hooks(ctx()), 3u);
+  EXPECT_EQ(answered(count_repo_hooks(ctx())), 3u);
 
   // Only the Git directory's own folder counts, not a configured hooks path.
   repo_.git({"config", "core.hooksPath", (repo_.root() / "custom").string()});
   repo_.write("custom/pre-rebase", "#!/bin/sh\n");
-  EXPECT_EQ(count_repo_hooks(ctx()), 3u);
+  EXPECT_EQ(answered(count_repo_hooks(ctx())), 3u);
 }
 
 TEST_F(WorkingTreeProbes, OperationInProgressAndItsPrecondition) {

@@ -11,6 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Args;
+using testing::answered;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::ProbeTest;
@@ -43,24 +44,27 @@ class WorktreeProbes : public ProbeTest {
 
 TEST_F(WorktreeProbes, FindWorktreeBySamePath) {
   const fs::path linked = fs::canonical(elsewhere_ / "wt");
-  auto found = find_worktree(ctx(), (linked / ".").string());
+  auto found = answered(find_worktree(ctx(), (linked / ".").string()));
   ASSERT_TRUE(found);
   EXPECT_TRUE(same_path(found->path, linked.string()));
   EXPECT_EQ(found->branch_ref, "refs/heads/linked");
-  EXPECT_EQ(find_worktree(ctx(), (elsewhere_ / "nowhere").string()), std::nullopt);
+  EXPECT_EQ(answered(find_worktree(ctx(), (elsewhere_ / "nowhere").string())), std::nullopt);
 }
 
 TEST_F(WorktreeProbes, WorktreeHoldingBranchSkipsTheCurrentOne) {
-  EXPECT_EQ(worktree_holding_branch(ctx(), "linked"), fs::canonical(elsewhere_ / "wt").string());
-  EXPECT_EQ(worktree_holding_branch(ctx(), "main"), std::nullopt) << "held here, not elsewhere";
-  EXPECT_EQ(worktree_holding_branch(ctx(), "nobody"), std::nullopt);
+  EXPECT_EQ(answered(worktree_holding_branch(ctx(), "linked")),
+            fs::canonical(elsewhere_ / "wt").string());
+  EXPECT_EQ(answered(worktree_holding_branch(ctx(), "main")), std::nullopt)
+      << "held here, not elsewhere";
+  EXPECT_EQ(answered(worktree_holding_branch(ctx(), "nobody")), std::nullopt);
   EXPECT_THAT(calls(), ::testing::Contains(Args{"worktree", "list", "--porcelain", "-z"}));
   EXPECT_THAT(calls(), ::testing::Contains(Args{"rev-parse", "--show-toplevel"}));
 
   // Asked from the linked worktree, main is held by the main worktree.
   const git::GitContext linked = testing::context_for(git_, elsewhere_ / "wt");
-  EXPECT_EQ(worktree_holding_branch(linked, "main"), fs::canonical(repo_.root()).string());
-  EXPECT_EQ(worktree_holding_branch(linked, "linked"), std::nullopt);
+  EXPECT_EQ(answered(worktree_holding_branch(linked, "main")),
+            fs::canonical(repo_.root()).string());
+  EXPECT_EQ(answered(worktree_holding_branch(linked, "linked")), std::nullopt);
 }
 
 TEST_F(WorktreeProbes, WithoutTheCurrentFolderTheCurrentWorktreeMayBeNamed) {
@@ -69,12 +73,19 @@ TEST_F(WorktreeProbes, WithoutTheCurrentFolderTheCurrentWorktreeMayBeNamed) {
       {testing::answer({"worktree", "list", "--porcelain", "-z"}, listing),
        testing::answer({"rev-parse", "--show-toplevel"}, "", 128)});
   const git::GitContext ctx = testing::context_for(scripted, repo_.root());
-  EXPECT_EQ(worktree_holding_branch(ctx, "main"), fs::canonical(repo_.root()).string());
+  EXPECT_EQ(answered(worktree_holding_branch(ctx, "main")),
+            fs::canonical(repo_.root()).string());
 
+}
+
+TEST_F(WorktreeProbes, AListingGitCouldNotMakeIsAnError) {
+  // Read as empty, it would find no worktree at a folder in use and no branch held elsewhere.
+  const std::string listing = repo_.git({"worktree", "list", "--porcelain", "-z"});
   vnt::testing::ScriptedGit failing(
       {testing::answer({"worktree", "list", "--porcelain", "-z"}, listing, 1)});
-  EXPECT_EQ(worktree_holding_branch(testing::context_for(failing, repo_.root()), "linked"),
-            std::nullopt);
+  const git::GitContext ctx = testing::context_for(failing, repo_.root());
+  EXPECT_FALSE(worktree_holding_branch(ctx, "linked"));
+  EXPECT_FALSE(find_worktree(ctx, (elsewhere_ / "wt").string()));
 }
 
 TEST_F(WorktreeProbes, PrunableWorktreesAndDirtySubmodules) {

@@ -169,6 +169,18 @@ TEST_F(RestoreTest, ACorruptCapsuleIsNeverUsed) {
   EXPECT_EQ(read(".git/HEAD"), "ref: refs/heads/main\n");
 }
 
+TEST_F(RestoreTest, RefsTheCapsuleHoldsButCannotBeReadAreNeverReportedRestored) {
+  const auto capsule = capture(CapsuleType::LightCheckpoint);
+  const std::string later = repo_.commit("later", "b.txt", "b\n");
+  // No packed refs were captured, so the integrity check has no digest for this name.
+  std::filesystem::create_directory(capsule_file(capsule.id, "packed-refs"));
+
+  auto restored = run(from(capsule.id, {CapsuleDomain::Refs}));
+  ASSERT_FALSE(restored);
+  EXPECT_THAT(restored.error().what_happened, ::testing::HasSubstr("packed-refs"));
+  EXPECT_EQ(rev("refs/heads/main"), later);
+}
+
 TEST_F(RestoreTest, ACompleteRestoreBringsEveryDomainBackWithoutOverwritingWork) {
   repo_.git({"branch", "feature"});
   repo_.git({"update-ref", "refs/remotes/origin/main", base_});

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <functional>
 
 #include "checkpoint_fixture.h"
 #include "exec/restoration.h"
@@ -22,9 +23,10 @@ class RollbackTest : public testing::CheckpointFixture {
   }
 
   // A journaled operation that failed after its checkpoint.
-  OperationRecord failed_operation(std::optional<std::string> checkpoint_id, bool available) {
+  OperationRecord failed_operation(std::optional<std::string> checkpoint_id, bool available,
+                                   std::string id = "op-1") {
     OperationRecord record;
-    record.id = "op-1";
+    record.id = std::move(id);
     record.repository_id = kRepo;
     record.type = OperationType::Reset;
     record.intent = "test";
@@ -237,19 +239,44 @@ TEST_F(RollbackTest, StagedChangesThatCannotBePutBackAreReportedNotRolledBack) {
 }
 
 TEST_F(RollbackTest, ACapsuleFileThatCannotBeReadIsNoPartThatWasNeverCaptured) {
-  const std::string head_before = repo_.git({"rev-parse", "HEAD"});
-  const auto checkpoint = capture(CapsuleType::LightCheckpoint);
-  const std::filesystem::path folder = checkpoints().root() / kRepo / checkpoint.id;
-  std::filesystem::remove(folder / "index.original");
-  std::filesystem::create_directory(folder / "index.original");  // there, but unreadable
+  namespace fs = std::filesystem;
+  // Each is there but unreadable; the refs that cannot be read must not be reported back.
+  const auto folder_in_place_of = [](const char* name) {
+    return [name](const fs::path& capsule) {
+      fs::remove_all(capsule / name);
+      fs::create_directory(capsule / name);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    bool refs_read;  // the refs come back before the file is reached
+  };
+  const Case cases[] = {
+      {"index.original", folder_in_place_of("index.original"), true},
+      {"packed-refs", folder_in_place_of("packed-refs"), false},
+      {"refs",
+       [](const fs::path& capsule) {
+         fs::remove_all(capsule / "refs");
+         std::ofstream(capsule / "refs") << "a file in place of the folder\n";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    const std::string head_before = repo_.git({"rev-parse", "HEAD"});
+    const auto checkpoint = capture(CapsuleType::LightCheckpoint);
+    repo_.commit(std::string("after ") + c.name, "b.txt", c.name);
+    const std::string head_after = repo_.git({"rev-parse", "HEAD"});
+    c.spoil(checkpoints().root() / kRepo / checkpoint.id);
 
-  OperationRecord ended = end(failed_operation(checkpoint.id, true));
-  EXPECT_EQ(ended.status, OperationStatus::RequiresIntervention);
-  ASSERT_FALSE(ended.validation_results.empty());
-  EXPECT_TRUE(ended.validation_results.back().description.starts_with(
-      "Rollback from checkpoint failed: "))
-      << ended.validation_results.back().description;
-  EXPECT_EQ(repo_.git({"rev-parse", "HEAD"}), head_before);
+    OperationRecord ended = end(failed_operation(checkpoint.id, true, std::string("op-") + c.name));
+    EXPECT_EQ(ended.status, OperationStatus::RequiresIntervention) << c.name;
+    ASSERT_FALSE(ended.validation_results.empty()) << c.name;
+    EXPECT_TRUE(ended.validation_results.back().description.starts_with(
+        "Rollback from checkpoint failed: "))
+        << c.name << ": " << ended.validation_results.back().description;
+    EXPECT_EQ(repo_.git({"rev-parse", "HEAD"}), c.refs_read ? head_before : head_after) << c.name;
+  }
 }
 
 TEST_F(RollbackTest, ArchivedUntrackedFilesThatAreGoneComeBackAndExistingOnesStay) {

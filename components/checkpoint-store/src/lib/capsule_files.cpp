@@ -117,7 +117,8 @@ Result<void> copy_tree_tracked_with(const fs::path& source, const fs::path& dest
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(source, ec))) return Ok{};
   const fs::path capsule = destination.parent_path();
-  for (const fs::path& file : list_files_recursive(source)) {
+  VNT_TRY(const std::vector<fs::path> files, list_files_recursive(source));
+  for (const fs::path& file : files) {
     const fs::path relative = file.lexically_relative(source);
     auto read = read_whole_file(file);
     if (!read) return file_error("cannot read " + file.string(), read.error());
@@ -155,34 +156,44 @@ Result<void> copy_tree_tracked(const fs::path& source, const fs::path& destinati
   return detail::copy_tree_tracked_with(source, destination, checksums, {});
 }
 
-std::vector<fs::path> list_files_recursive(const fs::path& folder) {
+Result<std::vector<fs::path>> list_files_recursive(const fs::path& folder) {
   std::vector<fs::path> files;
   std::vector<fs::path> stack{folder};
+  // Files left out of a listing that could not be made would read as never there.
+  const auto unlistable = [](const fs::path& path, const std::error_code& ec) {
+    return detail::file_error("cannot list " + path.string(), ec.value());
+  };
   while (!stack.empty()) {
     const fs::path current = std::move(stack.back());
     stack.pop_back();
     std::error_code ec;
     fs::directory_iterator it(current, ec);
-    if (ec) continue;
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    // A folder that went away while it was walked holds nothing any more.
+    if (ec == std::errc::no_such_file_or_directory) continue;
+    if (ec) return unlistable(current, ec);
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
       std::error_code entry_ec;
       // Links are neither followed nor listed: a link inside a repository's Git folder must
       // not pull outside files into a capsule, nor loop.
       const fs::file_status status = it->symlink_status(entry_ec);
-      if (entry_ec) continue;
+      if (entry_ec) return unlistable(it->path(), entry_ec);
       if (fs::is_directory(status))
         stack.push_back(it->path());
       else if (fs::is_regular_file(status))
         files.push_back(it->path());
     }
+    // A failed step ends the loop as if the folder were done.
+    if (ec) return unlistable(current, ec);
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
 std::uint64_t directory_size(const fs::path& folder) {
+  auto files = list_files_recursive(folder);
+  if (!files) return 0;
   std::uint64_t total = 0;
-  for (const fs::path& file : list_files_recursive(folder)) {
+  for (const fs::path& file : *files) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) == 0) total += static_cast<std::uint64_t>(st.st_size);
   }

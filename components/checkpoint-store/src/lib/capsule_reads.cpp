@@ -23,26 +23,35 @@ Result<std::optional<std::string>> CheckpointStore::read_capsule_file(
                             bytes.error());
 }
 
-std::vector<CapturedRef> CheckpointStore::read_captured_refs(std::string_view repository_id,
-                                                             std::string_view capsule_id) const {
+Result<std::vector<CapturedRef>> CheckpointStore::read_captured_refs(
+    std::string_view repository_id, std::string_view capsule_id) const {
   std::vector<CapturedRef> refs;
   if (!detail::is_single_component(repository_id) || !detail::is_single_component(capsule_id))
     return refs;
-  const fs::path capsule = capsule_dir(repository_id, capsule_id);
-  const fs::path loose = capsule / "refs";
+  const fs::path loose = capsule_dir(repository_id, capsule_id) / "refs";
   std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(loose, ec))) {
-    for (const fs::path& file : list_files_recursive(loose)) {
-      auto bytes = detail::read_whole_file(file);
+  const fs::file_status status = fs::symlink_status(loose, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+    return detail::file_error("cannot read \"refs\" of capsule " + std::string(capsule_id),
+                              ec.value());
+  if (fs::is_directory(status)) {
+    VNT_TRY(const std::vector<fs::path> files, list_files_recursive(loose));
+    for (const fs::path& file : files) {
+      std::string name = "refs/" + file.lexically_relative(loose).generic_string();
+      VNT_TRY(const std::optional<std::string> bytes,
+              read_capsule_file(repository_id, capsule_id, name));
       if (!bytes) continue;
       const std::string decoded = text::lossy_utf8(*bytes);
       const std::string_view value = text::trim_unicode_whitespace(decoded);
       if (value.empty()) continue;
-      std::string name = "refs/" + file.lexically_relative(loose).generic_string();
       refs.emplace_back(std::move(name), std::string(value));
     }
+  } else if (fs::exists(status)) {
+    return detail::file_error("cannot read \"refs\" of capsule " + std::string(capsule_id),
+                              ENOTDIR);
   }
-  auto packed = detail::read_whole_file(capsule / "packed-refs");
+  VNT_TRY(const std::optional<std::string> packed,
+          read_capsule_file(repository_id, capsule_id, "packed-refs"));
   if (!packed) return refs;
   const std::string decoded = text::lossy_utf8(*packed);
   for (std::string_view line : text::split_lines(decoded)) {

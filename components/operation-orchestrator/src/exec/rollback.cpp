@@ -64,8 +64,9 @@ struct RollbackReport {
 Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
                                     const git::GitContext& ctx, std::string_view repository_id,
                                     std::string_view checkpoint_id) {
-  for (const auto& [name, value] :
-       restoration::first_occurrences(store.read_captured_refs(repository_id, checkpoint_id))) {
+  // Refs the capsule holds but that cannot be read would be reported as rolled back.
+  VNT_TRY(auto captured, store.read_captured_refs(repository_id, checkpoint_id));
+  for (const auto& [name, value] : restoration::first_occurrences(std::move(captured))) {
     VNT_TRY_VOID(restoration::restore_captured_ref(ctx, name, value));
   }
   // A capsule file that cannot be read stops the rollback: going on without it would report

@@ -40,7 +40,8 @@ void check_worktree(CheckRun& run) {
   switch (run.operation.type) {
     case OperationType::WorktreeCreate: {
       const std::string branch = run.raw_or_empty("branch");
-      const bool found = gitops::find_worktree(run.ctx, path).has_value();
+      const auto listed = gitops::find_worktree(run.ctx, path);
+      const bool found = listed && listed->has_value();
       if (run.flag("createBranch")) {
         run.add("Linked worktree \"" + path + "\" and branch \"" + branch + "\" were created",
                 found && read_value(gitops::rev_parse_verify(run.ctx, "refs/heads/" + branch)));
@@ -59,7 +60,7 @@ void check_worktree(CheckRun& run) {
       const bool lock = run.operation.type == OperationType::WorktreeLock;
       const auto worktree = gitops::find_worktree(run.ctx, path);
       run.add("Linked worktree \"" + path + "\" is " + (lock ? "locked" : "unlocked"),
-              worktree && worktree->locked == lock);
+              worktree && *worktree && (*worktree)->locked == lock);
       return;
     }
     default: {

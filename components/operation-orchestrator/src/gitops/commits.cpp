@@ -44,9 +44,9 @@ std::vector<CommitLine> commits_in_range(const git::GitContext& ctx, std::string
   return detail::commit_lines(output->stdout_bytes, limit);
 }
 
-UnreachableSample unreachable_commits(const git::GitContext& ctx, std::string_view tip,
-                                      const std::vector<std::string>& refs,
-                                      const std::vector<std::string>& extra) {
+Result<UnreachableSample> unreachable_commits(const git::GitContext& ctx, std::string_view tip,
+                                              const std::vector<std::string>& refs,
+                                              const std::vector<std::string>& extra) {
   // Every argument after "--end-of-options" would be read as a revision, "--not" too, so
   // these lists go without it; their refs and ids come from Git.
   auto with_exclusions = [&](std::vector<std::string> args) {
@@ -56,12 +56,14 @@ UnreachableSample unreachable_commits(const git::GitContext& ctx, std::string_vi
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   };
+  // A failed count would read as nothing lost.
+  VNT_TRY(git::GitOutput count, git::run_git_checked(ctx, with_exclusions({"rev-list", "--count"})));
+  VNT_TRY(git::GitOutput list, git::run_git_checked(
+                                   ctx, with_exclusions({"log", "--format=%H%x1f%s", "-n", "10"})));
   UnreachableSample sample;
-  if (auto count = run_tolerant(ctx, with_exclusions({"rev-list", "--count"})))
-    sample.total =
-        read_decimal_count(detail::output_text(*count), std::numeric_limits<uint64_t>::max());
-  if (auto list = run_tolerant(ctx, with_exclusions({"log", "--format=%H%x1f%s", "-n", "10"})))
-    sample.commits = detail::commit_lines(list->stdout_bytes, 10);
+  sample.total =
+      read_decimal_count(detail::output_text(count), std::numeric_limits<uint64_t>::max());
+  sample.commits = detail::commit_lines(list.stdout_bytes, 10);
   return sample;
 }
 

@@ -104,28 +104,36 @@ std::vector<std::string> ref_lines(const git::GitOutput& output) {
 
 }  // namespace
 
-std::vector<std::string> other_ref_names(const git::GitContext& ctx, std::string_view excluded) {
-  auto output = detail::run_strict(ctx, {"for-each-ref", "--format=%(refname)"});
-  if (!output) return {};
-  std::vector<std::string> refs = ref_lines(*output);
+Result<std::vector<std::string>> other_ref_names(const git::GitContext& ctx,
+                                                 std::string_view excluded) {
+  // A listing that failed would exclude no ref, and every commit would read as lost.
+  VNT_TRY(git::GitOutput output, git::run_git_checked(ctx, {"for-each-ref", "--format=%(refname)"}));
+  std::vector<std::string> refs = ref_lines(output);
   std::erase(refs, excluded);
   return refs;
 }
 
-std::optional<std::string> remote_ref_containing(const git::GitContext& ctx,
-                                                 std::string_view commit) {
-  if (commit.empty()) return std::nullopt;
-  auto output = run_tolerant(ctx, {"for-each-ref", "--format=%(refname)", "refs/remotes/"});
-  if (!output || !clean_exit(*output)) return std::nullopt;
-  for (const std::string& ref : ref_lines(*output))
-    if (is_ancestor(ctx, commit, ref)) return ref;
-  return std::nullopt;
+Result<std::optional<std::string>> remote_ref_containing(const git::GitContext& ctx,
+                                                         std::string_view commit) {
+  if (commit.empty()) return std::optional<std::string>();
+  // A listing that failed would read as a commit never published.
+  VNT_TRY(git::GitOutput output,
+          git::run_git_checked(ctx, {"for-each-ref", "--format=%(refname)", "refs/remotes/"}));
+  for (const std::string& ref : ref_lines(output)) {
+    VNT_TRY(const bool contained, is_ancestor(ctx, commit, ref));
+    if (contained) return std::optional<std::string>(ref);
+  }
+  return std::optional<std::string>();
 }
 
-bool is_ancestor(const git::GitContext& ctx, std::string_view a, std::string_view b) {
-  auto output = run_tolerant(
-      ctx, {"merge-base", "--is-ancestor", "--end-of-options", std::string(a), std::string(b)});
-  return output && clean_exit(*output);
+Result<bool> is_ancestor(const git::GitContext& ctx, std::string_view a, std::string_view b) {
+  const std::vector<std::string> args = {"merge-base", "--is-ancestor", "--end-of-options",
+                                         std::string(a), std::string(b)};
+  VNT_TRY(git::GitOutput output, git::run_git_unchecked(ctx, args));
+  if (clean_exit(output)) return true;
+  // "Not an ancestor" is exit 1 with nothing said; a revision Git cannot read dies saying why.
+  if (output.exit_code == 1 && detail::stderr_text(output).empty()) return false;
+  return detail::unexpected_exit_error(args, output);
 }
 
 bool stash_contains(const git::GitContext& ctx, std::string_view id) {

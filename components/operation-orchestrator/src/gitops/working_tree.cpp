@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "gitops/runs.h"
+#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
 #include "vantorel/operation-orchestrator/gitops.h"
@@ -44,18 +45,18 @@ Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx) {
   return count_status_entries(output.stdout_bytes);
 }
 
-std::vector<std::string> git_nul_list(const git::GitContext& ctx,
-                                      const std::vector<std::string>& args) {
-  auto output = detail::run_strict(ctx, args);
-  if (!output) return {};
-  return detail::nul_entries(output->stdout_bytes);
+Result<std::vector<std::string>> git_nul_list(const git::GitContext& ctx,
+                                              const std::vector<std::string>& args) {
+  // A listing Git could not make is no empty listing.
+  VNT_TRY(git::GitOutput output, git::run_git_checked(ctx, args));
+  return detail::nul_entries(output.stdout_bytes);
 }
 
-std::vector<std::string> staged_paths(const git::GitContext& ctx) {
+Result<std::vector<std::string>> staged_paths(const git::GitContext& ctx) {
   return git_nul_list(ctx, {"diff", "--cached", "--name-only", "-z"});
 }
 
-std::vector<std::string> unstaged_paths(const git::GitContext& ctx) {
+Result<std::vector<std::string>> unstaged_paths(const git::GitContext& ctx) {
   return git_nul_list(ctx, {"diff", "--name-only", "-z"});
 }
 
@@ -76,21 +77,29 @@ bool has_extension(const std::string& name) {
   return name.size() > 1 && name.find('.', 1) != std::string::npos;
 }
 
+VntError hooks_unreadable_error(const std::filesystem::path& path, const std::error_code& ec) {
+  return git_operation_error("hook count", "\"" + git::lossy_utf8_string(path.string()) +
+                                               "\" could not be read: " + ec.message());
+}
+
 }  // namespace
 
-uint64_t count_repo_hooks(const git::GitContext& ctx) {
-  auto git_dir = git::resolve_git_dir(ctx);
-  if (!git_dir) return 0;
+Result<uint64_t> count_repo_hooks(const git::GitContext& ctx) {
+  VNT_TRY(const std::filesystem::path git_dir, git::resolve_git_dir(ctx));
+  const std::filesystem::path folder = git_dir / "hooks";
   std::error_code ec;
-  std::filesystem::directory_iterator it(*git_dir / "hooks", ec);
-  if (ec) return 0;
+  std::filesystem::directory_iterator it(folder, ec);
+  // No hooks folder holds no hook; one that is there but cannot be listed may hold some.
+  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return 0;
+  if (ec) return hooks_unreadable_error(folder, ec);
   uint64_t count = 0;
   for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
     if (has_extension(it->path().filename().string())) continue;
     std::error_code type_ec;
     if (std::filesystem::is_regular_file(it->path(), type_ec)) ++count;
   }
+  // A listing cut short by an error ends the loop as if it were complete.
+  if (ec) return hooks_unreadable_error(folder, ec);
   return count;
 }
 

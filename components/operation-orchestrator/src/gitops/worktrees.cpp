@@ -21,28 +21,30 @@ bool same_path(std::string_view a, std::string_view b) {
   return git::paths_equal(canonical_first, canonical_second);
 }
 
-std::optional<git::WorktreeInfo> find_worktree(const git::GitContext& ctx, std::string_view path) {
-  auto worktrees = git::ops::list_worktrees_with_changes(ctx);
-  if (!worktrees) return std::nullopt;
-  for (git::WorktreeInfo& worktree : *worktrees)
-    if (same_path(worktree.path, path)) return std::move(worktree);
-  return std::nullopt;
+Result<std::optional<git::WorktreeInfo>> find_worktree(const git::GitContext& ctx,
+                                                       std::string_view path) {
+  // A listing that failed would read as a folder no worktree uses.
+  VNT_TRY(std::vector<git::WorktreeInfo> worktrees, git::ops::list_worktrees_with_changes(ctx));
+  for (git::WorktreeInfo& worktree : worktrees)
+    if (same_path(worktree.path, path)) return std::optional<git::WorktreeInfo>(std::move(worktree));
+  return std::optional<git::WorktreeInfo>();
 }
 
-std::optional<std::string> worktree_holding_branch(const git::GitContext& ctx,
-                                                   std::string_view branch) {
-  auto listing = detail::run_tolerant(ctx, {"worktree", "list", "--porcelain", "-z"});
-  if (!listing || !detail::clean_exit(*listing)) return std::nullopt;
+Result<std::optional<std::string>> worktree_holding_branch(const git::GitContext& ctx,
+                                                           std::string_view branch) {
+  // A listing that failed would read as a branch no other worktree has checked out.
+  VNT_TRY(git::GitOutput listing,
+          git::run_git_checked(ctx, {"worktree", "list", "--porcelain", "-z"}));
   // Without the current worktree's folder, the current worktree may be reported itself.
   const std::optional<std::string> current =
       detail::clean_output_text(detail::run_tolerant(ctx, {"rev-parse", "--show-toplevel"}));
   const std::string ref = "refs/heads/" + std::string(branch);
-  for (const git::WorktreeInfo& worktree : git::parse_worktree_list(listing->stdout_bytes)) {
+  for (const git::WorktreeInfo& worktree : git::parse_worktree_list(listing.stdout_bytes)) {
     if (worktree.branch_ref != ref) continue;
     if (current && worktree.path == *current) continue;
-    return worktree.path;
+    return std::optional<std::string>(worktree.path);
   }
-  return std::nullopt;
+  return std::optional<std::string>();
 }
 
 uint64_t count_prunable_worktrees(const std::vector<git::WorktreeInfo>& entries) {

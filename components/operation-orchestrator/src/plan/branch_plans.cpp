@@ -62,8 +62,10 @@ Result<void> plan_branch_delete(const PlanInputs& in, PlanDraft& draft) {
   draft.preconditions.push_back({"Not the currently checked-out branch", current != name});
 
   gitops::UnreachableSample only_here;
-  if (tip)
-    only_here = gitops::unreachable_commits(in.ctx, *tip, gitops::other_ref_names(in.ctx, ref), {});
+  if (tip) {
+    VNT_TRY(const std::vector<std::string> others, gitops::other_ref_names(in.ctx, ref));
+    VNT_TRY(only_here, gitops::unreachable_commits(in.ctx, *tip, others, {}));
+  }
   for (const gitops::CommitLine& commit : only_here.commits)
     draft.commits_unreachable.push_back({commit.oid, commit.subject, false});
 

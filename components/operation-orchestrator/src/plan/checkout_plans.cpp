@@ -120,7 +120,8 @@ Result<void> plan_checkout_remote(const PlanInputs& in, PlanDraft& draft) {
                "; choose a different local name, or change its upstream deliberately",
            false});
   }
-  if (auto path = gitops::worktree_holding_branch(in.ctx, local))
+  VNT_TRY(const std::optional<std::string> holder, gitops::worktree_holding_branch(in.ctx, local));
+  if (const auto& path = holder)
     draft.preconditions.push_back(
         {in_quotes(local) + " is checked out in another worktree at " + *path +
              "; open that worktree, or create a new one",

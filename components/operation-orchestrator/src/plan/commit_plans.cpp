@@ -57,7 +57,7 @@ Result<void> plan_commit(const PlanInputs& in, PlanDraft& draft) {
 
   std::optional<std::string> published;
   if (amend) {
-    published = gitops::remote_ref_containing(in.ctx, head.value_or(""));
+    VNT_TRY(published, gitops::remote_ref_containing(in.ctx, head.value_or("")));
     if (published)
       draft.provider_policy_warnings.push_back(
           "The tip commit is already reachable from " + *published +
@@ -75,7 +75,8 @@ Result<void> plan_commit(const PlanInputs& in, PlanDraft& draft) {
     draft.ref_movements.push_back({in.head_ref, head, std::nullopt});
   }
 
-  if (const uint64_t hooks = gitops::count_repo_hooks(in.ctx); hooks > 0)
+  VNT_TRY(const uint64_t hooks, gitops::count_repo_hooks(in.ctx));
+  if (hooks > 0)
     draft.provider_policy_warnings.push_back(
         std::to_string(hooks) +
         " repo hook(s) exist in .git/hooks. They do NOT run during app-driven commits (the app "

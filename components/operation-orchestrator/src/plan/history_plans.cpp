@@ -29,9 +29,14 @@ Result<void> plan_merge(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto ref, gitops::param_required(in.parameters, "ref"));
   draft.preconditions.push_back(gitops::no_operation_in_progress_precondition(in.ctx));
   VNT_TRY(Precondition resolvable, resolves_precondition(in.ctx, ref));
+  const bool ref_resolves = resolvable.satisfied;
   draft.preconditions.push_back(std::move(resolvable));
   VNT_TRY(const std::optional<std::string> head, gitops::rev_parse_verify(in.ctx, "HEAD"));
-  const bool fast_forward = head && gitops::is_ancestor(in.ctx, *head, ref);
+  // A ref that does not resolve is named by its precondition; no ancestry is asked of it.
+  bool fast_forward = false;
+  if (head && ref_resolves) {
+    VNT_TRY(fast_forward, gitops::is_ancestor(in.ctx, *head, ref));
+  }
   // The true number of incoming commits, not a capped listing.
   const std::string count = std::to_string(gitops::count_revisions(in.ctx, "HEAD.." + ref));
 

@@ -90,7 +90,7 @@ Result<void> OperationOrchestrator::check_commit_request(const git::GitContext& 
   const bool amend = type == OperationType::Amend;
   VNT_TRY(const gitops::HeadCommitBasis basis, gitops::head_commit_basis(ctx));
 
-  std::vector<std::string> staged = gitops::staged_paths(ctx);
+  VNT_TRY(std::vector<std::string> staged, gitops::staged_paths(ctx));
   std::sort(staged.begin(), staged.end());
   if (const auto reviewed_text = gitops::param_raw(parameters, "expectedStagedPaths")) {
     auto reviewed = gitops::parse_json_string_array(*reviewed_text);

@@ -17,8 +17,9 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
   draft.ref_movements.push_back({in.head_ref, head, target_id});
 
   if (head && target_id) {
-    const gitops::UnreachableSample lost = gitops::unreachable_commits(
-        in.ctx, *head, gitops::other_ref_names(in.ctx, in.head_ref), {*target_id});
+    VNT_TRY(const std::vector<std::string> others, gitops::other_ref_names(in.ctx, in.head_ref));
+    VNT_TRY(const gitops::UnreachableSample lost,
+            gitops::unreachable_commits(in.ctx, *head, others, {*target_id}));
     for (const gitops::CommitLine& commit : lost.commits)
       draft.commits_unreachable.push_back({commit.oid, commit.subject, false});
     const std::string branch = gitops::short_ref_name(in.head_ref);
@@ -30,8 +31,8 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
       draft.working_tree_implication = "No working-tree files are overwritten.";
       set_risk_and_scope(draft, RiskLevel::Caution);
     } else {
-      std::vector<std::string> files = gitops::staged_paths(in.ctx);
-      std::vector<std::string> unstaged = gitops::unstaged_paths(in.ctx);
+      VNT_TRY(std::vector<std::string> files, gitops::staged_paths(in.ctx));
+      VNT_TRY(const std::vector<std::string> unstaged, gitops::unstaged_paths(in.ctx));
       files.insert(files.end(), unstaged.begin(), unstaged.end());
       std::sort(files.begin(), files.end());
       files.erase(std::unique(files.begin(), files.end()), files.end());
@@ -91,10 +92,11 @@ Result<void> plan_restore(const PlanInputs& in, PlanDraft& draft) {
 
 Result<void> plan_clean(const PlanInputs& in, PlanDraft& draft) {
   const bool include_ignored = gitops::param_flag(in.parameters, "includeIgnored");
-  std::vector<std::string> untracked =
-      gitops::git_nul_list(in.ctx, {"ls-files", "--others", "--exclude-standard", "-z"});
-  std::vector<std::string> ignored = gitops::git_nul_list(
-      in.ctx, {"ls-files", "--others", "--ignored", "--exclude-standard", "-z"});
+  VNT_TRY(std::vector<std::string> untracked,
+          gitops::git_nul_list(in.ctx, {"ls-files", "--others", "--exclude-standard", "-z"}));
+  VNT_TRY(std::vector<std::string> ignored,
+          gitops::git_nul_list(
+              in.ctx, {"ls-files", "--others", "--ignored", "--exclude-standard", "-z"}));
 
   // The checkpoint keeps no ignored file, nor the untracked files its archive leaves out:
   // those are named rather than promised back.

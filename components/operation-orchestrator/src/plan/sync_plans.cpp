@@ -170,9 +170,10 @@ Result<void> plan_push(const PlanInputs& in, PlanDraft& draft) {
       if (remote_tip) {
         std::vector<std::string> extra;
         if (local_tip) extra.push_back(*local_tip);
-        const gitops::UnreachableSample lost = gitops::unreachable_commits(
-            in.ctx, *remote_tip, gitops::other_ref_names(in.ctx, "refs/remotes/" + *upstream),
-            extra);
+        VNT_TRY(const std::vector<std::string> others,
+                gitops::other_ref_names(in.ctx, "refs/remotes/" + *upstream));
+        VNT_TRY(const gitops::UnreachableSample lost,
+                gitops::unreachable_commits(in.ctx, *remote_tip, others, extra));
         for (const gitops::CommitLine& commit : lost.commits)
           draft.commits_unreachable.push_back({commit.oid, commit.subject, false});
       }

@@ -29,8 +29,9 @@ Result<void> plan_worktree_create(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto branch, gitops::param_required(in.parameters, "branch"));
   const bool create_branch = gitops::param_flag(in.parameters, "createBranch");
   const std::string start = gitops::param_optional(in.parameters, "startPoint").value_or("HEAD");
-  draft.preconditions.push_back({"\"" + path + "\" is not already a registered worktree",
-                                 !gitops::find_worktree(in.ctx, path).has_value()});
+  VNT_TRY(const std::optional<git::WorktreeInfo> taken, gitops::find_worktree(in.ctx, path));
+  draft.preconditions.push_back(
+      {"\"" + path + "\" is not already a registered worktree", !taken.has_value()});
   if (create_branch) {
     VNT_TRY(const bool taken, gitops::local_branch_exists(in.ctx, branch));
     draft.preconditions.push_back({"No local branch named \"" + branch + "\" exists", !taken});
@@ -65,7 +66,7 @@ Result<void> plan_worktree_create(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_worktree_remove(const PlanInputs& in, PlanDraft& draft) {
   draft.risk = RiskLevel::Safe;
   VNT_TRY(auto path, gitops::param_required(in.parameters, "path"));
-  const std::optional<git::WorktreeInfo> registered = gitops::find_worktree(in.ctx, path);
+  VNT_TRY(const std::optional<git::WorktreeInfo> registered, gitops::find_worktree(in.ctx, path));
   draft.preconditions.push_back({"\"" + path + "\" is a registered worktree",
                                  registered.has_value()});
   std::size_t dirty = 0;
@@ -100,7 +101,7 @@ Result<void> plan_worktree_remove(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_worktree_lock(const PlanInputs& in, PlanDraft& draft) {
   const bool lock = in.type == OperationType::WorktreeLock;
   VNT_TRY(auto path, gitops::param_required(in.parameters, "path"));
-  const std::optional<git::WorktreeInfo> registered = gitops::find_worktree(in.ctx, path);
+  VNT_TRY(const std::optional<git::WorktreeInfo> registered, gitops::find_worktree(in.ctx, path));
   draft.preconditions.push_back({"\"" + path + "\" is a registered worktree",
                                  registered.has_value()});
   if (lock)

@@ -44,8 +44,9 @@ Result<std::optional<std::string>> read(const RestoreRun& run, std::string_view 
 Result<void> restore_refs(RestoreRun& run) {
   std::uint32_t restored = 0;
   std::vector<RefMovement> walked;
-  for (const auto& [name, value] : exec::restoration::first_occurrences(
-           run.store.read_captured_refs(run.repository_id, run.capsule_id))) {
+  // Refs the capsule holds but that cannot be read would be counted as restored.
+  VNT_TRY(auto captured, run.store.read_captured_refs(run.repository_id, run.capsule_id));
+  for (const auto& [name, value] : exec::restoration::first_occurrences(std::move(captured))) {
     auto outcome = exec::restoration::restore_captured_ref(run.ctx, name, value);
     if (!outcome) {
       run.conflicts.push_back("ref " + name + " could not be restored to " + short_value(value) +

@@ -100,10 +100,10 @@ Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
         {"The remote tip " + first_chars(*old_tip, 7) + " is present locally (fetch first)",
          false});
   } else {
-    const auto keep_refs = gitops::other_ref_names(repo, tracking_ref);
+    VNT_TRY(const auto keep_refs, gitops::other_ref_names(repo, tracking_ref));
     VNT_TRY(const auto head, gitops::rev_parse_verify(repo, "HEAD"));
     const std::string local_tip = head.value_or("");
-    const auto cut_off = gitops::unreachable_commits(repo, *old_tip, keep_refs, {local_tip});
+    VNT_TRY(const auto cut_off, gitops::unreachable_commits(repo, *old_tip, keep_refs, {local_tip}));
     const auto published = gitops::commits_in_range(repo, *old_tip, "HEAD", 10);
     const std::string n = std::to_string(published.size());
     if (lease) {

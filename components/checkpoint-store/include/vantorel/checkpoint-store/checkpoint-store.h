@@ -168,10 +168,13 @@ Result<UntrackedSelection> select_untracked_for_archive(const git::GitContext& c
 // Store helpers shared by capture, the catalogue and integrity checks
 
 // Every regular file below `folder`, sorted component by component by bytes. Symbolic links
-// are neither followed nor listed; folders that cannot be listed are skipped.
-std::vector<std::filesystem::path> list_files_recursive(const std::filesystem::path& folder);
+// are neither followed nor listed; a folder that is not there holds nothing, and one that
+// cannot be listed (or an entry whose kind cannot be read) is an error.
+Result<std::vector<std::filesystem::path>> list_files_recursive(
+    const std::filesystem::path& folder);
 
-// Sum of the sizes of list_files_recursive's files; an unreadable size counts 0.
+// Sum of the sizes of list_files_recursive's files; an unreadable size counts 0, and a
+// folder that cannot be listed counts 0 as a whole.
 std::uint64_t directory_size(const std::filesystem::path& folder);
 
 // The timestamp's six fields read at their fixed positions, plus `days` days, as
@@ -258,10 +261,13 @@ class CheckpointStore {
   // temporary folders and other names are left alone); returns the removed names.
   Result<std::vector<std::string>> prune_orphan_dirs(std::string_view repository_id) const;
 
-  // The capsule's loose references (in path order), then its packed ones; what cannot be
-  // read is left out; duplicates are kept, loose first.
-  std::vector<CapturedRef> read_captured_refs(std::string_view repository_id,
-                                              std::string_view capsule_id) const;
+  // The capsule's loose references (in path order), then its packed ones; duplicates are
+  // kept, loose first. Ids that name no capsule folder, a missing "refs" folder or
+  // "packed-refs" file, and a loose file with no text add nothing; a folder or file that is
+  // there but cannot be read (or a "refs" that is not a folder) is an error, since the
+  // references it holds would read as never captured.
+  Result<std::vector<CapturedRef>> read_captured_refs(std::string_view repository_id,
+                                                      std::string_view capsule_id) const;
 
   // The whole file `name` ("/" between folders) of the capsule; absent when there is no such
   // file or the ids or the name do not name a file inside the capsule folder. A file that is

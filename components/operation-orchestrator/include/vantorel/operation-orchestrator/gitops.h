@@ -80,14 +80,19 @@ Result<void> resolve_commit(const git::GitContext& ctx, std::string_view referen
 Result<std::optional<std::string>> remote_url(const git::GitContext& ctx, std::string_view name,
                                               bool push);
 Result<bool> remote_exists(const git::GitContext& ctx, std::string_view name);
-// Every ref of the repository except `excluded`, in Git's order.
-std::vector<std::string> other_ref_names(const git::GitContext& ctx, std::string_view excluded);
+// Every ref of the repository except `excluded`, in Git's order; a listing Git could not
+// make is its error.
+Result<std::vector<std::string>> other_ref_names(const git::GitContext& ctx,
+                                                 std::string_view excluded);
 // The first remote-tracking ref (full name) that already contains `commit`; one ancestry
-// run per ref until the first hit. Runs nothing for an empty commit text.
-std::optional<std::string> remote_ref_containing(const git::GitContext& ctx,
-                                                 std::string_view commit);
-// True only when Git says `a` is an ancestor of `b` (exit 0).
-bool is_ancestor(const git::GitContext& ctx, std::string_view a, std::string_view b);
+// run per ref until the first hit. Runs nothing for an empty commit text (absent). A listing
+// or an ancestry run that failed is Git's error, never "not published".
+Result<std::optional<std::string>> remote_ref_containing(const git::GitContext& ctx,
+                                                         std::string_view commit);
+// True when Git says `a` is an ancestor of `b` (exit 0), false when it says not (exit 1,
+// nothing on standard error); any other end of the run, such as a revision that does not
+// resolve, is Git's error.
+Result<bool> is_ancestor(const git::GitContext& ctx, std::string_view a, std::string_view b);
 // True when a stash entry's id equals `id` byte for byte.
 bool stash_contains(const git::GitContext& ctx, std::string_view id);
 
@@ -105,10 +110,11 @@ std::pair<uint32_t, uint32_t> ahead_behind(const git::GitContext& ctx, std::stri
 std::vector<CommitLine> commits_in_range(const git::GitContext& ctx, std::string_view base,
                                          std::string_view tip, std::size_t limit);
 // The commits `tip` reaches and none of `refs` and `extra` do. The refs and ids come from
-// Git itself (see other_ref_names), so they are passed without further checks.
-UnreachableSample unreachable_commits(const git::GitContext& ctx, std::string_view tip,
-                                      const std::vector<std::string>& refs,
-                                      const std::vector<std::string>& extra);
+// Git itself (see other_ref_names), so they are passed without further checks. Both runs
+// must exit 0: a failed one is Git's error, never a count of 0.
+Result<UnreachableSample> unreachable_commits(const git::GitContext& ctx, std::string_view tip,
+                                              const std::vector<std::string>& refs,
+                                              const std::vector<std::string>& extra);
 // The commit's parents in Git's order (empty for a root commit). Fails with the argument
 // check (label "commit id"), with Git's failure, or with a "commit basis" error when Git's
 // answer is not a list of full object ids.
@@ -125,32 +131,40 @@ WorkingTreeCounts count_status_entries(std::string_view porcelain_v2);
 // A status that cannot be read is an error: zeros would plan against a clean tree that may
 // not be.
 Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx);
-std::vector<std::string> staged_paths(const git::GitContext& ctx);
-std::vector<std::string> unstaged_paths(const git::GitContext& ctx);
+// The path lists and the listing below return Git's failure: an empty list would preview
+// nothing to overwrite, delete or commit where Git could not say.
+Result<std::vector<std::string>> staged_paths(const git::GitContext& ctx);
+Result<std::vector<std::string>> unstaged_paths(const git::GitContext& ctx);
 // The NUL-separated entries of a strict run of the caller's arguments (empty pieces
-// dropped, each decoded as lossy UTF-8, untrimmed); empty when the run fails.
-std::vector<std::string> git_nul_list(const git::GitContext& ctx,
-                                      const std::vector<std::string>& args);
+// dropped, each decoded as lossy UTF-8, untrimmed).
+Result<std::vector<std::string>> git_nul_list(const git::GitContext& ctx,
+                                              const std::vector<std::string>& args);
 // The in-progress check itself: the kind under way (merge, rebase, patch application,
 // cherry-pick, revert, bisect, unmerged entries) or none; the check's failure is an error.
 Result<bool> check_operation_in_progress(const git::GitContext& ctx);
 // check_operation_in_progress, a failed check answering false.
 bool operation_in_progress(const git::GitContext& ctx);
 // Files without an extension in the Git directory's "hooks" folder (links followed); a
-// name has an extension when it holds a dot after its first character.
-uint64_t count_repo_hooks(const git::GitContext& ctx);
+// name has an extension when it holds a dot after its first character; an entry whose kind
+// cannot be read is skipped. 0 without a hooks folder; a Git directory that Git cannot name
+// is Git's error, and a hooks folder that is there but cannot be listed is VNT-OPERATION-0001
+// ("hook count").
+Result<uint64_t> count_repo_hooks(const git::GitContext& ctx);
 
 // ---------------------------------------------------------------------------------------
 // Worktrees and submodules
 
-// The first worktree whose folder is the same path as `path`.
-std::optional<git::WorktreeInfo> find_worktree(const git::GitContext& ctx, std::string_view path);
+// The first worktree whose folder is the same path as `path`; a listing that failed is
+// Git's error, never "no such worktree".
+Result<std::optional<git::WorktreeInfo>> find_worktree(const git::GitContext& ctx,
+                                                       std::string_view path);
 // Equal components, or else equal canonical paths (links resolved); false when either
 // cannot be made canonical.
 bool same_path(std::string_view a, std::string_view b);
-// The folder of a worktree other than the current one that has `branch` checked out.
-std::optional<std::string> worktree_holding_branch(const git::GitContext& ctx,
-                                                   std::string_view branch);
+// The folder of a worktree other than the current one that has `branch` checked out; a
+// listing that failed is Git's error.
+Result<std::optional<std::string>> worktree_holding_branch(const git::GitContext& ctx,
+                                                           std::string_view branch);
 uint64_t count_prunable_worktrees(const std::vector<git::WorktreeInfo>& entries);
 // Paths of the dirty submodules, in list order; with a filter only the one of that path.
 std::vector<std::string> dirty_submodules(const std::vector<git::SubmoduleInfo>& entries,
