@@ -141,6 +141,8 @@ TEST_F(PlanBuilder, AListingGitCouldNotMakeIsNoPreview) {
       {"worktree add, registered", OperationType::WorktreeCreate,
        {{"path", (dir_ / "fresh").string()}, {"branch", "main"}},
        {"worktree", "list", "--porcelain", "-z"}},
+      {"worktree prune, stale", OperationType::WorktreePrune, {},
+       {"worktree", "list", "--porcelain", "-z"}},
   };
   for (const Case& c : cases) {
     auto whole = orchestrator_->build_preview(ctx(), c.type, "the intent", c.parameters);

@@ -11,8 +11,8 @@ namespace {
 // None where it is not set or blank. A read Git could not make is an error: a hook asked
 // about no author could let a change through that a rule on authors would stop.
 Result<std::optional<std::string>> user_email(const git::GitContext& ctx) {
-  VNT_TRY(std::optional<std::string> email, git::read_config_value(ctx, "user.email"));
-  if (email && email->empty()) email.reset();
+  Result<std::optional<std::string>> email = git::read_config_value(ctx, "user.email");
+  if (email && *email && (*email)->empty()) email->reset();
   return email;
 }
 

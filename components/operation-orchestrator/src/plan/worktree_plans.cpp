@@ -29,9 +29,9 @@ Result<void> plan_worktree_create(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto branch, gitops::param_required(in.parameters, "branch"));
   const bool create_branch = gitops::param_flag(in.parameters, "createBranch");
   const std::string start = gitops::param_optional(in.parameters, "startPoint").value_or("HEAD");
-  VNT_TRY(const std::optional<git::WorktreeInfo> taken, gitops::find_worktree(in.ctx, path));
+  VNT_TRY(const std::optional<git::WorktreeInfo> registered, gitops::find_worktree(in.ctx, path));
   draft.preconditions.push_back(
-      {"\"" + path + "\" is not already a registered worktree", !taken.has_value()});
+      {"\"" + path + "\" is not already a registered worktree", !registered.has_value()});
   if (create_branch) {
     VNT_TRY(const bool taken, gitops::local_branch_exists(in.ctx, branch));
     draft.preconditions.push_back({"No local branch named \"" + branch + "\" exists", !taken});
@@ -125,8 +125,10 @@ Result<void> plan_worktree_lock(const PlanInputs& in, PlanDraft& draft) {
 }
 
 Result<void> plan_worktree_prune(const PlanInputs& in, PlanDraft& draft) {
-  auto listed = git::ops::list_worktrees_with_changes(in.ctx);
-  const uint64_t stale = listed ? gitops::count_prunable_worktrees(*listed) : 0;
+  // A listing Git could not make says nothing of how many records are stale.
+  VNT_TRY(const std::vector<git::WorktreeInfo> listed,
+          git::ops::list_worktrees_with_changes(in.ctx));
+  const uint64_t stale = gitops::count_prunable_worktrees(listed);
   draft.risk = RiskLevel::Caution;
   draft.summary = stale > 0 ? "Prune " + std::to_string(stale) +
                                   " stale worktree registration record(s)."
