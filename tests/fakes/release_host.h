@@ -23,7 +23,7 @@ namespace vnt::updates::testing {
 
 struct Reply {
   int status = 200;
-  std::string body;
+  std::string body{};  // braced: designated initializers may leave it out
   std::string content_type = "application/octet-stream";
   // Without a length the body goes out chunked, in pieces of `piece` bytes.
   bool announce_length = true;

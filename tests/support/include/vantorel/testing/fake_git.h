@@ -13,16 +13,17 @@
 
 namespace vnt::testing {
 
-// What the script does after recording its argv and environment, in this order.
+// What the script does after recording its argv and environment, in this order. The texts
+// are braced so that designated initializers may leave them out.
 struct FakeGitBehaviour {
   // Starts `sleep 600 &` first, which keeps the script's output pipes open.
   bool background_sleep = false;
   // Copies all of its standard input to a file (see FakeGit::stdin_bytes); otherwise the
   // script never reads standard input.
   bool read_stdin = false;
-  std::string stdout_text;          // written to standard output as is
+  std::string stdout_text{};        // written to standard output as is
   std::size_t stdout_zero_bytes = 0;  // then this many zero bytes
-  std::string stderr_text;          // written to standard error as is
+  std::string stderr_text{};        // written to standard error as is
   double sleep_seconds = 0;         // sleeps in the foreground before exiting
   int exit_code = 0;
   // Ends itself with this signal (e.g. 9) instead of exiting, when not 0.
