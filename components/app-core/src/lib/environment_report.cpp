@@ -9,7 +9,6 @@
 #include "vantorel/app-core/diagnostics.h"
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/probe.h"
 
@@ -83,22 +82,18 @@ bool names_existing_path(const std::optional<std::string>& path) {
   return path && ::stat(path->c_str(), &info) == 0;
 }
 
-// Runs the selected Git with `args` where no repository's configuration applies.
-Result<git::GitOutput> run_outside_repositories(const fs::path& git,
-                                                const std::vector<std::string>& args) {
-  return git::run_git_unchecked(git::GitContext{git, temporary_folder(), false}, args);
+// The selected Git, run where no repository's configuration applies.
+git::GitContext outside_repositories(const fs::path& git) {
+  return git::GitContext{git, temporary_folder(), false};
 }
 
 // The global helpers by label; none where Git finds no helper (exit 1). A run that failed
 // otherwise is an error: the helpers are then unknown, not absent.
 Result<std::vector<std::string>> global_credential_helpers(const fs::path& git) {
-  const std::vector<std::string> args = {"config", "--global", "--get-all", "credential.helper"};
-  VNT_TRY(git::GitOutput output, run_outside_repositories(git, args));
+  VNT_TRY(git::GitOutput output,
+          git::run_git_answering(outside_repositories(git),
+                                 {"config", "--global", "--get-all", "credential.helper"}, 1));
   if (output.exit_code == 1) return std::vector<std::string>();
-  if (output.exit_code != 0) {
-    return git_command_failed_error(git::command_display_text(args), output.exit_code,
-                                    git::stderr_tail(output.stderr_text));
-  }
   std::vector<std::string> helpers;
   const std::string decoded = text::lossy_utf8(output.stdout_bytes);
   for (std::string_view line : text::split_lines(decoded)) {
@@ -109,7 +104,7 @@ Result<std::vector<std::string>> global_credential_helpers(const fs::path& git) 
 }
 
 bool lfs_answers(const fs::path& git) {
-  auto output = run_outside_repositories(git, {"lfs", "version"});
+  auto output = git::run_git_unchecked(outside_repositories(git), {"lfs", "version"});
   return output && output->exit_code == 0;
 }
 

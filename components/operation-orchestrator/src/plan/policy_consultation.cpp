@@ -7,8 +7,7 @@
 namespace vnt::orchestrator {
 namespace {
 
-// The configured "user.email"; none when unset, blank, or when Git gives no clean answer.
-// None where it is not set or blank. A read Git could not make is an error: a hook asked
+// The configured "user.email"; none where it is not set or blank. A read Git could not make is an error: a hook asked
 // about no author could let a change through that a rule on authors would stop.
 Result<std::optional<std::string>> user_email(const git::GitContext& ctx) {
   Result<std::optional<std::string>> email = git::read_config_value(ctx, "user.email");
