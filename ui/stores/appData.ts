@@ -181,7 +181,7 @@ interface Slot<T> { promise: Promise<T>; forced: boolean }
 
 export function createAppDataStore(options: AppDataOptions): AppDataStore {
   const { navigation } = options;
-  const storage = options.storage ?? safeStorage();
+  const storage = safeStorage(options.storage);
   const log = options.log ?? console;
   const now = options.now ?? (() => Date.now());
   const later = options.later ?? ((ms, task) => { setTimeout(task, ms); });

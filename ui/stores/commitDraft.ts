@@ -155,8 +155,9 @@ export interface CommitDraftOptions {
 }
 
 export function createCommitDraftStore({
-  storage = safeStorage(), ids, inDesktopShell = () => hasDesktopShell(),
+  storage: given, ids, inDesktopShell = () => hasDesktopShell(),
 }: CommitDraftOptions = {}): CommitDraftStore {
+  const storage = safeStorage(given);
   const newRequestId = () => freshRequestId("commit", ids);
   const emptyState = (): CommitState => ({
     draft: { message: "", description: "", amend: false, sign: false, requestId: newRequestId(), submittedBasis: null },

@@ -133,7 +133,8 @@ export interface NavigationOptions {
   ids?: IdSource;
 }
 
-export function createNavigationStore({ storage = safeStorage(), ids }: NavigationOptions = {}): NavigationStore {
+export function createNavigationStore({ storage: given, ids }: NavigationOptions = {}): NavigationStore {
+  const storage = safeStorage(given);
   const store = createStore<NavigationState & NavigationActions>()((set, get) => {
     const withTab = (tabs: string[], id: string) => (tabs.includes(id) ? tabs : [...tabs, id]);
     return {

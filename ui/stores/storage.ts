@@ -16,7 +16,9 @@ function pageLocalStorage(): KeyValueStorage | undefined {
   }
 }
 
-export function safeStorage(backend: () => KeyValueStorage | undefined = pageLocalStorage): KeyValueStorage {
+// `given` (tests) or the page's local storage, looked up on every use.
+export function safeStorage(given?: KeyValueStorage): KeyValueStorage {
+  const backend = () => given ?? pageLocalStorage();
   return {
     getItem(key) {
       try {
