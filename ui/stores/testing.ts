@@ -26,7 +26,7 @@ export const flush = async () => {
   for (let i = 0; i < 20; i += 1) await Promise.resolve();
 };
 
-export function scriptedClient<C extends object = DataClient>(auto: Partial<Record<keyof C, (...args: unknown[]) => unknown>> = {}) {
+export function scriptedClient<C extends object = DataClient>(auto: Partial<Record<keyof NoInfer<C>, (...args: unknown[]) => unknown>> = {}) {
   const calls: Call<C>[] = [];
   const handler: ProxyHandler<object> = {
     get: (_target, property) => (...args: unknown[]) => {
