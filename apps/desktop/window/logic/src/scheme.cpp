@@ -5,20 +5,22 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
 namespace vnt::window {
 namespace {
 
-Expected<std::string, std::string> compress(std::string_view bytes) {
+// None when the encoder fails.
+std::optional<std::string> compress(std::string_view bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
   std::size_t size = out.size();
   // A low quality: these are test pages, compressed once at start.
   if (!BrotliEncoderCompress(1, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
                              reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
                              reinterpret_cast<std::uint8_t*>(out.data())))
-    return unexpected(std::string("cannot compress an asset"));
+    return std::nullopt;
   out.resize(size);
   return out;
 }
@@ -57,7 +59,7 @@ Expected<std::unique_ptr<FolderAssets>, std::string> FolderAssets::load(
   assets->stored_.reserve(files.size());
   for (const auto& [key, bytes] : files) {
     auto stream = compress(bytes);
-    if (!stream) return unexpected(std::move(stream).error());
+    if (!stream) return unexpected("cannot compress " + key);
     assets->keys_.push_back(key);
     assets->stored_.push_back(std::move(*stream));
     assets->sizes_.push_back(static_cast<std::uint32_t>(bytes.size()));
