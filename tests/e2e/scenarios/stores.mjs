@@ -27,6 +27,8 @@ const savedTabs = (page) => page.evaluate((key) => JSON.parse(window.localStorag
 
 try {
   const work = join(bridge.root, 'work');
+  // Made first: Git runs synchronously here, and an idle connection to the bridge may close.
+  const longPath = longHistory(fixtureRepo(work, 'long', { commits: [] }), 1200);
   const add = (path) => command(bridge, 'catalogue_add', { path });
   const alpha = await add(fixtureRepo(work, 'alpha'));
   const beta = await add(fixtureRepo(work, 'beta'));
@@ -120,7 +122,7 @@ try {
 
   // A history of 1,200 commits: the first page, then pages of 200 to the end; a forced reload
   // disposes the old snapshot, whose pages then fail with their history code.
-  const long = await add(longHistory(fixtureRepo(work, 'long', { commits: [] }), 1200));
+  const long = await add(longPath);
   const history = await page.evaluate(async (id) => {
     const { CoreClient, shellBridge } = window.__vantorelBridge;
     const { createNavigationStore, createAppDataStore } = window.__vantorelStores;
