@@ -59,17 +59,24 @@ export async function openApp(browser, bridge, { path = '/', shim = true, stored
   return { page, context, errors };
 }
 
-// The interface's bridge module bundled for a page: added as an init script it gives scenarios
-// `window.__vantorelBridge` (CoreClient, shellBridge, describeError, …) over the same shim the
-// product's client uses, without changing what the product serves.
+// The interface's bridge, stores and text modules bundled for a page: added as an init script it
+// gives scenarios `window.__vantorelBridge` (CoreClient, shellBridge, describeError, …),
+// `window.__vantorelStores` (the store factories and helpers) and `window.__vantorelText` over the
+// same shim the product's client uses, without changing what the product serves.
 const UI = fileURLToPath(new URL('../../ui', import.meta.url));
 let bundled;
 export async function bridgeModuleScript() {
   if (bundled) return bundled;
   const esbuild = await import(pathToFileURL(join(UI, 'node_modules/esbuild/lib/main.js')).href);
   const out = await esbuild.build({
-    stdin: { contents: "import * as bridge from './index'; window.__vantorelBridge = bridge;", resolveDir: join(UI, 'bridge'), loader: 'ts' },
+    stdin: {
+      contents: "import * as bridge from './bridge/index'; import * as stores from './stores/index'; " +
+        "import * as text from './text/index'; " +
+        'window.__vantorelBridge = bridge; window.__vantorelStores = stores; window.__vantorelText = text;',
+      resolveDir: UI, loader: 'ts',
+    },
     bundle: true, format: 'iife', write: false, target: 'es2022', logLevel: 'silent',
+    define: { 'process.env.NODE_ENV': '"production"' },
   });
   bundled = out.outputFiles[0].text;
   return bundled;

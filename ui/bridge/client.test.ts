@@ -130,27 +130,35 @@ describe("ready", () => {
   });
 });
 
-const op = (id: string, status: string, checkpointId: string | null, type = "commit") =>
-  ({ id, repositoryId: "r1", type, intent: "", status, rollbackPlan: { available: checkpointId !== null, checkpointId } });
+const op = (id: string, status: string, checkpointId: string | null, type = "commit", intent = "Commit 2 files") =>
+  ({ id, repositoryId: "r1", type, intent, status, rollbackPlan: { available: checkpointId !== null, checkpointId } });
+const fetchOp = (id: string, status: string, checkpointId: string | null) => op(id, status, checkpointId, "fetch", "background fetch");
 
 describe("composite operations", () => {
-  it("undoes from the newest undoable operation, or answers null", async () => {
-    const cases: [unknown[], string | null][] = [
-      [[op("o3", "failed", "c3"), op("o2", "succeeded", null), op("o1", "partially-succeeded", "c1")], "c1"],
-      [[op("o2", "failed", "c2"), op("o1", "rolled-back", "c1")], null],
-      [[], null],
-    ];
-    for (const [operations, checkpoint] of cases) {
-      const { bridge, calls } = scriptedBridge({ operation_list: operations, operation_restore: { status: "succeeded" } });
-      const answer = await new CoreClient(bridge).undoLastOperation("r1");
-      const restores = calls.filter((c) => c.command === "operation_restore");
-      expect(calls.find((c) => c.command === "operation_list")?.args).toEqual({ repoId: "r1", limit: null, offset: 0 });
-      if (checkpoint === null) {
-        expect(answer).toBeNull();
-        expect(restores).toEqual([]);
-      } else {
-        expect(restores.map((c) => c.args)).toEqual([{ request: { repositoryId: "r1", checkpointId: checkpoint, domains: ["complete"] } }]);
-      }
+  it.each([
+    ["the newest succeeded with a checkpoint", [op("o2", "succeeded", "c2"), op("o1", "succeeded", "c1")], "c2"],
+    ["partly succeeded counts as done", [op("o1", "partially-succeeded", "c1")], "c1"],
+    // A background fetch after the commit is not what the user means to undo.
+    ["the newest is a background fetch", [fetchOp("o3", "succeeded", "c3"), fetchOp("o2", "failed", null),
+      op("o1", "succeeded", "c1")], "c1"],
+    // Restoring the older checkpoint would put it back over the newer commit.
+    ["the newest is a safe commit without checkpoint", [op("o2", "succeeded", null), op("o1", "succeeded", "c1")], null],
+    ["the newest failed", [op("o2", "failed", "c2"), op("o1", "succeeded", "c1")], null],
+    ["the newest was rolled back", [op("o2", "rolled-back", "c2"), op("o1", "succeeded", "c1")], null],
+    ["a checkpoint the plan does not offer", [{ ...op("o1", "succeeded", "c1"), rollbackPlan: { available: false, checkpointId: "c1" } }], null],
+    ["only background fetches", [fetchOp("o1", "succeeded", "c1")], null],
+    ["no operations", [], null],
+  ])("undo when %s", async (_name, operations, checkpoint) => {
+    const { bridge, calls } = scriptedBridge({ operation_list: operations, operation_restore: { status: "succeeded" } });
+    const answer = await new CoreClient(bridge).undoLastOperation("r1");
+    const restores = calls.filter((c) => c.command === "operation_restore");
+    expect(calls.find((c) => c.command === "operation_list")?.args).toEqual({ repoId: "r1", limit: null, offset: 0 });
+    if (checkpoint === null) {
+      expect(answer).toBeNull();
+      expect(restores).toEqual([]);
+    } else {
+      expect(answer).toEqual({ status: "succeeded" });
+      expect(restores.map((c) => c.args)).toEqual([{ request: { repositoryId: "r1", checkpointId: checkpoint, domains: ["complete"] } }]);
     }
   });
 
@@ -234,7 +242,10 @@ describe("listAttentionItems", () => {
     };
     const { bridge } = scriptedBridge({
       catalogue_list: repos,
-      repository_status: ({ repoId }) => { if (repoId === "d") throw "unreadable"; return statuses[repoId as string]; },
+      repository_status: ({ repoId }) => {
+        if (repoId === "d") throw { code: "VNT-GIT-0001", summary: "git status failed" };
+        return statuses[repoId as string];
+      },
       operation_list: ({ repoId }) => operations[repoId as string] ?? [],
       health_last: ({ repoId }) => (repoId === "a" ? { status: "attention", criticalFindings: 0 } :
         repoId === "c" ? { status: "damaged", criticalFindings: 2, recommendedAction: { description: "Run repair." } } : null),
@@ -251,11 +262,30 @@ describe("listAttentionItems", () => {
       ["at-inprogress-c", "interrupted-operation", "urgent", "Gamma: cherry-pick in progress: step 1 of 3", "1 conflicted files.", "Resolve conflicts"],
       ["at-health-c", "health-warning", "urgent", "Gamma is damaged", "Run repair.", "Open Doctor"],
       ["at-health-a", "health-warning", "action", "Alpha is attention", "Doctor found issues that need attention.", "Open Doctor"],
+      // A repository whose status cannot be read stays, with the failure's text.
+      ["at-unreadable-status-d", "read-failed", "action", "Delta: its status could not be read",
+        "VNT-GIT-0001: git status failed", "Open Doctor"],
       ["at-dirty-a", "uncommitted-work", "info", "4 uncommitted changes in Alpha", "1 staged, 2 modified, 1 untracked.", "Resume work"],
       ["at-cap-k1", "recovery-expiring", "info", "Recovery checkpoint expires soon in Alpha",
         '"Before rebase" is removed the next time Vantorel starts. Pin it there to keep it.', "Open capsules"],
     ]);
     expect(new Set(items.map((i) => i.createdAt))).toEqual(new Set([now.toISOString()]));
+  });
+
+  it("leaves out what a command not served yet would show, and fails when the catalogue cannot be read", async () => {
+    const repos = [{ id: "a", displayName: "Alpha" }];
+    const { bridge } = scriptedBridge({
+      catalogue_list: repos,
+      repository_status: status(),
+      operation_list: [],
+      health_last: () => { throw "Command health_last not found"; },
+      capsule_list: () => { throw new Error("capsule folder unreadable"); },
+    });
+    const items = await new CoreClient(bridge, { now: () => now }).listAttentionItems();
+    expect(items.map((i) => [i.id, i.description])).toEqual([
+      ["at-unreadable-capsules-a", "capsule folder unreadable"]]);
+    const failing = scriptedBridge({ catalogue_list: () => { throw "Command catalogue_list not found"; } });
+    await expect(new CoreClient(failing.bridge).listAttentionItems()).rejects.toBe("Command catalogue_list not found");
   });
 });
 

@@ -5,9 +5,10 @@
 import { COMMANDS, SHARE_COMMANDS, commandArguments, type Operation, type ShareOperation } from "./commands";
 import { describeError } from "./errors";
 import type {
-  AttentionItem, AttentionSeverity, Capsule, DirectOperationRequest, FolderPick, HealthReport,
-  IdentitySnapshot, OperationRecord, Policy, Reference, Repository, RepositoryStatus, RestoreRequest,
-  RestoreResult, Workspace,
+  AccountOverview, AttentionItem, AttentionSeverity, Capsule, DirectOperationRequest, EnvironmentReport, FlightEvent,
+  FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot, LfsStatus, OperationRecord,
+  Policy, ProductAccount, ProviderConnection, ProviderLink, PullRequestList, Reference, ReflogEntry, Repository,
+  RepositoryStatus, RestoreRequest, RestoreResult, Workspace,
 } from "./records";
 import type { Bridge, Unlisten } from "./transport";
 
@@ -23,6 +24,22 @@ export const SUBSCRIPTION_WINDOW_MS = 5000;
 // Operation types that stop with work in progress after taking a checkpoint of the original tip.
 const CHECKPOINTED_STOPPING_TYPES = new Set(["merge", "pull", "rebase", "interactive-rebase", "cherry-pick", "revert"]);
 const TWO_DAYS_MS = 172_800_000;
+
+// Intents of the operations the interface starts by itself; undo passes over them.
+export const BACKGROUND_FETCH_INTENT = "background fetch";
+export const IMPLICIT_INTENTS: ReadonlySet<string> = new Set([BACKGROUND_FETCH_INTENT]);
+
+const UNREADABLE_TITLES = {
+  status: "its status could not be read",
+  health: "its health report could not be read",
+  capsules: "its recovery checkpoints could not be read",
+} as const;
+
+// The shell's answer for a command whose entry point is not built yet.
+export function isUnservedCommand(error: unknown, command: string): boolean {
+  const text = typeof error === "string" ? error : error instanceof Error ? error.message : "";
+  return text === `Command ${command} not found`;
+}
 
 export interface CoreClientOptions {
   log?: Pick<Console, "warn" | "error">;
@@ -198,19 +215,19 @@ export class CoreClient {
   openSubmoduleRepository = (parentRepoId: string, path: string) => this.call<Repository>("openSubmoduleRepository", { parentRepoId, path });
   openRepository = (repoId: string) => this.call("openRepository", { repoId });
   setRepositoryMonitoring = (repoId: string, enabled: boolean) => this.call("setRepositoryMonitoring", { repoId, enabled });
-  getEnvironment = () => this.call("getEnvironment");
+  getEnvironment = () => this.call<EnvironmentReport>("getEnvironment");
   getStatus = (repoId: string) => this.call<RepositoryStatus>("getStatus", { repoId });
-  getLfsStatus = (repoId: string) => this.call("getLfsStatus", { repoId });
+  getLfsStatus = (repoId: string) => this.call<LfsStatus>("getLfsStatus", { repoId });
   getDiff = (repoId: string, fileId: string, staged: boolean, displayOptions?: unknown) => this.call("getDiff", { repoId, fileId, staged, displayOptions });
   getConflictFile = (repoId: string, path: string) => this.call("getConflictFile", { repoId, path });
   resolveConflict = (repoId: string, request: unknown) => this.call("resolveConflict", { repoId, request });
   commit = (repoId: string, request: unknown) => this.call("commit", { repoId, request });
   getRefs = (repoId: string) => this.call<Reference[]>("getRefs", { repoId });
   listCommits = (repoId: string, page: { offset?: number; limit?: number } = {}) => this.call("listCommits", { repoId, ...page });
-  startHistorySnapshot = (repoId: string, page: { limit?: number } = {}) => this.call("startHistorySnapshot", { repoId, ...page });
-  getHistorySnapshotPage = (repoId: string, snapshotId: string, page: { offset: number; limit?: number }) => this.call("getHistorySnapshotPage", { repoId, snapshotId, ...page });
+  startHistorySnapshot = (repoId: string, page: { limit?: number } = {}) => this.call<HistorySnapshotPage>("startHistorySnapshot", { repoId, ...page });
+  getHistorySnapshotPage = (repoId: string, snapshotId: string, page: { offset: number; limit?: number }) => this.call<HistorySnapshotPage>("getHistorySnapshotPage", { repoId, snapshotId, ...page });
   disposeHistorySnapshot = (repoId: string, snapshotId: string) => this.call("disposeHistorySnapshot", { repoId, snapshotId });
-  listReflog = (repoId: string, page: { limit?: number } = {}) => this.call("listReflog", { repoId, ...page });
+  listReflog = (repoId: string, page: { limit?: number } = {}) => this.call<ReflogEntry[]>("listReflog", { repoId, ...page });
   listFileHistory = (repoId: string, path: string, page: { limit?: number } = {}) => this.call("listFileHistory", { repoId, path, ...page });
   getCommit = (repoId: string, oid: string) => this.call("getCommit", { repoId, oid });
   getCommitFileDiff = (repoId: string, oid: string, path: string, displayOptions?: unknown) => this.call("getCommitFileDiff", { repoId, oid, path, displayOptions });
@@ -232,20 +249,23 @@ export class CoreClient {
   getOperation = (operationId: string) => this.call<OperationRecord>("getOperation", { operationId });
   restore = (request: RestoreRequest) =>
     this.call<RestoreResult>(request.flightEventId ? "restoreFlightEvent" : "restoreOperation", { request });
+  // The newest operation the user started is the one undone; operations the interface starts by
+  // itself (the background fetch) are passed over. When that operation cannot be undone (it
+  // failed, or took no checkpoint) nothing older is restored over the newer work: null.
   undoLastOperation = async (repoId: string): Promise<RestoreResult | null> => {
     const operations = await this.listOperations(repoId);
-    const undoable = operations.find((op) => op.rollbackPlan?.available && op.rollbackPlan.checkpointId &&
-      (op.status === "succeeded" || op.status === "partially-succeeded"));
-    if (!undoable) return null;
+    const newest = operations.find((op) => !IMPLICIT_INTENTS.has(op.intent));
+    const checkpointId = newest?.rollbackPlan?.available ? newest.rollbackPlan.checkpointId : undefined;
+    if (!newest || !checkpointId || (newest.status !== "succeeded" && newest.status !== "partially-succeeded")) return null;
     return this.call<RestoreResult>("restoreOperation", { request: {
-      repositoryId: repoId, checkpointId: undoable.rollbackPlan!.checkpointId, domains: ["complete"] } });
+      repositoryId: repoId, checkpointId, domains: ["complete"] } });
   };
   listCapsules = (repoId: string) => this.call<Capsule[]>("listCapsules", { repoId });
   listCheckpoints = (repoId: string) => this.call("listCheckpoints", { repoId });
   createCapsule = (repoId: string, type: string, label: string) => this.call<Capsule>("createCapsule", { repoId, type, label });
   setCapsulePinned = (repoId: string, capsuleId: string, pinned: boolean) => this.call("setCapsulePinned", { repoId, capsuleId, pinned });
-  listFlightEvents = (repoId: string, limit?: number) => this.call("listFlightEvents", { repoId, limit });
-  getFlightRecorderState = (repoId: string) => this.call("getFlightRecorderState", { repoId });
+  listFlightEvents = (repoId: string, limit?: number) => this.call<FlightEvent[]>("listFlightEvents", { repoId, limit });
+  getFlightRecorderState = (repoId: string) => this.call<FlightRecorderState>("getFlightRecorderState", { repoId });
 
   // Settings and health.
   getSettings = () => this.call("getSettings");
@@ -265,15 +285,15 @@ export class CoreClient {
   generateSupportBundle = (options: { redactPaths?: boolean } = {}) => this.call("generateSupportBundle", { ...options });
 
   // Providers.
-  listProviderAccounts = () => this.call("listProviderAccounts");
-  listProviderConnections = () => this.call("listProviderConnections");
+  listProviderAccounts = () => this.call<unknown[]>("listProviderAccounts");
+  listProviderConnections = () => this.call<ProviderConnection[]>("listProviderConnections");
   connectProviderWithToken = (request: unknown) => this.call("connectProviderWithToken", { request });
   testProviderConnection = (connectionId: string) => this.call("testProviderConnection", { connectionId });
   discoverProviderRepositories = (connectionId: string, cursor?: string | null, limit?: number | null) => this.call("discoverProviderRepositories", { connectionId, cursor, limit });
-  listRepositoryProviderLinks = (repoId: string) => this.call("listRepositoryProviderLinks", { repoId });
+  listRepositoryProviderLinks = (repoId: string) => this.call<ProviderLink[]>("listRepositoryProviderLinks", { repoId });
   linkRepositoryProvider = (request: unknown) => this.call("linkRepositoryProvider", { request });
   unlinkRepositoryProvider = (repoId: string, remoteName: string) => this.call("unlinkRepositoryProvider", { repoId, remoteName });
-  listPullRequests = (repoId: string) => this.call("listPullRequests", { repoId });
+  listPullRequests = (repoId: string) => this.call<PullRequestList>("listPullRequests", { repoId });
   listPrComments = (repoId: string, number: number) => this.call("listPrComments", { repoId, number });
   openProviderResource = (repoId: string, url: string) => this.call("openProviderResource", { repoId, url });
   startProviderConnect = (kind: string, baseUrl?: string | null, replacingAccountId?: string | null) => this.call("startProviderConnect", { kind, baseUrl, replacingAccountId });
@@ -330,8 +350,8 @@ export class CoreClient {
   cancelDeviceSignIn = (attemptId: string) => this.call("cancelDeviceSignIn", { attemptId });
   openDeviceSignInBrowser = () => this.call("openDeviceSignInBrowser");
   signOutOfCloud = () => this.announcingAfter(this.call("signOutOfCloud"));
-  getProductAccount = () => this.call("getProductAccount");
-  getAccountOverview = async () => (await this.call<unknown>("getAccountOverview")) ?? null;
+  getProductAccount = () => this.call<ProductAccount | null>("getProductAccount");
+  getAccountOverview = async (): Promise<AccountOverview | null> => (await this.call<AccountOverview | null>("getAccountOverview")) ?? null;
   updateProductAccountProfile = ({ displayName }: { displayName: string }) =>
     this.announcingAfter(this.call("updateProductAccountProfile", { displayName }));
 
@@ -413,15 +433,27 @@ export class CoreClient {
   };
   listNotifications = async (): Promise<unknown[]> => [];
 
+  // A repository whose state cannot be read stays in the scan with an item that says why; a
+  // command the back end does not serve yet (the health report, for now) only leaves its items out.
   listAttentionItems = async (): Promise<AttentionItem[]> => {
     const createdAt = (this.options.now?.() ?? new Date()).toISOString();
-    const quietly = <T>(read: Promise<T>) => read.catch(() => undefined);
     const items: AttentionItem[] = [];
-    const repositories = (await quietly(this.listRepositories())) ?? [];
+    const repositories = await this.listRepositories();
     for (const repository of repositories) {
       const id = repository.id;
       const name = repository.displayName;
-      const status = await quietly(this.getStatus(id));
+      const unreadable = (read: "status" | "health" | "capsules", operation: Operation, error: unknown) => {
+        if (isUnservedCommand(error, COMMANDS[operation].command)) return;
+        items.push({ id: `at-unreadable-${read}-${id}`, kind: "read-failed", repositoryId: id,
+          title: `${name}: ${UNREADABLE_TITLES[read]}`, description: describeError(error).display,
+          severity: "action", actionLabel: "Open Doctor", createdAt });
+      };
+      const settled = async <T>(read: Promise<T>): Promise<{ value: T } | { error: unknown }> =>
+        read.then((value) => ({ value }), (error: unknown) => ({ error }));
+
+      const statusRead = await settled(this.getStatus(id));
+      if ("error" in statusRead) unreadable("status", "getStatus", statusRead.error);
+      const status = "value" in statusRead ? statusRead.value : undefined;
       const inProgress = status?.inProgress;
       if (inProgress) {
         const step = inProgress.step ? `: step ${inProgress.step.current} of ${inProgress.step.total}` : "";
@@ -440,14 +472,18 @@ export class CoreClient {
             severity: "info", actionLabel: "Resume work", createdAt });
         }
       }
-      const health = await quietly(this.getLastHealth(id));
+      const healthRead = await settled(this.getLastHealth(id));
+      if ("error" in healthRead) unreadable("health", "getLastHealth", healthRead.error);
+      const health = "value" in healthRead ? healthRead.value : undefined;
       if (health && health.status !== "healthy" && health.status !== "unknown") {
         items.push({ id: `at-health-${id}`, kind: "health-warning", repositoryId: id, title: `${name} is ${health.status}`,
           description: health.recommendedAction?.description || "Doctor found issues that need attention.",
           severity: health.criticalFindings > 0 ? "urgent" : "action", actionLabel: "Open Doctor", createdAt });
       }
       const now = Date.parse(createdAt);
-      for (const capsule of (await quietly(this.listCapsules(id))) ?? []) {
+      const capsulesRead = await settled(this.listCapsules(id));
+      if ("error" in capsulesRead) unreadable("capsules", "listCapsules", capsulesRead.error);
+      for (const capsule of "value" in capsulesRead ? capsulesRead.value : []) {
         if (capsule.pinned || !capsule.retentionExpiresAt) continue;
         const ends = Date.parse(capsule.retentionExpiresAt);
         if (!(ends - now < TWO_DAYS_MS)) continue;

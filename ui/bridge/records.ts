@@ -166,7 +166,9 @@ export interface Workspace {
 }
 
 export type AttentionKind =
-  | "interrupted-operation" | "conflict" | "uncommitted-work" | "health-warning" | "recovery-expiring";
+  | "interrupted-operation" | "conflict" | "uncommitted-work" | "health-warning" | "recovery-expiring"
+  // A read of the repository failed; the item's description is the failure's text.
+  | "read-failed";
 export type AttentionSeverity = "urgent" | "action" | "info";
 
 export interface AttentionItem {
@@ -184,3 +186,150 @@ export type FolderPick =
   | { kind: "picked"; path: string }
   | { kind: "cancelled" }
   | { kind: "failed"; reason: string };
+
+// References as a commit row carries them.
+export interface CommitRef {
+  name: string;
+  shortName: string;
+  type: "local-branch" | "remote-branch" | "tag";
+  oid?: string;
+  upstream?: string | null;
+  aheadBehind?: { ahead: number; behind: number } | null;
+  checkedOutWorktreeId?: string | null;
+}
+
+export interface Person { name: string; email: string; avatarColor?: string }
+
+export interface LaneEdge { fromLane: number; toLane: number; fromRow: number; toRow: number; kind: string }
+
+export interface CommitNode {
+  oid: string;
+  shortOid: string;
+  subject: string;
+  body?: string;
+  author?: Person;
+  committer?: Person;
+  authoredAt?: string;
+  committedAt?: string;
+  parents: string[];
+  refs: CommitRef[];
+  signature?: "signed-valid" | "signed-invalid" | "unknown" | "unsigned";
+  agentSessionId?: string | null;
+  lane?: number;
+  laneEdges?: LaneEdge[];
+}
+
+// One page of a pinned history; `nextOffset` is absent on the last page.
+export interface HistorySnapshotPage {
+  snapshotId: string;
+  commits: CommitNode[];
+  offset: number;
+  totalCommits: number;
+  nextOffset?: number | null;
+}
+
+export interface ReflogEntry {
+  oid: string;
+  selector: string;
+  action: string;
+  message: string;
+  occurredAt: string;
+}
+
+export interface LfsStatus {
+  enabled: boolean;
+  trackedPatterns: string[];
+  objectCount: number;
+  missingLocal: number;
+  missingRemote: number;
+  locks: { path: string; owner: string }[];
+}
+
+export interface FlightEvent {
+  id: string;
+  type: string;
+  title: string;
+  detail?: string | null;
+  timestamp: string;
+  initiator?: string;
+  attributionConfidence?: string;
+  attributedCommand?: string | null;
+  refMovements?: { ref: string; before?: string | null; after?: string | null }[];
+  restorableDomains?: string[];
+  checkpointId?: string | null;
+  outcome?: string | null;
+  operationType?: string | null;
+  beforeStateHash?: string | null;
+  afterStateHash?: string | null;
+}
+
+export interface FlightRecorderState {
+  repositoryId: string;
+  recording: boolean;
+  watching: boolean;
+  watcherStarting?: boolean;
+  watcherError?: string | null;
+  eventCount: number;
+  lastEventAt?: string | null;
+}
+
+export interface GitRuntimeChoice {
+  path?: string;
+  version: string;
+  source?: "bundled" | "system";
+  verified?: boolean;
+}
+
+export interface EnvironmentReport {
+  gitRuntimes?: { path: string; version: string; managed: boolean; recommended: boolean }[];
+  sshAgentRunning?: boolean;
+  credentialHelpers?: string[];
+  editors?: { id: string; name: string; available: boolean }[];
+  lfsAvailable?: boolean;
+  signingTools?: string[];
+  selectedGitRuntime?: GitRuntimeChoice | null;
+  gitRuntimeProblem?: { kind: string; detail?: string; remedy?: string; commandLineToolsReachFloor?: boolean } | null;
+}
+
+export interface ProviderConnection {
+  id: string;
+  kind: string;
+  displayName?: string;
+  login?: string;
+  origin?: string;
+  state: string;
+}
+
+export interface ProviderLink { remoteName: string; namespace?: string; name?: string }
+
+export interface PullRequest {
+  id: string;
+  number: number;
+  title: string;
+  state: string;
+  url?: string;
+}
+
+export interface ProviderWarning { code?: string; summary: string; recommendedAction?: string }
+
+export interface PullRequestList {
+  pullRequests: PullRequest[];
+  freshness?: string;
+  cachedAt?: string | null;
+  partial?: boolean;
+  warnings?: ProviderWarning[];
+}
+
+export interface ProductAccount {
+  id: string;
+  displayName?: string | null;
+  email?: string | null;
+  state: string;
+}
+
+export interface AccountOverview {
+  account: { id: string };
+  fetchedAt?: string;
+  unavailable?: { section: string }[];
+  organizations?: { id: string; name: string; slug?: string; role?: string }[];
+}

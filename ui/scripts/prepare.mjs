@@ -82,7 +82,11 @@ mkdirSync(dirname(iconOut), { recursive: true });
 writeFileSync(iconOut, icon.rgba);
 
 // Legal texts: the project's licence, and what ships from npm and from Debian's libraries.
-put("legal/LICENSE.md", readFileSync(join(ui, "legal/LICENSE.md")));
+// The licence page carries the repository's own LICENSE text, so the two cannot drift apart.
+const licence = readFileSync(join(ui, "..", "LICENSE"), "utf8").trim();
+const licencePage = readFileSync(join(ui, "legal/LICENSE.md"), "utf8");
+if (!licencePage.includes("<!--vantorel:licence-->")) throw new Error("legal/LICENSE.md has no licence marker");
+put("legal/LICENSE.md", licencePage.replace("<!--vantorel:licence-->", "```text\n" + licence + "\n```"));
 const shipped = JSON.parse(readFileSync(join(ui, "package.json"), "utf8")).dependencies;
 const npmPackages = [...Object.keys(shipped), "scheduler"].sort();
 const debianPackages = ["libbrotli1", "libc6", "libcurl4", "libfmt9", "libgcc-s1", "libnghttp2-14",

@@ -1,8 +1,11 @@
 // The start gate: the page works only inside the desktop shell; there it makes the one client,
-// waits for the back end to be ready and tells the shell the main view can be shown.
+// waits for the back end to be ready, loads the catalogue and the saved tabs, and tells the shell
+// the main view can be shown.
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
 import { CoreClient, shellBridge } from "../bridge";
 import { StartingView } from "../pages/StartingView";
+import { appDataStore } from "../stores";
+import { translate } from "../text";
 
 const CoreClientContext = createContext<CoreClient | null>(null);
 
@@ -14,6 +17,7 @@ export function useCoreClient(): CoreClient {
 
 type Gate =
   | { stage: "checking" } | { stage: "no-shell" } | { stage: "starting" } | { stage: "ready" } | { stage: "failed" }
+  | { stage: "catalogue-failed" }
   | { stage: "unreachable"; error: Error };
 
 function GateMessage({ title, body, action }: { title: string; body: string; action?: ReactNode }) {
@@ -93,9 +97,16 @@ export function StartGate({ children }: { children?: ReactNode }) {
       launchFinished = true;
       client.finishLaunch().catch(() => undefined);
     };
+    // launch_ready follows the catalogue, loaded or failed; or a readiness probe that failed.
     client.ready().then(
-      () => { if (current) { setGate({ stage: "ready" }); finish(); } },
-      () => { if (current) { setGate({ stage: "failed" }); finish(); } },
+      () => appDataStore.getState().bootstrap(client).then(
+        () => { if (current) setGate({ stage: "ready" }); finish(); },
+        (error: unknown) => {
+          console.error("[vantorel] the repository catalogue could not be loaded:", error);
+          if (current) setGate({ stage: "catalogue-failed" });
+          finish();
+        }),
+      () => { if (current) setGate({ stage: "failed" }); finish(); },
     );
     return () => { current = false; };
   }, [client, attempt]);
@@ -104,12 +115,16 @@ export function StartGate({ children }: { children?: ReactNode }) {
   if (gate.stage === "unreachable") throw gate.error;
   switch (gate.stage) {
     case "no-shell":
-      return <GateMessage title="The Vantorel desktop app is required"
-        body="This interface only works with the installed desktop application, so it cannot show demonstration repositories in a browser." />;
+      return <GateMessage title={translate("startup.desktopRequiredTitle")} body={translate("startup.desktopRequiredBody")} />;
     case "failed":
-      return <GateMessage title="The local Git engine could not start"
-        body="Vantorel did not open a repository or use demo data. Check the desktop installation, then try again."
-        action={<button type="button" onClick={() => setAttempt((n) => n + 1)}>Try again</button>} />;
+      return <GateMessage title={translate("startup.coreFailedTitle")} body={translate("startup.coreFailedBody")}
+        action={<button type="button" onClick={() => setAttempt((n) => n + 1)}>{translate("startup.retryCore")}</button>} />;
+    case "catalogue-failed":
+      return <GateMessage title={translate("startup.catalogueFailedTitle")} body={translate("startup.catalogueFailedBody")}
+        action={<button type="button" onClick={() => {
+          appDataStore.setState({ ready: false });
+          setAttempt((n) => n + 1);
+        }}>{translate("startup.retryCore")}</button>} />;
     case "ready":
       return <CoreClientContext.Provider value={client}>{children ?? <StartingView />}</CoreClientContext.Provider>;
     default:

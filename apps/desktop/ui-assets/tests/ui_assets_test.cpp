@@ -90,6 +90,23 @@ TEST_F(UiAssetTableTest, EveryBuiltFileIsServedByItsOwnPath) {
             "text/markdown; charset=utf-8");
 }
 
+// The licence page is the repository's MIT licence, word for word, beside the licences of what
+// the program bundles.
+TEST_F(UiAssetTableTest, TheLicencePageCarriesTheRepositorysLicence) {
+  std::string licence = testing::read_file(VNT_SOURCE_LICENSE);
+  while (!licence.empty() && licence.back() == '\n') licence.pop_back();
+  ASSERT_TRUE(licence.starts_with("MIT License\n\nCopyright (c) the Vantorel authors\n")) << licence;
+  auto page = context::serve(context_, "/legal/LICENSE.md");
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_NE(page->body.find(licence), std::string::npos) << page->body;
+  EXPECT_EQ(page->body.find("All rights reserved"), std::string::npos) << page->body;
+  EXPECT_NE(page->body.find("THIRD-PARTY-NOTICES.md"), std::string::npos);
+  auto notices = context::serve(context_, "/legal/THIRD-PARTY-NOTICES.md");
+  ASSERT_TRUE(notices) << notices.error();
+  for (std::string_view bundled : {"- react ", "- react-dom ", "- zustand "})
+    EXPECT_NE(notices->body.find(bundled), std::string::npos) << bundled;
+}
+
 TEST_F(UiAssetTableTest, IdenticalContentsShareOneStream) {
   std::map<std::string, std::set<std::uint32_t>> streams_of_content;
   std::set<std::uint32_t> used;

@@ -57,9 +57,8 @@ void post_to_loop(std::function<void()> task) {
                   &drop_posted);
 }
 
-FrontEnd::FrontEnd(const context::ApplicationContext& app, bridge::AssetTable assets)
+FrontEnd::FrontEnd(const context::ApplicationContext& app)
     : app_(app),
-      assets_(std::move(assets)),
       invocation_key_(fresh_key()),
       emitter_(std::make_shared<LoopEmitter>(*this)),
       framework_(*this, app.capability, app.identity.version) {}

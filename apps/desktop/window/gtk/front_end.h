@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "assets.h"
 #include "vantorel/context/context.h"
 #include "vantorel/shell/shell.h"
 #include "vantorel/window/window.h"
@@ -42,7 +41,7 @@ struct OpenWindow {
 
 class FrontEnd final : public FrameworkHost, public RevealSurface {
  public:
-  FrontEnd(const context::ApplicationContext& app, bridge::AssetTable assets);
+  explicit FrontEnd(const context::ApplicationContext& app);
 
   // Asks the event loop to end with `code` (the first code asked for wins). Any thread.
   void exit(int code);
@@ -71,7 +70,6 @@ class FrontEnd final : public FrameworkHost, public RevealSurface {
   void deliver(std::string_view target, std::string_view event, const std::string& payload);
 
   const std::string& invocation_key() const { return invocation_key_; }
-  const bridge::AssetTable& assets() const { return assets_; }
   const context::ApplicationContext& app() const { return app_; }
 
   // FrameworkHost
@@ -99,7 +97,6 @@ class FrontEnd final : public FrameworkHost, public RevealSurface {
   WebKitWebView* make_view(std::string_view label);
 
   const context::ApplicationContext& app_;
-  bridge::AssetTable assets_;
   std::string invocation_key_;
   std::shared_ptr<shell::EventEmitter> emitter_;
   FrameworkCommands framework_;

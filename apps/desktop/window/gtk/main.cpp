@@ -10,6 +10,7 @@
 
 #include "front_end.h"
 #include "vantorel/log/log.h"
+#include "vantorel/ui-assets/ui-assets.h"
 
 namespace vnt::window::gtk {
 namespace {
@@ -82,11 +83,21 @@ int run(int argc, char** argv) {
   }
   if (!claim->primary) return kExitNormal;
 
-  static const context::AssetTable no_embedded_assets({}, {}, {}, {});
+  // The interface built into the program; a folder given with --assets replaces it (tests).
+  std::unique_ptr<FolderAssets> folder;
+  if (options.assets) {
+    auto loaded = FolderAssets::load(*options.assets);
+    if (!loaded) {
+      std::cerr << "error while running Vantorel: " << loaded.error() << "\n";
+      return kExitFatal;
+    }
+    folder = std::move(*loaded);
+  }
+  const context::AssetTable& assets = folder ? folder->table() : ui_assets::embedded_assets();
   std::optional<context::ApplicationContext> app;
   auto built = run_on_own_stack([&] {
     try {
-      app = context::generated_context(no_embedded_assets);
+      app = context::generated_context(assets);
     } catch (...) {
     }
   });
@@ -107,9 +118,7 @@ int run(int argc, char** argv) {
   g_set_prgname("vantorel");
   g_set_application_name(app->identity.product_name.c_str());
 
-  bridge::AssetTable assets(options.assets ? bridge::folder_files(*options.assets)
-                                           : bridge::fixture_files());
-  front = std::make_unique<FrontEnd>(*app, std::move(assets));
+  front = std::make_unique<FrontEnd>(*app);
   front->register_scheme();
   for (int signal : {SIGTERM, SIGINT})
     g_unix_signal_add(signal, +[](gpointer data) -> gboolean {

@@ -20,34 +20,31 @@ bool served_by_scheme(const char* uri) {
   return uri && std::string_view(uri).starts_with(std::string(kOrigin) + "/");
 }
 
+// Answers from the application context's asset table; the answer's headers are built without a
+// display (answer_scheme_request) and only copied onto the response here.
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   auto* front = static_cast<FrontEnd*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  char* decoded = g_uri_unescape_string(path ? path : "/", nullptr);
-  auto asset = front->assets().serve(decoded ? decoded : "/");
-  g_free(decoded);
-  if (!asset) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page");
+  auto answer = answer_scheme_request(front->app(), path ? path : "/");
+  if (!answer) {
+    log::error(kTarget, "a page could not be served", {{"error", answer.error()}});
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, answer.error().c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
   }
-  auto* body = new std::string(std::move(asset->body));
+  auto* body = new std::string(std::move(answer->body));
   const auto size = static_cast<gint64>(body->size());
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), +[](gpointer owned) { delete static_cast<std::string*>(owned); },
       body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, size);
-  webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_content_type(response, answer->content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  if (asset->key.ends_with(".html")) {
-    const std::string policy = context::policy_text(front->app().security_policy) + "; script-src 'self'";
-    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-  }
+  for (const auto& [name, value] : answer->headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

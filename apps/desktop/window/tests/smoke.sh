@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The real window under a virtual X display with openbox: the fixture page pings the back end
-# and reports ready, "main" is shown fitted to the 1366x768 screen, the splash screen is gone,
-# and a second start hands over and ends while the first keeps running.
+# The real window under a virtual X display with openbox, on the interface built into the
+# program: the splash screen first, then the page pings the back end, loads the catalogue and
+# reports ready; "main" is shown fitted to the screen (SCREEN, default 1366x768, fitted to FITTED,
+# default 1350x656), the splash screen is gone, and a second start hands over and ends while the
+# first keeps running.
 set -uo pipefail
 program=$1
+screen=${2:-1366x768}
+fitted=${3:-1350x656}
 here=$(dirname "$0")
 source "$here/session_common.sh"
 need xvfb-run xdotool openbox
@@ -11,7 +15,7 @@ make_user_folders
 
 if [ -z "${VNT_WINDOW_SESSION:-}" ]; then
   export VNT_WINDOW_SESSION=1
-  exec xvfb-run -a -s "-screen 0 1366x768x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" "$@"
 fi
 
 openbox >/dev/null 2>&1 &
@@ -20,6 +24,15 @@ wm=$!
 pid=$!
 cleanup() { kill "$pid" "$wm" 2>/dev/null; wait "$pid" "$wm" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
+
+# The splash screen shows while the back end starts.
+splash=()
+for _ in $(seq 1 600); do
+  mapfile -t splash < <(xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null)
+  [ "${#splash[@]}" -ge 1 ] && break
+  sleep 0.1
+done
+[ "${#splash[@]}" -ge 1 ] || fail "no window became visible (the splash screen)"
 
 # The page calls core_ping, then launch_ready; only a hang takes five minutes.
 wait_for_text "the main window is revealed by=launch_ready" 3000 "$work/err.log" ||
@@ -34,7 +47,7 @@ done
 [ "${#windows[@]}" -eq 1 ] || fail "expected one visible window (the splash screen closed), found ${#windows[@]}"
 geometry=$(xdotool getwindowgeometry --shell "${windows[0]}")
 eval "$geometry"
-[ "$WIDTH" -eq 1350 ] && [ "$HEIGHT" -eq 656 ] || fail "main is ${WIDTH}x${HEIGHT}, not fitted to 1350x656"
+[ "${WIDTH}x${HEIGHT}" = "$fitted" ] || fail "main is ${WIDTH}x${HEIGHT}, not fitted to $fitted on $screen"
 # Moved 8 pixels below the top and centred; the frame's border and title bar come on top.
 [ "$X" -ge 8 ] && [ "$X" -le 16 ] && [ "$Y" -ge 8 ] && [ "$Y" -le 80 ] ||
   fail "main is at $X,$Y, not near 8,8"

@@ -6,5 +6,6 @@
 #include "vantorel/window/framework_commands.h"
 #include "vantorel/window/menu.h"
 #include "vantorel/window/reveal.h"
+#include "vantorel/window/scheme.h"
 #include "vantorel/window/single_instance.h"
 #include "vantorel/window/start.h"

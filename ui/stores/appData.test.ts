@@ -1,0 +1,364 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { CommitNode, HistorySnapshotPage, RepositoryStatus } from "../bridge/records";
+import { createAppDataStore, providerReadStatus } from "./appData";
+import { backgroundFetchDelay } from "./backgroundFetch";
+import { NAVIGATION_KEY, createNavigationStore } from "./navigation";
+import { flush, memoryStorage, scriptedClient } from "./testing";
+
+const repo = (id: string, over: Record<string, unknown> = {}) =>
+  ({ id, displayName: id, pathAlias: `/w/${id}`, type: "standard", remotes: [{ name: "origin" }], monitoringEnabled: false, ...over });
+const status = (over: Partial<RepositoryStatus> = {}): RepositoryStatus => ({
+  head: { kind: "branch", ref: "refs/heads/main" }, staged: [], unstaged: [], untracked: [], conflicted: [],
+  stashes: [], worktrees: [], submodules: [], ...over,
+} as RepositoryStatus);
+const commits = (from: number, n: number): CommitNode[] =>
+  Array.from({ length: n }, (_, i) => ({ oid: `o${from + i}`, shortOid: `o${from + i}`, subject: `c${from + i}`, parents: [], refs: [] }));
+const page = (snapshotId: string, offset: number, n: number, total: number): HistorySnapshotPage =>
+  ({ snapshotId, commits: commits(offset, n), offset, totalCommits: total, nextOffset: offset + n < total ? offset + n : null });
+
+function setup({ repositories = [repo("a"), repo("b")], stored = {} as Record<string, string>, now = (): number => 1_000_000 } = {}) {
+  const storage = memoryStorage(stored);
+  const navigation = createNavigationStore({ storage });
+  const log = { warn: vi.fn() };
+  const deferred: (() => void)[] = [];
+  const store = createAppDataStore({ navigation, storage, log, now, later: (_ms, task) => deferred.push(task) });
+  store.setState({ repositories: repositories as never, ready: true });
+  return { store, navigation, log, storage, runDeferred: () => deferred.splice(0).forEach((task) => task()) };
+}
+
+afterEach(() => vi.useRealTimers());
+
+describe("status reads", () => {
+  it("two reads answered in reverse order store only the second", async () => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient();
+    const first = store.getState().reconcileStatus(client, "a");
+    const second = store.getState().reconcileStatus(client, "a");
+    const [older, newer] = pending("getStatus");
+    let firstDone = false;
+    void first.then(() => { firstDone = true; });
+    await older.answer(status({ headOid: "old" }));
+    // The older answer waits for the newer read and writes nothing.
+    expect(firstDone).toBe(false);
+    expect(store.getState().statusByRepo.a).toBeUndefined();
+    await newer.answer(status({ headOid: "new" }));
+    await Promise.all([first, second]);
+    expect(store.getState().statusByRepo.a.headOid).toBe("new");
+
+    // And the other way round: the newer answer first, the older one dropped.
+    const third = store.getState().reconcileStatus(client, "a");
+    const fourth = store.getState().reconcileStatus(client, "a");
+    const [late, early] = pending("getStatus").slice(2);
+    await early.answer(status({ headOid: "fourth" }));
+    await late.answer(status({ headOid: "third" }));
+    await Promise.all([third, fourth]);
+    expect(store.getState().statusByRepo.a.headOid).toBe("fourth");
+  });
+
+  it("a failed read is logged, answered false, and changes nothing stored", async () => {
+    const { store, log } = setup();
+    store.setState({ statusByRepo: { a: status({ headOid: "kept" }) } });
+    const { client, pending } = scriptedClient();
+    const loaded = store.getState().loadStatus(client, "a");
+    await pending("getStatus")[0].fail({ code: "VNT-GIT-0001", summary: "git status failed" });
+    expect(await loaded).toBe(false);
+    expect(log.warn).toHaveBeenCalledWith("[vantorel] getStatus(a) failed:", expect.objectContaining({ code: "VNT-GIT-0001" }));
+    expect(store.getState().statusByRepo.a.headOid).toBe("kept");
+  });
+});
+
+describe("references", () => {
+  const ref = (oid: string) => ({ name: "refs/heads/main", shortName: "main", type: "local-branch" as const, oid });
+
+  it("a forced read while an unforced one is pending runs once more after it", async () => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient();
+    const unforced = store.getState().loadRefs(client, "a");
+    const forced = store.getState().loadRefs(client, "a", { force: true });
+    const again = store.getState().loadRefs(client, "a", { force: true });
+    expect(pending("getRefs")).toHaveLength(1);
+    await pending("getRefs")[0].fail(new Error("stale read failed"));
+    // The first read's failure is dropped: the forced re-run answers for all of them.
+    expect(pending("getRefs")).toHaveLength(2);
+    await pending("getRefs")[1].answer([ref("new")]);
+    expect(await Promise.all([unforced, forced, again])).toEqual([[ref("new")], [ref("new")], [ref("new")]]);
+    expect(store.getState().refsByRepo.a).toEqual([ref("new")]);
+    // Cached now: an unforced call reads nothing; a failure of a forced one is passed on.
+    expect(await store.getState().loadRefs(client, "a")).toEqual([ref("new")]);
+    const failing = store.getState().loadRefs(client, "a", { force: true });
+    await pending("getRefs")[2].fail("refs unreadable");
+    await expect(failing).rejects.toBe("refs unreadable");
+    expect(store.getState().refsByRepo.a).toEqual([ref("new")]);
+  });
+
+  it("keeps the stored list when the answer is the same element by element", async () => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient();
+    void store.getState().loadRefs(client, "a");
+    await pending("getRefs")[0].answer([ref("x")]);
+    const before = store.getState().refsByRepo.a;
+    void store.getState().loadRefs(client, "a", { force: true });
+    await pending("getRefs")[1].answer([{ ...ref("x"), extra: 1 }]);
+    expect(store.getState().refsByRepo.a).toBe(before);
+  });
+});
+
+describe("health", () => {
+  it("the gate admits two reads; a third waits for one to end", async () => {
+    const { store } = setup({ repositories: [repo("a"), repo("b"), repo("c")] });
+    const { client, pending } = scriptedClient({ listAttentionItems: () => [] });
+    const reads = ["a", "b", "c"].map((id) => store.getState().loadHealth(client, id));
+    // The same repository shares its pending read.
+    expect(store.getState().loadHealth(client, "a")).toBe(reads[0]);
+    await flush();
+    expect(pending("getHealth").map((c) => c.args[0])).toEqual(["a", "b"]);
+    await pending("getHealth")[1].answer({ status: "healthy", criticalFindings: 0, safeMode: false });
+    expect(pending("getHealth").map((c) => c.args[0])).toEqual(["a", "b", "c"]);
+    await pending("getHealth")[0].fail("Command health_get not found");
+    await pending("getHealth")[2].answer({ status: "attention", criticalFindings: 1, safeMode: true });
+    expect(await Promise.all(reads)).toEqual([false, true, true]);
+    expect(store.getState().healthLoadedByRepo).toEqual({ b: true, c: true });
+  });
+
+  it("a new signature refreshes the attention list; the same one does not", async () => {
+    const { store } = setup();
+    const { client, calls } = scriptedClient({ getHealth: () => ({ status: "damaged", criticalFindings: 1, safeMode: false }),
+      listAttentionItems: () => [] });
+    await store.getState().loadHealth(client, "a");
+    await store.getState().loadHealth(client, "a");
+    await flush();
+    expect(calls.filter((c) => c.name === "listAttentionItems")).toHaveLength(1);
+  });
+
+  it("a cached read without a report removes the entry and marks the repository loaded", async () => {
+    const { store } = setup();
+    store.setState({ healthByRepo: { a: { status: "healthy", criticalFindings: 0, safeMode: false } } });
+    const { client } = scriptedClient({ getLastHealth: () => null });
+    expect(await store.getState().loadCachedHealth(client, "a")).toBe(true);
+    expect([store.getState().healthByRepo.a, store.getState().healthLoadedByRepo.a]).toEqual([undefined, true]);
+  });
+});
+
+describe("history", () => {
+  async function loaded(total = 450) {
+    const context = setup();
+    const scripted = scriptedClient({ disposeHistorySnapshot: () => null });
+    const load = context.store.getState().loadCommits(scripted.client, "a");
+    await scripted.pending("startHistorySnapshot")[0].answer(page("s1", 0, 200, total));
+    await load;
+    return { ...context, ...scripted };
+  }
+
+  it("pages append while offset, snapshot and total agree", async () => {
+    const { store, client, pending } = await loaded();
+    const more = store.getState().loadMoreCommits(client, "a");
+    // One page at a time.
+    await store.getState().loadMoreCommits(client, "a");
+    expect(pending("getHistorySnapshotPage").map((c) => c.args)).toEqual([["a", "s1", { offset: 200, limit: 200 }]]);
+    await pending("getHistorySnapshotPage")[0].answer(page("s1", 200, 200, 450));
+    await more;
+    expect(store.getState().commitsByRepo.a).toHaveLength(400);
+    expect(store.getState().historySnapshotByRepo.a).toMatchObject({ status: "ready", nextOffset: 400, loadingMore: false });
+  });
+
+  it.each([
+    ["an answered offset that differs", page("s1", 190, 200, 450)],
+    ["another snapshot id", page("s2", 200, 200, 450)],
+    ["another total", page("s1", 200, 200, 451)],
+  ])("%s reloads from scratch", async (_name, answer) => {
+    const { store, client, pending, calls } = await loaded();
+    const more = store.getState().loadMoreCommits(client, "a");
+    await pending("getHistorySnapshotPage")[0].answer(answer);
+    await pending("startHistorySnapshot")[1].answer(page("s3", 0, 200, 450));
+    await more;
+    expect(calls.filter((c) => c.name === "disposeHistorySnapshot").map((c) => c.args)).toEqual([["a", "s1"]]);
+    expect(store.getState().historySnapshotByRepo.a).toMatchObject({ status: "ready", snapshotId: "s3" });
+    expect(store.getState().commitsByRepo.a).toHaveLength(200);
+  });
+
+  it.each(["VNT-HISTORY-0001", "VNT-HISTORY-0002", "VNT-HISTORY-0003"])("%s reloads from scratch", async (code) => {
+    const { store, client, pending } = await loaded();
+    const more = store.getState().loadMoreCommits(client, "a");
+    await pending("getHistorySnapshotPage")[0].fail(`${code}: the history snapshot expired`);
+    await pending("startHistorySnapshot")[1].answer(page("s4", 0, 200, 450));
+    await more;
+    expect(store.getState().historySnapshotByRepo.a.snapshotId).toBe("s4");
+  });
+
+  it("another failure keeps the commits and records its code", async () => {
+    const { store, client, pending } = await loaded();
+    const more = store.getState().loadMoreCommits(client, "a");
+    await pending("getHistorySnapshotPage")[0].fail({ code: "VNT-GIT-0001", summary: "log failed" });
+    await expect(more).rejects.toMatchObject({ code: "VNT-GIT-0001" });
+    expect(store.getState().historySnapshotByRepo.a).toMatchObject({ status: "ready", errorCode: "VNT-GIT-0001", loadingMore: false });
+    expect(store.getState().commitsByRepo.a).toHaveLength(200);
+  });
+
+  it("a snapshot answered after its load was superseded is disposed at once", async () => {
+    const { store, client, pending, calls } = await loaded();
+    const forced = store.getState().loadCommits(client, "a", { force: true });
+    await flush();
+    store.getState().invalidateRepoCache("a");
+    await pending("startHistorySnapshot")[1].answer(page("late", 0, 200, 450));
+    await forced;
+    expect(calls.filter((c) => c.name === "disposeHistorySnapshot").map((c) => c.args)).toEqual([["a", "s1"], ["a", "late"]]);
+    expect(store.getState().historySnapshotByRepo.a).toBeUndefined();
+  });
+});
+
+describe("catalogue and account", () => {
+  it("a reload prunes every per-repository map and disposes the removed repository's snapshot", async () => {
+    const { store, navigation } = setup({ repositories: [repo("a"), repo("b")] });
+    navigation.getState().setTabs({ activeRepoId: "b", openTabIds: ["a", "b"] });
+    const perRepo = <T>(value: T) => ({ a: value, b: value });
+    store.setState({
+      statusByRepo: perRepo(status()), refsByRepo: perRepo([]), commitsByRepo: perRepo([]), reflogByRepo: perRepo([]),
+      historySnapshotByRepo: { a: { status: "ready", snapshotId: "sa", loadedAt: 1, totalCommits: 0, nextOffset: null, loadingMore: false, errorCode: null },
+        b: { status: "ready", snapshotId: "sb", loadedAt: 1, totalCommits: 0, nextOffset: null, loadingMore: false, errorCode: null } },
+      healthByRepo: perRepo({ status: "healthy" as const, criticalFindings: 0, safeMode: false }), healthLoadedByRepo: perRepo(true),
+      lastFetchAttemptByRepo: perRepo(5), backgroundFetchFailuresByRepo: perRepo(2), flightByRepo: perRepo([]),
+      providerLinksByRepo: perRepo([]), prsByRepo: perRepo([]),
+    });
+    const { client, calls } = scriptedClient({ listRepositories: () => [repo("a")], listWorkspaces: () => [],
+      disposeHistorySnapshot: () => null });
+    await store.getState().reloadCatalogue(client, null);
+    const state = store.getState();
+    for (const field of ["statusByRepo", "refsByRepo", "commitsByRepo", "reflogByRepo", "historySnapshotByRepo", "healthByRepo",
+      "healthLoadedByRepo", "lastFetchAttemptByRepo", "backgroundFetchFailuresByRepo", "flightByRepo", "providerLinksByRepo", "prsByRepo"] as const) {
+      expect(Object.keys(state[field]), field).toEqual(["a"]);
+    }
+    expect(calls.filter((c) => c.name === "disposeHistorySnapshot").map((c) => c.args)).toEqual([["b", "sb"]]);
+    expect(navigation.getState()).toMatchObject({ activeRepoId: "a", openTabIds: ["a"] });
+  });
+
+  it("an account switch while a pull-request read is pending drops its answer", async () => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient({ listProviderConnections: () => [] });
+    store.getState().setAccount(client, { id: "acc1", state: "signed-in" });
+    const read = store.getState().loadPullRequests(client, "a");
+    await pending("listRepositoryProviderLinks")[0].answer([{ remoteName: "origin" }]);
+    store.getState().setAccount(client, { id: "acc2", state: "signed-in" });
+    await pending("listPullRequests")[0].answer({ pullRequests: [{ id: "1", number: 1, title: "t", state: "open" }] });
+    await read;
+    expect(store.getState()).toMatchObject({ prsByRepo: {}, providerReadByRepo: {}, providerLinksByRepo: {} });
+    expect(store.getState().repositories).toHaveLength(2);
+  });
+
+  it("signing out empties the catalogue copies; the same account again keeps them", async () => {
+    const { store, navigation } = setup();
+    navigation.getState().openShareWizard({ step: 1 });
+    const { client } = scriptedClient({ listProviderConnections: () => [] });
+    store.getState().setAccount(client, { id: "acc", state: "signed-in" });
+    store.setState({ statusByRepo: { a: status() } });
+    store.getState().setAccount(client, { id: "acc", state: "signed-in", displayName: "Ada" });
+    expect(store.getState()).toMatchObject({ account: { displayName: "Ada" }, statusByRepo: { a: {} } });
+    store.getState().setAccount(client, { id: "acc", state: "signed-out" });
+    expect(store.getState()).toMatchObject({ repositories: [], workspaces: [], statusByRepo: {}, attention: [] });
+    expect(navigation.getState().shareWizard).toBeNull();
+  });
+
+  it.each([
+    ["VNT-PROVIDER-0001", "x", "offline"],
+    ["VNT-PROVIDER-TLS", "x", "offline"],
+    ["VNT-PROVIDER-SCOPE", "x", "permission-required"],
+    ["VNT-PROVIDER-0002", "The token lacks the SSO grant", "permission-required"],
+    ["VNT-PROVIDER-0002", "Token revoked", "disconnected"],
+    ["VNT-PROVIDER-TOKEN-EXPIRED", "x", "disconnected"],
+    [undefined, "x", "error"],
+  ])("provider failure %s (%s) is %s", (code, display, expected) => {
+    expect(providerReadStatus(code, display)).toBe(expected);
+  });
+});
+
+describe("bootstrap", () => {
+  it("restores the tabs, then reads attention, notifications and connections a second later", async () => {
+    vi.useFakeTimers();
+    const storage = memoryStorage({ [NAVIGATION_KEY]: JSON.stringify({ activeRepoId: "gone", openTabIds: ["b", "gone"] }) });
+    const navigation = createNavigationStore({ storage });
+    const log = { warn: vi.fn() };
+    const store = createAppDataStore({ navigation, storage, log });
+    const { client, calls } = scriptedClient({
+      listRepositories: () => [repo("a"), repo("b"), repo("c")], listWorkspaces: () => [],
+      listAttentionItems: () => [{ id: "at-dirty-a" }], listNotifications: () => [],
+      listProviderConnections: () => { throw "Command provider_connections_list not found"; },
+    });
+    await store.getState().bootstrap(client);
+    expect(navigation.getState()).toMatchObject({ activeRepoId: "b", openTabIds: ["b"] });
+    expect(calls.map((c) => c.name)).toEqual(["listRepositories", "listWorkspaces"]);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(calls).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(1);
+    await flush();
+    expect(store.getState().attention).toEqual([{ id: "at-dirty-a" }]);
+    expect(log.warn).toHaveBeenCalledWith("[vantorel] provider connection metadata could not be loaded:",
+      "Command provider_connections_list not found");
+    // Once ready, a second bootstrap reads nothing.
+    await store.getState().bootstrap(client);
+    expect(calls.filter((c) => c.name === "listRepositories")).toHaveLength(1);
+  });
+
+  it("a failed catalogue read rejects and leaves the store not ready", async () => {
+    const navigation = createNavigationStore({ storage: memoryStorage() });
+    const store = createAppDataStore({ navigation, storage: memoryStorage() });
+    const { client } = scriptedClient({ listRepositories: () => { throw "VNT-STORE-0001: The local app database failed."; },
+      listWorkspaces: () => [] });
+    await expect(store.getState().bootstrap(client)).rejects.toMatch(/VNT-STORE-0001/);
+    expect(store.getState().ready).toBe(false);
+  });
+});
+
+describe("background fetch", () => {
+  it.each([[0, 60_000], [1, 120_000], [3, 480_000], [6, 3_600_000], [8, 3_600_000], [40, 3_600_000], [-2, 60_000]])(
+    "after %i failures waits %i ms", (failures, delay) => {
+      expect(backgroundFetchDelay(failures)).toBe(delay);
+    });
+
+  it.each([0, 3, 6, 8])("after %i failures the store skips until the wait is over", async (failures) => {
+    let clock = 10_000_000;
+    const { store } = setup({ now: () => clock });
+    store.setState({ lastFetchAttemptByRepo: { a: clock }, backgroundFetchFailuresByRepo: { a: failures } });
+    const { client, calls } = scriptedClient({ executeDirectOperation: () => ({ status: "failed" }) });
+    clock += backgroundFetchDelay(failures) - 1;
+    await store.getState().backgroundFetch(client, "a");
+    expect(calls).toHaveLength(0);
+    clock += 1;
+    await store.getState().backgroundFetch(client, "a");
+    expect(calls.map((c) => c.args)).toEqual([[{ repositoryId: "a", type: "fetch", intent: "background fetch",
+      parameters: { remote: "origin" }, requestId: `bgfetch-a-${clock}` }]]);
+    expect(store.getState().backgroundFetchFailuresByRepo.a).toBe(failures + 1);
+    expect(store.getState().lastFetchAttemptByRepo.a).toBe(clock);
+  });
+
+  it.each([
+    ["a bare repository", repo("a", { type: "bare" }), status()],
+    ["an operation in progress", repo("a"), status({ inProgress: { kind: "merge", conflictedPaths: [] } })],
+    ["no remote to fetch", repo("a", { remotes: [{ name: "x" }, { name: "y" }] }), status()],
+  ])("skips %s", async (_name, repository, current) => {
+    const { store } = setup({ repositories: [repository] });
+    store.setState({ statusByRepo: { a: current } });
+    const { client, calls } = scriptedClient();
+    await store.getState().backgroundFetch(client, "a");
+    expect(calls).toHaveLength(0);
+  });
+
+  it("a success resets the count and reloads references, commits and status", async () => {
+    const { store } = setup();
+    store.setState({ backgroundFetchFailuresByRepo: { a: 2 } });
+    const { client, calls } = scriptedClient({ executeDirectOperation: () => ({ status: "succeeded" }),
+      getRefs: () => [], startHistorySnapshot: () => page("s", 0, 0, 0), getStatus: () => status(),
+      disposeHistorySnapshot: () => null });
+    await store.getState().backgroundFetch(client, "a");
+    expect(store.getState().backgroundFetchFailuresByRepo.a).toBe(0);
+    expect(calls.map((c) => c.name).sort()).toEqual(["executeDirectOperation", "getRefs", "getStatus", "startHistorySnapshot"]);
+    store.getState().resetBackgroundFetchBackoff("a");
+    expect(store.getState().backgroundFetchFailuresByRepo.a).toBe(0);
+  });
+
+  it("a thrown failure counts as one, and nothing is reported", async () => {
+    const { store, log } = setup();
+    const { client } = scriptedClient({ executeDirectOperation: () => { throw "offline"; } });
+    await store.getState().backgroundFetch(client, "a");
+    expect(store.getState().backgroundFetchFailuresByRepo.a).toBe(1);
+    expect(log.warn).not.toHaveBeenCalled();
+  });
+});
