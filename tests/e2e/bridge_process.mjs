@@ -1,5 +1,6 @@
 // Starts vantorel-bridge on a temporary home and data folder and stops it again, for the
-// browser checks. Chromium and playwright-core missing is a skip (exit 77), not a failure.
+// browser checks. Chromium or playwright-core missing fails the check: scripts/bootstrap
+// installs both, so a run without them must not pass.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -10,18 +11,20 @@ export const CHROMIUM = '/usr/bin/chromium';
 // The object the desktop shell injects into the page, in the bridge's HTTP form.
 export const PAGE_SHIM = fileURLToPath(new URL('../../apps/desktop/bridge/fixture/vantorel-shim.js', import.meta.url));
 
-export async function playwrightOrSkip() {
+export async function requirePlaywright() {
   if (!existsSync(CHROMIUM)) {
-    console.log(`SKIP: ${CHROMIUM} is not installed (scripts/bootstrap installs it)`);
-    process.exit(77);
+    console.log(`FAIL: ${CHROMIUM} is not installed (run scripts/bootstrap)`);
+    process.exit(1);
   }
   try {
     return (await import('playwright-core')).chromium;
   } catch {
-    console.log('SKIP: playwright-core is not installed (scripts/bootstrap runs npm ci in tests/e2e)');
-    process.exit(77);
+    console.log('FAIL: playwright-core is not installed (scripts/bootstrap runs npm ci in tests/e2e)');
+    process.exit(1);
   }
 }
+// The name the scenarios were written with.
+export const playwrightOrSkip = requirePlaywright;
 
 // Generous bounds: only a hang reaches them.
 export async function until(condition, what) {

@@ -1,26 +1,16 @@
 // Drives the fixture page through the real back end behind vantorel-bridge: the guards, the
-// page shim's invoke, and events. Exit 77 (skipped) when chromium or playwright-core is absent.
+// page shim's invoke, and events. Fails when chromium or playwright-core is absent.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
+import { CHROMIUM, requirePlaywright, until } from './bridge_process.mjs';
 
-const CHROMIUM = '/usr/bin/chromium';
 const bridgeProgram = process.argv[2];
 // The fixture page's folder: the bridge serves the built-in user interface unless told otherwise.
 const fixtureFolder = process.argv[3];
-if (!existsSync(CHROMIUM)) {
-  console.log(`SKIP: ${CHROMIUM} is not installed (scripts/bootstrap installs it)`);
-  process.exit(77);
-}
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  console.log('SKIP: playwright-core is not installed (scripts/bootstrap runs npm ci in tests/e2e)');
-  process.exit(77);
-}
+const chromium = await requirePlaywright();
 
 const root = mkdtempSync(join(tmpdir(), 'vantorel-e2e-'));
 const announce = join(root, 'bridge.json');
@@ -29,15 +19,6 @@ const bridge = spawn(bridgeProgram, ['--announce', announce, '--stdin-lifeline',
   stdio: ['pipe', 'pipe', 'inherit'],
 });
 let browser;
-
-async function until(condition, what) {
-  for (let i = 0; i < 600; i += 1) {
-    const value = await condition();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`gave up waiting for ${what}`);
-}
 
 try {
   const { url, token } = await until(

@@ -1,14 +1,14 @@
 // What every interface scenario uses: per test a bridge of its own (temporary HOME and data folder,
-// the built asset table), the page entered through its cookie with the page shim added before
-// any page script, fixture repositories made with real Git, the folder-picker queue, the
+// the built asset table), the page entered through the bridge's token link, which serves it
+// with the page shim, fixture repositories made with real Git, the folder-picker queue, the
 // numbered event log, commands for setting state, and screenshots.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { PAGE_SHIM, startBridge } from './bridge_process.mjs';
+import { startBridge } from './bridge_process.mjs';
 
-export { CHROMIUM, playwrightOrSkip, until } from './bridge_process.mjs';
+export { CHROMIUM, playwrightOrSkip, requirePlaywright, until } from './bridge_process.mjs';
 
 // The bridge for one test. Local folders may serve as clone sources in tests.
 export async function bridgeForTest(program, { args = [], env = {} } = {}) {
@@ -42,20 +42,21 @@ export const loseNextAnswer = (bridge, name) => request(bridge, 'POST', '/__vant
 // The events the back end sent, numbered from 0; `since` skips the first ones.
 export const eventLog = (bridge, since = 0) => request(bridge, 'GET', `/__vantorel/test/events?since=${since}`);
 
-// A page of the product in a fresh context, entered through the cookie; `shim: false` leaves the
-// desktop shell's object out, as in a plain browser.
+// A page of the product in a fresh context. With the shim it is entered through the bridge's
+// token link, whose pages come with the desktop shell's object as a user's browser gets them;
+// `shim: false` only sets the token cookie, so the pages lack it, as in a plain browser.
 export async function openApp(browser, bridge, { path = '/', shim = true, stored = {}, bridgeModule = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, reducedMotion: 'reduce' });
   await context.addInitScript((entries) => {
     for (const [key, value] of Object.entries(entries)) window.localStorage.setItem(key, value);
   }, stored);
-  if (shim) await context.addInitScript({ path: PAGE_SHIM });
+  if (!shim) await context.addCookies([{ name: 'vantorel_token', value: bridge.token, url: bridge.url }]);
   if (bridgeModule) await context.addInitScript({ content: await bridgeModuleScript() });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(`${bridge.url}/__vantorel/enter?token=${bridge.token}`);
-  if (path !== '/') await page.goto(`${bridge.url}${path}`);
+  if (shim) await page.goto(`${bridge.url}/__vantorel/enter?token=${bridge.token}`);
+  if (path !== '/' || !shim) await page.goto(`${bridge.url}${path}`);
   return { page, context, errors };
 }
 

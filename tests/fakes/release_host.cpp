@@ -14,7 +14,7 @@ void openssl(const std::vector<std::string>& args, const std::filesystem::path& 
 
 }  // namespace
 
-ReleaseHost::ReleaseHost() {
+ReleaseHost::ReleaseHost(HostOptions options) {
   const auto& d = dir_.path();
   openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
            "-days", "2", "-subj", "/CN=Vantorel test CA"},
@@ -22,7 +22,7 @@ ReleaseHost::ReleaseHost() {
   openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "host.key", "-out", "host.csr",
            "-subj", "/CN=127.0.0.1"},
           d);
-  vnt::testing::write_file(d / "san.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+  vnt::testing::write_file(d / "san.ext", "subjectAltName=" + options.certificate_names + "\n");
   openssl({"x509", "-req", "-in", "host.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
            "-CAcreateserial", "-out", "host.pem", "-days", "2", "-extfile", "san.ext"},
           d);
@@ -41,6 +41,7 @@ ReleaseHost::ReleaseHost() {
       reply = found->second;
     }
     res.status = reply.status;
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     if (reply.announce_length) {
       res.set_content(reply.body, reply.content_type.c_str());
       return;

@@ -30,18 +30,26 @@ struct Reply {
   std::size_t piece = 4096;
   // Sends the first piece, then nothing more until the host is destroyed.
   bool stall = false;
+  // Sent as given, after the status line (a redirect's Location, for example).
+  std::vector<std::pair<std::string, std::string>> headers{};
+};
+
+struct HostOptions {
+  // The subjectAltName of the host's certificate: a name other than 127.0.0.1 makes every
+  // client that checks the host name refuse it.
+  std::string certificate_names = "IP:127.0.0.1,DNS:localhost";
 };
 
 class ReleaseHost {
  public:
-  ReleaseHost();
+  explicit ReleaseHost(HostOptions options = {});
   ~ReleaseHost();
 
   // Serves `reply` at `path` (replacing what was there); other paths answer 404.
   void serve(const std::string& path, Reply reply);
   std::string url(const std::string& path) const;
   const std::filesystem::path& ca_file() const { return ca_; }
-  // The Accept header of every request received, in order, with its path.
+  // The path of every request received, in order, with its Accept header.
   std::vector<std::pair<std::string, std::string>> requests() const;
 
  private:

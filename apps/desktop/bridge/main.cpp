@@ -21,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "announce.h"
 #include "assets.h"
+#include "connections.h"
 #include "framework_commands.h"
 #include "ui_pages.h"
 #include "update_flags.h"
@@ -36,6 +38,8 @@ namespace {
 constexpr std::string_view kTarget = "vantorel_bridge";
 // Bodies above this are refused before they are parsed, as in the window.
 constexpr std::size_t kMaxBody = 32u * 1024u * 1024u;
+constexpr std::string_view kTokenCookie = "vantorel_token";
+constexpr std::string_view kPageShimCookie = "vantorel_page_shim";
 
 // Commands whose next answer is lost on the way back: the command still runs to its end, the
 // page's call fails with no answer at all.
@@ -173,9 +177,10 @@ class EventLog final : public shell::EventEmitter {
   bool stopping_ = false;
 };
 
-std::string cookie_token(const httplib::Request& req) {
+// The value of the named cookie, empty when the request carries none.
+std::string cookie_value(const httplib::Request& req, std::string_view cookie) {
   const std::string cookies = req.get_header_value("Cookie");
-  const std::string name = "vantorel_token=";
+  const std::string name = std::string(cookie) + "=";
   std::size_t at = 0;
   while (at < cookies.size()) {
     std::size_t end = cookies.find(';', at);
@@ -222,15 +227,13 @@ int run(int argc, char** argv) {
 
   const PageServer pages(options.assets);
 
-  httplib::Server server;
+  BridgeServer server;
   server.set_payload_max_length(kMaxBody);
   // Small answers go out at once instead of waiting on the peer's delayed acknowledgement.
   server.set_tcp_nodelay(true);
   BridgeFramework framework;
   framework.add_routes(server);
-  int port = options.port;
-  if (port == 0) port = server.bind_to_any_port("127.0.0.1");
-  else if (!server.bind_to_port("127.0.0.1", port)) port = -1;
+  const int port = server.bind_loopback(options.port);
   if (port <= 0) {
     std::cerr << "vantorel-bridge: cannot listen on 127.0.0.1:" << options.port << "\n";
     return 1;
@@ -254,7 +257,7 @@ int run(int argc, char** argv) {
       if (from != origins[0] && from != origins[1]) return refuse(res, 403, "foreign Origin");
     }
     if (req.path == "/__vantorel/enter") return httplib::Server::HandlerResponse::Unhandled;
-    std::string given = cookie_token(req);
+    std::string given = cookie_value(req, kTokenCookie);
     const std::string authorization = req.get_header_value("Authorization");
     if (authorization.starts_with("Bearer ")) given = authorization.substr(7);
     if (!crypto::equal_in_constant_time(given, token)) return refuse(res, 401, "missing or wrong token");
@@ -266,7 +269,11 @@ int run(int argc, char** argv) {
       refuse(res, 401, "missing or wrong token");
       return;
     }
-    res.set_header("Set-Cookie", "vantorel_token=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+    res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + token +
+                                     "; Path=/; HttpOnly; SameSite=Strict");
+    // A session entered through the link is a browser standing in for the window: its pages
+    // get the shell's object, as the window gives its own.
+    res.set_header("Set-Cookie", std::string(kPageShimCookie) + "=1; Path=/; HttpOnly; SameSite=Strict");
     res.set_redirect("/");
   });
 
@@ -313,16 +320,22 @@ int run(int argc, char** argv) {
     send_envelope(res, std::move(r));
   });
 
+  EventStreamSlots stream_slots;
   server.Get("/events", [&](const httplib::Request& req, httplib::Response& res) {
     const std::string label = req.has_param("label") ? req.get_param_value("label") : "main";
     if (label != "main" && label != "splashscreen") {
       refuse(res, 400, "unknown window label");
       return;
     }
+    auto slot = stream_slots.take();
+    if (!slot) {
+      refuse(res, 503, "too many event streams");
+      return;
+    }
     auto next = std::make_shared<std::size_t>(events->size());
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
-        "text/event-stream", [events, label, next](std::size_t, httplib::DataSink& sink) {
+        "text/event-stream", [events, label, next, slot](std::size_t, httplib::DataSink& sink) {
           if (g_stop) return false;
           if (!events->wait_for(*next, std::chrono::milliseconds(500))) {
             return sink.write(": keep-alive\n\n", 14) || !g_stop;
@@ -351,45 +364,40 @@ int run(int argc, char** argv) {
     res.set_content(out, "application/json");
   });
 
+  server.Get(std::string(kPageShimPath), [&](const httplib::Request&, httplib::Response& res) {
+    pages.answer_page_shim(res);
+  });
+
   server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
-    pages.answer(req, res, origin);
+    pages.answer(req, res, origin, cookie_value(req, kPageShimCookie) == "1");
   });
 
   // Announce only once the socket listens, so a reader of the file can connect at once.
-  json::Writer announce;
-  announce.put('{');
-  announce.key("url");
-  announce.string(origin);
-  announce.put(',');
-  announce.key("token");
-  announce.string(token);
-  announce.put(',');
-  announce.key("pid");
-  announce.unsigned_integer(static_cast<std::uint64_t>(::getpid()));
-  announce.put('}');
-  std::filesystem::path announce_path;
-  if (options.announce) {
-    announce_path = *options.announce;
-  } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    announce_path = std::filesystem::path(runtime) / "vantorel" / "bridge.json";
-  }
-  if (!announce_path.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(announce_path.parent_path(), ec);
-    const std::filesystem::path partial = announce_path.string() + ".partial";
-    {
-      std::ofstream out(partial, std::ios::trunc);
-      out << announce.text() << "\n";
-    }
-    std::filesystem::permissions(partial, std::filesystem::perms::owner_read |
-                                              std::filesystem::perms::owner_write, ec);
-    std::filesystem::rename(partial, announce_path, ec);
+  json::Writer announcement;
+  announcement.put('{');
+  announcement.key("url");
+  announcement.string(origin);
+  announcement.put(',');
+  announcement.key("token");
+  announcement.string(token);
+  announcement.put(',');
+  announcement.key("pid");
+  announcement.unsigned_integer(static_cast<std::uint64_t>(::getpid()));
+  announcement.put('}');
+  AnnounceFile announce = default_announce_file();
+  if (options.announce) announce = {*options.announce, false};
+  if (auto written = write_announcement(announce.path, announcement.text() + "\n", announce.private_folder);
+      !written) {
+    std::cerr << "vantorel-bridge: " << written.error() << "\n";
+    return 1;
   }
 
   ::signal(SIGTERM, on_signal);
   ::signal(SIGINT, on_signal);
   std::thread listener([&] { server.listen_after_bind(); });
-  std::cout << "VANTOREL_BRIDGE=" << origin << " TOKEN=" << token << std::endl;
+  std::cout << "VANTOREL_BRIDGE=" << origin << " TOKEN=" << token << "\n"
+            << "vantorel-bridge: open " << origin << "/__vantorel/enter?token=" << token
+            << " in a browser" << std::endl;
 
   while (!g_stop) {
     if (options.stdin_lifeline) {
@@ -402,13 +410,12 @@ int run(int argc, char** argv) {
       ::usleep(200 * 1000);
     }
   }
+  // Event streams end with the server, whatever ended the loop.
+  g_stop = true;
   events->stop();
   server.stop();
   listener.join();
-  if (!announce_path.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(announce_path, ec);
-  }
+  withdraw_announcement(announce.path, token);
   return 0;
 }
 

@@ -35,6 +35,21 @@ std::string field_text(const json::Value& object, std::string_view key) {
 
 std::filesystem::path bridge_program() { return VNT_BRIDGE_PROGRAM; }
 
+std::filesystem::path source_script(std::string_view name) {
+  return std::filesystem::path(VNT_SOURCE_DIR) / "scripts" / name;
+}
+
+std::filesystem::path announcement_for(const std::map<std::string, std::string>& environment) {
+  if (auto chosen = environment.find("VANTOREL_BRIDGE_FILE");
+      chosen != environment.end() && !chosen->second.empty())
+    return chosen->second;
+  auto runtime = environment.find("XDG_RUNTIME_DIR");
+  if (runtime != environment.end() && std::filesystem::path(runtime->second).is_absolute())
+    return std::filesystem::path(runtime->second) / "dev.vantorel.app" / "bridge.json";
+  return std::filesystem::path("/tmp") / ("dev.vantorel.app-" + std::to_string(::getuid())) /
+         "bridge.json";
+}
+
 BridgeSession::BridgeSession(BridgeOptions options) {
   home_ = dir_ / "home";
   data_home_ = dir_ / "data";
@@ -43,7 +58,7 @@ BridgeSession::BridgeSession(BridgeOptions options) {
   std::filesystem::create_directories(data_home_);
   std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace);
-  const std::filesystem::path announce = dir_ / "bridge.json";
+  announcement_ = dir_ / "bridge.json";
 
   auto environment = inherited_environment();
   environment["HOME"] = home_.string();
@@ -53,14 +68,23 @@ BridgeSession::BridgeSession(BridgeOptions options) {
   environment.erase("GIT_CONFIG_GLOBAL");
   environment.erase("GIT_DIR");
   for (auto& [key, value] : options.environment) environment[key] = value;
+  std::vector<std::string> argv_texts = {bridge_program().string(), "--announce",
+                                         announcement_.string()};
+  if (options.through_scripts) {
+    // scripts/bridge finds the program in its build folder, beside which this test is built.
+    environment["VNT_BUILD_DIR"] = bridge_program().parent_path().parent_path().parent_path()
+                                       .parent_path().string();
+    argv_texts = {"/bin/bash", source_script("bridge").string()};
+    announcement_ = announcement_for(environment);
+  }
+  argv_texts.insert(argv_texts.end(), {"--port", "0", "--stdin-lifeline"});
+  environment_ = environment;
   std::vector<std::string> env_texts;
   for (auto& [key, value] : environment) env_texts.push_back(key + "=" + value);
   std::vector<char*> envp;
   for (auto& text : env_texts) envp.push_back(text.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argv_texts = {bridge_program().string(), "--announce", announce.string(),
-                                         "--port", "0", "--stdin-lifeline"};
   for (auto& arg : options.extra_arguments) argv_texts.push_back(arg);
   std::vector<char*> argv;
   for (auto& text : argv_texts) argv.push_back(text.data());
@@ -90,13 +114,15 @@ BridgeSession::BridgeSession(BridgeOptions options) {
   }
 
   const bool announced = vnt::testing::eventually(
-      [&] { return std::filesystem::exists(announce) || ::waitpid(pid_, nullptr, WNOHANG) == pid_; },
+      [&] {
+        return std::filesystem::exists(announcement_) || ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+      },
       std::chrono::seconds(60));
-  if (!announced || !std::filesystem::exists(announce)) {
+  if (!announced || !std::filesystem::exists(announcement_)) {
     failure_ = "the bridge did not announce itself";
     return;
   }
-  auto parsed = json::parse(vnt::testing::read_file(announce));
+  auto parsed = json::parse(vnt::testing::read_file(announcement_));
   if (!parsed) {
     failure_ = "unreadable announcement: " + parsed.error().message;
     return;
@@ -118,14 +144,21 @@ std::filesystem::path BridgeSession::database() const {
   return data_home_ / "dev.vantorel.app" / "vantorel" / "app.db";
 }
 
-IpcAnswer BridgeSession::call(const std::string& command, const std::string& arguments_json) {
+int BridgeSession::port() const {
+  const std::size_t colon = origin_.rfind(':');
+  return colon == std::string::npos ? 0 : std::atoi(origin_.c_str() + colon + 1);
+}
+
+IpcAnswer BridgeSession::call(const std::string& command, const std::string& arguments_json,
+                              std::chrono::seconds wait) {
   IpcAnswer answer;
   if (!started()) {
     answer.body = failure_;
     return answer;
   }
   httplib::Client client(origin_);
-  client.set_read_timeout(std::chrono::seconds(300));
+  client.set_read_timeout(wait);
+  client.set_write_timeout(wait);
   httplib::Headers headers = {{"Authorization", "Bearer " + token_}};
   auto result = client.Post("/ipc/" + command, headers, arguments_json, "application/json");
   if (!result) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,6 +19,9 @@ struct BridgeOptions {
   std::vector<std::string> extra_arguments;  // after --announce, --port 0 and --stdin-lifeline
   std::map<std::string, std::string> environment;  // added to (or replacing) the defaults
   std::filesystem::path working_directory;  // empty: the test's own
+  // Started as a user starts it, through scripts/bridge without --announce; the session then
+  // finds the announcement where scripts/ipc looks for it.
+  bool through_scripts = false;
 };
 
 // One answer of /ipc/<command>: ok with its value, or the failure value (an envelope object
@@ -49,7 +53,9 @@ class BridgeSession {
   bool started() const { return !origin_.empty(); }
   const std::string& failure() const { return failure_; }
 
-  IpcAnswer call(const std::string& command, const std::string& arguments_json = "{}");
+  // Waits at most `wait` for the answer (a bound only a hang reaches).
+  IpcAnswer call(const std::string& command, const std::string& arguments_json = "{}",
+                 std::chrono::seconds wait = std::chrono::seconds(300));
   // The events logged from number `since` on.
   std::vector<LoggedEvent> events(std::size_t since = 0);
 
@@ -59,6 +65,11 @@ class BridgeSession {
   const std::filesystem::path& data_home() const { return data_home_; }
   std::filesystem::path database() const;
   const std::string& origin() const { return origin_; }
+  int port() const;
+  // The file the program announced itself in.
+  const std::filesystem::path& announcement() const { return announcement_; }
+  // The environment the program runs with (HOME, XDG_* and the caller's additions).
+  const std::map<std::string, std::string>& environment() const { return environment_; }
   const std::string& token() const { return token_; }
   pid_t pid() const { return pid_; }
 
@@ -66,6 +77,8 @@ class BridgeSession {
   vnt::testing::TempDir dir_;
   std::filesystem::path home_;
   std::filesystem::path data_home_;
+  std::filesystem::path announcement_;
+  std::map<std::string, std::string> environment_;
   std::string origin_;
   std::string token_;
   std::string failure_;
@@ -75,5 +88,9 @@ class BridgeSession {
 
 // The bridge program built beside this test.
 std::filesystem::path bridge_program();
+// A script of the source tree's scripts/ folder.
+std::filesystem::path source_script(std::string_view name);
+// Where scripts/bridge and scripts/ipc agree the announcement lies for this environment.
+std::filesystem::path announcement_for(const std::map<std::string, std::string>& environment);
 
 }  // namespace vnt::bridge::testing

@@ -2,7 +2,7 @@
 # and the tools a display session needs. Sourced, never run.
 need() {
   for tool in "$@"; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed (scripts/bootstrap)"; exit 77; }
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed: run scripts/bootstrap, which installs it"; exit 77; }
   done
 }
 

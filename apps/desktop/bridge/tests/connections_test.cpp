@@ -1,0 +1,148 @@
+// Peers no page would be: requests whose head trickles in a byte at a time and event streams
+// kept open. Neither may leave the page's calls unanswered, and neither may hold the server
+// for ever.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "bridge_session.h"
+#include "connections.h"
+
+namespace vnt::bridge::testing {
+namespace {
+
+// Bounds that only a hang reaches; the bridge answers in milliseconds.
+constexpr auto kAnswerBound = std::chrono::seconds(30);
+
+// One TCP connection to the bridge that sends exactly what it is told.
+class RawPeer {
+ public:
+  explicit RawPeer(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawPeer() { ::close(fd_); }
+  RawPeer(const RawPeer&) = delete;
+  RawPeer& operator=(const RawPeer&) = delete;
+
+  bool connected() const { return connected_; }
+  void send(std::string_view bytes) { (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+  // Takes in what has arrived without waiting; true once the bridge has closed the connection.
+  bool closed_by_bridge() {
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) return true;
+      received_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  const std::string& received() {
+    (void)closed_by_bridge();
+    return received_;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  std::string received_;
+};
+
+std::string host_header(const BridgeSession& bridge) {
+  return "Host: 127.0.0.1:" + std::to_string(bridge.port()) + "\r\n";
+}
+
+TEST(BridgeConnectionsTest, HalfOpenRequestsAreCutAndLeaveCallsAnswered) {
+  BridgeSession bridge;
+  ASSERT_TRUE(bridge.started()) << bridge.failure();
+  // More than any fixed pool of workers, each sending its head a byte a second, slower than a
+  // whole head may take but faster than a single read's time-out.
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  for (int i = 0; i < 16; ++i) {
+    peers.push_back(std::make_unique<RawPeer>(bridge.port()));
+    ASSERT_TRUE(peers.back()->connected());
+    peers.back()->send("POST /ipc/core_ping HTTP/1.1\r\n" + host_header(bridge) + "X-Slow: ");
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (auto& peer : peers) peer->send("a");
+      for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+
+  IpcAnswer ping = bridge.call("core_ping", "{}", kAnswerBound);
+  EXPECT_TRUE(ping.ok) << ping.body;
+  // Each is closed once its head is overdue, however steadily its bytes come.
+  EXPECT_TRUE(vnt::testing::eventually([&] {
+    for (auto& peer : peers)
+      if (!peer->closed_by_bridge()) return false;
+    return true;
+  }));
+  done = true;
+  trickle.join();
+  for (auto& peer : peers) EXPECT_EQ(peer->received().find("200 OK"), std::string::npos);
+}
+
+// A refused request leaves its body unread; the next request on the same connection must still
+// be read from its own first byte.
+TEST(BridgeConnectionsTest, ARefusedRequestsBodyIsNotReadAsTheNextRequest) {
+  BridgeSession bridge;
+  ASSERT_TRUE(bridge.started()) << bridge.failure();
+  RawPeer peer(bridge.port());
+  ASSERT_TRUE(peer.connected());
+  const std::string body = "{\"unread\":true}";
+  peer.send("POST /ipc/core_ping HTTP/1.1\r\n" + host_header(bridge) + "Content-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body);
+  peer.send("POST /ipc/core_ping HTTP/1.1\r\n" + host_header(bridge) + "Authorization: Bearer " +
+            bridge.token() + "\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_TRUE(vnt::testing::eventually([&] {
+    return peer.received().find(R"({"ok":true,"value":null})") != std::string::npos;
+  }, kAnswerBound)) << peer.received();
+  EXPECT_TRUE(peer.received().starts_with("HTTP/1.1 401")) << peer.received();
+}
+
+TEST(BridgeConnectionsTest, EventStreamsRunBesideCallsUpToTheirBound) {
+  BridgeSession bridge;
+  ASSERT_TRUE(bridge.started()) << bridge.failure();
+  const std::string request = "GET /events?label=main HTTP/1.1\r\n" + host_header(bridge) +
+                              "Authorization: Bearer " + bridge.token() + "\r\n\r\n";
+  auto open_stream = [&] {
+    auto peer = std::make_unique<RawPeer>(bridge.port());
+    peer->send(request);
+    vnt::testing::eventually([&] { return peer->received().starts_with("HTTP/1.1 "); });
+    return peer;
+  };
+  std::vector<std::unique_ptr<RawPeer>> streams;
+  for (int i = 0; i < kMaxEventStreams; ++i) {
+    streams.push_back(open_stream());
+    ASSERT_TRUE(streams.back()->received().starts_with("HTTP/1.1 200")) << "stream " << i;
+  }
+  auto refused = open_stream();
+  EXPECT_TRUE(refused->received().starts_with("HTTP/1.1 503")) << refused->received();
+
+  IpcAnswer ping = bridge.call("core_ping", "{}", kAnswerBound);
+  EXPECT_TRUE(ping.ok) << ping.body;
+
+  // A stream that ends gives its place back.
+  streams.pop_back();
+  EXPECT_TRUE(vnt::testing::eventually([&] {
+    return open_stream()->received().starts_with("HTTP/1.1 200");
+  }));
+}
+
+}  // namespace
+}  // namespace vnt::bridge::testing
