@@ -25,6 +25,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kStopCheck{50};
 // The longest unread body skipped to keep a connection; a longer one ends it.
 constexpr std::uint64_t kMaxSkippedBody = 1u << 20;
+// How long a closing connection still reads what its peer sends. Closing a socket with unread
+// bytes resets the connection, and a peer still writing a refused body then loses the answer
+// it was about to read.
+constexpr std::chrono::milliseconds kLingerOnClose{2000};
 
 // Waits up to `wait` for `events` on `fd`; true when something happened (an error or a hang-up
 // included, which the next read or write then reports).
@@ -191,10 +195,26 @@ int BridgeServer::bind_loopback(int port) {
   return port;
 }
 
+// Ends our side, then reads and drops what the peer still sends until it closes too or the
+// linger ends, so that the close never resets a connection whose answer is still unread.
+static void close_lingering(int sock) {
+  ::shutdown(sock, SHUT_WR);
+  const auto until = Clock::now() + kLingerOnClose;
+  std::array<char, 16384> discard{};
+  while (Clock::now() < until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (!wait_for(sock, POLLIN, left)) break;
+    const ssize_t n = ::recv(sock, discard.data(), discard.size(), 0);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  ::close(sock);
+}
+
 bool BridgeServer::process_and_close_socket(socket_t sock) {
   const bool served = serve_connection(sock);
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  close_lingering(sock);
   return served;
 }
 
