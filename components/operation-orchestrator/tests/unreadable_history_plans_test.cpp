@@ -47,51 +47,62 @@ class UnreadableHistoryPlans : public RefPlanTest {
   }
 };
 
-TEST_F(UnreadableHistoryPlans, ACountOrListingGitCannotMakeIsThePlansError) {
-  commits(1, "mine");
-  ScriptedAnswer refused;
-  refused.stderr_text = "fatal: bad object\n";
-  refused.exit_code = 128;
-  // Over the output cap the run gives no answer at all, as one that cannot start, times out
-  // or is killed.
-  ScriptedAnswer unanswered;
-  unanswered.stdout_zero_bytes = git::kOutputCap + 1;
-  struct Failure {
-    std::string name;
-    ScriptedAnswer answer;
-    bool of_listing;
-    std::string code;
-  } failures[] = {
-      {"the count exits 128", refused, false, "VNT-GIT-RUNTIME-0003"},
-      {"the count gives no answer", unanswered, false, "VNT-GIT-RUNTIME-0005"},
-      {"the listing exits 128", refused, true, "VNT-GIT-RUNTIME-0003"},
-      {"the listing gives no answer", unanswered, true, "VNT-GIT-RUNTIME-0005"},
-  };
-  for (const Failure& f : failures) {
-    for (const CountingPlan& p : counting_plans()) {
-      if (f.of_listing && !p.listed) continue;
-      // The caller's arguments, and those Git receives once the adapter has pinned its reads.
-      const Args asked = f.of_listing ? Args{"log", "--format=%H%x1f%s", "--reverse",
-                                             "--end-of-options", *p.listed}
-                                      : Args{"rev-list", "--count", "--end-of-options", p.counted};
-      ScriptedAnswer scripted = f.answer;
-      scripted.args = asked;
-      if (f.of_listing)
-        scripted.args.insert(scripted.args.begin() + 1, {"--no-textconv", "--no-ext-diff"});
-      ScriptedGit git({scripted});
-      auto preview = plan_with(testing::context_for(git, repo_.root()), p);
-      ASSERT_FALSE(preview) << p.name << ", " << f.name << ": " << preview->summary;
-      EXPECT_EQ(preview.error().code, f.code) << p.name << ", " << f.name;
-      // The failure is that of the scripted run, not of another one.
-      EXPECT_THAT(preview.error().what_happened,
-                  ::testing::HasSubstr(git::command_display_text(asked)))
-          << p.name << ", " << f.name;
-    }
-  }
+// How a scripted count or listing fails.
+struct Failure {
+  std::string name;
+  bool of_listing;
+  bool answers;  // false: over the output cap, the run gives no answer at all
+  std::string code;
+};
 
+class FailingRuns : public UnreadableHistoryPlans,
+                    public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(FailingRuns, FailThePlansThatMakeThem) {
+  const Failure& f = GetParam();
+  commits(1, "mine");
+  for (const CountingPlan& p : counting_plans()) {
+    if (f.of_listing && !p.listed) continue;
+    // The caller's arguments, and those Git receives once the adapter has pinned its reads.
+    const Args asked = f.of_listing ? Args{"log", "--format=%H%x1f%s", "--reverse",
+                                           "--end-of-options", *p.listed}
+                                    : Args{"rev-list", "--count", "--end-of-options", p.counted};
+    ScriptedAnswer scripted;
+    scripted.args = asked;
+    if (f.of_listing)
+      scripted.args.insert(scripted.args.begin() + 1, {"--no-textconv", "--no-ext-diff"});
+    if (f.answers) {
+      scripted.stderr_text = "fatal: bad object\n";
+      scripted.exit_code = 128;
+    } else {
+      scripted.stdout_zero_bytes = git::kOutputCap + 1;
+    }
+    ScriptedGit git({scripted});
+    auto preview = plan_with(testing::context_for(git, repo_.root()), p);
+    ASSERT_FALSE(preview) << p.name << ": " << preview->summary;
+    EXPECT_EQ(preview.error().code, f.code) << p.name;
+    // The failure is that of the scripted run, not of another one.
+    EXPECT_THAT(preview.error().what_happened,
+                ::testing::HasSubstr(git::command_display_text(asked)))
+        << p.name;
+  }
+}
+
+// Giving no answer is what a run that cannot start, times out or is killed does too.
+INSTANTIATE_TEST_SUITE_P(
+    CountsAndListings, FailingRuns,
+    ::testing::Values(Failure{"CountExits128", false, true, "VNT-GIT-RUNTIME-0003"},
+                      Failure{"CountGivesNoAnswer", false, false, "VNT-GIT-RUNTIME-0005"},
+                      Failure{"ListingExits128", true, true, "VNT-GIT-RUNTIME-0003"},
+                      Failure{"ListingGivesNoAnswer", true, false, "VNT-GIT-RUNTIME-0005"}),
+    [](const ::testing::TestParamInfo<Failure>& row) { return row.param.name; });
+
+TEST_F(UnreadableHistoryPlans, AGitThatCannotStartFailsEveryPlan) {
   const git::GitContext no_git{dir_ / "no-such-git", repo_.root(), false};
-  for (const CountingPlan& p : counting_plans())
-    EXPECT_FALSE(plan_with(no_git, p)) << p.name << ", git cannot start";
+  for (const CountingPlan& p : counting_plans()) {
+    auto preview = plan_with(no_git, p);
+    EXPECT_FALSE(preview) << p.name << ": " << preview->summary;
+  }
 }
 
 // origin/main resolves, but its history cannot be walked (a parent object is missing): Git

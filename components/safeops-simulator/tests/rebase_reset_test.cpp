@@ -132,6 +132,8 @@ TEST_F(Rebases, AHistoryGitCannotListIsAnError) {
                                             one_step({"rebase", "main"})));
   ASSERT_FALSE(preview) << preview->working_tree_implication;
   EXPECT_EQ(preview.error().code, "VNT-GIT-RUNTIME-0003");
+  // The listing of the planned commits fails, before any replay is tried.
+  EXPECT_THAT(preview.error().what_happened, ::testing::HasSubstr("`git log "));
   expect_untouched();
 }
 
