@@ -2,6 +2,7 @@
 
 #include "app_db_internal.h"
 #include "vantorel/git-domain/catalogue.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::store {
 
@@ -26,7 +27,9 @@ AppDbGuard::~AppDbGuard() {
   // Every unit of work ends its own transaction; one still open means its holder could
   // neither finish nor undo it, and the next holder must not build on it.
   if (shared_->connection.in_transaction()) {
-    (void)shared_->connection.execute_batch("ROLLBACK");
+    if (auto rolled_back = shared_->connection.execute_batch("ROLLBACK"); !rolled_back)
+      vnt::log::warn("app_store",
+                     "rollback of an abandoned transaction failed: " + rolled_back.error().message);
     abandoned = true;
   }
   if (abandoned) shared_->poisoned = true;

@@ -12,7 +12,6 @@ namespace {
 using testing::answered;
 
 namespace fs = std::filesystem;
-using ::testing::IsEmpty;
 using testing::ProbeTest;
 
 class OptionLikeValues : public ProbeTest {
@@ -31,12 +30,13 @@ class OptionLikeValues : public ProbeTest {
 
 TEST_F(OptionLikeValues, LogCannotBeToldToWriteAFile) {
   const fs::path target = repo_.root() / "written";
-  // Read as an option, "--output=<file>..HEAD" would make log write that file.
-  EXPECT_THAT(commits_in_range(ctx(), "--output=" + target.string(), "HEAD", 10), IsEmpty());
+  // Read as an option, "--output=<file>..HEAD" would make log write that file; as a
+  // revision it does not resolve, which is Git's error.
+  EXPECT_FALSE(commits_in_range(ctx(), "--output=" + target.string(), "HEAD", 10));
   EXPECT_FALSE(fs::exists(target.string() + "..HEAD"));
   EXPECT_FALSE(fs::exists(target));
   // The same probe still answers a real range.
-  EXPECT_EQ(commits_in_range(ctx(), first_, "HEAD", 10).size(), 1u);
+  EXPECT_EQ(answered(commits_in_range(ctx(), first_, "HEAD", 10)).size(), 1u);
 }
 
 TEST_F(OptionLikeValues, RevisionsAreNotOptions) {
@@ -44,8 +44,9 @@ TEST_F(OptionLikeValues, RevisionsAreNotOptions) {
   EXPECT_EQ(answered(rev_parse_verify(ctx(), "--git-dir")), std::nullopt);
   EXPECT_EQ(answered(rev_parse_verify(ctx(), "--all")), std::nullopt);
   EXPECT_EQ(answered(rev_parse_verify(ctx(), "HEAD")), second_);
-  EXPECT_EQ(count_revisions(ctx(), "--all"), 0u);
-  EXPECT_EQ(count_revisions(ctx(), "HEAD"), 2u);
+  // As a revision "--all" does not resolve: an error, not the count of every ref's commits.
+  EXPECT_FALSE(count_revisions(ctx(), "--all"));
+  EXPECT_EQ(answered(count_revisions(ctx(), "HEAD")), 2u);
   EXPECT_FALSE(is_ancestor(ctx(), "--all", "HEAD")) << "a revision that does not resolve";
   EXPECT_TRUE(answered(is_ancestor(ctx(), first_, "HEAD")));
   EXPECT_FALSE(answered(local_branch_exists(ctx(), "--all")));

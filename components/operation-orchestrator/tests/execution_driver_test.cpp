@@ -6,6 +6,7 @@
 #include "execution_test_support.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/log/log.h"
 #include "vantorel/policy-engine/policy-engine.h"
 
 namespace vnt::orchestrator {
@@ -14,6 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::ExecutionTest;
+using testing::GitRepo;
 
 // Answers every plan with one outcome and keeps what it was asked to record.
 class FixedHook : public policy::PolicyHook {
@@ -474,6 +476,79 @@ TEST_F(ExecuteOperation, OneCallEntriesConfirmNowWithTheirOwnFlags) {
   ASSERT_OK(staged);
   EXPECT_EQ(staged->status, OperationStatus::Succeeded);
   EXPECT_EQ(repo_.git({"diff", "--cached", "--name-only"}), "d.txt\n");
+}
+
+// A push refused at execution time says how far its branch is behind; a count Git could
+// not make refuses it with Git's failure, never with "0 behind".
+TEST_F(ExecuteOperation, ARefusedPushNamesHowFarBehindItIs) {
+  GitRepo origin({"--bare"});
+  repo_.git({"remote", "add", "origin", origin.root().string()});
+  repo_.git({"push", "-q", "-u", "origin", "main"});
+  repo_.git({"switch", "-q", "-c", "elsewhere"});
+  repo_.commit("theirs", "t.txt", "t\n");
+  repo_.git({"push", "-q", "origin", "elsewhere:main"});
+  repo_.git({"switch", "-q", "main"});
+  repo_.commit("mine", "m.txt", "m\n");
+
+  const std::string behind = plan(OperationType::Push, {});
+  auto refused = execute(behind);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "VNT-REMOTE-0411");
+  EXPECT_EQ(stored(behind).redacted_error, "non-fast-forward: 1 commit(s) behind origin/main");
+  EXPECT_EQ(stored(behind).status, OperationStatus::Failed);
+
+  // The plan counts the pushed branch; only the refusal counts from HEAD.
+  testing::ScriptedGit git(
+      {testing::answer({"rev-list", "--count", "--end-of-options", "HEAD..origin/main"}, "", 128)});
+  const git::GitContext scripted = testing::context_for(git, repo_.root());
+  const std::string uncounted = plan_in(scripted, OperationType::Push, {});
+  auto failed = execute_in(scripted, uncounted);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_EQ(stored(uncounted).redacted_error, failed.error().fmt_display());
+  EXPECT_EQ(stored(uncounted).status, OperationStatus::Failed);
+}
+
+// A state snapshot that fails leaves the flight event without its state hash; the log says
+// so. (Without its Git folder the repository also fails the in-progress check, which then
+// refuses the operation.)
+TEST_F(ExecuteOperation, AFailedStateSnapshotIsLogged) {
+  testing::ScriptedGit git({testing::answer({"rev-parse", "--absolute-git-dir"}, "", 128)});
+  const git::GitContext scripted = testing::context_for(git, repo_.root());
+  repo_.write("b.txt", "b\n");
+  const std::string id = plan_in(scripted, OperationType::Stage, {{"paths", "b.txt"}});
+  log::CapturingSink logged;
+  auto refused = execute_in(scripted, id);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().what_happened,
+            "Precondition failed: No merge/rebase/cherry-pick is already in progress.");
+  std::vector<std::string> warnings;
+  for (const log::Event& event : logged.events("operation_orchestrator::exec"))
+    if (event.level == log::Level::warn) warnings.push_back(event.text);
+  EXPECT_THAT(warnings, ElementsAre(HasSubstr("repository state snapshot failed; the flight "
+                                              "event has no state before: VNT-GIT-RUNTIME-0003")));
+}
+
+class ExecuteUnderAClock : public ExecutionTest {
+ protected:
+  std::string clock() override { return clock_text_; }
+  std::string clock_text_{testing::kNow};
+};
+
+// A clock that cannot be read cannot prove the confirmation fresh: the operation is stale.
+TEST_F(ExecuteUnderAClock, AClockTextThatDoesNotParseMakesTheConfirmationStale) {
+  const std::string id = plan_stage();
+  clock_text_ = "not a time";
+  log::CapturingSink logged;
+  auto got = execute(id);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().code, "VNT-OPERATION-0003");
+  EXPECT_EQ(stored(id).status, OperationStatus::Failed);
+  EXPECT_TRUE(stored(id).command_records.empty());
+  EXPECT_EQ(repo_.git({"diff", "--cached", "--name-only"}), "");
+  ASSERT_EQ(logged.events("operation_orchestrator::exec").size(), 1u);
+  EXPECT_THAT(logged.events("operation_orchestrator::exec").front().text,
+              HasSubstr("the clock text does not parse"));
 }
 
 }  // namespace

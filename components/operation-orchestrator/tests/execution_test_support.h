@@ -45,9 +45,12 @@ class ExecutionTest : public ::testing::Test {
 
   // Plans through the real planner and journals the plan awaiting confirmation.
   std::string plan(OperationType type, ParameterMap parameters) {
+    return plan_in(ctx(), type, std::move(parameters));
+  }
+  std::string plan_in(const git::GitContext& in, OperationType type, ParameterMap parameters) {
     PlanOperationRequest request{"req-" + std::to_string(++requests_), "repo-a", type, "test",
                                  std::move(parameters)};
-    auto preview = orchestrator_->plan_operation(ctx(), "repo-a", request);
+    auto preview = orchestrator_->plan_operation(in, "repo-a", request);
     EXPECT_OK(preview);
     return preview && preview->operation_id ? *preview->operation_id : std::string();
   }
@@ -62,7 +65,12 @@ class ExecutionTest : public ::testing::Test {
 
   Result<OperationRecord> execute(const std::string& id, std::string confirmed_at = std::string(kNow),
                                   std::string_view repository_id = "repo-a") {
-    return orchestrator_->execute_operation(ctx(), repository_id, {id, std::move(confirmed_at)});
+    return execute_in(ctx(), id, std::move(confirmed_at), repository_id);
+  }
+  Result<OperationRecord> execute_in(const git::GitContext& in, const std::string& id,
+                                     std::string confirmed_at = std::string(kNow),
+                                     std::string_view repository_id = "repo-a") {
+    return orchestrator_->execute_operation(in, repository_id, {id, std::move(confirmed_at)});
   }
 
   OperationRecord stored(const std::string& id) const {

@@ -56,25 +56,65 @@ class CommitProbes : public ProbeTest {
 TEST_F(CommitProbes, CountRevisionsAndAheadBehind) {
   auto ids = make_commits(3);
   repo_.git({"branch", "base", ids[0]});
-  EXPECT_EQ(count_revisions(ctx(), "base..HEAD"), 2u);
+  EXPECT_EQ(answered(count_revisions(ctx(), "base..HEAD")), 2u);
   EXPECT_THAT(calls().back(), ElementsAre("rev-list", "--count", "--end-of-options", "base..HEAD"));
-  EXPECT_EQ(count_revisions(ctx(), "nope..HEAD"), 0u);
-  EXPECT_EQ(ahead_behind(ctx(), "base"), std::make_pair(2u, 0u));
+  EXPECT_EQ(answered(ahead_behind(ctx(), "base")), std::make_pair(2u, 0u));
   repo_.git({"switch", "-q", "base"});
-  EXPECT_EQ(ahead_behind(ctx(), "main"), std::make_pair(0u, 2u));
+  EXPECT_EQ(answered(ahead_behind(ctx(), "main")), std::make_pair(0u, 2u));
+  // A branch without commits has nothing of its own and lacks all of the upstream.
+  EXPECT_EQ(answered(ahead_behind_of(ctx(), "refs/heads/unborn", false, "main")),
+            std::make_pair(0u, 3u));
 
-  // Whatever Git prints is read by the decimal rule, exit code or not.
+  // What a clean exit prints is read by the decimal rule.
   const Args count = {"rev-list", "--count", "--end-of-options", "x"};
-  for (auto [out, exit, expected] :
-       {std::tuple{"+5\n", 1, 5u}, std::tuple{"-1\n", 0, 0u}, std::tuple{"4294967296\n", 0, 0u}}) {
-    ScriptedGit scripted({answer(count, out, exit)});
-    EXPECT_EQ(count_revisions(testing::context_for(scripted, repo_.root()), "x"), expected) << out;
+  for (auto [out, expected] :
+       {std::pair{"+5\n", 5u}, std::pair{"-1\n", 0u}, std::pair{"4294967296\n", 0u}}) {
+    ScriptedGit scripted({answer(count, out)});
+    EXPECT_EQ(answered(count_revisions(testing::context_for(scripted, repo_.root()), "x")),
+              expected)
+        << out;
+  }
+}
+
+// However Git fails to count or list, the probe says so: no count of 0, no empty range.
+TEST_F(CommitProbes, CountsAndListingsGitCannotMakeAreErrors) {
+  // origin/main resolves, but its history cannot be walked.
+  const std::string unwalkable = vnt::testing::unwalkable_commit(repo_, make_commits(2).back());
+  repo_.git({"update-ref", "refs/remotes/origin/main", unwalkable});
+  ASSERT_EQ(answered(rev_parse_verify(ctx(), "origin/main")), unwalkable);
+
+  const Args count = {"rev-list", "--count", "--end-of-options", "a..b"};
+  const Args log = {"log",       "--no-textconv",    "--no-ext-diff", "--format=%H%x1f%s",
+                    "--reverse", "--end-of-options", "a..b"};
+  ScriptedGit refused({answer(count, "7\n", 128), answer(log, "1111\x1fone\n", 128)});
+  const git::GitContext missing_git{repo_.root() / "no-such-git", repo_.root(), false};
+  struct Case {
+    std::string name;
+    git::GitContext ctx;
+    std::string base, tip;
+  } cases[] = {
+      {"a base that does not resolve", ctx(), "nope", "HEAD"},
+      {"history that cannot be walked", ctx(), "HEAD", "origin/main"},
+      {"a non-zero exit, whatever was printed", testing::context_for(refused, repo_.root()), "a",
+       "b"},
+      {"a git that cannot start", missing_git, "HEAD", "main"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(count_revisions(c.ctx, c.base + ".." + c.tip)) << c.name;
+    EXPECT_FALSE(commits_in_range(c.ctx, c.base, c.tip, 10)) << c.name;
+    // Either of its two counts failing fails the pair.
+    if (c.base == "HEAD") {
+      EXPECT_FALSE(ahead_behind(c.ctx, c.tip)) << c.name;
+    }
+    if (c.tip == "HEAD") {
+      EXPECT_FALSE(ahead_behind(c.ctx, c.base)) << c.name;
+    }
   }
 }
 
 TEST_F(CommitProbes, CommitsInRangeKeepsTheOldestOfTheRange) {
   auto ids = make_commits(25);
-  auto listed = commits_in_range(ctx(), ids[0], "HEAD", 10);
+  auto listed = answered(commits_in_range(ctx(), ids[0], "HEAD", 10));
   ASSERT_EQ(listed.size(), 10u);
   for (std::size_t i = 0; i < listed.size(); ++i) {
     EXPECT_EQ(listed[i].oid, ids[i + 1]);
@@ -83,7 +123,17 @@ TEST_F(CommitProbes, CommitsInRangeKeepsTheOldestOfTheRange) {
   EXPECT_THAT(calls().back(),
               ElementsAre("log", "--no-textconv", "--no-ext-diff", "--format=%H%x1f%s", "--reverse",
                           "--end-of-options", ids[0] + "..HEAD"));
-  EXPECT_THAT(commits_in_range(ctx(), "nope", "HEAD", 10), IsEmpty());
+  EXPECT_THAT(answered(commits_in_range(ctx(), "HEAD", "HEAD", 10)), IsEmpty());
+
+  // Only the lines within the limit are kept, so a range longer than the output cap still
+  // answers.
+  const Args log = {"log",       "--no-textconv",    "--no-ext-diff", "--format=%H%x1f%s",
+                    "--reverse", "--end-of-options", "a..b"};
+  ScriptedAnswer long_range = answer(log, "1111\x1fone\n2222\x1ftwo\n");
+  long_range.stdout_zero_bytes = git::kOutputCap + 1;
+  ScriptedGit scripted({long_range});
+  EXPECT_THAT(answered(commits_in_range(testing::context_for(scripted, repo_.root()), "a", "b", 2)),
+              ElementsAre(CommitLine{"1111", "one"}, CommitLine{"2222", "two"}));
 }
 
 TEST_F(CommitProbes, CommitLinesSplitAtTheFirstSeparatorOnly) {
@@ -95,9 +145,9 @@ TEST_F(CommitProbes, CommitLinesSplitAtTheFirstSeparatorOnly) {
                                "no separator here\r\n"
                                "2222\x1f\r\n"
                                "3333\x1f"
-                               "beyond the limit\n",
-                               128)});
-  auto listed = commits_in_range(testing::context_for(scripted, repo_.root()), "a", "b", 3);
+                               "beyond the limit\n")});
+  auto listed =
+      answered(commits_in_range(testing::context_for(scripted, repo_.root()), "a", "b", 3));
   // The line without a separator is skipped but counts toward the limit of 3.
   EXPECT_THAT(listed,
               ElementsAre(CommitLine{"1111", "one\x1fwith separators "}, CommitLine{"2222", ""}));

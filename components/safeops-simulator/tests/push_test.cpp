@@ -1,5 +1,6 @@
 #include "simulator_test_support.h"
 #include "vantorel/testing/remote_daemon.h"
+#include "vantorel/testing/scripted_git.h"
 
 namespace vnt::safeops_simulator::testing {
 namespace {
@@ -141,6 +142,26 @@ TEST_F(Pushes, AnUnreachableRemoteOrAFailedDryRunIsAnError) {
     EXPECT_EQ(preview.error().code, "VNT-GIT-RUNTIME-0003");
     EXPECT_NE(preview.error().what_happened.find("ls-remote"), std::string::npos)
         << preview.error().what_happened;
+  }
+  expect_untouched();
+}
+
+// The published commits Git could not list are no "0 commit(s) would be published".
+TEST_F(Pushes, APublishedListingGitCannotMakeIsAnError) {
+  repo_.commit("local", "l.txt", "l\n");
+  begin();
+  vnt::testing::ScriptedGit git({{{"log", "--no-textconv", "--no-ext-diff", "--format=%H%x1f%s",
+                                   "--reverse", "--end-of-options", base_ + "..HEAD"},
+                                  "",
+                                  0,
+                                  "fatal: bad object\n",
+                                  128}});
+  for (auto type : {OperationType::Push, OperationType::ForcePush}) {
+    auto r = request(type, {}, std::nullopt, one_step({"push", "origin", "feature"}));
+    r.repository.git_executable = git.program();
+    auto preview = rehearse_operation(r);
+    ASSERT_FALSE(preview) << preview->remote_implication.value_or("");
+    EXPECT_EQ(preview.error().code, "VNT-GIT-RUNTIME-0003");
   }
   expect_untouched();
 }

@@ -122,6 +122,21 @@ TEST_F(Rebases, OntoHeadItselfRewritesNothing) {
   expect_untouched();
 }
 
+// A branch whose history lost an object cannot be listed: the rehearsal says so instead of
+// replaying "0 commit(s)".
+TEST_F(Rebases, AHistoryGitCannotListIsAnError) {
+  topic_of_three(false);
+  repo_.git({"switch", "-q", "-c", "cut", vnt::testing::unwalkable_commit(repo_, "topic")});
+  begin();
+  auto preview = rehearse_operation(request(OperationType::Rebase, {{"onto", "main"}}, std::nullopt,
+                                            one_step({"rebase", "main"})));
+  ASSERT_FALSE(preview) << preview->working_tree_implication;
+  EXPECT_EQ(preview.error().code, "VNT-GIT-RUNTIME-0003");
+  // The listing of the planned commits fails, before any replay is tried.
+  EXPECT_THAT(preview.error().what_happened, ::testing::HasSubstr("`git log "));
+  expect_untouched();
+}
+
 TEST(RewrittenPairs, PairByPositionAndMarkWhatWasNotReached) {
   const std::vector<orchestrator::gitops::CommitLine> planned = {{"a1", "one"}, {"a2", "two"}};
   EXPECT_THAT(pair_rewritten_commits(planned, {{"b1", "x"}, {"b2", "y"}, {"b3", "z"}}),

@@ -1,6 +1,14 @@
 #include "vantorel/testing/testing.h"
 
 namespace vnt::testing {
+namespace {
+
+std::string without_line_end(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+}  // namespace
 
 GitRepo::GitRepo(std::vector<std::string> init_args) : dir_(std::make_unique<TempDir>()) {
   root_ = dir_->path() / "repo";
@@ -61,10 +69,21 @@ std::string GitRepo::commit_staged(std::string_view message) {
   return head();
 }
 
-std::string GitRepo::head() const {
-  std::string out = git({"rev-parse", "HEAD"});
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+std::string GitRepo::head() const { return without_line_end(git({"rev-parse", "HEAD"})); }
+
+std::string unwalkable_commit(const GitRepo& repo, std::string_view parent) {
+  const std::string tree = std::string(parent) + "^{tree}";
+  const std::string lost =
+      without_line_end(repo.git({"commit-tree", tree, "-p", std::string(parent), "-m", "lost"}));
+  const std::string tip =
+      without_line_end(repo.git({"commit-tree", tree, "-p", lost, "-m", "unwalkable"}));
+  // Both are new loose objects; removing the first one's file loses it.
+  const std::string object = without_line_end(
+      repo.git({"rev-parse", "--git-path", "objects/" + lost.substr(0, 2) + "/" + lost.substr(2)}));
+  std::error_code ec;
+  if (!std::filesystem::remove(repo.root() / object, ec))
+    ADD_FAILURE() << "could not remove the object " << object << ": " << ec.message();
+  return tip;
 }
 
 }  // namespace vnt::testing

@@ -5,6 +5,7 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::core {
 namespace {
@@ -23,9 +24,12 @@ Result<checkpoint::CapsuleRecord> AppCore::capsule_create(std::string_view repos
                               checkpoint::CapsuleCreator::User, std::nullopt,
                               orchestrator->checkpoint_retention_days()));
   // The capsule is whole once its row exists; a missing timeline entry must not undo it.
-  (void)flight_recorder.record_capsule_created(
-      repository_id, {capsule.id, capsule.label, capsule.operation_id},
-      flight::FlightInitiator::App);
+  if (auto recorded = flight_recorder.record_capsule_created(
+          repository_id, {capsule.id, capsule.label, capsule.operation_id},
+          flight::FlightInitiator::App);
+      !recorded)
+    log::warn("app_core", "flight recorder insert failed: " + recorded.error().fmt_display(),
+              {{"capsule", capsule.id}});
   return capsule;
 }
 

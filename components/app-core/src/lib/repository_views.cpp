@@ -23,9 +23,18 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
   if (first.repository.type == RepositoryType::Bare) return no_working_tree_error();
 
   // Both steps only keep the stored facts fresh; the status is read whatever they answer.
-  (void)refresh_catalogue_remotes(repository_id);
-  (void)flight_recorder.reconcile_external_changes(first.context, repository_id,
-                                                   flight::ReconcileTrigger::ExplicitCheck);
+  if (auto refreshed = refresh_catalogue_remotes(repository_id); !refreshed)
+    log::warn(
+        kLogTarget,
+        "catalogue remotes not refreshed before a status read: " + refreshed.error().fmt_display(),
+        {{"repository", repository_id}});
+  if (auto reconciled = flight_recorder.reconcile_external_changes(
+          first.context, repository_id, flight::ReconcileTrigger::ExplicitCheck);
+      !reconciled)
+    log::warn(
+        kLogTarget,
+        "outside changes not reconciled before a status read: " + reconciled.error().fmt_display(),
+        {{"repository", repository_id}});
 
   // The entry may have gone while the two steps ran.
   VNT_TRY(ResolvedRepository again, resolve_repository(repository_id));

@@ -114,7 +114,12 @@ Result<void> AppCore::watch_set(std::string_view repository_id, bool enabled) co
   if (auto started = start_repository_watcher(*entry); !started) {
     // The stored wish must not claim a watcher that never ran; if this write fails too, the
     // flag stays on and the next launch tries again.
-    (void)catalogue::set_monitoring_enabled(catalogue_store, repository_id, false);
+    if (auto reset = catalogue::set_monitoring_enabled(catalogue_store, repository_id, false);
+        !reset)
+      log::warn(
+          kLogTarget,
+          "monitoring flag left on after a failed watcher start: " + reset.error().fmt_display(),
+          {{"repository", repository_id}});
     return started.error();
   }
   return Ok{};

@@ -75,7 +75,10 @@ CleanUpTargets clean_up_targets(const OperationRecord& record, const fs::path& w
 // remote's access state recorded, and the user interface told. None of it fails the command.
 void after_operation(const AppCore& core, const std::string& repository_id,
                      const OperationRecord& record) {
-  (void)core.refresh_catalogue_remotes(repository_id);
+  if (auto refreshed = core.refresh_catalogue_remotes(repository_id); !refreshed)
+    log::warn(kLogTarget,
+              "catalogue remotes not refreshed after an operation: " + described(refreshed.error()),
+              {{"repository", repository_id}});
   auto recorded = core.record_remote_access(repository_id, record);
   if (!recorded) {
     log::warn(kLogTarget,
@@ -166,8 +169,15 @@ Result<OperationRecord> AppCore::operation_execute_direct(
     VNT_TRY(auto stored, journal::get_operation(journal_store, *reserved->operation_id));
     if (stored && is_terminal(stored->status)) {
       // A replay: nothing runs again, but the user interface hears of it as before.
-      (void)refresh_catalogue_remotes(request.repository_id);
-      (void)record_remote_access(request.repository_id, *stored);
+      if (auto refreshed = refresh_catalogue_remotes(request.repository_id); !refreshed)
+        log::warn(kLogTarget,
+                  "catalogue remotes not refreshed after a replay: " + described(refreshed.error()),
+                  {{"repository", request.repository_id}});
+      if (auto recorded = record_remote_access(request.repository_id, *stored); !recorded)
+        log::warn(kLogTarget,
+                  "remote operation access state not recorded after a replay: " +
+                      described(recorded.error()),
+                  {{"repository", request.repository_id}});
       emit_repository_changed(request.repository_id);
       return std::move(*stored);
     }

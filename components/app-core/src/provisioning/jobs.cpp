@@ -186,7 +186,10 @@ Result<void> AppCore::repository_fetch(std::string_view repository_id) const {
   if (!fetched) return fetched.error();
 
   // The fetch succeeded; a refresh that fails only leaves the stored remotes as they were.
-  (void)refresh_catalogue_remotes(repository_id);
+  if (auto refreshed = refresh_catalogue_remotes(repository_id); !refreshed)
+    log::warn("app_core",
+              "catalogue remotes not refreshed after a fetch: " + refreshed.error().fmt_display(),
+              {{"repository", repository_id}});
   emit_repository_changed(repository_id);
   return Ok{};
 }

@@ -7,6 +7,7 @@
 
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::store {
 namespace {
@@ -68,7 +69,9 @@ DbResult<void> Connection::backup_to(const fs::path& destination) {
     return DbError{SQLITE_IOERR, ec.message()};
   }
   // The copy is in place; a failed folder sync only weakens its durability.
-  (void)files::sync_directory(destination.parent_path());
+  if (auto synced = files::sync_directory(destination.parent_path()); !synced)
+    vnt::log::warn("app_store", "database backup folder not synced",
+                   {{"folder", destination.parent_path().string()}, {"errno", synced.error()}});
   return Ok{};
 }
 

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "vantorel/base/text.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::store {
 
@@ -116,9 +117,11 @@ DbResult<void> Transaction::commit() {
 
 void Transaction::rollback() {
   Connection* connection = std::exchange(connection_, nullptr);
-  // A failed statement may already have ended the transaction; a failed rollback is not
-  // reported, since the caller reports the failure that brought it here.
-  if (connection && connection->in_transaction()) (void)connection->execute_batch("ROLLBACK");
+  // A failed statement may already have ended the transaction; a failed rollback is only
+  // logged, since the caller reports the failure that brought it here.
+  if (!connection || !connection->in_transaction()) return;
+  if (auto rolled_back = connection->execute_batch("ROLLBACK"); !rolled_back)
+    vnt::log::warn("app_store", "rollback failed: " + rolled_back.error().message);
 }
 
 }  // namespace vnt::store

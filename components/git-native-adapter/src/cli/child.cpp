@@ -14,6 +14,7 @@
 
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::git {
 namespace {
@@ -159,7 +160,9 @@ PosixChild::~PosixChild() {
   close_stderr();
   if (!reaped_) {
     kill();
-    (void)wait();
+    if (auto reaped = wait(); !reaped)
+      vnt::log::warn("git_native_adapter::cli",
+                     "ended git child not reaped: " + reaped.error().fmt_display());
   }
   close_fd(pidfd_);
 }

@@ -12,6 +12,7 @@
 
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::git {
 namespace {
@@ -101,7 +102,9 @@ PumpOutcome pump_child(PosixChild& child, const PumpRequest& request) {
   auto stop = [&](PumpEnd end) {
     child.close_stdin();
     child.kill();
-    (void)child.wait();
+    if (auto reaped = child.wait(); !reaped)
+      vnt::log::warn("git_native_adapter::cli",
+                     "ended git child not reaped: " + reaped.error().fmt_display());
     outcome.end = end;
     return std::move(outcome);
   };

@@ -15,6 +15,7 @@
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/redact.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::git {
 namespace {
@@ -98,7 +99,9 @@ Result<GitFileOutput> run_git_to_file(const GitContext& ctx, const std::vector<s
   };
   auto stop = [&] {
     child->kill();
-    (void)child->wait();
+    if (auto reaped = child->wait(); !reaped)
+      vnt::log::warn("git_native_adapter::cli",
+                     "ended git child not reaped: " + reaped.error().fmt_display());
   };
 
   while (true) {

@@ -9,6 +9,7 @@
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/json/json.h"
+#include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-orchestrator/exec.h"
@@ -19,6 +20,7 @@ namespace vnt::orchestrator::exec {
 namespace {
 
 constexpr uint64_t kConfirmationWindowSecs = 300;
+constexpr std::string_view kLogTarget = "operation_orchestrator::exec";
 
 std::string_view risk_display(RiskLevel risk) {
   switch (risk) {
@@ -83,7 +85,11 @@ std::optional<VntError> behind_refusal(const git::GitContext& ctx, const Operati
   if (!read) return refuse(std::move(read).error());
   const std::optional<std::string> upstream = std::move(*read);
   if (!upstream) return std::nullopt;
-  const uint32_t behind = gitops::ahead_behind(ctx, *upstream).second;
+  auto head = gitops::rev_parse_verify(ctx, "HEAD");
+  if (!head) return refuse(std::move(head).error());
+  auto counts = gitops::ahead_behind_of(ctx, "HEAD", head->has_value(), *upstream);
+  if (!counts) return refuse(std::move(counts).error());
+  const uint32_t behind = counts->second;
   if (behind == 0) return std::nullopt;
   return refuse.with_text(remote_ahead_error(*upstream, behind),
                           "non-fast-forward: " + std::to_string(behind) + " commit(s) behind " +
@@ -220,8 +226,15 @@ Result<OperationRecord> authorize_and_run(OperationOrchestrator& orchestrator,
 
   const std::optional<uint64_t> confirmed = parse_utc_timestamp(request.confirmed_at);
   if (!confirmed) return terminate(invalid_request_error("confirmedAt is not an ISO timestamp"));
-  const uint64_t now = parse_utc_timestamp(orchestrator.now_text()).value_or(*confirmed);
-  const uint64_t age = now > *confirmed ? now - *confirmed : *confirmed - now;
+  // A clock that cannot be read cannot vouch for the confirmation: it counts as too old.
+  const std::string now_text = orchestrator.now_text();
+  const std::optional<uint64_t> now = parse_utc_timestamp(now_text);
+  if (!now) {
+    log::warn(kLogTarget, "the clock text does not parse; the confirmation counts as expired",
+              {{"operation", record.id}, {"clock", now_text}});
+    return terminate(confirmation_expired_error());
+  }
+  const uint64_t age = *now > *confirmed ? *now - *confirmed : *confirmed - *now;
   if (age > kConfirmationWindowSecs) return terminate(confirmation_expired_error());
 
   auto cancelled = orchestrator.cancellation_requested(record.id);
@@ -236,9 +249,18 @@ Result<OperationRecord> authorize_and_run(OperationOrchestrator& orchestrator,
   }
 
   ExecutionPlan plan;
-  if (orchestrator.flight_recorder())
-    if (auto snapshot = flight::RepositoryStateSnapshot::capture(ctx))
+  if (orchestrator.flight_recorder()) {
+    // Without the hash the flight event cannot say what the operation changed; the
+    // operation itself does not depend on it.
+    auto snapshot = flight::RepositoryStateSnapshot::capture(ctx);
+    if (snapshot)
       plan.before_state_hash = snapshot->state_hash();
+    else
+      log::warn(kLogTarget,
+                "repository state snapshot failed; the flight event has no state before: " +
+                    snapshot.error().fmt_display(),
+                {{"operation", record.id}});
+  }
 
   auto rebuilt =
       orchestrator.build_preview(ctx, record.type, record.intent, record.input_parameters);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vantorel/git-domain/time.h"
+#include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
@@ -15,6 +16,7 @@ namespace vnt::orchestrator::exec {
 namespace {
 
 constexpr std::string_view kCommitStepLabel = "commit-object";
+constexpr std::string_view kLogTarget = "operation_orchestrator::exec";
 constexpr std::string_view kGitTimedOut = "VNT-GIT-RUNTIME-0004";
 constexpr std::string_view kRemoteUncertain =
     "Git was stopped at its time limit while talking to the remote; the remote may have accepted "
@@ -115,7 +117,7 @@ class StepLoop {
   bool commit_already_landed() {
     if (!is_commit_type(record_.type)) return false;
     if (!std::holds_alternative<CommitPresent>(probe_commit_outcome(ctx_, record_))) return false;
-    (void)orchestrator_.clear_cancellation(record_.id);
+    clear_cancellation();
     record_.validation_results.push_back(
         {"Cancellation arrived after the commit ref update and could not stop the completed "
          "mutation",
@@ -123,8 +125,16 @@ class StepLoop {
     return true;
   }
 
+  // The request has been answered either way; one left in the journal only makes a later
+  // look at it answer again.
+  void clear_cancellation() {
+    if (auto cleared = orchestrator_.clear_cancellation(record_.id); !cleared)
+      log::warn(kLogTarget, "cancellation request not cleared: " + cleared.error().fmt_display(),
+                {{"operation", record_.id}});
+  }
+
   OperationRecord cancelled_between_steps() {
-    (void)orchestrator_.clear_cancellation(record_.id);
+    clear_cancellation();
     record_.status = OperationStatus::Cancelled;
     record_.completed_at = now();
     record_.redacted_error = "Cancelled between steps; completed steps are listed in the journal.";

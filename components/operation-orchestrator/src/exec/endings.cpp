@@ -78,6 +78,11 @@ void record_flight_event(const OperationOrchestrator& orchestrator, const git::G
   std::string after_state_hash;
   if (auto snapshot = flight::RepositoryStateSnapshot::capture(ctx)) {
     after_state_hash = snapshot->state_hash();
+  } else {
+    log::warn(kLogTarget,
+              "repository state snapshot failed; the flight event has no state after: " +
+                  snapshot.error().fmt_display(),
+              {{"operation", operation.id}});
   }
   auto stored =
       recorder->record_operation(repository_id, operation, before_state_hash, after_state_hash);
@@ -155,7 +160,11 @@ OperationRecord capture_after_journal_failure(const OperationOrchestrator& orche
       ". Do not retry this operation. Inspect the repository and Activity details first.";
   set_progress(operation, kNeedsReviewPhase);
   // The record cannot be stored a second time either: the user still hears of it below.
-  (void)journal::update_operation(orchestrator.journal(), operation);
+  if (auto stored = journal::update_operation(orchestrator.journal(), operation); !stored)
+    log::warn(
+        kLogTarget,
+        "operation journal not updated after a journal failure: " + stored.error().fmt_display(),
+        {{"operation", operation.id}});
   notify_terminal(orchestrator, ctx, repository_id, operation, kNeedsReviewEventPhase,
                   before_state_hash);
   return operation;

@@ -24,24 +24,62 @@ uint64_t read_decimal_count(std::string_view text, uint64_t max) {
   return value;
 }
 
-uint32_t count_revisions(const git::GitContext& ctx, std::string_view range) {
-  auto output = run_tolerant(ctx, {"rev-list", "--count", "--end-of-options", std::string(range)});
-  if (!output) return 0;
+Result<uint32_t> count_revisions(const git::GitContext& ctx, std::string_view range) {
+  VNT_TRY(
+      const git::GitOutput output,
+      git::run_git_checked(ctx, {"rev-list", "--count", "--end-of-options", std::string(range)}));
   return static_cast<uint32_t>(
-      read_decimal_count(detail::output_text(*output), std::numeric_limits<uint32_t>::max()));
+      read_decimal_count(detail::output_text(output), std::numeric_limits<uint32_t>::max()));
 }
 
-std::pair<uint32_t, uint32_t> ahead_behind(const git::GitContext& ctx, std::string_view upstream) {
-  const std::string name(upstream);
-  return {count_revisions(ctx, name + "..HEAD"), count_revisions(ctx, "HEAD.." + name)};
+Result<std::pair<uint32_t, uint32_t>> ahead_behind(const git::GitContext& ctx,
+                                                   std::string_view upstream) {
+  return ahead_behind_of(ctx, "HEAD", true, upstream);
 }
 
-std::vector<CommitLine> commits_in_range(const git::GitContext& ctx, std::string_view base,
-                                         std::string_view tip, std::size_t limit) {
-  auto output = run_tolerant(ctx, {"log", "--format=%H%x1f%s", "--reverse", "--end-of-options",
-                                   std::string(base) + ".." + std::string(tip)});
-  if (!output) return {};
-  return detail::commit_lines(output->stdout_bytes, limit);
+Result<std::pair<uint32_t, uint32_t>> ahead_behind_of(const git::GitContext& ctx,
+                                                      std::string_view local, bool local_is_born,
+                                                      std::string_view upstream) {
+  const std::string theirs(upstream);
+  if (!local_is_born) {
+    VNT_TRY(const uint32_t behind, count_revisions(ctx, theirs));
+    return std::pair<uint32_t, uint32_t>{0, behind};
+  }
+  const std::string ours(local);
+  VNT_TRY(const uint32_t ahead, count_revisions(ctx, theirs + ".." + ours));
+  VNT_TRY(const uint32_t behind, count_revisions(ctx, ours + ".." + theirs));
+  return std::pair{ahead, behind};
+}
+
+Result<std::vector<CommitLine>> commits_in_range(const git::GitContext& ctx, std::string_view base,
+                                                 std::string_view tip, std::size_t limit) {
+  const std::vector<std::string> args = {"log", "--format=%H%x1f%s", "--reverse",
+                                         "--end-of-options",
+                                         std::string(base) + ".." + std::string(tip)};
+  // Git cannot stop a reversed listing early, so the lines past the limit are drained and
+  // dropped here instead of counting against the output cap.
+  std::string kept;
+  std::size_t lines = 0;
+  bool overflowed = false;
+  git::RunOptions options;
+  options.buffered_output = true;
+  options.on_stdout = [&](std::string_view bytes) {
+    while (!bytes.empty() && lines < limit) {
+      const std::size_t end = bytes.find('\n');
+      const std::string_view piece = bytes.substr(0, end == std::string_view::npos ? end : end + 1);
+      if (kept.size() + piece.size() > git::kOutputCap) {
+        overflowed = true;
+        return;
+      }
+      kept.append(piece);
+      if (end == std::string_view::npos) return;
+      ++lines;
+      bytes.remove_prefix(end + 1);
+    }
+  };
+  VNT_TRY_VOID(git::run_git(ctx, args, options));
+  if (overflowed) return git_output_cap_error(git::command_display_text(args), git::kOutputCap);
+  return detail::commit_lines(kept, limit);
 }
 
 Result<UnreachableSample> unreachable_commits(const git::GitContext& ctx, std::string_view tip,

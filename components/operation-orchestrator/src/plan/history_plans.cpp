@@ -37,8 +37,13 @@ Result<void> plan_merge(const PlanInputs& in, PlanDraft& draft) {
   if (head && ref_resolves) {
     VNT_TRY(fast_forward, gitops::is_ancestor(in.ctx, *head, ref));
   }
-  // The true number of incoming commits, not a capped listing.
-  const std::string count = std::to_string(gitops::count_revisions(in.ctx, "HEAD.." + ref));
+  // The true number of incoming commits, not a capped listing: all of the ref's history
+  // onto a HEAD without commits, none from a ref that does not resolve.
+  uint32_t incoming = 0;
+  if (ref_resolves) {
+    VNT_TRY(incoming, gitops::count_revisions(in.ctx, head ? "HEAD.." + ref : ref));
+  }
+  const std::string count = std::to_string(incoming);
 
   draft.ref_movements.push_back({in.head_ref, head, std::nullopt});
   draft.summary = fast_forward
@@ -67,21 +72,31 @@ Result<void> plan_rebase(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto onto, gitops::param_required(in.parameters, "onto"));
   draft.preconditions.push_back(gitops::no_operation_in_progress_precondition(in.ctx));
   VNT_TRY(Precondition resolvable, resolves_precondition(in.ctx, onto));
+  const bool onto_resolves = resolvable.satisfied;
   draft.preconditions.push_back(std::move(resolvable));
-  for (gitops::CommitLine& commit : gitops::commits_in_range(in.ctx, onto, "HEAD", 20))
+  VNT_TRY(RefMovement head_move, head_movement(in));
+  // Nothing is replayed from a HEAD without commits, nor onto a revision that does not
+  // resolve (its precondition says so); any other listing or count Git cannot make is the
+  // plan's error.
+  const bool replayable = onto_resolves && head_move.before.has_value();
+  std::vector<gitops::CommitLine> replayed;
+  uint32_t replayed_count = 0;
+  if (replayable) {
+    VNT_TRY(replayed, gitops::commits_in_range(in.ctx, onto, "HEAD", 20));
+    VNT_TRY(replayed_count, gitops::count_revisions(in.ctx, onto + "..HEAD"));
+  }
+  for (gitops::CommitLine& commit : replayed)
     draft.commits_rewritten.push_back({std::move(commit.oid), "(new id)",
                                        std::move(commit.subject)});
   if (in.steps && !in.steps->empty() && in.steps->front().rebase_plan)
     for (const auto& [oid, subject] : in.steps->front().rebase_plan->dropped_commits)
       draft.commits_unreachable.push_back({oid, subject, false});
 
-  VNT_TRY(RefMovement head_move, head_movement(in));
   draft.ref_movements.push_back(std::move(head_move));
   // The list above stops at 20; the summary gives the whole range.
   VNT_TRY(const auto onto_id, gitops::rev_parse_verify(in.ctx, onto));
-  draft.summary = std::to_string(gitops::count_revisions(in.ctx, onto + "..HEAD")) +
-                  " commit(s) are replayed onto " + gitops::short_oid(onto_id) +
-                  " and get new ids. Conflicts are possible mid-run.";
+  draft.summary = std::to_string(replayed_count) + " commit(s) are replayed onto " +
+                  gitops::short_oid(onto_id) + " and get new ids. Conflicts are possible mid-run.";
   draft.working_tree_implication = "Working tree must be clean; it is updated to the rebased result.";
   draft.rollback_plan.available = true;
   draft.rollback_plan.steps = {"git rebase --abort during the run",

@@ -56,10 +56,12 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
   draft.rollback_plan.steps = {"Restore the branch tip from the checkpoint",
                                "Restore the index from the checkpoint"};
   draft.simulation_confidence = SimulationConfidence::Deterministic;
-  // Planning runs before the reset, so these are the counts of the tip being left.
+  // Planning runs before the reset, so these are the counts of the tip being left. Without
+  // a HEAD commit there is no tip, and the plan is refused for its missing risk anyway.
   VNT_TRY(const std::optional<std::string> upstream, gitops::current_branch_upstream(in.ctx));
-  if (upstream) {
-    const auto [ahead, behind] = gitops::ahead_behind(in.ctx, *upstream);
+  if (upstream && head) {
+    VNT_TRY(const auto counts, gitops::ahead_behind(in.ctx, *upstream));
+    const auto [ahead, behind] = counts;
     draft.remote_implication = "After this reset the branch is " + std::to_string(ahead) +
                                " ahead / " + std::to_string(behind) + " behind " + *upstream +
                                "; publishing a rewritten tip needs a force push (a separate, "

@@ -92,8 +92,11 @@ Result<void> plan_pull(const PlanInputs& in, PlanDraft& draft) {
   const std::string mode = gitops::param_optional(in.parameters, "mode").value_or("merge");
   VNT_TRY(const std::optional<std::string> upstream, gitops::current_branch_upstream(in.ctx));
   draft.preconditions.push_back({"Current branch has an upstream", upstream.has_value()});
+  VNT_TRY(std::optional<std::string> head, gitops::rev_parse_verify(in.ctx, "HEAD"));
   if (upstream) {
-    const auto [ahead, behind] = gitops::ahead_behind(in.ctx, *upstream);
+    VNT_TRY(const auto counts,
+            gitops::ahead_behind_of(in.ctx, "HEAD", head.has_value(), *upstream));
+    const auto [ahead, behind] = counts;
     if (behind > 0) {
       draft.remote_implication = std::to_string(behind) + " incoming commit(s) from " + *upstream +
                                  " will be integrated; you are " + std::to_string(ahead) +
@@ -105,7 +108,6 @@ Result<void> plan_pull(const PlanInputs& in, PlanDraft& draft) {
     }
   }
   if (mode == "rebase" && draft.risk != RiskLevel::Informational) draft.risk = RiskLevel::Caution;
-  VNT_TRY(auto head, gitops::rev_parse_verify(in.ctx, "HEAD"));
   draft.ref_movements.push_back({in.head_ref, std::move(head), std::nullopt});
   draft.summary = "Fetch + integrate upstream changes (" + mode + ").";
   draft.working_tree_implication = "Uncommitted changes can block the integration step.";
@@ -150,20 +152,26 @@ Result<void> plan_push(const PlanInputs& in, PlanDraft& draft) {
   } else {
     // Counted against the pushed branch, which need not be the one checked out.
     const std::string local = "refs/heads/" + *branch;
-    const uint32_t ahead = gitops::count_revisions(in.ctx, *upstream + ".." + local);
-    const uint32_t behind = gitops::count_revisions(in.ctx, local + ".." + *upstream);
+    VNT_TRY(const std::optional<std::string> remote_tip,
+            gitops::rev_parse_verify(in.ctx, *upstream));
+    VNT_TRY(const std::optional<std::string> local_tip, gitops::rev_parse_verify(in.ctx, local));
+    VNT_TRY(const auto counts,
+            gitops::ahead_behind_of(in.ctx, local, local_tip.has_value(), *upstream));
+    const auto [ahead, behind] = counts;
     if (behind > 0 && !force)
       draft.preconditions.push_back(
           {"Upstream " + *upstream + " is not ahead (would be non-fast-forward)", false});
     draft.remote_implication = std::to_string(ahead) + " commit(s) are sent to " + *upstream +
                                (force ? ", overwriting the remote tip (lease-protected)" : "") +
                                ".";
-    VNT_TRY(const std::optional<std::string> remote_tip, gitops::rev_parse_verify(in.ctx, *upstream));
-    VNT_TRY(const std::optional<std::string> local_tip, gitops::rev_parse_verify(in.ctx, local));
     draft.ref_movements.push_back({*upstream, remote_tip, local_tip});
     if (force) {
-      for (const gitops::CommitLine& commit :
-           gitops::commits_in_range(in.ctx, *upstream, local, kListedCommits))
+      // A branch without commits publishes none.
+      std::vector<gitops::CommitLine> published;
+      if (local_tip) {
+        VNT_TRY(published, gitops::commits_in_range(in.ctx, *upstream, local, kListedCommits));
+      }
+      for (const gitops::CommitLine& commit : published)
         draft.commits_rewritten.push_back({commit.oid, "(published)", commit.subject});
       // What the overwrite takes from the remote branch: its commits that no other ref and
       // not the pushed tip keep.

@@ -4,6 +4,7 @@
 
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/time.h"
+#include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
@@ -47,7 +48,10 @@ VntError end_after_failure(const OperationOrchestrator& orchestrator, OperationR
   operation.status = changed ? OperationStatus::RequiresIntervention : OperationStatus::Failed;
   operation.redacted_error = error.fmt_display();
   operation.completed_at = now_utc_text();
-  (void)journal::update_operation(orchestrator.journal(), operation);
+  if (auto stored = journal::update_operation(orchestrator.journal(), operation); !stored)
+    log::warn("operation_orchestrator::restore",
+              "restore outcome not journaled: " + stored.error().fmt_display(),
+              {{"operation", operation.id}});
   if (changed) announce_change(orchestrator, operation);
   return error;
 }
@@ -57,7 +61,11 @@ Result<OperationRecord> finish_restore(const OperationOrchestrator& orchestrator
   operation.completed_at = now_utc_text();
   VNT_TRY_VOID(journal::update_operation(orchestrator.journal(), operation));
   if (const auto& recorder = orchestrator.flight_recorder())
-    (void)recorder->record_restore(operation.repository_id.value_or(""), operation);
+    if (auto recorded = recorder->record_restore(operation.repository_id.value_or(""), operation);
+        !recorded)
+      log::warn("operation_orchestrator::restore",
+                "flight recorder insert failed: " + recorded.error().fmt_display(),
+                {{"operation", operation.id}});
   announce_change(orchestrator, operation);
   return operation;
 }

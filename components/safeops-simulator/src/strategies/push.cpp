@@ -104,7 +104,11 @@ Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
     VNT_TRY(const auto head, gitops::rev_parse_verify(repo, "HEAD"));
     const std::string local_tip = head.value_or("");
     VNT_TRY(const auto cut_off, gitops::unreachable_commits(repo, *old_tip, keep_refs, {local_tip}));
-    const auto published = gitops::commits_in_range(repo, *old_tip, "HEAD", 10);
+    // A HEAD without commits publishes none; any other listing Git cannot make is the error.
+    std::vector<gitops::CommitLine> published;
+    if (head) {
+      VNT_TRY(published, gitops::commits_in_range(repo, *old_tip, "HEAD", 10));
+    }
     const std::string n = std::to_string(published.size());
     if (lease) {
       preview.commits_unreachable.clear();

@@ -54,7 +54,7 @@ Result<OperationPreview> rehearse_rebase(const RehearsalRequest& request, bool k
   SandboxGuard guard(std::move(made), repo);
   const SandboxWorktree& sandbox = guard.sandbox();
 
-  const auto planned = gitops::commits_in_range(repo, onto, "HEAD", kCommitLimit);
+  VNT_TRY(const auto planned, gitops::commits_in_range(repo, onto, "HEAD", kCommitLimit));
   VNT_TRY(const auto steps,
           request.build_steps(repo, request.operation_type, request.parameters));
   if (steps.empty())
@@ -75,7 +75,7 @@ Result<OperationPreview> rehearse_rebase(const RehearsalRequest& request, bool k
   VNT_TRY(const auto conflicted, conflicted_paths(sandbox.git));
   VNT_TRY(const bool clean, judge_sandbox_run(step.argv, out, conflicted));
   todo.remove();
-  const auto replayed = gitops::commits_in_range(sandbox.git, onto, "HEAD", kCommitLimit);
+  VNT_TRY(const auto replayed, gitops::commits_in_range(sandbox.git, onto, "HEAD", kCommitLimit));
   const std::optional<std::string> kept =
       sandbox.keep_for_debug ? std::optional(kept_sandbox_text(sandbox)) : std::nullopt;
   guard.release();

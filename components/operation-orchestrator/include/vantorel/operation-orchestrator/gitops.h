@@ -101,14 +101,28 @@ bool stash_contains(const git::GitContext& ctx, std::string_view id);
 
 // An optional "+" and decimal digits only, at most `max`; anything else reads as 0.
 uint64_t read_decimal_count(std::string_view text, uint64_t max);
-// `rev-list --count` of the range, whatever its exit code.
-uint32_t count_revisions(const git::GitContext& ctx, std::string_view range);
-// (ahead, behind) of HEAD against the upstream.
-std::pair<uint32_t, uint32_t> ahead_behind(const git::GitContext& ctx, std::string_view upstream);
-// The oldest `limit` commits of base..tip, oldest first. Git lists the whole range; a line
+// The counts and the listing below must exit 0: a run that failed (a side of the range that
+// does not resolve, history Git cannot walk, a child that could not start, the deadline) is
+// Git's error, never a count of 0 or an empty list. A caller for whom a side that does not
+// resolve means "nothing" asks whether it resolves first.
+//
+// `rev-list --count` of the range, its output read by read_decimal_count.
+Result<uint32_t> count_revisions(const git::GitContext& ctx, std::string_view range);
+// (ahead, behind) of HEAD against the upstream: the counts of "{upstream}..HEAD" and
+// "HEAD..{upstream}". HEAD must name a commit.
+Result<std::pair<uint32_t, uint32_t>> ahead_behind(const git::GitContext& ctx,
+                                                   std::string_view upstream);
+// The same counts for `local` (HEAD or a branch ref). When the caller found that `local`
+// names no commit yet (`local_is_born` false: a branch without commits), it is 0 ahead and
+// behind by the upstream's whole history.
+Result<std::pair<uint32_t, uint32_t>> ahead_behind_of(const git::GitContext& ctx,
+                                                      std::string_view local, bool local_is_born,
+                                                      std::string_view upstream);
+// The oldest `limit` commits of base..tip, oldest first. Git lists the whole range, of which
+// only the first `limit` lines are kept, so a long range is no output overflow; a line
 // without the 0x1F separator is skipped but still counts toward the limit.
-std::vector<CommitLine> commits_in_range(const git::GitContext& ctx, std::string_view base,
-                                         std::string_view tip, std::size_t limit);
+Result<std::vector<CommitLine>> commits_in_range(const git::GitContext& ctx, std::string_view base,
+                                                 std::string_view tip, std::size_t limit);
 // The commits `tip` reaches and none of `refs` and `extra` do. The refs and ids come from
 // Git itself (see other_ref_names), so they are passed without further checks. Both runs
 // must exit 0: a failed one is Git's error, never a count of 0.

@@ -92,6 +92,11 @@ class GitRepo {
   int tick_ = 0;
 };
 
+// A commit on top of `parent` whose own parent object is then deleted, as in a repository
+// that lost objects: the returned id resolves (`rev-parse --verify` names it), while every
+// walk of its history fails. No ref is moved.
+std::string unwalkable_commit(const GitRepo& repo, std::string_view parent);
+
 ::testing::AssertionResult is_ok(const VntError* error);
 
 }  // namespace vnt::testing
