@@ -1,10 +1,11 @@
 // The capsule retention sweep on an app.db of 100 catalogued repositories with 50 capsules
-// each, 5 of them expired, every capsule with its folder of one small file:
-//   BM_BareRemoval   the 500 row deletions through SQLite's C interface and the 500 folder
-//                    removals, nothing else
-//   BM_Sweep         AppCore::capsule_retention_sweep (lists, reference checks, flight-event
-//                    unlinks and orphan pruning included)
-// Before each iteration the expired capsules are put back, outside the timing.
+// each, 5 of them expired, every capsule with its folder of one small file, alternated with
+// its bare deletions:
+//   bare   per repository, one transaction of its 5 row deletions through SQLite's C
+//          interface, then the removal of their 5 folders, nothing else
+//   ours   AppCore::capsule_retention_sweep (listings, reference checks, flight-event
+//          unlinks, orphan pruning and the notification included)
+// Before each side the expired capsules are put back, outside the timing. Goal: at most 1.2x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/bench/bench_support.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"
 
@@ -116,30 +118,6 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_BareRemoval(benchmark::State& state) {
-  Fixture& f = fixture();
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.insert_capsules(/*expired_ones=*/true);
-    state.ResumeTiming();
-    sqlite3_stmt* remove = nullptr;
-    check(sqlite3_prepare_v2(f.db, "DELETE FROM capsules WHERE id = ?1 AND pinned = 0", -1,
-                             &remove, nullptr),
-          f.db, "prepare delete");
-    for (int r = 0; r < kRepositories; ++r) {
-      for (int c = 0; c < kExpiredPerRepository; ++c) {
-        const std::string id = capsule_id(r, c);
-        sqlite3_bind_text(remove, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(remove), f.db, "delete");
-        sqlite3_reset(remove);
-        fs::remove_all(f.capsules / repository_id(r) / id);
-      }
-    }
-    sqlite3_finalize(remove);
-  }
-}
-BENCHMARK(BM_BareRemoval)->Unit(benchmark::kMillisecond);
-
 void BM_Sweep(benchmark::State& state) {
   Fixture& f = fixture();
   auto core = vnt::core::AppCore::construct(f.db_path, {}, std::make_shared<NullSink>());
@@ -147,14 +125,34 @@ void BM_Sweep(benchmark::State& state) {
     state.SkipWithError(core.error().fmt_display().c_str());
     return;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.insert_capsules(/*expired_ones=*/true);
-    state.ResumeTiming();
-    (*core)->capsule_retention_sweep();
-  }
+  sqlite3_stmt* remove = nullptr;
+  check(sqlite3_prepare_v2(f.db, "DELETE FROM capsules WHERE id = ?1 AND pinned = 0", -1, &remove,
+                           nullptr),
+        f.db, "prepare delete");
+  vnt::bench::alternate(
+      state,
+      [&] {
+        for (int r = 0; r < kRepositories; ++r) {
+          check(sqlite3_exec(f.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), f.db, "begin");
+          for (int c = 0; c < kExpiredPerRepository; ++c) {
+            const std::string id = capsule_id(r, c);
+            sqlite3_bind_text(remove, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(remove), f.db, "delete");
+            sqlite3_reset(remove);
+          }
+          check(sqlite3_exec(f.db, "COMMIT", nullptr, nullptr, nullptr), f.db, "commit");
+          for (int c = 0; c < kExpiredPerRepository; ++c)
+            fs::remove_all(f.capsules / repository_id(r) / capsule_id(r, c));
+        }
+      },
+      [&] {
+        (*core)->capsule_retention_sweep();
+        return true;
+      },
+      [&] { f.insert_capsules(/*expired_ones=*/true); });
+  sqlite3_finalize(remove);
 }
-BENCHMARK(BM_Sweep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sweep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
