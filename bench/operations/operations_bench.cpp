@@ -134,7 +134,7 @@ void BM_ExecuteOperation(benchmark::State& state) {
         bare_branch = "bare-" + std::to_string(n);
         auto planned = f.core->operation_plan(f.plan_request("run-" + std::to_string(n)));
         if (!planned) throw std::runtime_error(planned.error().fmt_display());
-        operation_id = planned->operation_id;
+        operation_id = planned->operation_id.value_or("");
       });
 }
 BENCHMARK(BM_ExecuteOperation)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -130,7 +130,8 @@ Result<std::vector<std::string>> CheckpointStore::prune_orphan_dirs(
   if (folders.empty()) return std::vector<std::string>();
 
   // The rows are read after the folders, so a capsule whose row lands in between is kept.
-  VNT_TRY(std::set<std::string, std::less<>> known, capsule_ids(repository_id));
+  using Ids = std::set<std::string, std::less<>>;
+  VNT_TRY(Ids known, capsule_ids(repository_id));
   std::vector<fs::path> candidates;
   for (fs::path& candidate : folders)
     if (!known.contains(text::lossy_utf8(candidate.filename().native())))
