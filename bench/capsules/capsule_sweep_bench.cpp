@@ -47,9 +47,7 @@ void check(int rc, sqlite3* db, const std::string& what) {
 struct Fixture {
   Fixture() {
     vnt::log::set_stderr_level(vnt::log::Level::error);
-    char pattern[] = "/tmp/vnt-bench-capsules-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
+    dir = folder.path();
     db_path = dir / "vantorel" / "app.db";
     auto opened = vnt::store::open_app_db(db_path);
     if (!opened) throw std::runtime_error(opened.error().fmt_display());
@@ -72,7 +70,6 @@ struct Fixture {
   }
   ~Fixture() {
     sqlite3_close(db);
-    fs::remove_all(dir);
   }
 
   // Inserts, with their folders, either the capsules that are kept (once, at set-up) or the
@@ -98,15 +95,18 @@ struct Fixture {
         sqlite3_bind_text(insert, 3, expiry, -1, SQLITE_STATIC);
         check(sqlite3_step(insert), db, "insert");
         sqlite3_reset(insert);
-        const fs::path folder = capsules / repo / id;
-        fs::create_directories(folder);
-        std::ofstream(folder / "manifest.json") << "{}";
+        const fs::path capsule_folder = capsules / repo / id;
+        fs::create_directories(capsule_folder);
+        std::ofstream(capsule_folder / "manifest.json") << "{}";
       }
     }
     sqlite3_finalize(insert);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
   }
 
+  // Under TMPDIR: a tmpfs there leaves out the disk's flush of every commit, which both sides
+  // pay alike and which dominates on a shared disk.
+  vnt::bench::TempFolder folder{"vnt-bench-capsules"};
   fs::path dir;
   fs::path db_path;
   fs::path capsules;

@@ -116,7 +116,7 @@ void BM_PlanOperation(benchmark::State& state) {
             f.ctx, f.repo_id, f.plan_request("plan-" + std::to_string(++n))));
       });
 }
-BENCHMARK(BM_PlanOperation)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlanOperation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
 void BM_ExecuteOperation(benchmark::State& state) {
   Fixture& f = fixture();
@@ -137,7 +137,45 @@ void BM_ExecuteOperation(benchmark::State& state) {
         operation_id = planned->operation_id.value_or("");
       });
 }
-BENCHMARK(BM_ExecuteOperation)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExecuteOperation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
+
+// Where an execution's time goes: the same execution against every Git child it starts
+// (recorded once through the orchestrator, then replayed bare; the replayed `git branch`
+// finds its branch there after the first round and fails at once).
+void BM_ExecuteOperationChildren(benchmark::State& state) {
+  Fixture& f = fixture();
+  vnt::bench::GitRecorder recorder;
+  vnt::git::GitContext recording = f.ctx;
+  recording.git_executable = recorder.program();
+  auto planned = f.core->operation_plan(f.plan_request("recorded-run"));
+  if (!planned) {
+    state.SkipWithError("the recorded planning failed");
+    return;
+  }
+  recorder.take();
+  auto executed = f.core->orchestrator->execute_operation(
+      recording, f.repo_id, {planned->operation_id.value_or(""), vnt::now_utc_text()});
+  if (!executed || executed->status != vnt::OperationStatus::Succeeded) {
+    state.SkipWithError("the recorded execution failed");
+    return;
+  }
+  const auto children = recorder.take();
+  state.counters["children"] = static_cast<double>(children.size());
+  int n = 0;
+  std::string operation_id;
+  vnt::bench::alternate(
+      state, [&] { vnt::bench::replay(children, f.repo); },
+      [&] {
+        auto run = f.core->operation_execute({operation_id, vnt::now_utc_text()});
+        return run && run->status == vnt::OperationStatus::Succeeded;
+      },
+      [&] {
+        auto next = f.core->operation_plan(f.plan_request("traced-" + std::to_string(++n)));
+        if (!next) throw std::runtime_error(next.error().fmt_display());
+        operation_id = next->operation_id.value_or("");
+      });
+}
+BENCHMARK(BM_ExecuteOperationChildren)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
 void BM_FlightList(benchmark::State& state) {
   Fixture& f = fixture();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/log/log.h"
+#include "vantorel/repo-discovery/catalogue.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -42,12 +44,17 @@ class JobSink : public vnt::core::CoreEventSink {
     finished_.push_back(*progress);
     changed_.notify_all();
   }
-  // True when the job succeeded.
+  // True when the job succeeded; otherwise its error goes to standard error.
   bool wait_for(const std::string& job_id) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      for (const ProvisioningProgress& done : finished_)
-        if (done.job_id == job_id) return done.state == ProvisioningState::Succeeded;
+      for (const ProvisioningProgress& done : finished_) {
+        if (done.job_id != job_id) continue;
+        if (done.state == ProvisioningState::Succeeded) return true;
+        std::fprintf(stderr, "job %s ended: %s\n", job_id.c_str(),
+                     done.error ? done.error->fmt_display().c_str() : "without an error");
+        return false;
+      }
       changed_.wait(lock);
     }
   }
@@ -97,6 +104,28 @@ void BM_CloneJob(benchmark::State& state) {
   const fs::path parent = f.folder.path() / "clones";
   int n = 0;
   std::string name;
+  {
+    // The Git children of one job, counted once through a recording git.
+    vnt::bench::GitRecorder recorder;
+    const fs::path real = *f.core->git_path;
+    f.core->git_path = recorder.program();
+    fs::create_directories(parent);
+    vnt::core::CloneJobRequest request;
+    request.url = f.source.string();
+    request.parent_directory = parent.string();
+    request.directory_name = "counted";
+    auto job = f.core->clone_repository_start(request);
+    const bool done = job && f.sink->wait_for(*job);
+    f.core->git_path = real;
+    const auto children = recorder.take();
+    state.counters["children"] = static_cast<double>(children.size());
+    for (const auto& child : children)
+      std::fprintf(stderr, "clone job child: %s\n", child.argv.size() > 1 ? child.argv[1].c_str() : "");
+    if (!done) {
+      state.SkipWithError("the counted clone failed");
+      return;
+    }
+  }
   vnt::bench::alternate(
       state,
       [&] {
@@ -108,16 +137,23 @@ void BM_CloneJob(benchmark::State& state) {
         request.parent_directory = parent.string();
         request.directory_name = name;
         auto job = f.core->clone_repository_start(request);
+        if (!job) std::fprintf(stderr, "clone refused: %s\n", job.error().fmt_display().c_str());
         return job && f.sink->wait_for(*job);
       },
       [&] {
+        // Every clone is the same repository to the catalogue: the last one's entry goes.
+        auto listed = vnt::discovery::catalogue::list_repositories(f.core->catalogue_store);
+        if (!listed) throw std::runtime_error(listed.error().fmt_display());
+        for (const vnt::Repository& entry : *listed)
+          if (!vnt::discovery::catalogue::delete_repository(f.core->catalogue_store, entry.id))
+            throw std::runtime_error("cannot remove a clone's catalogue entry");
         std::error_code ec;
         fs::remove_all(parent, ec);
         fs::create_directories(parent);
         name = "clone-" + std::to_string(++n);
       });
 }
-BENCHMARK(BM_CloneJob)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_CloneJob)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(20);
 
 void BM_DiscoverJob(benchmark::State& state) {
   Fixture& f = fixture();
@@ -136,7 +172,7 @@ void BM_DiscoverJob(benchmark::State& state) {
         return job && f.sink->wait_for(*job);
       });
 }
-BENCHMARK(BM_DiscoverJob)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_DiscoverJob)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(20);
 
 }  // namespace
 
