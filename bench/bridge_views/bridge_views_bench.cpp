@@ -69,8 +69,7 @@ struct Fixture {
     if (!built) throw std::runtime_error(built.error().fmt_display());
     core = std::move(*built);
     core->git_path = vnt::bench::find_git();
-    if (catalogue(core->catalogue_store, small) != small_id)
-      throw std::runtime_error("the two catalogues disagree on the repository id");
+    core_small_id = catalogue(core->catalogue_store, small);
 
     client = std::make_unique<httplib::Client>(bridge.origin());
     client->set_keep_alive(true);
@@ -97,6 +96,7 @@ struct Fixture {
   fs::path small, large, history;
   vnt::bridge::testing::BridgeSession bridge;
   std::string small_id, large_id, history_id;
+  std::string core_small_id;  // the same repository in this process's own catalogue
   std::shared_ptr<vnt::core::AppCore> core;
   std::unique_ptr<httplib::Client> client;
 };
@@ -148,14 +148,15 @@ void BM_LogPage(benchmark::State& state) {
 
 void BM_OperationPlan(benchmark::State& state) {
   Fixture& f = fixture();
-  int n = 0;
+  // The benchmark runner may call a benchmark more than once: every request id is new.
+  static int n = 0;
   std::string name;
   vnt::bench::alternate(
       state,
       [&] {
         vnt::PlanOperationRequest request;
         request.request_id = "in-process-" + name;
-        request.repository_id = f.small_id;
+        request.repository_id = f.core_small_id;
         request.type = vnt::OperationType::BranchCreate;
         request.intent = "create " + name;
         request.parameters = std::map<std::string, std::string>{{"name", name}};

@@ -14,6 +14,7 @@
 //                        at most 1.2x.
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/git-domain/time.h"
+#include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"
 #include "vantorel/repo-discovery/open.h"
@@ -102,13 +104,15 @@ void BM_PlanOperation(benchmark::State& state) {
   vnt::bench::GitRecorder recorder;
   vnt::git::GitContext recording = f.ctx;
   recording.git_executable = recorder.program();
-  if (!f.core->orchestrator->plan_operation(recording, f.repo_id, f.plan_request("recorded"))) {
+  // The benchmark runner may call a benchmark more than once: every request id is new.
+  static int n = 0;
+  if (!f.core->orchestrator->plan_operation(recording, f.repo_id,
+                                            f.plan_request("recorded-" + std::to_string(++n)))) {
     state.SkipWithError("the recorded planning failed");
     return;
   }
   const auto probes = recorder.take();
   state.counters["probes"] = static_cast<double>(probes.size());
-  int n = 0;
   vnt::bench::alternate(
       state, [&] { vnt::bench::replay(probes, f.repo); },
       [&] {
@@ -120,12 +124,18 @@ BENCHMARK(BM_PlanOperation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 
 void BM_ExecuteOperation(benchmark::State& state) {
   Fixture& f = fixture();
-  int n = 0;
+  static int n = 0;
   std::string operation_id, bare_branch;
   vnt::bench::alternate(
       state, [&] { git(f.repo, {"branch", bare_branch}); },
       [&] {
         auto executed = f.core->operation_execute({operation_id, vnt::now_utc_text()});
+        if (!executed)
+          std::fprintf(stderr, "execution refused: %s\n", executed.error().fmt_display().c_str());
+        else if (executed->status != vnt::OperationStatus::Succeeded)
+          std::fprintf(stderr, "execution ended %s: %s\n",
+                       std::string(vnt::json::enum_text(executed->status)).c_str(),
+                       executed->redacted_error.value_or("").c_str());
         return executed && executed->status == vnt::OperationStatus::Succeeded;
       },
       [&] {
@@ -147,7 +157,8 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
   vnt::bench::GitRecorder recorder;
   vnt::git::GitContext recording = f.ctx;
   recording.git_executable = recorder.program();
-  auto planned = f.core->operation_plan(f.plan_request("recorded-run"));
+  static int n = 0;
+  auto planned = f.core->operation_plan(f.plan_request("recorded-run-" + std::to_string(++n)));
   if (!planned) {
     state.SkipWithError("the recorded planning failed");
     return;
@@ -161,7 +172,6 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
   }
   const auto children = recorder.take();
   state.counters["children"] = static_cast<double>(children.size());
-  int n = 0;
   std::string operation_id;
   vnt::bench::alternate(
       state, [&] { vnt::bench::replay(children, f.repo); },
