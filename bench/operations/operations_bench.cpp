@@ -139,7 +139,12 @@ void BM_ExecuteOperation(benchmark::State& state) {
         return executed && executed->status == vnt::OperationStatus::Succeeded;
       },
       [&] {
-        if (!bare_branch.empty()) git(f.repo, {"branch", "-q", "-D", bare_branch});
+        // Made by the bare side of the round before; absent before the first round's one.
+        if (!bare_branch.empty()) {
+          vnt::bench::ChildOptions options;
+          options.dir = f.repo;
+          vnt::bench::run_child({"git", "branch", "-q", "-D", bare_branch}, options);
+        }
         ++n;
         bare_branch = "bare-" + std::to_string(n);
         auto planned = f.core->operation_plan(f.plan_request("run-" + std::to_string(n)));
