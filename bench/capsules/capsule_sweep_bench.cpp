@@ -1,10 +1,11 @@
 // The capsule retention sweep on an app.db of 100 catalogued repositories with 50 capsules
-// each, 5 of them expired, every capsule with its folder of one small file:
-//   BM_BareRemoval   the 500 row deletions through SQLite's C interface and the 500 folder
-//                    removals, nothing else
-//   BM_Sweep         AppCore::capsule_retention_sweep (lists, reference checks, flight-event
-//                    unlinks and orphan pruning included)
-// Before each iteration the expired capsules are put back, outside the timing.
+// each, 5 of them expired, every capsule with its folder of one small file, alternated with
+// its bare deletions:
+//   bare   per repository, one transaction of its 5 row deletions through SQLite's C
+//          interface, then the removal of their 5 folders, nothing else
+//   ours   AppCore::capsule_retention_sweep (listings, reference checks, flight-event
+//          unlinks, orphan pruning and the notification included)
+// Before each side the expired capsules are put back, outside the timing. Goal: at most 1.2x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/bench/bench_support.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"
 
@@ -45,9 +47,7 @@ void check(int rc, sqlite3* db, const std::string& what) {
 struct Fixture {
   Fixture() {
     vnt::log::set_stderr_level(vnt::log::Level::error);
-    char pattern[] = "/tmp/vnt-bench-capsules-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
+    dir = folder.path();
     db_path = dir / "vantorel" / "app.db";
     auto opened = vnt::store::open_app_db(db_path);
     if (!opened) throw std::runtime_error(opened.error().fmt_display());
@@ -70,7 +70,6 @@ struct Fixture {
   }
   ~Fixture() {
     sqlite3_close(db);
-    fs::remove_all(dir);
   }
 
   // Inserts, with their folders, either the capsules that are kept (once, at set-up) or the
@@ -96,15 +95,18 @@ struct Fixture {
         sqlite3_bind_text(insert, 3, expiry, -1, SQLITE_STATIC);
         check(sqlite3_step(insert), db, "insert");
         sqlite3_reset(insert);
-        const fs::path folder = capsules / repo / id;
-        fs::create_directories(folder);
-        std::ofstream(folder / "manifest.json") << "{}";
+        const fs::path capsule_folder = capsules / repo / id;
+        fs::create_directories(capsule_folder);
+        std::ofstream(capsule_folder / "manifest.json") << "{}";
       }
     }
     sqlite3_finalize(insert);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
   }
 
+  // Under TMPDIR: a tmpfs there leaves out the disk's flush of every commit, which both sides
+  // pay alike and which dominates on a shared disk.
+  vnt::bench::TempFolder folder{"vnt-bench-capsules"};
   fs::path dir;
   fs::path db_path;
   fs::path capsules;
@@ -116,30 +118,6 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_BareRemoval(benchmark::State& state) {
-  Fixture& f = fixture();
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.insert_capsules(/*expired_ones=*/true);
-    state.ResumeTiming();
-    sqlite3_stmt* remove = nullptr;
-    check(sqlite3_prepare_v2(f.db, "DELETE FROM capsules WHERE id = ?1 AND pinned = 0", -1,
-                             &remove, nullptr),
-          f.db, "prepare delete");
-    for (int r = 0; r < kRepositories; ++r) {
-      for (int c = 0; c < kExpiredPerRepository; ++c) {
-        const std::string id = capsule_id(r, c);
-        sqlite3_bind_text(remove, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(remove), f.db, "delete");
-        sqlite3_reset(remove);
-        fs::remove_all(f.capsules / repository_id(r) / id);
-      }
-    }
-    sqlite3_finalize(remove);
-  }
-}
-BENCHMARK(BM_BareRemoval)->Unit(benchmark::kMillisecond);
-
 void BM_Sweep(benchmark::State& state) {
   Fixture& f = fixture();
   auto core = vnt::core::AppCore::construct(f.db_path, {}, std::make_shared<NullSink>());
@@ -147,14 +125,34 @@ void BM_Sweep(benchmark::State& state) {
     state.SkipWithError(core.error().fmt_display().c_str());
     return;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.insert_capsules(/*expired_ones=*/true);
-    state.ResumeTiming();
-    (*core)->capsule_retention_sweep();
-  }
+  sqlite3_stmt* remove = nullptr;
+  check(sqlite3_prepare_v2(f.db, "DELETE FROM capsules WHERE id = ?1 AND pinned = 0", -1, &remove,
+                           nullptr),
+        f.db, "prepare delete");
+  vnt::bench::alternate(
+      state,
+      [&] {
+        for (int r = 0; r < kRepositories; ++r) {
+          check(sqlite3_exec(f.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), f.db, "begin");
+          for (int c = 0; c < kExpiredPerRepository; ++c) {
+            const std::string id = capsule_id(r, c);
+            sqlite3_bind_text(remove, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(remove), f.db, "delete");
+            sqlite3_reset(remove);
+          }
+          check(sqlite3_exec(f.db, "COMMIT", nullptr, nullptr, nullptr), f.db, "commit");
+          for (int c = 0; c < kExpiredPerRepository; ++c)
+            fs::remove_all(f.capsules / repository_id(r) / capsule_id(r, c));
+        }
+      },
+      [&] {
+        (*core)->capsule_retention_sweep();
+        return true;
+      },
+      [&] { f.insert_capsules(/*expired_ones=*/true); });
+  sqlite3_finalize(remove);
 }
-BENCHMARK(BM_Sweep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sweep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

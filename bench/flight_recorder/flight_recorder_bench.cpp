@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/bench/bench_support.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 
 extern char** environ;
@@ -138,7 +139,7 @@ void BM_SnapshotCommandsBare(benchmark::State& state) {
   for (const auto& args : commands) {
     vnt::git::EnvPairs env;
     if (args.front() == "status") env = {{"GIT_OPTIONAL_LOCKS", "0"}};
-    specs.push_back(vnt::git::git_command_spec(repo.ctx, args, env));
+    specs.push_back(vnt::bench::command_spec(repo.ctx, args, env));
   }
   for (auto _ : state) {
     for (const auto& spec : specs) {

@@ -1,7 +1,8 @@
 // Validating what a commit and a stage of 1,000 paths left on a tree of 100,000 files:
 // validate_postconditions, and the same Git children started bare. The children are
-// recorded once by a wrapper script (argv and environment exactly as the runner gave them)
-// and then started directly with those, output drained and dropped.
+// recorded once by a wrapper script (argv, environment and standard input exactly as the
+// runner gave them) and then replayed with those, each private index folder made afresh
+// with what its child found there, output drained and dropped.
 #include <fstream>
 #include <memory>
 #include <string>
@@ -110,15 +111,7 @@ void BM_BareChildren(benchmark::State& state) {
   (void)vnt::orchestrator::exec::validate_postconditions(ctx, c.operation, c.movements);
   const auto children = recorder.take();
   state.counters["children"] = static_cast<double>(children.size());
-  for (auto _ : state) {
-    for (const auto& child : children) {
-      vnt::bench::ChildOptions options;
-      options.dir = tree.folder.path();
-      options.keep_stdout = false;
-      options.env = child.env;
-      benchmark::DoNotOptimize(vnt::bench::run_child(child.argv, options));
-    }
-  }
+  for (auto _ : state) vnt::bench::replay(children, tree.folder.path());
 }
 
 void cases(benchmark::internal::Benchmark* b) {

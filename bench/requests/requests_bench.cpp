@@ -1,11 +1,11 @@
 // Reading a "repository_commit" call whose request stages 10,000 paths, and a
 // "repository_resolve_conflict" call that writes 1 MiB of content: the body parsed into a
-// value and the request read from it, as an entry point does, against nlohmann's parse of the
-// same text alone. The goal is at most 1.3 times nlohmann's time.
+// value and the request read from it, as an entry point does, against the parse of the same
+// text into a value alone: what reading the record adds to parsing. Goal: at most 1.3 times
+// the parse alone.
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include "vantorel/requests/requests.h"
 
@@ -48,9 +48,10 @@ void ours(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void nlohmann_parse(benchmark::State& state, const std::string& text) {
+void parse_alone(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
-    auto parsed = nlohmann::json::parse(text);
+    auto parsed = json::parse(text);
+    if (!parsed) state.SkipWithError(parsed.error().message.c_str());
     benchmark::DoNotOptimize(parsed);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -60,23 +61,23 @@ void BM_CommitRequest_Ours(benchmark::State& state) {
   static const std::string text = commit_call();
   ours<CommitRequest>(state, text);
 }
-void BM_CommitRequest_NlohmannParse(benchmark::State& state) {
+void BM_CommitRequest_ParseAlone(benchmark::State& state) {
   static const std::string text = commit_call();
-  nlohmann_parse(state, text);
+  parse_alone(state, text);
 }
 void BM_ConflictWrite1MiB_Ours(benchmark::State& state) {
   static const std::string text = conflict_call();
   ours<git::ConflictResolutionRequest>(state, text);
 }
-void BM_ConflictWrite1MiB_NlohmannParse(benchmark::State& state) {
+void BM_ConflictWrite1MiB_ParseAlone(benchmark::State& state) {
   static const std::string text = conflict_call();
-  nlohmann_parse(state, text);
+  parse_alone(state, text);
 }
 
 BENCHMARK(BM_CommitRequest_Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CommitRequest_NlohmannParse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CommitRequest_ParseAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConflictWrite1MiB_Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ConflictWrite1MiB_NlohmannParse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConflictWrite1MiB_ParseAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

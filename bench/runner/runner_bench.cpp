@@ -69,7 +69,7 @@ void BM_RunGitVersion(benchmark::State& state) {
 
 void BM_BareVersion(benchmark::State& state) {
   GitContext ctx{repo().git, repo().root, false};
-  const GitCommandSpec spec = vnt::git::git_command_spec(ctx, {"--version"}, {});
+  const GitCommandSpec spec = vnt::bench::command_spec(ctx, {"--version"}, {});
   for (auto _ : state) benchmark::DoNotOptimize(run_bare(spec));
 }
 
@@ -86,7 +86,7 @@ void BM_RunGit5MB(benchmark::State& state) {
 
 void BM_Bare5MB(benchmark::State& state) {
   GitContext ctx{repo().git, repo().root, false};
-  const GitCommandSpec spec = vnt::git::git_command_spec(ctx, {"cat-file", "blob", repo().blob}, {});
+  const GitCommandSpec spec = vnt::bench::command_spec(ctx, {"cat-file", "blob", repo().blob}, {});
   for (auto _ : state) {
     if (run_bare(spec) != 5'000'000) state.SkipWithError("bare run failed");
   }
@@ -97,7 +97,7 @@ void BM_Bare5MB(benchmark::State& state) {
 // alike; reports the medians of the bare time and of the runner's extra time per run.
 void paired(benchmark::State& state, const std::vector<std::string>& args) {
   GitContext ctx{repo().git, repo().root, false};
-  const GitCommandSpec spec = vnt::git::git_command_spec(ctx, args, {});
+  const GitCommandSpec spec = vnt::bench::command_spec(ctx, args, {});
   using Ms = std::chrono::duration<double, std::milli>;
   std::vector<double> bare, extra;
   bool runner_first = false;

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <utility>
 #include <stdexcept>
 
 extern char** environ;
@@ -146,6 +148,13 @@ std::string git(const fs::path& dir, const std::vector<std::string>& args, const
   return std::move(run.out);
 }
 
+git::GitCommandSpec command_spec(const git::GitContext& ctx, const std::vector<std::string>& args,
+                                 const git::EnvPairs& env) {
+  auto spec = git::git_command_spec(ctx, args, env);
+  if (!spec) throw std::runtime_error("cannot build the command: " + spec.error().fmt_display());
+  return std::move(*spec);
+}
+
 std::size_t run_bare(const git::GitCommandSpec& spec) {
   std::vector<std::string> argv = {spec.program.string()};
   argv.insert(argv.end(), spec.args.begin(), spec.args.end());
@@ -185,6 +194,11 @@ double median(std::vector<double> values) {
 
 void alternate(benchmark::State& state, const std::function<void()>& bare,
                const std::function<bool()>& ours) {
+  alternate(state, bare, ours, [] {});
+}
+
+void alternate(benchmark::State& state, const std::function<void()>& bare,
+               const std::function<bool()>& ours, const std::function<void()>& reset) {
   using Clock = std::chrono::steady_clock;
   auto ms_since = [](Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -192,11 +206,17 @@ void alternate(benchmark::State& state, const std::function<void()>& bare,
   std::vector<double> bare_ms, ours_ms, ratios;
   double bare_git = 0, ours_git = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    reset();
+    state.ResumeTiming();
     double children = cpu_ms(RUSAGE_CHILDREN);
     Clock::time_point start = Clock::now();
     bare();
     bare_ms.push_back(ms_since(start));
     bare_git += cpu_ms(RUSAGE_CHILDREN) - children;
+    state.PauseTiming();
+    reset();
+    state.ResumeTiming();
     children = cpu_ms(RUSAGE_CHILDREN);
     start = Clock::now();
     if (!ours()) {
@@ -213,6 +233,23 @@ void alternate(benchmark::State& state, const std::function<void()>& bare,
   state.counters["ratio"] = median(ratios);
   state.counters["bare_git_cpu_ms"] = bare_git / n;
   state.counters["ours_git_cpu_ms"] = ours_git / n;
+}
+
+std::string history_stream(int files, int commits, int changed) {
+  std::string s;
+  for (int c = 1; c <= commits; ++c) {
+    s += "commit refs/heads/main\nmark :" + std::to_string(c) + "\n";
+    s += "committer C O Mitter <c@example.com> " + std::to_string(1600000000 + c) + " +0000\n";
+    s += "data 9\nchange " + std::to_string(c % 10) + "\n";
+    const int first = c == 1 ? 0 : (c * 37) % files, count = c == 1 ? files : changed;
+    for (int f = first; f < first + count && f < files; ++f) {
+      const std::string content = "file " + std::to_string(f) + " at " + std::to_string(c) + "\n";
+      s += "M 100644 inline d" + std::to_string(f / 100) + "/f" + std::to_string(f) +
+           ".txt\ndata " + std::to_string(content.size()) + "\n" + content;
+    }
+    s += "\n";
+  }
+  return s;
 }
 
 TempFolder::TempFolder(const std::string& stem) {
@@ -247,27 +284,70 @@ std::vector<std::string> nul_separated(const fs::path& path) {
 GitRecorder::GitRecorder() : program_(folder_.path() / "git") {
   const std::string dir = folder_.path().string();
   const std::string real = find_git().string();
-  std::ofstream(program_) << "#!/bin/sh\nn=$(ls '" << dir << "' | wc -l)\n"
+  // Children may start side by side: each start is named by its time and process id.
+  std::ofstream(program_) << "#!/bin/sh\nn=\"$(date +%s%N).$$\"\n"
                           << "printf '%s\\0' '" << real << "' \"$@\" > '" << dir
-                          << "/argv.'$n\nenv -0 > '" << dir << "/env.'$n\nexec '" << real
-                          << "' \"$@\"\n";
+                          << "/argv.'$n\nenv -0 > '" << dir << "/env.'$n\ncat > '" << dir
+                          << "/stdin.'$n\n"
+                          << "if [ -n \"$GIT_INDEX_FILE\" ] && [ -f \"$GIT_INDEX_FILE\" ]; then "
+                          << "cp \"$GIT_INDEX_FILE\" '" << dir << "/index.'$n; fi\n"
+                          << "exec '" << real << "' \"$@\" < '" << dir << "/stdin.'$n\n";
   if (::chmod(program_.c_str(), 0755) != 0) throw std::runtime_error("chmod failed");
 }
 
+namespace {
+
+std::string whole_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
 std::vector<GitRecorder::Start> GitRecorder::take() {
-  std::map<int, Start> starts;
+  // Keyed by start time, then process id.
+  std::map<std::pair<unsigned long long, long>, Start> starts;
   for (const auto& entry : fs::directory_iterator(folder_.path())) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("argv.", 0) != 0) continue;
     const std::string n = name.substr(5);
-    starts[std::stoi(n)] = {nul_separated(entry.path()),
-                            nul_separated(folder_.path() / ("env." + n))};
+    const std::size_t dot = n.find('.');
+    const auto key = std::make_pair(std::stoull(n.substr(0, dot)), std::stol(n.substr(dot + 1)));
+    Start start{nul_separated(entry.path()), nul_separated(folder_.path() / ("env." + n)),
+                whole_file(folder_.path() / ("stdin." + n)), std::nullopt};
+    if (const fs::path index = folder_.path() / ("index." + n); fs::exists(index))
+      start.index_before = whole_file(index);
+    starts[key] = std::move(start);
   }
   for (const auto& entry : fs::directory_iterator(folder_.path()))
     if (entry.path().filename() != "git") fs::remove(entry.path());
   std::vector<Start> out;
   for (auto& [n, start] : starts) out.push_back(std::move(start));
   return out;
+}
+
+void replay(const std::vector<GitRecorder::Start>& starts, const fs::path& dir) {
+  constexpr std::string_view kIndex = "GIT_INDEX_FILE=";
+  std::map<fs::path, std::unique_ptr<TempFolder>> private_folders;
+  for (const GitRecorder::Start& start : starts) {
+    ChildOptions options;
+    options.dir = dir;
+    options.keep_stdout = false;
+    options.input = start.input;
+    options.env = start.env;
+    for (std::string& entry : *options.env) {
+      if (!entry.starts_with(kIndex)) continue;
+      const fs::path recorded(entry.substr(kIndex.size()));
+      auto& fresh = private_folders[recorded.parent_path()];
+      if (!fresh) fresh = std::make_unique<TempFolder>("vnt-bench-index");
+      const fs::path index = fresh->path() / recorded.filename();
+      if (start.index_before && !fs::exists(index))
+        std::ofstream(index, std::ios::binary) << *start.index_before;
+      entry = std::string(kIndex) + index.string();
+    }
+    // Exit codes are the recorded call's to judge; some children answer by them.
+    run_child(start.argv, options);
+  }
 }
 
 }  // namespace vnt::bench

@@ -98,6 +98,43 @@ TEST_F(ViewsCoreTest, StatusRecordsOutsideChangesAndFreshRemotesWithoutAnEvent) 
   EXPECT_EQ(stored.remotes[0].url_redacted.find("secret"), std::string::npos);
 }
 
+// The status command skips its refresh and reconciliation when nothing they read changed;
+// each of these changes leaves the status answer itself alike, yet must still be seen.
+TEST_F(ViewsCoreTest, StatusStillSeesOutsideChangesThatLeaveItsAnswerAlike) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> change;  // git arguments; none changes nothing
+    bool recorded;                    // a flight event must follow
+    std::size_t remotes;
+  };
+  const Case cases[] = {
+      {"nothing changed", {}, false, 1},
+      {"tag created", {"tag", "v1"}, true, 1},
+      {"branch created", {"branch", "side"}, true, 1},
+      {"remote added", {"remote", "add", "upstream", "https://example.invalid/up.git"}, false, 2},
+  };
+  for (const Case& c : cases) {
+    GitRepo repo;
+    repo.commit("first", "a.txt", "a\n");
+    repo.git({"remote", "add", "origin", "https://example.invalid/old.git"});
+    const std::string id = catalogue(repo.root());
+    auto first = core_->repository_status(id);
+    ASSERT_OK(first) << c.name;
+    auto again = core_->repository_status(id);  // nothing changed: both skipped
+    ASSERT_OK(again) << c.name;
+    if (!c.change.empty()) repo.git(c.change);
+
+    auto status = core_->repository_status(id);
+    ASSERT_OK(status) << c.name;
+    EXPECT_EQ(*status, *first) << c.name;
+    const bool recorded =
+        rows("SELECT COUNT(*) FROM flight_events WHERE repository_id = '" + id + "'") !=
+        std::vector<std::string>{"0"};
+    EXPECT_EQ(recorded, c.recorded) << c.name;
+    EXPECT_EQ(entry(id).remotes.size(), c.remotes) << c.name;
+  }
+}
+
 TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCannotStart) {
   GitRepo repo;
   repo.commit("first", "a.txt", "a\n");

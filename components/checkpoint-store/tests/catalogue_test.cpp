@@ -216,6 +216,39 @@ TEST_F(CatalogueTest, RetentionSweepRules) {
   EXPECT_THAT(*later, ElementsAre("chk-referenced"));
 }
 
+TEST_F(CatalogueTest, TheRemovalHookRunsInsideTheDeletionAndSeesEachRemovedCapsule) {
+  const std::string past = "2024-01-01T00:00:00Z";
+  CapsuleRecord small = sample("chk-small", past);
+  small.retention_expires_at = past;
+  small.size_bytes = 7;
+  CapsuleRecord large = sample("cap-large", past);
+  large.retention_expires_at = past;
+  large.size_bytes = 9000;
+  CapsuleRecord pinned = sample("chk-pinned", past);
+  pinned.retention_expires_at = past;
+  pinned.pinned = true;
+  for (const CapsuleRecord& r : {small, large, pinned}) add(r);
+
+  std::vector<std::pair<std::string, std::uint64_t>> seen;
+  auto removed = store().remove_expired_capsules(
+      "repo-1", app_, std::nullopt, "2024-06-01T00:00:00Z",
+      [&seen](store::Connection& db, const CapsuleRecord& record) {
+        EXPECT_TRUE(db.in_transaction()) << record.id;
+        // The row is gone already for the hook's own statements, and nothing is committed.
+        auto row = db.execute("DELETE FROM capsules WHERE id = ?1", record.id);
+        EXPECT_TRUE(row && *row == 0) << record.id;
+        seen.emplace_back(record.id, record.size_bytes);
+      });
+  ASSERT_OK(removed);
+  EXPECT_THAT(seen, ::testing::UnorderedElementsAre(std::pair<std::string, std::uint64_t>{"chk-small", 7},
+                                                     std::pair<std::string, std::uint64_t>{"cap-large", 9000}));
+  ASSERT_EQ(removed->size(), 2u);
+  EXPECT_EQ(rows("SELECT id FROM capsules"), std::vector<std::string>{"chk-pinned"});
+  EXPECT_FALSE(fs::exists(store().capsule_dir("repo-1", "chk-small")));
+  EXPECT_FALSE(fs::exists(store().capsule_dir("repo-1", "cap-large")));
+  EXPECT_TRUE(fs::exists(store().capsule_dir("repo-1", "chk-pinned")));
+}
+
 TEST_F(CatalogueTest, PruningRemovesOnlyCapsuleFoldersWithoutARow) {
   auto nothing = store().prune_orphan_dirs("repo-1");
   ASSERT_OK(nothing);

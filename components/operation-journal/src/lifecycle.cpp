@@ -157,11 +157,15 @@ Result<void> clear_cancellation_request(const store::AppStore& store,
 
 Result<bool> checkpoint_is_referenced(const store::AppStore& store,
                                       std::string_view checkpoint_id) {
-  constexpr std::string_view step = "cannot check checkpoint references";
   VNT_TRY(auto guard, store::lock_app_db(store));
+  return checkpoint_is_referenced(guard.connection(), checkpoint_id);
+}
+
+Result<bool> checkpoint_is_referenced(store::Connection& db, std::string_view checkpoint_id) {
+  constexpr std::string_view step = "cannot check checkpoint references";
   // The placeholders after ?1 take the numbers 2 to 8, one per finished status.
   VNT_TRY(auto row,
-          query_row(guard.connection(), step,
+          query_row(db, step,
                     "SELECT EXISTS(SELECT 1 FROM operations WHERE checkpoint_id = ?1 AND "
                     "status NOT IN (?,?,?,?,?,?,?))",
                     checkpoint_id, json::enum_text(kFinished[0]), json::enum_text(kFinished[1]),

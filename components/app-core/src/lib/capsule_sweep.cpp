@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,31 +70,25 @@ void AppCore::capsule_retention_sweep() const {
   std::uint64_t bytes_freed = 0;
   std::optional<std::string> label;
   for (const Repository& repository : *listed) {
-    // Sizes are read before anything goes, since a removed capsule has no row to ask.
-    std::map<std::string, std::uint64_t, std::less<>> sizes;
-    if (auto capsules = checkpoints.list_capsules(repository.id)) {
-      for (const checkpoint::CapsuleRecord& capsule : *capsules)
-        sizes.emplace(capsule.id, capsule.size_bytes);
-    }
-
+    // The flight events that offered a restore from a capsule lose that link in the same
+    // transaction that deletes the capsule's row; the sizes come from the sweep's listing.
+    const checkpoint::CheckpointStore::RemovalHook unlink =
+        [](store::Connection& db, const checkpoint::CapsuleRecord& capsule) {
+          auto unlinked = flight::FlightRecorder::unlink_checkpoint(db, capsule.id);
+          if (!unlinked)
+            log::warn(kLogTarget,
+                      "cannot unlink flight events: " + unlinked.error().fmt_display(),
+                      {log::Field("capsule", capsule.id)});
+        };
     auto removed = checkpoints.remove_expired_capsules(repository.id, journal_store,
-                                                       retention_days, retention_clock());
+                                                       retention_days, retention_clock(), unlink);
     if (!removed) {
       log::warn(kLogTarget, "capsule retention failed: " + removed.error().fmt_display(),
                 {log::Field("repo", repository.id)});
-    } else {
-      for (const std::string& id : *removed) {
-        const auto size = sizes.find(id);
-        if (size != sizes.end()) bytes_freed += size->second;
-        auto unlinked = flight_recorder.unlink_checkpoint(id);
-        if (!unlinked)
-          log::warn(kLogTarget, "cannot unlink flight events: " + unlinked.error().fmt_display(),
-                    {log::Field("capsule", id)});
-      }
-      if (!removed->empty()) {
-        removed_total += removed->size();
-        label = repository.display_name;
-      }
+    } else if (!removed->empty()) {
+      for (const checkpoint::CapsuleRecord& capsule : *removed) bytes_freed += capsule.size_bytes;
+      removed_total += removed->size();
+      label = repository.display_name;
     }
 
     auto pruned = checkpoints.prune_orphan_dirs(repository.id);

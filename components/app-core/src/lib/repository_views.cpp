@@ -1,6 +1,5 @@
 // The commands that look at one catalogued repository: plain views that resolve and hand
-// their arguments to the engine, the status with its refresh and reconciliation first, and
-// opening a repository.
+// their arguments to the engine, and opening a repository (the status has a file of its own).
 #include <filesystem>
 #include <string>
 
@@ -17,29 +16,6 @@ namespace {
 constexpr std::string_view kLogTarget = "app_core";
 
 }  // namespace
-
-Result<git::RepositoryStatus> AppCore::repository_status(std::string_view repository_id) const {
-  VNT_TRY(ResolvedRepository first, resolve_repository(repository_id));
-  if (first.repository.type == RepositoryType::Bare) return no_working_tree_error();
-
-  // Both steps only keep the stored facts fresh; the status is read whatever they answer.
-  if (auto refreshed = refresh_catalogue_remotes(repository_id); !refreshed)
-    log::warn(
-        kLogTarget,
-        "catalogue remotes not refreshed before a status read: " + refreshed.error().fmt_display(),
-        {{"repository", repository_id}});
-  if (auto reconciled = flight_recorder.reconcile_external_changes(
-          first.context, repository_id, flight::ReconcileTrigger::ExplicitCheck);
-      !reconciled)
-    log::warn(
-        kLogTarget,
-        "outside changes not reconciled before a status read: " + reconciled.error().fmt_display(),
-        {{"repository", repository_id}});
-
-  // The entry may have gone while the two steps ran.
-  VNT_TRY(ResolvedRepository again, resolve_repository(repository_id));
-  return engine::repository_status(again.context);
-}
 
 Result<void> AppCore::repository_open(std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));

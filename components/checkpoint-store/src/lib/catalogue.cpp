@@ -28,6 +28,8 @@ constexpr std::string_view kList =
     "  FROM capsules WHERE repository_id = ?1\n"
     "  ORDER BY created_at DESC, id DESC";
 
+constexpr std::string_view kIds = "SELECT id FROM capsules WHERE repository_id = ?1";
+
 constexpr std::string_view kPin =
     "UPDATE capsules SET pinned = ?3 WHERE id = ?1 AND repository_id = ?2";
 
@@ -128,6 +130,21 @@ Result<std::vector<CapsuleRecord>> CheckpointStore::list_capsules(
     records.push_back(std::move(record));
   }
   return records;
+}
+
+Result<std::set<std::string, std::less<>>> CheckpointStore::capsule_ids(
+    std::string_view repository_id) const {
+  VNT_TRY(auto guard, store::lock_app_db(app_store_));
+  VNT_TRY(auto statement, store::with_step(guard.connection().prepare(kIds), "cannot list capsules"));
+  VNT_TRY_VOID(store::with_step(statement.bind_all(repository_id), "cannot list capsules"));
+  std::set<std::string, std::less<>> ids;
+  while (true) {
+    VNT_TRY(bool has_row, store::with_step(statement.step(), "cannot list capsules"));
+    if (!has_row) break;
+    VNT_TRY(std::string id, text_column(statement, 0));
+    ids.insert(std::move(id));
+  }
+  return ids;
 }
 
 Result<std::optional<CapsuleRecord>> CheckpointStore::get_capsule(

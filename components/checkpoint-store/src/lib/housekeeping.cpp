@@ -39,29 +39,70 @@ Result<std::vector<std::string>> CheckpointStore::remove_expired_capsules(
 Result<std::vector<std::string>> CheckpointStore::remove_expired_capsules(
     std::string_view repository_id, const store::AppStore& journal,
     std::optional<std::uint32_t> default_retention_days, std::string_view now) const {
+  VNT_TRY(std::vector<CapsuleRecord> removed,
+          remove_expired_capsules(repository_id, journal, default_retention_days, now, {}));
+  std::vector<std::string> ids;
+  ids.reserve(removed.size());
+  for (CapsuleRecord& record : removed) ids.push_back(std::move(record.id));
+  return ids;
+}
+
+Result<std::vector<CapsuleRecord>> CheckpointStore::remove_expired_capsules(
+    std::string_view repository_id, const store::AppStore& journal,
+    std::optional<std::uint32_t> default_retention_days, std::string_view now,
+    const RemovalHook& on_removed) const {
   VNT_TRY_VOID(detail::check_folder_id("repository", repository_id));
   VNT_TRY(std::vector<CapsuleRecord> records, list_capsules(repository_id));
-  std::vector<std::string> removed;
+  std::vector<const CapsuleRecord*> due;
   for (const CapsuleRecord& record : records) {
     if (record.pinned) continue;
     const std::optional<std::string> expiry = expiry_of(record, default_retention_days);
-    if (!expiry || *expiry > now) continue;
-    VNT_TRY(bool referenced, journal::checkpoint_is_referenced(journal, record.id));
-    if (referenced) continue;
-    std::int64_t deleted = 0;
-    {
-      VNT_TRY(auto guard, store::lock_app_db(app_store_));
-      VNT_TRY(deleted, store::with_step(guard.connection().execute(kDelete, record.id),
-                                        "cannot delete capsule row"));
-    }
-    if (deleted == 0) continue;
-    // A row id that could not name one folder has no folder of its own to remove.
-    if (detail::is_single_component(record.id)) {
-      std::error_code ec;
-      fs::remove_all(capsule_dir(repository_id, record.id), ec);
-    }
-    removed.push_back(record.id);
+    if (expiry && *expiry <= now) due.push_back(&record);
   }
+  if (due.empty()) return std::vector<CapsuleRecord>();
+
+  // Every row of the repository goes in one transaction: one commit, not one per capsule.
+  // A failure part-way commits the rows deleted before it, as if each had gone alone.
+  std::vector<CapsuleRecord> removed;
+  std::optional<VntError> failure;
+  {
+    VNT_TRY(auto guard, store::lock_app_db(app_store_));
+    store::Connection& db = guard.connection();
+    VNT_TRY(auto transaction, store::with_step(db.begin(store::TransactionKind::immediate),
+                                               "cannot delete capsule row"));
+    // The journal normally lives in the same app.db; then its check joins the transaction.
+    const bool shared_journal = journal.connection == app_store_.connection;
+    for (const CapsuleRecord* record : due) {
+      auto referenced = shared_journal ? journal::checkpoint_is_referenced(db, record->id)
+                                       : journal::checkpoint_is_referenced(journal, record->id);
+      if (!referenced) {
+        failure = std::move(referenced).error();
+        break;
+      }
+      if (*referenced) continue;
+      auto deleted = store::with_step(db.execute(kDelete, record->id), "cannot delete capsule row");
+      if (!deleted) {
+        failure = std::move(deleted).error();
+        break;
+      }
+      if (*deleted == 0) continue;
+      if (on_removed) on_removed(db, *record);
+      removed.push_back(*record);
+    }
+    if (!db.in_transaction()) {
+      // SQLite ended the transaction itself after a failure: nothing of it was kept.
+      return failure ? std::move(*failure)
+                     : store_error("cannot delete capsule row: the transaction was rolled back");
+    }
+    VNT_TRY_VOID(store::with_step(transaction.commit(), "cannot delete capsule row"));
+  }
+  for (const CapsuleRecord& record : removed) {
+    // A row id that could not name one folder has no folder of its own to remove.
+    if (!detail::is_single_component(record.id)) continue;
+    std::error_code ec;
+    fs::remove_all(capsule_dir(repository_id, record.id), ec);
+  }
+  if (failure) return std::move(*failure);
   return removed;
 }
 
@@ -75,23 +116,26 @@ Result<std::vector<std::string>> CheckpointStore::prune_orphan_dirs(
   std::error_code ec;
   if (!fs::is_directory(fs::status(folder, ec))) return std::vector<std::string>();
 
-  VNT_TRY(std::vector<CapsuleRecord> records, list_capsules(repository_id));
-  std::set<std::string, std::less<>> known;
-  for (const CapsuleRecord& record : records) known.insert(record.id);
-
   fs::directory_iterator it(folder, ec);
   if (ec) return store_error("cannot read capsule directory: " + ec.message());
-  std::vector<fs::path> candidates;
+  std::vector<fs::path> folders;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code entry_ec;
     // A link to a folder is not a capsule folder: removing through it would reach outside.
     const fs::file_status status = it->symlink_status(entry_ec);
     if (entry_ec || !fs::is_directory(status)) continue;
     const std::string name = text::lossy_utf8(it->path().filename().native());
-    if (!name.starts_with("chk-") && !name.starts_with("cap-")) continue;
-    if (known.contains(name)) continue;
-    candidates.push_back(it->path());
+    if (name.starts_with("chk-") || name.starts_with("cap-")) folders.push_back(it->path());
   }
+  if (folders.empty()) return std::vector<std::string>();
+
+  // The rows are read after the folders, so a capsule whose row lands in between is kept.
+  using Ids = std::set<std::string, std::less<>>;
+  VNT_TRY(Ids known, capsule_ids(repository_id));
+  std::vector<fs::path> candidates;
+  for (fs::path& candidate : folders)
+    if (!known.contains(text::lossy_utf8(candidate.filename().native())))
+      candidates.push_back(std::move(candidate));
   std::vector<std::string> pruned;
   for (const fs::path& candidate : candidates) {
     std::error_code remove_ec;

@@ -151,6 +151,13 @@ Result<void> FlightRecorder::record_baseline(const git::GitContext& ctx,
   return Ok{};
 }
 
+std::optional<std::string> FlightRecorder::baseline_hash(std::string_view repository_id) const {
+  std::lock_guard swapping(shared_->baselines_mutex);
+  const auto found = shared_->baselines.find(repository_id);
+  if (found == shared_->baselines.end()) return std::nullopt;
+  return found->second.state_hash();
+}
+
 Result<ReconcileOutcome> FlightRecorder::reconcile_external_changes(
     const git::GitContext& ctx, std::string_view repository_id, ReconcileTrigger trigger) const {
   std::lock_guard reconciling(shared_->reconcile_lock);

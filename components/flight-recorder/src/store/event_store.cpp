@@ -156,8 +156,13 @@ Result<std::vector<FlightEvent>> FlightRecorder::recent_app_events(std::string_v
 
 Result<std::uint64_t> FlightRecorder::unlink_checkpoint(std::string_view checkpoint_id) const {
   VNT_TRY(auto guard, store::lock_app_db(store_));
+  return unlink_checkpoint(guard.connection(), checkpoint_id);
+}
+
+Result<std::uint64_t> FlightRecorder::unlink_checkpoint(store::Connection& db,
+                                                        std::string_view checkpoint_id) {
   VNT_TRY(const std::int64_t changed,
-          store::with_step(guard->execute(kDetachSql, checkpoint_id), "cannot detach checkpoint link"));
+          store::with_step(db.execute(kDetachSql, checkpoint_id), "cannot detach checkpoint link"));
   return static_cast<std::uint64_t>(changed);
 }
 

@@ -44,6 +44,11 @@ ChildRun run_child(const std::vector<std::string>& argv, const ChildOptions& opt
 std::string git(const fs::path& dir, const std::vector<std::string>& args,
                 const std::string& input = {});
 
+// The child the adapter would start for `args` (program, arguments, folder, environment);
+// throws when the adapter refuses to build it.
+git::GitCommandSpec command_spec(const git::GitContext& ctx, const std::vector<std::string>& args,
+                                 const git::EnvPairs& env = {});
+
 // The child exactly as the adapter would start it (program, arguments, folder and
 // environment), standard input from /dev/null, both outputs drained; returns the number of
 // bytes of standard output.
@@ -66,6 +71,14 @@ struct CpuCounter {
 // (bare_git_cpu_ms, ours_git_cpu_ms). `ours` returns false to stop with an error.
 void alternate(benchmark::State& state, const std::function<void()>& bare,
                const std::function<bool()>& ours);
+// The same, with `reset` run before each side outside the timing (a clone's destination
+// removed, a plan made afresh).
+void alternate(benchmark::State& state, const std::function<void()>& bare,
+               const std::function<bool()>& ours, const std::function<void()>& reset);
+
+// A git fast-import stream of `commits` commits on refs/heads/main: the first adds `files`
+// files "d<i/100>/f<i>.txt", each later one changes `changed` of them. Fixed dates.
+std::string history_stream(int files, int commits, int changed);
 
 // A new folder under the temporary folder, removed with everything in it.
 class TempFolder {
@@ -80,13 +93,17 @@ class TempFolder {
   fs::path path_;
 };
 
-// A git program that records each start's arguments and environment exactly as the runner
-// gave them, then runs the real git; for replaying the children of a call started bare.
+// A git program that records each start's arguments, environment and standard input exactly
+// as the runner gave them (and the private index file it was handed, when one existed
+// already), then runs the real git; for replaying the children of a call started bare.
 class GitRecorder {
  public:
   struct Start {
     std::vector<std::string> argv;  // the real git first
     std::vector<std::string> env;   // "NAME=value" entries
+    std::string input;              // what the child read from standard input
+    // The bytes of the file GIT_INDEX_FILE named when the child started, when there was one.
+    std::optional<std::string> index_before;
   };
   GitRecorder();
   const fs::path& program() const { return program_; }
@@ -97,5 +114,11 @@ class GitRecorder {
   TempFolder folder_{"vnt-bench-recorder"};
   fs::path program_;
 };
+
+// Starts the recorded children one after the other in `dir`, as bare as the recording: each
+// gets its recorded input, and every private index folder (the folder of a GIT_INDEX_FILE)
+// is made afresh for this replay, holding what the child found there, so that each child
+// does the work it did when recorded. Output is drained and dropped.
+void replay(const std::vector<GitRecorder::Start>& starts, const fs::path& dir);
 
 }  // namespace vnt::bench

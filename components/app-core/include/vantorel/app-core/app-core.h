@@ -41,6 +41,10 @@
 
 namespace vnt::core {
 
+// The status command's record of what its refresh and reconciliation last saw.
+struct StatusRefreshMemo;
+std::shared_ptr<StatusRefreshMemo> make_status_refresh_memo();
+
 // What resolution makes of a repository id: the caller's own copy of the catalogue entry,
 // and where and how Git runs for it.
 struct ResolvedRepository {
@@ -319,11 +323,16 @@ class AppCore {
   // The held history snapshots (tests may replace it, with their own clock, before any
   // command runs).
   std::shared_ptr<HistorySnapshots> history_snapshots = std::make_shared<HistorySnapshots>();
+  // What the status command's remote refresh and reconciliation last saw of each
+  // repository, so that it runs them again only when their inputs changed.
+  std::shared_ptr<StatusRefreshMemo> status_refresh_memo = make_status_refresh_memo();
   // -- Repository views and watcher control ---------------------------------------------
 
-  // Refuses a bare repository before anything runs; refreshes the stored remotes and
-  // reconciles outside changes (both outcomes dropped, no event); resolves again, so an
-  // entry removed meanwhile is VNT-REPO-DISCOVERY-0001; then captures the status.
+  // Refuses a bare repository before anything runs; refreshes the stored remotes unless no
+  // configuration file changed since the last refresh; resolves again, so an entry removed
+  // meanwhile is VNT-REPO-DISCOVERY-0001; captures the status; and reconciles outside
+  // changes before answering, unless nothing the reconciliation reads changed since it last
+  // ran. The refresh's and reconciliation's outcomes are dropped and send no event.
   Result<git::RepositoryStatus> repository_status(std::string_view repository_id) const;
   // Checks that Git can still enter the stored folder (VNT-REPO-DISCOVERY-0006 when it was
   // denied, -0005 otherwise, the catalogue untouched), stamps the opening, and starts the

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -257,6 +259,18 @@ class CheckpointStore {
       std::string_view repository_id, const store::AppStore& journal,
       std::optional<std::uint32_t> default_retention_days, std::string_view now) const;
 
+  // Called for each row the sweep below deletes, inside the transaction that deletes it,
+  // with the connection whose lock is held (it must not lock app.db again). What it writes
+  // commits with the deletion; a statement of its own that fails is its own to report.
+  using RemovalHook = std::function<void(store::Connection&, const CapsuleRecord&)>;
+  // The same sweep, returning the removed capsules as they were listed (sizes included).
+  // All of the repository's rows go in one transaction; a failure part-way keeps the rows
+  // deleted before it, removes their folders and then returns the error.
+  Result<std::vector<CapsuleRecord>> remove_expired_capsules(
+      std::string_view repository_id, const store::AppStore& journal,
+      std::optional<std::uint32_t> default_retention_days, std::string_view now,
+      const RemovalHook& on_removed) const;
+
   // Removes "chk-…"/"cap-…" folders of the repository that have no row (links to folders,
   // temporary folders and other names are left alone); returns the removed names.
   Result<std::vector<std::string>> prune_orphan_dirs(std::string_view repository_id) const;
@@ -286,6 +300,9 @@ class CheckpointStore {
   Result<std::filesystem::path> create_temp_dir(std::string_view repository_id) const;
 
  private:
+  // The ids of every row of the repository, in one query.
+  Result<std::set<std::string, std::less<>>> capsule_ids(std::string_view repository_id) const;
+
   std::filesystem::path root_;
   store::AppStore app_store_;
 };

@@ -83,6 +83,10 @@ class FlightRecorder {
   // Detaches every event from a checkpoint being deleted (no checkpoint id, no restorable
   // domains) and returns how many changed.
   Result<std::uint64_t> unlink_checkpoint(std::string_view checkpoint_id) const;
+  // The same on a connection whose lock the caller holds, so that the detaching can share
+  // the transaction that deletes the checkpoint's row.
+  static Result<std::uint64_t> unlink_checkpoint(store::Connection& db,
+                                                 std::string_view checkpoint_id);
   // Deletes the repository's events beyond the `retention` newest, sparing pinned events,
   // events naming a protected checkpoint or one an unfinished journaled operation still
   // references, and events of an operation the journal shows in flight. Returns the number
@@ -122,6 +126,8 @@ class FlightRecorder {
   Result<ReconcileOutcome> reconcile_external_changes(const git::GitContext& ctx,
                                                       std::string_view repository_id,
                                                       ReconcileTrigger trigger) const;
+  // The state hash of the repository's baseline; none before its first baseline.
+  std::optional<std::string> baseline_hash(std::string_view repository_id) const;
 
   // The current time as timestamp text, by this recorder's clock.
   std::string now_text() const;

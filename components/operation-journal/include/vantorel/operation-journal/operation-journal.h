@@ -156,6 +156,9 @@ Result<std::vector<OperationRecord>> recover_interrupted(const store::AppStore& 
 // "awaiting-confirmation") names the checkpoint, so housekeeping must keep it.
 Result<bool> checkpoint_is_referenced(const store::AppStore& store,
                                       std::string_view checkpoint_id);
+// The same question on a connection whose lock the caller holds, for a check that must be
+// part of the caller's own transaction.
+Result<bool> checkpoint_is_referenced(store::Connection& db, std::string_view checkpoint_id);
 
 // ---------------------------------------------------------------------------------------
 // Plan-request reservations: one operation per (repository, request id)

@@ -1,0 +1,232 @@
+// Operations and the flight listing on a repository of 10,000 files in folders of 100 with
+// 200 commits, through AppCore as the commands reach it, each alternated with its bare side:
+//   BM_PlanOperation     OperationOrchestrator::plan_operation of a "branch-create" (request
+//                        checks, probes, preview, policies, the journal's reservation),
+//                        against its probes: the Git children of one planning, recorded once
+//                        and replayed bare. Goal: at most 1.2x.
+//   BM_ExecuteOperation  AppCore::operation_execute of that plan (claim, re-plan and compare,
+//                        preconditions, state hashes, the step, postconditions, journal and
+//                        flight event), against its one step, `git branch NAME`, started
+//                        bare. Goal: at most 1.25x. Each plan is made, and each bare branch
+//                        deleted, outside the timing.
+//   BM_FlightList        AppCore::flight_list of the 100 newest of 500 events, against the
+//                        same SELECT through SQLite's C interface, every column read. Goal:
+//                        at most 1.2x.
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/bench/bench_support.h"
+#include "vantorel/git-domain/time.h"
+#include "vantorel/json/json.h"
+#include "vantorel/log/log.h"
+#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/open.h"
+
+namespace {
+namespace fs = std::filesystem;
+using vnt::bench::git;
+
+constexpr int kFiles = 10000, kCommits = 200, kEvents = 500;
+
+class NullSink : public vnt::core::CoreEventSink {
+ public:
+  void emit(const vnt::core::CoreEvent&) override {}
+};
+
+struct Fixture {
+  Fixture() {
+    vnt::log::set_stderr_level(vnt::log::Level::error);
+    repo = folder.path() / "repo";
+    fs::create_directories(repo);
+    git(repo, {"init", "-q", "-b", "main"});
+    git(repo, {"fast-import", "--quiet"}, vnt::bench::history_stream(kFiles, kCommits, 5));
+    git(repo, {"checkout", "-q", "main"});
+    db_path = folder.path() / "data" / "vantorel" / "app.db";
+    auto built = vnt::core::AppCore::construct(db_path, {}, std::make_shared<NullSink>());
+    if (!built) throw std::runtime_error(built.error().fmt_display());
+    core = std::move(*built);
+    core->git_path = vnt::bench::find_git();
+    auto opened = vnt::discovery::open::open_repository_folder(*core->git_path, repo);
+    if (!opened) throw std::runtime_error(opened.error().fmt_display());
+    auto inserted = vnt::discovery::catalogue::insert_repository(core->catalogue_store, *opened);
+    if (!inserted) throw std::runtime_error(inserted.error().fmt_display());
+    repo_id = opened->repository.id;
+    auto resolved = core->resolve_repository(repo_id);
+    if (!resolved) throw std::runtime_error(resolved.error().fmt_display());
+    ctx = resolved->context;
+    for (int e = 0; e < kEvents; ++e) {
+      vnt::flight::FlightEvent event;
+      event.id = vnt::flight::new_flight_event_id();
+      event.repository_id = repo_id;
+      event.timestamp = "2024-01-01T00:" + std::to_string(10 + e / 60) + ":" +
+                        std::to_string(10 + e % 50) + "Z";
+      event.title = "Operation " + std::to_string(e);
+      event.ref_movements = {{"refs/heads/main", std::string(40, 'a'), std::string(40, 'b')}};
+      event.before_state_hash = std::string(64, 'c');
+      event.after_state_hash = std::string(64, 'd');
+      auto stored = core->flight_recorder.insert_event(event);
+      if (!stored) throw std::runtime_error(stored.error().fmt_display());
+    }
+  }
+
+  vnt::PlanOperationRequest plan_request(const std::string& name) const {
+    vnt::PlanOperationRequest request;
+    request.request_id = "bench-" + name;
+    request.repository_id = repo_id;
+    request.type = vnt::OperationType::BranchCreate;
+    request.intent = "create " + name;
+    request.parameters = std::map<std::string, std::string>{{"name", name}};
+    return request;
+  }
+
+  vnt::bench::TempFolder folder{"vnt-bench-operations"};
+  fs::path repo, db_path;
+  std::shared_ptr<vnt::core::AppCore> core;
+  std::string repo_id;
+  vnt::git::GitContext ctx;
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_PlanOperation(benchmark::State& state) {
+  Fixture& f = fixture();
+  vnt::bench::GitRecorder recorder;
+  vnt::git::GitContext recording = f.ctx;
+  recording.git_executable = recorder.program();
+  // The benchmark runner may call a benchmark more than once: every request id is new.
+  static int n = 0;
+  if (!f.core->orchestrator->plan_operation(recording, f.repo_id,
+                                            f.plan_request("recorded-" + std::to_string(++n)))) {
+    state.SkipWithError("the recorded planning failed");
+    return;
+  }
+  const auto probes = recorder.take();
+  state.counters["probes"] = static_cast<double>(probes.size());
+  vnt::bench::alternate(
+      state, [&] { vnt::bench::replay(probes, f.repo); },
+      [&] {
+        return static_cast<bool>(f.core->orchestrator->plan_operation(
+            f.ctx, f.repo_id, f.plan_request("plan-" + std::to_string(++n))));
+      });
+}
+BENCHMARK(BM_PlanOperation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
+
+void BM_ExecuteOperation(benchmark::State& state) {
+  Fixture& f = fixture();
+  static int n = 0;
+  std::string operation_id, bare_branch;
+  vnt::bench::alternate(
+      state, [&] { git(f.repo, {"branch", bare_branch}); },
+      [&] {
+        auto executed = f.core->operation_execute({operation_id, vnt::now_utc_text()});
+        if (!executed)
+          std::fprintf(stderr, "execution refused: %s\n", executed.error().fmt_display().c_str());
+        else if (executed->status != vnt::OperationStatus::Succeeded)
+          std::fprintf(stderr, "execution ended %s: %s\n",
+                       std::string(vnt::json::enum_text(executed->status)).c_str(),
+                       executed->redacted_error.value_or("").c_str());
+        return executed && executed->status == vnt::OperationStatus::Succeeded;
+      },
+      [&] {
+        // Made by the bare side of the round before; absent before the first round's one.
+        if (!bare_branch.empty()) {
+          vnt::bench::ChildOptions options;
+          options.dir = f.repo;
+          vnt::bench::run_child({"git", "branch", "-q", "-D", bare_branch}, options);
+        }
+        ++n;
+        bare_branch = "bare-" + std::to_string(n);
+        auto planned = f.core->operation_plan(f.plan_request("run-" + std::to_string(n)));
+        if (!planned) throw std::runtime_error(planned.error().fmt_display());
+        operation_id = planned->operation_id.value_or("");
+      });
+}
+BENCHMARK(BM_ExecuteOperation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
+
+// Where an execution's time goes: the same execution against every Git child it starts
+// (recorded once through the orchestrator, then replayed bare; the replayed `git branch`
+// finds its branch there after the first round and fails at once).
+void BM_ExecuteOperationChildren(benchmark::State& state) {
+  Fixture& f = fixture();
+  vnt::bench::GitRecorder recorder;
+  vnt::git::GitContext recording = f.ctx;
+  recording.git_executable = recorder.program();
+  static int n = 0;
+  auto planned = f.core->operation_plan(f.plan_request("recorded-run-" + std::to_string(++n)));
+  if (!planned) {
+    state.SkipWithError("the recorded planning failed");
+    return;
+  }
+  recorder.take();
+  auto executed = f.core->orchestrator->execute_operation(
+      recording, f.repo_id, {planned->operation_id.value_or(""), vnt::now_utc_text()});
+  if (!executed || executed->status != vnt::OperationStatus::Succeeded) {
+    state.SkipWithError("the recorded execution failed");
+    return;
+  }
+  const auto children = recorder.take();
+  state.counters["children"] = static_cast<double>(children.size());
+  std::string operation_id;
+  vnt::bench::alternate(
+      state, [&] { vnt::bench::replay(children, f.repo); },
+      [&] {
+        auto run = f.core->operation_execute({operation_id, vnt::now_utc_text()});
+        return run && run->status == vnt::OperationStatus::Succeeded;
+      },
+      [&] {
+        auto next = f.core->operation_plan(f.plan_request("traced-" + std::to_string(++n)));
+        if (!next) throw std::runtime_error(next.error().fmt_display());
+        operation_id = next->operation_id.value_or("");
+      });
+}
+BENCHMARK(BM_ExecuteOperationChildren)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
+
+void BM_FlightList(benchmark::State& state) {
+  Fixture& f = fixture();
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(f.db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    state.SkipWithError("cannot open app.db");
+    return;
+  }
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT * FROM flight_events WHERE repository_id = ?1 "
+                     "ORDER BY timestamp DESC, id DESC LIMIT ?2",
+                     -1, &select, nullptr);
+  std::size_t bytes = 0;
+  vnt::bench::alternate(
+      state,
+      [&] {
+        sqlite3_bind_text(select, 1, f.repo_id.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(select, 2, 100);
+        while (sqlite3_step(select) == SQLITE_ROW)
+          for (int c = 0; c < sqlite3_column_count(select); ++c) {
+            const unsigned char* text = sqlite3_column_text(select, c);
+            if (text) bytes += static_cast<std::size_t>(sqlite3_column_bytes(select, c));
+          }
+        sqlite3_reset(select);
+      },
+      [&] {
+        auto listed = f.core->flight_list(f.repo_id, 100);
+        return listed && listed->size() == 100;
+      });
+  benchmark::DoNotOptimize(bytes);
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_FlightList)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
