@@ -180,6 +180,9 @@ struct Row {
   OperationType type;
   Work work;
   std::function<ParameterMap(const World&)> parameters;
+  // Planned at safe risk (history only grows; the reflog keeps the rest): no checkpoint, and
+  // the preview must say so rather than promise an undo.
+  bool checkpointed = true;
 };
 
 std::string actions_json(const std::vector<std::pair<std::string, std::string>>& actions) {
@@ -230,11 +233,11 @@ const Row kRows[] = {
     {"Merge", OperationType::Merge, Work::UntrackedOnly,
      [](const World&) { return ParameterMap{{"ref", "feature"}, {"noFf", "true"}}; }},
     {"CherryPick", OperationType::CherryPick, Work::UntrackedOnly,
-     [](const World& w) { return ParameterMap{{"oids", w.f1}}; }},
+     [](const World& w) { return ParameterMap{{"oids", w.f1}}; }, false},
     {"Revert", OperationType::Revert, Work::UntrackedOnly,
-     [](const World& w) { return ParameterMap{{"oids", w.c2}}; }},
+     [](const World& w) { return ParameterMap{{"oids", w.c2}}; }, false},
     {"Amend", OperationType::Amend, Work::All,
-     [](const World&) { return ParameterMap{{"message", "amended"}}; }},
+     [](const World&) { return ParameterMap{{"message", "amended"}}; }, false},
     {"RestorePaths", OperationType::Restore, Work::All,
      [](const World&) { return ParameterMap{{"paths", "u.txt,a.txt,p.txt"}, {"staged", "true"}}; }},
 };
@@ -291,7 +294,11 @@ Executed plan_and_execute(Backend& backend, const World& world, const Row& row) 
   EXPECT_OK(executed);
   if (!executed) return {};
   EXPECT_EQ(executed->status, OperationStatus::Succeeded) << row.name << ": " << failed_results(*executed);
-  EXPECT_TRUE(executed->checkpoint_id) << row.name << " took no checkpoint";
+  EXPECT_EQ(executed->checkpoint_id.has_value(), row.checkpointed) << row.name;
+  if (!row.checkpointed) {
+    EXPECT_EQ(preview->checkpoint_scope, gitops::kNoCheckpointText) << row.name;
+    EXPECT_FALSE(preview->rollback_plan.checkpoint_id) << row.name;
+  }
   return {executed->checkpoint_id.value_or(""), named_as_unkept(*preview)};
 }
 
@@ -307,6 +314,7 @@ TEST_P(UndoRoundTrip, ACompleteRestoreFromTheCheckpointPutsEverythingBack) {
   const Snapshot before = snapshot(world.repo);
 
   const Executed executed = plan_and_execute(backend, world, row);
+  if (!row.checkpointed) return;
   ASSERT_FALSE(executed.checkpoint_id.empty());
   ASSERT_NE(snapshot(world.repo), before) << "the operation changed nothing";
 
@@ -322,6 +330,74 @@ TEST_P(UndoRoundTrip, ACompleteRestoreFromTheCheckpointPutsEverythingBack) {
 
 INSTANTIATE_TEST_SUITE_P(EveryDestructiveOperation, UndoRoundTrip, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& row) { return row.param.name; });
+
+// Where the first restore is cut: in its fresh capture, in the refs step, after the index
+// was written and before the tracked files were, and while they are being written.
+struct KillPoint {
+  const char* name;
+  const char* git_word;
+};
+void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
+
+const KillPoint kKillPoints[] = {
+    {"DuringTheFreshCapture", "bundle"},
+    {"InTheRefsStep", "update-ref"},
+    {"AfterTheIndexWasWritten", "update-index"},
+    {"WhileTrackedFilesAreWritten", "checkout-index"},
+};
+
+class UndoAfterAKill : public ::testing::TestWithParam<KillPoint> {};
+
+TEST_P(UndoAfterAKill, ASecondStartAndRestoreFromTheSameCheckpointEndsInTheSameState) {
+  World world(Work::All);
+  TempDir data;
+  const Snapshot before = snapshot(world.repo);
+  std::string checkpoint;
+  {
+    Backend backend(data.path());
+    checkpoint = plan_and_execute(backend, world, kRows[0]).checkpoint_id;  // the hard reset
+  }
+  ASSERT_FALSE(checkpoint.empty());
+
+  // A git that kills the back end which started it (kill -9) when asked for the word.
+  TempDir bin;
+  const auto real_git = vnt::testing::run_process({"sh", "-c", "command -v git"});
+  ASSERT_EQ(real_git.exit_code, 0);
+  const fs::path killer = bin / "git";
+  {
+    std::ofstream script(killer);
+    script << "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = \"" << GetParam().git_word
+           << "\" ]; then kill -9 $PPID; exit 1; fi\ndone\nexec " << testing::trimmed(real_git.out)
+           << " \"$@\"\n";
+  }
+  fs::permissions(killer, fs::perms::owner_all);
+
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    Backend backend(data.path());
+    auto cut = restore_complete(*backend.orchestrator, {killer, world.repo.root(), false}, checkpoint);
+    ::_exit(cut ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the restore was not cut";
+
+  // The next start settles the restore caught in flight, then restores again.
+  Backend again(data.path());
+  auto recovered = journal::recover_interrupted(again.store);
+  ASSERT_OK(recovered);
+  EXPECT_EQ(recovered->size(), 1u);
+  auto restored = restore_complete(*again.orchestrator, real(world.repo), checkpoint);
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::Succeeded) << failed_results(*restored);
+  EXPECT_EQ(snapshot(world.repo), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(BetweenTheStepsOfARestore, UndoAfterAKill, ::testing::ValuesIn(kKillPoints),
+                         [](const ::testing::TestParamInfo<KillPoint>& point) {
+                           return std::string(point.param.name);
+                         });
 
 }  // namespace
 }  // namespace vnt::orchestrator
