@@ -3,7 +3,6 @@
 // operation's checkpoint, compared exactly with the state before (every file's bytes, mode and
 // link target, the index, the refs, the stash list and HEAD). The same after the back end is
 // killed in the middle of a restore and a second restore runs from the same checkpoint.
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/restore.h"
+#include "vantorel/testing/repository_state.h"
 
 namespace vnt::orchestrator {
 namespace {
@@ -31,64 +31,14 @@ namespace fs = std::filesystem;
 using checkpoint::CapsuleDomain;
 using testing::GitRepo;
 using testing::TempDir;
+using testing::actions_json;
 
 constexpr const char* kRepo = "repo-a";
 constexpr std::string_view kNow = "2026-03-01T12:00:00Z";
 
-// Everything the comparison looks at.
-struct Snapshot {
-  std::map<std::string, std::string> files;  // path: kind, mode and bytes, or link target
-  std::string index;                         // git ls-files -s
-  std::string refs;                          // git for-each-ref with object ids
-  std::string stashes;                       // git stash list --format=%H %gs
-  std::string head;                          // HEAD's symbolic ref, or its id when detached
-  friend bool operator==(const Snapshot&, const Snapshot&) = default;
-};
-
-void PrintTo(const Snapshot& s, std::ostream* out) {
-  *out << "\nfiles:\n";
-  for (const auto& [path, what] : s.files) *out << "  " << path << " = " << ::testing::PrintToString(what) << "\n";
-  *out << "index:\n" << s.index << "refs:\n" << s.refs << "stashes:\n" << s.stashes << "head: " << s.head;
-}
-
-std::string describe(const fs::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return "unreadable";
-  if (S_ISLNK(info.st_mode)) return "link -> " + fs::read_symlink(path).string();
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  return std::string((info.st_mode & S_IXUSR) ? "exec " : "file ") + bytes;
-}
-
-// The repository's state; `unkept` names files the preview said the checkpoint does not keep.
+using Snapshot = vnt::testing::RepositoryState;
 Snapshot snapshot(const GitRepo& repo, const std::set<std::string>& unkept = {}) {
-  Snapshot s;
-  for (auto it = fs::recursive_directory_iterator(repo.root()); it != fs::recursive_directory_iterator();
-       ++it) {
-    const std::string rel = it->path().lexically_relative(repo.root()).generic_string();
-    if (rel == ".git") {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (fs::is_directory(it->symlink_status()) || unkept.contains(rel)) continue;
-    s.files[rel] = describe(it->path());
-  }
-  s.index = repo.git({"ls-files", "-s"});
-  // The recovery refs a force push leaves are deliberate and outlive any undo.
-  for (std::string_view line : {repo.git({"for-each-ref", "--format=%(refname) %(objectname)"})}) {
-    std::size_t start = 0;
-    while (start < line.size()) {
-      const std::size_t end = line.find('\n', start);
-      const std::string_view one = line.substr(start, end - start);
-      if (!one.starts_with("refs/vantorel/")) s.refs += std::string(one) + "\n";
-      if (end == std::string_view::npos) break;
-      start = end + 1;
-    }
-  }
-  s.stashes = repo.git({"stash", "list", "--format=%H %gs"});
-  const auto symbolic = repo.git_result({"symbolic-ref", "HEAD"});
-  s.head = symbolic.exit_code == 0 ? symbolic.out : repo.git({"rev-parse", "HEAD"});
-  return s;
+  return vnt::testing::read_repository_state(repo, unkept);
 }
 
 // The paths a preview's warnings name as deleted without a copy in the checkpoint.
@@ -123,13 +73,7 @@ struct World {
   explicit World(Work work) {
     repo.git({"config", "user.name", "Tester"});
     repo.git({"config", "user.email", "tester@example.com"});
-    repo.write("p.txt", "p1\np2\np3\np4\np5\np6\np7\np8\np9\n");
-    repo.write("u.txt", "u\n");
-    repo.write("s.txt", "s\n");
-    repo.write(".gitignore", "*.log\n");
-    repo.write("gone.txt", "gone\n");
-    repo.git({"add", "-A"});
-    c1 = repo.commit("c1", "a.txt", "a\n");
+    c1 = vnt::testing::commit_base_for_work(repo);
     repo.git({"tag", "v1"});
     repo.git({"checkout", "-q", "-b", "feature"});
     f1 = repo.commit("f1", "feature.txt", "from feature\n");
@@ -139,25 +83,7 @@ struct World {
     repo.git({"push", "-q", "origin", c1 + ":refs/heads/main"});
     repo.git({"fetch", "-q", "origin"});
     repo.git({"branch", "-q", "--set-upstream-to=origin/main"});
-    for (const char* n : {"1", "2", "3"}) {
-      repo.write("s.txt", std::string("s") + n + "\n");
-      repo.git({"stash", "push", "-q", "-m", std::string("stash ") + n});
-    }
-    if (work == Work::All) {
-      repo.write("a.txt", "a staged\n");
-      repo.write("n.txt", "new staged\n");
-      repo.write("p.txt", "p1 staged\np2\np3\np4\np5\np6\np7\np8\np9\n");
-      repo.git({"add", "a.txt", "n.txt", "p.txt"});
-      repo.write("p.txt", "p1 staged\np2\np3\np4\np5\np6\np7\np8\np9 unstaged\n");
-      repo.write("u.txt", "u\nmore\n");
-    }
-    repo.write("new file.txt", "nf\n");
-    repo.write("tool.sh", "#!/bin/sh\necho tool\n");
-    fs::permissions(repo / "tool.sh", fs::perms::owner_exec, fs::perm_options::add);
-    fs::create_symlink("a.txt", repo / "link");
-    repo.write("caf\xff.txt", "odd name\n");
-    repo.write("deep/er/f.txt", "nested\n");
-    repo.write("build.log", "ignored\n");
+    vnt::testing::make_work_of_every_kind(repo, work == Work::All);
   }
 
   std::string stash_id(int index) const {
@@ -184,15 +110,6 @@ struct Row {
   // the preview must say so rather than promise an undo.
   bool checkpointed = true;
 };
-
-std::string actions_json(const std::vector<std::pair<std::string, std::string>>& actions) {
-  std::string json = "[";
-  for (const auto& [action, oid] : actions) {
-    if (json.size() > 1) json += ",";
-    json += "{\"action\":\"" + action + "\",\"oid\":\"" + oid + "\"}";
-  }
-  return json + "]";
-}
 
 const Row kRows[] = {
     {"HardReset", OperationType::Reset, Work::All,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -100,11 +101,10 @@ std::string rollback_patch_name();
 // True when every byte is ASCII white space (an empty patch included).
 bool is_blank_patch(std::string_view patch);
 
-// What the index tracked just before a restore replaced it, and which of those files differed
-// from it on disk (by stat data, so a doubtful file counts as changed).
+// What the index tracked just before a restore replaced it: each path with the blob id of a
+// regular file (empty for links, submodules and conflicted stages past the first read).
 struct TrackedBefore {
-  std::set<std::string> tracked;
-  std::set<std::string> dirty;
+  std::map<std::string, std::string> tracked;
 };
 Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx);
 
@@ -125,8 +125,9 @@ struct WorktreeOutcome {
 // is the captured working tree; files that differ from it are written from it with
 // "checkout-index" (repository programs pinned off, literal paths), files the capture had
 // deleted are removed, and files tracked `before` but not by the captured index (brought in
-// by the operation) are removed unless they changed on disk or were untracked work the
-// capture archived (`captured_untracked`). Files already as captured are not touched. Errors:
+// by the operation) are removed only while their bytes are still the blob the index held
+// before (hash-object, no filters), never when they were untracked work the capture archived
+// (`captured_untracked`). Files already as captured are not touched. Errors:
 // the runner's and the scratch folder's; a patch Git refuses or a write Git fails is a
 // `problem`, not an error.
 Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore& store,

@@ -92,17 +92,56 @@ int remove_worktree_file(const fs::path& worktree, const std::string& relative) 
 }  // namespace
 
 Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx) {
-  VNT_TRY(std::vector<std::string> tracked, nul_listing(ctx, {"ls-files", "-z"}, std::nullopt));
-  // Without a refresh a file whose stat data alone moved counts as changed: such a file is
-  // kept rather than removed.
-  VNT_TRY(std::vector<std::string> dirty,
-          nul_listing(ctx, {"diff-files", "--name-only", "-z"}, std::nullopt));
+  VNT_TRY(std::vector<std::string> entries,
+          nul_listing(ctx, {"ls-files", "-s", "-z"}, std::nullopt));
   TrackedBefore before;
-  before.tracked.insert(std::make_move_iterator(tracked.begin()),
-                        std::make_move_iterator(tracked.end()));
-  before.dirty.insert(std::make_move_iterator(dirty.begin()), std::make_move_iterator(dirty.end()));
+  for (const std::string& entry : entries) {
+    // "<mode> <id> <stage>\t<path>"
+    const std::size_t tab = entry.find('\t');
+    const std::size_t space = entry.find(' ');
+    if (tab == std::string::npos || space == std::string::npos || space > tab) continue;
+    const std::string mode = entry.substr(0, space);
+    const std::string id = entry.substr(space + 1, entry.find(' ', space + 1) - space - 1);
+    // Only a regular file can be judged unchanged; anything else counts as changed.
+    before.tracked.emplace(entry.substr(tab + 1), mode == "100644" || mode == "100755" ? id : "");
+  }
   return before;
 }
+
+namespace {
+
+// The files among `paths` whose bytes on disk are still the blob the index held before.
+Result<std::set<std::string>> still_as_written(const git::GitContext& ctx,
+                                               const std::vector<std::string>& paths,
+                                               const TrackedBefore& before) {
+  std::vector<std::string> regular;
+  for (const std::string& path : paths) {
+    struct stat info {};
+    if (::lstat((ctx.working_dir / path).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        !before.tracked.at(path).empty())
+      regular.push_back(path);
+  }
+  std::set<std::string> same;
+  if (regular.empty()) return same;
+  std::string input;
+  for (const std::string& path : regular) input += path + "\n";
+  git::RunOptions options = pinned_options(std::nullopt);
+  VNT_TRY(git::GitOutput hashed,
+          git::run_git_with_stdin(ctx, {"hash-object", "--no-filters", "--stdin-paths"}, input,
+                                  options));
+  if (hashed.exit_code != 0) return same;
+  std::size_t start = 0;
+  for (const std::string& path : regular) {
+    const std::size_t end = hashed.stdout_bytes.find('\n', start);
+    if (end == std::string::npos) break;
+    if (hashed.stdout_bytes.compare(start, end - start, before.tracked.at(path)) == 0)
+      same.insert(path);
+    start = end + 1;
+  }
+  return same;
+}
+
+}  // namespace
 
 Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore& store,
                                                const git::GitContext& ctx,
@@ -139,7 +178,8 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
   VNT_TRY_VOID(git::run_git(ctx, {"update-index", "-q", "--refresh"},
                             pinned_options(scratch_index, true)));
   VNT_TRY(std::vector<std::string> differing,
-          nul_listing(ctx, {"diff-files", "--name-only", "-z"}, scratch_index));
+          nul_listing(ctx, {"diff-files", "--ignore-submodules", "--name-only", "-z"},
+                      scratch_index));
   if (!differing.empty()) {
     git::RunOptions options = pinned_options(scratch_index);
     VNT_TRY(git::GitOutput written,
@@ -175,12 +215,14 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
           nul_listing(ctx, {"ls-files", "-z"}, std::nullopt));
   std::set<std::string> restored(now_tracked.begin(), now_tracked.end());
   std::vector<std::string> created;
-  for (const std::string& path : before.tracked) {
+  for (const auto& [path, id] : before.tracked) {
     if (restored.contains(path) || captured_untracked.contains(path)) continue;
     if (exists_now(ctx.working_dir / path)) created.push_back(path);
   }
+  VNT_TRY(const std::set<std::string> unchanged, still_as_written(ctx, created, before));
   for (const std::string& path : created) {
-    if (before.dirty.contains(path)) {
+    // A name with a line break cannot pass hash-object's list: it is kept, as changed.
+    if (!unchanged.contains(path)) {
       outcome.kept_created.push_back(path);
       continue;
     }
@@ -191,9 +233,8 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
     outcome.removed.push_back(path);
   }
 
-  // The restored index learns the new files' stat data, so that status need not hash them.
-  VNT_TRY_VOID(git::run_git(ctx, {"update-index", "-q", "--refresh"},
-                            pinned_options(std::nullopt, true)));
+  // The restored index keeps the captured stat data: files rewritten here are hashed once by
+  // the next status, and a refresh over the whole tree is not paid for on every restore.
   return outcome;
 }
 
