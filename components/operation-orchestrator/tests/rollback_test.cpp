@@ -212,7 +212,7 @@ TEST_F(RollbackTest, WorkingTreeChangesComeBackOrTheRollbackSaysWhereTheyAre) {
   // Overwritten differently by the failed operation: rebuilt from the captured index and
   // patch, not patched over what the operation left.
   repo_.write("a.txt", "something else\n");
-  OperationRecord rebuilt = end(failed_operation(checkpoint.id, true));
+  OperationRecord rebuilt = end(failed_operation(checkpoint.id, true, "op-rebuilt"));
   EXPECT_EQ(rebuilt.status, OperationStatus::RolledBack);
   EXPECT_EQ(read("a.txt"), "work in progress\nmore\n");
 
