@@ -1,9 +1,10 @@
-// Restoring "complete" from a standard capsule of a 10,000-file repository whose every file
-// carries an unstaged change, with 1,000 untracked files of 64 KiB (64 MiB), after the
-// changes, the untracked files and a branch were thrown away; against `git update-ref`,
-// `git apply` of the capsule's patch and `tar -xf` of its archive started bare. The restore
-// also takes its own fresh standard capsule first, which the baseline does not. Wall time;
-// the machine may be shared.
+// Restoring "complete" from a standard capsule of a 100,000-file repository after a hard reset
+// to the previous commit threw away 1,000 unstaged and 100 staged changes; 200 untracked files
+// of 4 KiB stay on disk. Against the bare commands doing the same work: `git update-ref` of
+// the branch, `git read-tree -u --reset` of the captured index's tree, `git apply` of the
+// capsule's patch and `tar -xf` of its archive. The restore also verifies the capsule and
+// takes its own fresh standard capsule first, which the baseline does not. Wall time; the
+// machine may be shared.
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -25,9 +26,12 @@ using vnt::checkpoint::CapsuleType;
 using vnt::checkpoint::CheckpointStore;
 using vnt::orchestrator::OperationOrchestrator;
 
-constexpr int kFiles = 10000;
-constexpr int kUntracked = 1000;
-constexpr std::size_t kUntrackedSize = 64 * 1024;
+constexpr int kFiles = 100000;
+constexpr int kCommitted = 1000;  // files the second commit changes
+constexpr int kUnstaged = 1000;
+constexpr int kStaged = 100;
+constexpr int kUntracked = 200;
+constexpr std::size_t kUntrackedSize = 4 * 1024;
 
 std::string path_of(int i) { return "d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt"; }
 
@@ -48,17 +52,28 @@ struct Fixture {
       stream += "M 100644 inline " + path_of(i) + "\ndata " + std::to_string(content.size()) +
                 "\n" + content + "\n";
     }
+    stream += "commit refs/heads/main\nmark :2\n"
+              "committer C O Mitter <committer@example.com> 1600000100 +0000\ndata 7\nchanges\n"
+              "from :1\n";
+    for (int i = 0; i < kCommitted; ++i) {
+      const std::string content = "changed " + std::to_string(i) + "\n";
+      stream += "M 100644 inline " + path_of(i * 7) + "\ndata " + std::to_string(content.size()) +
+                "\n" + content + "\n";
+    }
     bench::git(repo.path(), {"init", "-q", "-b", "main"});
     bench::git(repo.path(), {"fast-import", "--quiet"}, stream);
     bench::git(repo.path(), {"reset", "-q", "--hard"});
-    bench::git(repo.path(), {"branch", "feature"});
-    feature = bench::git(repo.path(), {"rev-parse", "feature"});
-    feature.pop_back();
-    for (int i = 0; i < kFiles; ++i) write_file(repo.path() / path_of(i), "appended\n", "a");
+    tip = bench::git(repo.path(), {"rev-parse", "main"});
+    tip.pop_back();
+    for (int i = 0; i < kStaged; ++i) write_file(repo.path() / path_of(i * 13 + 1), "staged\n", "a");
+    bench::git(repo.path(), {"add", "-u"});
+    for (int i = 0; i < kUnstaged; ++i) write_file(repo.path() / path_of(i * 11 + 3), "appended\n", "a");
     fs::create_directories(repo.path() / "untracked");
     const std::string bytes(kUntrackedSize, 'u');
     for (int i = 0; i < kUntracked; ++i)
       write_file(repo.path() / ("untracked/u" + std::to_string(i) + ".bin"), bytes, "w");
+    index_tree = bench::git(repo.path(), {"write-tree"});
+    index_tree.pop_back();
 
     auto app = vnt::store::open_app_db(data.path() / "app.db");
     if (!app) throw std::runtime_error(app.error().what_happened);
@@ -74,12 +89,8 @@ struct Fixture {
     capsule_dir = orchestrator->checkpoint_store().capsule_dir("repo", capsule_id);
   }
 
-  // What the failed work left: the changes discarded, the untracked files and a branch gone.
-  void throw_away() const {
-    bench::git(repo.path(), {"checkout", "-q", "--", "."});
-    fs::remove_all(repo.path() / "untracked");
-    bench::git(repo.path(), {"branch", "-q", "-D", "feature"});
-  }
+  // The hard reset to the previous commit.
+  void throw_away() const { bench::git(repo.path(), {"reset", "-q", "--hard", "HEAD~1"}); }
   // Removes the capsules a restore captured, keeping the one restored from.
   void drop_fresh_capsules() const {
     for (const auto& entry : fs::directory_iterator(capsule_dir.parent_path()))
@@ -92,7 +103,8 @@ struct Fixture {
   vnt::git::GitContext ctx;
   std::string capsule_id;
   fs::path capsule_dir;
-  std::string feature;
+  std::string tip;
+  std::string index_tree;
 };
 
 Fixture& fixture() {
@@ -128,7 +140,8 @@ void BM_BareRestoreChildren(benchmark::State& state) {
     if (!built) throw std::runtime_error(built.error().what_happened);
     return *built;
   };
-  const auto update_ref = spec({"update-ref", "refs/heads/feature", f.feature});
+  const auto update_ref = spec({"update-ref", "refs/heads/main", f.tip});
+  const auto read_tree = spec({"read-tree", "-u", "--reset", f.index_tree});
   const auto apply = spec({"apply", (f.capsule_dir / "unstaged.patch").string()});
   const std::vector<std::string> untar = {"tar", "-xf",
                                           (f.capsule_dir / "untracked-files.tar").string(), "-C",
@@ -139,14 +152,15 @@ void BM_BareRestoreChildren(benchmark::State& state) {
     f.throw_away();
     state.ResumeTiming();
     benchmark::DoNotOptimize(bench::run_bare(update_ref));
+    benchmark::DoNotOptimize(bench::run_bare(read_tree));
     benchmark::DoNotOptimize(bench::run_bare(apply));
     bench::run_child(untar);
   }
   cpu.report(state);
 }
 
-BENCHMARK(BM_RestoreComplete)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_BareRestoreChildren)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RestoreComplete)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BareRestoreChildren)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -357,7 +357,8 @@ TEST_F(CaptureTest, UntrackedCapsAtTheirBoundaries) {
   ASSERT_OK(selection);
   std::vector<std::string> archived;
   for (const UntrackedFile& f : selection->archived) archived.push_back(f.path);
-  EXPECT_THAT(archived, ElementsAre("u1", "u3", "u4", "u5", "u7"));
+  // Links are kept as links, outside the byte limits, never with what they point to.
+  EXPECT_THAT(archived, ElementsAre("dir-link", "key-link", "u1", "u3", "u4", "u5", "u7"));
   EXPECT_THAT(selection->skipped, ElementsAre("u2", "u6"));
 
   auto record = capture(CapsuleType::Standard, context());
@@ -368,8 +369,40 @@ TEST_F(CaptureTest, UntrackedCapsAtTheirBoundaries) {
   const fs::path tar_path = store().capsule_dir("repo-1", record->id) / "untracked-files.tar";
   const auto listed = run_process({"tar", "-tf", tar_path.string()});
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
-  EXPECT_EQ(listed.out, "u1\nu3\nu4\nu5\nu7\n");
-  EXPECT_EQ(fs::file_size(tar_path), 5 * 512 + 134'217'728u + 512 + 1024);
+  EXPECT_EQ(listed.out, "dir-link\nkey-link\nu1\nu3\nu4\nu5\nu7\n");
+  EXPECT_EQ(fs::file_size(tar_path), 7 * 512 + 134'217'728u + 512 + 1024);
+  const auto links = run_process({"tar", "-tvf", tar_path.string(), "key-link"});
+  ASSERT_EQ(links.exit_code, 0) << links.err;
+  EXPECT_THAT(links.out, HasSubstr("key-link -> " + (outside / "id_rsa").string()));
+}
+
+TEST_F(CaptureTest, UntrackedEntriesKeepTheirModeLinkAndExactName) {
+  repo_.write("run.sh", "#!/bin/sh\n");
+  fs::permissions(repo_ / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+  repo_.write("caf\xff.txt", "bytes\n");
+  fs::create_symlink("run.sh", repo_ / "run-link");
+  // Git lists no pipe or socket; a link whose target a ustar header cannot hold is named.
+  ASSERT_EQ(::mkfifo((repo_ / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(std::string(101, 't'), repo_ / "long-link");
+  // Over the size limit, with a name that is not UTF-8: the manifest keeps its exact bytes.
+  repo_.write("big\xfe", "");
+  fs::resize_file(repo_ / "big\xfe", 33'554'433);
+
+  auto selection = select_untracked_for_archive(context());
+  ASSERT_OK(selection);
+  EXPECT_THAT(selection->unkept, ElementsAre("long-link"));
+  auto record = capture(CapsuleType::Standard, context());
+  ASSERT_OK(record);
+  auto entries = tar::read_ustar(file(*record, "untracked-files.tar"));
+  ASSERT_OK(entries);
+  EXPECT_EQ(*entries,
+            (std::vector<tar::Entry>{{"caf\xff.txt", "bytes\n", false},
+                                     {"run-link", "", false, tar::EntryKind::SymbolicLink, "run.sh"},
+                                     {"run.sh", "#!/bin/sh\n", true}}));
+  const std::string manifest = file(*record, "manifest.json");
+  EXPECT_THAT(manifest, HasSubstr("  \"skippedUntracked\": [\n    \"big\xEF\xBF\xBD\"\n  ],\n"
+                                  "  \"skippedUntrackedBytes\": [\n    \"626967fe\"\n  ],\n"));
+  EXPECT_THAT(manifest, HasSubstr("\"1 untracked special files or long links were not archived\""));
 }
 
 TEST_F(CaptureTest, LinkedWorktreeTakesSharedRefsFromTheCommonFolder) {

@@ -1,5 +1,7 @@
 // The ustar codec: the writer's exact header, the reader's rules and failure texts, and an
 // independent reader (Debian's tar) listing what the writer wrote.
+#include <sys/stat.h>
+
 #include <random>
 
 #include <gmock/gmock.h>
@@ -134,7 +136,8 @@ TEST(UstarReader, ForeignArchives) {
   auto read = read_ustar(archive);
   ASSERT_OK(read);
   ASSERT_EQ(read->size(), 1u);
-  EXPECT_EQ((*read)[0].path, "d/f\xEF\xBF\xBD.txt");
+  // Names are bytes: the one the archive holds is the one that comes back.
+  EXPECT_EQ((*read)[0].path, "d/f\xff.txt");
   EXPECT_EQ((*read)[0].bytes, "abc");
 }
 
@@ -201,6 +204,33 @@ TEST(UstarCodec, DebianTarListsWhatTheWriterWrote) {
       vnt::testing::run_process({"tar", "-xf", (dir / "t.tar").string(), "-C", dir.path().string()});
   ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
   EXPECT_EQ(vnt::testing::read_file(dir / deep), std::string(513, 'z'));
+}
+
+TEST(UstarCodec, ModesLinksAndByteNamesComeBackAsTheFileSystemHadThem) {
+  Entry tool{"bin/tool", "#!/bin/sh\n", true};
+  Entry link{"latest", "", false, EntryKind::SymbolicLink, "bin/tool"};
+  Entry odd{"caf\xff.txt", "bytes\n"};
+  auto archive = write_ustar({tool, link, odd});
+  ASSERT_OK(archive);
+  auto back = read_ustar(*archive);
+  ASSERT_OK(back);
+  EXPECT_EQ(*back, (std::vector<Entry>{tool, link, odd}));
+
+  // Debian's tar agrees on every one of them.
+  vnt::testing::TempDir dir;
+  vnt::testing::write_file(dir / "t.tar", *archive);
+  const auto extracted =
+      vnt::testing::run_process({"tar", "-xf", (dir / "t.tar").string(), "-C", dir.path().string()});
+  ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "bin/tool").c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "latest"), "bin/tool");
+  EXPECT_EQ(vnt::testing::read_file(dir / "caf\xff.txt"), "bytes\n");
+
+  auto too_long = write_ustar({{"l", "", false, EntryKind::SymbolicLink, std::string(101, 't')}});
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error().what_happened, "Link target too long for a ustar archive.");
 }
 
 }  // namespace

@@ -8,20 +8,13 @@
 namespace vnt::orchestrator::commands {
 namespace {
 
+using vnt::orchestrator::testing::actions_json;
+
 using testing::GitRepo;
 using testing::TempDir;
 using testing::trimmed;
 
 git::GitContext real(const GitRepo& repo) { return {"git", repo.root(), false}; }
-
-std::string actions_json(const std::vector<std::pair<std::string, std::string>>& actions) {
-  std::string json = "[";
-  for (const auto& [action, oid] : actions) {
-    if (json.size() > 1) json += ",";
-    json += "{\"action\":\"" + action + "\",\"oid\":\"" + oid + "\"}";
-  }
-  return json + "]";
-}
 
 Result<std::vector<CommandStep>> build(const GitRepo& repo, const std::string& onto,
                                        const std::string& actions) {

@@ -46,6 +46,16 @@ inline std::string trimmed(std::string text) {
   return text;
 }
 
+// The "actions" parameter of an interactive rebase: {"action", "oid"} objects in order.
+inline std::string actions_json(const std::vector<std::pair<std::string, std::string>>& actions) {
+  std::string json = "[";
+  for (const auto& [action, oid] : actions) {
+    if (json.size() > 1) json += ",";
+    json += "{\"action\":\"" + action + "\",\"oid\":\"" + oid + "\"}";
+  }
+  return json + "]";
+}
+
 // A canned answer: what Git prints on standard output for exactly these arguments.
 inline ScriptedAnswer answer(Args args, std::string out = "", int exit_code = 0) {
   ScriptedAnswer a;

@@ -371,7 +371,9 @@ TEST_F(PlanBuilder, DiscardIsDestructiveWithTheStandardCapsule) {
   ASSERT_OK(preview);
   EXPECT_EQ(preview->risk_level, RiskLevel::Destructive);
   EXPECT_THAT(preview->preconditions, IsEmpty());
-  EXPECT_THAT(preview->files_overwritten, ElementsAre("new.txt", "a.txt"));
+  // The untracked file is removed, not overwritten.
+  EXPECT_THAT(preview->files_overwritten, ElementsAre("a.txt"));
+  EXPECT_THAT(preview->files_deleted, ElementsAre("new.txt"));
   EXPECT_EQ(preview->summary,
             "Uncommitted changes on the selected paths are discarded, and new files are deleted.");
   EXPECT_EQ(preview->working_tree_implication,

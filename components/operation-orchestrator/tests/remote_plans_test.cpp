@@ -147,7 +147,8 @@ TEST_F(SyncPlans, PushAheadBehindAndForce) {
     // What the overwrite takes from the remote branch is shown too.
     EXPECT_THAT(forced.commits_unreachable,
                 ElementsAre(UnreachableCommit{theirs, "theirs", false}));
-    EXPECT_EQ(forced.checkpoint_scope, "No checkpoint (remote-side operation)");
+    // The push runs under the standard capsule its risk takes.
+    EXPECT_EQ(forced.checkpoint_scope, std::string(gitops::kStandardCapsuleText));
   }
 
   // Kept by another ref, the remote's commit is not lost.

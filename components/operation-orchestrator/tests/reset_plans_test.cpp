@@ -61,11 +61,14 @@ TEST_F(ResetPlans, HardResetCountsEveryStrandedCommitAndEachFileOnce) {
   OperationPreview hard =
       planned(plan(OperationType::Reset, {{"mode", "hard"}, {"target", commits_[0]}}));
   EXPECT_EQ(hard.summary, "main moves to " + commits_[0].substr(0, 7) +
-                              ". 14 commit(s) become unreachable; 2 file(s) with uncommitted "
-                              "changes are overwritten.");
+                              ". 14 commit(s) become unreachable; 1 file(s) with uncommitted "
+                              "changes are overwritten and 1 file(s) the target does not have are "
+                              "deleted.");
   ASSERT_EQ(hard.commits_unreachable.size(), 10u);
   EXPECT_EQ(hard.commits_unreachable.front().subject, "b");
-  EXPECT_THAT(hard.files_overwritten, ElementsAre("a.txt", "b.txt"));
+  // b.txt is not in the target: the reset deletes it.
+  EXPECT_THAT(hard.files_overwritten, ElementsAre("a.txt"));
+  EXPECT_THAT(hard.files_deleted, ElementsAre("b.txt"));
   EXPECT_EQ(hard.working_tree_implication,
             "2 staged and 1 modified file(s) lose their uncommitted changes (preserved in the "
             "checkpoint). Untracked files stay on disk.");
@@ -82,7 +85,8 @@ TEST_F(ResetPlans, HardResetCountsEveryStrandedCommitAndEachFileOnce) {
                                                "before resetting.",
                                                std::nullopt}));
   EXPECT_THAT(hard.rollback_plan.steps, ElementsAre("Restore the branch tip from the checkpoint",
-                                                    "Restore the index from the checkpoint"));
+                                                    "Restore the index from the checkpoint",
+                                                    "Restore the working-tree files from the checkpoint"));
 }
 
 TEST_F(ResetPlans, TheRemoteImplicationIsMeasuredFromTheTipBeingLeft) {
@@ -149,7 +153,7 @@ TEST_F(ResetPlans, CleanListsWhatItDeletesAndNamesWhatTheCheckpointWillNotKeep) 
                           "d/y.log, x.log"));
   EXPECT_EQ(all.working_tree_implication,
             "Tracked and staged changes are not touched. Deleted files are preserved in the "
-            "checkpoint's untracked archive.");
+            "checkpoint's untracked archive, except the 3 named in the warning.");
 }
 
 class StashPlans : public testing::PlanTest {
@@ -239,9 +243,11 @@ TEST_F(StashPlans, CreateBranchAndClear) {
   OperationPreview one = planned(plan(OperationType::StashClear));
   EXPECT_EQ(one.summary, "Permanently remove all 1 stash entry.");
   EXPECT_TRUE(one.preconditions.at(0).satisfied);
-  EXPECT_FALSE(one.rollback_plan.available);
-  EXPECT_EQ(one.checkpoint_scope,
-            "No checkpoint (clearing a stash intentionally removes its ref and reflog entries).");
+  // The clear runs under a standard capsule, whose refs and stash reflog bring every entry back.
+  EXPECT_TRUE(one.rollback_plan.available);
+  EXPECT_THAT(one.rollback_plan.steps,
+              ElementsAre("Restore refs/stash and its reflog (every entry) from the checkpoint"));
+  EXPECT_EQ(one.checkpoint_scope, kStandard);
 }
 
 }  // namespace

@@ -217,6 +217,8 @@ TEST_F(RestoreTest, ACompleteRestoreBringsEveryDomainBackWithoutOverwritingWork)
     results.push_back(r.description);
   }
   EXPECT_THAT(results, ElementsAre("staged patch skipped: the exact index capture was restored",
+                                   "kept the current notes.txt (the captured copy is "
+                                   "notes.txt.restored)",
                                    "0 operation marker(s) restored; rebase state is not restored in v1",
                                    "HEAD resolves to a commit", "Repository state parses cleanly"));
   EXPECT_THAT(op.affected_refs, ::testing::Contains(RefMovement{"refs/heads/feature", {}, base_}));

@@ -188,12 +188,13 @@ TEST_F(RollbackTest, WorkingTreeChangesComeBackOrTheRollbackSaysWhereTheyAre) {
   repo_.write("a.txt", "work in progress\nmore\n");
   const auto checkpoint = capture(CapsuleType::LightCheckpoint);
 
-  // Untouched by the failed operation: the patch is in place already.
+  // Untouched by the failed operation: the files are as captured and nothing is written.
   ASSERT_CALL_OK(roll_back(checkpoint.id));
   EXPECT_EQ(read("a.txt"), "work in progress\nmore\n");
-  // The staged state came back with the exact index, so the staged patch is never applied.
-  for (const Args& call : calls_of("apply"))
-    EXPECT_THAT(call, ::testing::Not(::testing::Contains("--cached")));
+  EXPECT_THAT(calls_of("checkout-index"), ::testing::IsEmpty());
+  // The staged state came back with the exact index.
+  EXPECT_EQ(repo_.git({"diff", "--cached", "--binary", "--src-prefix=a/", "--dst-prefix=b/"}),
+            vnt::testing::read_file(capsule_file(checkpoint.id, "staged.patch")));
 
   // Discarded by the failed operation: applied again from a private scratch file.
   repo_.git({"checkout", "--", "a.txt"});
@@ -208,8 +209,18 @@ TEST_F(RollbackTest, WorkingTreeChangesComeBackOrTheRollbackSaysWhereTheyAre) {
   EXPECT_THAT(patch.filename().string(), StartsWith("vantorel-rollback-"));
   EXPECT_FALSE(exists(patch.parent_path()));
 
-  // Overwritten differently: neither the patch nor its reverse applies.
+  // Overwritten differently by the failed operation: rebuilt from the captured index and
+  // patch, not patched over what the operation left.
   repo_.write("a.txt", "something else\n");
+  OperationRecord rebuilt = end(failed_operation(checkpoint.id, true, "op-rebuilt"));
+  EXPECT_EQ(rebuilt.status, OperationStatus::RolledBack);
+  EXPECT_EQ(read("a.txt"), "work in progress\nmore\n");
+
+  // A captured patch that does not apply to its own index: the rollback says where the
+  // changes are and writes nothing.
+  repo_.write("a.txt", "something else\n");
+  std::ofstream(capsule_file(checkpoint.id, "unstaged.patch"), std::ios::trunc)
+      << "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n@@ -1 +1 @@\n-nothing like it\n+x\n";
   OperationRecord ended = end(failed_operation(checkpoint.id, true));
   EXPECT_EQ(ended.status, OperationStatus::RequiresIntervention);
   ASSERT_EQ(ended.validation_results.size(), 1u);
@@ -303,7 +314,7 @@ TEST_F(RollbackTest, ArchiveEntriesStayInsideTheWorkingTree) {
   const std::vector<Case> cases = {
       {"new/dir/file.txt", true},  {"../outside.txt", false},    {"/etc/passwd", false},
       {".git/config", false},      {"sub/.git/hooks/x", false},  {"link/x.txt", false},
-      {"file-link", false},        {"real/x.txt", true},
+      {"file-link", true},         {"real/x.txt", true},
   };
   for (const Case& c : cases) {
     auto confined = exec::restoration::confined_archive_path(repo_.root(), c.path);
@@ -312,10 +323,13 @@ TEST_F(RollbackTest, ArchiveEntriesStayInsideTheWorkingTree) {
       EXPECT_EQ(confined.error().code, "VNT-OPERATION-0002") << c.path;
     }
   }
+  // A link at the entry's own path is never written through.
+  EXPECT_FALSE(exec::restoration::write_new_worktree_file(repo_.root(), "file-link", {"file-link", "x"}));
+  EXPECT_EQ(read("a.txt"), "a\n");
   // A folder replaced by a link after the check is not followed either.
-  EXPECT_FALSE(exec::restoration::write_new_worktree_file(repo_.root(), "link/y.txt", "x"));
+  EXPECT_FALSE(exec::restoration::write_new_worktree_file(repo_.root(), "link/y.txt", {"y.txt", "x"}));
   EXPECT_FALSE(exists(repo_ / "real/y.txt"));
-  EXPECT_TRUE(exec::restoration::write_new_worktree_file(repo_.root(), "deep/er/z.txt", "z"));
+  EXPECT_TRUE(exec::restoration::write_new_worktree_file(repo_.root(), "deep/er/z.txt", {"z.txt", "z"}));
   EXPECT_EQ(read("deep/er/z.txt"), "z");
 }
 

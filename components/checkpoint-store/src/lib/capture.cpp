@@ -144,7 +144,7 @@ Result<void> copy_operation_state(const fs::path& git_dir, Capsule& capsule) {
 // The untracked-files archive; returns the paths left out for size. Each file is read whole
 // into one reused buffer and its entry written and hashed at once, so that the archive's
 // bytes are the writer's without a second copy of up to 128 MiB in memory.
-Result<std::vector<std::string>> archive_untracked(const git::GitContext& ctx, Capsule& capsule) {
+Result<UntrackedSelection> archive_untracked(const git::GitContext& ctx, Capsule& capsule) {
   constexpr std::string_view kName = "untracked-files.tar";
   const fs::path path = capsule.dir / kName;
   files::UniqueFd fd = detail::open_private_file(path);
@@ -160,8 +160,18 @@ Result<std::vector<std::string>> archive_untracked(const git::GitContext& ctx, C
   std::string buffer;
   std::optional<VntError> failure;
   auto take = [&](const UntrackedFile& file) -> std::optional<std::uint64_t> {
-    if (failure || !detail::read_whole_file_into(file.absolute, buffer)) return std::nullopt;
-    auto header = tar::ustar_header(file.path, buffer.size());
+    if (failure) return std::nullopt;
+    if (file.symbolic_link) {
+      auto header = tar::ustar_link_header(file.raw_path, file.link_target);
+      if (!header) {
+        failure = std::move(header).error();
+        return std::nullopt;
+      }
+      emit(*header);
+      return 0;
+    }
+    if (!detail::read_whole_file_into(file.absolute, buffer)) return std::nullopt;
+    auto header = tar::ustar_header(file.raw_path, buffer.size(), file.executable);
     if (!header) {
       failure = std::move(header).error();
       return std::nullopt;
@@ -176,7 +186,19 @@ Result<std::vector<std::string>> archive_untracked(const git::GitContext& ctx, C
   emit(tar::ustar_end());
   if (write_error != 0) return detail::file_error("cannot write " + std::string(kName), write_error);
   capsule.checksums.emplace_back(std::string(kName), digest.finish_hex());
-  return std::move(selection.skipped);
+  return selection;
+}
+
+// The exact names of skipped paths, for a manifest whose texts had to replace bytes.
+std::optional<std::vector<std::string>> skipped_name_bytes(const UntrackedSelection& selection) {
+  bool any_lossy = false;
+  std::vector<std::string> hex;
+  for (std::size_t i = 0; i < selection.skipped_bytes.size(); ++i) {
+    hex.push_back(crypto::hex_lower(selection.skipped_bytes[i]));
+    any_lossy = any_lossy || selection.skipped[i] != selection.skipped_bytes[i];
+  }
+  if (!any_lossy) return std::nullopt;
+  return hex;
 }
 
 // The bundle of every ref, written by Git into the capsule; a failure only adds a note.
@@ -263,12 +285,15 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
   VNT_TRY(git::GitOutput config, git::run_git_unchecked(ctx, {"config", "--local", "--list"}));
   VNT_TRY_VOID(capsule.write("config.sanitized", sanitize_local_config(config.stdout_bytes)));
 
-  std::vector<std::string> skipped;
+  UntrackedSelection untracked;
   if (standard) {
-    VNT_TRY(skipped, archive_untracked(ctx, capsule));
-    if (!skipped.empty())
-      capsule.notes.push_back(std::to_string(skipped.size()) +
+    VNT_TRY(untracked, archive_untracked(ctx, capsule));
+    if (!untracked.skipped.empty())
+      capsule.notes.push_back(std::to_string(untracked.skipped.size()) +
                               " untracked files exceeded archive caps and were skipped");
+    if (!untracked.unkept.empty())
+      capsule.notes.push_back(std::to_string(untracked.unkept.size()) +
+                              " untracked special files or long links were not archived");
     VNT_TRY_VOID(capture_bundle(ctx, capsule, any_ref));
   }
 
@@ -298,7 +323,8 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
   manifest.head_oid = record.head_oid;
   manifest.domains = record.domains;
   manifest.git_version = git_version;
-  manifest.skipped_untracked = std::move(skipped);
+  manifest.skipped_untracked_bytes = skipped_name_bytes(untracked);
+  manifest.skipped_untracked = std::move(untracked.skipped);
   manifest.notes = std::move(capsule.notes);
   VNT_TRY(std::string manifest_bytes, write_manifest(manifest));
   VNT_TRY_VOID(capsule.write("manifest.json", manifest_bytes));

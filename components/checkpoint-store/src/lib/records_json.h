@@ -24,5 +24,6 @@ struct vnt::json::Record<vnt::checkpoint::CapsuleManifest> {
       json::required("domains", &R::domains),
       json::required("gitVersion", &R::git_version),
       json::required("skippedUntracked", &R::skipped_untracked),
+      json::optional("skippedUntrackedBytes", &R::skipped_untracked_bytes),
       json::required("notes", &R::notes)};
 };

@@ -3,10 +3,28 @@
 #include "untracked.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "vantorel/base/text.h"
 
 namespace vnt::checkpoint::detail {
+namespace {
+
+// The link's target as bytes, or none when it cannot be read (it went away).
+std::optional<std::string> read_link(const std::filesystem::path& link) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+}  // namespace
 
 Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, const UntrackedTaker& take) {
   VNT_TRY(git::GitOutput listing,
@@ -19,14 +37,37 @@ Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, const Untr
     const std::string_view piece = rest.substr(0, nul);
     rest.remove_prefix(nul == std::string_view::npos ? rest.size() : nul + 1);
     if (piece.empty()) continue;
-    UntrackedFile file{text::lossy_utf8(piece), ctx.working_dir / piece, 0};
-    // Not following links: a link, even to a regular file, is left out like a folder, so
-    // that nothing outside the working tree (a key file) can enter a capsule.
+    UntrackedFile file;
+    file.path = text::lossy_utf8(piece);
+    file.raw_path = std::string(piece);
+    file.absolute = ctx.working_dir / piece;
+    // Never following links: a link is kept as a link, so that nothing outside the working
+    // tree (a key file) can enter a capsule. Folders (nested repositories) are no entries.
     struct stat st {};
-    if (::lstat(file.absolute.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::lstat(file.absolute.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (S_ISLNK(st.st_mode)) {
+      auto target = read_link(file.absolute);
+      if (!target) continue;
+      if (target->size() > tar::kUstarLinkTargetLimit) {
+        selection.unkept.push_back(std::move(file.path));
+        continue;
+      }
+      file.symbolic_link = true;
+      file.link_target = std::move(*target);
+    } else if (!S_ISREG(st.st_mode)) {
+      selection.unkept.push_back(std::move(file.path));
+      continue;
+    }
+    file.executable = !file.symbolic_link && (st.st_mode & S_IXUSR) != 0;
+    // A link is a header alone: it takes nothing from the archive's byte limits.
+    if (file.symbolic_link) {
+      if (take(file)) selection.archived.push_back(std::move(file));
+      continue;
+    }
     file.size = static_cast<std::uint64_t>(st.st_size);
     if (file.size > kUntrackedFileLimit || file.size + total > kUntrackedTotalLimit) {
       selection.skipped.push_back(std::move(file.path));
+      selection.skipped_bytes.push_back(std::move(file.raw_path));
       continue;
     }
     const std::optional<std::uint64_t> taken = take(file);

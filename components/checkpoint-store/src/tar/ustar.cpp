@@ -1,6 +1,7 @@
 // The ustar codec of the untracked-files archive. The writer fixes every field that does not
 // come from the entry, so the same entries always give the same bytes; the reader takes
-// regular files only and ignores every field but size, name, prefix and type.
+// regular files and symbolic links and reads only size, name, prefix, type, mode and link
+// name. Names are bytes: what the file system calls a file is what comes back.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -18,10 +19,13 @@ constexpr std::size_t kBlock = 512;
 constexpr std::size_t kNameWidth = 100;
 constexpr std::size_t kPrefixWidth = 155;
 constexpr std::size_t kMaxPath = 255;
+constexpr std::size_t kModeOffset = 100;
+constexpr std::size_t kModeWidth = 8;
 constexpr std::size_t kSizeOffset = 124;
 constexpr std::size_t kSizeWidth = 12;
 constexpr std::size_t kChecksumOffset = 148;
 constexpr std::size_t kTypeOffset = 156;
+constexpr std::size_t kLinkOffset = 157;
 constexpr std::size_t kMagicOffset = 257;
 constexpr std::size_t kPrefixOffset = 345;
 // 11 octal digits hold sizes below 8^11.
@@ -60,19 +64,29 @@ Result<SplitPath> split_path(std::string_view path) {
   return write_error("Path cannot be split for a ustar archive.");
 }
 
-Result<Header> make_header(std::string_view path, std::uint64_t size) {
+struct HeaderFields {
+  std::uint64_t size = 0;
+  std::string_view mode;  // seven octal digits
+  char type = '0';
+  std::string_view link_target;
+};
+
+Result<Header> make_header(std::string_view path, const HeaderFields& fields) {
   VNT_TRY(SplitPath split, split_path(path));
   // A size the field cannot hold would give a wrong header; capture never comes near it.
-  if (size >= kSizeLimit) return write_error("File too large for a ustar archive.");
+  if (fields.size >= kSizeLimit) return write_error("File too large for a ustar archive.");
+  if (fields.link_target.size() > kUstarLinkTargetLimit)
+    return write_error("Link target too long for a ustar archive.");
   Header header{};
   put_field(header, 0, split.name);
-  put_field(header, 100, std::string_view("0000644\0", 8));
+  put_field(header, kModeOffset, fields.mode);
   put_field(header, 108, std::string_view("0000000\0", 8));
   put_field(header, 116, std::string_view("0000000\0", 8));
-  put_octal(header, kSizeOffset, 11, size);
+  put_octal(header, kSizeOffset, 11, fields.size);
   put_field(header, 136, std::string_view("00000000000\0", 12));
   put_field(header, kChecksumOffset, "        ");
-  header[kTypeOffset] = '0';
+  header[kTypeOffset] = fields.type;
+  put_field(header, kLinkOffset, fields.link_target);
   put_field(header, kMagicOffset, std::string_view("ustar\0", 6));
   put_field(header, 263, "00");
   put_field(header, kPrefixOffset, split.prefix);
@@ -83,6 +97,16 @@ Result<Header> make_header(std::string_view path, std::uint64_t size) {
   header[kChecksumOffset + 6] = '\0';
   header[kChecksumOffset + 7] = ' ';
   return header;
+}
+
+HeaderFields file_fields(std::uint64_t size, bool executable) {
+  return {size, executable ? "0000755" : "0000644", '0', {}};
+}
+
+Result<Header> entry_header(const Entry& entry) {
+  if (entry.kind == EntryKind::SymbolicLink)
+    return make_header(entry.path, {0, "0000777", '2', entry.link_target});
+  return make_header(entry.path, file_fields(entry.bytes.size(), entry.executable));
 }
 
 std::size_t padding_for(std::uint64_t size) {
@@ -123,6 +147,19 @@ Result<std::uint64_t> parse_size(std::string_view header) {
   return value;
 }
 
+// Whether the mode field gives an execute bit; a field that is not octal (an archive whose
+// writer left it blank) counts as not executable.
+bool executable_mode(std::string_view header) {
+  std::uint32_t mode = 0;
+  for (char c : up_to_nul(header.substr(kModeOffset, kModeWidth))) {
+    if (c == ' ') continue;
+    if (c < '0' || c > '7') return false;
+    mode = (mode << 3) | static_cast<std::uint32_t>(c - '0');
+    if (mode > 07777) return false;
+  }
+  return (mode & 0111) != 0;
+}
+
 bool all_zero(std::string_view block) {
   for (char c : block)
     if (c != '\0') return false;
@@ -131,8 +168,13 @@ bool all_zero(std::string_view block) {
 
 }  // namespace
 
-Result<std::string> ustar_header(std::string_view path, std::uint64_t size) {
-  VNT_TRY(Header header, make_header(path, size));
+Result<std::string> ustar_header(std::string_view path, std::uint64_t size, bool executable) {
+  VNT_TRY(Header header, make_header(path, file_fields(size, executable)));
+  return std::string(header.data(), header.size());
+}
+
+Result<std::string> ustar_link_header(std::string_view path, std::string_view target) {
+  VNT_TRY(Header header, make_header(path, {0, "0000777", '2', target}));
   return std::string(header.data(), header.size());
 }
 
@@ -153,8 +195,9 @@ Result<std::string> write_ustar(const std::vector<Entry>& entries) {
   std::string archive;
   archive.reserve(total);
   for (const Entry& entry : entries) {
-    VNT_TRY(Header header, make_header(entry.path, entry.bytes.size()));
+    VNT_TRY(Header header, entry_header(entry));
     archive.append(header.data(), header.size());
+    if (entry.kind == EntryKind::SymbolicLink) continue;
     archive += entry.bytes;
     archive += ustar_padding(entry.bytes.size());
   }
@@ -175,12 +218,21 @@ Result<std::vector<Entry>> read_ustar(std::string_view archive) {
     const std::string_view name = up_to_nul(header.substr(0, kNameWidth));
     const std::string_view prefix = up_to_nul(header.substr(kPrefixOffset, kPrefixWidth));
     const char type = header[kTypeOffset];
+    std::string path =
+        prefix.empty() ? std::string(name) : std::string(prefix) + "/" + std::string(name);
     if (type == '\0' || type == '0') {
-      std::string path = prefix.empty() ? std::string(name)
-                                        : std::string(prefix) + "/" + std::string(name);
-      entries.push_back({text::lossy_utf8(path),
-                         std::string(archive.substr(static_cast<std::size_t>(start),
-                                                    static_cast<std::size_t>(size)))});
+      Entry entry;
+      entry.path = std::move(path);
+      entry.bytes = std::string(archive.substr(static_cast<std::size_t>(start),
+                                               static_cast<std::size_t>(size)));
+      entry.executable = executable_mode(header);
+      entries.push_back(std::move(entry));
+    } else if (type == '2') {
+      Entry entry;
+      entry.path = std::move(path);
+      entry.kind = EntryKind::SymbolicLink;
+      entry.link_target = std::string(up_to_nul(header.substr(kLinkOffset, kUstarLinkTargetLimit)));
+      entries.push_back(std::move(entry));
     }
     const std::uint64_t end = start + size;
     const std::uint64_t padded = end + padding_for(size);

@@ -1,10 +1,13 @@
-// Captured refs put back by compare-and-swap, symbolic refs by "symbolic-ref".
+// Captured refs put back by compare-and-swap, symbolic refs by "symbolic-ref", and the stash's
+// reflog, which holds every stash entry below the top.
 #include <set>
 #include <string>
 #include <utility>
 
 #include "exec/restoration.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/files/files.h"
+#include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/state_token.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
@@ -70,6 +73,27 @@ Result<RefRestore> restore_captured_ref(const git::GitContext& ctx, std::string_
                                    current.value_or(std::string())};
   VNT_TRY_VOID(git::run_git_checked(ctx, args));
   return RefRestore::Restored;
+}
+
+}  // namespace vnt::orchestrator::exec::restoration
+
+namespace vnt::orchestrator::exec::restoration {
+
+Result<bool> restore_stash_reflog(const checkpoint::CheckpointStore& store,
+                                  const git::GitContext& ctx, std::string_view repository_id,
+                                  std::string_view capsule_id) {
+  VNT_TRY(auto captured, store.read_capsule_file(repository_id, capsule_id, "reflogs/refs/stash"));
+  if (!captured) return false;
+  VNT_TRY(git::RepositoryLayout layout, git::probe_repository_layout(ctx));
+  const std::filesystem::path log = layout.common_dir / "logs" / "refs" / "stash";
+  auto now = read_file(log);
+  if (now && *now == *captured) return false;
+  std::error_code ignored;
+  std::filesystem::create_directories(log.parent_path(), ignored);
+  if (auto written = write_through_lock(log, *captured); !written)
+    return git_operation_error("restore",
+                               "cannot restore the stash reflog: " + files::error_text(written.error()));
+  return true;
 }
 
 }  // namespace vnt::orchestrator::exec::restoration

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,14 @@ enum class RefRestore { AlreadyThere, Restored };
 Result<RefRestore> restore_captured_ref(const git::GitContext& ctx, std::string_view name,
                                         std::string_view value);
 
+// Writes the capsule's copy of the stash reflog over the repository's when they differ, after
+// refs/stash itself was put back (its update appended a line that this replaces): the reflog
+// is where every stash entry below the top lives. False when the capsule has no such copy or
+// the two already agree; VNT-OPERATION-0001 when it cannot be written.
+Result<bool> restore_stash_reflog(const checkpoint::CheckpointStore& store,
+                                  const git::GitContext& ctx, std::string_view repository_id,
+                                  std::string_view capsule_id);
+
 // Writes a file of the Git folder as Git does: "<file>.lock" created exclusively (never
 // through a link), written, synced and renamed over the file. The errno value on failure;
 // EEXIST means the lock was already there and nothing was written.
@@ -42,17 +52,17 @@ Expected<void, int> write_through_lock(const std::filesystem::path& file, std::s
 Expected<std::string, int> read_file(const std::filesystem::path& file);
 
 // The normalised path of an archive entry, provided writing it stays in the working tree:
-// no component climbs out, none is ".git", and neither the target nor a folder above it is
-// a symbolic link now. Refusals are VNT-OPERATION-0002 '"{path}" escapes the repository.'
+// no component climbs out, none is ".git", and no folder above the target is a symbolic link
+// now (the target itself may be one: writers compare it and never write through it). Refusals are VNT-OPERATION-0002 '"{path}" escapes the repository.'
 // or the normaliser's own.
 Result<std::string> confined_archive_path(const std::filesystem::path& worktree,
                                           std::string_view entry_path);
 
-// Creates `relative` below `worktree` as a new file holding `bytes`: missing folders are
-// made on the way, no link is followed at any level and an existing file is never replaced.
-// The errno value on failure.
+// Creates `relative` below `worktree` as the entry: a new file holding its bytes (executable
+// when it was) or a symbolic link to its target. Missing folders are made on the way, no link
+// is followed at any level and an existing file is never replaced. The errno value on failure.
 Expected<void, int> write_new_worktree_file(const std::filesystem::path& worktree,
-                                            std::string_view relative, std::string_view bytes);
+                                            std::string_view relative, const tar::Entry& entry);
 
 // A patch written to a fresh ".tmp-{uuid}" folder of the checkpoint store (mode 0600), which
 // is removed with the file when this goes away.
@@ -74,14 +84,66 @@ class ScratchPatch {
   Result<git::GitOutput> apply(const git::GitContext& ctx,
                                const std::vector<std::string>& options) const;
 
+  const std::filesystem::path& path() const { return file_; }
+  // Another private file in the same folder, removed with it; the errno value on failure.
+  Expected<std::filesystem::path, int> add_file(std::string_view name,
+                                                std::string_view bytes) const;
+
  private:
   ScratchPatch(std::filesystem::path folder, std::filesystem::path file);
   std::filesystem::path folder_;
   std::filesystem::path file_;
 };
 
+// "vantorel-rollback-{uuid}.patch": the name a checkpoint's patch takes in its scratch folder.
+std::string rollback_patch_name();
+
 // True when every byte is ASCII white space (an empty patch included).
 bool is_blank_patch(std::string_view patch);
+
+// What the index tracked just before a restore replaced it: each path with the blob id of a
+// regular file (empty for links, submodules and conflicted stages past the first read).
+struct TrackedBefore {
+  std::map<std::string, std::string> tracked;
+};
+Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx);
+
+// How the tracked files came back.
+struct WorktreeOutcome {
+  // Set when the captured working tree could not be rebuilt; nothing was written then.
+  std::optional<std::string> problem;
+  std::size_t written = 0;
+  // Files the operation created that were removed, and those kept because they changed.
+  std::vector<std::string> removed;
+  std::vector<std::string> kept_created;
+  // Paths that could not be removed, with the reason.
+  std::vector<std::string> left;
+};
+
+// After the captured index is back in place: makes every tracked file what the capture saw on
+// disk. The captured index with `patch` (its index-to-worktree patch) applied to a scratch copy
+// is the captured working tree; files that differ from it are written from it with
+// "checkout-index" (repository programs pinned off, literal paths), files the capture had
+// deleted are removed, and files tracked `before` but not by the captured index (brought in
+// by the operation) are removed only while their bytes are still the blob the index held
+// before (hash-object, no filters), never when they were untracked work the capture archived
+// (`captured_untracked`). Files already as captured are not touched. Errors:
+// the runner's and the scratch folder's; a patch Git refuses or a write Git fails is a
+// `problem`, not an error.
+Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore& store,
+                                               const git::GitContext& ctx,
+                                               std::string_view repository_id,
+                                               std::string_view captured_index,
+                                               const std::optional<std::string>& patch,
+                                               const TrackedBefore& before,
+                                               const std::set<std::string>& captured_untracked);
+
+// How an archived untracked entry compares with what is at its path now.
+enum class UntrackedOnDisk { Missing, Same, Different };
+UntrackedOnDisk compare_untracked(const std::filesystem::path& target, const tar::Entry& entry);
+
+// The archive's entry paths, normalised.
+std::set<std::string> archived_paths(const std::vector<tar::Entry>& entries);
 
 }  // namespace vnt::orchestrator::exec::restoration
 
@@ -90,6 +152,10 @@ namespace vnt::orchestrator::exec::restoration {
 // Puts a checkpoint's working-tree patch back: applied only after "git apply --check"
 // passes, and counted as in place when its reverse applies. False when neither holds (or the
 // patch file cannot be written): the changes then remain only in the checkpoint.
+// Whether the working tree already holds the patch (its reverse applies).
+bool patch_in_place(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
+                    std::string_view repository_id, std::string_view patch);
+
 bool put_back_working_tree(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
                            std::string_view repository_id,
                            const std::optional<std::string>& patch);

@@ -1,6 +1,8 @@
-// Putting a failed operation back to its safety checkpoint. Nothing is deleted on the way:
-// refs and files the operation created stay, existing files are never overwritten, and the
-// checkpoint stays for a later manual restore.
+// Putting a failed operation back to its safety checkpoint: refs, the stash reflog, HEAD, the
+// index, the tracked files as the capture saw them on disk, and the untracked files that are
+// missing. Refs the operation created stay, untracked files that exist now are never
+// replaced, tracked files the operation brought in go only while they are as it wrote them,
+// and the checkpoint stays for a later manual restore.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -33,22 +35,16 @@ std::string write_failure_text(int error, const fs::path& file) {
   return text;
 }
 
-bool exists_now(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-// Archived untracked files whose paths are free again (a clean or discard removed them).
-Result<void> restore_missing_untracked(const checkpoint::CheckpointStore& store,
-                                       const git::GitContext& ctx, std::string_view repository_id,
-                                       std::string_view checkpoint_id) {
-  VNT_TRY(auto archive, store.read_capsule_file(repository_id, checkpoint_id, "untracked-files.tar"));
-  if (!archive) return Ok{};
-  VNT_TRY(std::vector<tar::Entry> entries, tar::read_ustar(*archive));
+// Archived untracked files whose paths are free again (a clean or discard removed them); a
+// file that is there now, whatever it holds, is never replaced.
+Result<void> restore_missing_untracked(const git::GitContext& ctx,
+                                       const std::vector<tar::Entry>& entries) {
   for (const tar::Entry& entry : entries) {
     VNT_TRY(std::string relative, restoration::confined_archive_path(ctx.working_dir, entry.path));
-    if (exists_now(ctx.working_dir / relative)) continue;
-    auto written = restoration::write_new_worktree_file(ctx.working_dir, relative, entry.bytes);
+    if (restoration::compare_untracked(ctx.working_dir / relative, entry) !=
+        restoration::UntrackedOnDisk::Missing)
+      continue;
+    auto written = restoration::write_new_worktree_file(ctx.working_dir, relative, entry);
     if (!written && written.error() != EEXIST)
       return git_operation_error("rollback", "cannot restore untracked file \"" + relative +
                                                  "\": " + files::error_text(written.error()));
@@ -59,7 +55,17 @@ Result<void> restore_missing_untracked(const checkpoint::CheckpointStore& store,
 struct RollbackReport {
   bool staged_restored = true;
   bool working_tree_restored = true;
+  // Passed results: files brought in by the operation that were kept because they changed.
+  std::vector<std::string> notes;
 };
+
+Result<std::vector<tar::Entry>> archived_entries(const checkpoint::CheckpointStore& store,
+                                                 std::string_view repository_id,
+                                                 std::string_view checkpoint_id) {
+  VNT_TRY(auto archive, store.read_capsule_file(repository_id, checkpoint_id, "untracked-files.tar"));
+  if (!archive) return std::vector<tar::Entry>{};
+  return tar::read_ustar(*archive);
+}
 
 Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
                                     const git::GitContext& ctx, std::string_view repository_id,
@@ -69,6 +75,7 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
   for (const auto& [name, value] : restoration::first_occurrences(std::move(captured))) {
     VNT_TRY_VOID(restoration::restore_captured_ref(ctx, name, value));
   }
+  VNT_TRY_VOID(restoration::restore_stash_reflog(store, ctx, repository_id, checkpoint_id));
   // A capsule file that cannot be read stops the rollback: going on without it would report
   // as restored what was not.
   VNT_TRY(auto head, store.read_capsule_file(repository_id, checkpoint_id, "HEAD"));
@@ -78,24 +85,31 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
       return git_operation_error(
           "rollback", "cannot restore HEAD: " + write_failure_text(written.error(), git_dir / "HEAD"));
   }
-  bool staged_restored = true;
   VNT_TRY(auto index, store.read_capsule_file(repository_id, checkpoint_id, "index.original"));
   VNT_TRY(auto staged_patch, store.read_capsule_file(repository_id, checkpoint_id, "staged.patch"));
   VNT_TRY(auto unstaged_patch,
           store.read_capsule_file(repository_id, checkpoint_id, "unstaged.patch"));
+  VNT_TRY(std::vector<tar::Entry> untracked, archived_entries(store, repository_id, checkpoint_id));
+  RollbackReport report;
   if (index) {
+    // The exact index capture already holds the staged changes; the tracked files are then
+    // rebuilt from it rather than patched over what the operation left.
+    VNT_TRY(restoration::TrackedBefore before, restoration::read_tracked_before(ctx));
     VNT_TRY(fs::path git_dir, git::resolve_git_dir(ctx));
     VNT_TRY_VOID(restore_index_file(git_dir, *index));
+    VNT_TRY(restoration::WorktreeOutcome outcome,
+            restoration::put_back_tracked_files(store, ctx, repository_id, *index, unstaged_patch,
+                                                before, restoration::archived_paths(untracked)));
+    report.working_tree_restored = !outcome.problem && outcome.left.empty();
+    for (const std::string& kept : outcome.kept_created)
+      report.notes.push_back(kept + " was brought in by the failed operation and changed since; "
+                             "it was left in place");
   } else {
-    // The exact index capture already holds the staged changes; only without one are they
-    // replayed from the patch.
-    staged_restored = apply_patch_best_effort(store, ctx, repository_id, staged_patch, true);
+    report.staged_restored = apply_patch_best_effort(store, ctx, repository_id, staged_patch, true);
+    report.working_tree_restored =
+        restoration::put_back_working_tree(store, ctx, repository_id, unstaged_patch);
   }
-  RollbackReport report;
-  report.staged_restored = staged_restored;
-  report.working_tree_restored =
-      restoration::put_back_working_tree(store, ctx, repository_id, unstaged_patch);
-  VNT_TRY_VOID(restore_missing_untracked(store, ctx, repository_id, checkpoint_id));
+  VNT_TRY_VOID(restore_missing_untracked(ctx, untracked));
   return report;
 }
 
@@ -132,6 +146,8 @@ OperationRecord rollback_from_checkpoint(const OperationOrchestrator& orchestrat
       operation.validation_results.push_back(
           {"Repository restored from checkpoint " + checkpoint_id + " after the failure", true});
     }
+    if (rolled)
+      for (const std::string& note : rolled->notes) operation.validation_results.push_back({note, true});
   }
   operation.completed_at = now_utc_text();
   if (auto written = journal::update_operation(orchestrator.journal(), operation); !written) {

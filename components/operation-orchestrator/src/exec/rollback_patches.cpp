@@ -47,6 +47,16 @@ Expected<ScratchPatch, ScratchPatch::Failure> ScratchPatch::write(
   return patch;
 }
 
+Expected<std::filesystem::path, int> ScratchPatch::add_file(std::string_view name,
+                                                           std::string_view bytes) const {
+  const std::filesystem::path file = folder_ / name;
+  files::UniqueFd fd(
+      ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) return errno;
+  if (auto written = files::write_all(fd.get(), bytes); !written) return written.error();
+  return file;
+}
+
 Result<git::GitOutput> ScratchPatch::apply(const git::GitContext& ctx,
                                            const std::vector<std::string>& options) const {
   std::vector<std::string> args = {"apply"};
@@ -55,9 +65,9 @@ Result<git::GitOutput> ScratchPatch::apply(const git::GitContext& ctx,
   return git::run_git_unchecked(ctx, args);
 }
 
-namespace {
-
 std::string rollback_patch_name() { return "vantorel-rollback-" + crypto::uuid_v4() + ".patch"; }
+
+namespace {
 
 bool applies(const ScratchPatch& patch, const git::GitContext& ctx,
              const std::vector<std::string>& options) {
@@ -66,6 +76,12 @@ bool applies(const ScratchPatch& patch, const git::GitContext& ctx,
 }
 
 }  // namespace
+
+bool patch_in_place(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
+                    std::string_view repository_id, std::string_view patch) {
+  auto file = ScratchPatch::write(store, repository_id, rollback_patch_name(), patch);
+  return file && applies(*file, ctx, {"--check", "--reverse"});
+}
 
 bool put_back_working_tree(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
                            std::string_view repository_id,

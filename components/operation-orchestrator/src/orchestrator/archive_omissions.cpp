@@ -18,7 +18,9 @@ Result<std::vector<std::string>> capsule_archive_omissions(
     const git::GitContext& ctx, const std::vector<std::string>& untracked_paths) {
   VNT_TRY(checkpoint::UntrackedSelection selection, checkpoint::select_untracked_for_archive(ctx));
   std::vector<std::string> omitted;
-  for (const std::string& file : selection.skipped) {
+  std::vector<std::string> left_out = std::move(selection.skipped);
+  left_out.insert(left_out.end(), selection.unkept.begin(), selection.unkept.end());
+  for (const std::string& file : left_out) {
     for (const std::string& selected : untracked_paths) {
       if (lies_under(file, selected)) {
         omitted.push_back(file);

@@ -1,5 +1,6 @@
 // Plan rules of the operations on the index and the working tree: commit, amend, stage,
 // unstage and discard.
+#include <set>
 #include <string>
 
 #include "plan/plan_draft.h"
@@ -133,28 +134,42 @@ Result<void> plan_stage(const PlanInputs& in, PlanDraft& draft) {
 
 Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto partial, commands::partial_diff_param(in.parameters));
-  std::vector<std::string> paths;
   if (partial) {
-    paths = {partial->path};
+    draft.files_overwritten = {partial->path};
     draft.summary = "Discard the selected change" + plural(partial->selections.size()) + " in " +
                     partial->path + ".";
   } else {
-    VNT_TRY(paths, gitops::parse_paths_parameter(in.parameters));
+    VNT_TRY(auto paths, gitops::parse_paths_parameter(in.parameters));
     draft.summary =
         "Uncommitted changes on the selected paths are discarded, and new files are "
         "deleted.";
+    const commands::TrackedSplit split = commands::split_tracked_paths(in.ctx, paths);
     // The checkpoint must not promise copies of files its archive will leave out.
     if (const auto& omissions = in.orchestrator.capsule_archive_omissions()) {
-      const commands::TrackedSplit split = commands::split_tracked_paths(in.ctx, paths);
       if (!split.untracked.empty()) {
         VNT_TRY(auto omitted, omissions(in.ctx, split.untracked));
         if (auto warning = deleted_without_copy_warning(omitted))
           draft.provider_policy_warnings.push_back(std::move(*warning));
       }
     }
+    // Untracked paths are removed, and with the staged side included so are files that only
+    // the index holds; the rest is overwritten.
+    std::set<std::string> new_in_index;
+    if (gitops::param_flag(in.parameters, "includeStaged") && !split.tracked.empty()) {
+      VNT_TRY(const std::optional<std::string> head, gitops::rev_parse_verify(in.ctx, "HEAD"));
+      if (head) {
+        VNT_TRY(const std::vector<std::string> added,
+                gitops::git_nul_list(in.ctx, {"diff-index", "--cached", "--name-only",
+                                              "--diff-filter=A", "-z", *head, "--"}));
+        new_in_index.insert(added.begin(), added.end());
+      }
+    }
+    for (const std::string& path : split.tracked)
+      (new_in_index.contains(path) ? draft.files_deleted : draft.files_overwritten).push_back(path);
+    draft.files_deleted.insert(draft.files_deleted.end(), split.untracked.begin(),
+                               split.untracked.end());
   }
   draft.risk = RiskLevel::Destructive;
-  draft.files_overwritten = std::move(paths);
   draft.working_tree_implication =
       "The selected file content reverts to the Git index version. Changes are preserved in the "
       "checkpoint's patches.";

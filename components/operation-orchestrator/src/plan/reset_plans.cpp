@@ -1,6 +1,7 @@
 // Plan rules of reset, restore and clean: which commits become unreachable and which files
 // are overwritten or deleted, as exactly as Git can tell before running.
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "plan/plan_draft.h"
@@ -36,10 +37,23 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
       files.insert(files.end(), unstaged.begin(), unstaged.end());
       std::sort(files.begin(), files.end());
       files.erase(std::unique(files.begin(), files.end()), files.end());
+      // A file the index holds and the target does not is deleted by the reset, not
+      // overwritten.
+      VNT_TRY(const std::vector<std::string> added,
+              gitops::git_nul_list(in.ctx, {"diff-index", "--cached", "--name-only",
+                                            "--diff-filter=A", "-z", *target_id, "--"}));
+      const std::set<std::string> deleted(added.begin(), added.end());
+      for (std::string& file : files)
+        (deleted.contains(file) ? draft.files_deleted : draft.files_overwritten)
+            .push_back(std::move(file));
       draft.summary = branch + " moves to " + target7 + ". " + std::to_string(lost.total) +
-                      " commit(s) become unreachable; " + std::to_string(files.size()) +
-                      " file(s) with uncommitted changes are overwritten.";
-      draft.files_overwritten = std::move(files);
+                      " commit(s) become unreachable; " +
+                      std::to_string(draft.files_overwritten.size()) +
+                      " file(s) with uncommitted changes are overwritten" +
+                      (draft.files_deleted.empty()
+                           ? std::string(".")
+                           : " and " + std::to_string(draft.files_deleted.size()) +
+                                 " file(s) the target does not have are deleted.");
       draft.working_tree_implication =
           std::to_string(in.counts.staged) + " staged and " + std::to_string(in.counts.unstaged) +
           " modified file(s) lose their uncommitted changes (preserved in the checkpoint). "
@@ -55,6 +69,9 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
   draft.rollback_plan.available = true;
   draft.rollback_plan.steps = {"Restore the branch tip from the checkpoint",
                                "Restore the index from the checkpoint"};
+  if (mode == "hard")
+    draft.rollback_plan.steps.emplace_back(
+        "Restore the working-tree files from the checkpoint");
   draft.simulation_confidence = SimulationConfidence::Deterministic;
   // Planning runs before the reset, so these are the counts of the tip being left. Without
   // a HEAD commit there is no tip, and the plan is refused for its missing risk anyway.
@@ -119,8 +136,12 @@ Result<void> plan_clean(const PlanInputs& in, PlanDraft& draft) {
   if (include_ignored)
     draft.files_deleted.insert(draft.files_deleted.end(), ignored.begin(), ignored.end());
   draft.working_tree_implication =
-      "Tracked and staged changes are not touched. Deleted files are preserved in the "
-      "checkpoint's untracked archive.";
+      without_copy.empty()
+          ? "Tracked and staged changes are not touched. Deleted files are preserved in the "
+            "checkpoint's untracked archive."
+          : "Tracked and staged changes are not touched. Deleted files are preserved in the "
+            "checkpoint's untracked archive, except the " +
+                std::to_string(without_copy.size()) + " named in the warning.";
   draft.rollback_plan.available = true;
   draft.rollback_plan.steps = {"Restore the deleted files from the checkpoint's untracked archive"};
   draft.simulation_confidence = SimulationConfidence::Deterministic;

@@ -33,14 +33,12 @@ Result<void> plan_stash(const PlanInputs& in, PlanDraft& draft) {
     draft.summary = "Permanently remove all " + std::to_string(count) + " stash " +
                     (count == 1 ? "entry" : "entries") + ".";
     draft.working_tree_implication = "Your working tree is not touched.";
-    draft.rollback_plan.available = false;
-    draft.rollback_plan.limitations =
-        "Git may retain cleared stash objects in its reflog temporarily, but the app cannot "
-        "promise that recovery.";
+    draft.rollback_plan.available = true;
+    draft.rollback_plan.steps = {
+        "Restore refs/stash and its reflog (every entry) from the checkpoint"};
     draft.simulation_confidence = SimulationConfidence::Deterministic;
-    draft.checkpoint_scope =
-        "No checkpoint (clearing a stash intentionally removes its ref and reflog entries).";
     draft.risk = RiskLevel::Destructive;
+    draft.checkpoint_scope = std::string(gitops::checkpoint_level_text(*draft.risk));
     return Ok{};
   }
 
@@ -76,7 +74,7 @@ Result<void> plan_stash(const PlanInputs& in, PlanDraft& draft) {
                     " is dropped. Its changes remain findable via the stash reflog until it "
                     "expires.";
     draft.working_tree_implication = "Your worktree is not touched.";
-    draft.rollback_plan.steps = {"Recover the dropped entry from the stash reflog (time-limited)"};
+    draft.rollback_plan.steps = {"Restore refs/stash and its reflog (every entry) from the checkpoint"};
     draft.simulation_confidence = SimulationConfidence::Deterministic;
   } else {
     const bool pop = gitops::param_flag(in.parameters, "pop");

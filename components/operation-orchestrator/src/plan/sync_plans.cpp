@@ -205,7 +205,9 @@ Result<void> plan_push(const PlanInputs& in, PlanDraft& draft) {
   draft.simulation_confidence = SimulationConfidence::High;
   draft.simulation_limitations =
       "Remote state may change between planning and execution; the lease guards exactly that.";
-  draft.checkpoint_scope = kRemoteSideScope;
+  // A force push is destructive and runs under a standard capsule of the local repository.
+  draft.checkpoint_scope = force ? std::string(gitops::checkpoint_level_text(*draft.risk))
+                                 : std::string(kRemoteSideScope);
   return Ok{};
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <set>
 #include <string>
 
 #include "exec/restoration.h"
@@ -57,6 +58,11 @@ Result<void> restore_refs(RestoreRun& run) {
     // A symbolic ref holds a name, not an object id: it has no place among the movements.
     if (!exec::restoration::symbolic_target(value)) walked.push_back({name, std::nullopt, value});
   }
+  if (auto reflog = exec::restoration::restore_stash_reflog(run.store, run.ctx, run.repository_id,
+                                                           run.capsule_id);
+      !reflog)
+    run.conflicts.push_back("the stash reflog could not be restored: " +
+                            reflog.error().fmt_display());
   VNT_TRY(auto head, read(run, "HEAD"));
   if (head) {
     VNT_TRY(fs::path git_dir, git::resolve_git_dir(run.ctx));
@@ -76,12 +82,67 @@ Result<void> restore_index(RestoreRun& run) {
     return Ok{};
   }
   VNT_TRY(fs::path git_dir, git::resolve_git_dir(run.ctx));
+  // The working-tree step needs to know what the index tracked before it is replaced.
+  std::optional<exec::restoration::TrackedBefore> before;
+  if (run.working_selected) {
+    VNT_TRY(before, exec::restoration::read_tracked_before(run.ctx));
+  }
   if (auto restored = exec::restore_index_file(git_dir, *index); !restored) {
     run.conflicts.push_back("index restore failed: " + restored.error().fmt_display());
     return Ok{};
   }
+  run.tracked_before = std::move(before);
+  run.restored_index = std::move(*index);
   push_completed_step(run.operation, "restore-index", std::nullopt);
   return Ok{};
+}
+
+std::set<std::string> archived_untracked(const RestoreRun& run) {
+  auto archive = read(run, "untracked-files.tar");
+  if (!archive || !*archive) return {};
+  auto entries = tar::read_ustar(**archive);
+  if (!entries) return {};
+  return exec::restoration::archived_paths(*entries);
+}
+
+// With the captured index back in place, the tracked files are rebuilt from it.
+Result<void> restore_tracked_files(RestoreRun& run) {
+  VNT_TRY(auto patch, read(run, "unstaged.patch"));
+  VNT_TRY(exec::restoration::WorktreeOutcome outcome,
+          exec::restoration::put_back_tracked_files(run.store, run.ctx, run.repository_id,
+                                                    *run.restored_index, patch,
+                                                    *run.tracked_before, archived_untracked(run)));
+  if (outcome.problem) {
+    run.conflicts.push_back("working-tree patch did not apply: " + *outcome.problem +
+                            " (the changes remain in unstaged.patch of " + run.capsule_id + ")");
+    return Ok{};
+  }
+  for (const std::string& left : outcome.left)
+    run.conflicts.push_back("could not remove " + left);
+  for (const std::string& kept : outcome.kept_created)
+    run.notes.push_back(kept + " was brought in by the restored-over operation and changed "
+                        "since; it was left in place");
+  push_completed_step(run.operation, "restore-working",
+                      std::to_string(outcome.written) + " tracked file(s) written, " +
+                          std::to_string(outcome.removed.size()) + " removed");
+  return Ok{};
+}
+
+// The working-tree patch alone, onto the tree as it is: done when it is in place already.
+void restore_working_patch(RestoreRun& run) {
+  auto applied = apply_cached_patch(run.store, run.ctx, run.repository_id, run.capsule_id,
+                                    "unstaged.patch", false);
+  if (!applied) {
+    auto patch = read(run, "unstaged.patch");
+    if (patch && *patch &&
+        exec::restoration::patch_in_place(run.store, run.ctx, run.repository_id, **patch)) {
+      push_completed_step(run.operation, "restore-working", std::nullopt);
+      return;
+    }
+    run.conflicts.push_back("working-tree patch did not apply: " + applied.error().fmt_display());
+    return;
+  }
+  push_completed_step(run.operation, "restore-working", std::nullopt);
 }
 
 void restore_patch(RestoreRun& run, std::string_view file_name, bool cached,
@@ -104,16 +165,26 @@ Result<void> restore_untracked(RestoreRun& run) {
   VNT_TRY(std::vector<tar::Entry> entries, tar::read_ustar(*archive));
   const fs::path& folder = run.ctx.working_dir;
   std::uint32_t collisions = 0;
+  std::vector<std::string> collided;
   for (const tar::Entry& entry : entries) {
     VNT_TRY(std::string relative, exec::restoration::confined_archive_path(folder, entry.path));
     std::string target = relative;
-    if (exists_now(folder / relative)) {
-      ++collisions;
-      target = collision_free_path(folder, relative).lexically_relative(folder).generic_string();
+    switch (exec::restoration::compare_untracked(folder / relative, entry)) {
+      case exec::restoration::UntrackedOnDisk::Same:
+        continue;
+      case exec::restoration::UntrackedOnDisk::Different:
+        ++collisions;
+        target = collision_free_path(folder, relative).lexically_relative(folder).generic_string();
+        collided.push_back(relative + " (the captured copy is " + target + ")");
+        break;
+      case exec::restoration::UntrackedOnDisk::Missing:
+        break;
     }
-    if (!exec::restoration::write_new_worktree_file(folder, target, entry.bytes))
+    if (!exec::restoration::write_new_worktree_file(folder, target, entry))
       run.conflicts.push_back("could not write " + relative);
   }
+  for (const std::string& text : collided)
+    run.notes.push_back("kept the current " + text);
   push_completed_step(run.operation, "restore-untracked",
                       std::to_string(entries.size()) + " file(s) restored, " +
                           std::to_string(collisions) +
@@ -150,8 +221,8 @@ Result<void> run_domain(RestoreRun& run, CapsuleDomain domain) {
       restore_patch(run, "staged.patch", true, "restore-staged", "staged patch did not apply: ");
       return Ok{};
     case CapsuleDomain::WorkingChanges:
-      restore_patch(run, "unstaged.patch", false, "restore-working",
-                    "working-tree patch did not apply: ");
+      if (run.restored_index && run.tracked_before) return restore_tracked_files(run);
+      restore_working_patch(run);
       return Ok{};
     case CapsuleDomain::UntrackedFiles:
       return restore_untracked(run);

@@ -1,9 +1,11 @@
 // The domain steps of one restore, run in the fixed order by the restore itself.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "exec/restoration.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/git-domain/error.h"
 #include "vantorel/git-native-adapter/cli.h"
@@ -19,10 +21,15 @@ struct RestoreRun {
   std::string capsule_id;
   OperationRecord& operation;
   bool index_selected = false;
+  bool working_selected = false;
+  // Set by the index step when it put the captured index back with the working tree to
+  // follow: what the index tracked before, and the captured bytes.
+  std::optional<exec::restoration::TrackedBefore> tracked_before{};
+  std::optional<std::string> restored_index{};
   // Passed results: what was not done but is no failure.
-  std::vector<std::string> notes;
+  std::vector<std::string> notes{};
   // Domain problems: the restore goes on and ends "requires-intervention".
-  std::vector<std::string> conflicts;
+  std::vector<std::string> conflicts{};
 };
 
 // Runs one restorable domain. An error ends the whole restore at once (the Git folder

@@ -70,8 +70,9 @@ Result<OperationRecord> restore_from_capsule(OperationOrchestrator& orchestrator
   operation.rollback_plan.checkpoint_id = fresh->id;
   push_completed_step(operation, "checkpoint", "fresh checkpoint captured");
 
-  detail::RestoreRun run{store, ctx, repository_id, capsule_id, operation, false, {}, {}};
+  detail::RestoreRun run{store, ctx, repository_id, capsule_id, operation};
   run.index_selected = contains(selected, CapsuleDomain::Index);
+  run.working_selected = contains(selected, CapsuleDomain::WorkingChanges);
   for (CapsuleDomain domain : kRestoreOrder) {
     if (!contains(selected, domain)) continue;
     if (auto ran = detail::run_domain(run, domain); !ran)

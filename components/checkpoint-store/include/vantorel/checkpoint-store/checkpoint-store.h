@@ -25,28 +25,43 @@
 
 namespace vnt::tar {
 
-// One regular file of an archive: its relative path ("/" between folders) and its bytes.
+enum class EntryKind { File, SymbolicLink };
+
+// One entry of an archive: its relative path ("/" between folders) as bytes, which need not
+// be UTF-8 (file names are bytes), and for a regular file its bytes and whether it is
+// executable; for a symbolic link its target, never followed.
 struct Entry {
   std::string path;
   std::string bytes;
+  bool executable = false;
+  EntryKind kind = EntryKind::File;
+  std::string link_target{};
   friend bool operator==(const Entry&, const Entry&) = default;
 };
 
 // The whole ustar archive of the entries, in their order; the same entries always give the
-// same bytes. Fails (VNT-OPERATION-0001, "The tar could not be completed.") for a path over
-// 255 bytes or one that cannot be split into prefix and name; no partial archive is returned.
+// same bytes. A file is stored with mode 0644, or 0755 when executable; a link as type "2"
+// with mode 0777 and its target in the link name. Fails (VNT-OPERATION-0001, "The tar could
+// not be completed.") for a path over 255 bytes, one that cannot be split into prefix and
+// name, or a link target over 100 bytes; no partial archive is returned.
 Result<std::string> write_ustar(const std::vector<Entry>& entries);
 
 // The pieces of write_ustar for a writer that streams its entries: the 512-byte header of
-// one entry (failing as write_ustar does for its path), the zero bytes that follow `size`
-// bytes of data, and the two zero blocks that end the archive.
-Result<std::string> ustar_header(std::string_view path, std::uint64_t size);
+// one regular file or of one link (failing as write_ustar does), the zero bytes that follow
+// `size` bytes of data, and the two zero blocks that end the archive.
+Result<std::string> ustar_header(std::string_view path, std::uint64_t size, bool executable = false);
+Result<std::string> ustar_link_header(std::string_view path, std::string_view target);
 std::string_view ustar_padding(std::uint64_t size);
 std::string_view ustar_end();
 
-// The regular files of an archive in archive order; other entry types are skipped. Fails
-// (VNT-OPERATION-0001, "The untar could not be completed.") for a size field that is not
-// an octal number or an entry that runs past the input. Checksums are not checked.
+// The longest link target a ustar header holds.
+inline constexpr std::size_t kUstarLinkTargetLimit = 100;
+
+// The regular files and symbolic links of an archive in archive order, paths as the bytes
+// stored; other entry types are skipped. A file is executable when its mode field has an
+// execute bit (a mode field that is not octal counts as 0644, as older archives never read
+// it). Fails (VNT-OPERATION-0001, "The untar could not be completed.") for a size field that
+// is not an octal number or an entry that runs past the input. Checksums are not checked.
 Result<std::vector<Entry>> read_ustar(std::string_view archive);
 
 }  // namespace vnt::tar
@@ -132,6 +147,9 @@ struct CapsuleManifest {
   std::vector<CapsuleDomain> domains;
   std::string git_version;
   std::vector<std::string> skipped_untracked;
+  // The exact bytes of each skipped path as hexadecimal, in the same order; written only
+  // when a name is not UTF-8 (the texts above then show U+FFFD), absent in older capsules.
+  std::optional<std::vector<std::string>> skipped_untracked_bytes;
   std::vector<std::string> notes;
 };
 
@@ -148,21 +166,29 @@ inline constexpr std::uint64_t kUntrackedFileLimit = 33'554'432;    // 32 MiB a 
 inline constexpr std::uint64_t kUntrackedTotalLimit = 134'217'728;  // 128 MiB in all
 
 struct UntrackedFile {
-  std::string path;                // as Git listed it, lossy UTF-8
+  std::string path;                // as Git listed it, lossy UTF-8 (for display)
+  std::string raw_path;            // the exact bytes Git listed
   std::filesystem::path absolute;  // joined to the working folder
-  std::uint64_t size = 0;
+  std::uint64_t size = 0;          // 0 for a link
+  bool executable = false;
+  bool symbolic_link = false;
+  std::string link_target;
 };
 
 // Which untracked files a standard capsule's archive would keep and which it would leave
-// out for size: Git's untracked, not ignored files in Git's order; entries that are not
-// regular files (folders such as nested repositories, symbolic links) are dropped without a
-// trace; a file above 32 MiB, or one that would take the total past 128 MiB, goes into
-// `skipped`, and a later, smaller file may still be taken. Sizes are the files' sizes now;
+// out: Git's untracked, not ignored files in Git's order. Regular files are kept with their
+// executable bit and symbolic links as links (never followed, so nothing outside the working
+// tree enters a capsule); folders (nested repositories) are not entries of their own; a file
+// above 32 MiB, or one that would take the total past 128 MiB, goes into `skipped`, and a
+// later, smaller file may still be taken; special files (pipes, sockets, devices) and links
+// whose target a ustar header cannot hold go into `unkept`. Sizes are the files' sizes now;
 // capture applies the same rule to the bytes it reads. Fails with the adapter's error when
 // the listing does. Reads no file contents.
 struct UntrackedSelection {
   std::vector<UntrackedFile> archived;
-  std::vector<std::string> skipped;
+  std::vector<std::string> skipped;        // lossy UTF-8, for display
+  std::vector<std::string> skipped_bytes;  // the same paths as Git listed them
+  std::vector<std::string> unkept;
 };
 Result<UntrackedSelection> select_untracked_for_archive(const git::GitContext& ctx);
 

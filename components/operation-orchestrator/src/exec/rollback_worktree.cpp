@@ -1,0 +1,241 @@
+// Tracked files put back from a checkpoint, for a complete restore and for the rollback: the
+// working tree is rebuilt from the captured index with the captured index-to-worktree patch
+// applied to a scratch copy of it, never by applying that patch onto whatever the failed
+// operation left on disk. Files already as captured are left alone; files the operation
+// brought in are removed when they are still as it wrote them.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "exec/restoration.h"
+#include "vantorel/files/files.h"
+#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/cli.h"
+
+namespace vnt::orchestrator::exec::restoration {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whole-tree listings of a large repository exceed the runner's usual cap and deadline.
+constexpr std::size_t kListingCap = std::size_t{1} << 30;
+constexpr git::Deadline kTreeDeadline = std::chrono::minutes(10);
+
+// A writing or refreshing run that starts no program the repository's configuration names
+// (filters, fsmonitor) and takes every path literally; `index` points Git at another index.
+git::RunOptions pinned_options(const std::optional<fs::path>& index, bool allow_nonzero = false) {
+  git::RunOptions options;
+  options.pin_repository_programs = true;
+  options.literal_pathspecs = true;
+  options.cap = kListingCap;
+  options.deadline = kTreeDeadline;
+  options.allow_nonzero_exit = allow_nonzero;
+  options.buffered_output = true;
+  if (index) options.env.emplace_back("GIT_INDEX_FILE", index->string());
+  return options;
+}
+
+std::vector<std::string> split_nul(std::string_view bytes) {
+  std::vector<std::string> out;
+  while (!bytes.empty()) {
+    const std::size_t nul = bytes.find('\0');
+    if (nul != 0) out.emplace_back(bytes.substr(0, nul));
+    if (nul == std::string_view::npos) break;
+    bytes.remove_prefix(nul + 1);
+  }
+  return out;
+}
+
+std::string joined_nul(const std::vector<std::string>& paths) {
+  std::string out;
+  for (const std::string& path : paths) {
+    out += path;
+    out += '\0';
+  }
+  return out;
+}
+
+Result<std::vector<std::string>> nul_listing(const git::GitContext& ctx,
+                                             const std::vector<std::string>& args,
+                                             const std::optional<fs::path>& index) {
+  VNT_TRY(git::GitOutput out, git::run_git(ctx, args, pinned_options(index)));
+  return split_nul(out.stdout_bytes);
+}
+
+bool exists_now(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Removes a file or link (never what a link points to), then the folders it leaves empty up
+// to the working folder. The errno value when the file cannot be removed.
+int remove_worktree_file(const fs::path& worktree, const std::string& relative) {
+  const fs::path path = worktree / relative;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (::unlink(path.c_str()) != 0) return errno;
+  for (fs::path folder = path.parent_path(); folder != worktree && folder.has_relative_path();
+       folder = folder.parent_path()) {
+    if (::rmdir(folder.c_str()) != 0) break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx) {
+  VNT_TRY(std::vector<std::string> entries,
+          nul_listing(ctx, {"ls-files", "-s", "-z"}, std::nullopt));
+  TrackedBefore before;
+  for (const std::string& entry : entries) {
+    // "<mode> <id> <stage>\t<path>"
+    const std::size_t tab = entry.find('\t');
+    const std::size_t space = entry.find(' ');
+    if (tab == std::string::npos || space == std::string::npos || space > tab) continue;
+    const std::string mode = entry.substr(0, space);
+    const std::string id = entry.substr(space + 1, entry.find(' ', space + 1) - space - 1);
+    // Only a regular file can be judged unchanged; anything else counts as changed.
+    before.tracked.emplace(entry.substr(tab + 1), mode == "100644" || mode == "100755" ? id : "");
+  }
+  return before;
+}
+
+namespace {
+
+// The files among `paths` whose bytes on disk are still the blob the index held before.
+Result<std::set<std::string>> still_as_written(const git::GitContext& ctx,
+                                               const std::vector<std::string>& paths,
+                                               const TrackedBefore& before) {
+  std::vector<std::string> regular;
+  for (const std::string& path : paths) {
+    struct stat info {};
+    if (::lstat((ctx.working_dir / path).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        !before.tracked.at(path).empty())
+      regular.push_back(path);
+  }
+  std::set<std::string> same;
+  if (regular.empty()) return same;
+  std::string input;
+  for (const std::string& path : regular) input += path + "\n";
+  git::RunOptions options = pinned_options(std::nullopt);
+  VNT_TRY(git::GitOutput hashed,
+          git::run_git_with_stdin(ctx, {"hash-object", "--no-filters", "--stdin-paths"}, input,
+                                  options));
+  if (hashed.exit_code != 0) return same;
+  std::size_t start = 0;
+  for (const std::string& path : regular) {
+    const std::size_t end = hashed.stdout_bytes.find('\n', start);
+    if (end == std::string::npos) break;
+    if (hashed.stdout_bytes.compare(start, end - start, before.tracked.at(path)) == 0)
+      same.insert(path);
+    start = end + 1;
+  }
+  return same;
+}
+
+}  // namespace
+
+Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore& store,
+                                               const git::GitContext& ctx,
+                                               std::string_view repository_id,
+                                               std::string_view captured_index,
+                                               const std::optional<std::string>& patch,
+                                               const TrackedBefore& before,
+                                               const std::set<std::string>& captured_untracked) {
+  WorktreeOutcome outcome;
+  // The captured working tree as an index: the captured index with the patch applied to it.
+  auto scratch = ScratchPatch::write(store, repository_id, "index", captured_index);
+  if (!scratch) {
+    if (scratch.error().folder) return *scratch.error().folder;
+    return store_error("cannot stage patch: " + files::error_text(scratch.error().error));
+  }
+  const fs::path scratch_index = scratch->path();
+  const bool has_patch = patch && !is_blank_patch(*patch);
+  if (has_patch) {
+    auto written = scratch->add_file(rollback_patch_name(), *patch);
+    if (!written)
+      return store_error("cannot stage patch: " + files::error_text(written.error()));
+    VNT_TRY(git::GitOutput applied,
+            git::run_git(ctx, {"apply", "--cached", written->string()},
+                         pinned_options(scratch_index, true)));
+    if (applied.exit_code != 0) {
+      outcome.problem = "the captured working-tree patch does not apply to the captured index: " +
+                        applied.stderr_text;
+      return outcome;
+    }
+  }
+
+  // What differs on disk from the captured working tree; the refresh hashes only files whose
+  // stat data moved since the capture (or that the patch changed).
+  VNT_TRY_VOID(git::run_git(ctx, {"update-index", "-q", "--refresh"},
+                            pinned_options(scratch_index, true)));
+  VNT_TRY(std::vector<std::string> differing,
+          nul_listing(ctx, {"diff-files", "--ignore-submodules", "--name-only", "-z"},
+                      scratch_index));
+  if (!differing.empty()) {
+    git::RunOptions options = pinned_options(scratch_index);
+    VNT_TRY(git::GitOutput written,
+            git::run_git_with_stdin(ctx, {"checkout-index", "-f", "-z", "--stdin"},
+                                    joined_nul(differing), options));
+    if (written.exit_code != 0) {
+      outcome.problem = "tracked files could not be written: " + written.stderr_text;
+      return outcome;
+    }
+    outcome.written = differing.size();
+  }
+
+  // Files the capture had deleted from disk while the index kept them.
+  if (has_patch && patch->find("\ndeleted file mode ") != std::string::npos) {
+    VNT_TRY(git::GitOutput tree,
+            git::run_git(ctx, {"write-tree"}, pinned_options(scratch_index)));
+    std::string tree_id = tree.stdout_bytes;
+    while (!tree_id.empty() && (tree_id.back() == '\n' || tree_id.back() == '\r')) tree_id.pop_back();
+    VNT_TRY(std::vector<std::string> deleted,
+            nul_listing(ctx,
+                        {"diff-index", "--cached", "--name-only", "--diff-filter=A", "-z",
+                         tree_id, "--"},
+                        std::nullopt));
+    for (const std::string& path : deleted) {
+      if (const int error = remove_worktree_file(ctx.working_dir, path); error != 0)
+        outcome.left.push_back(path + " (" + files::error_text(error) + ")");
+    }
+  }
+
+  // Files the operation brought into the index that the capture did not track: removed when
+  // they are still as the operation wrote them, never when they were untracked work.
+  VNT_TRY(std::vector<std::string> now_tracked,
+          nul_listing(ctx, {"ls-files", "-z"}, std::nullopt));
+  std::set<std::string> restored(now_tracked.begin(), now_tracked.end());
+  std::vector<std::string> created;
+  for (const auto& [path, id] : before.tracked) {
+    if (restored.contains(path) || captured_untracked.contains(path)) continue;
+    if (exists_now(ctx.working_dir / path)) created.push_back(path);
+  }
+  VNT_TRY(const std::set<std::string> unchanged, still_as_written(ctx, created, before));
+  for (const std::string& path : created) {
+    // A name with a line break cannot pass hash-object's list: it is kept, as changed.
+    if (!unchanged.contains(path)) {
+      outcome.kept_created.push_back(path);
+      continue;
+    }
+    if (const int error = remove_worktree_file(ctx.working_dir, path); error != 0) {
+      outcome.left.push_back(path + " (" + files::error_text(error) + ")");
+      continue;
+    }
+    outcome.removed.push_back(path);
+  }
+
+  // The restored index keeps the captured stat data: files rewritten here are hashed once by
+  // the next status, and a refresh over the whole tree is not paid for on every restore.
+  return outcome;
+}
+
+}  // namespace vnt::orchestrator::exec::restoration
