@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A page of its own served with --assets: the "vantorel" scheme is a secure context with random
 # UUIDs, and a localStorage value written before a restart is read after it. The page reports
-# through the diff view setting, read back from app.db after each start.
+# through the diff view setting, read back from app.db after each start. The folder has its own
+# splash page: without it the splash window would be served the index page and run the probe too.
 set -uo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
