@@ -1,0 +1,151 @@
+// No read, status, fetch, remote test or clone starts a program that the repository's own
+// configuration names, whichever key of the pinned table names it and wherever the
+// repository keeps its hooks; a signing run starts the user's program, never the
+// repository's.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "status_test_support.h"
+#include "vantorel/git-native-adapter/clone.h"
+#include "vantorel/git-native-adapter/commit.h"
+#include "vantorel/git-native-adapter/diff.h"
+#include "vantorel/git-native-adapter/log.h"
+#include "vantorel/git-native-adapter/remote_failure.h"
+#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/testing/hostile_repository.h"
+#include "vantorel/testing/scoped_env.h"
+
+namespace vnt::git {
+namespace {
+
+namespace fs = std::filesystem;
+using status_testing::context_for;
+using vnt::testing::HostileRepository;
+using HooksAt = HostileRepository::HooksAt;
+
+std::vector<std::string> every_pinned_key() {
+  std::vector<std::string> keys;
+  for (const PinnedKey& key : pinned_keys()) keys.emplace_back(key.key);
+  return keys;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += " " + name;
+  return text;
+}
+
+// A private HOME with the user's identity, so that no configuration of the machine's user
+// takes part.
+class RepositoryPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vnt::testing::write_file(home_.path() / ".gitconfig",
+                             "[user]\n\tname = T\n\temail = t@example.com\n");
+  }
+  vnt::testing::TempDir home_;
+  vnt::testing::ScopedHome scoped_home_{home_.path()};
+  vnt::testing::ScopedEnv local_sources_{"VANTOREL_ALLOW_LOCAL_CLONE_SOURCE", "1"};
+};
+
+TEST_F(RepositoryPrograms, TheHostileRepositoryStartsItsProgramsUnderPlainGit) {
+  HostileRepository hostile(every_pinned_key(), HooksAt::LocalConfig);
+  hostile.repo().git_result({"diff"});
+  hostile.repo().git_result({"diff", "HEAD~1", "HEAD"});
+  hostile.repo().git_result({"log", "-p"});
+  hostile.repo().git_result({"fetch", "-q"});
+  hostile.repo().git_result({"commit-tree", "-S", "-m", "x", "HEAD^{tree}"});
+  hostile.repo().git_result({"-c", "gpg.format=ssh", "commit-tree", "-S", "-m", "x", "HEAD^{tree}"});
+  const std::vector<std::string> markers = hostile.markers();
+  // The failing filter process stops the diffs before a diff program could start; the
+  // arguments that keep those out have tests of their own.
+  for (const char* expected :
+       {"core.fsmonitor", "filter.hostile.process",
+        "gpg.openpgp.program", "gpg.ssh.defaultKeyCommand", "hook.reference-transaction"})
+    EXPECT_THAT(markers, ::testing::Contains(expected)) << "seen:" << joined(markers);
+}
+
+struct Read {
+  const char* name;
+  std::function<Result<void>(const GitContext&, const HostileRepository&)> run;
+};
+
+Result<void> as_void(auto result) {
+  if (!result) return result.error();
+  return {};
+}
+
+const std::vector<Read>& reads() {
+  static const std::vector<Read> table = {
+      {"status", [](const GitContext& ctx, const HostileRepository&) {
+         return as_void(ops::repository_status(ctx));
+       }},
+      {"diff", [](const GitContext& ctx, const HostileRepository&) {
+         return as_void(ops::file_diff_default(ctx, "a.txt", false));
+       }},
+      {"log", [](const GitContext& ctx, const HostileRepository&) -> Result<void> {
+         VNT_TRY(auto log, ops::commit_log(ctx, 0, 0));
+         return as_void(ops::show_commit(ctx, log.back().oid));
+       }},
+      {"fetch", [](const GitContext& ctx, const HostileRepository&) {
+         return ops::fetch(ctx, {});
+       }},
+      {"remote test", [](const GitContext& ctx, const HostileRepository&) {
+         return as_void(ops::test_remote(ctx, "origin"));
+       }},
+      {"clone", [](const GitContext&, const HostileRepository& hostile) {
+         const GitContext in_scratch = context_for(hostile.scratch());
+         return ops::clone(in_scratch, hostile.root().string(), "copy", CloneOptions{}, nullptr,
+                           {});
+       }},
+  };
+  return table;
+}
+
+TEST_F(RepositoryPrograms, NoReadStartsAProgramOfTheRepositoryWhereverItKeepsItsHooks) {
+  for (HooksAt hooks :
+       {HooksAt::GitHooks, HooksAt::LocalConfig, HooksAt::WorktreeConfig, HooksAt::Include}) {
+    HostileRepository hostile(every_pinned_key(), hooks);
+    const GitContext ctx = context_for(hostile.root());
+    for (const Read& read : reads()) {
+      SCOPED_TRACE(std::string(read.name) + ", hooks at " + std::to_string(static_cast<int>(hooks)));
+      // The repository was not changed in between: each read meets the same hostile state.
+      const Result<void> ran = read.run(ctx, hostile);
+      EXPECT_OK(ran);
+      EXPECT_THAT(hostile.markers(), ::testing::IsEmpty());
+      hostile.clear_markers();
+    }
+  }
+}
+
+TEST_F(RepositoryPrograms, ASignedCommitStartsTheUsersOwnProgramNeverTheRepositorys) {
+  HostileRepository hostile(every_pinned_key());
+  vnt::testing::write_file(home_.path() / ".gitconfig",
+                           "[user]\n\tname = T\n\temail = t@example.com\n[gpg]\n\tprogram = " +
+                               hostile.program_for("user.gpg") + "\n");
+  const GitContext ctx = context_for(hostile.root());
+  RunOptions signing;
+  signing.allow_nonzero_exit = true;
+  signing.pin_signature_programs = true;
+  for (const char* format : {"openpgp", "ssh", "x509"}) {
+    SCOPED_TRACE(format);
+    auto ran = run_git(ctx,
+                       {"-c", std::string("gpg.format=") + format, "commit-tree", "-S", "-m",
+                        "signed", "HEAD^{tree}"},
+                       signing);
+    ASSERT_OK(ran);
+    EXPECT_NE(ran->exit_code, 0) << "no program here can sign";
+    const std::vector<std::string> expected =
+        format == std::string("openpgp") ? std::vector<std::string>{"user.gpg"}
+                                         : std::vector<std::string>{};
+    EXPECT_EQ(hostile.markers(), expected);
+    hostile.clear_markers();
+  }
+}
+
+}  // namespace
+}  // namespace vnt::git
