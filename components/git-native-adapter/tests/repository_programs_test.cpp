@@ -52,21 +52,52 @@ class RepositoryPrograms : public ::testing::Test {
   vnt::testing::ScopedEnv local_sources_{"VANTOREL_ALLOW_LOCAL_CLONE_SOURCE", "1"};
 };
 
-TEST_F(RepositoryPrograms, TheHostileRepositoryStartsItsProgramsUnderPlainGit) {
+// The table against the fixture: under plain Git every key of it starts its program, so the
+// tests below would see a marker for any key the runner failed to pin.
+TEST_F(RepositoryPrograms, EveryPinnedKeyOfTheHostileRepositoryStartsItsProgramUnderPlainGit) {
   HostileRepository hostile(every_pinned_key(), HooksAt::LocalConfig);
-  hostile.repo().git_result({"diff"});
-  hostile.repo().git_result({"diff", "HEAD~1", "HEAD"});
-  hostile.repo().git_result({"log", "-p"});
-  hostile.repo().git_result({"fetch", "-q"});
-  hostile.repo().git_result({"commit-tree", "-S", "-m", "x", "HEAD^{tree}"});
-  hostile.repo().git_result({"-c", "gpg.format=ssh", "commit-tree", "-S", "-m", "x", "HEAD^{tree}"});
+  const vnt::testing::GitRepo& git = hostile.repo();
+  auto run = [&](std::vector<std::string> args) { git.git_result(args); };
+  // The failing filter process would stop most runs early; they switch it off.
+  auto without_process = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"-c", "filter.hostile.process="});
+    run(std::move(args));
+  };
+  run({"status"});
+  without_process({"diff"});
+  without_process({"diff", "HEAD~1", "HEAD"});
+  without_process({"log", "-p"});
+  run({"fetch", "-q"});
+  // Two sides that change a.txt differently, merged without a working tree.
+  without_process({"commit", "-q", "-a", "-m", "ours"});
+  without_process({"checkout", "-q", "-b", "theirs", "HEAD~1"});
+  without_process({"commit", "-q", "--allow-empty", "-m", "empty"});
+  hostile.repo().write("a.txt", "three\n");
+  without_process({"commit", "-q", "-a", "-m", "theirs"});
+  without_process({"merge-tree", "--write-tree", "main", "theirs"});
+  for (const char* format : {"openpgp", "ssh", "x509"})
+    run({"-c", std::string("gpg.format=") + format, "commit-tree", "-S", "-m", "x",
+         "HEAD^{tree}"});
+  run({"-c", "gpg.format=ssh", "-c", "user.signingKey=key::ssh-ed25519 AAAA", "commit-tree",
+       "-S", "-m", "x", "HEAD^{tree}"});
+  // gpg.openpgp.program shadows gpg.program, which Git reads as the same setting.
+  run({"config", "--unset", "gpg.openpgp.program"});
+  run({"commit-tree", "-S", "-m", "x", "HEAD^{tree}"});
+  // A process filter, even an empty one, stands in for clean and smudge.
+  run({"config", "--unset", "filter.hostile.process"});
+  hostile.repo().write("a.txt", "four\n");
+  run({"diff", "--quiet"});
+  run({"checkout", "--", "a.txt"});
+
   const std::vector<std::string> markers = hostile.markers();
-  // The failing filter process stops the diffs before a diff program could start; the
-  // arguments that keep those out have tests of their own.
-  for (const char* expected :
-       {"core.fsmonitor", "filter.hostile.process",
-        "gpg.openpgp.program", "gpg.ssh.defaultKeyCommand", "hook.reference-transaction"})
-    EXPECT_THAT(markers, ::testing::Contains(expected)) << "seen:" << joined(markers);
+  for (const PinnedKey& key : pinned_keys()) {
+    if (key.pin == ProgramPin::Pinned) continue;  // the hooks, below
+    EXPECT_THAT(markers, ::testing::Contains(vnt::testing::hostile_key(std::string(key.key))))
+        << "seen:" << joined(markers);
+  }
+  for (const char* hook : {"hook.post-index-change", "hook.reference-transaction",
+                           "hook.pre-auto-gc"})
+    EXPECT_THAT(markers, ::testing::Contains(hook)) << "seen:" << joined(markers);
 }
 
 struct Read {

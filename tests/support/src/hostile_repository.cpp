@@ -25,7 +25,8 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 // The upstream repository: every file routed through the hostile drivers.
 GitRepo make_upstream() {
   GitRepo upstream;
-  upstream.write(".gitattributes", "* filter=hostile diff=hostile merge=hostile\n");
+  // b.dat has no diff driver of its own, so that a diff of it reaches diff.external.
+  upstream.write(".gitattributes", "* filter=hostile merge=hostile\na.txt diff=hostile\n");
   upstream.git({"add", ".gitattributes"});
   upstream.commit("base", "a.txt", "one\n");
   upstream.commit("data", "b.dat", "bee\n");
@@ -73,6 +74,8 @@ HostileRepository::HostileRepository(const std::vector<std::string>& keys, Hooks
   make_executable(program_);
 
   upstream_.commit("more", "c.txt", "sea\n");
+  // One pack now, a second from the next fetch: more than gc.autoPackLimit below.
+  repo_.git({"repack", "-q", "-a", "-d"});
   write_hooks(root() / ".git" / "hooks", markers_);
   const fs::path hook_folder = dir_.path() / "hooks";
   write_hooks(hook_folder, markers_);

@@ -424,7 +424,7 @@ VntError refusal(const GuardedRun& run, std::string_view reason) {
       "VNT-GIT-RUNTIME-0003", "A Git command failed.",
       "`" + std::string(run.command_text) +
           "` was not run: the repository's configuration could not be read to keep the "
-          "programs it names out of this read-only run (" + std::string(reason) + ")",
+          "programs it names out of this run (" + std::string(reason) + ")",
       "Nothing was run; the repository is unchanged.",
       "Check that the repository's configuration files are readable, then retry.");
 }

@@ -17,9 +17,10 @@ class HostileRepository {
   enum class HooksAt { GitHooks, LocalConfig, WorktreeConfig, Include };
 
   // `keys` as pinned_keys() writes them: "*" stands for the driver's name, "hostile", which
-  // .gitattributes gives every file as its filter, diff and merge driver. "core.hooksPath"
-  // is set as `hooks` says. The repository is a clone of upstream() with a tracked file
-  // changed and not staged; upstream() has one commit more.
+  // .gitattributes gives every file as its filter and merge driver, and a.txt (not b.dat) as
+  // its diff driver. "core.hooksPath" is set as `hooks` says. The repository is a clone of
+  // upstream() with a.txt changed and not staged; upstream() has one commit more, which a
+  // fetch brings as a second pack, enough for automatic gc.
   explicit HostileRepository(const std::vector<std::string>& keys,
                              HooksAt hooks = HooksAt::GitHooks);
 
