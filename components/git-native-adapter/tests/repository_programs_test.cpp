@@ -43,9 +43,11 @@ std::string joined(const std::vector<std::string>& names) {
 // takes part.
 class RepositoryPrograms : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { user_config(); }
+  // The user's global configuration: an identity and `more`.
+  void user_config(const std::string& more = "") {
     vnt::testing::write_file(home_.path() / ".gitconfig",
-                             "[user]\n\tname = T\n\temail = t@example.com\n");
+                             "[user]\n\tname = T\n\temail = t@example.com\n" + more);
   }
   vnt::testing::TempDir home_;
   vnt::testing::ScopedHome scoped_home_{home_.path()};
@@ -100,6 +102,16 @@ TEST_F(RepositoryPrograms, EveryPinnedKeyOfTheHostileRepositoryStartsItsProgramU
     EXPECT_THAT(markers, ::testing::Contains(hook)) << "seen:" << joined(markers);
 }
 
+const char* hooks_place(HooksAt hooks) {
+  switch (hooks) {
+    case HooksAt::GitHooks: return ".git/hooks";
+    case HooksAt::LocalConfig: return "core.hooksPath of the local config";
+    case HooksAt::WorktreeConfig: return "core.hooksPath of config.worktree";
+    case HooksAt::Include: return "core.hooksPath of an included file";
+  }
+  return "";
+}
+
 struct Read {
   const char* name;
   std::function<Result<void>(const GitContext&, const HostileRepository&)> run;
@@ -141,23 +153,31 @@ TEST_F(RepositoryPrograms, NoReadStartsAProgramOfTheRepositoryWhereverItKeepsIts
   for (HooksAt hooks :
        {HooksAt::GitHooks, HooksAt::LocalConfig, HooksAt::WorktreeConfig, HooksAt::Include}) {
     HostileRepository hostile(every_pinned_key(), hooks);
+    // The user's templates give a clone hooks of its own; a clone runs none of them either.
+    const fs::path template_hook = home_.path() / "templates" / "hooks" / "post-checkout";
+    fs::create_directories(template_hook.parent_path());
+    vnt::testing::write_file(template_hook,
+                             "#!/bin/sh\nexec " + hostile.program_for("template.post-checkout") +
+                                 "\n");
+    fs::permissions(template_hook, fs::perms::owner_all);
+    user_config("[init]\n\ttemplateDir = " + (home_.path() / "templates").string() + "\n");
     const GitContext ctx = context_for(hostile.root());
     for (const Read& read : reads()) {
-      SCOPED_TRACE(std::string(read.name) + ", hooks at " + std::to_string(static_cast<int>(hooks)));
+      SCOPED_TRACE(std::string(read.name) + ", hooks in " + hooks_place(hooks));
       // The repository was not changed in between: each read meets the same hostile state.
       const Result<void> ran = read.run(ctx, hostile);
       EXPECT_OK(ran);
       EXPECT_THAT(hostile.markers(), ::testing::IsEmpty());
       hostile.clear_markers();
     }
+    // The next fixture's own clone must not meet the template.
+    user_config();
   }
 }
 
 TEST_F(RepositoryPrograms, ASignedCommitStartsTheUsersOwnProgramNeverTheRepositorys) {
   HostileRepository hostile(every_pinned_key());
-  vnt::testing::write_file(home_.path() / ".gitconfig",
-                           "[user]\n\tname = T\n\temail = t@example.com\n[gpg]\n\tprogram = " +
-                               hostile.program_for("user.gpg") + "\n");
+  user_config("[gpg]\n\tprogram = " + hostile.program_for("user.gpg") + "\n");
   const GitContext ctx = context_for(hostile.root());
   RunOptions signing;
   signing.allow_nonzero_exit = true;
