@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <string>
 
 #include "app_core_fixture.h"
+#include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"
 
 namespace vnt::core {
@@ -80,7 +81,7 @@ TEST_F(ResolutionTest, WithoutGitTheRecordedProblemOrGitNotFoundIsReturned) {
   EXPECT_EQ(without.error().summary, "No Git executable was found.");
 }
 
-TEST_F(ResolutionTest, SafeModeFollowsTheNewestScanAndIsOffWhenUnreadable) {
+TEST_F(ResolutionTest, SafeModeFollowsTheNewestScanAndIsOnWhenUnreadable) {
   catalogue(start(system_git(git_.program())));
   EXPECT_FALSE(safe_mode());
   scan("s1", "2024-05-01T10:00:00Z", "1");
@@ -91,10 +92,20 @@ TEST_F(ResolutionTest, SafeModeFollowsTheNewestScanAndIsOffWhenUnreadable) {
   EXPECT_FALSE(safe_mode());
   scan("s3", "2024-05-03T10:00:00Z", "1");
   EXPECT_TRUE(safe_mode());
-  scan("s4", "2024-05-04T10:00:00Z", "'yes'");
+  scan("s4", "2024-05-04T10:00:00Z", "0");
   EXPECT_FALSE(safe_mode());
+  // A flag that cannot be read runs the repository as Safe Mode does, and says so.
+  log::CapturingSink logged;
+  scan("s5", "2024-05-05T10:00:00Z", "'yes'");
+  EXPECT_TRUE(safe_mode());
   exec("DROP TABLE doctor_scans");
-  EXPECT_FALSE(safe_mode());
+  EXPECT_TRUE(safe_mode());
+  const std::vector<log::Event> warnings = logged.events("app_core");
+  ASSERT_EQ(warnings.size(), 2u);
+  for (const log::Event& warning : warnings) {
+    EXPECT_EQ(warning.level, log::Level::warn);
+    EXPECT_THAT(warning.text, ::testing::HasSubstr("repository_id=repo-1"));
+  }
 }
 
 TEST_F(ResolutionTest, RepositoryChangedReportsGoToTheSink) {

@@ -445,3 +445,35 @@ TEST_F(PlanBuilder, ADiscardNamesTheFilesItsCheckpointWillNotKeep) {
 
 }  // namespace
 }  // namespace vnt::orchestrator
+
+namespace vnt::orchestrator {
+namespace {
+
+// In Safe Mode the runner switches the repository's programs off; the preview says so, and
+// is otherwise the preview outside Safe Mode.
+TEST_F(PlanBuilder, APreviewInSafeModeSaysThatTheRepositorysFiltersAreOff) {
+  repo_.write("a.txt", "changed\n");
+  git::GitContext safe = ctx();
+  safe.safe_mode = true;
+  for (auto [type, params] :
+       {std::pair{OperationType::Stage, ParameterMap{{"paths", "a.txt"}}},
+        std::pair{OperationType::Reset, ParameterMap{{"mode", "hard"}}}}) {
+    auto outside = plan(type, params);
+    auto inside = orchestrator_->build_preview(safe, type, "the intent", params);
+    ASSERT_OK(outside);
+    ASSERT_OK(inside);
+    ASSERT_FALSE(inside->provider_policy_warnings.empty());
+    EXPECT_THAT(inside->provider_policy_warnings.back(),
+                ::testing::StartsWith("Safe Mode: this repository's filters (clean, smudge and "
+                                      "process), hooks, merge drivers and signature programs "
+                                      "are switched off for this operation"));
+    for (const std::string& warning : outside->provider_policy_warnings)
+      EXPECT_THAT(warning, Not(HasSubstr("Safe Mode")));
+    OperationPreview without = *inside;
+    without.provider_policy_warnings.pop_back();
+    EXPECT_EQ(json::to_json(without), json::to_json(*outside));
+  }
+}
+
+}  // namespace
+}  // namespace vnt::orchestrator

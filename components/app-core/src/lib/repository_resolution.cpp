@@ -1,6 +1,7 @@
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"
 #include "safe_mode.h"
 
@@ -32,10 +33,19 @@ Result<bool> newest_scan_safe_mode(const store::AppStore& repair_store,
   return flag != 0;
 }
 
+bool safe_mode_or_assumed(const store::AppStore& repair_store, const Repository& entry) {
+  const auto safe_mode = newest_scan_safe_mode(repair_store, entry.id);
+  if (safe_mode) return *safe_mode;
+  log::warn("app_core", "the Safe Mode flag of a repository cannot be read; it runs in Safe Mode",
+            {log::Field("repository_id", entry.id), log::Field("name", entry.display_name),
+             log::Field("error", safe_mode.error().fmt_display())});
+  return true;
+}
+
 git::GitContext repository_read_context(const std::filesystem::path& git, const Repository& entry,
                                         const store::AppStore& repair_store) {
-  const auto safe_mode = newest_scan_safe_mode(repair_store, entry.id);
-  return git::GitContext{git, std::filesystem::path(entry.path_alias), safe_mode && *safe_mode};
+  return git::GitContext{git, std::filesystem::path(entry.path_alias),
+                         safe_mode_or_assumed(repair_store, entry)};
 }
 
 Result<ResolvedRepository> AppCore::resolve_repository(std::string_view repository_id) const {

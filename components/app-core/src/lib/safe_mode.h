@@ -12,15 +12,20 @@
 
 namespace vnt::core {
 
-// The safe_mode column of the repository's newest doctor scan; false when never scanned, the
-// store's error when the scans cannot be read.
+// The one reading of a repository's Safe Mode flag, for every component that needs it: the
+// safe_mode column of the repository's newest doctor scan; false when never scanned, the
+// store's error when the scans cannot be read (a value that is no integer included).
 Result<bool> newest_scan_safe_mode(const store::AppStore& repair_store,
                                    std::string_view repository_id);
 
-// The context every read of a catalogued repository runs in, the watcher's included: its
-// folder, with Safe Mode as its newest doctor scan left it. An unreadable flag is not worth
-// failing a read for, so Safe Mode stays off; a method that writes because Safe Mode is off
-// reads the flag itself and fails on that error.
+// The flag for runs that must go on whatever the store answers: a flag that cannot be read
+// counts as Safe Mode, with a warning naming the repository in the log, so that reads keep
+// working and writes run with the repository's programs switched off.
+bool safe_mode_or_assumed(const store::AppStore& repair_store, const Repository& entry);
+
+// The context every run on a catalogued repository gets, the watcher's included: its folder,
+// with Safe Mode as safe_mode_or_assumed reads it. A method that refuses a write in Safe Mode
+// reads the flag itself and fails on its error.
 git::GitContext repository_read_context(const std::filesystem::path& git, const Repository& entry,
                                         const store::AppStore& repair_store);
 

@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -26,6 +27,54 @@ constexpr std::array<std::string_view, 27> kReadOnlySubcommands = {
 // Subcommands whose output a repository could otherwise send through its own programs.
 constexpr std::array<std::string_view, 4> kDiffOptionSubcommands = {"log", "diff", "show",
                                                                     "blame"};
+
+// Subcommands that reach a remote: they only read the repository, so they start none of its
+// programs (hooks such as reference-transaction and pre-auto-gc included).
+constexpr std::array<std::string_view, 3> kNetworkReadSubcommands = {"fetch", "ls-remote",
+                                                                     "clone"};
+
+// The one list of keys through which a repository names a program of its own. The argument
+// pins are inserted in this order.
+constexpr std::array<PinnedKey, 14> kPinnedKeys = {{
+    {"core.fsmonitor", ProgramPin::Always, "false"},
+    {"core.hooksPath", ProgramPin::Pinned, "/dev/null"},
+    {"filter.*.clean", ProgramPin::UserOrNeutral, ""},
+    {"filter.*.smudge", ProgramPin::UserOrNeutral, ""},
+    {"filter.*.process", ProgramPin::UserOrNeutral, ""},
+    // "false" makes Git keep such a file as a conflict, the cautious answer when what the
+    // driver would do is unknown.
+    {"merge.*.driver", ProgramPin::UserOrNeutral, "false"},
+    {"diff.*.textconv", ProgramPin::Argument, "--no-textconv"},
+    {"diff.external", ProgramPin::Argument, "--no-ext-diff"},
+    {"diff.*.command", ProgramPin::Argument, "--no-ext-diff"},
+    // Git's defaults; an empty key command makes signing without a key fail, running nothing.
+    {"gpg.program", ProgramPin::UserOrNeutral, "gpg", true},
+    {"gpg.openpgp.program", ProgramPin::UserOrNeutral, "gpg", true},
+    {"gpg.ssh.program", ProgramPin::UserOrNeutral, "ssh-keygen", true},
+    {"gpg.x509.program", ProgramPin::UserOrNeutral, "gpgsm", true},
+    {"gpg.ssh.defaultKeyCommand", ProgramPin::UserOrNeutral, "", true},
+}};
+
+const PinnedKey& pinned(ProgramPin pin) {
+  for (const PinnedKey& key : kPinnedKeys)
+    if (key.pin == pin) return key;
+  return kPinnedKeys.front();
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && text::ascii_lowercase(a) == text::ascii_lowercase(b);
+}
+
+// The options that keep a diff's programs out, each once, in the table's order.
+std::vector<std::string> argument_pins() {
+  std::vector<std::string> options;
+  for (const PinnedKey& key : kPinnedKeys) {
+    if (key.pin != ProgramPin::Argument) continue;
+    if (std::find(options.begin(), options.end(), key.value) == options.end())
+      options.emplace_back(key.value);
+  }
+  return options;
+}
 
 // XDG_CONFIG_HOME is where Git finds the user's own configuration on Linux; the rest is the
 // pass-through list every platform shares (names absent here are simply skipped).
@@ -76,6 +125,19 @@ bool is_read_only_git_subcommand(std::string_view subcommand) {
   return contains(kReadOnlySubcommands, subcommand);
 }
 
+std::span<const PinnedKey> pinned_keys() { return kPinnedKeys; }
+
+bool matches_pinned_key(std::string_view pattern, std::string_view key) {
+  const std::size_t star = pattern.find('*');
+  if (star == std::string_view::npos) return equal_ignoring_case(pattern, key);
+  const std::string_view head = pattern.substr(0, star);
+  const std::string_view tail = pattern.substr(star + 1);
+  // The driver's name is at least one byte and keeps its case; the rest does not.
+  return key.size() > head.size() + tail.size() &&
+         equal_ignoring_case(key.substr(0, head.size()), head) &&
+         equal_ignoring_case(key.substr(key.size() - tail.size()), tail);
+}
+
 EnvPairs hardened_base_env() {
   EnvPairs env;
   env.reserve(kPassThrough.size() + 16);
@@ -109,9 +171,14 @@ void append_config_overrides(EnvPairs& env, const EnvPairs& pairs) {
 }
 
 EnvPairs fixed_config_overrides(bool disable_hooks) {
-  EnvPairs pairs = {
-      {"core.fsmonitor", "false"}, {"core.pager", "cat"}, {"protocol.ext.allow", "never"}};
-  if (disable_hooks) pairs.emplace_back("core.hooksPath", "/dev/null");
+  const PinnedKey& always = pinned(ProgramPin::Always);
+  EnvPairs pairs = {{std::string(always.key), std::string(always.value)},
+                    {"core.pager", "cat"},
+                    {"protocol.ext.allow", "never"}};
+  if (disable_hooks) {
+    const PinnedKey& hooks = pinned(ProgramPin::Pinned);
+    pairs.emplace_back(hooks.key, hooks.value);
+  }
   // The user's own settings must not change output that the program parses.
   pairs.emplace_back("color.ui", "never");
   pairs.emplace_back("color.diff", "never");
@@ -132,30 +199,37 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
   spec.working_dir = ctx.working_dir;
 
   const std::optional<std::size_t> sub = find_subcommand_index(args);
-  const bool read_only = sub && is_read_only_git_subcommand(args[*sub]);
-  const bool pin_all = read_only || (sub && pin_repository_programs);
-  spec.args.reserve(args.size() + 2);
+  // A read: a read-only subcommand, a network read, or a run its caller pins.
+  const bool reads = sub && (is_read_only_git_subcommand(args[*sub]) ||
+                             contains(kNetworkReadSubcommands, args[*sub]) ||
+                             pin_repository_programs);
+  // Safe Mode pins writes too. A filter they switch off keeps the repository's "required",
+  // so that Git refuses a file it would otherwise stage or check out unconverted.
+  const bool pin_all = reads || (sub && ctx.safe_mode);
   if (sub && contains(kDiffOptionSubcommands, args[*sub])) {
+    const std::vector<std::string> inserted = argument_pins();
+    spec.args.reserve(args.size() + inserted.size());
     spec.args.assign(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub) + 1);
-    spec.args.emplace_back("--no-textconv");
-    spec.args.emplace_back("--no-ext-diff");
+    spec.args.insert(spec.args.end(), inserted.begin(), inserted.end());
     spec.args.insert(spec.args.end(), args.begin() + static_cast<std::ptrdiff_t>(*sub) + 1,
                      args.end());
   } else {
     spec.args = args;
   }
 
-  EnvPairs config = fixed_config_overrides(ctx.safe_mode || read_only);
+  EnvPairs config = fixed_config_overrides(ctx.safe_mode || pin_all);
   if (pin_all || (sub && pin_signature_programs)) {
     const std::vector<std::string> global_options(
         args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub));
     const std::string command = command_display_text(args);
     const GuardedRun run{command, end, whole_seconds(deadline)};
     VNT_TRY(EnvPairs overrides, repository_program_overrides(ctx, global_options, env, run));
-    // A writing command keeps the repository's filters (a clean filter such as git-crypt's
-    // must run on add) but never the signature program it names.
-    for (auto& pair : overrides)
-      if (pin_all || pair.first.starts_with("gpg.")) config.push_back(std::move(pair));
+    // A writing command outside Safe Mode keeps the repository's filters (a clean filter such
+    // as git-crypt's must run on add) but never the signature program it names.
+    for (auto& pair : overrides) {
+      if (is_filter_relief(pair.first) && !reads) continue;
+      if (pin_all || is_signature_pin(pair.first)) config.push_back(std::move(pair));
+    }
   }
 
   spec.env = hardened_base_env();
@@ -175,6 +249,16 @@ Result<GitCommandSpec> git_command_spec(const GitContext& ctx,
 uint64_t whole_seconds(Deadline deadline) {
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(deadline).count();
   return secs < 0 ? 0 : static_cast<uint64_t>(secs);
+}
+
+bool is_signature_pin(std::string_view key) {
+  for (const PinnedKey& pin : kPinnedKeys)
+    if (pin.signature && matches_pinned_key(pin.key, key)) return true;
+  return false;
+}
+
+bool is_filter_relief(std::string_view key) {
+  return matches_pinned_key(kFilterRelief, key);
 }
 
 std::string command_display_text(const std::vector<std::string>& args) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pump.h"
@@ -26,6 +27,16 @@ void set_env(EnvPairs& env, const std::string& name, const std::string& value);
 
 // The deadline's whole seconds, as time-out errors name them.
 uint64_t whole_seconds(Deadline deadline);
+
+// Whether configuration key `key` is one that pattern `pattern` of pinned_keys() names.
+bool matches_pinned_key(std::string_view pattern, std::string_view key);
+// Whether `key` is a signature program of pinned_keys().
+bool is_signature_pin(std::string_view key);
+
+// The key that lets a read go on when it switches off a driver the repository requires: a
+// read must not fail on every file of that driver.
+inline constexpr std::string_view kFilterRelief = "filter.*.required";
+bool is_filter_relief(std::string_view key);
 
 // The configuration pairs every child gets regardless of the repository.
 EnvPairs fixed_config_overrides(bool disable_hooks);

@@ -39,14 +39,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kLfsComma
     {"process", "git-lfs filter-process --skip"},
 }};
 
-// Signature programs and what Git runs when nobody configured one.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kSignaturePrograms = {{
-    {"gpg.program", "gpg"},
-    {"gpg.openpgp.program", "gpg"},
-    {"gpg.ssh.program", "ssh-keygen"},
-    {"gpg.x509.program", "gpgsm"},
-}};
-
 struct FileStamp {
   std::string path;
   bool exists = false;
@@ -98,12 +90,12 @@ const std::string* find_env(const EnvPairs& env, std::string_view name) {
 
 // Whether a `-c name=value` option could change the answer: which repository Git settles in
 // (core, safe, extensions), which configuration files it reads (include, includeIf) or the
-// programs the answer is about (filter, gpg, submodule). A run's own `-c diff.…` or `-c
+// programs the answer is about (filter, merge, gpg, submodule). A run's own `-c diff.…` or `-c
 // color.…` decides none of these, so it shares the answer of the run without it.
 bool may_change_answer(std::string_view pair) {
   const std::string section = text::ascii_lowercase(pair.substr(0, pair.find_first_of(".=")));
-  constexpr std::array<std::string_view, 8> kDeciding = {
-      "core", "safe", "extensions", "include", "includeif", "filter", "gpg", "submodule"};
+  constexpr std::array<std::string_view, 9> kDeciding = {
+      "core", "safe", "extensions", "include", "includeif", "filter", "merge", "gpg", "submodule"};
   return std::find(kDeciding.begin(), kDeciding.end(), section) != kDeciding.end();
 }
 
@@ -251,57 +243,51 @@ bool is_lfs_command(std::string_view var, std::string_view value) {
   return false;
 }
 
+// The filter driver's name and variable of key "filter.<name>.<variable>".
+std::pair<std::string, std::string> filter_parts(std::string_view key) {
+  const std::size_t dot = key.rfind('.');
+  return {std::string(key.substr(7, dot - 7)), std::string(key.substr(dot + 1))};
+}
+
+// Every key of the pinned table that the repository sets, with the user's value or the
+// neutral one. A filter driver of the repository's that the user does not define is switched
+// off; its "required" is then relieved, which command_spec_until keeps for reads only.
 EnvPairs overrides_for(const std::vector<ConfigEntry>& entries) {
   std::map<std::string, std::string> user_values;
-  // Driver name -> (variable -> value set by the repository), in first-seen order.
-  std::vector<std::pair<std::string, std::map<std::string, std::string>>> drivers;
-  std::map<std::string, std::string> local_signature;
-  std::vector<std::string> merge_drivers;
+  // Key set by the repository -> (its last value there, its pin), in first-seen order.
+  std::vector<std::pair<std::string, std::pair<std::string, const PinnedKey*>>> set;
   for (const ConfigEntry& e : entries) {
     if (is_user_scope(e.scope)) user_values[e.key] = e.value;
     if (!is_repository_scope(e.scope)) continue;
-    if (e.key.starts_with("merge.") && e.key.ends_with(".driver") &&
-        std::find(merge_drivers.begin(), merge_drivers.end(), e.key) == merge_drivers.end())
-      merge_drivers.push_back(e.key);
-    for (const auto& [key, fallback] : kSignaturePrograms)
-      if (text::ascii_lowercase(e.key) == key) local_signature[std::string(key)] = e.value;
-    if (!e.key.starts_with("filter.")) continue;
-    const std::size_t dot = e.key.rfind('.');
-    if (dot <= 7) continue;
-    const std::string var = e.key.substr(dot + 1);
-    if (var != "clean" && var != "smudge" && var != "process") continue;
-    const std::string name = e.key.substr(7, dot - 7);
-    auto it = std::find_if(drivers.begin(), drivers.end(),
-                           [&](const auto& d) { return d.first == name; });
-    if (it == drivers.end()) it = drivers.insert(drivers.end(), {name, {}});
-    it->second[var] = e.value;
+    for (const PinnedKey& pin : pinned_keys()) {
+      if (pin.pin != ProgramPin::UserOrNeutral || !matches_pinned_key(pin.key, e.key)) continue;
+      auto it = std::find_if(set.begin(), set.end(), [&](const auto& s) { return s.first == e.key; });
+      if (it == set.end()) it = set.insert(set.end(), {e.key, {{}, &pin}});
+      it->second = {e.value, &pin};
+    }
   }
 
   EnvPairs pairs;
-  for (const auto& [name, vars] : drivers) {
-    bool switched_off = false;
-    for (const auto& [var, value] : vars) {
-      if (is_lfs_command(var, value)) continue;
-      const std::string key = "filter." + name + "." + var;
-      auto user = user_values.find(key);
-      switched_off = switched_off || user == user_values.end();
-      pairs.emplace_back(key, user == user_values.end() ? std::string() : user->second);
-    }
-    // A switched-off driver must not turn every read of its files into an error.
-    if (switched_off) pairs.emplace_back("filter." + name + ".required", "false");
-  }
-  // A merge driver the repository names is a program of its own. "false" makes Git keep such
-  // a file as a conflict, the cautious answer when what the driver would do is unknown.
-  for (const std::string& key : merge_drivers) {
+  std::vector<std::string> switched_off;
+  for (const auto& [key, seen] : set) {
+    const bool filter = seen.second->key.starts_with("filter.");
+    if (filter && is_lfs_command(filter_parts(key).second, seen.first)) continue;
     auto user = user_values.find(key);
-    pairs.emplace_back(key, user == user_values.end() ? std::string("false") : user->second);
+    // Git reads gpg.program and gpg.openpgp.program as one setting, so the user's value of
+    // either stands for both.
+    if (user == user_values.end() && (key == "gpg.program" || key == "gpg.openpgp.program"))
+      user = user_values.find(key == "gpg.program" ? "gpg.openpgp.program" : "gpg.program");
+    if (user != user_values.end()) {
+      pairs.emplace_back(key, user->second);
+      continue;
+    }
+    pairs.emplace_back(key, std::string(seen.second->value));
+    const std::string name = filter ? filter_parts(key).first : std::string();
+    if (filter && std::find(switched_off.begin(), switched_off.end(), name) == switched_off.end())
+      switched_off.push_back(name);
   }
-  for (const auto& [key, fallback] : kSignaturePrograms) {
-    if (!local_signature.count(std::string(key))) continue;
-    auto user = user_values.find(std::string(key));
-    pairs.emplace_back(std::string(key),
-                       user == user_values.end() ? std::string(fallback) : user->second);
-  }
+  for (const std::string& name : switched_off)
+    pairs.emplace_back("filter." + name + ".required", "false");
   return pairs;
 }
 
@@ -438,7 +424,7 @@ VntError refusal(const GuardedRun& run, std::string_view reason) {
       "VNT-GIT-RUNTIME-0003", "A Git command failed.",
       "`" + std::string(run.command_text) +
           "` was not run: the repository's configuration could not be read to keep the "
-          "programs it names out of this read-only run (" + std::string(reason) + ")",
+          "programs it names out of this run (" + std::string(reason) + ")",
       "Nothing was run; the repository is unchanged.",
       "Check that the repository's configuration files are readable, then retry.");
 }

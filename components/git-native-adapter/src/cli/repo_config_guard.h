@@ -1,5 +1,5 @@
-// Keeps a repository's own configuration from choosing a program that a read-only Git run
-// would start (filter drivers, signature programs).
+// Keeps a repository's own configuration from choosing a program that a pinned Git run
+// would start (filter and merge drivers, signature programs).
 #pragma once
 
 #include <cstdint>
@@ -19,12 +19,12 @@ struct GuardedRun {
   uint64_t deadline_secs = 0;
 };
 
-// Configuration pairs to add to a read-only run: every filter driver command that the
-// repository's local (or worktree) configuration defines, or that a submodule's does, is set
-// to the user's global or system value, or switched off (with `required` false) when the user
-// has none; Git LFS's standard commands are kept. The pairs reach the Git children that enter
-// submodules through the environment. gpg.program, gpg.openpgp.program, gpg.ssh.program and
-// gpg.x509.program set locally are set to the global or system value or Git's default.
+// Configuration pairs to add to a pinned run: every key of pinned_keys() pinned by the
+// user's value or a neutral one that the repository's local (or worktree, or included)
+// configuration sets, or that a submodule's does, gets the user's global or system value, or
+// the neutral value when the user has none; Git LFS's standard filter commands are kept. A
+// filter driver so switched off also gets "required" = false (which only reads keep). The
+// pairs reach the Git children that enter submodules through the environment.
 // `global_options` are the run's arguments before its subcommand (-C, --git-dir, …) and `env`
 // the caller's environment pairs, so the repository read is the one the run uses.
 // The configuration is read at most once per change of the files it came from (never cached

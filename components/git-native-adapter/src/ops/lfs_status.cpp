@@ -59,7 +59,7 @@ std::optional<FileRead> read_regular_file_prefix(const fs::path& path, std::size
 }
 
 RunOptions tolerant_run() {
-  RunOptions options;
+  RunOptions options = pinned_read_options();
   options.allow_nonzero_exit = true;
   return options;
 }
@@ -155,7 +155,7 @@ Result<LfsStatus> lfs_status(const GitContext& ctx) {
   status.tracked_patterns = tracked_patterns(ctx.working_dir);
 
   // Git LFS answered `lfs env`, so a listing that fails is an error, not "no objects".
-  VNT_TRY(GitOutput listed, run_git_checked(ctx, {"lfs", "ls-files", "-n"}));
+  VNT_TRY(GitOutput listed, run_git(ctx, {"lfs", "ls-files", "-n"}, pinned_read_options()));
   // The object store lives in the common Git folder, which a linked worktree shares with the
   // main working tree.
   VNT_TRY(RepositoryLayout layout, probe_repository_layout(ctx));

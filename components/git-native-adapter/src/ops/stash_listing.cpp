@@ -11,7 +11,8 @@ namespace vnt::git::ops {
 
 Result<std::vector<StashEntry>> list_stashes(const GitContext& ctx) {
   VNT_TRY(GitOutput listed,
-          run_git(ctx, {"stash", "list", "--format=%gd%x1f%H%x1f%P%x1f%gs%x1f%cI"}, RunOptions{}));
+          run_git(ctx, {"stash", "list", "--format=%gd%x1f%H%x1f%P%x1f%gs%x1f%cI"},
+                  pinned_read_options()));
   std::vector<StashEntry> entries = parse_stash_entries(text::lossy_utf8(listed.stdout_bytes));
 
   std::vector<std::string> args = {"log", "--no-walk", "--diff-merges=first-parent",

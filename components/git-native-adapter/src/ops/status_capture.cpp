@@ -28,8 +28,10 @@ constexpr std::string_view kLabel = "status";
 const std::vector<std::string> kStatusArgs = {"status", "--porcelain=v2", "--branch",
                                               "--untracked-files=all", "-z"};
 
+// Status reads include update-index on a private index, which is no read-only subcommand:
+// every run gets the read-only pins.
 RunOptions without_optional_locks() {
-  RunOptions options;
+  RunOptions options = pinned_read_options();
   options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
   return options;
 }

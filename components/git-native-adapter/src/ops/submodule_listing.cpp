@@ -116,7 +116,7 @@ Result<InnerState> read_inner_state(const GitContext& ctx, const std::string& pa
 // it (usage, exit 129) is asked through the script. Any other failure, a broken
 // ".gitmodules" included, is an error: the listing cannot be known.
 Result<GitOutput> submodule_status_lines(const GitContext& ctx) {
-  RunOptions tolerant;
+  RunOptions tolerant = pinned_read_options();
   tolerant.allow_nonzero_exit = true;
   const std::vector<std::string> args = {"submodule--helper", "status", "--recursive", "--"};
   VNT_TRY(GitOutput helper, run_git(ctx, args, tolerant));
@@ -125,7 +125,7 @@ Result<GitOutput> submodule_status_lines(const GitContext& ctx) {
     return git_command_failed_error(command_display_text(args), helper.exit_code,
                                     stderr_tail(helper.stderr_text));
   }
-  return run_git(ctx, {"submodule", "status", "--recursive"}, RunOptions{});
+  return run_git(ctx, {"submodule", "status", "--recursive"}, pinned_read_options());
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ uint32_t changed_path_count(const RepositoryStatus& status) {
 Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
                                                           const KnownWorktree& known,
                                                           FailedCount on_failed_count) {
-  VNT_TRY(GitOutput out, run_git(ctx, {"worktree", "list", "--porcelain", "-z"}, RunOptions{}));
+  VNT_TRY(GitOutput out,
+          run_git(ctx, {"worktree", "list", "--porcelain", "-z"}, pinned_read_options()));
   std::vector<WorktreeInfo> worktrees = parse_worktree_list(out.stdout_bytes);
   ops::correct_main_path(ctx, known.layout, worktrees);
   for (WorktreeInfo& worktree : worktrees) {

@@ -8,6 +8,11 @@
 namespace vnt::orchestrator {
 namespace {
 
+constexpr std::string_view kSafeModeProgramsWarning =
+    "Safe Mode: this repository's filters (clean, smudge and process), hooks, merge drivers and "
+    "signature programs are switched off for this operation, so Git stages and writes files as "
+    "they are stored, and refuses a file whose filter the repository marks as required.";
+
 bool plannable(OperationType type) {
   switch (type) {
     case OperationType::TagDelete:
@@ -128,6 +133,8 @@ Result<OperationPreview> OperationOrchestrator::build_preview(
       break;
     default: break;  // no rule: the risk stays unset and the plan is refused below
   }
+  // The runner pins every run of a context in Safe Mode; the user reviews what that changes.
+  if (ctx.safe_mode) draft.provider_policy_warnings.emplace_back(kSafeModeProgramsWarning);
   return plan::assemble_preview(std::move(draft), type, intent);
 }
 

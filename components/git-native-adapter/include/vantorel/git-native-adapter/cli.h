@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,13 +58,22 @@ struct RunOptions {
   // own configuration sets are replaced by the user's value or Git's default, as read-only
   // runs always have them.
   bool pin_signature_programs = false;
-  // A writing run that must start no program the repository's own configuration names (a
-  // rehearsal): it gets every pin a read-only run has, filter drivers switched off included.
+  // A run that must start no program the repository's own configuration names (a read whose
+  // subcommand is not a read-only one, a rehearsal): it gets every pin a read-only run has,
+  // hooks and filter drivers switched off included. A context in Safe Mode pins every run.
   bool pin_repository_programs = false;
   // When set, standard output is handed here chunk by chunk on the calling thread instead of
   // being kept: `cap` does not apply, and the sink bounds what it keeps itself.
   std::function<void(std::string_view)> on_stdout;
 };
+
+// The options of a read whose subcommand is not a read-only one (update-index on a private
+// index, stash list, worktree list, submodule status, Git LFS): every pin a read-only run has.
+inline RunOptions pinned_read_options() {
+  RunOptions options;
+  options.pin_repository_programs = true;
+  return options;
+}
 
 // Every runner blocks the calling thread until the child has ended, drains both output pipes
 // there in one poll() loop, and on a deadline or cancellation ends the child's whole process
@@ -186,6 +196,36 @@ Result<std::optional<std::string>> read_config_value(const GitContext& ctx, std:
 
 // The 27 subcommands for which hooks are always disabled.
 bool is_read_only_git_subcommand(std::string_view subcommand);
+
+// How a run keeps out a program that a repository's own configuration names.
+enum class ProgramPin {
+  // Every run gets `value` for the key.
+  Always,
+  // Every pinned run gets `value` for the key.
+  Pinned,
+  // In a pinned run, a key the repository's own (local, worktree, included or submodule)
+  // configuration sets gets the user's global or system value, or `value` when the user
+  // has none.
+  UserOrNeutral,
+  // The argument `value` after the subcommand keeps it out, for the subcommands that would
+  // start it (log, diff, show, blame), pinned or not.
+  Argument,
+};
+
+struct PinnedKey {
+  // As Git writes it; compared without regard to case. "*" stands for a driver's name.
+  std::string_view key;
+  ProgramPin pin;
+  std::string_view value;
+  // A signature program: a run that may sign gets it pinned too.
+  bool signature = false;
+};
+
+// Every configuration key through which a repository could make Git start a program of its
+// choosing, and how a pinned run keeps each out. Pinned runs: read-only subcommands, fetch,
+// ls-remote and clone, runs asked to pin (RunOptions::pin_repository_programs), and every run
+// of a context in Safe Mode.
+std::span<const PinnedKey> pinned_keys();
 
 // A run whose standard output went into a file rather than into memory.
 struct GitFileOutput {
