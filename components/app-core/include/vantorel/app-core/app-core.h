@@ -297,6 +297,10 @@ class AppCore {
   // tree and the staged paths (in any order). Runs the status capture.
   static Result<void> commit_preconditions_check(const ResolvedRepository& resolved,
                                                  const CommitRequest& request);
+  // Git can name the commit's author and committer. Where it cannot, VNT-OPERATION-0001
+  // whose recommended action is to set the identity (details name the command,
+  // git_author_identity_set); any other failure of the check is Git's.
+  static Result<void> commit_identity_check(const git::GitContext& context);
   // Plans and executes the commit under the caller's lease; a reservation lost to a
   // concurrent request is answered by replaying the winner.
   Result<CommitResult> commit_execute(const orchestrator::RepositoryLease& lease,
