@@ -5,9 +5,9 @@
 #include <string>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/base/text.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
-#include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/probe.h"
