@@ -60,6 +60,21 @@ class CapsuleCommandsTest : public AppCoreTest {
   std::string id_;
 };
 
+TEST_F(CapsuleCommandsTest, ALabelOverTheBoundIsRefusedAndCapturesNothing) {
+  const std::string longest(MAX_FREE_TEXT_CHARS, 'l');
+  for (const std::string& label : {longest + "l", std::string(1 << 20, 'l')}) {
+    auto refused = core_->capsule_create(id_, CapsuleType::Standard, label);
+    EXPECT_EQ(outcome(refused),
+              "VNT-OPERATION-0002: a capsule label must be 4096 characters or fewer");
+  }
+  EXPECT_TRUE(rows("SELECT id FROM capsules").empty());
+  EXPECT_TRUE(rows("SELECT id FROM flight_events").empty());
+
+  auto kept = core_->capsule_create(id_, CapsuleType::Standard, longest);
+  ASSERT_OK(kept);
+  EXPECT_EQ(kept->label, longest);
+}
+
 TEST_F(CapsuleCommandsTest, ACreatedCapsuleIsTheUsersKeptNinetyDaysAndOnTheTimeline) {
   auto created = core_->capsule_create(id_, CapsuleType::Standard, "before the refactor");
   ASSERT_OK(created);

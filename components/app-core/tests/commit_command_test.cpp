@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "fake_programs.h"
+#include "vantorel/app-core/commit_json.h"
+#include "vantorel/testing/scoped_env.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -156,6 +159,64 @@ TEST_F(CommitCommandTest, CommitsOnceAndAnswersARepeatFromTheJournal) {
   spaced.description = "Longer text";
   EXPECT_EQ(outcome(core_->repository_commit(repo_id_, spaced)), "ok");
   EXPECT_EQ(commit_count(), after_first);
+}
+
+// A new user with no Git identity at all: the commit is refused before Git is asked to make
+// it, with the way out (set the identity), and nothing is journaled, so the same request
+// commits once the identity is set.
+TEST_F(CommitCommandTest, AnUnknownAuthorIsRefusedBeforeGitCommits) {
+  const ::vnt::testing::TempDir home;
+  const ::vnt::testing::ScopedHome scoped_home(home.path());
+  const ::vnt::testing::ScopedEnv config_home("XDG_CONFIG_HOME", (home / ".config").c_str());
+  // No guessing from the host name either, whatever machine runs the test.
+  repo_.git({"config", "--global", "user.useConfigOnly", "true"});
+  repo_.git({"config", "--unset", "user.name"});
+  repo_.git({"config", "--unset", "user.email"});
+  stage("notes.txt", "one\n");
+  const int before = commit_count();
+
+  auto refused = core_->repository_commit(repo_id_, draft());
+  ASSERT_FALSE(refused);
+  const VntError& error = refused.error();
+  EXPECT_EQ(error.code, "VNT-OPERATION-0001");
+  EXPECT_EQ(error.summary, "Git does not know who is committing.");
+  EXPECT_THAT(error.what_happened, HasSubstr("Author identity unknown"));
+  EXPECT_EQ(error.what_remains_safe,
+            "No commit was created, and the staged changes are unchanged.");
+  EXPECT_THAT(error.recommended_action, HasSubstr("Set your Git author name and email"));
+  EXPECT_EQ(error.details, R"({"recommendedCommand":"git_author_identity_set"})");
+  EXPECT_EQ(commit_count(), before);
+  EXPECT_TRUE(rows("SELECT id FROM operations").empty());
+
+  auto identity = core_->git_author_identity_set(
+      repo_id_, {"Ada", "ada@example.com", GitAuthorIdentityScope::Global});
+  ASSERT_OK(identity);
+  auto committed = core_->repository_commit(repo_id_, draft());
+  ASSERT_OK(committed);
+  EXPECT_EQ(committed->outcome, CommitOutcome::Committed);
+}
+
+// A commit Git refuses for its own reasons (here a signature with a program that fails)
+// answers that reason with the result.
+TEST_F(CommitCommandTest, ACommitGitRefusesCarriesItsReason) {
+  const ::vnt::testing::TempDir home;
+  const ::vnt::testing::ScopedHome scoped_home(home.path());
+  const ::vnt::testing::ScopedEnv config_home("XDG_CONFIG_HOME", (home / ".config").c_str());
+  const std::filesystem::path signer = dir_.path() / "failing-gpg";
+  testing::write_with_mode(signer, "#!/bin/sh\necho 'no secret key' >&2\nexit 2\n",
+                           std::filesystem::perms::owner_all);
+  repo_.git({"config", "--global", "gpg.program", signer.string()});
+  stage("notes.txt", "one\n");
+  CommitRequest request = draft();
+  request.sign = true;
+  auto result = core_->repository_commit(repo_id_, request);
+  ASSERT_OK(result);
+  EXPECT_EQ(result->outcome, CommitOutcome::NotCommitted);
+  auto stored = core_->operation_get(result->operation_id);
+  ASSERT_OK(stored);
+  ASSERT_TRUE(*stored && (*stored)->redacted_error);
+  EXPECT_EQ(result->redacted_error, (*stored)->redacted_error);
+  EXPECT_THAT(json::to_json(*result), HasSubstr(R"("redactedError":)"));
 }
 
 TEST_F(CommitCommandTest, RequestChecksComeBeforeTheLeaseAndTheirTextsAreExact) {
@@ -307,7 +368,7 @@ TEST_F(CommitCommandTest, ReplaysOfAttemptsThatNeverFinishedOrNeverReachedGit) {
   ASSERT_OK(unknown);
   EXPECT_EQ(*unknown, (CommitResult{std::nullopt, "op-in-flight",
                                     OperationStatus::RequiresIntervention, false,
-                                    CommitOutcome::Unknown}));
+                                    CommitOutcome::Unknown, std::nullopt}));
 
   CommitRequest refused = draft("refused");
   reserve(refused, OperationStatus::Failed, "VNT-POLICY-0002: blocked by policy");
@@ -406,9 +467,22 @@ TEST(CommitOutcomeTest, WhatTheJournalProves) {
   for (const Case& c : cases) {
     auto result = commit_outcome_from_operation(c.operation);
     ASSERT_OK(result);
-    EXPECT_EQ(*result, (CommitResult{c.oid, "op-1", c.operation.status, c.verified, c.outcome}))
+    EXPECT_EQ(*result, (CommitResult{c.oid, "op-1", c.operation.status, c.verified, c.outcome,
+                                      std::nullopt}))
         << c.name;
   }
+
+  // The refusal's reason travels only with a commit that was not made.
+  OperationRecord refused = record(S::RolledBack, std::nullopt);
+  refused.redacted_error = "VNT-GIT-RUNTIME-0003: hook said no";
+  auto refused_result = commit_outcome_from_operation(refused);
+  ASSERT_OK(refused_result);
+  EXPECT_EQ(refused_result->redacted_error, "VNT-GIT-RUNTIME-0003: hook said no");
+  OperationRecord landed = record(S::RequiresIntervention, "c1");
+  landed.redacted_error = "VNT-GIT-RUNTIME-0003: postcondition unproven";
+  auto landed_result = commit_outcome_from_operation(landed);
+  ASSERT_OK(landed_result);
+  EXPECT_EQ(landed_result->redacted_error, std::nullopt);
 
   OperationRecord running = record(S::Executing, std::nullopt);
   EXPECT_EQ(outcome(commit_outcome_from_operation(running)),

@@ -9,13 +9,18 @@ namespace {
 
 TEST(CommitFormsTest, CommitResultStartsWithOidEvenWhenNoneIsKnown) {
   EXPECT_EQ(json::to_json(CommitResult{std::nullopt, "op-1", OperationStatus::RolledBack, false,
-                                       CommitOutcome::NotCommitted}),
+                                       CommitOutcome::NotCommitted, std::nullopt}),
             R"({"oid":null,"operationId":"op-1","status":"rolled-back","verified":false,)"
             R"("outcome":"not-committed"})");
   EXPECT_EQ(json::to_json(CommitResult{"abc", "op-2", OperationStatus::RequiresIntervention,
-                                       false, CommitOutcome::Unknown}),
+                                       false, CommitOutcome::Unknown, std::nullopt}),
             R"({"oid":"abc","operationId":"op-2","status":"requires-intervention",)"
             R"("verified":false,"outcome":"unknown"})");
+  // The reason of a refusal comes last, and only when there is one.
+  EXPECT_EQ(json::to_json(CommitResult{std::nullopt, "op-3", OperationStatus::Failed, false,
+                                       CommitOutcome::NotCommitted, "hook said no"}),
+            R"({"oid":null,"operationId":"op-3","status":"failed","verified":false,)"
+            R"("outcome":"not-committed","redactedError":"hook said no"})");
 }
 
 TEST(CommitFormsTest, OnlyAPageWithCommitsAfterItNamesTheNextOffset) {

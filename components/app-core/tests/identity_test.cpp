@@ -12,6 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::vnt::testing::GitRepo;
 using ::vnt::testing::ScopedEnv;
 using ::vnt::testing::ScopedHome;
@@ -185,6 +186,33 @@ TEST_F(IdentityTest, TheOverviewListsAProfileOnlyWithBothValuesAndFailsWithGit) 
   auto failed = core_->identity_list();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "VNT-GIT-RUNTIME-0003");
+}
+
+// With the temporary folder inside a repository, that repository's identity and helpers must
+// not pose as the user's: the runs that mean no repository find none.
+TEST_F(IdentityTest, ARepositoryHoldingTheTemporaryFolderDoesNotSpeakForTheUser) {
+  start(system_git("/usr/bin/git"));
+  repo_.git({"config", "--global", "user.name", "Ada"});
+  repo_.git({"config", "--global", "user.email", "ada@example.com"});
+  GitRepo planted;
+  planted.git({"config", "user.name", "Planted Name"});
+  planted.git({"config", "user.email", "planted@example.com"});
+  planted.git({"config", "credential.helper", "planted-helper"});
+  const fs::path tmp = planted.root() / "tmp";
+  fs::create_directories(tmp);
+  const ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+
+  auto overview = core_->identity_list();
+  ASSERT_EQ(outcome(overview), "ok");
+  const json::Value& profile = overview->find("profiles")->as_array().at(0);
+  EXPECT_EQ(profile.find("name")->as_string(), "Ada");
+  EXPECT_EQ(profile.find("email")->as_string(), "ada@example.com");
+  EXPECT_THAT(overview->dump(), Not(HasSubstr("planted")));
+
+  auto diagnostics = core_->git_authentication_diagnostics(std::nullopt);
+  ASSERT_EQ(outcome(diagnostics), "ok");
+  EXPECT_THAT(diagnostics->to_ipc_json(), Not(HasSubstr("planted-helper")));
+  EXPECT_TRUE(fs::is_empty(tmp)) << "a private folder outlived its runs";
 }
 
 TEST_F(IdentityTest, ARejectedEmailAfterTheNameSaysTheNameMayHaveChanged) {

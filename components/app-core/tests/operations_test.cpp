@@ -215,7 +215,8 @@ TEST_F(OperationCommandsTest, ExecutionAnswersTheRecordAndAnnouncesTheChange) {
   EXPECT_EQ(record->status, OperationStatus::Succeeded);
   EXPECT_EQ(record->id, *planned->operation_id);
   EXPECT_EQ(repo_.git_result({"rev-parse", "--verify", "-q", "refs/heads/feature"}).exit_code, 0);
-  EXPECT_GE(repository_changes(), 1u);
+  // Once: the page refreshes once per execution.
+  EXPECT_EQ(repository_changes(), 1u);
 
   // An operation without a repository is as unknown as a missing one.
   auto second = core_->operation_plan(branch_create("req-2", "second"));
@@ -231,7 +232,7 @@ TEST_F(OperationCommandsTest, DirectExecutionRunsOnceAndReplaysTheStoredRecord) 
   ASSERT_OK(ran);
   EXPECT_EQ(ran->status, OperationStatus::Succeeded);
   const std::size_t announced = repository_changes();
-  EXPECT_GE(announced, 1u);
+  EXPECT_EQ(announced, 1u);
 
   ::vnt::testing::FakeGit failing({.stderr_text = "must not run", .exit_code = 99});
   restart_with(failing);

@@ -189,18 +189,19 @@ TEST_F(SettingsStoreTest, StoredRowsAreReportedAsStoredExceptWhereTheRulesSayOth
 
 TEST_F(SettingsStoreTest, WritesStoreValuesAsWrittenAndResetsDeleteRows) {
   ASSERT_EQ(testing::outcome(write({})), "ok");
-  ASSERT_EQ(testing::outcome(write({{"appearance", "uiScale", " 150"}, {"custom", "note", "x"}})),
-            "ok");
-  exec("UPDATE settings SET source = 'organization-policy' WHERE key = 'note'");
   ASSERT_EQ(
-      testing::outcome(write({{"custom", "note", "y"}, {"appearance", "theme", std::nullopt}})),
+      testing::outcome(write({{"appearance", "uiScale", " 150"}, {"updates", "autoCheck", "x"}})),
       "ok");
-  EXPECT_EQ(stored(),
-            (std::vector<std::string>{"appearance|uiScale| 150|global", "custom|note|y|global"}));
+  exec("UPDATE settings SET source = 'organization-policy' WHERE key = 'autoCheck'");
+  ASSERT_EQ(testing::outcome(
+                write({{"updates", "autoCheck", "y"}, {"appearance", "theme", std::nullopt}})),
+            "ok");
+  EXPECT_EQ(stored(), (std::vector<std::string>{"appearance|uiScale| 150|global",
+                                                "updates|autoCheck|y|global"}));
   EXPECT_NE(settings_json().find(R"("value":" 150")"), std::string::npos);
 
   ASSERT_EQ(testing::outcome(write({{"appearance", "uiScale", std::nullopt}})), "ok");
-  EXPECT_EQ(stored(), (std::vector<std::string>{"custom|note|y|global"}));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"updates|autoCheck|y|global"}));
 }
 
 TEST_F(SettingsStoreTest, ARefusedEntryAnywhereInThePatchWritesNothing) {
@@ -212,16 +213,59 @@ TEST_F(SettingsStoreTest, ARefusedEntryAnywhereInThePatchWritesNothing) {
   EXPECT_TRUE(stored().empty());
 }
 
+// Only the settings the program keeps can be named, values are bounded, and a refusal
+// anywhere in the patch writes nothing; a long or unprintable name is not echoed back.
+TEST_F(SettingsStoreTest, NamesOutsideTheCatalogueAndUnboundedValuesAreRefused) {
+  const std::string longest(MAX_FREE_TEXT_CHARS, 'x');
+  struct Case {
+    std::string name;
+    SettingsWritePatch entry;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a climbing group", {"../", "uiScale", "120"},
+       R"(VNT-OPERATION-0002: "..//uiScale" is not a setting that Vantorel keeps)"},
+      {"a NUL in the key", {"appearance", std::string("ui\0Scale", 8), "120"},
+       "VNT-OPERATION-0002: the named setting is not a setting that Vantorel keeps"},
+      {"an unknown key of a known group", {"appearance", "fontSize", "14"},
+       R"(VNT-OPERATION-0002: "appearance/fontSize" is not a setting that Vantorel keeps)"},
+      {"a reset outside the catalogue", {"custom", "note", std::nullopt},
+       R"(VNT-OPERATION-0002: "custom/note" is not a setting that Vantorel keeps)"},
+      {"a megabyte group", {std::string(1 << 20, 'g'), "k", std::nullopt},
+       "VNT-OPERATION-0002: the named setting is not a setting that Vantorel keeps"},
+      {"a value one character too long", {"updates", "autoCheck", longest + "x"},
+       "VNT-OPERATION-0002: a setting value must be 4096 characters or fewer"},
+      {"a megabyte value", {"updates", "autoCheck", std::string(1 << 20, 'v')},
+       "VNT-OPERATION-0002: a setting value must be 4096 characters or fewer"},
+  };
+  for (const Case& c : cases) {
+    auto refused = write({{"appearance", "reducedMotion", "true"}, c.entry});
+    EXPECT_EQ(outcome(refused), c.expected) << c.name;
+    if (!refused) {
+      EXPECT_EQ(refused.error().summary, "The request was invalid.") << c.name;
+      EXPECT_FALSE(refused.error().recommended_action.empty()) << c.name;
+    }
+    EXPECT_TRUE(stored().empty()) << c.name;
+  }
+
+  ASSERT_EQ(testing::outcome(write({{"updates", "autoCheck", longest},
+                                    {"ai-features", "explain-commit", "on"}})),
+            "ok");
+  EXPECT_EQ(stored().size(), 2u);
+}
+
 TEST_F(SettingsStoreTest, AFailingStatementLeavesTheEntriesBeforeItWritten) {
-  exec(R"sql(CREATE TRIGGER refuse_b BEFORE INSERT ON settings WHEN NEW.key = 'b'
+  exec(R"sql(CREATE TRIGGER refuse_b BEFORE INSERT ON settings WHEN NEW.key = 'highContrast'
              BEGIN SELECT RAISE(ABORT, 'b is refused'); END)sql");
-  auto failed = write({{"custom", "a", "1"}, {"custom", "b", "2"}, {"custom", "c", "3"}});
+  auto failed = write({{"appearance", "reducedMotion", "1"},
+                       {"appearance", "highContrast", "2"},
+                       {"updates", "autoCheck", "3"}});
   EXPECT_EQ(outcome(failed), "VNT-STORE-0001: cannot write setting: b is refused");
-  EXPECT_EQ(stored(), (std::vector<std::string>{"custom|a|1|global"}));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"appearance|reducedMotion|1|global"}));
 
   exec(R"sql(CREATE TRIGGER refuse_reset BEFORE DELETE ON settings
              BEGIN SELECT RAISE(ABORT, 'no resets'); END)sql");
-  EXPECT_EQ(outcome(write({{"custom", "a", std::nullopt}})),
+  EXPECT_EQ(outcome(write({{"appearance", "reducedMotion", std::nullopt}})),
             "VNT-STORE-0001: cannot reset setting: no resets");
 }
 
@@ -230,7 +274,7 @@ TEST_F(SettingsStoreTest, ALockedSettingTakesOnlyItsLockedValue) {
   ASSERT_EQ(testing::outcome(write({{"appearance", "uiScale", "150"}})), "ok");
   for (const std::optional<std::string>& value :
        {std::optional<std::string>("120"), std::optional<std::string>()}) {
-    auto refused = write({{"custom", "a", "1"}, {"appearance", "uiScale", value}});
+    auto refused = write({{"updates", "autoCheck", "1"}, {"appearance", "uiScale", value}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, "VNT-POLICY-0001");
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -256,6 +257,108 @@ TEST_F(ViewsCoreTest, TheFocusPassCanRunAnyNumberOfTimes) {
   EXPECT_TRUE(core_->watchers->has_live_watcher(id));
   EXPECT_EQ(changes_for(id), after_start);
   EXPECT_TRUE(warnings().empty());
+}
+
+// An empty history is an answer only where Git still reads the repository; where it cannot
+// (the entry names a folder whose Git folder is gone, or a work tree that a repository's
+// core.worktree put elsewhere, as catalogue_add once stored it) the views answer Git's failure.
+TEST_F(ViewsCoreTest, TheHistoryViewsAnswerGitsFailureNotAnEmptyList) {
+  struct Case {
+    std::string name;
+    std::function<fs::path(GitRepo&)> entry_folder;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"an unborn HEAD", [](GitRepo& repo) { return repo.root(); }, false},
+      {"the Git folder gone",
+       [](GitRepo& repo) {
+         repo.commit("first", "a.txt", "a\n");
+         fs::remove_all(repo / ".git");
+         return repo.root();
+       },
+       true},
+      {"the work tree elsewhere",
+       [this](GitRepo& repo) {
+         repo.commit("first", "a.txt", "a\n");
+         const fs::path elsewhere = dir_.path() / "elsewhere";
+         fs::create_directories(elsewhere);
+         repo.git({"config", "core.worktree", elsewhere.string()});
+         return elsewhere;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    GitRepo repo;
+    auto opened = discovery::open::open_repository_folder("/usr/bin/git", repo.root());
+    ASSERT_OK(opened);
+    opened->repository.path_alias = c.entry_folder(repo).string();
+    auto stored = discovery::catalogue::insert_repository(core_->catalogue_store, *opened);
+    ASSERT_OK(stored);
+
+    auto log = core_->repository_log(stored->id, 0, 0);
+    auto history = core_->repository_file_history(stored->id, 10, "a.txt");
+    if (!c.fails) {
+      EXPECT_EQ(outcome(log), "ok") << c.name;
+      EXPECT_EQ(outcome(history), "ok") << c.name;
+      EXPECT_TRUE(log && log->empty()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(outcome(log).substr(0, 20), "VNT-GIT-RUNTIME-0003") << c.name;
+    EXPECT_EQ(outcome(history).substr(0, 20), "VNT-GIT-RUNTIME-0003") << c.name;
+    EXPECT_FALSE(core_->repository_status(stored->id)) << c.name;
+    auto removed = discovery::catalogue::delete_repository(core_->catalogue_store, stored->id);
+    ASSERT_OK(removed);
+  }
+}
+
+// A diff of a path in the Git folder would show its configuration (a credential in a remote
+// URL here) as an added file; however the path reaches it, it is refused.
+TEST_F(ViewsCoreTest, TheDiffRefusesPathsInsideTheGitFolder) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  repo.git({"remote", "add", "origin", "https://ada:s3cret@example.com/r.git"});
+  fs::create_symlink(repo / ".git/config", repo / "settings-link");
+  fs::create_symlink(".git", repo / "meta");
+  repo.write("notes.txt", "kept\n");
+  const std::string id = catalogue(repo.root());
+
+  for (const std::string file_id :
+       {".git/config", ".GIT/config", "./.git/config", "sub/.git/config", "settings-link",
+        "meta/config"}) {
+    for (const bool staged : {false, true}) {
+      auto diff = core_->repository_diff(id, file_id, staged, std::nullopt);
+      EXPECT_EQ(outcome(diff),
+                "VNT-OPERATION-0002: that path lies inside a Git folder, which holds no changes "
+                "of the working tree")
+          << file_id << (staged ? " staged" : "");
+    }
+  }
+  auto untracked = core_->repository_diff(id, "notes.txt", false, std::nullopt);
+  ASSERT_OK(untracked);
+  EXPECT_EQ(untracked->kind, git::ChangeKind::Added);
+}
+
+// Offsets are whole 64-bit numbers: one past the history, or far past anything Git counts in
+// 32 bits, is an empty page, never the first page again.
+TEST_F(ViewsCoreTest, LogOffsetsPastTheEndAnswerAnEmptyPage) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string newest = repo.commit("second", "a.txt", "b\n");
+  const std::string id = catalogue(repo.root());
+  struct Case {
+    std::uint64_t offset;
+    std::size_t commits;
+  };
+  for (const Case& c : {Case{0, 2}, Case{1, 1}, Case{2, 0}, Case{2'147'483'647, 0},
+                        Case{2'147'483'648, 0}, Case{4'294'967'295, 0}, Case{4'294'967'296, 0},
+                        Case{UINT64_MAX, 0}}) {
+    auto page = core_->repository_log(id, c.offset, 10);
+    ASSERT_OK(page);
+    EXPECT_EQ(page->size(), c.commits) << c.offset;
+  }
+  auto first = core_->repository_log(id, 0, 1);
+  ASSERT_OK(first);
+  EXPECT_EQ(first->at(0).oid, newest);
 }
 
 // The bounds of the history views are the adapter's and reach Git unchanged; the core adds

@@ -172,6 +172,34 @@ TEST(OpenFolder, RefusesWhatCannotBeARepository) {
   for (const Case& c : cases) EXPECT_EQ(outcome_text(open_folder(c.folder)), c.expected) << c.name;
 }
 
+// Paths that would open some other folder than the one named: one the system would cut at a
+// NUL, and a repository whose core.worktree puts its files outside the opened folder (the
+// entry would name a folder where Git finds no repository).
+TEST(OpenFolder, RefusesPathsAndWorkTreesThatNameAnotherFolder) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string cut = repo.root().string() + std::string("\0/elsewhere", 11);
+  EXPECT_EQ(outcome_text(open_folder(cut)),
+            "VNT-REPO-DISCOVERY-0004: \"" + repo.root().string() +
+                "\xEF\xBF\xBD/elsewhere\" was rejected: it is not a folder.");
+
+  TempDir elsewhere;
+  const std::string work_tree = fs::canonical(elsewhere.path()).string();
+  repo.git({"config", "core.worktree", work_tree});
+  auto refused = open_folder(repo.root());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(testing::error_text(refused.error()),
+            "VNT-REPO-DISCOVERY-0004: \"" + repo.root().string() +
+                "\" was rejected: its Git configuration (core.worktree) puts the working tree "
+                "outside it, in \"" + work_tree + "\".");
+  EXPECT_EQ(refused.error().summary, "This folder cannot be added as a repository.");
+  EXPECT_EQ(refused.error().what_remains_safe, "Nothing on disk was touched.");
+
+  // A core.worktree that names the folder itself changes nothing.
+  repo.git({"config", "core.worktree", repo.root().string()});
+  EXPECT_EQ(outcome_text(open_folder(repo.root())), "ok");
+}
+
 // Only Git's own answer makes a folder "not a repository": a Git that fails otherwise (here
 // one that cannot read the configuration, or that hangs past the deadline) is reported as
 // what it is.

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "../operations/held_notices.h"
 #include "retention_pass.h"
 #include "setting_rows.h"
 #include "watch_dispatch.h"
@@ -173,6 +174,7 @@ void CoreOperationEvents::progress(const orchestrator::OperationProgress& event)
 }
 
 void CoreOperationEvents::repository_changed(const std::string& repository_id) {
+  if (HeldRepositoryNotices::held(repository_id)) return;  // the entry point sends it
   sink_->emit(RepositoryChanged{repository_id, RepositoryChangeReason::OperationCompleted});
 }
 

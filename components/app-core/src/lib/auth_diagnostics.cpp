@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "temporary_folder.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/app-core/diagnostics.h"
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/repositoryless.h"
 #include "vantorel/repo-discovery/open.h"
 
 namespace vnt::core {
@@ -110,14 +110,18 @@ bool holds_whitespace(std::string_view label) {
 }
 
 // Runs a diagnostics query: 5 seconds, any exit status returned.
-Result<git::GitOutput> run_query(const git::GitContext& ctx, const std::vector<std::string>& args) {
-  return git::run_git_with_options(ctx, args, kQueryDeadline, true, {});
+Result<git::GitOutput> run_query(const git::GitContext& ctx, const std::vector<std::string>& args,
+                                 const git::EnvPairs& env = {}) {
+  return git::run_git_with_options(ctx, args, kQueryDeadline, true, env);
 }
 
-Result<std::vector<GitConfigEntry>> read_config_entries(const git::GitContext& ctx) {
+Result<std::vector<GitConfigEntry>> read_config_entries(const git::GitContext& ctx,
+                                                        const git::EnvPairs& env) {
   VNT_TRY(git::GitOutput output,
-          run_query(ctx, {"config", "--show-origin", "--show-scope", "--get-regexp",
-                          std::string(kConfigPattern)}));
+          run_query(ctx,
+                    {"config", "--show-origin", "--show-scope", "--get-regexp",
+                     std::string(kConfigPattern)},
+                    env));
   if (output.exit_code != 0 && output.exit_code != 1) {
     return unexpected(git_command_failed_error("git config --show-origin --show-scope",
                                                output.exit_code,
@@ -249,22 +253,25 @@ Result<std::optional<std::string>> AppCore::remote_credential_helper(
 Result<AuthenticationDiagnostics> AppCore::git_authentication_diagnostics(
     const std::optional<std::string>& repository_id) const {
   AuthenticationDiagnostics report;
-  git::GitContext ctx;
-  if (repository_id) {
-    VNT_TRY(ResolvedRepository resolved, resolve_repository(*repository_id));
-    ctx = std::move(resolved.context);
-    report.repository_id = *repository_id;
-  } else {
-    // Not the process's working folder: started inside a repository, its local helpers
+  if (!repository_id) {
+    // Outside every repository: run where a repository holds the folder, its local helpers
     // would pose as the user's own.
     VNT_TRY(fs::path git, required_git_path());
-    ctx = git::GitContext{std::move(git), temporary_folder(), false};
+    VNT_TRY(git::RepositorylessRuns runs, git::RepositorylessRuns::create(std::move(git)));
+    VNT_TRY(std::vector<GitConfigEntry> entries, read_config_entries(runs.context(), runs.env()));
+    report.config_read = ConfigReadState::Live;
+    report.ssh = ssh_diagnostics(entries);
+    report.https = https_diagnostics(entries);
+    return report;
   }
-  VNT_TRY(std::vector<GitConfigEntry> entries, read_config_entries(ctx));
+
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(*repository_id));
+  const git::GitContext& ctx = resolved.context;
+  report.repository_id = *repository_id;
+  VNT_TRY(std::vector<GitConfigEntry> entries, read_config_entries(ctx, {}));
   report.config_read = ConfigReadState::Live;
   report.ssh = ssh_diagnostics(entries);
   report.https = https_diagnostics(entries);
-  if (!repository_id) return report;
 
   const bool blocked = repository_helper_configured(entries);
   // A remote listing that failed is an error, not a repository without remotes.

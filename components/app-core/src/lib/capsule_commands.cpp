@@ -17,6 +17,7 @@ constexpr std::uint32_t kMaxFlightEvents = 500;
 Result<checkpoint::CapsuleRecord> AppCore::capsule_create(std::string_view repository_id,
                                                           checkpoint::CapsuleType type,
                                                           std::string_view label) const {
+  VNT_TRY_VOID(check_free_text_length("a capsule label", label));
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   const checkpoint::CheckpointStore& checkpoints = orchestrator->checkpoint_store();
   VNT_TRY(checkpoint::CapsuleRecord capsule,

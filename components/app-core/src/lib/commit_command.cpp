@@ -114,7 +114,43 @@ orchestrator::ParameterMap commit_parameters(const CommitRequest& request) {
   return parameters;
 }
 
+// Git's own words when it cannot name the author or committer of a commit.
+bool says_identity_unknown(std::string_view stderr_text) {
+  const std::string lowered = text::ascii_lowercase(stderr_text);
+  return lowered.find("identity unknown") != std::string::npos ||
+         lowered.find("unable to auto-detect email address") != std::string::npos ||
+         lowered.find("empty ident name") != std::string::npos;
+}
+
+VntError author_identity_unknown_error(std::string_view git_said) {
+  json::Value details = json::Value::object();
+  details["recommendedCommand"] = "git_author_identity_set";
+  return VntError::from_texts(
+             "VNT-OPERATION-0001", "Git does not know who is committing.",
+             "No Git author name and email are set for this repository or for your account, "
+             "so Git would refuse the commit: " +
+                 std::string(git_said) + ".",
+             "No commit was created, and the staged changes are unchanged.",
+             "Set your Git author name and email in Settings, for this repository or for all "
+             "of them, then commit again.")
+      .with_details(details.dump());
+}
+
 }  // namespace
+
+Result<void> AppCore::commit_identity_check(const git::GitContext& context) {
+  for (const char* ident : {"GIT_AUTHOR_IDENT", "GIT_COMMITTER_IDENT"}) {
+    const std::vector<std::string> args = {"var", ident};
+    VNT_TRY(git::GitOutput output, git::run_git_unchecked(context, args));
+    if (output.exit_code == 0) continue;
+    if (says_identity_unknown(output.stderr_text))
+      return author_identity_unknown_error(
+          classify_git_stderr(output.stderr_text, output.exit_code));
+    return git_command_failed_error(git::command_display_text(args), output.exit_code,
+                                    git::stderr_tail(output.stderr_text));
+  }
+  return {};
+}
 
 bool text_equals_bool(std::string_view text, bool value) {
   return text == (value ? "true" : "false");
@@ -168,6 +204,7 @@ Result<CommitResult> commit_outcome_from_operation(const OperationRecord& operat
   } else {
     result.outcome = CommitOutcome::Unknown;
   }
+  if (result.outcome == CommitOutcome::NotCommitted) result.redacted_error = operation.redacted_error;
   return result;
 }
 
@@ -271,6 +308,7 @@ Result<CommitResult> AppCore::repository_commit(std::string_view repository_id,
   if (reserved) return commit_request_replay(request, *reserved);
 
   auto checked = commit_preconditions_check(resolved, request);
+  if (checked) checked = commit_identity_check(resolved.context);
   if (checked) return commit_execute(lease, resolved, repository_id, request);
   // A concurrent request may have committed under this id and so moved the repository.
   VNT_TRY(auto late, journal::find_commit_request(journal, repository_id, request.request_id));

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "temporary_folder.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/app-core/diagnostics.h"
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/repositoryless.h"
 
 namespace vnt::core {
 namespace {
@@ -82,17 +82,13 @@ bool names_existing_path(const std::optional<std::string>& path) {
   return path && ::stat(path->c_str(), &info) == 0;
 }
 
-// The selected Git, run where no repository's configuration applies.
-git::GitContext outside_repositories(const fs::path& git) {
-  return git::GitContext{git, temporary_folder(), false};
-}
-
 // The global helpers by label; none where Git finds no helper (exit 1). A run that failed
 // otherwise is an error: the helpers are then unknown, not absent.
-Result<std::vector<std::string>> global_credential_helpers(const fs::path& git) {
+Result<std::vector<std::string>> global_credential_helpers(const git::RepositorylessRuns& runs) {
   VNT_TRY(git::GitOutput output,
-          git::run_git_answering(outside_repositories(git),
-                                 {"config", "--global", "--get-all", "credential.helper"}, 1));
+          git::run_git_answering(runs.context(),
+                                 {"config", "--global", "--get-all", "credential.helper"}, 1,
+                                 runs.options()));
   if (output.exit_code == 1) return std::vector<std::string>();
   std::vector<std::string> helpers;
   const std::string decoded = text::lossy_utf8(output.stdout_bytes);
@@ -103,8 +99,8 @@ Result<std::vector<std::string>> global_credential_helpers(const fs::path& git) 
   return helpers;
 }
 
-bool lfs_answers(const fs::path& git) {
-  auto output = git::run_git_unchecked(outside_repositories(git), {"lfs", "version"});
+bool lfs_answers(const git::RepositorylessRuns& runs) {
+  auto output = git::run_git_unchecked_with_env(runs.context(), {"lfs", "version"}, runs.env());
   return output && output->exit_code == 0;
 }
 
@@ -135,16 +131,21 @@ EnvironmentReport environment_report(const std::optional<SelectedGitRuntime>& ru
   mark_recommended(report.git_runtimes, runtime);
 
   report.ssh_agent_running = names_existing_path(env_text("SSH_AUTH_SOCK"));
+  // The selected Git runs where no repository's configuration applies.
+  std::optional<git::RepositorylessRuns> runs;
   if (runtime) {
-    auto helpers = global_credential_helpers(runtime->path);
+    auto made = git::RepositorylessRuns::create(runtime->path);
+    auto helpers = made ? global_credential_helpers(*made)
+                        : Result<std::vector<std::string>>(made.error());
     if (helpers) {
       report.credential_helpers = std::move(*helpers);
     } else {
       report.credential_helpers_error = std::move(helpers.error().what_happened);
     }
+    if (made) runs.emplace(std::move(*made));
   }
   report.editors = probes.editors;
-  report.lfs_available = runtime && lfs_answers(runtime->path);
+  report.lfs_available = runs && lfs_answers(*runs);
   if (find_on_path("gpg")) report.signing_tools.emplace_back("gpg");
   if (find_on_path("ssh")) report.signing_tools.emplace_back("ssh");
 

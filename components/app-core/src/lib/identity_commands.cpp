@@ -73,8 +73,10 @@ Result<GitAuthorIdentities> read_all_scopes(const git::GitContext& context) {
 
 Result<std::optional<std::string>> AppCore::git_config_get(const git::GitContext& context,
                                                            const std::optional<std::string>& scope,
-                                                           std::string_view key) {
-  VNT_TRY(git::GitOutput output, git::run_git_unchecked(context, config_args(scope, {"--get", key})));
+                                                           std::string_view key,
+                                                           const git::EnvPairs& env) {
+  VNT_TRY(git::GitOutput output, git::run_git_unchecked_with_env(
+                                     context, config_args(scope, {"--get", key}), env));
   if (output.exit_code == 0) {
     const std::string value = text::lossy_utf8(output.stdout_bytes);
     const std::string_view trimmed = text::trim_unicode_whitespace(value);

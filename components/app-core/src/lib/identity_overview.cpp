@@ -3,7 +3,7 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/app-core/diagnostics_json.h"
-#include "temporary_folder.h"
+#include "vantorel/git-native-adapter/repositoryless.h"
 
 namespace vnt::core {
 namespace {
@@ -63,12 +63,15 @@ json::Value signing_entry(std::string key, const std::optional<std::string>& for
 
 Result<json::Value> AppCore::identity_list() const {
   VNT_TRY(std::filesystem::path git, required_git_path());
-  // The temporary folder, not the process's working folder: started from inside a
-  // repository, that repository's local identity would pose as the user's own.
-  const git::GitContext context{std::move(git), temporary_folder(), false};
+  // Outside every repository: run where a repository holds the folder, its local identity
+  // would pose as the user's own.
+  VNT_TRY(git::RepositorylessRuns runs, git::RepositorylessRuns::create(std::move(git)));
+  const auto config_get = [&](std::string_view key) {
+    return git_config_get(runs.context(), std::nullopt, key, runs.env());
+  };
 
-  VNT_TRY(auto name, git_config_get(context, std::nullopt, "user.name"));
-  VNT_TRY(auto email, git_config_get(context, std::nullopt, "user.email"));
+  VNT_TRY(auto name, config_get("user.name"));
+  VNT_TRY(auto email, config_get("user.email"));
   json::Value profiles = json::Value::array();
   if (name && email) profiles.push_back(global_profile(std::move(*name), std::move(*email)));
 
@@ -78,10 +81,10 @@ Result<json::Value> AppCore::identity_list() const {
   for (const CredentialHelperGroup& group : diagnostics.https.helpers)
     credentials.push_back(helper_credential(group));
 
-  VNT_TRY(auto signing_key, git_config_get(context, std::nullopt, "user.signingkey"));
+  VNT_TRY(auto signing_key, config_get("user.signingkey"));
   json::Value signing = json::Value::array();
   if (signing_key) {
-    VNT_TRY(auto format, git_config_get(context, std::nullopt, "gpg.format"));
+    VNT_TRY(auto format, config_get("gpg.format"));
     signing.push_back(signing_entry(std::move(*signing_key), format));
   }
 

@@ -1,11 +1,15 @@
 // The commands that look at one catalogued repository: plain views that resolve and hand
 // their arguments to the engine, and opening a repository (the status has a file of its own).
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/base/text.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"
@@ -13,7 +17,43 @@
 namespace vnt::core {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::string_view kLogTarget = "app_core";
+
+// Git reads a skip as a signed 32-bit number and wraps anything larger into no skip at all.
+// No repository holds this many commits, so the clamped skip still passes the end.
+constexpr std::uint64_t kLargestGitSkip = 2'147'483'647;
+
+// The listing reads a failed run as "no commits yet" whenever Git then cannot name HEAD, and
+// a folder where Git finds no repository cannot name it either. An empty page is an answer
+// only where Git still reads the repository: HEAD resolves, or is unborn (exit 1).
+Result<std::vector<git::CommitSummary>> confirmed_listing(
+    const git::GitContext& ctx, Result<std::vector<git::CommitSummary>> listing) {
+  if (!listing || !listing->empty()) return listing;
+  VNT_TRY_VOID(git::run_git_answering(ctx, {"rev-parse", "--verify", "-q", "HEAD"}, 1));
+  return listing;
+}
+
+// The Git folder holds no change of the working tree, but it does hold the configuration
+// (remote URLs with their credentials, http.extraHeader): a diff of a path there would show
+// it whole, as an added file. Refused by name (".git" in any letter case, at any depth, as
+// Git itself never tracks it) and by where the path resolves (a link, a Git folder kept
+// elsewhere in the tree).
+Result<void> refuse_git_folder_path(const git::GitContext& ctx, std::string_view file_id) {
+  VNT_TRY(std::string rel, git::normalize_repo_relative_path(file_id));
+  const VntError refusal = invalid_request_error(
+      "that path lies inside a Git folder, which holds no changes of the working tree");
+  for (const auto& component : fs::path(rel))
+    if (text::ascii_lowercase(component.native()) == ".git") return refusal;
+  VNT_TRY(fs::path git_dir, git::resolve_git_dir(ctx));
+  std::error_code target_error;
+  std::error_code folder_error;
+  const fs::path target = fs::weakly_canonical(ctx.working_dir / rel, target_error);
+  const fs::path folder = fs::weakly_canonical(git_dir, folder_error);
+  if (!target_error && !folder_error && git::path_lies_inside(target, folder)) return refusal;
+  return Ok{};
+}
 
 }  // namespace
 
@@ -39,10 +79,11 @@ Result<void> AppCore::repository_open(std::string_view repository_id) const {
 }
 
 Result<std::vector<git::CommitSummary>> AppCore::repository_log(std::string_view repository_id,
-                                                                std::uint32_t offset,
+                                                                std::uint64_t offset,
                                                                 std::uint32_t limit) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return engine::commit_log(resolved.context, offset, limit);
+  const auto skip = static_cast<std::uint32_t>(std::min(offset, kLargestGitSkip));
+  return confirmed_listing(resolved.context, engine::commit_log(resolved.context, skip, limit));
 }
 
 Result<std::vector<git::GitRef>> AppCore::repository_refs(std::string_view repository_id) const {
@@ -60,6 +101,7 @@ Result<git::FileDiff> AppCore::repository_diff(
     std::string_view repository_id, std::string_view file_id, bool staged,
     const std::optional<DiffDisplayOptions>& options) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  VNT_TRY_VOID(refuse_git_folder_path(resolved.context, file_id));
   return engine::file_diff(resolved.context, file_id, staged, options);
 }
 
@@ -88,7 +130,7 @@ Result<git::FileDiff> AppCore::repository_commit_file_diff(
 Result<std::vector<git::CommitSummary>> AppCore::repository_file_history(
     std::string_view repository_id, std::uint32_t limit, std::string_view path) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return engine::file_history(resolved.context, path, limit);
+  return confirmed_listing(resolved.context, engine::file_history(resolved.context, path, limit));
 }
 
 Result<std::vector<git::ReflogEntry>> AppCore::repository_reflog(std::string_view repository_id,

@@ -34,7 +34,57 @@ bool one_of(std::string_view value, std::initializer_list<std::string_view> acce
   return std::find(accepted.begin(), accepted.end(), value) != accepted.end();
 }
 
+constexpr std::array<SettingName, 11> kCatalogue = {{
+    {"appearance", "reducedMotion"},
+    {"appearance", "highContrast"},
+    {"appearance", "uiScale"},
+    {"safety", "flightRetentionEvents"},
+    {"updates", "autoCheck"},
+    {"diff-tools", "viewMode"},
+    {"diff-tools", "whitespace"},
+    {"diff-tools", "contextLines"},
+    {"ai", "provider"},
+    {"ai", "enabled"},
+    {"ai-features", "explain-commit"},
+}};
+
+constexpr std::size_t kEchoedNameChars = 64;
+
+// The name as the refusal may show it: quoted when it is short printable text, else not at
+// all (a megabyte or a control character has no place in a message).
+std::string echoed_name(std::string_view group, std::string_view key) {
+  const auto printable = [](std::string_view part) {
+    return text::is_valid_utf8(part) && !text::contains_control_character(part) &&
+           text::char_count(part) <= kEchoedNameChars;
+  };
+  if (!printable(group) || !printable(key)) return "the named setting";
+  return "\"" + std::string(group) + "/" + std::string(key) + "\"";
+}
+
 }  // namespace
+
+bool is_catalogued_setting(std::string_view group, std::string_view key) {
+  return std::find(kCatalogue.begin(), kCatalogue.end(), SettingName(group, key)) !=
+         kCatalogue.end();
+}
+
+Result<void> check_free_text_length(std::string_view what, std::string_view text_in) {
+  if (text::char_count(text_in) <= MAX_FREE_TEXT_CHARS) return Ok{};
+  return invalid_request_error(std::string(what) + " must be " +
+                               std::to_string(MAX_FREE_TEXT_CHARS) + " characters or fewer");
+}
+
+Result<void> check_setting_entry(std::string_view group, std::string_view key,
+                                 std::optional<std::string_view> value) {
+  const bool known = is_catalogued_setting(group, key) ||
+                     (!value && is_retired_setting(group, key));
+  if (!known) {
+    return invalid_request_error(echoed_name(group, key) +
+                                 " is not a setting that Vantorel keeps");
+  }
+  if (value) return check_free_text_length("a setting value", *value);
+  return Ok{};
+}
 
 const std::array<SettingName, 11> RETIRED_SETTINGS = {{
     {"appearance", "theme"},

@@ -117,6 +117,9 @@ Result<void> AppCore::settings_write(const std::vector<SettingsWritePatch>& patc
   for (const SettingsWritePatch& entry : patch) {
     const std::optional<std::string_view> value =
         entry.value ? std::optional<std::string_view>(*entry.value) : std::nullopt;
+    // The cloud's own groups keep their refusal below; every other name must be catalogued.
+    if (!is_cloud_managed_group(entry.group_id))
+      VNT_TRY_VOID(check_setting_entry(entry.group_id, entry.key, value));
     VNT_TRY_VOID(cloud->cached_organization_policy(entry.group_id, entry.key, value));
     VNT_TRY_VOID(validate_setting_write(entry.group_id, entry.key, value));
     if (is_cloud_managed_group(entry.group_id)) {

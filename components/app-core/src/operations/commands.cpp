@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "held_notices.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
@@ -128,6 +129,7 @@ Result<OperationRecord> AppCore::operation_execute(const ExecuteOperationRequest
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   const CleanUpTargets targets = clean_up_targets(*stored, resolved.context.working_dir);
 
+  const HeldRepositoryNotices held(repository_id);
   VNT_TRY(OperationRecord record,
           orchestrator->execute_operation(resolved.context, repository_id, request));
 
@@ -187,6 +189,7 @@ Result<OperationRecord> AppCore::operation_execute_direct(
     if (reserved) return std::move(resolved).error();
     return std::move(resolved).error().with_planning_details();
   }
+  const HeldRepositoryNotices held(request.repository_id);
   VNT_TRY(OperationRecord record,
           orchestrator->execute_direct_operation(resolved->context, request.repository_id,
                                                  request));

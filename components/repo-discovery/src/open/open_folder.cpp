@@ -1,5 +1,6 @@
 #include "vantorel/repo-discovery/open.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -45,6 +46,24 @@ bool is_not_a_repository_answer(const VntError& error) {
          error.what_happened.find("not a git repository") != std::string::npos;
 }
 
+// True when `inner` is `outer` or lies below it, both canonical.
+bool is_within(const fs::path& inner, const fs::path& outer) {
+  return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first ==
+         outer.end();
+}
+
+// A repository whose core.worktree puts its files somewhere the opened folder is not in:
+// catalogued as that other folder, every later Git run there would find no repository.
+VntError work_tree_elsewhere_error(std::string_view folder, std::string_view work_tree) {
+  return VntError::from_texts(
+      "VNT-REPO-DISCOVERY-0004", "This folder cannot be added as a repository.",
+      "\"" + std::string(folder) + "\" was rejected: its Git configuration (core.worktree) "
+          "puts the working tree outside it, in \"" + std::string(work_tree) + "\".",
+      "Nothing on disk was touched.",
+      "Remove core.worktree from the repository's configuration, or keep the repository in "
+      "its working tree, then add it again.");
+}
+
 std::string display_name_of(const fs::path& workdir) {
   const fs::path name = workdir.filename();
   return name.empty() ? std::string("repository") : path_text(name);
@@ -55,6 +74,12 @@ std::string display_name_of(const fs::path& workdir) {
 Result<OpenedRepository> open_repository_folder(const fs::path& git_program,
                                                 const fs::path& folder) {
   const std::string display = path_text(folder);
+  // The system would read the path only up to its first NUL and open another folder.
+  if (folder.native().find('\0') != std::string::npos) {
+    std::string shown;
+    for (char c : display) shown += c == '\0' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
+    return folder_refused_error(shown, kNotAFolder);
+  }
 
   if (const int error = directory_status(folder); error != 0) {
     if (is_permission_error(error)) return folder_access_refused_error(display);
@@ -83,6 +108,9 @@ Result<OpenedRepository> open_repository_folder(const fs::path& git_program,
     if (is_not_a_repository_answer(layout.error())) return not_a_repository_error(canonical_text);
     return std::move(layout).error();
   }
+
+  if (layout->top_level && !is_within(canonical, *layout->top_level))
+    return work_tree_elsewhere_error(canonical_text, path_text(*layout->top_level));
 
   OpenedRepository opened;
   opened.git_dir = layout->git_dir;

@@ -102,5 +102,29 @@ TEST_F(CatalogueEntryTest, TheCoresRefusalsAreEnvelopesAndAbsentRowsAnswerFalse)
   EXPECT_EQ(parsed(blank.json).find("whatHappened")->as_string(), "Git author name cannot be empty.");
 }
 
+// As the page sends them: a log offset beyond 32 bits is an empty page, not a refused
+// argument nor the first page again, and a path holding a NUL is refused, not cut short.
+TEST_F(CatalogueEntryTest, WideLogOffsetsAndPathsHoldingANulThroughTheEntryPoints) {
+  ::vnt::testing::GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string path = json::quote(repo.root().string());
+  CommandReply added = run("catalogue_add", R"({"path":)" + path + "}");
+  ASSERT_TRUE(added.ok) << added.json;
+  const std::string id = json::quote(parsed(added.json).find("id")->as_string());
+
+  for (const std::string offset : {"2147483648", "4294967296", "18446744073709551615"}) {
+    CommandReply page =
+        run("repository_log", R"({"repoId":)" + id + R"(,"offset":)" + offset + R"(,"limit":10})");
+    EXPECT_TRUE(page.ok) << offset << ": " << page.json;
+    EXPECT_EQ(page.json, "[]") << offset;
+  }
+
+  const std::string cut = path.substr(0, path.size() - 1) + R"(\u0000/elsewhere")";
+  CommandReply refused = run("catalogue_add", R"({"path":)" + cut + "}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(parsed(refused.json).find("code")->as_string(), "VNT-REPO-DISCOVERY-0004")
+      << refused.json;
+}
+
 }  // namespace
 }  // namespace vnt::shell

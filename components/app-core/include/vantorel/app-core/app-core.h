@@ -224,10 +224,12 @@ class AppCore {
   Result<GitAuthorIdentities> git_author_identity_set(std::string_view repository_id,
                                                       const GitAuthorIdentityUpdate& update) const;
   // One key at one scope ("--local", "--global", or none); absent when Git has no value or an
-  // empty one. Any answer but "set" or "not set" is VNT-GIT-RUNTIME-0003.
+  // empty one. Any answer but "set" or "not set" is VNT-GIT-RUNTIME-0003. `env` is added to
+  // the run's environment (the repository-less runs' own).
   static Result<std::optional<std::string>> git_config_get(const git::GitContext& context,
                                                            const std::optional<std::string>& scope,
-                                                           std::string_view key);
+                                                           std::string_view key,
+                                                           const git::EnvPairs& env = {});
   static Result<GitAuthorIdentity> git_identity_read(const git::GitContext& context,
                                                      const std::optional<std::string>& scope);
   static Result<void> git_config_write_identity_field(const git::GitContext& context,
@@ -264,7 +266,8 @@ class AppCore {
   EnvironmentReport environment_get() const;
   // How Git will authenticate, read from its configuration. With a repository id the
   // repository is resolved (its errors returned) and its HTTPS remotes probed; without one
-  // Git runs in the temporary folder with the user's own configuration. A failed or timed-out
+  // Git runs outside every repository (a private folder, no repository discovery) with the
+  // user's own configuration. A failed or timed-out
   // configuration query (other than exit 1, "nothing matched") is the error; a remote whose
   // probe fails is only marked "unknown". Runs Git for at most 5 s per run.
   Result<AuthenticationDiagnostics> git_authentication_diagnostics(
@@ -279,7 +282,7 @@ class AppCore {
 
   // The global Git identity (when both name and email are set), the SSH agent and one
   // credential per helper group of the repository-less diagnostics, and the configured
-  // signing key, as a document with byte-ordered keys. Git runs in the temporary folder.
+  // signing key, as a document with byte-ordered keys. Git runs outside every repository.
   Result<json::Value> identity_list() const;
 
   // -- Commit, conflict resolution and history snapshots ---------------------------------
@@ -294,6 +297,10 @@ class AppCore {
   // tree and the staged paths (in any order). Runs the status capture.
   static Result<void> commit_preconditions_check(const ResolvedRepository& resolved,
                                                  const CommitRequest& request);
+  // Git can name the commit's author and committer. Where it cannot, VNT-OPERATION-0001
+  // whose recommended action is to set the identity (details name the command,
+  // git_author_identity_set); any other failure of the check is Git's.
+  static Result<void> commit_identity_check(const git::GitContext& context);
   // Plans and executes the commit under the caller's lease; a reservation lost to a
   // concurrent request is answered by replaying the winner.
   Result<CommitResult> commit_execute(const orchestrator::RepositoryLease& lease,
@@ -339,9 +346,11 @@ class AppCore {
   // watcher of a monitored repository; a watcher that fails to start is only logged.
   Result<void> repository_open(std::string_view repository_id) const;
   // The plain views: resolve, then hand every argument to the engine unchanged; its bounds
-  // and refusals are the answer.
+  // and refusals are the answer. The log and file history answer an empty list only where
+  // Git still reads the repository (else Git's failure); an offset past the end, however
+  // large, is an empty page.
   Result<std::vector<git::CommitSummary>> repository_log(std::string_view repository_id,
-                                                         std::uint32_t offset,
+                                                         std::uint64_t offset,
                                                          std::uint32_t limit) const;
   Result<std::vector<git::GitRef>> repository_refs(std::string_view repository_id) const;
   Result<git::CommitDetail> repository_show(std::string_view repository_id,
@@ -389,8 +398,9 @@ class AppCore {
   // -- Capsules, checkpoints and the flight recorder's timeline ---------------------------
 
   // Captures a capsule of the resolved repository made by the user, for no operation, kept
-  // 90 days; the flight event naming it is best effort. Resolution and capture errors are
-  // returned unchanged (types the store cannot capture are refused there).
+  // 90 days; the flight event naming it is best effort. A label over 4096 characters is
+  // VNT-OPERATION-0002 before anything else; resolution and capture errors are returned
+  // unchanged (types the store cannot capture are refused there).
   Result<checkpoint::CapsuleRecord> capsule_create(std::string_view repository_id,
                                                    checkpoint::CapsuleType type,
                                                    std::string_view label) const;

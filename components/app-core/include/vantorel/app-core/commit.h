@@ -38,6 +38,9 @@ struct CommitResult {
   OperationStatus status = OperationStatus::Requested;
   bool verified = false;  // succeeded, and the oid is known
   CommitOutcome outcome = CommitOutcome::Unknown;
+  // Why Git refused the commit, redacted; only when it was not committed and the journal
+  // stored a reason, so that the answer of a success keeps its form.
+  std::optional<std::string> redacted_error;
   friend bool operator==(const CommitResult&, const CommitResult&) = default;
 };
 

@@ -1,4 +1,5 @@
-// The JSON form of a commit's result: "oid" first, written as null when no commit is known.
+// The JSON form of a commit's result: "oid" first, written as null when no commit is known;
+// "redactedError" last, and only on a commit that was not made.
 #pragma once
 
 #include <string_view>
@@ -20,5 +21,6 @@ struct vnt::json::Record<vnt::core::CommitResult> {
   static constexpr auto fields = std::tuple{
       json::nullable("oid", &T::oid), json::required("operationId", &T::operation_id),
       json::required("status", &T::status), json::required("verified", &T::verified),
-      json::required("outcome", &T::outcome)};
+      json::required("outcome", &T::outcome),
+      json::optional("redactedError", &T::redacted_error)};
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,23 @@ extern const std::array<SettingName, 11> RETIRED_SETTINGS;
 
 // Exact, case-sensitive comparison with RETIRED_SETTINGS.
 bool is_retired_setting(std::string_view group, std::string_view key);
+
+// The settings a write may name: the built-in defaults, the AI switches and the features
+// the assistant offers. Exact, case-sensitive.
+bool is_catalogued_setting(std::string_view group, std::string_view key);
+
+// The longest value a setting or a capsule label may hold where nothing else bounds it.
+inline constexpr std::size_t MAX_FREE_TEXT_CHARS = 4096;
+
+// Nothing when `text` holds at most MAX_FREE_TEXT_CHARS characters; else VNT-OPERATION-0002
+// "{what} must be 4096 characters or fewer".
+Result<void> check_free_text_length(std::string_view what, std::string_view text);
+
+// Nothing when the entry names a catalogued setting (a reset may also name a retired one)
+// and its value is bounded; else VNT-OPERATION-0002. Names are echoed only when printable
+// and short.
+Result<void> check_setting_entry(std::string_view group, std::string_view key,
+                                 std::optional<std::string_view> value);
 
 // Nothing when the value may be stored (a reset always may); else VNT-OPERATION-0002 with
 // the refusal as its what-happened text. Values are checked as written: the diff-tools

@@ -86,7 +86,7 @@ void repository_log(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
   if (!core) return;
   std::string repo_id;
-  std::uint32_t offset = 0;
+  std::uint64_t offset = 0;
   std::uint32_t limit = 0;
   if (!read_arg(call, "repoId", repo_id) || !read_arg(call, "offset", offset) ||
       !read_arg(call, "limit", limit))
