@@ -110,6 +110,20 @@ TEST(RestoreCollisionNames, TakeTheFirstFreeSuffixThenAUuid) {
                         R"(f\.txt\.restored-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12})"));
 }
 
+TEST_F(RestoreTest, AFolderWhereTheCaptureHadAFileIsKeptAndNamed) {
+  repo_.write("a.txt", "changed\n");
+  const auto capsule = capture(CapsuleType::Standard);
+  std::filesystem::remove(repo_ / "a.txt");
+  repo_.write("a.txt/newer.txt", "newer work\n");
+
+  auto restored = run(from(capsule.id, {CapsuleDomain::Complete}));
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::RequiresIntervention);
+  EXPECT_EQ(restored->redacted_error,
+            "Restore finished with conflicts: could not write a.txt (a folder is in its place now)");
+  EXPECT_EQ(read("a.txt/newer.txt"), "newer work\n");
+}
+
 TEST_F(RestoreTest, RefusalsBeforeTheJournalLeaveNoOperation) {
   const auto capsule = capture(CapsuleType::Standard);
   RestoreRequest neither;

@@ -327,7 +327,7 @@ void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 const KillPoint kKillPoints[] = {
     {"DuringTheFreshCapture", "bundle"},
     {"InTheRefsStep", "update-ref"},
-    {"AfterTheIndexWasWritten", "update-index"},
+    {"AfterTheIndexWasWritten", "--modified"},
     {"WhileTrackedFilesAreWritten", "checkout-index"},
 };
 
