@@ -122,7 +122,8 @@ Result<void> restore_tracked_files(RestoreRun& run) {
   for (const std::string& left : outcome.left)
     run.conflicts.push_back("could not remove " + left);
   for (const std::string& path : outcome.not_written)
-    run.conflicts.push_back("could not write " + path);
+    run.conflicts.push_back("could not write " + path + "; the captured file remains in " +
+                            run.capsule_id);
   for (const std::string& kept : outcome.kept_created)
     run.notes.push_back(kept + " was brought in by the restored-over operation and changed "
                         "since; it was left in place");
