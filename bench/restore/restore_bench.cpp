@@ -3,8 +3,9 @@
 // of 4 KiB stay on disk. Against the bare commands doing the same work: `git update-ref` of
 // the branch, `git read-tree -u --reset` of the captured index's tree, `git apply` of the
 // capsule's patch and `tar -xf` of its archive. The restore also verifies the capsule and
-// takes its own fresh standard capsule first, which the baseline does not. Wall time; the
-// machine may be shared.
+// takes its own fresh standard capsule first and checks the repository's status at the end,
+// which the baseline does not. Both sides run in every iteration (the ratio counter is the
+// median of ours/bare); wall time, the machine may be shared.
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -112,29 +113,13 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_RestoreComplete(benchmark::State& state) {
+// Both sides in every iteration, each after its own hard reset, so that they see the same load.
+void BM_RestoreAgainstBareCommands(benchmark::State& state) {
   Fixture& f = fixture();
   vnt::orchestrator::restore::RestoreRequest request;
   request.repository_id = "repo";
   request.capsule_id = f.capsule_id;
   request.domains = {CapsuleDomain::Complete};
-  const bench::CpuCounter cpu;
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.throw_away();
-    state.ResumeTiming();
-    auto restored = f.orchestrator->restore(f.ctx, request);
-    state.PauseTiming();
-    if (!restored || restored->status != vnt::OperationStatus::Succeeded)
-      state.SkipWithError("restore did not succeed");
-    f.drop_fresh_capsules();
-    state.ResumeTiming();
-  }
-  cpu.report(state);
-}
-
-void BM_BareRestoreChildren(benchmark::State& state) {
-  Fixture& f = fixture();
   auto spec = [&](std::vector<std::string> args) {
     auto built = vnt::git::git_command_spec(f.ctx, args, {});
     if (!built) throw std::runtime_error(built.error().what_happened);
@@ -146,21 +131,25 @@ void BM_BareRestoreChildren(benchmark::State& state) {
   const std::vector<std::string> untar = {"tar", "-xf",
                                           (f.capsule_dir / "untracked-files.tar").string(), "-C",
                                           f.repo.path().string()};
-  const bench::CpuCounter cpu;
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.throw_away();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(bench::run_bare(update_ref));
-    benchmark::DoNotOptimize(bench::run_bare(read_tree));
-    benchmark::DoNotOptimize(bench::run_bare(apply));
-    bench::run_child(untar);
-  }
-  cpu.report(state);
+  bench::alternate(
+      state,
+      [&] {
+        benchmark::DoNotOptimize(bench::run_bare(update_ref));
+        benchmark::DoNotOptimize(bench::run_bare(read_tree));
+        benchmark::DoNotOptimize(bench::run_bare(apply));
+        bench::run_child(untar);
+      },
+      [&] {
+        auto restored = f.orchestrator->restore(f.ctx, request);
+        return restored && restored->status == vnt::OperationStatus::Succeeded;
+      },
+      [&] {
+        f.drop_fresh_capsules();
+        f.throw_away();
+      });
 }
 
-BENCHMARK(BM_RestoreComplete)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BareRestoreChildren)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RestoreAgainstBareCommands)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -383,7 +383,8 @@ TEST_F(PlanBuilder, DiscardIsDestructiveWithTheStandardCapsule) {
             (RollbackPlan{true,
                           std::nullopt,
                           std::nullopt,
-                          {"Re-apply the discarded changes from the checkpoint patch"},
+                          {"Re-apply the discarded changes from the checkpoint patch",
+                           "Restore the deleted files from the checkpoint's untracked archive"},
                           std::nullopt}));
   EXPECT_EQ(preview->checkpoint_scope,
             "Standard capsule: refs, HEAD, index, staged + working patches, untracked archive, "
@@ -392,6 +393,23 @@ TEST_F(PlanBuilder, DiscardIsDestructiveWithTheStandardCapsule) {
   EXPECT_THAT(preview->provider_policy_warnings, IsEmpty()) << "every file fits the archive";
   EXPECT_THAT(preview->exact_commands,
               ElementsAre("git restore --worktree -- a.txt", "git clean -f -d -- new.txt"));
+}
+
+TEST_F(PlanBuilder, ADiscardWithTheStagedSideRevertsToHeadAndSaysTheIndexComesBack) {
+  repo_.write("a.txt", "staged\n");
+  repo_.write("n.txt", "new staged\n");
+  repo_.git({"add", "a.txt", "n.txt"});
+  auto preview = plan(OperationType::Discard, {{"paths", "a.txt,n.txt"}, {"includeStaged", "true"}});
+  ASSERT_OK(preview);
+  // The staged new file is gone after the discard: deleted, not overwritten.
+  EXPECT_THAT(preview->files_overwritten, ElementsAre("a.txt"));
+  EXPECT_THAT(preview->files_deleted, ElementsAre("n.txt"));
+  EXPECT_EQ(preview->working_tree_implication,
+            "The selected file content reverts to the HEAD version, in the index and the working "
+            "tree. Changes are preserved in the checkpoint's patches and its copy of the index.");
+  EXPECT_THAT(preview->rollback_plan.steps,
+              ElementsAre("Re-apply the discarded changes from the checkpoint patch",
+                          "Restore the index from the checkpoint"));
 }
 
 TEST_F(PlanBuilder, ADiscardNamesAnUntrackedFileTooLargeForTheCheckpointArchive) {
@@ -434,6 +452,10 @@ TEST_F(PlanBuilder, ADiscardNamesTheFilesItsCheckpointWillNotKeep) {
                           "big1.bin, big2.bin, big3.bin, big4.bin, big5.bin, big6.bin, big7.bin, "
                           "big8.bin, big9.bin"));
   EXPECT_EQ(preview->risk_level, RiskLevel::Destructive);
+  EXPECT_EQ(preview->working_tree_implication,
+            "The selected file content reverts to the Git index version. Changes are preserved "
+            "in the checkpoint's patches. Deleted new files are preserved in the checkpoint's "
+            "untracked archive, except the 12 named in the warning.");
 
   omitted.clear();
   auto kept = plan(OperationType::Discard, {{"paths", "junk"}});

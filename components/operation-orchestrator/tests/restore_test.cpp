@@ -110,6 +110,47 @@ TEST(RestoreCollisionNames, TakeTheFirstFreeSuffixThenAUuid) {
                         R"(f\.txt\.restored-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12})"));
 }
 
+TEST_F(RestoreTest, AFolderWhereTheCaptureHadAFileIsKeptAndNamed) {
+  repo_.write("a.txt", "changed\n");
+  const auto capsule = capture(CapsuleType::Standard);
+  std::filesystem::remove(repo_ / "a.txt");
+  repo_.write("a.txt/newer.txt", "newer work\n");
+
+  auto restored = run(from(capsule.id, {CapsuleDomain::Complete}));
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::RequiresIntervention);
+  EXPECT_EQ(restored->redacted_error,
+            "Restore finished with conflicts: could not write a.txt (a folder is in its place "
+            "now); the captured file remains in " +
+                capsule.id);
+  EXPECT_EQ(read("a.txt/newer.txt"), "newer work\n");
+}
+
+// Files tracked now that the capture did not track: what the restored-over commits brought in
+// goes, unless it changed since or was untracked work the capture kept.
+TEST_F(RestoreTest, FilesTheLaterCommitsBroughtInGoOnlyWhileTheyAreAsCommitted) {
+  repo_.write("notes.txt", "untracked work\n");
+  const auto capsule = capture(CapsuleType::Standard);
+  repo_.write("brought.txt", "from the commit\n");
+  repo_.write("edited.txt", "from the commit\n");
+  repo_.git({"add", "brought.txt", "edited.txt", "notes.txt"});
+  repo_.git({"commit", "-q", "-m", "later"});
+  repo_.write("edited.txt", "edited since\n");
+
+  auto restored = run(from(capsule.id, {CapsuleDomain::Complete}));
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::Succeeded) << restored->redacted_error.value_or("");
+  EXPECT_FALSE(exists(repo_ / "brought.txt"));
+  EXPECT_EQ(read("edited.txt"), "edited since\n");
+  EXPECT_EQ(read("notes.txt"), "untracked work\n");
+  EXPECT_FALSE(exists(repo_ / "notes.txt.restored"));
+  EXPECT_EQ(repo_.git({"status", "--porcelain"}), "?? edited.txt\n?? notes.txt\n");
+  std::vector<std::string> notes;
+  for (const ValidationResult& r : restored->validation_results) notes.push_back(r.description);
+  EXPECT_THAT(notes, ::testing::Contains("edited.txt was brought in by the restored-over operation "
+                                         "and changed since; it was left in place"));
+}
+
 TEST_F(RestoreTest, RefusalsBeforeTheJournalLeaveNoOperation) {
   const auto capsule = capture(CapsuleType::Standard);
   RestoreRequest neither;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,7 +199,10 @@ struct Executed {
   std::string checkpoint_id;
   std::set<std::string> unkept;
 };
-Executed plan_and_execute(Backend& backend, const World& world, const Row& row) {
+// `git` runs the operation (the real one unless a test cuts it) and the run must end `ending`.
+Executed plan_and_execute(Backend& backend, const World& world, const Row& row,
+                          const std::optional<git::GitContext>& git = std::nullopt,
+                          OperationStatus ending = OperationStatus::Succeeded) {
   PlanOperationRequest request{std::string("req-") + row.name, kRepo, row.type, "round trip",
                                row.parameters(world)};
   auto preview = backend.orchestrator->plan_operation(real(world.repo), kRepo, request);
@@ -207,16 +211,34 @@ Executed plan_and_execute(Backend& backend, const World& world, const Row& row) 
   for (const Precondition& p : preview->preconditions)
     EXPECT_TRUE(p.satisfied) << row.name << ": " << p.description;
   auto executed = backend.orchestrator->execute_operation(
-      real(world.repo), kRepo, {*preview->operation_id, std::string(kNow)});
+      git.value_or(real(world.repo)), kRepo,
+      {*preview->operation_id, std::string(kNow)});
   EXPECT_OK(executed);
   if (!executed) return {};
-  EXPECT_EQ(executed->status, OperationStatus::Succeeded) << row.name << ": " << failed_results(*executed);
+  EXPECT_EQ(executed->status, ending) << row.name << ": " << failed_results(*executed);
   EXPECT_EQ(executed->checkpoint_id.has_value(), row.checkpointed) << row.name;
   if (!row.checkpointed) {
     EXPECT_EQ(preview->checkpoint_scope, gitops::kNoCheckpointText) << row.name;
     EXPECT_FALSE(preview->rollback_plan.checkpoint_id) << row.name;
   }
   return {executed->checkpoint_id.value_or(""), named_as_unkept(*preview)};
+}
+
+// A git that runs `action` (a shell command; "$GIT" is the real git) when one of its
+// arguments is `word`, and is the real git otherwise. Empty when no git is found.
+fs::path git_that(const TempDir& bin, std::string_view word, std::string_view action) {
+  const auto real_git = vnt::testing::run_process({"sh", "-c", "command -v git"});
+  EXPECT_EQ(real_git.exit_code, 0);
+  if (real_git.exit_code != 0) return {};
+  const fs::path script = bin / "git";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nGIT='" << testing::trimmed(real_git.out) << "'\nfor a in \"$@\"; do\n"
+        << "  if [ \"$a\" = \"" << word << "\" ]; then " << action << "; fi\ndone\n"
+        << "exec \"$GIT\" \"$@\"\n";
+  }
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
 }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -248,6 +270,52 @@ TEST_P(UndoRoundTrip, ACompleteRestoreFromTheCheckpointPutsEverythingBack) {
 INSTANTIATE_TEST_SUITE_P(EveryDestructiveOperation, UndoRoundTrip, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& row) { return row.param.name; });
 
+const Row& row_named(std::string_view name) {
+  for (const Row& row : kRows)
+    if (row.name == name) return row;
+  ADD_FAILURE() << "no row " << name;
+  return kRows[0];
+}
+
+// An operation whose command did its work and then failed: the driver rolls it back from its
+// checkpoint, and the repository must be as it was before, exactly as after a restore.
+struct FailingStep {
+  const char* row;
+  const char* git_word;  // an argument of the operation's own command
+};
+void PrintTo(const FailingStep& step, std::ostream* out) { *out << step.row; }
+
+const FailingStep kFailingSteps[] = {
+    {"HardReset", "reset"}, {"Clean", "clean"},   {"StashClear", "clear"},
+    {"Merge", "merge"},     {"Rebase", "rebase"},
+};
+
+class RollbackRoundTrip : public ::testing::TestWithParam<FailingStep> {};
+
+TEST_P(RollbackRoundTrip, AFailedOperationIsRolledBackToExactlyTheStateBefore) {
+  const Row& row = row_named(GetParam().row);
+  World world(row.work);
+  TempDir data;
+  TempDir bin;
+  Backend backend(data.path());
+  const Snapshot before = snapshot(world.repo);
+  const fs::path failing = git_that(bin, GetParam().git_word, "\"$GIT\" \"$@\"; exit 1");
+  ASSERT_FALSE(failing.empty());
+
+  const Executed executed = plan_and_execute(backend, world, row,
+                                             git::GitContext{failing, world.repo.root(), false},
+                                             OperationStatus::RolledBack);
+  Snapshot expected = before;
+  for (const std::string& path : executed.unkept) expected.files.erase(path);
+  EXPECT_EQ(snapshot(world.repo, executed.unkept), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(OperationsThatFailAfterTheirWork, RollbackRoundTrip,
+                         ::testing::ValuesIn(kFailingSteps),
+                         [](const ::testing::TestParamInfo<FailingStep>& step) {
+                           return std::string(step.param.row);
+                         });
+
 // Where the first restore is cut: in its fresh capture, in the refs step, after the index
 // was written and before the tracked files were, and while they are being written.
 struct KillPoint {
@@ -259,7 +327,7 @@ void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 const KillPoint kKillPoints[] = {
     {"DuringTheFreshCapture", "bundle"},
     {"InTheRefsStep", "update-ref"},
-    {"AfterTheIndexWasWritten", "update-index"},
+    {"AfterTheIndexWasWritten", "--modified"},
     {"WhileTrackedFilesAreWritten", "checkout-index"},
 };
 
@@ -278,16 +346,8 @@ TEST_P(UndoAfterAKill, ASecondStartAndRestoreFromTheSameCheckpointEndsInTheSameS
 
   // A git that kills the back end which started it (kill -9) when asked for the word.
   TempDir bin;
-  const auto real_git = vnt::testing::run_process({"sh", "-c", "command -v git"});
-  ASSERT_EQ(real_git.exit_code, 0);
-  const fs::path killer = bin / "git";
-  {
-    std::ofstream script(killer);
-    script << "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = \"" << GetParam().git_word
-           << "\" ]; then kill -9 $PPID; exit 1; fi\ndone\nexec " << testing::trimmed(real_git.out)
-           << " \"$@\"\n";
-  }
-  fs::permissions(killer, fs::perms::owner_all);
+  const fs::path killer = git_that(bin, GetParam().git_word, "kill -9 $PPID; exit 1");
+  ASSERT_FALSE(killer.empty());
 
   const pid_t child = ::fork();
   ASSERT_NE(child, -1);

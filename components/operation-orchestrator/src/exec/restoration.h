@@ -116,14 +116,17 @@ struct WorktreeOutcome {
   // Files the operation created that were removed, and those kept because they changed.
   std::vector<std::string> removed;
   std::vector<std::string> kept_created;
-  // Paths that could not be removed, with the reason.
+  // Paths that could not be removed, and captured files that could not be written (a folder
+  // stands there now), each with the reason.
   std::vector<std::string> left;
+  std::vector<std::string> not_written;
 };
 
 // After the captured index is back in place: makes every tracked file what the capture saw on
 // disk. The captured index with `patch` (its index-to-worktree patch) applied to a scratch copy
 // is the captured working tree; files that differ from it are written from it with
-// "checkout-index" (repository programs pinned off, literal paths), files the capture had
+// "checkout-index" (repository programs pinned off, literal paths; never over a folder, which
+// holds newer work, and never into a submodule), files the capture had
 // deleted are removed, and files tracked `before` but not by the captured index (brought in
 // by the operation) are removed only while their bytes are still the blob the index held
 // before (hash-object, no filters), never when they were untracked work the capture archived

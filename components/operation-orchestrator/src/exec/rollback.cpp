@@ -100,7 +100,8 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
     VNT_TRY(restoration::WorktreeOutcome outcome,
             restoration::put_back_tracked_files(store, ctx, repository_id, *index, unstaged_patch,
                                                 before, restoration::archived_paths(untracked)));
-    report.working_tree_restored = !outcome.problem && outcome.left.empty();
+    report.working_tree_restored =
+        !outcome.problem && outcome.left.empty() && outcome.not_written.empty();
     for (const std::string& kept : outcome.kept_created)
       report.notes.push_back(kept + " was brought in by the failed operation and changed since; "
                              "it was left in place");

@@ -173,13 +173,23 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
     }
   }
 
-  // What differs on disk from the captured working tree; the refresh hashes only files whose
-  // stat data moved since the capture (or that the patch changed).
-  VNT_TRY_VOID(git::run_git(ctx, {"update-index", "-q", "--refresh"},
-                            pinned_options(scratch_index, true)));
-  VNT_TRY(std::vector<std::string> differing,
-          nul_listing(ctx, {"diff-files", "--ignore-submodules", "--name-only", "-z"},
-                      scratch_index));
+  // What differs on disk from the captured working tree, in one pass: "ls-files --modified"
+  // hashes only files whose stat data moved since the capture (or that the patch changed).
+  VNT_TRY(const std::vector<std::string> modified,
+          nul_listing(ctx, {"ls-files", "--modified", "-z"}, scratch_index));
+  std::vector<std::string> differing;
+  for (const std::string& path : modified) {
+    if (!differing.empty() && differing.back() == path) continue;  // one line per stage
+    struct stat info {};
+    if (::lstat((ctx.working_dir / path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      // A submodule's checkout is its own repository's; any other folder where the capture
+      // had a file holds work that a forced checkout would delete with it.
+      if (!exists_now(ctx.working_dir / path / ".git"))
+        outcome.not_written.push_back(path + " (a folder is in its place now)");
+      continue;
+    }
+    differing.push_back(path);
+  }
   if (!differing.empty()) {
     git::RunOptions options = pinned_options(scratch_index);
     VNT_TRY(git::GitOutput written,

@@ -134,6 +134,11 @@ Result<void> plan_stage(const PlanInputs& in, PlanDraft& draft) {
 
 Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto partial, commands::partial_diff_param(in.parameters));
+  // What the texts must not overclaim: the index goes back to HEAD only with the staged side
+  // included, new files come back from the untracked archive, except those it leaves out.
+  bool include_staged = false;
+  bool deletes_untracked = false;
+  std::size_t without_copy = 0;
   if (partial) {
     draft.files_overwritten = {partial->path};
     draft.summary = "Discard the selected change" + plural(partial->selections.size()) + " in " +
@@ -148,14 +153,16 @@ Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft) {
     if (const auto& omissions = in.orchestrator.capsule_archive_omissions()) {
       if (!split.untracked.empty()) {
         VNT_TRY(auto omitted, omissions(in.ctx, split.untracked));
+        without_copy = omitted.size();
         if (auto warning = deleted_without_copy_warning(omitted))
           draft.provider_policy_warnings.push_back(std::move(*warning));
       }
     }
     // Untracked paths are removed, and with the staged side included so are files that only
     // the index holds; the rest is overwritten.
+    include_staged = gitops::param_flag(in.parameters, "includeStaged") && !split.tracked.empty();
     std::set<std::string> new_in_index;
-    if (gitops::param_flag(in.parameters, "includeStaged") && !split.tracked.empty()) {
+    if (include_staged) {
       VNT_TRY(const std::optional<std::string> head, gitops::rev_parse_verify(in.ctx, "HEAD"));
       if (head) {
         VNT_TRY(const std::vector<std::string> added,
@@ -168,12 +175,24 @@ Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft) {
       (new_in_index.contains(path) ? draft.files_deleted : draft.files_overwritten).push_back(path);
     draft.files_deleted.insert(draft.files_deleted.end(), split.untracked.begin(),
                                split.untracked.end());
+    deletes_untracked = !split.untracked.empty();
   }
   draft.risk = RiskLevel::Destructive;
   draft.working_tree_implication =
-      "The selected file content reverts to the Git index version. Changes are preserved in the "
-      "checkpoint's patches.";
+      include_staged
+          ? "The selected file content reverts to the HEAD version, in the index and the working "
+            "tree. Changes are preserved in the checkpoint's patches and its copy of the index."
+          : "The selected file content reverts to the Git index version. Changes are preserved in "
+            "the checkpoint's patches.";
+  if (without_copy > 0)
+    draft.working_tree_implication += " Deleted new files are preserved in the checkpoint's "
+                                      "untracked archive, except the " +
+                                      std::to_string(without_copy) + " named in the warning.";
   draft.rollback_plan.steps = {"Re-apply the discarded changes from the checkpoint patch"};
+  if (include_staged) draft.rollback_plan.steps.emplace_back("Restore the index from the checkpoint");
+  if (deletes_untracked)
+    draft.rollback_plan.steps.emplace_back(
+        "Restore the deleted files from the checkpoint's untracked archive");
   draft.rollback_plan.available = true;
   draft.simulation_confidence = SimulationConfidence::Deterministic;
   draft.checkpoint_scope = std::string(gitops::kStandardCapsuleText);

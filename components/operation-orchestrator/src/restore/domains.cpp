@@ -97,21 +97,23 @@ Result<void> restore_index(RestoreRun& run) {
   return Ok{};
 }
 
-std::set<std::string> archived_untracked(const RestoreRun& run) {
-  auto archive = read(run, "untracked-files.tar");
-  if (!archive || !*archive) return {};
-  auto entries = tar::read_ustar(**archive);
-  if (!entries) return {};
-  return exec::restoration::archived_paths(*entries);
+// The untracked files the capture archived, which the tracked step must never remove; an
+// archive that cannot be read ends the restore rather than count as empty.
+Result<std::set<std::string>> archived_untracked(const RestoreRun& run) {
+  VNT_TRY(auto archive, read(run, "untracked-files.tar"));
+  if (!archive) return std::set<std::string>{};
+  VNT_TRY(std::vector<tar::Entry> entries, tar::read_ustar(*archive));
+  return exec::restoration::archived_paths(entries);
 }
 
 // With the captured index back in place, the tracked files are rebuilt from it.
 Result<void> restore_tracked_files(RestoreRun& run) {
   VNT_TRY(auto patch, read(run, "unstaged.patch"));
+  VNT_TRY(const std::set<std::string> untracked, archived_untracked(run));
   VNT_TRY(exec::restoration::WorktreeOutcome outcome,
           exec::restoration::put_back_tracked_files(run.store, run.ctx, run.repository_id,
                                                     *run.restored_index, patch,
-                                                    *run.tracked_before, archived_untracked(run)));
+                                                    *run.tracked_before, untracked));
   if (outcome.problem) {
     run.conflicts.push_back("working-tree patch did not apply: " + *outcome.problem +
                             " (the changes remain in unstaged.patch of " + run.capsule_id + ")");
@@ -119,6 +121,9 @@ Result<void> restore_tracked_files(RestoreRun& run) {
   }
   for (const std::string& left : outcome.left)
     run.conflicts.push_back("could not remove " + left);
+  for (const std::string& path : outcome.not_written)
+    run.conflicts.push_back("could not write " + path + "; the captured file remains in " +
+                            run.capsule_id);
   for (const std::string& kept : outcome.kept_created)
     run.notes.push_back(kept + " was brought in by the restored-over operation and changed "
                         "since; it was left in place");
