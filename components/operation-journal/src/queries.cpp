@@ -42,11 +42,14 @@ Result<std::vector<OperationRecord>> list_operations(
   std::vector<OperationRow> rows;
   {
     VNT_TRY(auto guard, store::lock_app_db(store));
+    // Start times have whole seconds, so operations of one second come in the order they were
+    // recorded: ids are random and say nothing of which is newer (the interface's undo takes
+    // the first one).
     VNT_TRY(Statement query,
             prepared(guard.connection(), step,
                      "SELECT " + std::string(OPERATION_COLUMNS) +
                          " FROM operations WHERE ?1 IS NULL OR repository_id = ?1 "
-                         "ORDER BY started_at DESC, id DESC LIMIT COALESCE(?2, -1) OFFSET ?3",
+                         "ORDER BY started_at DESC, rowid DESC LIMIT COALESCE(?2, -1) OFFSET ?3",
                      repository_id, limit, offset));
     VNT_TRY(rows, collect_rows(query, step, [](const Statement& row) -> Result<OperationRow> {
               return read_operation_row(row);

@@ -52,7 +52,7 @@ TEST_F(QueriesTest, ListsNewestFirstWithinOneRepositoryOrAll) {
   record("op-b", "repo-a", "2024-05-01T12:00:00Z");
   record("op-c", "repo-b", "2024-05-01T11:00:00Z");
   record("op-d", std::nullopt, "2024-05-01T09:00:00Z");
-  record("op-e", "repo-a", "2024-05-01T12:00:00Z");  // ties with op-b: greater id first
+  record("op-e", "repo-a", "2024-05-01T12:00:00Z");  // ties with op-b: recorded later, first
 
   using Ids = std::vector<std::string>;
   EXPECT_EQ(listed(std::nullopt, std::nullopt, 0), (Ids{"op-e", "op-b", "op-c", "op-a", "op-d"}));
@@ -67,6 +67,13 @@ TEST_F(QueriesTest, ListsNewestFirstWithinOneRepositoryOrAll) {
   auto claim = claim_for_execution(store_, "op-a", "2024-05-01T14:00:00Z");
   ASSERT_OK(claim);
   EXPECT_EQ(listed("repo-a", 2, 0), (Ids{"op-a", "op-f"}));
+}
+
+TEST_F(QueriesTest, OperationsOfOneSecondComeNewestRecordedFirstWhateverTheirIds) {
+  record("op-9", "repo-a", "2024-05-01T12:00:00Z");
+  record("op-1", "repo-a", "2024-05-01T12:00:00Z");
+  record("op-5", "repo-a", "2024-05-01T12:00:00Z");
+  EXPECT_EQ(listed("repo-a", std::nullopt, 0), (std::vector<std::string>{"op-5", "op-1", "op-9"}));
 }
 
 TEST_F(QueriesTest, AGivenLimitIsCappedAtFiveHundred) {
