@@ -63,6 +63,9 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     cssCodeSplit: false,
     reportCompressedSize: false,
+    // One script for the whole interface; its compressed size is held to its budget by the
+    // asset-size benchmark, not by this warning.
+    chunkSizeWarningLimit: 1024,
     rollupOptions: {
       input: {
         index: resolve(here, "index.html"),
