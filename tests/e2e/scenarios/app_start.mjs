@@ -45,7 +45,8 @@ try {
     const launched = await until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
     assert.match(launched, /^\d+$/);
     assert.equal(await page.evaluate(() => performance.getEntriesByName('vantorel-main-visible').length), 1);
-    assert.ok(await page.getByText('Starting Vantorel').isVisible());
+    // The shell replaces the starting view once the catalogue is loaded.
+    await page.getByRole('navigation', { name: 'Primary modes' }).waitFor();
     assert.deepEqual(errors, []);
     await screenshot(page, SCENARIO, 'ready');
 

@@ -35,8 +35,13 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
       aria-describedby={blocked ? reasonId : props["aria-describedby"]} onClick={click} {...props}>
       {loading && <Spinner inline />}
       {children}
-      {blocked && <span id={reasonId} className="vnt-visually-hidden">{disabledReason}</span>}
     </button>
   );
-  return <Tooltip content={disabledReason ?? tooltip}>{button}</Tooltip>;
+  // The reason stays outside the button so that it describes it without joining its name.
+  return (
+    <>
+      <Tooltip content={disabledReason ?? tooltip}>{button}</Tooltip>
+      {blocked && <span id={reasonId} className="vnt-visually-hidden">{disabledReason}</span>}
+    </>
+  );
 });
