@@ -38,18 +38,8 @@ class FakeWindow final : public MainWindow {
   std::vector<double> factors_;
 };
 
-class ZoomTest : public ::testing::Test {
+class ZoomTest : public testing::ShellTest {
  protected:
-  void SetUp() override {
-    SetupOptions options;
-    options.app_data_folder = dir_ / "data";
-    options.resource_folder = std::optional<std::filesystem::path>();
-    options.updates.start_loop = false;
-    auto built = setup_app(std::make_shared<testing::RecordingEmitter>(), options);
-    ASSERT_TRUE(built) << built.error();
-    shell_ = std::move(built).value();
-  }
-
   CommandReply zoom(std::string_view arguments) {
     return call(*shell_.dispatcher, "ui_set_zoom", parsed(arguments));
   }
@@ -74,8 +64,6 @@ class ZoomTest : public ::testing::Test {
     return text ? text->as_string() : reply.json;
   }
 
-  ::vnt::testing::TempDir dir_;
-  Shell shell_;
   std::shared_ptr<FakeWindow> window_ = std::make_shared<FakeWindow>();
 };
 
