@@ -8,7 +8,7 @@ import { Tooltip } from "./primitives/Tooltip";
 import { Switch } from "./primitives/Switch";
 import { useActiveRepository } from "./Shell";
 import { useCoreClient } from "./StartGate";
-import { flightTexts, gitVersionText, monitoringState, monitoringTexts, nextFlightPoll } from "./statusBar";
+import { flightTexts, gitVersionText, monitoringState, monitoringTexts, nextFlightPoll } from "./statusTexts";
 import { useText } from "./TextLookup";
 
 type EnvironmentRead = { state: "loading" } | { state: "read"; report: EnvironmentReport } | { state: "failed"; reason: string };

@@ -4,7 +4,7 @@ import { useMemo, useRef, type ReactNode } from "react";
 import { useGroupRef, type Layout } from "react-resizable-panels";
 import { safeStorage } from "../stores/storage";
 import { ResizablePanel, ResizablePanelGroup, ResizeHandle } from "./primitives/Resizable";
-import { CONTEXT_PANE, WORK_SPLIT_DEFAULT, WORKSPACE_PANE, readWorkSplit, writeWorkSplit } from "./workSplit";
+import { CONTEXT_PANE, WORK_SPLIT_DEFAULT, WORKSPACE_PANE, readWorkSplit, writeWorkSplit } from "./workSplitLayout";
 import { useText } from "./TextLookup";
 
 const sizesOf = (layout: Layout) => [layout.workspace, layout.context];

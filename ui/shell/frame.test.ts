@@ -7,9 +7,9 @@ import { modeAtPosition, shownMode } from "./modes";
 import { detectPlatform, shortcutHint } from "./platform";
 import { appearanceFromSettings, clampScale, createScale, scaleDown, scaleUp } from "./scale";
 import { shortcutFor } from "./shortcuts";
-import { flightTexts, monitoringState, monitoringTexts, nextFlightPoll } from "./statusBar";
+import { flightTexts, monitoringState, monitoringTexts, nextFlightPoll } from "./statusTexts";
 import { branchItems, branchName, changeCount, switcherMenu, upstreamBadge } from "./switchers";
-import { WORK_SPLIT_KEY, readWorkSplit, validWorkSplit } from "./workSplit";
+import { WORK_SPLIT_KEY, readWorkSplit, validWorkSplit } from "./workSplitLayout";
 import { translate } from "../text";
 
 const press = (key: string, mods: { ctrl?: boolean; meta?: boolean; alt?: boolean } = { ctrl: true }) =>

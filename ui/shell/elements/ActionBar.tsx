@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from 
 import { useStore } from "zustand";
 import { translate } from "../../text";
 import { cx } from "../primitives/classes";
-import { actionBarStore, initialValues, type ActionBarStore, type ActionBarValues } from "./actionBar";
+import { actionBarStore, initialValues, type ActionBarStore, type ActionBarValues } from "./actionBarStore";
 import { Button } from "./Button";
 import { Spinner } from "./Feedback";
 

@@ -1,4 +1,4 @@
-import { avatarColour, avatarInitials } from "./avatar";
+import { avatarColour, avatarInitials } from "./avatarColour";
 
 export function Avatar({ name, image, colour }: { name: string; image?: string; colour?: string }) {
   if (image) return <img className="vnt-avatar" src={image} alt={name} />;

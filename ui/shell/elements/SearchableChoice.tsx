@@ -2,7 +2,7 @@
 import { Check, ChevronDown } from "lucide-react";
 import { Popover as Kit } from "radix-ui";
 import { useState, type ReactNode } from "react";
-import { filterChoices, type ChoiceOption } from "./searchableChoice";
+import { filterChoices, type ChoiceOption } from "./choiceFilter";
 
 export interface SearchableOption extends ChoiceOption { icon?: ReactNode }
 

@@ -4,7 +4,7 @@ import { useStore } from "zustand";
 import { translate } from "../../text";
 import { cx } from "../primitives/classes";
 import { Button } from "./Button";
-import { toastStore, type ToastStore } from "./toasts";
+import { toastStore, type ToastStore } from "./toastStore";
 
 const ICONS = { neutral: Info, success: CircleCheck, danger: TriangleAlert };
 

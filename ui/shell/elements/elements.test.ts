@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ACTION_BAR_FALLBACK, actionBarErrorText, createActionBarStore, initialValues, type ActionBarRequest } from "./actionBar";
-import { avatarColourNumber, avatarInitials } from "./avatar";
+import { ACTION_BAR_FALLBACK, actionBarErrorText, createActionBarStore, initialValues, type ActionBarRequest } from "./actionBarStore";
+import { avatarColourNumber, avatarInitials } from "./avatarColour";
 import { PatchUnavailableError } from "./patchUnavailable";
-import { createToastStore } from "./toasts";
+import { createToastStore } from "./toastStore";
 
 const prompt = (over: Partial<ActionBarRequest> = {}): ActionBarRequest => ({ kind: "prompt", message: "Delete?", ...over });
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));

@@ -3,7 +3,7 @@ import { CircleAlert, CircleCheck, CircleDashed, Info, ShieldQuestion, TriangleA
 import { translate } from "../../text";
 import { Badge } from "../elements/Badge";
 import { cx } from "./classes";
-import { checkStateLook, confidenceLook, originLook, severityLook, type BadgeIcon, type BadgeLook } from "./badges";
+import { checkStateLook, confidenceLook, originLook, severityLook, type BadgeIcon, type BadgeLook } from "./badgeLooks";
 
 const ICONS = { info: Info, warning: TriangleAlert, alert: CircleAlert, check: CircleCheck, shield: ShieldQuestion, dashed: CircleDashed };
 

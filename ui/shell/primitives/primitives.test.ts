@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { filterChoices } from "../elements/searchableChoice";
-import { checkStateLook, confidenceLook, originLook, severityLook } from "./badges";
+import { filterChoices } from "../elements/choiceFilter";
+import { checkStateLook, confidenceLook, originLook, severityLook } from "./badgeLooks";
 import { cx } from "./classes";
 import { providerOfWord } from "./ProviderMarks";
 import { translate } from "../../text";
