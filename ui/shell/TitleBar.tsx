@@ -41,8 +41,8 @@ export function TitleBar() {
   return (
     <header className="vnt-titlebar" aria-label={t("shell.titleBar")} onMouseDown={press}>
       <span className="vnt-titlebar-logo" aria-label="Vantorel" role="img">
-        <img className="brand-mark-light" src="/brand/vantorel-mark-light.png" alt="" width={20} height={24} />
-        <img className="brand-mark-dark" src="/brand/vantorel-mark-dark.png" alt="" width={20} height={24} />
+        {/* The chrome is dark in every preset: the mark drawn for dark backgrounds. */}
+        <img src="/brand/vantorel-mark-dark.png" alt="" width={20} height={24} />
         <span className="vnt-titlebar-wordmark" aria-hidden="true">Vantorel</span>
       </span>
       {parent && (
