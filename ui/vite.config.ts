@@ -63,7 +63,16 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     cssCodeSplit: false,
     reportCompressedSize: false,
+    // One script for the whole interface; its compressed size is held to its budget by the
+    // asset-size benchmark, not by this warning.
+    chunkSizeWarningLimit: 1024,
     rollupOptions: {
+      // The kits mark their modules for server rendering frameworks ("use client"); a single
+      // page bundle has nothing to do with the mark.
+      onwarn(warning, warn) {
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;
+        warn(warning);
+      },
       input: {
         index: resolve(here, "index.html"),
         splash: resolve(here, "splash.html"),

@@ -83,6 +83,46 @@ export async function bridgeModuleScript() {
   return bundled;
 }
 
+// A test entry of the interface (TypeScript or TSX, paths relative to ui/) bundled with the
+// bundler bridgeModuleScript uses: an IIFE for a page, or an ES module for Node.
+export async function bundleEntry(contents, format = 'iife') {
+  const esbuild = await import(pathToFileURL(join(UI, 'node_modules/esbuild/lib/main.js')).href);
+  const out = await esbuild.build({
+    stdin: { contents, resolveDir: UI, loader: 'tsx' },
+    bundle: true, format, write: false, target: 'es2022', logLevel: 'silent', jsx: 'automatic',
+    define: { 'process.env.NODE_ENV': '"production"' },
+  });
+  return out.outputFiles[0].text;
+}
+
+// A module of the interface loaded in Node (pure logic only).
+export async function importInterfaceModule(path) {
+  const code = await bundleEntry(`export * from './${path}';`, 'esm');
+  return import(`data:text/javascript;base64,${Buffer.from(code).toString('base64')}`);
+}
+
+// One element or screen on a page of its own against the real back end: the product's style
+// sheet and the page shim, no shell around it. `entry` mounts what it shows into #component
+// once the page has loaded; it runs as an init script, as the bridge module does, since the
+// page's policy admits no inline script.
+export async function openComponent(browser, bridge, entry, { width = 1000, height = 700 } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, reducedMotion: 'reduce' });
+  const bundle = await bundleEntry(entry);
+  await context.addInitScript({ content: `window.addEventListener('DOMContentLoaded', () => {
+    document.body.innerHTML = '<div id="component"></div>';
+    ${bundle}
+  });` });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(`${bridge.url}/__vantorel/enter?token=${bridge.token}`);
+  await page.goto(`${bridge.url}/404.html`);
+  const index = await page.evaluate(() => fetch('/index.html').then((r) => r.text()));
+  const sheet = index.match(/<link rel="stylesheet"[^>]*href="([^"]+)"/)?.[1];
+  if (sheet) await page.addStyleTag({ url: sheet });
+  return { page, context, errors };
+}
+
 // build/e2e-artifacts/<scenario>/<name>.png (the folder is given by the test's registration).
 export async function screenshot(page, scenario, name) {
   const folder = join(process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', scenario);

@@ -134,11 +134,12 @@ try {
     await context.close();
   }
 
-  // The index page's module script runs under the policy; the starting view shows one mark.
+  // The index page's module script runs under the policy; the home mode shows one mark.
   {
     const { page, context, errors } = await openPage('/index.html', { stored: { 'vantorel.theme.v2': 'light' } });
     await page.locator('#root[data-mounted="true"]').waitFor();
-    const shown = await page.evaluate(() => [...document.querySelectorAll('.vantorel-starting-mark img')]
+    await page.locator('.vnt-mode-mark').waitFor();
+    const shown = await page.evaluate(() => [...document.querySelectorAll('.vnt-mode-mark img')]
       .filter((img) => getComputedStyle(img).display !== 'none').map((img) => img.className));
     assert.deepEqual(shown, ['brand-mark-light']);
     assert.equal(await page.evaluate(() => document.fonts.check('13px "IBM Plex Sans"')), true);

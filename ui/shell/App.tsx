@@ -1,7 +1,16 @@
-// The application root: the start gate, then (until the shell's screens mount here) the
-// starting view.
+// The application root: the text lookup and the tooltip timing for everything below, then the
+// start gate, which mounts the shell once the back end is ready.
+import { TooltipProvider } from "./primitives/Tooltip";
+import { Shell } from "./Shell";
 import { StartGate } from "./StartGate";
+import { TextProvider } from "./TextLookup";
 
 export function App() {
-  return <StartGate />;
+  return (
+    <TextProvider>
+      <TooltipProvider>
+        <StartGate><Shell /></StartGate>
+      </TooltipProvider>
+    </TextProvider>
+  );
 }

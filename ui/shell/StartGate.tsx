@@ -1,11 +1,11 @@
-// The start gate: the page works only inside the desktop shell; there it makes the one client,
-// waits for the back end to be ready, loads the catalogue and the saved tabs, and tells the shell
-// the main view can be shown.
+// The start gate: the page works only inside the desktop shell. There it makes a fresh client
+// inside an error boundary, waits for the back end to be ready and mounts the shell; a failure
+// of either shows its screen with "Try again", which starts over with a new client.
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
 import { CoreClient, shellBridge } from "../bridge";
 import { StartingView } from "../pages/StartingView";
-import { appDataStore } from "../stores";
 import { translate } from "../text";
+import { ErrorBoundary } from "./ErrorBoundary";
 
 const CoreClientContext = createContext<CoreClient | null>(null);
 
@@ -15,10 +15,13 @@ export function useCoreClient(): CoreClient {
   return client;
 }
 
-type Gate =
-  | { stage: "checking" } | { stage: "no-shell" } | { stage: "starting" } | { stage: "ready" } | { stage: "failed" }
-  | { stage: "catalogue-failed" }
-  | { stage: "unreachable"; error: Error };
+// launch_ready is called once per page, whatever happens to the root: the splash always closes.
+let launchFinished = false;
+export function finishLaunchOnce(client: Pick<CoreClient, "finishLaunch">) {
+  if (launchFinished) return;
+  launchFinished = true;
+  client.finishLaunch().catch(() => undefined);
+}
 
 function GateMessage({ title, body, action }: { title: string; body: string; action?: ReactNode }) {
   return (
@@ -32,102 +35,69 @@ function GateMessage({ title, body, action }: { title: string; body: string; act
   );
 }
 
-let pageClient: CoreClient | undefined;
-let disposeTimer: ReturnType<typeof setTimeout> | undefined;
-// launch_ready is called once per page, whatever happens to the root.
-let launchFinished = false;
+const RetryButton = ({ onRetry }: { onRetry(): void }) => (
+  <button type="button" className="vnt-button vnt-button-primary vnt-button-md" onClick={onRetry}>{translate("startup.retryCore")}</button>
+);
 
-// One client per page: a root that unmounts and mounts again at once keeps its subscriptions.
-function acquireClient(): CoreClient {
-  clearTimeout(disposeTimer);
-  if (pageClient) return pageClient;
-  const bridge = shellBridge();
-  if (!bridge) throw new Error("the desktop shell's bridge is missing");
-  try {
-    pageClient = new CoreClient(bridge);
-  } catch (cause) {
-    throw new Error("The Vantorel desktop core could not be reached. The application will not fall back to demonstration data.", { cause });
-  }
-  return pageClient;
+// A client of its own for each attempt, ended with it.
+function ClientScope({ onRetry, children }: { onRetry(): void; children: ReactNode }) {
+  const [client, setClient] = useState<CoreClient | null>(null);
+  const [unreachable, setUnreachable] = useState<Error | null>(null);
+  useEffect(() => {
+    const bridge = shellBridge();
+    let made: CoreClient;
+    try {
+      if (!bridge) throw new Error("the desktop shell's bridge is missing");
+      made = new CoreClient(bridge);
+    } catch (cause) {
+      setUnreachable(new Error("The Vantorel desktop core could not be reached. The application will not fall back to demonstration data.", { cause }));
+      return;
+    }
+    setClient(made);
+    return () => made.dispose();
+  }, []);
+  // The boundary around shows its screen.
+  if (unreachable) throw unreachable;
+  if (!client) return <StartingView />;
+  return <ReadinessGate client={client} onRetry={onRetry}>{children}</ReadinessGate>;
 }
 
-function releaseClient() {
-  disposeTimer = setTimeout(() => {
-    pageClient?.dispose();
-    pageClient = undefined;
-  }, 0);
+function ReadinessGate({ client, onRetry, children }: { client: CoreClient; onRetry(): void; children: ReactNode }) {
+  const [stage, setStage] = useState<"checking" | "ready" | "failed">("checking");
+  useEffect(() => {
+    let current = true;
+    client.ready().then(
+      () => { if (current) setStage("ready"); },
+      () => {
+        finishLaunchOnce(client);
+        if (current) setStage("failed");
+      });
+    return () => { current = false; };
+  }, [client]);
+  if (stage === "failed") {
+    return <GateMessage title={translate("startup.coreFailedTitle")} body={translate("startup.coreFailedBody")}
+      action={<RetryButton onRetry={onRetry} />} />;
+  }
+  if (stage === "checking") return <StartingView />;
+  return <CoreClientContext.Provider value={client}>{children}</CoreClientContext.Provider>;
 }
 
 export function StartGate({ children }: { children?: ReactNode }) {
-  const [gate, setGate] = useState<Gate>({ stage: "checking" });
+  const [stage, setStage] = useState<"checking" | "no-shell" | "desktop">("checking");
   const [attempt, setAttempt] = useState(0);
-  const [client, setClient] = useState<CoreClient | null>(null);
-
   useEffect(() => {
-    // A root mounted again at once keeps the page's client.
-    if (pageClient) {
-      setClient(acquireClient());
-      return;
-    }
-    const tick = setTimeout(() => {
-      if (!shellBridge()) {
-        setGate({ stage: "no-shell" });
-        return;
-      }
-      try {
-        setClient(acquireClient());
-      } catch (error) {
-        setGate({ stage: "unreachable", error: error as Error });
-      }
-    }, 0);
+    const tick = setTimeout(() => setStage(shellBridge() ? "desktop" : "no-shell"), 0);
     return () => clearTimeout(tick);
   }, []);
-
-  useEffect(() => {
-    if (!client) return;
-    return releaseClient;
-  }, [client]);
-
-  useEffect(() => {
-    if (!client) return;
-    let current = true;
-    setGate({ stage: "starting" });
-    const finish = () => {
-      if (launchFinished) return;
-      launchFinished = true;
-      client.finishLaunch().catch(() => undefined);
-    };
-    // launch_ready follows the catalogue, loaded or failed; or a readiness probe that failed.
-    client.ready().then(
-      () => appDataStore.getState().bootstrap(client).then(
-        () => { if (current) setGate({ stage: "ready" }); finish(); },
-        (error: unknown) => {
-          console.error("[vantorel] the repository catalogue could not be loaded:", error);
-          if (current) setGate({ stage: "catalogue-failed" });
-          finish();
-        }),
-      () => { if (current) setGate({ stage: "failed" }); finish(); },
-    );
-    return () => { current = false; };
-  }, [client, attempt]);
-
-  // The error boundary above the gate shows its failure screen.
-  if (gate.stage === "unreachable") throw gate.error;
-  switch (gate.stage) {
-    case "no-shell":
-      return <GateMessage title={translate("startup.desktopRequiredTitle")} body={translate("startup.desktopRequiredBody")} />;
-    case "failed":
-      return <GateMessage title={translate("startup.coreFailedTitle")} body={translate("startup.coreFailedBody")}
-        action={<button type="button" onClick={() => setAttempt((n) => n + 1)}>{translate("startup.retryCore")}</button>} />;
-    case "catalogue-failed":
-      return <GateMessage title={translate("startup.catalogueFailedTitle")} body={translate("startup.catalogueFailedBody")}
-        action={<button type="button" onClick={() => {
-          appDataStore.setState({ ready: false });
-          setAttempt((n) => n + 1);
-        }}>{translate("startup.retryCore")}</button>} />;
-    case "ready":
-      return <CoreClientContext.Provider value={client}>{children ?? <StartingView />}</CoreClientContext.Provider>;
-    default:
-      return <StartingView />;
+  if (stage === "checking") return <StartingView />;
+  if (stage === "no-shell") {
+    return <GateMessage title={translate("startup.desktopRequiredTitle")} body={translate("startup.desktopRequiredBody")} />;
   }
+  const retry = () => setAttempt((n) => n + 1);
+  return (
+    <ErrorBoundary key={attempt} fallback={<GateMessage title={translate("startup.shellFailedTitle")}
+      body={translate("startup.shellFailedBody")} action={<RetryButton onRetry={retry} />} />}>
+      <ClientScope onRetry={retry}>{children ?? <StartingView />}</ClientScope>
+    </ErrorBoundary>
+  );
 }

@@ -45,7 +45,8 @@ try {
     const launched = await until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
     assert.match(launched, /^\d+$/);
     assert.equal(await page.evaluate(() => performance.getEntriesByName('vantorel-main-visible').length), 1);
-    assert.ok(await page.getByText('Starting Vantorel').isVisible());
+    // The shell replaces the starting view once the catalogue is loaded.
+    await page.getByRole('navigation', { name: 'Primary modes' }).waitFor();
     assert.deepEqual(errors, []);
     await screenshot(page, SCENARIO, 'ready');
 
@@ -79,8 +80,10 @@ try {
     assert.ok((await eventLog(bridge, before)).every((entry) => entry.seq >= before));
 
     // A lost reply: the command ran, the call fails with no envelope, the next call answers.
-    await loseNextAnswer(bridge, 'catalogue_list');
-    const lost = await page.evaluate(() => window.__client.listRepositories()
+    // (The shell reads the catalogue again on every repository event; the environment it reads
+    // once, so the lost answer is the scenario's own.)
+    await loseNextAnswer(bridge, 'environment_get');
+    const lost = await page.evaluate(() => window.__client.getEnvironment()
       .then(() => null, (failure) => ({ envelope: window.__vantorelBridge.readErrorEnvelope(failure) ?? null,
         display: window.__vantorelBridge.errorText(failure) })));
     assert.equal(lost?.envelope, null, JSON.stringify(lost));

@@ -1,6 +1,8 @@
 #include "front_end.h"
 
 #include <array>
+#include <cmath>
+#include <future>
 #include <iostream>
 
 #include "vantorel/crypto/crypto.h"
@@ -301,6 +303,25 @@ std::optional<std::uint32_t> FrontEnd::ui_scale_percent() {
 
 void FrontEnd::set_zoom(double factor) {
   if (OpenWindow* main = find(context::kMainWindow)) webkit_web_view_set_zoom_level(main->view, factor);
+}
+
+shell::MainWindow::ZoomResult MainWindowZoom::set_zoom(double factor) {
+  auto done = std::make_shared<std::promise<ZoomResult>>();
+  std::future<ZoomResult> answer = done->get_future();
+  post_to_loop([front = &front_, factor, done] {
+    OpenWindow* main = front->find(context::kMainWindow);
+    if (!main) return done->set_value({Zoom::no_window, {}});
+    webkit_web_view_set_zoom_level(main->view, factor);
+    // The view answers nothing; a level it did not take is its refusal.
+    const double now = webkit_web_view_get_zoom_level(main->view);
+    if (std::abs(now - factor) > 1e-9) {
+      return done->set_value({Zoom::refused, "the zoom level stayed at " + std::to_string(now)});
+    }
+    done->set_value({Zoom::applied, {}});
+  });
+  if (answer.wait_for(kZoomWait) != std::future_status::ready)
+    return {Zoom::refused, "the window did not answer within 5 seconds"};
+  return answer.get();
 }
 
 std::optional<Monitor> FrontEnd::current_monitor() {

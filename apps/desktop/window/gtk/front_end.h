@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -104,6 +105,18 @@ class FrontEnd final : public FrameworkHost, public RevealSurface {
   std::optional<shell::Shell> shell_;
   FocusRefreshGate focus_gate_;
   std::atomic<int> exit_code_{-1};
+};
+
+// The zoom command's way to the main window: the work is posted to the GTK thread and waited
+// for, at most `kZoomWait`, so a call during shut-down cannot hang its task.
+class MainWindowZoom final : public shell::MainWindow {
+ public:
+  static constexpr std::chrono::seconds kZoomWait{5};
+  explicit MainWindowZoom(FrontEnd& front) : front_(front) {}
+  ZoomResult set_zoom(double factor) override;
+
+ private:
+  FrontEnd& front_;
 };
 
 // The menu bar of the model, calling `on_item` with an entry's id when it is activated.

@@ -39,6 +39,7 @@ Expected<void, std::string> setup(FrontEnd& front, shell::ShellState::Clock::tim
   options.started = started;
   auto built = shell::setup_app(front.shared_emitter(), std::move(options));
   if (!built) return std::move(built).error();
+  built->state->manage_main_window(std::make_shared<MainWindowZoom>(front));
   front.attach(std::move(built).value());
 
   const context::WindowRecord* main = front.app().window(context::kMainWindow);

@@ -3,14 +3,14 @@
 # program: the splash screen first, then the page pings the back end, loads the catalogue and
 # reports ready; "main" is shown fitted to the screen (SCREEN, default 1366x768, fitted to FITTED,
 # default 1350x656), the splash screen is gone, and a second start hands over and ends while the
-# first keeps running.
+# first keeps running. Ctrl+= in the page zooms the window and stores "appearance"/"uiScale" 110.
 set -uo pipefail
 program=$1
 screen=${2:-1366x768}
 fitted=${3:-1350x656}
 here=$(dirname "$0")
 source "$here/session_common.sh"
-need xvfb-run xdotool openbox
+need xvfb-run xdotool openbox sqlite3
 make_user_folders
 
 if [ -z "${VNT_WINDOW_SESSION:-}" ]; then
@@ -56,6 +56,18 @@ timeout 60 "$program" >"$work/second.log" 2>&1
 second=$?
 [ "$second" -eq 0 ] || fail "the second start ended with $second: $(cat "$work/second.log")"
 kill -0 "$pid" 2>/dev/null || fail "the first instance ended when the second started"
+
+# The page's scale key: ui_set_zoom zooms the main window, then stores the percent.
+db="$work/data/dev.vantorel.app/vantorel/app.db"
+xdotool windowactivate --sync "${windows[0]}" >/dev/null 2>&1
+xdotool key ctrl+equal
+scale=
+for _ in $(seq 1 300); do
+  scale=$(sqlite3 "$db" "SELECT value FROM settings WHERE group_id = 'appearance' AND key = 'uiScale'" 2>/dev/null)
+  [ "$scale" = "110" ] && break
+  sleep 0.1
+done
+[ "$scale" = "110" ] || fail "Ctrl+= did not store the scale 110 (stored: ${scale:-nothing})"
 
 kill -TERM "$pid"
 wait "$pid"

@@ -73,6 +73,14 @@ void ShellState::manage_update_state(std::shared_ptr<UpdateService> updates) {
   std::lock_guard lock(mutex_);
   if (!updates_) updates_ = std::move(updates);
 }
+void ShellState::manage_main_window(std::shared_ptr<MainWindow> window) {
+  std::lock_guard lock(mutex_);
+  if (!main_window_) main_window_ = std::move(window);
+}
+std::shared_ptr<MainWindow> ShellState::main_window() const {
+  std::lock_guard lock(mutex_);
+  return main_window_;
+}
 std::shared_ptr<core::AppCore> ShellState::core() const {
   std::lock_guard lock(mutex_);
   return core_;
@@ -97,7 +105,7 @@ std::string command_not_found(std::string_view name) {
 
 const std::vector<CommandRow>& command_table() {
   static const std::vector<CommandRow> table{
-      {"ui_set_zoom", RunsIn::task, nullptr},
+      {"ui_set_zoom", RunsIn::task, &entry::ui_set_zoom},
       {"lfs_status", RunsIn::task, nullptr},
       {"diff_media", RunsIn::task, nullptr},
       {"doctor_scan", RunsIn::task, nullptr},

@@ -14,25 +14,11 @@ using testing::call;
 using testing::parsed;
 using testing::RecordingEmitter;
 
-class CatalogueEntryTest : public ::testing::Test {
+class CatalogueEntryTest : public testing::ShellTest {
  protected:
-  void SetUp() override {
-    SetupOptions options;
-    options.app_data_folder = dir_ / "data";
-    options.resource_folder = std::optional<std::filesystem::path>();
-    options.updates.start_loop = false;  // no update check from a test
-    auto built = setup_app(emitter_, options);
-    ASSERT_TRUE(built) << built.error();
-    shell_ = std::move(built).value();
-  }
-
   CommandReply run(const std::string& command, std::string_view arguments) {
     return call(*shell_.dispatcher, command, parsed(arguments));
   }
-
-  ::vnt::testing::TempDir dir_;
-  std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
-  Shell shell_;
 };
 
 std::string invalid(std::string_view key, std::string_view command, std::string_view reason) {

@@ -20,22 +20,7 @@ using testing::parsed;
 using testing::RecordingEmitter;
 using testing::ReplyBox;
 
-class DispatchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetupOptions options;
-    options.app_data_folder = dir_ / "data";
-    options.resource_folder = std::optional<std::filesystem::path>();
-    options.updates.start_loop = false;
-    auto built = setup_app(emitter_, options);
-    ASSERT_TRUE(built) << built.error();
-    shell_ = std::move(built).value();
-  }
-
-  ::vnt::testing::TempDir dir_;
-  std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
-  Shell shell_;
-};
+using DispatchTest = testing::ShellTest;
 
 TEST(CommandTable, NamesEveryCommandOnceInItsShape) {
   const auto& table = command_table();

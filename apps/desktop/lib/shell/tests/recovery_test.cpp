@@ -22,17 +22,12 @@ const json::Value& member(const json::Value& object, std::string_view key) {
   return found ? *found : absent;
 }
 
-class RecoveryDispatchTest : public ::testing::Test {
+class RecoveryDispatchTest : public testing::ShellTest {
  protected:
+  void adjust(SetupOptions& options) override { options.git_candidates = {"/usr/bin/git"}; }
   void SetUp() override {
-    SetupOptions options;
-    options.app_data_folder = dir_ / "data";
-    options.resource_folder = std::optional<std::filesystem::path>();
-    options.git_candidates = {"/usr/bin/git"};
-    options.updates.start_loop = false;  // no update check from a test
-    auto built = setup_app(emitter_, options);
-    ASSERT_TRUE(built) << built.error();
-    shell_ = std::move(built).value();
+    testing::ShellTest::SetUp();
+    if (HasFatalFailure()) return;
     repo_.commit("first", "a.txt", "one\n");
     auto added = shell_.state->core()->catalogue_add(repo_.root().string());
     ASSERT_OK(added);
@@ -79,9 +74,6 @@ class RecoveryDispatchTest : public ::testing::Test {
     for (const json::Value& record : listed.as_array()) ids.push_back(member(record, "id").as_string());
     return ids;
   }
-  ::vnt::testing::TempDir dir_;
-  std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
-  Shell shell_;
   ::vnt::testing::GitRepo repo_;
   std::string id_;
 };

@@ -2,6 +2,8 @@
 // the page would receive.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -91,5 +93,26 @@ inline json::Value parsed(std::string_view text) {
   auto value = json::parse(text);
   return value ? std::move(value).value() : json::Value("<unparsable>");
 }
+
+// A shell over a fresh data folder, without a resource folder or an update check; a test
+// changes the options in `adjust`.
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetupOptions options;
+    options.app_data_folder = dir_ / "data";
+    options.resource_folder = std::optional<std::filesystem::path>();
+    options.updates.start_loop = false;
+    adjust(options);
+    auto built = setup_app(emitter_, options);
+    ASSERT_TRUE(built) << built.error();
+    shell_ = std::move(built).value();
+  }
+  virtual void adjust(SetupOptions&) {}
+
+  ::vnt::testing::TempDir dir_;
+  std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
+  Shell shell_;
+};
 
 }  // namespace vnt::shell::testing

@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "vantorel/json/json.h"
@@ -8,6 +9,7 @@
 #include "vantorel/shell/envelope.h"
 #include "vantorel/shell/openers.h"
 #include "support.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::shell::entry {
 
@@ -61,6 +63,30 @@ void settings_write(const ShellState& state, CommandInvocation& call) {
   auto written = core->settings_write(patch);
   if (!written) return answer_error(call, written.error());
   call.reply.answer(CommandReply::success("null"));
+}
+
+void ui_set_zoom(const ShellState& state, CommandInvocation& call) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  std::uint32_t percent = 0;
+  if (!read_arg(call, "percent", percent)) return;
+  const std::string text = std::to_string(percent);
+  if (auto checked = core::parse_ui_scale_percent(text); !checked) return answer_error(call, checked.error());
+
+  std::shared_ptr<MainWindow> window = state.main_window();
+  MainWindow::ZoomResult zoomed{MainWindow::Zoom::no_window, {}};
+  if (window) zoomed = window->set_zoom(percent / 100.0);
+  if (zoomed.outcome == MainWindow::Zoom::no_window)
+    return answer_error(call, invalid_request_error("the main window is unavailable"));
+  if (zoomed.outcome == MainWindow::Zoom::refused) {
+    return answer_error(call, VntError::from_texts(
+        "VNT-OPERATION-0002", "The interface scale could not be changed.",
+        "The webview refused the zoom level: " + zoomed.reason,
+        "Nothing about your repositories or settings changed.",
+        "Try again, or restart Vantorel if the window stops responding to zoom."));
+  }
+  // The window keeps the new zoom even when the setting cannot be stored.
+  answer_result(call, core->settings_write({{"appearance", "uiScale", text}}));
 }
 
 void permission_settings_open(const ShellState&, CommandInvocation& call) {

@@ -13,5 +13,7 @@ void core_ping(const ShellState& state, CommandInvocation& call);
 void settings_get(const ShellState& state, CommandInvocation& call);
 void settings_write(const ShellState& state, CommandInvocation& call);
 void permission_settings_open(const ShellState& state, CommandInvocation& call);
+// Zooms the main window's web view, then stores the percent as "appearance"/"uiScale".
+void ui_set_zoom(const ShellState& state, CommandInvocation& call);
 
 }  // namespace vnt::shell::entry

@@ -71,6 +71,20 @@ struct CommandInvocation {
   ReplyChannel reply;
 };
 
+// The window labelled "main" as the zoom command reaches it: the desktop window registers
+// one; the bridge has none.
+class MainWindow {
+ public:
+  enum class Zoom { applied, no_window, refused };
+  struct ZoomResult {
+    Zoom outcome = Zoom::applied;
+    std::string reason;  // the web view's own text, for `refused`
+  };
+  virtual ~MainWindow() = default;
+  // Sets the zoom factor of the main window's web view. Any thread; waits for the window.
+  virtual ZoomResult set_zoom(double factor) = 0;
+};
+
 // The shared state of the shell, each value registered once and then kept for the process.
 // Thread-safe.
 class ShellState {
@@ -81,17 +95,21 @@ class ShellState {
   void manage_core(std::shared_ptr<core::AppCore> core);
   void manage_launch_clock(Clock::time_point started);
   void manage_update_state(std::shared_ptr<UpdateService> updates);
+  void manage_main_window(std::shared_ptr<MainWindow> window);
 
   std::shared_ptr<core::AppCore> core() const;
   std::optional<Clock::time_point> launch_clock() const;
   bool update_state_managed() const { return update_service() != nullptr; }
   std::shared_ptr<UpdateService> update_service() const;
+  // None without a window (the bridge, tests).
+  std::shared_ptr<MainWindow> main_window() const;
 
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<core::AppCore> core_;
   std::optional<Clock::time_point> launch_clock_;
   std::shared_ptr<UpdateService> updates_;
+  std::shared_ptr<MainWindow> main_window_;
 };
 
 // "state not managed for field `{field}` on command `{command}`. You must call `.manage()`

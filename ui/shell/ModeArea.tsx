@@ -1,0 +1,123 @@
+// The mode area: the loading placeholder until the data store is ready, the catalogue failure,
+// the bare repository notice, the placeholder of a mode without a repository, or the mode's
+// screen. No mode of this version has its screen yet; their areas stay empty.
+import { Terminal } from "lucide-react";
+import { useState } from "react";
+import { errorText } from "../bridge/errors";
+import type { Repository } from "../bridge/records";
+import type { Mode } from "../stores/navigation";
+import { navigationStore, useAppData, useNavigation } from "../stores";
+import { NOT_AVAILABLE_KEY } from "./availability";
+import { Badge } from "./elements/Badge";
+import { Button } from "./elements/Button";
+import { modeEntry } from "./modes";
+import { useActiveRepository } from "./Shell";
+import { useCoreClient } from "./StartGate";
+import { useText } from "./TextLookup";
+import { WorkSplit } from "./WorkSplit";
+
+export function ModeArea({ catalogueFailed, onRetryCatalogue }: { catalogueFailed: boolean; onRetryCatalogue(): void }) {
+  const t = useText();
+  const ready = useAppData((s) => s.ready);
+  const mode = useNavigation((s) => s.mode);
+  const active = useActiveRepository();
+  const label = t(modeEntry(mode).labelKey);
+  let content;
+  if (catalogueFailed) {
+    content = (
+      <div className="vnt-mode-message" role="alert">
+        <h1 className="vnt-mode-message-title">{t("startup.catalogueFailedTitle")}</h1>
+        <p className="vnt-mode-message-body">{t("startup.catalogueFailedBody")}</p>
+        <Button variant="primary" onClick={onRetryCatalogue}>{t("startup.retryCore")}</Button>
+      </div>
+    );
+  } else if (!ready) {
+    content = <LoadingPlaceholder />;
+  } else if (mode !== "home" && active?.type === "bare") {
+    content = <BareNotice repository={active} />;
+  } else if (mode !== "home" && !active) {
+    content = <NoRepository mode={mode} label={label} />;
+  } else {
+    content = <ModeScreen mode={mode} />;
+  }
+  return <section className="vnt-mode-area" aria-label={label}>{content}</section>;
+}
+
+function LoadingPlaceholder() {
+  return (
+    <div className="vnt-mode-loading" aria-busy="true">
+      <span className="vnt-mode-loading-mark vnt-pulse" aria-hidden="true" />
+      <span className="vnt-mode-loading-bar vnt-pulse" aria-hidden="true" />
+    </div>
+  );
+}
+
+function ModeScreen({ mode }: { mode: Mode }) {
+  if (mode === "home") {
+    return (
+      <div className="vnt-mode-empty">
+        <span className="vnt-mode-mark" role="img" aria-label="Vantorel">
+          <img className="brand-mark-light" src="/brand/vantorel-mark-light.png" alt="" width={112} height={131} />
+          <img className="brand-mark-dark" src="/brand/vantorel-mark-dark.png" alt="" width={112} height={131} />
+        </span>
+      </div>
+    );
+  }
+  if (mode === "work") return <WorkSplit />;
+  return <div className="vnt-mode-empty" />;
+}
+
+// Texts as written, not from the catalogue.
+function NoRepository({ mode, label }: { mode: Mode; label: string }) {
+  const t = useText();
+  const repositories = useAppData((s) => s.repositories);
+  const first = repositories[0];
+  const text = repositories.length === 0
+    ? `Open a repository from this device to use ${label}. Your catalogue is empty. Add one to get started.`
+    : `Open one of your ${repositories.length} repositories to use ${label}, or add another.`;
+  const unavailable = t(NOT_AVAILABLE_KEY);
+  return (
+    <div className="vnt-mode-message" role="region" aria-label={`No repository open: ${label}`} data-mode={mode}>
+      <h1 className="vnt-mode-message-title">No repository open</h1>
+      <p className="vnt-mode-message-body">{text}</p>
+      <div className="vnt-mode-message-actions">
+        {first && <Button variant="primary" onClick={() => navigationStore.getState().setActiveRepo(first.id)}>Open {first.displayName}</Button>}
+        <Button disabledReason={unavailable}>Open repository…</Button>
+        <Button disabledReason={unavailable}>Clone…</Button>
+        <Button disabledReason={unavailable}>Discover…</Button>
+      </div>
+    </div>
+  );
+}
+
+function BareNotice({ repository }: { repository: Repository }) {
+  const t = useText();
+  const client = useCoreClient();
+  const [busy, setBusy] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
+  const open = async () => {
+    setBusy(true);
+    setFailure(null);
+    try {
+      await client.openRepositoryInTerminal(repository.id);
+    } catch (error) {
+      setFailure(t("bareRepository.openTerminalFailed", { reason: errorText(error) }));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <div className="vnt-mode-message vnt-bare-notice" role="region" aria-label={t("bareRepository.title")}>
+      <Badge tone="outline">{t("bareRepository.badge")}</Badge>
+      <h1 className="vnt-mode-message-title">{t("bareRepository.title")}</h1>
+      <p className="vnt-mode-message-body">{t("bareRepository.body")}</p>
+      <dl className="vnt-bare-path">
+        <dt>{t("bareRepository.path")}</dt>
+        <dd className="vnt-mono" data-native-context-menu="true">{repository.pathAlias}</dd>
+      </dl>
+      <p className="vnt-mode-message-body">{t("bareRepository.nextStep")}</p>
+      <Button loading={busy} onClick={() => void open()}><Terminal aria-hidden="true" className="vnt-icon-sm" />{t("bareRepository.openTerminal")}</Button>
+      {failure && <p className="vnt-field-error" role="alert">{failure}</p>}
+    </div>
+  );
+}

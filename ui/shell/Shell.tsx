@@ -1,0 +1,164 @@
+// The shell: its start-up order (theme, context-menu rule, the data store's bootstrap, launch,
+// appearance, activation of the active repository, background fetch, repository events), the
+// keyboard shortcuts, and the layout of the frame.
+import { useCallback, useEffect, useState } from "react";
+import { errorText } from "../bridge/errors";
+import type { Repository } from "../bridge/records";
+import { appDataStore, navigationStore, useAppData, useNavigation } from "../stores";
+import { ActionBar } from "./elements/ActionBar";
+import { Toasts } from "./elements/Toasts";
+import { contextMenuRule } from "./contextMenu";
+import { rememberFocus } from "./focus";
+import { ModeArea } from "./ModeArea";
+import { ModeRail } from "./ModeRail";
+import { modeAtPosition, shownMode } from "./modes";
+import { appearanceFromSettings, interfaceScale, setInterfaceScale } from "./scale";
+import { shortcutFor } from "./shortcuts";
+import { finishLaunchOnce, useCoreClient } from "./StartGate";
+import { StatusBar } from "./StatusBar";
+import { followTheme } from "./theme";
+import { TitleBar } from "./TitleBar";
+
+export const BACKGROUND_FETCH_PERIOD_MS = 30_000;
+
+const repositoryOf = (payload: unknown): string | null => {
+  if (typeof payload !== "object" || payload === null) return null;
+  const id = (payload as { repositoryId?: unknown }).repositoryId;
+  return typeof id === "string" ? id : null;
+};
+
+export function useActiveRepository(): Repository | undefined {
+  const activeRepoId = useNavigation((s) => s.activeRepoId);
+  return useAppData((s) => s.repositories.find((r) => r.id === activeRepoId));
+}
+
+function setRootFlag(name: "reducedMotion" | "highContrast", on: boolean) {
+  if (on) document.documentElement.dataset[name] = "true";
+  else delete document.documentElement.dataset[name];
+}
+
+export function Shell() {
+  const client = useCoreClient();
+  const ready = useAppData((s) => s.ready);
+  const [catalogueFailed, setCatalogueFailed] = useState(false);
+  const [bootAttempt, setBootAttempt] = useState(0);
+  const active = useActiveRepository();
+  const activeUsable = ready && !!active && active.type !== "bare";
+  const activeId = active?.id ?? "";
+
+  // 1, 2: theme and the context-menu rule.
+  useEffect(() => followTheme(), []);
+  useEffect(() => {
+    window.addEventListener("contextmenu", contextMenuRule);
+    return () => window.removeEventListener("contextmenu", contextMenuRule);
+  }, []);
+
+  // 3, 4: the catalogue, then launch_ready once the store is ready or its bootstrap failed.
+  useEffect(() => {
+    let current = true;
+    appDataStore.getState().bootstrap(client).then(
+      () => { finishLaunchOnce(client); },
+      (error: unknown) => {
+        console.error("[vantorel] the repository catalogue could not be loaded:", error);
+        if (current) setCatalogueFailed(true);
+        finishLaunchOnce(client);
+      });
+    return () => { current = false; };
+  }, [client, bootAttempt]);
+  const retryCatalogue = useCallback(() => {
+    appDataStore.setState({ ready: false });
+    setCatalogueFailed(false);
+    setBootAttempt((n) => n + 1);
+  }, []);
+
+  // 5: appearance, never written back.
+  useEffect(() => {
+    client.getSettings().then((settings) => {
+      const appearance = appearanceFromSettings(settings);
+      setRootFlag("reducedMotion", appearance.reducedMotion);
+      setRootFlag("highContrast", appearance.highContrast);
+      setInterfaceScale(appearance.uiScale);
+    }, (error: unknown) => console.warn("[vantorel] appearance settings could not be read:", error));
+  }, [client]);
+
+  // 6, 7: the active repository's reads and its background fetch.
+  useEffect(() => {
+    if (!activeUsable) return;
+    const data = appDataStore.getState();
+    void data.ensureRepo(client, activeId);
+    void data.backgroundFetch(client, activeId);
+    const fetchNow = () => { void appDataStore.getState().backgroundFetch(client, activeId); };
+    const timer = setInterval(() => { if (document.visibilityState !== "hidden") fetchNow(); }, BACKGROUND_FETCH_PERIOD_MS);
+    const onVisible = () => { if (document.visibilityState === "visible") fetchNow(); };
+    window.addEventListener("focus", fetchNow);
+    document.addEventListener("visibilitychange", onVisible);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("focus", fetchNow);
+      document.removeEventListener("visibilitychange", onVisible);
+    };
+  }, [client, activeUsable, activeId]);
+
+  // 8: changes reported by the back end.
+  useEffect(() => client.subscribe("repository-changed", (payload) => {
+    const id = repositoryOf(payload);
+    const data = appDataStore.getState();
+    void data.reloadCatalogue(client, id).then(() => {
+      if (!id) return;
+      const now = appDataStore.getState();
+      const repo = now.repositories.find((r) => r.id === id);
+      if (navigationStore.getState().activeRepoId === id && repo && repo.type !== "bare") void now.refreshRepo(client, id);
+      else now.invalidateRepoCache(id);
+    }, () => undefined);
+  }), [client]);
+
+  // A stored mode this version cannot show opens at home.
+  useEffect(() => {
+    const { mode, setMode } = navigationStore.getState();
+    if (shownMode(mode) !== mode) setMode(shownMode(mode));
+  }, []);
+
+  // The shortcuts: one handler on the window.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const action = shortcutFor(event, interfaceScale());
+      if (!action) return;
+      event.preventDefault();
+      switch (action.kind) {
+        case "palette":
+        case "activity":
+          // Neither the palette nor the activity centre is in this version; the focus is kept
+          // for them all the same.
+          rememberFocus(document.activeElement);
+          break;
+        case "mode": {
+          const mode = modeAtPosition(action.position);
+          if (mode) navigationStore.getState().setMode(mode);
+          break;
+        }
+        case "scale":
+          setInterfaceScale(action.percent);
+          client.setUiScale(action.percent).catch((error: unknown) =>
+            console.warn("[vantorel] interface scale could not be applied:", errorText(error)));
+          break;
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [client]);
+
+  return (
+    <div className="vnt-frame">
+      <TitleBar />
+      <div className="vnt-frame-row">
+        <ModeRail />
+        <main className="vnt-workspace-column" aria-label="Workspace">
+          <ActionBar />
+          <ModeArea catalogueFailed={catalogueFailed} onRetryCatalogue={retryCatalogue} />
+        </main>
+      </div>
+      <StatusBar />
+      <Toasts />
+    </div>
+  );
+}

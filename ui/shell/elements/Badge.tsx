@@ -1,0 +1,44 @@
+// Pills of a tone, and the risk and health badges drawn from them.
+import { Ban, CircleCheck, Info, OctagonAlert, TriangleAlert } from "lucide-react";
+import type { ReactNode } from "react";
+import type { HealthReport } from "../../bridge/records";
+import { translate } from "../../text";
+import { cx } from "../primitives/classes";
+
+export type Tone = "info" | "success" | "warning" | "danger" | "feature" | "neutral";
+export type BadgeTone = Tone | "accent" | "outline";
+
+export function Badge({ tone = "neutral", icon, children, className }: {
+  tone?: BadgeTone; icon?: ReactNode; children: ReactNode; className?: string;
+}) {
+  return <span className={cx("vnt-badge", `vnt-tone-${tone}`, className)}>{icon}{children}</span>;
+}
+
+export type RiskLevel = "informational" | "safe" | "caution" | "destructive" | "blocked";
+
+export const RISK_BADGES: Readonly<Record<RiskLevel, { tone: BadgeTone; Icon: typeof Info }>> = {
+  informational: { tone: "info", Icon: Info },
+  safe: { tone: "success", Icon: CircleCheck },
+  caution: { tone: "warning", Icon: TriangleAlert },
+  destructive: { tone: "danger", Icon: OctagonAlert },
+  blocked: { tone: "neutral", Icon: Ban },
+};
+
+export function RiskBadge({ level }: { level: RiskLevel }) {
+  const { tone, Icon } = RISK_BADGES[level];
+  return <Badge tone={tone} icon={<Icon aria-hidden="true" className="vnt-icon-xs" />}>{translate(`risk.${level}`)}</Badge>;
+}
+
+export type HealthStatus = HealthReport["status"];
+
+export const HEALTH_TONES: Readonly<Record<HealthStatus, BadgeTone>> = {
+  healthy: "success", attention: "warning", damaged: "danger", "recovery-required": "accent", unknown: "neutral",
+};
+
+export function HealthBadge({ status }: { status: HealthStatus }) {
+  return (
+    <Badge tone={HEALTH_TONES[status]} icon={<span aria-hidden="true" className="vnt-badge-dot" />}>
+      {translate(`health.${status}`)}
+    </Badge>
+  );
+}

@@ -1,0 +1,113 @@
+// The one virtualised list: rows placed by the virtualiser (12 extra rows beyond each edge),
+// full keyboard movement, and the current row given the focus through its "data-row-focus"
+// element. The list itself is a tab stop only while its current row is not rendered.
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type HTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
+import { cx } from "../primitives/classes";
+import { firstVisibleIndex, listKey, pageStep, rowAttributes } from "./listKeys";
+
+export const OVERSCAN = 12;
+
+export interface VirtualListProps {
+  count: number;
+  rowHeight: number;
+  renderRow(index: number, isCurrent: boolean): ReactNode;
+  maxHeight: number;
+  ariaLabel: string;
+  onActivate?(index: number): void;
+  role?: "list" | "grid" | "table" | "listbox" | "tree";
+  itemRole?: string;
+  getRowProps?(index: number, isCurrent: boolean): HTMLAttributes<HTMLDivElement>;
+  scrollTargetIndex?: number | null;
+  scrollTargetRequest?: number;
+  // True: the key was handled and the list does nothing more with it.
+  onRowKeyDown?(event: KeyboardEvent<HTMLDivElement>, index: number, focusIndex: (i: number) => void): boolean;
+  onFirstVisibleIndexChange?(index: number): void;
+  horizontal?: boolean;
+  className?: string;
+}
+
+export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel, onActivate, role = "list", itemRole = "listitem",
+  getRowProps, scrollTargetIndex, scrollTargetRequest, onRowKeyDown, onFirstVisibleIndexChange, horizontal, className }: VirtualListProps) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const [current, setCurrent] = useState(0);
+  const [height, setHeight] = useState(0);
+  const virtualizer = useVirtualizer({ count, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan: OVERSCAN });
+
+  // Only height changes of the scroll area matter, in whole pixels.
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const observer = new ResizeObserver(([entry]) => setHeight(Math.round(entry.contentRect.height)));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  useEffect(() => {
+    if (count > 0 && current > count - 1) setCurrent(count - 1);
+  }, [count, current]);
+
+  useEffect(() => {
+    if (scrollTargetIndex === undefined || scrollTargetIndex === null || count === 0) return;
+    virtualizer.scrollToIndex(Math.max(0, Math.min(count - 1, scrollTargetIndex)), { align: "center" });
+  }, [scrollTargetIndex, scrollTargetRequest]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  const focusIndex = useCallback((i: number) => {
+    if (count === 0) return;
+    const to = Math.max(0, Math.min(count - 1, i));
+    setCurrent(to);
+    virtualizer.scrollToIndex(to);
+    requestAnimationFrame(() => {
+      const row = scroller.current?.querySelector<HTMLElement>(`[data-virtual-index="${to}"]`);
+      const target = row?.hasAttribute("data-row-focus") ? row : row?.querySelector<HTMLElement>("[data-row-focus]") ?? row;
+      target?.focus();
+    });
+  }, [count, virtualizer]);
+
+  const items = virtualizer.getVirtualItems();
+  const lastFirst = useRef<number | null>(null);
+  const first = firstVisibleIndex(items.map((item) => ({ index: item.index, end: item.end })), virtualizer.scrollOffset ?? 0);
+  useEffect(() => {
+    if (first === null || first === lastFirst.current) return;
+    lastFirst.current = first;
+    onFirstVisibleIndexChange?.(first);
+  }, [first, onFirstVisibleIndexChange]);
+
+  const keyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (onRowKeyDown?.(event, current, focusIndex)) return;
+    // Strictly inside a marked element: a row's own button, whose Enter is its own.
+    const marked = event.target instanceof Element ? event.target.closest("[data-row-focus]") : null;
+    const inside = !!marked && marked !== event.target;
+    const result = listKey(event.key, current, count, pageStep(height || maxHeight, rowHeight), inside);
+    if (!result) return;
+    event.preventDefault();
+    if (result.kind === "activate") onActivate?.(current);
+    else focusIndex(result.to);
+  };
+
+  const rendered = items.some((item) => item.index === current);
+  const total = virtualizer.getTotalSize();
+  const exposesCount = role === "grid" || role === "table";
+  return (
+    <div ref={scroller} className={cx("vnt-virtual-list", horizontal && "vnt-virtual-list-horizontal", className)} role={role}
+      aria-label={ariaLabel} aria-rowcount={exposesCount ? count : undefined} tabIndex={!rendered && count > 0 ? 0 : -1}
+      style={{ maxHeight, height: Math.min(total, maxHeight) }}
+      onKeyDown={keyDown}
+      onFocus={(event) => { if (event.target === scroller.current && first !== null) focusIndex(first); }}>
+      <div style={{ height: total, position: "relative" }}>
+        {items.map((item) => {
+          const isCurrent = item.index === current;
+          const extra = getRowProps?.(item.index, isCurrent) ?? {};
+          return (
+            <div key={item.key} role={itemRole} {...rowAttributes(item.index, count, itemRole)} {...extra}
+              className={cx("vnt-virtual-row", isCurrent && "vnt-virtual-row-current", extra.className)}
+              style={{ position: "absolute", top: 0, left: 0, right: 0, height: item.size, transform: `translateY(${item.start}px)`, ...extra.style }}
+              onPointerDown={() => setCurrent(item.index)} onFocusCapture={() => setCurrent(item.index)}>
+              {renderRow(item.index, isCurrent)}
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
