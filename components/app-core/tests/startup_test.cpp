@@ -182,6 +182,7 @@ TEST_F(StartupTest, OperationsCaughtInFlightAreMarkedAndCountedOnce) {
 
   // A second start finds nothing left in flight.
   logs_.clear();
+  core_.reset();
   ASSERT_EQ(testing::outcome(construct()), "ok");
   EXPECT_TRUE(warnings().empty());
 }
