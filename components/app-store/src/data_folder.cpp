@@ -117,8 +117,10 @@ Result<DataFolderLock> lock_data_folder(const fs::path& app_db_path) {
   // file and one that made a new file both believe they hold the lock.
   files::UniqueFd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) {
-    return store_error("cannot lock the data folder " + shown(folder) + ": cannot open " +
-                       shown(lock_path) + ": " + files::error_text(errno));
+    const int error = errno;
+    const std::string why = "cannot open " + shown(lock_path) + ": " + files::error_text(error);
+    if (error == ENOSPC || error == EDQUOT) return data_folder_full_error(shown(folder), why);
+    return store_error("cannot lock the data folder " + shown(folder) + ": " + why);
   }
   int rc;
   do {

@@ -128,14 +128,14 @@ Result<std::shared_ptr<AppCore>> AppCore::construct(const fs::path& app_db_path,
   VNT_TRY(store::DataFolderLock lock, store::lock_data_folder(app_db_path));
   store::release_space_reserve(app_db_path);
   auto built = build(app_db_path, std::move(resolution), std::move(event_sink));
+  // Also after a failed start, so that the next one, after the user mends it, has the room.
+  store::renew_space_reserve(app_db_path);
   if (!built) {
     if (!store::is_disk_full_error(built.error())) return built;
-    return data_folder_full_error(
-        text::lossy_utf8(data_folder_of(app_db_path).native()),
-        built.error().what_happened);
+    return data_folder_full_error(text::lossy_utf8(data_folder_of(app_db_path).native()),
+                                  built.error().what_happened);
   }
   (*built)->data_folder_lock_ = std::move(lock);
-  store::renew_space_reserve(app_db_path);
   return built;
 }
 

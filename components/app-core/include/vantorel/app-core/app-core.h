@@ -75,9 +75,9 @@ class AppCore {
   // what went in one notification) and starts the watch-dispatch thread. Fails with the
   // error of the step that failed; what earlier steps wrote stays. A repository whose trim
   // fails is only logged, so one bad row cannot block every later start; one whose pinned
-  // checkpoints cannot be read is logged and not trimmed at all. Once started, it keeps disk
-  // space for the next start again. A step that met a full disk fails with VNT-STORE-0003
-  // naming the data folder.
+  // checkpoints cannot be read is logged and not trimmed at all. Once it holds the folder, it
+  // keeps disk space for the next start again, whether this one succeeded or not. A step that
+  // met a full disk fails with VNT-STORE-0003 naming the data folder.
   static Result<std::shared_ptr<AppCore>> construct(const std::filesystem::path& app_db_path,
                                                     GitRuntimeResolution resolution,
                                                     std::shared_ptr<CoreEventSink> event_sink);

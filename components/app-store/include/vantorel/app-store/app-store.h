@@ -310,7 +310,8 @@ std::filesystem::path data_folder_lock_path(const std::filesystem::path& app_db_
 // Creates the folder of `app_db_path` when missing and takes its lock without waiting. Taken
 // before anything reads or writes app.db, and held for as long as the process uses it. Fails
 // with data_folder_in_use_error while another process (or another hold in this one) has it,
-// and with store_error "cannot create {folder}: {}" or "cannot lock the data folder {}: {}".
+// with data_folder_full_error when the disk has no room for a new lock file, and with
+// store_error "cannot create {folder}: {}" or "cannot lock the data folder {}: {}".
 Result<DataFolderLock> lock_data_folder(const std::filesystem::path& app_db_path);
 
 // "app.db.reserve" beside "app.db": a file that keeps SPACE_RESERVE_BYTES of the disk for
