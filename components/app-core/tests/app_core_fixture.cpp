@@ -74,6 +74,8 @@ Result<std::shared_ptr<AppCore>> AppCoreTest::construct(GitRuntimeResolution res
 }
 
 AppCore& AppCoreTest::start(GitRuntimeResolution resolution) {
+  // A restart: the earlier core lets go of the data folder first, as its process would.
+  core_.reset();
   auto built = construct(std::move(resolution));
   EXPECT_OK(built);
   if (!built) throw std::runtime_error("the core did not start");

@@ -46,7 +46,8 @@ class AppCoreTest : public ::testing::Test {
 
   // Constructs the core on db_path() with the given resolution (none: no Git at all).
   Result<std::shared_ptr<AppCore>> construct(GitRuntimeResolution resolution = {});
-  // As construct, failing the test on an error.
+  // As construct, failing the test on an error; a core started before ends first (only one
+  // holds the data folder).
   AppCore& start(GitRuntimeResolution resolution = {});
   // A resolution that selected the given program as system Git.
   static GitRuntimeResolution system_git(const std::filesystem::path& program);

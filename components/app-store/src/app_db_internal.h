@@ -21,6 +21,8 @@ class SharedConnection {
 Result<AppStore> open_app_db_with_migrations(const std::filesystem::path& path,
                                              std::span<const Migration> migrations);
 
+// Refuses an empty or headerless file at `path` beside the app's data (see `open_app_db`).
+Result<void> refuse_unreadable_app_db(const std::filesystem::path& path);
 // WAL journal, foreign keys, busy time-out.
 Result<void> configure_app_db(const AppStore& store);
 // Refuses a newer schema; otherwise backs up and applies what is pending.

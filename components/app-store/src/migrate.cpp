@@ -81,11 +81,13 @@ Result<void> migrate_app_db(const AppStore& store, std::span<const Migration> mi
     // be a backup's source, and a reader of the write-ahead log sees what is committed.
     const std::filesystem::path backup = pre_migration_backup_path(*store.path, current);
     auto source = Connection::open(*store.path);
-    if (!source) return store_error("cannot open " + text::lossy_utf8(store.path->native()) +
-                                    " for the pre-migration backup: " + source.error().message);
+    if (!source) {
+      return source.error().to_store_error("cannot open " + text::lossy_utf8(store.path->native()) +
+                                           " for the pre-migration backup");
+    }
     if (auto written = source->backup_to(backup); !written) {
-      return store_error("cannot write the pre-migration backup " + text::lossy_utf8(backup.native()) +
-                         ": " + written.error().message);
+      return written.error().to_store_error("cannot write the pre-migration backup " +
+                                            text::lossy_utf8(backup.native()));
     }
   }
   // Any early return below ends `batch`, which rolls the whole batch back.

@@ -67,8 +67,9 @@ Result<AppStore> open_app_db_with_migrations(const std::filesystem::path& path,
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return store_error("cannot create " + shown(path.parent_path()) + ": " + ec.message());
   }
+  VNT_TRY_VOID(refuse_unreadable_app_db(path));
   auto connection = Connection::open(path);
-  if (!connection) return store_error("cannot open " + shown(path) + ": " + connection.error().message);
+  if (!connection) return connection.error().to_store_error("cannot open " + shown(path));
 
   // On failure the store goes out of scope here, which closes the connection.
   AppStore store{path, std::make_shared<SharedConnection>(std::move(*connection))};

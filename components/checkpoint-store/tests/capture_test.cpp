@@ -1,12 +1,18 @@
 // Capture against fixture repositories and the real app.db: the exact file set of each
 // kind of capsule, its JSON texts, checksums, size and row, and what only lessens it.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <gmock/gmock.h>
 
 #include "store_fixture.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/testing/small_disk.h"
 
 namespace vnt::checkpoint {
 namespace {
@@ -312,22 +318,52 @@ TEST_F(CaptureTest, FailedStagedDiffLeavesAnEmptyPatchAndANote) {
               HasSubstr("\"staged.patch\": \"" + crypto::sha256_hex("") + "\""));
 }
 
-TEST_F(CaptureTest, FailureAfterTheFolderExistsLeavesItAndInsertsNoRow) {
+// Nothing could find or prune a folder without its row; on a full disk it would hold the room
+// the rest of the program needs.
+TEST_F(CaptureTest, AFailedCaptureRemovesItsFolderAndInsertsNoRow) {
   LoggingGit failing("  *ls-files*) echo 'fatal: broken' >&2; exit 3;;\n");
   auto record = capture(CapsuleType::Standard, context(failing.program()));
   ASSERT_FALSE(record);
   EXPECT_EQ(record.error().code, "VNT-GIT-RUNTIME-0003");
   EXPECT_TRUE(rows("SELECT id FROM capsules").empty());
-  std::vector<std::string> folders;
-  for (const auto& entry : fs::directory_iterator(store().root() / "repo-1"))
-    folders.push_back(entry.path().filename().string());
-  ASSERT_EQ(folders.size(), 1u);
-  const fs::path dir = store().root() / "repo-1" / folders[0];
-  EXPECT_TRUE(fs::exists(dir / "config.sanitized"));
-  EXPECT_FALSE(fs::exists(dir / "manifest.json"));
-  auto pruned = store().prune_orphan_dirs("repo-1");
-  ASSERT_OK(pruned);
-  EXPECT_THAT(*pruned, ElementsAre(folders[0]));
+  EXPECT_TRUE(fs::is_empty(store().root() / "repo-1"));
+}
+
+// The untracked archive outgrows the disk (a 2 MiB tmpfs) or, where no file system can be
+// mounted, the file-size limit of a child process that captures.
+TEST_F(CaptureTest, ACaptureThatRunsOutOfDiskLeavesNoPartialFolder) {
+  std::string incompressible;
+  for (int i = 0; incompressible.size() < 3u * 1024 * 1024; ++i)
+    incompressible += crypto::sha256_hex(std::to_string(i));
+  repo_.write("big.bin", incompressible);
+
+  vnt::testing::SmallDisk disk(2u * 1024 * 1024);
+  if (disk.mounted()) {
+    const CheckpointStore on_disk(disk.path() / "capsules", app_);
+    const std::uint64_t free_before = disk.free_bytes();
+    auto record = on_disk.capture(context(), "repo-1", CapsuleType::Standard, "before test",
+                                  CapsuleCreator::Operation, std::string("op-1"), 90);
+    ASSERT_FALSE(record);
+    EXPECT_THAT(record.error().what_happened, HasSubstr("untracked-files.tar"));
+    EXPECT_TRUE(fs::is_empty(disk.path() / "capsules" / "repo-1"));
+    EXPECT_EQ(disk.free_bytes(), free_before);
+    EXPECT_TRUE(rows("SELECT id FROM capsules").empty());
+    return;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024 * 1024, 1024 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto record = capture(CapsuleType::Standard, context());
+    const bool partial_left = !fs::is_empty(store().root() / "repo-1");
+    ::_exit(record ? 2 : partial_left ? 3 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << disk.why();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the capture succeeded, 3: it left its folder";
 }
 
 TEST_F(CaptureTest, UntrackedCapsAtTheirBoundaries) {

@@ -15,6 +15,54 @@ VntError store_error(std::string_view detail) {
       "Restart the app; if it persists, report the message above.");
 }
 
+VntError data_folder_in_use_error(std::string_view folder, std::string_view lock_file) {
+  return VntError::from_texts(
+      "VNT-STORE-0002", "Vantorel is already running on this data folder.",
+      "Another Vantorel back end holds the lock " + quoted(lock_file) + " of the data folder " +
+          quoted(folder) +
+          "; a second one would take the operations the first is running for interrupted ones "
+          "and run its own on the same repositories.",
+      "Nothing was opened or changed: the running app, its operations and your repositories "
+      "are untouched.",
+      "Switch to the Vantorel window that is already open, or quit it and start again.");
+}
+
+VntError data_folder_full_error(std::string_view folder, std::string_view detail) {
+  return VntError::from_texts(
+      "VNT-STORE-0003", "The disk that holds the app's data is full.",
+      "The app could not write to its data folder " + quoted(folder) + ": " + std::string(detail),
+      "Your repositories are untouched, and app.db keeps what it held before this start.",
+      "Free some space on the disk that holds " + quoted(folder) + ", then start the app again.");
+}
+
+VntError app_db_unreadable_error(std::string_view path, bool empty,
+                                 const std::vector<std::string>& backups) {
+  std::string action;
+  if (backups.empty()) {
+    action = "No backup of app.db is kept beside it: restore " + quoted(path) +
+             " from a backup of your own, or move it aside to start with an empty database "
+             "(the capsule folders stay on disk but are no longer listed).";
+  } else {
+    action = "Quit the app and copy the newest backup, " + quoted(backups.front()) + ", over " +
+             quoted(path) + "; it holds the app's state before its last migration. Backups kept: ";
+    for (std::size_t i = 0; i < backups.size(); ++i) {
+      if (i > 0) action += ", ";
+      action += quoted(backups[i]);
+    }
+    action += ".";
+  }
+  return VntError::from_texts(
+      "VNT-STORE-0004", "The local app database cannot be read.",
+      quoted(path) + (empty ? " is empty" : " is not a SQLite database") +
+          ", while its folder still holds the app's data (capsules or backups); starting "
+          "with a new, empty database would lose the catalogue, the journal and every "
+          "checkpoint without a word.",
+      "Nothing was changed: " + quoted(path) +
+          ", its backups and the capsule folders stay as they are, and your repositories are "
+          "untouched.",
+      std::move(action));
+}
+
 VntError cloud_sign_in_required_error() {
   return VntError::new_static("VNT-CLOUD-0401", "Sign in to use this cloud feature.",
                               "No Vantorel cloud session is stored on this device, or it expired.",

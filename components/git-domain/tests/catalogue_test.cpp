@@ -326,6 +326,44 @@ TEST(ErrorCatalogue, EveryConstructorHasItsTexts) {
        "open app.db: disk I/O error",
        "Repositories on disk are unaffected; only app bookkeeping is involved.",
        "Restart the app; if it persists, report the message above."},
+      {"data folder in use", data_folder_in_use_error("/d/vantorel", "/d/vantorel/app.db.lock"),
+       "VNT-STORE-0002",
+       "Vantorel is already running on this data folder.",
+       "Another Vantorel back end holds the lock \"/d/vantorel/app.db.lock\" of the data folder "
+       "\"/d/vantorel\"; a second one would take the operations the first is running for "
+       "interrupted ones and run its own on the same repositories.",
+       "Nothing was opened or changed: the running app, its operations and your repositories "
+       "are untouched.",
+       "Switch to the Vantorel window that is already open, or quit it and start again."},
+      {"data folder full", data_folder_full_error("/d/vantorel", "cannot enable WAL: disk I/O error"),
+       "VNT-STORE-0003",
+       "The disk that holds the app's data is full.",
+       "The app could not write to its data folder \"/d/vantorel\": cannot enable WAL: disk I/O "
+       "error",
+       "Your repositories are untouched, and app.db keeps what it held before this start.",
+       "Free some space on the disk that holds \"/d/vantorel\", then start the app again."},
+      {"app.db unreadable", app_db_unreadable_error("/d/app.db", true, {"/d/app.backup-v17", "/d/app.backup-v0"}),
+       "VNT-STORE-0004",
+       "The local app database cannot be read.",
+       "\"/d/app.db\" is empty, while its folder still holds the app's data (capsules or "
+       "backups); starting with a new, empty database would lose the catalogue, the journal and "
+       "every checkpoint without a word.",
+       "Nothing was changed: \"/d/app.db\", its backups and the capsule folders stay as they are, "
+       "and your repositories are untouched.",
+       "Quit the app and copy the newest backup, \"/d/app.backup-v17\", over \"/d/app.db\"; it "
+       "holds the app's state before its last migration. Backups kept: \"/d/app.backup-v17\", "
+       "\"/d/app.backup-v0\"."},
+      {"app.db unreadable without a backup", app_db_unreadable_error("/d/app.db", false, {}),
+       "VNT-STORE-0004",
+       "The local app database cannot be read.",
+       "\"/d/app.db\" is not a SQLite database, while its folder still holds the app's data "
+       "(capsules or backups); starting with a new, empty database would lose the catalogue, the "
+       "journal and every checkpoint without a word.",
+       "Nothing was changed: \"/d/app.db\", its backups and the capsule folders stay as they are, "
+       "and your repositories are untouched.",
+       "No backup of app.db is kept beside it: restore \"/d/app.db\" from a backup of your own, or "
+       "move it aside to start with an empty database (the capsule folders stay on disk but are "
+       "no longer listed)."},
   };
   for (const CatalogueCase& c : cases) {
     EXPECT_EQ(c.error.code, c.code) << c.name;

@@ -171,9 +171,12 @@ TEST_F(LifecycleTest, RecoveryMarksOnlyOperationsCaughtInFlight) {
   EXPECT_TRUE(nothing->empty());
   EXPECT_EQ(rows("SELECT * FROM operations ORDER BY id"), untouched);
 
+  // Every status in flight, a stop during the capture ("checkpointing") among them.
   record("op-exec", "executing");
   record("op-ready", "ready");
   record("op-valid", "validating");
+  record("op-check", "checkpointing");
+  record("op-sim", "simulating");
   exec("UPDATE operations SET redacted_error = 'earlier' WHERE id = 'op-exec'");
   auto recovered = recover_interrupted(store_);
   ASSERT_OK(recovered);
@@ -186,12 +189,12 @@ TEST_F(LifecycleTest, RecoveryMarksOnlyOperationsCaughtInFlight) {
     EXPECT_TRUE(parse_utc_timestamp(*r.completed_at)) << *r.completed_at;
     EXPECT_EQ(r.planned_steps.size(), 1u) << r.id;
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{"op-ready", "op-exec", "op-valid"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"op-ready", "op-check", "op-sim", "op-exec", "op-valid"}));
   EXPECT_EQ(INTERRUPTED_OPERATION_TEXT.size(), 138u);
   EXPECT_EQ(rows("SELECT id FROM operations WHERE status = 'requires-intervention' AND "
                  "redacted_error = '" + std::string(INTERRUPTED_OPERATION_TEXT) +
                  "' AND completed_at IS NOT NULL ORDER BY id"),
-            (std::vector<std::string>{"op-exec", "op-ready", "op-valid"}));
+            (std::vector<std::string>{"op-check", "op-exec", "op-ready", "op-sim", "op-valid"}));
   EXPECT_EQ(row("op-await"), "awaiting-confirmation|2024-05-01T10:00:00Z|NULL|0");
 }
 

@@ -64,6 +64,30 @@ Expected<void, std::string> setup(FrontEnd& front, shell::ShellState::Clock::tim
   return {};
 }
 
+// A start that failed says why in a window of its own as well as on standard error: a user
+// who started the program from a menu sees no standard error. The first line of `text` is the
+// headline; the lines after it (the four parts of the core's refusal) are its explanation.
+void show_start_error(FrontEnd& front, const std::string& text) {
+  (void)front.close_splash();
+  const std::size_t end = text.find('\n');
+  const std::string headline = text.substr(0, end);
+  // The parts read as paragraphs.
+  std::string explanation;
+  if (end != std::string::npos) {
+    for (char c : std::string_view(text).substr(end + 1)) {
+      if (c == '\n') explanation += '\n';
+      explanation += c;
+    }
+  }
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_CLOSE, "%s", headline.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "Vantorel could not start");
+  if (!explanation.empty())
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", explanation.c_str());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -146,6 +170,7 @@ int run(int argc, char** argv) {
   gtk_main();
   if (setup_error) {
     std::cerr << "Failed to setup app: " << *setup_error << "\n";
+    show_start_error(*front, *setup_error);
     return kExitFatal;
   }
   const int code = front->exit_code();

@@ -8,6 +8,7 @@
 #include "retention_pass.h"
 #include "setting_rows.h"
 #include "watch_dispatch.h"
+#include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
@@ -23,9 +24,13 @@ constexpr std::string_view kLogTarget = "app_core";
 constexpr std::uint32_t kCheckpointRetentionDays = 90;
 
 // The folder holding app.db, or "." when the path names no folder.
-fs::path beside_app_db(const fs::path& app_db_path, std::string_view name) {
+fs::path data_folder_of(const fs::path& app_db_path) {
   const fs::path parent = app_db_path.parent_path();
-  return (parent.empty() ? fs::path(".") : parent) / name;
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+fs::path beside_app_db(const fs::path& app_db_path, std::string_view name) {
+  return data_folder_of(app_db_path) / name;
 }
 
 Result<void> delete_retired_settings(const store::AppStore& app_store) {
@@ -119,6 +124,25 @@ Result<std::shared_ptr<AppCore>> AppCore::bootstrap(
 Result<std::shared_ptr<AppCore>> AppCore::construct(const fs::path& app_db_path,
                                                     GitRuntimeResolution resolution,
                                                     std::shared_ptr<CoreEventSink> event_sink) {
+  // Before anything reads app.db: a second back end would take the operations of the first
+  // for interrupted ones and run its own on the same repositories.
+  VNT_TRY(store::DataFolderLock lock, store::lock_data_folder(app_db_path));
+  store::release_space_reserve(app_db_path);
+  auto built = build(app_db_path, std::move(resolution), std::move(event_sink));
+  // Also after a failed start, so that the next one, after the user mends it, has the room.
+  store::renew_space_reserve(app_db_path);
+  if (!built) {
+    if (!store::is_disk_full_error(built.error())) return built;
+    return data_folder_full_error(text::lossy_utf8(data_folder_of(app_db_path).native()),
+                                  built.error().what_happened);
+  }
+  (*built)->data_folder_lock_ = std::move(lock);
+  return built;
+}
+
+Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
+                                                GitRuntimeResolution resolution,
+                                                std::shared_ptr<CoreEventSink> event_sink) {
   std::optional<fs::path> git_path;
   if (resolution.runtime) git_path = resolution.runtime->path;
 

@@ -21,7 +21,7 @@ DbResult<Connection> Connection::open(const std::filesystem::path& path) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(bytes.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    DbError error{rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+    DbError error{rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), db ? sqlite3_system_errno(db) : 0};
     sqlite3_close_v2(db);
     return error;
   }
@@ -44,7 +44,7 @@ Connection::~Connection() { sqlite3_close_v2(db_); }
 
 DbError Connection::last_error(int rc) const {
   if (!db_) return {SQLITE_MISUSE, "the connection is closed"};
-  return {rc, sqlite3_errmsg(db_)};
+  return {rc, sqlite3_errmsg(db_), sqlite3_system_errno(db_)};
 }
 
 DbResult<Statement> Connection::prepare(std::string_view sql) {

@@ -1,5 +1,6 @@
 #include "vantorel/app-store/app-store.h"
 
+#include <cerrno>
 #include <climits>
 #include <utility>
 
@@ -11,11 +12,21 @@ namespace vnt::store {
 
 bool DbError::is_constraint_violation() const { return (code & 0xff) == SQLITE_CONSTRAINT; }
 
+bool DbError::is_disk_full() const {
+  if ((code & 0xff) == SQLITE_FULL) return true;
+  return (code & 0xff) == SQLITE_IOERR && (system_error == ENOSPC || system_error == EDQUOT);
+}
+
 VntError DbError::to_store_error(std::string_view step) const {
   std::string text(step);
   text += ": ";
   text += message;
+  if (is_disk_full()) return store_error(text).with_details(R"({"kind":"disk-full"})");
   return store_error(text);
+}
+
+bool is_disk_full_error(const VntError& error) {
+  return error.code == store_error("").code && error.details == R"({"kind":"disk-full"})";
 }
 
 Statement::Statement(Statement&& other) noexcept
@@ -34,7 +45,8 @@ Statement::~Statement() { sqlite3_finalize(statement_); }
 DbError Statement::error_from(int rc) const {
   // Extended result codes are on, so `rc` is already the extended code of this call.
   sqlite3* db = sqlite3_db_handle(statement_);
-  return {rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+  if (!db) return {rc, sqlite3_errstr(rc)};
+  return {rc, sqlite3_errmsg(db), sqlite3_system_errno(db)};
 }
 
 DbResult<void> Statement::bind(int index, std::int64_t value) {

@@ -18,6 +18,7 @@
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/redact.h"
 #include "vantorel/json/pretty.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::checkpoint {
 namespace fs = std::filesystem;
@@ -223,6 +224,30 @@ Result<void> capture_bundle(const git::GitContext& ctx, Capsule& capsule, bool a
   return Ok{};
 }
 
+// A capture that stops removes what it wrote: a partial folder has no row through which
+// anything could find or prune it, and on a full disk it holds the very room the rest of the
+// program needs.
+class PartialCapsule {
+ public:
+  explicit PartialCapsule(fs::path dir) : dir_(std::move(dir)) {}
+  PartialCapsule(const PartialCapsule&) = delete;
+  PartialCapsule& operator=(const PartialCapsule&) = delete;
+  ~PartialCapsule() {
+    if (kept_) return;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    if (ec) {
+      log::warn("checkpoint_store", "cannot remove a partial capsule",
+                {log::Field("path", text::lossy_utf8(dir_.native())), log::Field("error", ec.message())});
+    }
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  fs::path dir_;
+  bool kept_ = false;
+};
+
 std::optional<std::string> trimmed_answer(const git::GitContext& ctx,
                                           const std::vector<std::string>& args) {
   auto run = git::run_git_unchecked(ctx, args);
@@ -245,6 +270,7 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
   const std::string id = std::string(standard ? "cap" : "chk") + "-" + crypto::uuid_v4();
 
   Capsule capsule{capsule_dir(repository_id, id), {}, {}};
+  PartialCapsule partial(capsule.dir);
   if (auto made = detail::make_private_dirs(capsule.dir); !made)
     return detail::file_error("cannot create capsule dir", made.error());
 
@@ -340,6 +366,7 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
   record.integrity = CapsuleIntegrity::Unverified;
   record.cloud_synced = false;
   VNT_TRY_VOID(insert_capsule(record));
+  partial.keep();
   return record;
 }
 

@@ -68,6 +68,11 @@ void StartupMaintenance::wait() {
   if (thread_.joinable()) thread_.join();
 }
 
+std::string core_start_error_text(const VntError& error) {
+  return "app core init failed: " + error.fmt_display() + "\n" + error.what_happened + "\n" +
+         error.what_remains_safe + "\n" + error.recommended_action;
+}
+
 Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupOptions options) {
   std::filesystem::path data_folder = options.app_data_folder;
   if (data_folder.empty()) {
@@ -87,7 +92,7 @@ Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupO
   auto core = options.git_candidates.empty()
                   ? core::AppCore::bootstrap(db_path, resources, sink)
                   : core::AppCore::bootstrap(db_path, resources, sink, options.git_candidates);
-  if (!core) return "app core init failed: " + core.error().fmt_display();
+  if (!core) return core_start_error_text(core.error());
 
   auto updates = make_update_service(sink_app, options.updates, options.program_arguments);
   if (!updates) return std::move(updates).error();

@@ -206,7 +206,12 @@ TEST(Setup, ReportsTheCoreFailureAndTheMissingResourceFolder) {
   options.updates.start_loop = false;
   auto built = setup_app(std::make_shared<RecordingEmitter>(), options);
   ASSERT_FALSE(built);
-  EXPECT_TRUE(built.error().starts_with("app core init failed: VNT-")) << built.error();
+  EXPECT_TRUE(built.error().starts_with("app core init failed: VNT-STORE-0001: The local app "
+                                        "database failed.\ncannot ")) << built.error();
+  // The rest of the error's four parts follow, a line each, for the window and the log.
+  EXPECT_TRUE(built.error().ends_with(
+      "\nRepositories on disk are unaffected; only app bookkeeping is involved.\nRestart the "
+      "app; if it persists, report the message above.")) << built.error();
   bool warned = false;
   for (const auto& event : logs.events("vantorel_desktop_lib"))
     warned |= event.text == "no resource directory; the bundled Git runtime cannot be used";

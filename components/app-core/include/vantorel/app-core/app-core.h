@@ -67,13 +67,17 @@ class AppCore {
       const std::vector<std::filesystem::path>& system_git_locations =
           default_system_git_locations());
 
-  // Opens and migrates app.db, deletes retired settings and a refused AI provider, marks
+  // Takes the data folder's lock (VNT-STORE-0002 while another back end holds it; nothing
+  // is read or written then) and frees the disk space kept for this start, then opens and
+  // migrates app.db, deletes retired settings and a refused AI provider, marks
   // operations a previous run left in flight (one flight event each), builds the services,
   // trims every catalogued repository's flight history to the stored retention (announcing
   // what went in one notification) and starts the watch-dispatch thread. Fails with the
   // error of the step that failed; what earlier steps wrote stays. A repository whose trim
   // fails is only logged, so one bad row cannot block every later start; one whose pinned
-  // checkpoints cannot be read is logged and not trimmed at all.
+  // checkpoints cannot be read is logged and not trimmed at all. Once it holds the folder, it
+  // keeps disk space for the next start again, whether this one succeeded or not. A step that
+  // met a full disk fails with VNT-STORE-0003 naming the data folder.
   static Result<std::shared_ptr<AppCore>> construct(const std::filesystem::path& app_db_path,
                                                     GitRuntimeResolution resolution,
                                                     std::shared_ptr<CoreEventSink> event_sink);
@@ -462,11 +466,17 @@ class AppCore {
 
  private:
   explicit AppCore(store::AppStore opened);
+  // `construct` without the lock and the reserve around it.
+  static Result<std::shared_ptr<AppCore>> build(const std::filesystem::path& app_db_path,
+                                                GitRuntimeResolution resolution,
+                                                std::shared_ptr<CoreEventSink> event_sink);
   // The Git program, or the error repository resolution gives without one.
   Result<std::filesystem::path> required_git_path() const;
 
   flight::NoticeQueue watch_notices_;
   std::thread watch_dispatch_;
+  // This process's hold on the data folder, taken before app.db was opened.
+  store::DataFolderLock data_folder_lock_;
 };
 
 }  // namespace vnt::core

@@ -47,12 +47,20 @@ namespace vnt::store {
 struct DbError {
   int code = 0;
   std::string message;
+  // The errno of the system call that failed under the library, 0 when none is known.
+  int system_error = 0;
 
   // Any UNIQUE, PRIMARY KEY, CHECK, NOT NULL or FOREIGN KEY violation.
   bool is_constraint_violation() const;
-  // store_error("{step}: {message}").
+  // The file system (or the user's quota) had no room for what the library had to write.
+  bool is_disk_full() const;
+  // store_error("{step}: {message}"); a full disk is marked with the details
+  // {"kind":"disk-full"} (see `is_disk_full_error`).
   VntError to_store_error(std::string_view step) const;
 };
+
+// True for a store error that `DbError::to_store_error` marked as a full disk.
+bool is_disk_full_error(const VntError& error);
 
 template <class T>
 using DbResult = Expected<T, DbError>;
@@ -272,12 +280,61 @@ inline constexpr std::uint32_t SUPPORTED_SCHEMA_VERSION = 17;
 // Versions 1 to SUPPORTED_SCHEMA_VERSION, in ascending order.
 extern const std::array<Migration, SUPPORTED_SCHEMA_VERSION> APP_DB_MIGRATIONS;
 
+// ---------------------------------------------------------------------------------------
+// The data folder: the folder holding app.db, with its capsules and backups
+// ---------------------------------------------------------------------------------------
+
+// The exclusive hold of one back end on the data folder of an app.db: an flock on the lock
+// file beside it, released when the hold (the last move of it) is destroyed or the process
+// ends. The descriptor is close-on-exec, so no child keeps the folder locked.
+class DataFolderLock {
+ public:
+  DataFolderLock() = default;
+  DataFolderLock(DataFolderLock&& other) noexcept;
+  DataFolderLock& operator=(DataFolderLock&& other) noexcept;
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+  ~DataFolderLock();
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  friend Result<DataFolderLock> lock_data_folder(const std::filesystem::path& app_db_path);
+  explicit DataFolderLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// "app.db.lock" beside "app.db": the name with ".lock" appended.
+std::filesystem::path data_folder_lock_path(const std::filesystem::path& app_db_path);
+
+// Creates the folder of `app_db_path` when missing and takes its lock without waiting. Taken
+// before anything reads or writes app.db, and held for as long as the process uses it. Fails
+// with data_folder_in_use_error while another process (or another hold in this one) has it,
+// with data_folder_full_error when the disk has no room for a new lock file, and with
+// store_error "cannot create {folder}: {}" or "cannot lock the data folder {}: {}".
+Result<DataFolderLock> lock_data_folder(const std::filesystem::path& app_db_path);
+
+// "app.db.reserve" beside "app.db": a file that keeps SPACE_RESERVE_BYTES of the disk for
+// the next start, so that a start on a full disk can still open app.db and recover.
+std::filesystem::path space_reserve_path(const std::filesystem::path& app_db_path);
+inline constexpr std::uint64_t SPACE_RESERVE_BYTES = 1024 * 1024;
+// Removes the reserve, when there is one, so that its room is free for this start. A failure
+// is only logged. The caller holds the data folder's lock.
+void release_space_reserve(const std::filesystem::path& app_db_path);
+// Allocates the reserve again; a disk without room for it is only logged (the next start then
+// has none). The caller holds the data folder's lock.
+void renew_space_reserve(const std::filesystem::path& app_db_path);
+
 // Opens app.db at `path` (creating its folder and the file when missing), enables WAL and
 // foreign keys with a 5 s busy time-out, and brings the schema to SUPPORTED_SCHEMA_VERSION:
 // when migrations are pending, a backup of the database as it was is written first (see
 // `pre_migration_backup_path`) and all pending migrations run in one transaction, so the
 // database ends wholly migrated or at its old version. A database of a newer schema is
-// refused without being changed. Every failure is a store_error naming the failing step.
+// refused without being changed. Every failure is a store_error naming the failing step,
+// but one: a file that is empty or starts with no SQLite header, in a folder that holds
+// anything else of the app's (a capsule, a backup, any other file), is refused untouched with
+// app_db_unreadable_error naming the pre-migration backups beside it. Only in an otherwise
+// empty folder does an empty file start a new database.
 Result<AppStore> open_app_db(const std::filesystem::path& path);
 
 // Runs `pending` in one "BEGIN DEFERRED" transaction, recording each in schema_migrations.

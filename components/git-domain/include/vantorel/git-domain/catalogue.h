@@ -74,5 +74,13 @@ VntError ai_feature_off_error(std::string_view feature);
 
 // STORE: every database failure; `detail` names the failing step and the message.
 VntError store_error(std::string_view detail);
+// STORE, refusals of a start: another back end holds the data folder's lock file; the disk
+// of the data folder has no room left (`detail` is the failure that met it); app.db is empty
+// or no SQLite database while its folder still holds the app's data. `backups` are the paths
+// of the pre-migration backups beside it, newest first (none: the action says so).
+VntError data_folder_in_use_error(std::string_view folder, std::string_view lock_file);
+VntError data_folder_full_error(std::string_view folder, std::string_view detail);
+VntError app_db_unreadable_error(std::string_view path, bool empty,
+                                 const std::vector<std::string>& backups);
 
 }  // namespace vnt

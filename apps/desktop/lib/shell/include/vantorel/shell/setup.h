@@ -75,9 +75,13 @@ struct Shell {
   std::shared_ptr<StartupMaintenance> maintenance;
 };
 
+// What a start the core refused tells the user, in four lines: "app core init failed:
+// {code}: {summary}", then what happened, what remains safe and what to do.
+std::string core_start_error_text(const VntError& error);
+
 // Builds the core over `app` and registers the shared state once. Warns "no resource
 // directory; the bundled Git runtime cannot be used" without a resource folder; fails with
-// "app core init failed: {code}: {summary}" when the core cannot be built, and with the
+// `core_start_error_text` when the core cannot be built, and with the
 // update service's text when that cannot be made. Starts the daily update check (unless the
 // options turn it off); the start-up steps run on a thread of their own after the state is
 // registered.
