@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,6 +135,43 @@ TEST_F(ViewsCoreTest, StatusStillSeesOutsideChangesThatLeaveItsAnswerAlike) {
     EXPECT_EQ(recorded, c.recorded) << c.name;
     EXPECT_EQ(entry(id).remotes.size(), c.remotes) << c.name;
   }
+}
+
+// A change that lands after the capture but before the reconciliation goes into the baseline,
+// so no watcher would announce it: the answer must show it.
+TEST_F(ViewsCoreTest, StatusIsNoOlderThanTheOutsideChangesItRecords) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+
+  // Git as the core starts it, except that once armed, the second `write-tree` (the last run
+  // of the status capture) is followed by a commit made outside.
+  ::vnt::testing::TempDir wrapper_dir;
+  const fs::path armed = wrapper_dir.path() / "armed";
+  const fs::path wrapper = wrapper_dir.path() / "git";
+  {
+    std::ofstream script(wrapper);
+    script << "#!/bin/bash\n/usr/bin/git \"$@\"\nstatus=$?\n"
+           << "if [ -e '" << armed.string() << "' ] && [[ \" $* \" == *' write-tree '* ]]; then\n"
+           << "  echo x >> '" << armed.string() << "'\n"
+           << "  if [ \"$(wc -l < '" << armed.string() << "')\" -ge 2 ]; then\n"
+           << "    rm -f '" << armed.string() << "'\n"
+           << "    env -i HOME=/nonexistent /usr/bin/git -C '" << repo.root().string()
+           << "' -c user.name=Outside -c user.email=outside@example.invalid commit -q -m outside\n"
+           << "  fi\nfi\nexit $status\n";
+  }
+  fs::permissions(wrapper, fs::perms::owner_all);
+  start(system_git(wrapper));
+  const std::string id = catalogue(repo.root());
+  ASSERT_EQ(outcome(core_->repository_status(id)), "ok");  // the baseline
+  repo.write("a.txt", "staged\n");
+  repo.git({"add", "a.txt"});
+  { std::ofstream(armed.string()) << ""; }
+
+  auto status = core_->repository_status(id);
+  ASSERT_OK(status);
+  EXPECT_FALSE(fs::exists(armed)) << "the outside commit did not run";
+  EXPECT_TRUE(status->staged.empty()) << "the answer is older than the recorded commit";
+  EXPECT_EQ(changes_for(id), 0u);
 }
 
 TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCannotStart) {

@@ -210,7 +210,7 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
   // Outside changes are recorded before the answer goes out. Nothing of the reconciliation
   // reaches the answer; it is skipped when none of what its snapshot reads has changed since
   // it last ran and its baseline is still the one it left, since it would then find nothing.
-  const std::optional<std::string> inputs =
+  std::optional<std::string> inputs =
       folders && status ? std::optional<std::string>(state_inputs(*folders, *status))
                         : std::nullopt;
   if (!inputs || inputs != seen.state_inputs ||
@@ -222,6 +222,13 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
                 "outside changes not reconciled before a status read: " +
                     reconciled.error().fmt_display(),
                 {{"repository", repository_id}});
+    // A change that landed after the capture is now in the baseline, so the watcher will not
+    // announce it: the answer must not be older than what was just recorded.
+    if (reconciled && reconciled->changed && status) {
+      status = engine::repository_status(again.context);
+      inputs = folders && status ? std::optional<std::string>(state_inputs(*folders, *status))
+                                 : std::nullopt;
+    }
     std::optional<std::string> baseline =
         reconciled ? flight_recorder.baseline_hash(repository_id) : std::nullopt;
     status_refresh_memo->update(repository_id, [&](StatusRefreshMemo::Entry& entry) {
