@@ -39,6 +39,9 @@ export const queueDialog = (bridge, folder) => request(bridge, 'POST', '/__vanto
 // with no answer, as when the reply never arrives.
 export const loseNextAnswer = (bridge, name) => request(bridge, 'POST', '/__vantorel/test/lose-next-answer', name);
 
+// The names of the commands whose entry points the bridge's dispatcher has built.
+export const servedCommands = (bridge) => request(bridge, 'GET', '/__vantorel/test/commands');
+
 // The events the back end sent, numbered from 0; `since` skips the first ones.
 export const eventLog = (bridge, since = 0) => request(bridge, 'GET', `/__vantorel/test/events?since=${since}`);
 

@@ -288,6 +288,22 @@ int run(int argc, char** argv) {
     res.set_content("null", "application/json");
   });
 
+  // The commands whose entry points are built, so a test can hold the interface's table of
+  // what it may count on against them without calling any.
+  server.Get("/__vantorel/test/commands", [](const httplib::Request&, httplib::Response& res) {
+    json::Writer w;
+    w.put('[');
+    bool first = true;
+    for (const shell::CommandRow& row : shell::command_table()) {
+      if (!row.entry) continue;
+      if (!first) w.put(',');
+      first = false;
+      w.string(row.name);
+    }
+    w.put(']');
+    res.set_content(w.take(), "application/json");
+  });
+
   server.Post(R"(/ipc/([a-zA-Z0-9_:|. -]+))", [&](const httplib::Request& req,
                                                    httplib::Response& res) {
     shell::CommandInvocation call;
