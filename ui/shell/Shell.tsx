@@ -5,6 +5,7 @@ import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../bridge/errors";
 import type { Repository } from "../bridge/records";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../stores";
+import { PreviewDialog } from "../screens/operations/PreviewDialog";
 import { ActionBar } from "./elements/ActionBar";
 import { Toasts } from "./elements/Toasts";
 import { contextMenuRule } from "./contextMenu";
@@ -159,6 +160,7 @@ export function Shell() {
       </div>
       <StatusBar />
       <Toasts />
+      <PreviewDialog />
     </div>
   );
 }

@@ -127,7 +127,8 @@ function BranchSwitcher() {
   if (!active || !status) return null;
   const badge = upstreamBadge(status);
   const items = branchItems(refs ?? [], status);
-  const unavailable = t(NOT_AVAILABLE_KEY);
+  const checkOut = (name: string) => navigationStore.getState().openPreview({ repositoryId: active.id, type: "checkout",
+    intent: t("branch.checkoutIntent", { name }), parameters: { ref: name } });
   return (
     <MenuRoot>
       <MenuTrigger asChild>
@@ -148,13 +149,11 @@ function BranchSwitcher() {
       <MenuContent>
         <MenuLabel>{t("nav.branches")}</MenuLabel>
         {items.map((item) => (
-          // Checking out goes through the operation preview, which is not in this version.
-          <MenuItem key={item.name} disabled aria-description={item.current ? undefined : unavailable}>
+          <MenuItem key={item.name} disabled={item.current} onSelect={() => checkOut(item.name)}>
             {item.current ? <Check aria-hidden="true" className="vnt-icon-xs" /> : <span className="vnt-menu-check-gap" />}
             <span className="vnt-menu-item-text">{item.name}</span>
           </MenuItem>
         ))}
-        <MenuLabel className="vnt-menu-note">{unavailable}</MenuLabel>
       </MenuContent>
     </MenuRoot>
   );
