@@ -1,19 +1,11 @@
 import { describe, expect, it } from "vitest";
-import type { OperationPreview } from "../../bridge/records";
 import { translate } from "../../text";
 import {
   OPERATION_TYPES, confirmLabelKey, decide, presentation, questionDetail, questionTone, rollbackLine, undoCheckpoint,
   type Decision,
 } from "./decision";
+import { planOf } from "./testing";
 
-export function planOf(changes: Partial<OperationPreview> = {}): OperationPreview {
-  return {
-    operationId: "op-1", intent: "Do it", operationType: "checkout", riskLevel: "safe", summary: "Moves HEAD.",
-    preconditions: [], refMovements: [], commitsUnreachable: [], commitsRewritten: [], filesOverwritten: [], filesDeleted: [],
-    filesConflicted: [], workingTreeImplication: "", exactCommands: [], checkpointScope: "",
-    rollbackPlan: { available: false }, ...changes,
-  };
-}
 
 // The tables as the product describes them, written out once more to check the code against.
 const AUTO: Record<string, string> = Object.fromEntries([

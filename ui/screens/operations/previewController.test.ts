@@ -4,7 +4,7 @@ import { createActionBarStore } from "../../shell/elements/actionBarStore";
 import { createNavigationStore, type OperationRequest } from "../../stores/navigation";
 import { flush, memoryStorage, scriptedClient } from "../../stores/testing";
 import { translate } from "../../text";
-import { planOf } from "./decision.test";
+import { planOf } from "./testing";
 import { OTHER_EXECUTION_SUMMARY, OTHER_SIMULATION_SUMMARY, UNLINKED_SUMMARY, UNVERIFIED_SUMMARY, createPreviewController,
   type PreviewClient } from "./previewController";
 
