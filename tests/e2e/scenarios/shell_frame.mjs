@@ -92,7 +92,8 @@ try {
   assert.deepEqual(disabled, [null, 'true', null]);
   await screenshot(page, SCENARIO, 'branch-menu');
   await page.keyboard.press('Escape');
-  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Switch branch: main');
+  await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))) === 'Switch branch: main',
+    'the focus back on the branch switcher');
 
   // A commit made outside: the count follows without a reload.
   git(alphaPath, 'add', 'a.txt');
