@@ -8,18 +8,19 @@ import { Badge, RiskBadge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Callout } from "../../shell/elements/Callout";
 import { ProgressBar, Spinner } from "../../shell/elements/Feedback";
+import { showToast } from "../../shell/elements/toastStore";
 import { restoreFocus } from "../../shell/focus";
 import { copyText } from "../../shell/lists/fileLocation";
 import { SideSheet } from "../../shell/primitives/Kit";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { formatDuration, formatRelativeTime, type Translate } from "../../text";
-import { navigationStore, useAppData, useNavigation } from "../../stores";
+import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
 import {
   adviceKey, cancellable, createActivityModel, durationMs, effectiveStatus, percentOf, phaseOf, retryRequest, sections,
   type ActivityModel, type LiveMap,
 } from "./activity";
-import { riskLevelOf } from "./decision";
+import { riskLevelOf, undoCheckpoint } from "./decision";
 
 const statusLabel = (t: Translate) => (status: string) => {
   const key = `activity.status.${status}`;
@@ -85,7 +86,7 @@ export function ActivityCentre() {
         <section aria-label={t("activity.recent")}>
           <h3 className="vnt-section-title">{t("activity.recent")}</h3>
           {recent.length === 0 && <p className="vnt-muted">{t("activity.empty")}</p>}
-          {recent.map((record) => <RecentRow key={record.id} record={record} live={s.live} />)}
+          {recent.map((record) => <RecentRow key={record.id} model={model} record={record} live={s.live} />)}
         </section>
         {s.morePages && (
           <Button size="sm" loading={s.loadingOlder} onClick={() => { void model.loadOlder(); }}>{t("activity.loadOlder")}</Button>
@@ -154,8 +155,9 @@ function ProgressCard({ model, record, live }: { model: ActivityModel; record: O
   );
 }
 
-function RecentRow({ record, live }: { record: OperationRecord; live: LiveMap }) {
+function RecentRow({ model, record, live }: { model: ActivityModel; record: OperationRecord; live: LiveMap }) {
   const t = useText();
+  const client = useCoreClient();
   const repository = useRepositoryName(record.repositoryId);
   const [expanded, setExpanded] = useState(false);
   const status = effectiveStatus(record, live);
@@ -175,6 +177,15 @@ function RecentRow({ record, live }: { record: OperationRecord; live: LiveMap })
         {duration !== null && <span className="vnt-muted">{t("activity.duration")}: {formatDuration(duration)}</span>}
         <CopyButton label={t("activity.copyOperationId", { id: record.id })} text={record.id} />
         {risk && <RiskBadge level={risk} />}
+        {status === "succeeded" && undoCheckpoint(record) && (
+          <Button size="sm" aria-label={t("activity.undoFor", { intent: record.intent })} onClick={() => {
+            void model.undo(record).then(({ ok, reason }) => {
+              if (ok) showToast(t("operationFlow.undone", { intent: record.intent }), { tone: "success" });
+              else showToast(t("operationFlow.undoFailed", { reason: reason ?? "" }), { tone: "danger" });
+              void appDataStore.getState().reconcileStatus(client, record.repositoryId).catch(() => undefined);
+            });
+          }}>{t("operationFlow.undo")}</Button>
+        )}
         {retry && (
           <Button size="sm" onClick={() => {
             navigationStore.getState().setActivityOpen(false);

@@ -94,4 +94,16 @@ describe("paging and cancelling", () => {
     expect(model.store.getState().live["op-1"].phase).toBe("Cancellation requested");
     expect(pending("listOperations")).toHaveLength(1);
   });
+
+  it("undoes from the checkpoint a finished operation named, and says why when that fails", async () => {
+    const { client, pending } = scriptedClient<ActivityClient>();
+    const model = createActivityModel(client);
+    expect(await model.undo(op("a", { rollbackPlan: { available: true } }))).toEqual({ ok: false });
+    expect(pending("restore")).toHaveLength(0);
+    const undone = model.undo(op("a", { rollbackPlan: { available: true, checkpointId: "cp-1" } }));
+    await flush();
+    expect(pending("restore")[0].args).toEqual([{ repositoryId: "r1", checkpointId: "cp-1", domains: ["complete"] }]);
+    await pending("restore")[0].answer({ status: "failed", redactedError: "index locked" });
+    expect(await undone).toEqual({ ok: false, reason: "index locked" });
+  });
 });

@@ -6,6 +6,7 @@ import type { CoreClient } from "../../bridge/client";
 import { errorText } from "../../bridge/errors";
 import type { OperationProgressEvent, OperationRecord, OperationStatus } from "../../bridge/records";
 import type { OperationRequest } from "../../stores/navigation";
+import { undoCheckpoint } from "./decision";
 
 export const PAGE_SIZE = 50;
 
@@ -71,7 +72,7 @@ export function durationMs(record: OperationRecord): number | null {
   return Number.isFinite(ms) && ms >= 0 ? ms : null;
 }
 
-export type ActivityClient = Pick<CoreClient, "listOperations" | "cancelOperation">;
+export type ActivityClient = Pick<CoreClient, "listOperations" | "cancelOperation" | "restore">;
 
 export interface ActivityState {
   list: OperationRecord[];
@@ -88,6 +89,8 @@ export interface ActivityModel {
   open(): Promise<void>;
   loadOlder(): Promise<void>;
   cancel(id: string): Promise<void>;
+  // Restores the checkpoint a finished operation took; the outcome's text, or the failure's.
+  undo(record: OperationRecord): Promise<{ ok: boolean; reason?: string }>;
   progress(event: unknown): void;
 }
 
@@ -142,8 +145,21 @@ export function createActivityModel(client: ActivityClient): ActivityModel {
     }
   }
 
+  async function undo(record: OperationRecord) {
+    const checkpointId = undoCheckpoint(record);
+    if (!checkpointId) return { ok: false };
+    try {
+      const result = await client.restore({ repositoryId: record.repositoryId, checkpointId, domains: ["complete"] });
+      void open();
+      return result.status === "succeeded" || result.status === "partially-succeeded"
+        ? { ok: true } : { ok: false, reason: result.redactedError || result.status };
+    } catch (error) {
+      return { ok: false, reason: errorText(error) };
+    }
+  }
+
   return {
-    store, open, loadOlder, cancel,
+    store, open, loadOlder, cancel, undo,
     progress: (event) => set({ live: mergeProgress(get().live, event as OperationProgressEvent) }),
   };
 }
