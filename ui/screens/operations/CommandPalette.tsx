@@ -12,6 +12,7 @@ import { Callout } from "../../shell/elements/Callout";
 import { DialogFrame } from "../../shell/elements/Dialog";
 import { KeyHint, Spinner } from "../../shell/elements/Feedback";
 import { showToast } from "../../shell/elements/toastStore";
+import { restoreFocus } from "../../shell/focus";
 import { MODES } from "../../shell/modes";
 import { shortcutHint } from "../../shell/platform";
 import { useCoreClient } from "../../shell/StartGate";
@@ -72,12 +73,13 @@ export function CommandPalette() {
   const resolving = resolution.kind !== "idle";
   return (
     <DialogFrame open={open} onOpenChange={(next) => { if (!next) close(); }} size={resolving ? "lg" : "md"}
-      title={<span className="vnt-visually-hidden">{t("shell.commandPalette")}</span>} hiddenDescription={t("palette.description")}>
+      title={<span className="vnt-visually-hidden">{t("shell.commandPalette")}</span>} hiddenDescription={t("palette.description")}
+      onCloseAutoFocus={restoreFocus}>
       <div className="vnt-palette">
         <Command label={t("shell.commandPalette")} loop className="vnt-palette-command">
           <div className="vnt-palette-input">
             <Search aria-hidden="true" className="vnt-icon-sm" />
-            <Command.Input value={query} onValueChange={(text) => session.type(text)} placeholder={t("shell.commandPaletteHint")}
+            <Command.Input autoFocus value={query} onValueChange={(text) => session.type(text)} placeholder={t("shell.commandPaletteHint")}
               aria-label={t("palette.input")} />
             <KeyHint>{t("palette.escHint")}</KeyHint>
           </div>
