@@ -55,15 +55,10 @@ try {
   assert.equal(await page.getByRole('dialog').count(), 0, 'no dialog for a checkout');
   assert.equal(head(alphaPath), 'refs/heads/feature');
   await screenshot(page, SCENARIO, 'checkout-done-toast');
-  const undo = doneFeature.first().getByRole('button', { name: 'Undo' });
-  if (await undo.count() > 0) {
-    await undo.click();
-    await until(() => head(alphaPath) === 'refs/heads/main', 'HEAD back on main after Undo');
-    await toast(page, 'Undone: Check out feature').first().waitFor();
-  } else {
-    // A checkout the back end judged safe takes no checkpoint and offers no Undo.
-    git(alphaPath, 'checkout', '-q', 'main');
-  }
+  // The modified file makes the plan cautious, so a checkpoint was taken.
+  await doneFeature.first().getByRole('button', { name: 'Undo' }).click();
+  await until(() => head(alphaPath) === 'refs/heads/main', 'HEAD back on main after Undo');
+  await toast(page, 'Undone: Check out feature').first().waitFor();
   git(alphaPath, 'checkout', '-q', '--', 'a.txt');
   await switchBranch('main').waitFor();
 
