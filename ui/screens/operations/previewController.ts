@@ -219,16 +219,23 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
     }
   }
 
-  async function execute() {
+  // Only the plan linked to the recorded journaled operation is executed or simulated.
+  function linkedStart(next: "executing" | "simulating"): { request: PreviewRequest; operationId: string } | null {
     const s = get();
     const request = s.request;
-    if (!request) return;
+    if (!request) return null;
     if (!s.plan?.operationId || s.plan.operationId !== s.operationId) {
       failWith("planning", UNLINKED_SUMMARY);
-      return;
+      return null;
     }
-    const operationId = s.operationId;
-    set({ state: "executing" });
+    set({ state: next });
+    return { request, operationId: s.operationId };
+  }
+
+  async function execute() {
+    const started = linkedStart("executing");
+    if (!started) return;
+    const { request, operationId } = started;
     let answer: OperationRecord;
     try {
       answer = await client.executeOperation({ operationId, confirmedAt: now().toISOString() });
@@ -341,15 +348,9 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
   }
 
   async function simulate() {
-    const s = get();
-    const request = s.request;
-    if (!request) return;
-    if (!s.plan?.operationId || s.plan.operationId !== s.operationId) {
-      failWith("planning", UNLINKED_SUMMARY);
-      return;
-    }
-    const operationId = s.operationId;
-    set({ state: "simulating" });
+    const started = linkedStart("simulating");
+    if (!started) return;
+    const { request, operationId } = started;
     try {
       const answer = await client.simulateOperation(operationId);
       if (!current(request)) return;
