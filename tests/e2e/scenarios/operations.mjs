@@ -2,7 +2,8 @@
 // repository with a bare remote: the branch switcher's checkout with no dialog and its Undo; the
 // palette's checkout of "feature"; a push asked once in the action bar; a hard reset reviewed,
 // simulated and confirmed, then undone from the activity centre; a branch deletion asked in the
-// danger tone; an execution whose answer is lost, read back.
+// danger tone; an execution whose answer is lost, read back; a review closed before confirming;
+// a push the remote refuses, advised and retried from the activity centre.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
@@ -183,6 +184,51 @@ try {
   await toast(page, 'Done: Reset main again').first().waitFor();
   assert.equal(git(alphaPath, 'rev-parse', 'main'), target);
   await screenshot(page, SCENARIO, 'lost-answer-read-back');
+
+  // Closing a second reset's review before confirming cancels its journaled operation.
+  await page.evaluate((repositoryId) => window.__navigation.getState().openPreview({ repositoryId, type: 'reset',
+    intent: 'Reset main, then change my mind', parameters: { target: 'HEAD~1', mode: 'hard' } }), alpha.id);
+  await review.getByRole('button', { name: 'Confirm' }).waitFor();
+  await review.getByRole('button', { name: 'Cancel', exact: true }).click();
+  await review.waitFor({ state: 'detached' });
+  const [abandoned] = await command(bridge, 'operation_list', { repoId: alpha.id, limit: 1, offset: 0 });
+  assert.equal(abandoned.intent, 'Reset main, then change my mind');
+  assert.equal((await command(bridge, 'operation_get', { operationId: abandoned.id })).status, 'cancelled');
+  assert.equal(git(alphaPath, 'rev-parse', 'main'), target);
+
+  // A push the remote refuses: the error view sends to Activity, which advises fetching and
+  // rebasing and offers a Retry that opens a fresh preview.
+  const other = join(work, 'other');
+  git(work, 'clone', '-q', remote, other);
+  writeFile(other, 'x.txt', 'x\n');
+  git(other, 'add', 'x.txt');
+  git(other, 'commit', '-q', '-m', 'Add x elsewhere');
+  git(other, 'push', '-q', 'origin', 'main');
+  writeFile(alphaPath, 'f.txt', 'f\n');
+  git(alphaPath, 'add', 'f.txt');
+  git(alphaPath, 'commit', '-q', '-m', 'Add f');
+  await page.keyboard.press('Control+k');
+  await palette.waitFor();
+  await page.keyboard.type('push current');
+  await until(async () => (await palette.locator('[aria-selected="true"]').textContent())?.startsWith('Push current branch'), 'push selected');
+  await page.keyboard.press('Enter');
+  await confirmPush.waitFor();
+  await until(() => confirmPush.evaluate((b) => b === document.activeElement), 'the confirm focused');
+  await page.keyboard.press('Enter');
+  await review.getByText('Push main to origin did not complete').waitFor();
+  await screenshot(page, SCENARIO, 'push-refused');
+  await review.getByRole('button', { name: 'Open Activity center' }).click();
+  await sheet.waitFor();
+  const refused = sheet.getByRole('region', { name: 'Recent' }).getByRole('article').first();
+  assert.equal(await refused.getAttribute('aria-label'), 'Push main to origin');
+  await refused.getByRole('button', { name: 'Show details: Push main to origin' }).click();
+  await refused.getByText('Fetch the remote, then rebase your branch onto it before pushing again', { exact: false }).waitFor();
+  await screenshot(page, SCENARIO, 'activity-push-refused');
+  await refused.getByRole('button', { name: 'Retry' }).click();
+  await sheet.waitFor({ state: 'detached' });
+  await confirmPush.waitFor();
+  await page.getByRole('button', { name: 'Cancel', exact: true }).click();
+  await until(async () => (await page.evaluate(() => window.__navigation.getState().previewRequest)) === null, 'the retry closed');
 
   assert.deepEqual(errors, []);
 } finally {
