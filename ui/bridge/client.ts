@@ -5,8 +5,9 @@
 import { COMMANDS, SHARE_COMMANDS, commandArguments, type Operation, type ShareOperation } from "./commands";
 import { describeError } from "./errors";
 import type {
-  AccountOverview, AttentionItem, AttentionSeverity, Capsule, DirectOperationRequest, EnvironmentReport, FlightEvent,
-  FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot, LfsStatus, OperationRecord,
+  AccountOverview, AttentionItem, AttentionSeverity, Capsule, DirectOperationRequest, EnvironmentReport, ExecuteOperationRequest, FlightEvent,
+  FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot, IntentResolution, IntentSummary, LfsStatus,
+  OperationPreview, OperationRecord, PlanOperationRequest,
   Policy, ProductAccount, ProviderConnection, ProviderLink, PullRequestList, Reference, ReflogEntry, Repository,
   RepositoryStatus, RestoreRequest, RestoreResult, Workspace,
 } from "./records";
@@ -239,9 +240,9 @@ export class CoreClient {
   testRemoteAccess = (repoId: string, remote: string) => this.call("testRemoteAccess", { repoId, remote });
 
   // Operations and recovery.
-  planOperation = (request: unknown) => this.call("planOperation", { request });
-  simulateOperation = (operationId: string) => this.call("simulateOperation", { operationId });
-  executeOperation = (request: unknown) => this.call<OperationRecord>("executeOperation", { request });
+  planOperation = (request: PlanOperationRequest) => this.call<OperationPreview>("planOperation", { request });
+  simulateOperation = (operationId: string) => this.call<OperationPreview>("simulateOperation", { operationId });
+  executeOperation = (request: ExecuteOperationRequest) => this.call<OperationRecord>("executeOperation", { request });
   executeDirectOperation = ({ repositoryId, type, intent, parameters, requestId }: DirectOperationRequest) =>
     this.call<OperationRecord>("executeDirectOperation", { request: { requestId, repositoryId, type, intent, parameters } });
   cancelOperation = (operationId: string) => this.call("cancelOperation", { operationId });
@@ -305,8 +306,8 @@ export class CoreClient {
   disconnectProvider = (accountId: string) => this.call("disconnectProvider", { accountId });
 
   // Assistant and AI.
-  listIntents = () => this.call("listIntents");
-  resolveIntent = (repoId: string, text: string) => this.call("resolveIntent", { repoId, text });
+  listIntents = () => this.call<IntentSummary[]>("listIntents");
+  resolveIntent = (repoId: string, text: string) => this.call<IntentResolution | null>("resolveIntent", { repoId, text });
   proposeCommitGroups = (repoId: string) => this.call("proposeCommitGroups", { repoId });
   loadSavedCommitExplanation = (repoId: string, oid: string) => this.call("loadSavedCommitExplanation", { repoId, oid });
   explainCommit = (repoId: string, oid: string, forceRegenerate: boolean) => this.call("explainCommit", { repoId, oid, forceRegenerate });

@@ -71,13 +71,65 @@ export interface RollbackPlan {
   checkpointId?: string | null;
   retentionUntil?: string | null;
   steps?: string[];
-  limitations?: unknown;
+  limitations?: string | null;
 }
 
 export type OperationStatus =
   | "requested" | "preflighted" | "checkpointing" | "ready" | "simulating" | "awaiting-confirmation"
   | "executing" | "validating" | "succeeded" | "partially-succeeded" | "failed" | "rolled-back"
   | "compensated" | "requires-intervention" | "cancelled";
+
+export interface Precondition { description: string; satisfied: boolean }
+export interface RefMovement { ref: string; before?: string | null; after?: string | null }
+
+export type SimulationConfidence = "deterministic" | "high" | "advisory" | "unavailable";
+
+// The planner's statement of one planned operation; `operationId` links it to the journal.
+export interface OperationPreview {
+  operationId?: string | null;
+  intent: string;
+  operationType: string;
+  riskLevel?: string;
+  summary: string;
+  preconditions: Precondition[];
+  refMovements: RefMovement[];
+  commitsUnreachable: { oid: string; subject: string; reachableElsewhere?: boolean }[];
+  commitsRewritten: { before: string; after: string; subject: string }[];
+  filesOverwritten: string[];
+  filesDeleted: string[];
+  filesConflicted: string[];
+  workingTreeImplication: string;
+  remoteImplication?: string | null;
+  providerPolicyWarnings?: string[];
+  exactCommands: string[];
+  checkpointScope: string;
+  rollbackPlan: RollbackPlan;
+  simulationConfidence?: SimulationConfidence;
+  simulationLimitations?: string | null;
+  alternatives?: { label: string; description: string; recommended?: boolean | null }[] | null;
+  confidence?: string;
+}
+
+export interface PlanOperationRequest {
+  requestId: string;
+  repositoryId: string;
+  type: string;
+  intent: string;
+  parameters: Record<string, string>;
+}
+
+export interface ExecuteOperationRequest { operationId: string; confirmedAt: string }
+
+export interface OperationStepRecord {
+  sequence: number;
+  stepType: string;
+  status: "pending" | "started" | "completed" | "skipped" | "failed";
+  redactedCommand?: string | null;
+  resultSummary?: string | null;
+  cancellationBehavior?: string;
+}
+
+export interface CommandRecord { argv: string[]; exitCode?: number | null }
 
 export interface OperationRecord {
   id: string;
@@ -88,13 +140,45 @@ export interface OperationRecord {
   riskLevel?: string;
   startedAt?: string;
   completedAt?: string | null;
+  preconditions?: Precondition[];
   inputParameters?: Record<string, string>;
   affectedPaths?: string[];
-  affectedRefs?: { ref: string; before?: string | null; after?: string | null }[];
+  affectedRefs?: RefMovement[];
+  checkpointId?: string | null;
+  plannedSteps?: OperationStepRecord[];
+  executedSteps?: OperationStepRecord[];
+  commandRecords?: CommandRecord[];
   validationResults?: { description: string; passed: boolean }[];
   rollbackPlan?: RollbackPlan | null;
   redactedError?: string | null;
   progress?: { percent: number; phase: string } | null;
+}
+
+// An "operation-progress" event.
+export interface OperationProgressEvent {
+  operationId: string;
+  status?: OperationStatus;
+  percent?: number;
+  phase?: string;
+  step?: { sequence: number; total: number; label?: string } | null;
+}
+
+export interface IntentSummary {
+  id: string;
+  utterance: string;
+  description: string;
+  operationType: string;
+  riskLevel: string;
+  worksOffline: boolean;
+  category: string;
+}
+
+export interface IntentResolution {
+  intentId: string;
+  missingParameters: { key: string; prompt: string }[];
+  parameters: Record<string, string>;
+  preview: OperationPreview;
+  plainLanguageExplanation: string;
 }
 
 export interface RestoreRequest {

@@ -5,6 +5,9 @@ import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../bridge/errors";
 import type { Repository } from "../bridge/records";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../stores";
+import { ActivityCentre } from "../screens/operations/ActivityCentre";
+import { CommandPalette } from "../screens/operations/CommandPalette";
+import { PreviewDialog } from "../screens/operations/PreviewDialog";
 import { ActionBar } from "./elements/ActionBar";
 import { Toasts } from "./elements/Toasts";
 import { contextMenuRule } from "./contextMenu";
@@ -126,11 +129,14 @@ export function Shell() {
       event.preventDefault();
       switch (action.kind) {
         case "palette":
-        case "activity":
-          // Neither the palette nor the activity centre is in this version; the focus is kept
-          // for them all the same.
-          rememberFocus(document.activeElement);
+        case "activity": {
+          const nav = navigationStore.getState();
+          const opening = action.kind === "palette" ? !nav.paletteOpen : !nav.activityOpen;
+          if (opening) rememberFocus(document.activeElement);
+          if (action.kind === "palette") nav.setPaletteOpen(opening);
+          else nav.setActivityOpen(opening);
           break;
+        }
         case "mode": {
           const mode = modeAtPosition(action.position);
           if (mode) navigationStore.getState().setMode(mode);
@@ -159,6 +165,9 @@ export function Shell() {
       </div>
       <StatusBar />
       <Toasts />
+      <PreviewDialog />
+      <CommandPalette />
+      <ActivityCentre />
     </div>
   );
 }

@@ -8,6 +8,7 @@ import { Button } from "./elements/Button";
 import { KeyHint } from "./elements/Feedback";
 import { NOT_AVAILABLE_KEY } from "./availability";
 import { createDoublePress } from "./doublePress";
+import { rememberFocus } from "./focus";
 import { NotificationCentre } from "./NotificationCentre";
 import { shortcutHint } from "./platform";
 import { MenuContent, MenuItem, MenuLabel, MenuRoot, MenuSeparator, MenuTrigger } from "./primitives/Menu";
@@ -54,10 +55,16 @@ export function TitleBar() {
       <RepositorySwitcher />
       <BranchSwitcher />
       <span className="vnt-titlebar-gap" />
-      <Button variant="ghost" size="sm" disabledReason={t(NOT_AVAILABLE_KEY)} aria-label={t("shell.commandPalette")}>
+      <Button variant="ghost" size="sm" aria-label={t("shell.commandPalette")} onClick={(event) => {
+        rememberFocus(event.currentTarget);
+        navigationStore.getState().setPaletteOpen(true);
+      }}>
         <Command aria-hidden="true" className="vnt-icon-sm" />{t("shell.commandPalette")}<KeyHint>{shortcutHint("K")}</KeyHint>
       </Button>
-      <Button variant="ghost" size="iconSm" disabledReason={t(NOT_AVAILABLE_KEY)} aria-label={t("shell.activityCenter")}>
+      <Button variant="ghost" size="iconSm" aria-label={t("shell.activityCenter")} onClick={(event) => {
+        rememberFocus(event.currentTarget);
+        navigationStore.getState().setActivityOpen(true);
+      }}>
         <ListChecks aria-hidden="true" className="vnt-icon-sm" />
       </Button>
       <NotificationCentre />
@@ -127,7 +134,8 @@ function BranchSwitcher() {
   if (!active || !status) return null;
   const badge = upstreamBadge(status);
   const items = branchItems(refs ?? [], status);
-  const unavailable = t(NOT_AVAILABLE_KEY);
+  const checkOut = (name: string) => navigationStore.getState().openPreview({ repositoryId: active.id, type: "checkout",
+    intent: t("branch.checkoutIntent", { name }), parameters: { ref: name } });
   return (
     <MenuRoot>
       <MenuTrigger asChild>
@@ -148,13 +156,11 @@ function BranchSwitcher() {
       <MenuContent>
         <MenuLabel>{t("nav.branches")}</MenuLabel>
         {items.map((item) => (
-          // Checking out goes through the operation preview, which is not in this version.
-          <MenuItem key={item.name} disabled aria-description={item.current ? undefined : unavailable}>
+          <MenuItem key={item.name} disabled={item.current} onSelect={() => checkOut(item.name)}>
             {item.current ? <Check aria-hidden="true" className="vnt-icon-xs" /> : <span className="vnt-menu-check-gap" />}
             <span className="vnt-menu-item-text">{item.name}</span>
           </MenuItem>
         ))}
-        <MenuLabel className="vnt-menu-note">{unavailable}</MenuLabel>
       </MenuContent>
     </MenuRoot>
   );

@@ -1,6 +1,7 @@
 // Where the user is: the mode, the open repository tabs and the active one, and which dialog is
 // open. The tabs and the active repository survive a restart under "vantorel.navigation.v1".
 import { createStore, type StoreApi } from "zustand/vanilla";
+import type { OperationPreview, OperationRecord } from "../bridge/records";
 import { freshNonce, freshRequestId, type IdSource } from "./ids";
 import { isRecord, readJson, safeStorage, type KeyValueStorage } from "./storage";
 
@@ -16,7 +17,11 @@ export interface OperationRequest {
   repositoryId: string;
   type: string;
   intent: string;
-  parameters: Record<string, string>;
+  parameters?: Record<string, string>;
+  // A plan obtained elsewhere (the palette's intent resolution), shown until the real one comes.
+  plan?: OperationPreview;
+  // Called once per executed operation record.
+  onExecuted?: (record: OperationRecord) => void;
 }
 export interface PreviewRequest extends OperationRequest { planRequestId: string }
 

@@ -82,17 +82,18 @@ try {
     'the watcher live');
   await screenshot(page, SCENARIO, 'repository');
 
-  // The branch menu: local branches by name, the current one disabled, the others held back
-  // until the preview lands.
+  // The branch menu: local branches by name, only the current one disabled.
   await page.getByRole('button', { name: 'Switch branch: main' }).click();
   const branches = page.getByRole('menu');
   await branches.waitFor();
   assert.deepEqual(await branches.getByRole('menuitem').allTextContents(), ['feature', 'main', 'topic']);
-  for (const item of await branches.getByRole('menuitem').all()) assert.equal(await item.getAttribute('aria-disabled'), 'true');
-  assert.ok((await branches.textContent()).includes('Not available in this version yet.'));
+  const disabled = [];
+  for (const item of await branches.getByRole('menuitem').all()) disabled.push(await item.getAttribute('aria-disabled'));
+  assert.deepEqual(disabled, [null, 'true', null]);
   await screenshot(page, SCENARIO, 'branch-menu');
   await page.keyboard.press('Escape');
-  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Switch branch: main');
+  await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))) === 'Switch branch: main',
+    'the focus back on the branch switcher');
 
   // A commit made outside: the count follows without a reload.
   git(alphaPath, 'add', 'a.txt');

@@ -24,11 +24,13 @@ export interface DialogFrameProps {
   dismissible?: boolean;
   footerStart?: ReactNode;
   footer?: ReactNode;
+  // Where the focus goes on closing; by default the kit's choice.
+  onCloseAutoFocus?: (event: Event) => void;
   children?: ReactNode;
 }
 
 export function DialogFrame({ open, onOpenChange, title, description, hiddenDescription, icon, trailing, below, size = "md",
-  busy = false, dismissible = true, footerStart, footer, children }: DialogFrameProps) {
+  busy = false, dismissible = true, footerStart, footer, onCloseAutoFocus, children }: DialogFrameProps) {
   const held = busy || !dismissible;
   const hold = (event: Event) => { if (held) event.preventDefault(); };
   return (
@@ -36,7 +38,7 @@ export function DialogFrame({ open, onOpenChange, title, description, hiddenDesc
       <Kit.Portal>
         <Kit.Overlay className="vnt-dialog-backdrop" />
         <Kit.Content className={cx("vnt-dialog", `vnt-dialog-${size}`)} aria-busy={busy || undefined}
-          onEscapeKeyDown={hold} onPointerDownOutside={hold} onInteractOutside={hold}
+          onEscapeKeyDown={hold} onPointerDownOutside={hold} onInteractOutside={hold} onCloseAutoFocus={onCloseAutoFocus}
           {...(description || hiddenDescription ? {} : { "aria-describedby": undefined })}>
           <header className="vnt-dialog-header">
             {icon && <span className="vnt-dialog-icon" aria-hidden="true">{icon}</span>}

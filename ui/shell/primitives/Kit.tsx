@@ -60,15 +60,18 @@ export function ToggleGroup({ className, value, onValueChange, label, children }
 }
 export const ToggleItem = ({ className, ...props }: ComponentProps<typeof TG.Item>) => <TG.Item className={cx("vnt-toggle-item", className)} {...props} />;
 
-export function SideSheet({ open, onOpenChange, width = "min(540px, 94vw)", title, children }: {
-  open: boolean; onOpenChange(open: boolean): void; width?: string; title: string; children: ReactNode;
+export function SideSheet({ open, onOpenChange, width = "min(540px, 94vw)", title, description, onCloseAutoFocus, children }: {
+  open: boolean; onOpenChange(open: boolean): void; width?: string; title: string; description?: string;
+  onCloseAutoFocus?: (event: Event) => void; children: ReactNode;
 }) {
   return (
     <D.Root open={open} onOpenChange={onOpenChange}>
       <D.Portal>
         <D.Overlay className="vnt-dialog-backdrop" />
-        <D.Content className="vnt-side-sheet" style={{ width }} aria-describedby={undefined}>
+        <D.Content className="vnt-side-sheet" style={{ width }} onCloseAutoFocus={onCloseAutoFocus}
+          {...(description ? {} : { "aria-describedby": undefined })}>
           <D.Title className="vnt-visually-hidden">{title}</D.Title>
+          {description && <D.Description className="vnt-visually-hidden">{description}</D.Description>}
           {children}
         </D.Content>
       </D.Portal>

@@ -1,0 +1,146 @@
+// The command palette: a fuzzy search over the actions, repositories and branches of the active
+// repository. Choosing an item navigates, or hands a preview request to the operation preview.
+import { Command } from "cmdk";
+import { Search } from "lucide-react";
+import { useEffect, useMemo } from "react";
+import { useStore } from "zustand";
+import { errorText } from "../../bridge/errors";
+import { isAvailable } from "../../shell/availability";
+import { RiskBadge } from "../../shell/elements/Badge";
+import { Button } from "../../shell/elements/Button";
+import { Callout } from "../../shell/elements/Callout";
+import { DialogFrame } from "../../shell/elements/Dialog";
+import { KeyHint, Spinner } from "../../shell/elements/Feedback";
+import { showToast } from "../../shell/elements/toastStore";
+import { restoreFocus } from "../../shell/focus";
+import { MODES } from "../../shell/modes";
+import { shortcutHint } from "../../shell/platform";
+import { useCoreClient } from "../../shell/StartGate";
+import { useText } from "../../shell/TextLookup";
+import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
+import { riskLevelOf } from "./decision";
+import {
+  createPaletteSession, paletteItems, resolutionRequest, showsResolveItem, shownResolution, type PaletteAction, type PaletteGroup,
+} from "./palette";
+
+const GROUPS: readonly PaletteGroup[] = ["actions", "repositories", "branches", "intents"];
+const RAIL_MODES = MODES.filter((m) => m.available).map((m) => ({ id: m.mode, position: Number(m.key) }));
+
+export function CommandPalette() {
+  const client = useCoreClient();
+  const t = useText();
+  const open = useNavigation((s) => s.paletteOpen);
+  const activeRepoId = useNavigation((s) => s.activeRepoId);
+  const expertMode = useNavigation((s) => s.expertMode);
+  const repositories = useAppData((s) => s.repositories);
+  const status = useAppData((s) => s.statusByRepo[activeRepoId]);
+  const refs = useAppData((s) => s.refsByRepo[activeRepoId]);
+  const intentsServed = isAvailable("intents");
+  const session = useMemo(() => createPaletteSession(client, (repositoryId) =>
+    navigationStore.getState().paletteOpen && navigationStore.getState().activeRepoId === repositoryId), [client]);
+  const { query, resolution: held } = useStore(session.store);
+  const resolution = shownResolution(held, activeRepoId);
+
+  useEffect(() => {
+    if (!open || !activeRepoId) return;
+    if (!appDataStore.getState().refsByRepo[activeRepoId]) void appDataStore.getState().loadRefs(client, activeRepoId).catch(() => undefined);
+  }, [open, activeRepoId, client]);
+
+  const items = useMemo(() => paletteItems({ t, modes: RAIL_MODES, shortcut: shortcutHint, repositories, activeRepoId, status, refs,
+    expertMode, intents: null }), [t, repositories, activeRepoId, status, refs, expertMode]);
+
+  const close = () => {
+    session.close();
+    navigationStore.getState().setPaletteOpen(false);
+  };
+  const run = (action: PaletteAction) => {
+    close();
+    const nav = navigationStore.getState();
+    switch (action.kind) {
+      case "navigate": nav.navigate({ mode: action.mode }); break;
+      case "preview": nav.openPreview(action.request); break;
+      case "repository": nav.setActiveRepo(action.id); break;
+      case "expert": nav.toggleExpertMode(); break;
+      case "activity": nav.setActivityOpen(true); break;
+      case "capsule":
+        client.createCapsule(action.repositoryId, "standard", t("palette.capsuleLabel")).then(
+          () => { showToast(t("palette.capsuleCreated"), { tone: "success" }); },
+          (error: unknown) => { showToast(t("palette.capsuleFailed", { reason: errorText(error) }), { tone: "danger" }); });
+        break;
+    }
+  };
+
+  const resolving = resolution.kind !== "idle";
+  return (
+    <DialogFrame open={open} onOpenChange={(next) => { if (!next) close(); }} size={resolving ? "lg" : "md"}
+      title={<span className="vnt-visually-hidden">{t("shell.commandPalette")}</span>} hiddenDescription={t("palette.description")}
+      onCloseAutoFocus={restoreFocus}>
+      <div className="vnt-palette">
+        <Command label={t("shell.commandPalette")} loop className="vnt-palette-command">
+          <div className="vnt-palette-input">
+            <Search aria-hidden="true" className="vnt-icon-sm" />
+            <Command.Input autoFocus value={query} onValueChange={(text) => session.type(text)} placeholder={t("shell.commandPaletteHint")}
+              aria-label={t("palette.input")} />
+            <KeyHint>{t("palette.escHint")}</KeyHint>
+          </div>
+          <Command.List className="vnt-palette-list">
+            <Command.Empty>{t("palette.empty")}</Command.Empty>
+            {showsResolveItem(query, intentsServed) && activeRepoId && (
+              <Command.Item forceMount value={`resolve ${query}`} onSelect={() => { void session.resolve(activeRepoId); }}>
+                {t("palette.resolve", { query: query.trim() })}
+              </Command.Item>
+            )}
+            {GROUPS.map((group) => {
+              const members = items.filter((item) => item.group === group);
+              if (members.length === 0) return null;
+              return (
+                <Command.Group key={group} heading={t(`palette.${group}`)}>
+                  {members.map((item) => {
+                    const risk = riskLevelOf(item.risk);
+                    return (
+                      <Command.Item key={item.id} value={item.value} keywords={item.keywords} onSelect={() => run(item.action)}
+                        className="vnt-palette-item">
+                        <span className="vnt-palette-label">{item.label}</span>
+                        {item.hint && <span className="vnt-muted">{item.hint}</span>}
+                        {item.badge && <span className="vnt-badge vnt-tone-neutral">{item.badge}</span>}
+                        {risk && <RiskBadge level={risk} />}
+                        {item.shortcut && <KeyHint>{item.shortcut}</KeyHint>}
+                      </Command.Item>
+                    );
+                  })}
+                </Command.Group>
+              );
+            })}
+          </Command.List>
+          <footer className="vnt-palette-footer vnt-muted">
+            <span>{t("palette.footer")}</span><KeyHint>{shortcutHint("K")}</KeyHint>
+          </footer>
+        </Command>
+        {resolving && (
+          <aside className="vnt-palette-resolution" aria-label={t("palette.resolve", { query: resolution.query })}>
+            <h3>{t("palette.resolve", { query: `“${resolution.query}”` })}</h3>
+            {resolution.kind === "resolving" && <p><Spinner inline /> {t("palette.resolving")}</p>}
+            {resolution.kind === "unsupported" && <p>{t("palette.unsupported")}</p>}
+            {resolution.kind === "resolved" && <>
+              <p>{t("palette.resolvesTo")}: {resolution.resolution.intentId}</p>
+              {riskLevelOf(resolution.resolution.preview.riskLevel) && <RiskBadge level={riskLevelOf(resolution.resolution.preview.riskLevel) ?? "caution"} />}
+              <h4>{t("palette.whatItDoes")}</h4>
+              <p>{resolution.resolution.plainLanguageExplanation}</p>
+              {resolution.resolution.missingParameters.map((m) => <Callout key={m.key} tone="warning">{m.prompt}</Callout>)}
+              {expertMode && <pre className="vnt-mono">{resolution.resolution.preview.exactCommands.join("\n")}</pre>}
+            </>}
+            <div className="vnt-palette-resolution-actions">
+              <Button size="sm" onClick={() => session.dismiss()}>{t("palette.dismiss")}</Button>
+              {resolution.kind === "resolved" && (
+                <Button size="sm" variant="primary" disabled={resolution.resolution.missingParameters.length > 0}
+                  onClick={() => { const request = resolutionRequest(resolution); close(); navigationStore.getState().openPreview(request); }}>
+                  {t("palette.continue")}
+                </Button>
+              )}
+            </div>
+          </aside>
+        )}
+      </div>
+    </DialogFrame>
+  );
+}

@@ -1,0 +1,165 @@
+// The activity centre's model: every journaled operation in pages of 50, the live progress of
+// those running (events may come before their record is listed), and at most one cancellation
+// in flight per operation.
+import { createStore, type StoreApi } from "zustand/vanilla";
+import type { CoreClient } from "../../bridge/client";
+import { errorText } from "../../bridge/errors";
+import type { OperationProgressEvent, OperationRecord, OperationStatus } from "../../bridge/records";
+import type { OperationRequest } from "../../stores/navigation";
+import { undoCheckpoint } from "./decision";
+
+export const PAGE_SIZE = 50;
+
+export const IN_PROGRESS: ReadonlySet<string> = new Set(["requested", "preflighted", "checkpointing", "ready", "simulating",
+  "awaiting-confirmation", "executing", "validating"]);
+
+export interface LiveProgress {
+  status?: OperationStatus;
+  percent?: number;
+  phase?: string;
+  step?: { sequence: number; total: number; label?: string } | null;
+}
+
+export type LiveMap = Readonly<Record<string, LiveProgress>>;
+
+export const effectiveStatus = (record: OperationRecord, live: LiveMap): string => live[record.id]?.status ?? record.status;
+export const isInProgress = (record: OperationRecord, live: LiveMap) => IN_PROGRESS.has(effectiveStatus(record, live));
+
+// The latest event of an operation wins, field by field where it leaves some out.
+export function mergeProgress(live: LiveMap, event: OperationProgressEvent): LiveMap {
+  if (!event || typeof event.operationId !== "string") return live;
+  const before = live[event.operationId] ?? {};
+  const next: LiveProgress = { ...before };
+  if (event.status) next.status = event.status;
+  if (typeof event.percent === "number") next.percent = event.percent;
+  if (event.phase) next.phase = event.phase;
+  if (event.step) next.step = event.step;
+  return { ...live, [event.operationId]: next };
+}
+
+export function sections(list: readonly OperationRecord[], live: LiveMap) {
+  const inProgress: OperationRecord[] = [];
+  const recent: OperationRecord[] = [];
+  for (const record of list) (isInProgress(record, live) ? inProgress : recent).push(record);
+  return { inProgress, recent };
+}
+
+export const percentOf = (record: OperationRecord, live: LiveMap) => live[record.id]?.percent ?? record.progress?.percent ?? 0;
+
+export function phaseOf(record: OperationRecord, live: LiveMap, statusLabel: (status: string) => string | null): string {
+  const status = effectiveStatus(record, live);
+  return live[record.id]?.phase || record.progress?.phase || statusLabel(status) || status;
+}
+
+// An LFS transfer cannot be stopped once it runs.
+export const cancellable = (record: OperationRecord, live: LiveMap) => {
+  const status = effectiveStatus(record, live);
+  return !(record.type === "lfs-fetch" && (status === "executing" || status === "validating"));
+};
+
+export const adviceKey = (type: string) =>
+  type === "push" || type === "force-push" ? "activity.pushAdvice" : "activity.doctorAdvice";
+
+// The composer keeps a failed commit's draft; every other failed operation is planned afresh.
+export function retryRequest(record: OperationRecord): OperationRequest | null {
+  if (effectiveStatus(record, {}) !== "failed" || record.type === "commit" || record.type === "amend") return null;
+  return { repositoryId: record.repositoryId, type: record.type, intent: record.intent, parameters: { ...(record.inputParameters ?? {}) } };
+}
+
+export function durationMs(record: OperationRecord): number | null {
+  if (!record.startedAt || !record.completedAt) return null;
+  const ms = Date.parse(record.completedAt) - Date.parse(record.startedAt);
+  return Number.isFinite(ms) && ms >= 0 ? ms : null;
+}
+
+export type ActivityClient = Pick<CoreClient, "listOperations" | "cancelOperation" | "restore">;
+
+export interface ActivityState {
+  list: OperationRecord[];
+  morePages: boolean;
+  live: LiveMap;
+  loadError: string | null;
+  loadingOlder: boolean;
+  cancelling: ReadonlySet<string>;
+  cancelErrors: Readonly<Record<string, string>>;
+}
+
+export interface ActivityModel {
+  store: StoreApi<ActivityState>;
+  open(): Promise<void>;
+  loadOlder(): Promise<void>;
+  cancel(id: string): Promise<void>;
+  // Restores the checkpoint a finished operation took; the outcome's text, or the failure's.
+  undo(record: OperationRecord): Promise<{ ok: boolean; reason?: string }>;
+  progress(event: unknown): void;
+}
+
+export function createActivityModel(client: ActivityClient): ActivityModel {
+  const store = createStore<ActivityState>()(() => ({
+    list: [], morePages: false, live: {}, loadError: null, loadingOlder: false, cancelling: new Set(), cancelErrors: {},
+  }));
+  const { getState: get, setState: set } = store;
+  let firstLoad = 0;
+
+  async function open() {
+    const attempt = ++firstLoad;
+    try {
+      const page = await client.listOperations(null, { limit: PAGE_SIZE, offset: 0 });
+      if (attempt !== firstLoad) return;
+      set({ list: page, morePages: page.length === PAGE_SIZE, loadError: null });
+    } catch (error) {
+      if (attempt === firstLoad) set({ loadError: errorText(error) });
+    }
+  }
+
+  async function loadOlder() {
+    const s = get();
+    if (!s.morePages || s.loadingOlder) return;
+    set({ loadingOlder: true });
+    try {
+      const page = await client.listOperations(null, { limit: PAGE_SIZE, offset: s.list.length });
+      const known = new Set(get().list.map((r) => r.id));
+      set({ list: [...get().list, ...page.filter((r) => !known.has(r.id))], morePages: page.length === PAGE_SIZE, loadError: null });
+    } catch (error) {
+      set({ loadError: errorText(error) });
+    } finally {
+      set({ loadingOlder: false });
+    }
+  }
+
+  async function cancel(id: string) {
+    if (get().cancelling.has(id)) return;
+    const errors = { ...get().cancelErrors };
+    delete errors[id];
+    set({ cancelling: new Set([...get().cancelling, id]), cancelErrors: errors });
+    try {
+      await client.cancelOperation(id);
+      set({ live: { ...get().live, [id]: { ...get().live[id], phase: "Cancellation requested" } } });
+      void open();
+    } catch (error) {
+      set({ cancelErrors: { ...get().cancelErrors, [id]: errorText(error) } });
+    } finally {
+      const cancelling = new Set(get().cancelling);
+      cancelling.delete(id);
+      set({ cancelling });
+    }
+  }
+
+  async function undo(record: OperationRecord) {
+    const checkpointId = undoCheckpoint(record);
+    if (!checkpointId) return { ok: false };
+    try {
+      const result = await client.restore({ repositoryId: record.repositoryId, checkpointId, domains: ["complete"] });
+      void open();
+      return result.status === "succeeded" || result.status === "partially-succeeded"
+        ? { ok: true } : { ok: false, reason: result.redactedError || result.status };
+    } catch (error) {
+      return { ok: false, reason: errorText(error) };
+    }
+  }
+
+  return {
+    store, open, loadOlder, cancel, undo,
+    progress: (event) => set({ live: mergeProgress(get().live, event as OperationProgressEvent) }),
+  };
+}

@@ -1,0 +1,107 @@
+import { describe, expect, it } from "vitest";
+import type { Reference, Repository, RepositoryStatus } from "../../bridge/records";
+import { scriptedClient } from "../../stores/testing";
+import { translate } from "../../text";
+import { createPaletteSession, paletteItems, resolutionRequest, showsResolveItem, shownResolution, type PaletteInput } from "./palette";
+import { planOf } from "./testing";
+
+const repo = (id: string, remotes: string[] = ["origin"]): Repository =>
+  ({ id, displayName: id, pathAlias: `~/work/${id}`, type: "standard", remotes: remotes.map((name) => ({ name })), monitoringEnabled: true });
+const status = (changes: Partial<RepositoryStatus> = {}): RepositoryStatus => ({
+  head: { kind: "branch", ref: "refs/heads/main" }, upstream: { ref: "refs/remotes/origin/main", ahead: 0, behind: 0, diverged: false },
+  staged: [], unstaged: [], untracked: [], conflicted: [], stashes: [], worktrees: [], submodules: [], ...changes });
+const branch = (shortName: string, aheadBehind?: { ahead: number; behind: number }): Reference =>
+  ({ name: `refs/heads/${shortName}`, shortName, type: "local-branch", oid: "0".repeat(40), aheadBehind });
+
+const input = (changes: Partial<PaletteInput> = {}): PaletteInput => ({
+  t: translate, modes: [{ id: "home", position: 1 }, { id: "work", position: 2 }, { id: "history", position: 3 }],
+  shortcut: (key) => `Ctrl+${key}`, repositories: [repo("alpha"), repo("beta")], activeRepoId: "alpha", status: status(),
+  refs: [branch("main"), branch("zeta", { ahead: 2, behind: 0 }), branch("Feature", { ahead: 1, behind: 3 }), { ...branch("origin/main"), type: "remote-branch" }],
+  expertMode: false, intents: null, ...changes,
+});
+const ids = (changes: Partial<PaletteInput> = {}) => paletteItems(input(changes)).map((item) => item.id);
+
+describe("the palette's items", () => {
+  it("offers the rail's modes, the sync items by the remote choice, repositories and the other local branches", () => {
+    expect(ids()).toEqual(["go-home", "go-work", "go-history", "fetch", "pull", "push", "capsule", "expert", "activity",
+      "repo-alpha", "repo-beta", "branch-Feature", "branch-zeta"]);
+  });
+
+  it.each([
+    ["a repository without remotes has no fetch, pull or push", { repositories: [repo("alpha", [])], status: status({ upstream: null }) }, []],
+    ["no upstream: no pull", { status: status({ upstream: null }) }, ["fetch", "push"]],
+    ["a detached head: fetch only", { status: status({ head: { kind: "detached" }, upstream: null }) }, ["fetch"]],
+  ])("%s", (_name, changes, sync) => {
+    expect(ids(changes).filter((id) => ["fetch", "pull", "push"].includes(id))).toEqual(sync);
+  });
+
+  it("lists every local branch when the head is detached, with their counts", () => {
+    const items = paletteItems(input({ status: status({ head: { kind: "detached" } }) })).filter((i) => i.group === "branches");
+    expect(items.map((i) => [i.label, i.hint])).toEqual([["Feature", "↑ 1 ↓3"], ["main", undefined], ["zeta", "↑ 2"]]);
+  });
+
+  it("turns a branch into a checkout preview and push into a push preview", () => {
+    const items = paletteItems(input());
+    expect(items.find((i) => i.id === "branch-zeta")?.action).toEqual({ kind: "preview",
+      request: { repositoryId: "alpha", type: "checkout", intent: "Check out branch zeta", parameters: { ref: "zeta" } } });
+    expect(items.find((i) => i.id === "push")).toMatchObject({ value: "push current branch",
+      action: { request: { type: "push", intent: "Push main to origin", parameters: { remote: "origin", ref: "main" } } } });
+    expect(items.find((i) => i.id === "expert")?.badge).toBe("Disabled");
+  });
+
+  it("leaves the intents out while the back end does not serve them", () => {
+    expect(ids().some((id) => id.startsWith("intent-"))).toBe(false);
+    const intents = [{ id: "undo", utterance: "Undo my last commit", description: "d", operationType: "reset", riskLevel: "caution",
+      worksOffline: true, category: "recover" }];
+    expect(paletteItems(input({ intents })).at(-1)).toMatchObject({ group: "intents", value: "intent Undo my last commit", risk: "caution" });
+  });
+
+  it.each([["ab", true, false], ["abc", true, true], ["  ab  ", true, false], ["abc", false, false]])(
+    "the resolve item for %j (intents served: %s): %s", (query, available, shown) => expect(showsResolveItem(query, available)).toBe(shown));
+});
+
+describe("the resolution", () => {
+  const resolution = { intentId: "i", missingParameters: [], parameters: { target: "HEAD~1" },
+    preview: planOf({ operationType: "reset", intent: "Undo the last commit" }), plainLanguageExplanation: "x" };
+
+  it("only the newest request sets the state; typing something else discards it", async () => {
+    const { client, pending } = scriptedClient<Pick<import("../../bridge/client").CoreClient, "resolveIntent">>();
+    const session = createPaletteSession(client, () => true);
+    session.type("undo it");
+    void session.resolve("alpha");
+    session.type("undo it ");
+    void session.resolve("alpha");
+    await pending("resolveIntent")[0].answer(resolution);
+    expect(session.store.getState().resolution.kind).toBe("resolving");
+    await pending("resolveIntent")[1].answer(null);
+    expect(session.store.getState().resolution.kind).toBe("unsupported");
+    session.type("undo");
+    expect(session.store.getState().resolution.kind).toBe("idle");
+  });
+
+  it("drops an answer after closing or once the repository changed, and a failure is unsupported", async () => {
+    let valid = true;
+    const { client, pending } = scriptedClient<Pick<import("../../bridge/client").CoreClient, "resolveIntent">>();
+    const session = createPaletteSession(client, () => valid);
+    session.type("undo it");
+    void session.resolve("alpha");
+    session.close();
+    await pending("resolveIntent")[0].answer(resolution);
+    expect(session.store.getState()).toEqual({ query: "", resolution: { kind: "idle" } });
+    session.type("undo it");
+    void session.resolve("alpha");
+    valid = false;
+    await pending("resolveIntent")[1].answer(resolution);
+    expect(session.store.getState().resolution.kind).toBe("resolving");
+    valid = true;
+    void session.resolve("alpha");
+    await pending("resolveIntent")[2].fail(new Error("no"));
+    expect(session.store.getState().resolution.kind).toBe("unsupported");
+    expect(shownResolution(session.store.getState().resolution, "beta")).toEqual({ kind: "idle" });
+  });
+
+  it("hands the resolution's preview over as the initial plan", () => {
+    expect(resolutionRequest({ kind: "resolved", query: "q", repositoryId: "alpha", resolution })).toEqual({
+      repositoryId: "alpha", type: "reset", intent: "Undo the last commit", parameters: { target: "HEAD~1" }, plan: resolution.preview });
+  });
+});
