@@ -155,7 +155,11 @@ TEST_F(ContextRecordsTest, UpdaterPointsAtAnUnresolvableHostWithTheBuildsTestKey
   const std::string& endpoint = context_.updater.endpoints[0];
   EXPECT_TRUE(endpoint.starts_with("https://")) << endpoint;
   EXPECT_TRUE(endpoint.ends_with(".invalid/releases/stable/latest.json")) << endpoint;
-  EXPECT_EQ(context_.updater.pubkey.size(), 152u);
+  // The key file, in base64: minisign writes the key id in its comment without leading zeros,
+  // so a build's key file is 110 to 113 bytes long.
+  EXPECT_GE(context_.updater.pubkey.size(), 148u);
+  EXPECT_LE(context_.updater.pubkey.size(), 152u);
+  EXPECT_EQ(context_.updater.pubkey.size() % 4, 0u);
   // Base64 of "untrusted comment: ".
   EXPECT_TRUE(context_.updater.pubkey.starts_with("dW50cnVzdGVkIGNvbW1lbnQ6"));
 }
