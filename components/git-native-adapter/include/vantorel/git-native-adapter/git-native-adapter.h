@@ -29,6 +29,7 @@
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/compare.h"
 #include "vantorel/git-native-adapter/log.h"
+#include "vantorel/git-native-adapter/objects.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 // Remotes, clone and fetch, Git LFS and media.

@@ -1,0 +1,106 @@
+#include "vantorel/git-domain/area_errors.h"
+
+#include <string>
+
+#include "error_texts.h"
+
+namespace vnt {
+
+using detail::quoted;
+
+VntError store_error(std::string_view detail) {
+  return VntError::from_texts(
+      "VNT-STORE-0001", "The local app database failed.", std::string(detail),
+      "Repositories on disk are unaffected; only app bookkeeping is involved.",
+      "Restart the app; if it persists, report the message above.");
+}
+
+VntError cloud_sign_in_required_error() {
+  return VntError::new_static("VNT-CLOUD-0401", "Sign in to use this cloud feature.",
+                              "No Vantorel cloud session is stored on this device, or it expired.",
+                              "Local repositories and offline state are untouched.",
+                              "Use the cloud Sign in control in the title bar (device flow), then "
+                              "retry.");
+}
+
+VntError cloud_not_found_error(std::string_view message, std::string_view action) {
+  return VntError::new_static("VNT-CLOUD-0404", message, message,
+                              "Local repositories and credentials are unchanged.", action);
+}
+
+VntError cloud_unavailable_error(std::string_view cause) {
+  return VntError::from_texts(
+      "VNT-CLOUD-0503", "The Vantorel cloud is unavailable.",
+      "The request to the cloud service could not be completed: " + std::string(cause) + ".",
+      "Every local Git feature keeps working, and cached cloud state such as policy stays in "
+      "effect with its freshness marked.",
+      "Retry later; nothing needs fixing locally.");
+}
+
+VntError cloud_sync_error(std::string_view detail) {
+  return VntError::from_texts("VNT-CLOUD-0510", "The cloud sync could not complete.",
+                              std::string(detail),
+                              "Local data is untouched; the sync retries on the next run.",
+                              "Review the cause and retry the sync.");
+}
+
+VntError provider_unreachable_error(std::string_view cause) {
+  return VntError::from_texts(
+      "VNT-PROVIDER-0001", "The provider is unreachable.",
+      "The API could not be reached: " + std::string(cause) + ".",
+      "Nothing changed locally; every core git feature keeps working offline.",
+      "Check your network, then retry. Cached provider data remains visible with its freshness "
+      "date.");
+}
+
+VntError provider_auth_failed_error(std::string_view detail) {
+  return VntError::from_texts(
+      "VNT-PROVIDER-0002", "Provider authentication failed.", std::string(detail),
+      "The token was NOT used for anything else and stays in the OS credential store until you "
+      "remove it. Local repositories are untouched.",
+      "Re-connect the account from Settings \xE2\x86\x92 Provider connections. Your local work is "
+      "safe.");
+}
+
+VntError provider_rate_limited_error(uint64_t wait_secs) {
+  return VntError::from_texts(
+      "VNT-PROVIDER-0003", "The provider rate limit was hit.",
+      "The API asked us to wait " + std::to_string(wait_secs) + "s before the next request.",
+      "Nothing changed locally; cached data remains visible.",
+      "Wait a moment and retry. Polling is rate-limit aware and will back off automatically.");
+}
+
+VntError provider_not_found_error(std::string_view detail) {
+  return VntError::from_texts("VNT-PROVIDER-0004", "The provider resource was not found.",
+                              std::string(detail), "Nothing changed locally.",
+                              "Check the repository, branch, or pull request reference and "
+                              "retry.");
+}
+
+VntError remote_ahead_error(std::string_view branch, uint32_t commits_behind) {
+  std::string what =
+      commits_behind > 0
+          ? quoted(branch) + " is " + std::to_string(commits_behind) +
+                " commit(s) behind its upstream; a plain push would be rejected as "
+                "non-fast-forward."
+          : "The remote rejected the push of " + quoted(branch) +
+                " as non-fast-forward; it has commits you do not have locally.";
+  return VntError::from_texts(
+      "VNT-REMOTE-0411", "The remote has commits you do not have locally.", std::move(what),
+      "Nothing was pushed; the remote is unchanged.",
+      "Safe alternatives: 1) Fetch, then rebase your branch onto the upstream and push again. "
+      "2) If you intentionally rewrote history, use Force push with lease from the preview: it "
+      "aborts if the remote moved since your last fetch.");
+}
+
+VntError remote_moved_error(std::string_view branch) {
+  return VntError::from_texts(
+      "VNT-REMOTE-0412", "The remote moved since this push was planned.",
+      "The live tip of " + quoted(branch) +
+          " no longer matches the lease basis recorded when the operation was simulated.",
+      "Nothing was pushed; the remote is unchanged.",
+      "Fetch, re-run the preview (it re-verifies the lease against fresh remote state), then "
+      "execute the new plan.");
+}
+
+}  // namespace vnt

@@ -1,0 +1,34 @@
+// Reads of single objects and of the index's knowledge of one path.
+#include "cli/answers.h"
+#include "vantorel/git-native-adapter/objects.h"
+
+namespace vnt::git::ops {
+
+Result<std::optional<std::string>> show_object(const GitContext& ctx, std::string spec) {
+  VNT_TRY(GitOutput out, run_git_answering(ctx, {"show", std::move(spec)}, 128));
+  if (out.exit_code != 0) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(out.stdout_bytes));
+}
+
+Result<bool> is_tracked_path(const GitContext& ctx, const std::string& path) {
+  RunOptions options;
+  options.literal_pathspecs = true;
+  VNT_TRY(GitOutput out,
+          run_git_answering(ctx, {"ls-files", "--error-unmatch", "--", path}, 1, options));
+  return out.exit_code == 0;
+}
+
+Result<std::optional<ObjectInfo>> batch_check_object(const GitContext& ctx,
+                                                     std::string_view spec) {
+  const std::vector<std::string> args = {"cat-file", "--batch-check"};
+  VNT_TRY(GitOutput out, run_git_with_stdin(ctx, args, std::string(spec) + "\n"));
+  if (out.exit_code != 0) return detail::unanswered_exit_error(args, out);
+  return parse_batch_check_line(lossy_utf8_string(out.stdout_bytes));
+}
+
+Result<std::string> object_type(const GitContext& ctx, const std::string& object_id) {
+  VNT_TRY(GitOutput out, run_git(ctx, {"cat-file", "-t", object_id}, {}));
+  return detail::trimmed_output(out);
+}
+
+}  // namespace vnt::git::ops
