@@ -41,8 +41,11 @@ Result<bool> is_tracked_path(const GitContext& ctx, const std::string& path);
 // where Git answers that it has none.
 Result<std::optional<ObjectInfo>> batch_check_object(const GitContext& ctx, std::string_view spec);
 
-// The type of the object `object_id` names (`cat-file -t <id>`), trimmed.
-Result<std::string> object_type(const GitContext& ctx, const std::string& object_id);
+// The type of the object `object_id` names (`cat-file -t <id>`), trimmed; absent where Git
+// says it has no such object (exit 128, "could not get object info" or "Not a valid object
+// name"), as for the commit of a submodule that was never fetched here.
+Result<std::optional<std::string>> object_type(const GitContext& ctx,
+                                               const std::string& object_id);
 
 }  // namespace ops
 }  // namespace vnt::git

@@ -26,9 +26,16 @@ Result<std::optional<ObjectInfo>> batch_check_object(const GitContext& ctx,
   return parse_batch_check_line(lossy_utf8_string(out.stdout_bytes));
 }
 
-Result<std::string> object_type(const GitContext& ctx, const std::string& object_id) {
-  VNT_TRY(GitOutput out, run_git(ctx, {"cat-file", "-t", object_id}, {}));
-  return detail::trimmed_output(out);
+Result<std::optional<std::string>> object_type(const GitContext& ctx,
+                                               const std::string& object_id) {
+  const std::vector<std::string> args = {"cat-file", "-t", object_id};
+  VNT_TRY(GitOutput out, run_git_answering(ctx, args, 128));
+  if (out.exit_code == 0) return std::optional<std::string>(detail::trimmed_output(out));
+  const std::string said = stderr_tail(out.stderr_text);
+  if (said.starts_with("fatal: git cat-file: could not get object info") ||
+      said.starts_with("fatal: Not a valid object name"))
+    return std::optional<std::string>();
+  return detail::unanswered_exit_error(args, out);
 }
 
 }  // namespace vnt::git::ops
