@@ -6,6 +6,7 @@
 
 // Running Git and reading what it says.
 #include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/config.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/redact.h"
 

@@ -60,6 +60,11 @@ std::vector<RemoteUrlLine> parse_remote_url_lines(std::string_view text);
 
 namespace ops {
 
+// The URL of the remote `name` (`remote get-url -- <name>`), trimmed; absent where Git says
+// there is no such remote (exit 2). Any other non-zero exit is an error.
+Result<std::optional<std::string>> remote_url(const GitContext& ctx, std::string_view name,
+                                              const RunOptions& options = {});
+
 // The configured remotes' URLs, in Git's order (`remote -v`). A non-zero exit is an error.
 Result<std::vector<RemoteUrlLine>> list_remote_urls(const GitContext& ctx);
 

@@ -16,4 +16,9 @@ Result<void> commit(const GitContext& ctx, const std::vector<std::string>& paths
   return {};
 }
 
+Result<void> commit_empty(const GitContext& ctx, std::string_view message) {
+  VNT_TRY_VOID(run_git_checked(ctx, {"commit", "--allow-empty", "-m", std::string(message)}));
+  return {};
+}
+
 }  // namespace vnt::git::ops

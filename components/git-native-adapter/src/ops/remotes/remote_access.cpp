@@ -13,8 +13,8 @@ Result<RemoteAccessCheck> test_remote(const GitContext& ctx, std::string_view re
   const std::string name(text::trim_unicode_whitespace(remote));
 
   // Exit 2 is Git's "No such remote"; a configuration Git cannot read says nothing of it.
-  VNT_TRY(GitOutput url, run_git_answering(ctx, {"remote", "get-url", "--", name}, 2));
-  if (url.exit_code != 0)
+  VNT_TRY(const std::optional<std::string> url, remote_url(ctx, name));
+  if (!url)
     return invalid_request_error("the requested remote is not configured for this repository");
   VNT_TRY_VOID(read_remote_config(ctx, name));
 
