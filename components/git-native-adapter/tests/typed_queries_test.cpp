@@ -81,6 +81,14 @@ TEST(TypedQueries, ReadARealRepository) {
   EXPECT_EQ(ops::config_get_all(ctx, "vantorel.probe", local).value(),
             std::vector<std::string>{"three"});
 
+  repo.write(".gitignore", "*.log\n");
+  repo.write("new.txt", "n\n");
+  repo.write("debug.log", "d\n");
+  EXPECT_EQ(ops::list_outside_index(ctx, ops::OutsideIndex::Untracked).value(),
+            (std::vector<std::string>{".gitignore", "new.txt"}));
+  EXPECT_EQ(ops::list_outside_index(ctx, ops::OutsideIndex::Ignored).value(),
+            std::vector<std::string>{"debug.log"});
+
   repo.git({"checkout", "-q", "--detach"});
   EXPECT_EQ(ops::head_symbolic_ref(ctx).value(), std::nullopt);
 }

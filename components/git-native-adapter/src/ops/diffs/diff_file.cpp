@@ -1,5 +1,6 @@
 // The staged or unstaged diff of one status entry, and the diff of an untracked file.
 #include "ops/diffs/diff_runs.h"
+#include "vantorel/git-native-adapter/objects.h"
 #include "ops/status/state_token_fs.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
@@ -35,10 +36,8 @@ Result<FileDiff> diff_once(const GitContext& ctx, const std::string& rel_path, b
   const std::vector<std::string> args = diff_args(rel_path, staged);
   VNT_TRY(GitOutput out, detail::run_path_git(ctx, args));
   if (!staged && text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)).empty()) {
-    VNT_TRY(GitOutput tracked,
-            detail::run_path_git(ctx, {"ls-files", "--error-unmatch", "--", rel_path},
-                                 kOutputCap, /*allow_nonzero_exit=*/true));
-    if (tracked.exit_code != 0) return untracked_file_diff(ctx, rel_path, options);
+    VNT_TRY(const bool tracked, ops::is_tracked_path(ctx, rel_path));
+    if (!tracked) return untracked_file_diff(ctx, rel_path, options);
   }
   FileDiff diff = parse_unified_diff_owned(std::move(out.stdout_bytes), rel_path, staged);
   mark_moved_blocks(diff);
