@@ -81,6 +81,12 @@ TEST(TypedQueries, ReadARealRepository) {
   EXPECT_EQ(ops::config_get_all(ctx, "vantorel.probe", local).value(),
             std::vector<std::string>{"three"});
 
+  repo.git({"config", "user.name", "Ada"});
+  repo.git({"config", "user.email", "ada@example.com"});
+  auto ident = ops::git_var(ctx, "GIT_AUTHOR_IDENT");
+  ASSERT_OK(ident);
+  EXPECT_THAT(*ident, ::testing::StartsWith("Ada <ada@example.com> "));
+
   repo.write(".gitignore", "*.log\n");
   repo.write("new.txt", "n\n");
   repo.write("debug.log", "d\n");

@@ -54,6 +54,11 @@ Result<std::vector<ScopedConfigLine>> config_get_regexp_scoped(const GitContext&
                                                                std::string_view pattern,
                                                                const ConfigAccess& access = {});
 
+// `var <name>` (such as GIT_AUTHOR_IDENT): the value Git derives from its configuration and
+// environment, trimmed. Any non-zero exit is an error; `access.scope` is not read.
+Result<std::string> git_var(const GitContext& ctx, std::string_view name,
+                            const ConfigAccess& access = {});
+
 // `config [<scope>] --replace-all <key> <value>`; any non-zero exit is an error.
 Result<void> config_replace_all(const GitContext& ctx, std::string_view key,
                                 std::string_view value, const ConfigAccess& access = {});

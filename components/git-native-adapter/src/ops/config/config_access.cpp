@@ -83,6 +83,12 @@ Result<std::vector<ScopedConfigLine>> config_get_regexp_scoped(const GitContext&
   return lines;
 }
 
+Result<std::string> git_var(const GitContext& ctx, std::string_view name,
+                            const ConfigAccess& access) {
+  VNT_TRY(GitOutput out, run_config(ctx, {"var", std::string(name)}, access, false));
+  return detail::trimmed_output(out);
+}
+
 Result<void> config_replace_all(const GitContext& ctx, std::string_view key,
                                 std::string_view value, const ConfigAccess& access) {
   VNT_TRY_VOID(run_config(ctx, config_args(access, {"--replace-all", key, value}), access, false));
