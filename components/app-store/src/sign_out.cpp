@@ -2,7 +2,7 @@
 #include <array>
 
 #include "app_db_internal.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 
 namespace vnt::store {
 namespace {

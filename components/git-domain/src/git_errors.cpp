@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "catalogue_texts.h"
+#include "error_texts.h"
 #include "vantorel/base/text.h"
 
 namespace vnt {

@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "ops/state_token_fs.h"
+#include "ops/status/state_token_fs.h"
 #include "status_test_support.h"
 #include "vantorel/git-native-adapter/state_token.h"
 #include "vantorel/git-native-adapter/status.h"

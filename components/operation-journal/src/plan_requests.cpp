@@ -4,7 +4,7 @@
 #include "journal_internal.h"
 
 #include "statements.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 
 namespace vnt::journal {

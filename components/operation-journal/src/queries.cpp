@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "statements.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 
 namespace vnt::journal {
 

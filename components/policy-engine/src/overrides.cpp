@@ -1,7 +1,7 @@
 // The audit trail of approvals: one row per approved decision in policy_overrides.
 #include "evaluation.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/time.h"
 
 namespace vnt::policy {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/error.h"
 #include "vantorel/git-native-adapter/cli.h"

@@ -9,7 +9,8 @@
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/config.h"
+#include "vantorel/git-native-adapter/remotes.h"
 #include "vantorel/git-native-adapter/repositoryless.h"
 #include "vantorel/repo-discovery/open.h"
 
@@ -109,28 +110,25 @@ bool holds_whitespace(std::string_view label) {
   return false;
 }
 
-// Runs a diagnostics query: 5 seconds, any exit status returned.
-Result<git::GitOutput> run_query(const git::GitContext& ctx, const std::vector<std::string>& args,
-                                 const git::EnvPairs& env = {}) {
-  return git::run_git_with_options(ctx, args, kQueryDeadline, true, env);
+// The options of a diagnostics query: 5 seconds.
+git::ConfigAccess query_access(const git::EnvPairs& env = {}) {
+  git::ConfigAccess access;
+  access.options.deadline = kQueryDeadline;
+  access.options.env = env;
+  return access;
 }
 
 Result<std::vector<GitConfigEntry>> read_config_entries(const git::GitContext& ctx,
                                                         const git::EnvPairs& env) {
-  VNT_TRY(git::GitOutput output,
-          run_query(ctx,
-                    {"config", "--show-origin", "--show-scope", "--get-regexp",
-                     std::string(kConfigPattern)},
-                    env));
-  if (output.exit_code != 0 && output.exit_code != 1) {
-    return unexpected(git_command_failed_error("git config --show-origin --show-scope",
-                                               output.exit_code,
-                                               git::stderr_tail(output.stderr_text)));
-  }
+  git::ConfigAccess access = query_access(env);
+  access.word_failure = [](std::optional<int32_t> exit_code, std::string_view said) {
+    return git_command_failed_error("git config --show-origin --show-scope", exit_code,
+                                    git::stderr_tail(said));
+  };
+  VNT_TRY(std::vector<git::ScopedConfigLine> lines,
+          git::ops::config_get_regexp_scoped(ctx, kConfigPattern, access));
   std::vector<GitConfigEntry> entries;
-  const std::string decoded = text::lossy_utf8(output.stdout_bytes);
-  for (std::string_view line : text::split_lines(decoded)) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (const git::ScopedConfigLine& line : lines) {
     if (auto entry = parse_config_scope_line(line)) entries.push_back(std::move(*entry));
   }
   return entries;
@@ -227,27 +225,14 @@ std::string AuthenticationDiagnostics::to_ipc_json() const { return json::to_jso
 Result<std::optional<std::string>> AppCore::remote_credential_helper(
     const git::GitContext& ctx, std::string_view remote) const {
   // The remote comes from Git's own listing, so its URL not being readable is a failure.
-  const std::vector<std::string> url_args = {"remote", "get-url", "--", std::string(remote)};
-  VNT_TRY(git::GitOutput url, run_query(ctx, url_args));
-  if (url.exit_code != 0)
-    return git_command_failed_error(git::command_display_text(url_args), url.exit_code,
-                                    git::stderr_tail(url.stderr_text));
-  const std::string address = trimmed(text::lossy_utf8(url.stdout_bytes));
+  const git::ConfigAccess access = query_access();
+  VNT_TRY(const std::optional<std::string> url, git::ops::remote_url(ctx, remote, access.options));
+  if (!url)
+    return invalid_request_error("the requested remote is not configured for this repository");
+  const std::string address = trimmed(*url);
   if (address.empty()) return std::optional<std::string>();
-  const std::vector<std::string> helper_args = {"config", "--get-urlmatch", "credential.helper",
-                                                address};
-  VNT_TRY(git::GitOutput helper, run_query(ctx, helper_args));
   // Exit 1 is Git's "no such key"; any other non-zero exit is a configuration it could not read.
-  if (helper.exit_code == 1) return std::optional<std::string>();
-  if (helper.exit_code != 0)
-    return git_command_failed_error(git::command_display_text(helper_args), helper.exit_code,
-                                    git::stderr_tail(helper.stderr_text));
-  const std::string decoded = text::lossy_utf8(helper.stdout_bytes);
-  for (std::string_view line : text::split_lines(decoded)) {
-    std::string value = trimmed(line);
-    if (!value.empty()) return std::optional<std::string>(std::move(value));
-  }
-  return std::optional<std::string>();
+  return git::ops::config_get_urlmatch(ctx, "credential.helper", address, access);
 }
 
 Result<AuthenticationDiagnostics> AppCore::git_authentication_diagnostics(

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/git-native-adapter/paths.h"

@@ -6,8 +6,9 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/config.h"
 #include "vantorel/git-native-adapter/status.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -140,14 +141,14 @@ VntError author_identity_unknown_error(std::string_view git_said) {
 
 Result<void> AppCore::commit_identity_check(const git::GitContext& context) {
   for (const char* ident : {"GIT_AUTHOR_IDENT", "GIT_COMMITTER_IDENT"}) {
-    const std::vector<std::string> args = {"var", ident};
-    VNT_TRY(git::GitOutput output, git::run_git_unchecked(context, args));
-    if (output.exit_code == 0) continue;
-    if (says_identity_unknown(output.stderr_text))
-      return author_identity_unknown_error(
-          classify_git_stderr(output.stderr_text, output.exit_code));
-    return git_command_failed_error(git::command_display_text(args), output.exit_code,
-                                    git::stderr_tail(output.stderr_text));
+    git::ConfigAccess access;
+    access.word_failure = [ident](std::optional<std::int32_t> exit_code, std::string_view said) {
+      if (says_identity_unknown(said))
+        return author_identity_unknown_error(classify_git_stderr(said, exit_code));
+      return git_command_failed_error(git::command_display_text({"var", ident}), exit_code,
+                                      git::stderr_tail(said));
+    };
+    VNT_TRY_VOID(git::ops::git_var(context, ident, access));
   }
   return {};
 }

@@ -8,7 +8,8 @@
 #include "vantorel/app-core/diagnostics.h"
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/clone.h"
+#include "vantorel/git-native-adapter/config.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/repositoryless.h"
 
@@ -85,23 +86,18 @@ bool names_existing_path(const std::optional<std::string>& path) {
 // The global helpers by label; none where Git finds no helper (exit 1). A run that failed
 // otherwise is an error: the helpers are then unknown, not absent.
 Result<std::vector<std::string>> global_credential_helpers(const git::RepositorylessRuns& runs) {
-  VNT_TRY(git::GitOutput output,
-          git::run_git_answering(runs.context(),
-                                 {"config", "--global", "--get-all", "credential.helper"}, 1,
-                                 runs.options()));
-  if (output.exit_code == 1) return std::vector<std::string>();
+  git::ConfigAccess access;
+  access.scope = "--global";
+  access.options = runs.options();
+  VNT_TRY(std::vector<std::string> values,
+          git::ops::config_get_all(runs.context(), "credential.helper", access));
   std::vector<std::string> helpers;
-  const std::string decoded = text::lossy_utf8(output.stdout_bytes);
-  for (std::string_view line : text::split_lines(decoded)) {
-    const std::string_view helper = text::trim_unicode_whitespace(line);
-    if (!helper.empty()) helpers.push_back(credential_helper_label(helper));
-  }
+  for (const std::string& helper : values) helpers.push_back(credential_helper_label(helper));
   return helpers;
 }
 
 bool lfs_answers(const git::RepositorylessRuns& runs) {
-  auto output = git::run_git_unchecked_with_env(runs.context(), {"lfs", "version"}, runs.env());
-  return output && output->exit_code == 0;
+  return git::ops::lfs_answers(runs.context(), runs.options()).value_or(false);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/config.h"
 #include "safe_mode.h"
 
 namespace vnt::core {
@@ -11,14 +12,6 @@ namespace {
 
 std::string exit_code_text(const std::optional<std::int32_t>& code) {
   return code ? std::to_string(*code) : "unknown";
-}
-
-std::vector<std::string> config_args(const std::optional<std::string>& scope,
-                                     std::initializer_list<std::string_view> rest) {
-  std::vector<std::string> args{"config"};
-  if (scope) args.push_back(*scope);
-  for (auto arg : rest) args.emplace_back(arg);
-  return args;
 }
 
 bool has_whitespace(std::string_view utf8) {
@@ -75,23 +68,21 @@ Result<std::optional<std::string>> AppCore::git_config_get(const git::GitContext
                                                            const std::optional<std::string>& scope,
                                                            std::string_view key,
                                                            const git::EnvPairs& env) {
-  VNT_TRY(git::GitOutput output, git::run_git_unchecked_with_env(
-                                     context, config_args(scope, {"--get", key}), env));
-  if (output.exit_code == 0) {
-    const std::string value = text::lossy_utf8(output.stdout_bytes);
-    const std::string_view trimmed = text::trim_unicode_whitespace(value);
-    if (trimmed.empty()) return std::optional<std::string>();
-    return std::optional<std::string>(std::string(trimmed));
-  }
-  if (output.exit_code == 1) return std::optional<std::string>();
-  return VntError::from_texts(
-      "VNT-GIT-RUNTIME-0003", "Git could not read its configuration.",
-      "Git could not read " + std::string(key) +
-          " from the requested configuration scope (exit code " +
-          exit_code_text(output.exit_code) + "). " +
-          std::string(text::trim_unicode_whitespace(output.stderr_text)),
-      "No Git configuration or repository files were changed.",
-      "Check that Git can read its configuration files, then try again.");
+  git::ConfigAccess access;
+  access.scope = scope;
+  access.options.env = env;
+  access.word_failure = [key](std::optional<std::int32_t> exit_code, std::string_view said) {
+    return VntError::from_texts(
+        "VNT-GIT-RUNTIME-0003", "Git could not read its configuration.",
+        "Git could not read " + std::string(key) +
+            " from the requested configuration scope (exit code " + exit_code_text(exit_code) +
+            "). " + std::string(text::trim_unicode_whitespace(said)),
+        "No Git configuration or repository files were changed.",
+        "Check that Git can read its configuration files, then try again.");
+  };
+  VNT_TRY(std::optional<std::string> value, git::ops::config_get(context, key, access));
+  if (value && value->empty()) return std::optional<std::string>();
+  return value;
 }
 
 Result<GitAuthorIdentity> AppCore::git_identity_read(const git::GitContext& context,
@@ -105,17 +96,17 @@ Result<void> AppCore::git_config_write_identity_field(const git::GitContext& con
                                                       std::string_view scope,
                                                       std::string_view key,
                                                       std::string_view value) {
-  VNT_TRY(git::GitOutput output,
-          git::run_git_unchecked(context, {"config", std::string(scope), "--replace-all",
-                                           std::string(key), std::string(value)}));
-  if (output.exit_code == 0) return {};
-  return VntError::from_texts(
-      "VNT-GIT-RUNTIME-0003", "Git could not save the author identity.",
-      "Git rejected the update to " + std::string(key) + " (exit code " +
-          exit_code_text(output.exit_code) + "). " +
-          std::string(text::trim_unicode_whitespace(output.stderr_text)),
-      "No commit was created. Git may have retained an earlier value for this identity field.",
-      "Check the Git configuration file and retry the identity update.");
+  git::ConfigAccess access;
+  access.scope = std::string(scope);
+  access.word_failure = [key](std::optional<std::int32_t> exit_code, std::string_view said) {
+    return VntError::from_texts(
+        "VNT-GIT-RUNTIME-0003", "Git could not save the author identity.",
+        "Git rejected the update to " + std::string(key) + " (exit code " +
+            exit_code_text(exit_code) + "). " + std::string(text::trim_unicode_whitespace(said)),
+        "No commit was created. Git may have retained an earlier value for this identity field.",
+        "Check the Git configuration file and retry the identity update.");
+  };
+  return git::ops::config_replace_all(context, key, value, access);
 }
 
 Result<GitAuthorIdentities> AppCore::git_author_identity_get(

@@ -7,7 +7,7 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-native-adapter/remote_failure.h"
 #include "vantorel/repo-discovery/catalogue.h"
 #include "vantorel/repo-discovery/open.h"

@@ -1,5 +1,5 @@
 #include "vantorel/app-core/app-core.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"

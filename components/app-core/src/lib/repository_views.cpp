@@ -6,9 +6,9 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/refs.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/log/log.h"
@@ -31,7 +31,7 @@ constexpr std::uint64_t kLargestGitSkip = 2'147'483'647;
 Result<std::vector<git::CommitSummary>> confirmed_listing(
     const git::GitContext& ctx, Result<std::vector<git::CommitSummary>> listing) {
   if (!listing || !listing->empty()) return listing;
-  VNT_TRY_VOID(git::run_git_answering(ctx, {"rev-parse", "--verify", "-q", "HEAD"}, 1));
+  VNT_TRY_VOID(git::ops::resolve_head(ctx));
   return listing;
 }
 

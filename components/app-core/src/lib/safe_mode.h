@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/error.h"
 #include "vantorel/git-native-adapter/cli.h"
 

@@ -7,7 +7,7 @@
 #include "safe_mode.h"
 
 #include "vantorel/app-core/app-core.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/log/log.h"

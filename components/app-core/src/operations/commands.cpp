@@ -9,7 +9,7 @@
 
 #include "held_notices.h"
 #include "vantorel/app-core/app-core.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"

@@ -31,14 +31,16 @@ std::string destination_name(const CloneJobRequest& request, Result<std::string>
   return derived ? *derived : std::string();
 }
 
+using LfsStep = Result<void> (*)(const git::GitContext&, const std::atomic<bool>*,
+                                 const git::ProgressCallback&);
+
 // One LFS step: its lines reported under a fixed phase, then a cancel check point.
-Result<void> run_lfs_step(const git::GitContext& ctx, const std::vector<std::string>& args,
-                          const std::string& phase, std::string_view label,
-                          const std::atomic<bool>& cancel, const ProgressReporter& report) {
-  VNT_TRY_VOID(git::run_git_streaming(ctx, args, git::kNetworkDeadline, {}, &cancel,
-                                      [&](const std::string& line) {
-                                        report(phase, std::nullopt, line);
-                                      }));
+Result<void> run_lfs_step(const git::GitContext& ctx, LfsStep step, const std::string& phase,
+                          std::string_view label, const std::atomic<bool>& cancel,
+                          const ProgressReporter& report) {
+  VNT_TRY_VOID(step(ctx, &cancel, [&](const std::string& line) {
+    report(phase, std::nullopt, line);
+  }));
   if (cancel.load()) return cancelled_error(label);
   return Ok{};
 }
@@ -71,8 +73,8 @@ Result<fs::path> clone_repository(const fs::path& git_program, const CloneJobReq
 
   // Checked before the folder exists, so a missing LFS leaves nothing behind.
   if (request.lfs) {
-    VNT_TRY(git::GitOutput version, git::run_git_unchecked(in_parent, {"lfs", "version"}));
-    if (version.exit_code != 0) return lfs_unavailable_error();
+    VNT_TRY(const bool answers, git::ops::lfs_answers(in_parent));
+    if (!answers) return lfs_unavailable_error();
   }
 
   VNT_TRY_VOID(create_destination_folder(destination));
@@ -98,10 +100,10 @@ Result<fs::path> clone_repository(const fs::path& git_program, const CloneJobReq
   }
   if (request.lfs) {
     report("Fetching large files", 96, std::nullopt);
-    VNT_TRY_VOID(run_lfs_step(in_clone, {"lfs", "pull"}, "Fetching large files", "git lfs pull",
+    VNT_TRY_VOID(run_lfs_step(in_clone, git::ops::lfs_pull, "Fetching large files", "git lfs pull",
                               cancel, report));
     report("Verifying large files", 98, std::nullopt);
-    VNT_TRY_VOID(run_lfs_step(in_clone, {"lfs", "fsck", "--objects"}, "Verifying large files",
+    VNT_TRY_VOID(run_lfs_step(in_clone, git::ops::lfs_verify_objects, "Verifying large files",
                               "git lfs fsck --objects", cancel, report));
   }
 

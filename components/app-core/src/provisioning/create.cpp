@@ -142,7 +142,7 @@ Result<fs::path> create_repository(const fs::path& git_program, const CreateJobR
 
   if (request.initial_commit) {
     if (names.empty()) {
-      VNT_TRY_VOID(git::run_git_checked(ctx, {"commit", "--allow-empty", "-m", "Initial commit"}));
+      VNT_TRY_VOID(git::ops::commit_empty(ctx, "Initial commit"));
     } else {
       VNT_TRY_VOID(git::ops::commit(ctx, names, "Initial commit"));
     }

@@ -7,7 +7,7 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/log/log.h"

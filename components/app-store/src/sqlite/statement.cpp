@@ -6,7 +6,7 @@
 
 #include <sqlite3.h>
 
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 
 namespace vnt::store {
 

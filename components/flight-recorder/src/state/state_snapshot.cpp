@@ -6,62 +6,32 @@
 #include <string_view>
 #include <system_error>
 
-#include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-native-adapter/probe.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::flight {
 namespace {
 
-// The trimmed output of a query that answered with exit code 0; none otherwise.
-std::optional<std::string> answer_of(const Result<git::GitOutput>& run) {
-  if (!run || run->exit_code != 0) return std::nullopt;
-  const std::string decoded = git::lossy_utf8_string(run->stdout_bytes);
-  return std::string(text::trim_unicode_whitespace(decoded));
-}
-
+// Each read below degrades to its fallback when Git cannot give it: the snapshot is a picture
+// for comparison, and only an unresolvable Git directory fails it.
 std::map<std::string, std::string> read_refs(const git::GitContext& ctx) {
   std::map<std::string, std::string> refs;
-  auto run = git::run_git_checked(ctx, {"for-each-ref", "--format=%(refname)%00%(objectname)"});
-  if (!run) return refs;
-  const std::string decoded = git::lossy_utf8_string(run->stdout_bytes);
-  for (std::string_view line : text::split_lines(decoded)) {
-    const std::size_t nul = line.find('\0');
-    if (nul == std::string_view::npos) continue;
-    refs.insert_or_assign(std::string(line.substr(0, nul)), std::string(line.substr(nul + 1)));
-  }
+  auto listed = git::ops::list_ref_targets(ctx);
+  if (!listed) return refs;
+  for (git::RefTarget& ref : *listed)
+    refs.insert_or_assign(std::move(ref.name), std::move(ref.object_id));
   return refs;
 }
 
 std::vector<std::string> read_stash(const git::GitContext& ctx) {
-  std::vector<std::string> stash;
-  // Whatever its exit code: a listing cut short by a broken entry still names the others.
-  auto run = git::run_git_unchecked(ctx, {"stash", "list", "--format=%H"});
-  if (!run) return stash;
-  const std::string decoded = git::lossy_utf8_string(run->stdout_bytes);
-  for (std::string_view line : text::split_lines(decoded)) {
-    const std::string_view trimmed = text::trim_unicode_whitespace(line);
-    if (!trimmed.empty()) stash.emplace_back(trimmed);
-  }
-  return stash;
+  // A listing cut short by a broken entry still names the others.
+  auto listed = git::ops::list_stash_ids(ctx);
+  if (!listed) return {};
+  return std::move(listed->ids);
 }
 
 std::vector<std::string> read_worktrees(const git::GitContext& ctx) {
-  std::vector<std::string> worktrees;
-  auto run = git::run_git_checked(ctx, {"worktree", "list", "--porcelain", "-z"});
-  if (!run) return worktrees;
-  constexpr std::string_view kItem = "worktree ";
-  const std::string decoded = git::lossy_utf8_string(run->stdout_bytes);
-  std::string_view rest = decoded;
-  while (!rest.empty()) {
-    const std::size_t nul = rest.find('\0');
-    const std::string_view item = rest.substr(0, nul);
-    if (item.starts_with(kItem)) worktrees.emplace_back(item.substr(kItem.size()));
-    if (nul == std::string_view::npos) break;
-    rest.remove_prefix(nul + 1);
-  }
-  return worktrees;
+  return git::ops::list_worktree_paths(ctx).value_or(std::vector<std::string>());
 }
 
 std::vector<std::string> read_markers(const std::filesystem::path& git_dir) {
@@ -92,8 +62,8 @@ void append_joined(std::string& out, std::string_view label,
 
 Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitContext& ctx) {
   RepositoryStateSnapshot snapshot;
-  snapshot.head_oid = answer_of(git::run_git_unchecked(ctx, {"rev-parse", "--verify", "--quiet", "HEAD"}));
-  snapshot.head_ref = answer_of(git::run_git_unchecked(ctx, {"symbolic-ref", "--quiet", "HEAD"}));
+  snapshot.head_oid = git::ops::resolve_head(ctx).value_or(std::nullopt);
+  snapshot.head_ref = git::ops::head_symbolic_ref(ctx).value_or(std::nullopt);
   snapshot.refs = read_refs(ctx);
 
   VNT_TRY(const std::filesystem::path git_dir, git::resolve_git_dir(ctx));

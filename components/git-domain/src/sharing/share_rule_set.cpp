@@ -7,7 +7,7 @@
 
 #include "share_path_names.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 
 namespace vnt::share_rules {
 namespace {

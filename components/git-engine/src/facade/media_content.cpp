@@ -10,6 +10,7 @@
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-engine/git-engine.h"
+#include "vantorel/git-native-adapter/objects.h"
 #include "vantorel/git-native-adapter/paths.h"
 
 namespace vnt::engine {
@@ -20,17 +21,11 @@ constexpr std::array<std::string_view, 5> kImageTypes = {"image/png", "image/gif
 
 // A version Git could not give (missing, failed, too much output) is simply absent.
 std::optional<std::string> git_version(const GitRepoContext& ctx, std::string spec) {
-  auto out = git::run_git_unchecked(ctx, {"show", std::move(spec)});
-  if (!out || out->exit_code != 0) return std::nullopt;
-  return std::move(out->stdout_bytes);
+  return git::ops::show_object(ctx, std::move(spec)).value_or(std::nullopt);
 }
 
 bool is_tracked(const GitRepoContext& ctx, const std::string& path) {
-  git::RunOptions options;
-  options.allow_nonzero_exit = true;
-  options.literal_pathspecs = true;
-  auto out = git::run_git(ctx, {"ls-files", "--error-unmatch", "--", path}, options);
-  return out && out->exit_code == 0;
+  return git::ops::is_tracked_path(ctx, path).value_or(false);
 }
 
 struct WorktreeVersion {

@@ -1,29 +1,15 @@
 // Naming a snapshot by its full object id, and finding a folder inside it.
 #include "tree/pinned.h"
-#include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-engine/tree.h"
+#include "vantorel/git-native-adapter/objects.h"
+#include "vantorel/git-native-adapter/refs.h"
 #include "vantorel/git-native-adapter/state_token.h"
 
 namespace vnt::engine {
 namespace {
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-std::string trimmed_output(const git::GitOutput& output) {
-  return std::string(text::trim_unicode_whitespace(git::lossy_utf8_string(output.stdout_bytes)));
-}
-
-// "<id> tree <size>" from `cat-file --batch-check`; none for any other answer.
-std::optional<std::string> tree_in_batch_check(const git::GitOutput& output) {
-  if (output.exit_code != 0) return std::nullopt;
-  const std::string line = trimmed_output(output);
-  const std::size_t first = line.find(' ');
-  if (first == std::string::npos || line.compare(first, 6, " tree ") != 0) return std::nullopt;
-  std::string id = line.substr(0, first);
-  if (!git::is_full_object_id(id)) return std::nullopt;
-  return id;
-}
 
 }  // namespace
 
@@ -51,10 +37,8 @@ Result<void> check_pinned(std::string_view object_id) {
 Result<std::string> resolve_object(const GitRepoContext& ctx, std::string_view revision,
                                    std::string_view kind) {
   const std::string spec = std::string(revision) + "^{" + std::string(kind) + "}";
-  VNT_TRY(git::GitOutput out, git::run_git_unchecked(
-                                  ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options", spec}));
-  std::string id = trimmed_output(out);
-  if (out.exit_code == 0 && git::is_full_object_id(id)) return id;
+  VNT_TRY(std::optional<std::string> id, git::ops::resolve_revision(ctx, spec));
+  if (id && git::is_full_object_id(*id)) return *id;
   return invalid_request_error(quoted(revision) + " does not name a " + std::string(kind) +
                                " in this repository");
 }
@@ -68,18 +52,17 @@ Result<std::string> folder_object(const GitRepoContext& ctx, std::string_view tr
   const std::string spec = std::string(tree_id) + ":" + std::string(folder_path);
   // A path that names a folder, as it nearly always does, costs one run that gives id and
   // type together; the two runs below only tell a missing path from a file.
-  VNT_TRY(git::GitOutput folder,
-          git::run_git_with_stdin(ctx, {"cat-file", "--batch-check"}, spec + "\n"));
-  if (auto id = tree_in_batch_check(folder)) return *id;
+  VNT_TRY(std::optional<git::ObjectInfo> folder, git::ops::batch_check_object(ctx, spec));
+  if (folder && folder->type == "tree") return folder->object_id;
 
-  VNT_TRY(git::GitOutput found, git::run_git_unchecked(
-                                    ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options", spec}));
-  std::string id = trimmed_output(found);
-  if (found.exit_code != 0 || !git::is_full_object_id(id))
+  VNT_TRY(std::optional<std::string> found, git::ops::resolve_revision(ctx, spec));
+  if (!found || !git::is_full_object_id(*found))
     return invalid_request_error(quoted(folder_path) +
                                  " is not in the reviewed snapshot of this repository");
-  VNT_TRY(git::GitOutput type, git::run_git_unchecked(ctx, {"cat-file", "-t", id}));
-  if (trimmed_output(type) != "tree")
+  const std::string id = *found;
+  // A gitlink's commit is usually not in this repository at all: that is no folder either.
+  VNT_TRY(const std::optional<std::string> type, git::ops::object_type(ctx, id));
+  if (type != "tree")
     return invalid_request_error(quoted(folder_path) +
                                  " is a file in the reviewed snapshot, not a folder");
   return id;

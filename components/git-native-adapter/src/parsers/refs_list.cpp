@@ -89,3 +89,17 @@ std::vector<GitRef> parse_ref_list_with_tracking(std::string_view text) {
 }
 
 }  // namespace vnt::git
+
+namespace vnt::git {
+
+std::vector<RefTarget> parse_ref_targets(std::string_view text) {
+  std::vector<RefTarget> refs;
+  for (std::string_view line : text::split_lines(text)) {
+    const std::size_t nul = line.find('\0');
+    if (nul == std::string_view::npos) continue;
+    refs.push_back({std::string(line.substr(0, nul)), std::string(line.substr(nul + 1))});
+  }
+  return refs;
+}
+
+}  // namespace vnt::git

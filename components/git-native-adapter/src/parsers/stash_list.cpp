@@ -83,3 +83,16 @@ std::unordered_map<std::string, StashFileCount> parse_stash_file_counts(
 }
 
 }  // namespace vnt::git
+
+namespace vnt::git {
+
+std::vector<std::string> parse_stash_ids(std::string_view output) {
+  std::vector<std::string> ids;
+  for (std::string_view line : text::split_lines(output)) {
+    const std::string_view trimmed = text::trim_unicode_whitespace(line);
+    if (!trimmed.empty()) ids.emplace_back(trimmed);
+  }
+  return ids;
+}
+
+}  // namespace vnt::git

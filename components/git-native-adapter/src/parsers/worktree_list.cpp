@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "status_support.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/worktrees.h"
 
 namespace vnt::git {
@@ -63,6 +64,21 @@ std::vector<WorktreeInfo> parse_worktree_list(std::string_view output) {
   flush_worktree_record(group, records);
   if (!records.empty()) records.front().is_main = true;
   return records;
+}
+
+std::vector<std::string> parse_worktree_paths(std::string_view output) {
+  constexpr std::string_view kItem = "worktree ";
+  const std::string decoded = lossy_utf8_string(output);
+  std::vector<std::string> paths;
+  std::string_view rest = decoded;
+  while (!rest.empty()) {
+    const std::size_t nul = rest.find('\0');
+    const std::string_view item = rest.substr(0, nul);
+    if (item.starts_with(kItem)) paths.emplace_back(item.substr(kItem.size()));
+    if (nul == std::string_view::npos) break;
+    rest.remove_prefix(nul + 1);
+  }
+  return paths;
 }
 
 bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -1,6 +1,6 @@
 #include "catalogue/rows.h"
 
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 
 namespace vnt::discovery::catalogue {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "catalogue/rows.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/time.h"
 
 namespace vnt::discovery::catalogue {

@@ -9,7 +9,7 @@
 #include "open/system_folders.h"
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/git-native-adapter/probe.h"

@@ -14,7 +14,7 @@
 #include "open/posix_files.h"
 #include "open/system_folders.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 
 namespace vnt::discovery::open {

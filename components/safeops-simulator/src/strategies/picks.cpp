@@ -5,6 +5,7 @@
 #include "runs.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/refs.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {
@@ -26,49 +27,24 @@ Result<std::string> merge_reference(const ParameterMap& parameters) {
   return ref;
 }
 
-// One strict read of `args`: its trimmed output, or its error. The exit `none_exit` (Git's
-// known "there is none"; -1 for no such exit) gives no text.
-Result<std::optional<std::string>> read_line(const git::GitContext& repo,
-                                             const std::vector<std::string>& args,
-                                             int none_exit) {
-  VNT_TRY(const git::GitOutput out, run_rehearsal(repo, args));
-  if (out.exit_code == none_exit) return std::optional<std::string>();
-  if (out.exit_code != 0) return failed_run_error(args, out);
-  return std::optional<std::string>(
-      text::trim_unicode_whitespace(git::lossy_utf8_string(out.stdout_bytes)));
-}
-
 // The upstream of HEAD's branch as far as this repository knows it (its short name, such
 // as "origin/main"). None when HEAD is detached, the branch has no upstream or the
 // upstream's remote-tracking ref was never fetched; each of these Git says by a known exit
 // or an empty answer. Any other failure is the error.
 Result<std::optional<std::string>> local_upstream(const git::GitContext& repo) {
-  VNT_TRY(const auto head, read_line(repo, {"symbolic-ref", "--quiet", "HEAD"}, 1));
+  VNT_TRY(const auto head, git::ops::head_symbolic_ref(repo));
   if (!head || head->empty()) return std::optional<std::string>();
-  VNT_TRY(const auto listed,
-          read_line(repo, {"for-each-ref", "--format=%(upstream) %(upstream:short)", *head}, -1));
-  const std::string line = listed.value_or("");
-  const std::size_t blank = line.find(' ');
-  if (blank == std::string::npos || blank == 0) return std::optional<std::string>();
-  VNT_TRY(const auto tracked,
-          read_line(repo,
-                    {"rev-parse", "--verify", "--quiet", "--end-of-options",
-                     line.substr(0, blank) + "^{commit}"},
-                    1));
+  VNT_TRY(const auto upstream, git::ops::ref_upstream(repo, *head));
+  if (!upstream) return std::optional<std::string>();
+  VNT_TRY(const auto tracked, git::ops::resolve_revision(repo, upstream->full_name + "^{commit}"));
   if (!tracked) return std::optional<std::string>();
-  return std::optional<std::string>(line.substr(blank + 1));
+  return std::optional<std::string>(upstream->short_name);
 }
 
 // How many commits the upstream has that HEAD lacks.
 Result<uint64_t> commits_behind(const git::GitContext& repo, const std::string& upstream) {
-  const std::vector<std::string> args = {"rev-list", "--count", "--end-of-options",
-                                         "HEAD.." + upstream};
-  VNT_TRY(const auto counted, read_line(repo, args, -1));
-  const std::string text = counted.value_or("");
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-    return git_command_failed_error(git::command_display_text(args), 0,
-                                    "unexpected count \"" + text + "\"");
-  return gitops::read_decimal_count(text, UINT32_MAX);
+  VNT_TRY(const uint32_t behind, git::ops::count_revisions(repo, "HEAD.." + upstream));
+  return behind;
 }
 
 }  // namespace

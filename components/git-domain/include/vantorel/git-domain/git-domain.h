@@ -3,7 +3,7 @@
 #pragma once
 
 #include "vantorel/git-domain/error.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/policy.h"
 #include "vantorel/git-domain/records.h"

@@ -46,6 +46,21 @@ Result<void> init(const GitContext& ctx, std::string_view initial_branch);
 Result<void> commit(const GitContext& ctx, const std::vector<std::string>& paths,
                     std::string_view message);
 
+// Commits the index as it is, even when it records no change (`commit --allow-empty -m`).
+Result<void> commit_empty(const GitContext& ctx, std::string_view message);
+
+// Whether Git LFS answers `lfs version` with exit 0; any other exit is "no Git LFS" (Git
+// says 'lfs' is not a git command, or Git LFS cannot run). A run that could not complete is
+// an error.
+Result<bool> lfs_answers(const GitContext& ctx, const RunOptions& options = {});
+
+// `lfs pull` and `lfs fsck --objects` in a fresh clone, with the network deadline, each
+// standard-error line handed to `on_progress`; the streaming runner's errors unchanged.
+Result<void> lfs_pull(const GitContext& ctx, const std::atomic<bool>* cancel,
+                      const ProgressCallback& on_progress);
+Result<void> lfs_verify_objects(const GitContext& ctx, const std::atomic<bool>* cancel,
+                                const ProgressCallback& on_progress);
+
 // Fetches from the remote Git chooses, after the repository's configuration and that
 // remote's URLs passed ops::read_remote_config.
 Result<void> fetch(const GitContext& ctx, const ProgressCallback& on_progress);

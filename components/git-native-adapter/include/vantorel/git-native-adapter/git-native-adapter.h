@@ -6,6 +6,7 @@
 
 // Running Git and reading what it says.
 #include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/config.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/redact.h"
 
@@ -29,6 +30,7 @@
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/compare.h"
 #include "vantorel/git-native-adapter/log.h"
+#include "vantorel/git-native-adapter/objects.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 // Remotes, clone and fetch, Git LFS and media.

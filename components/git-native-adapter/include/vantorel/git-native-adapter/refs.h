@@ -1,5 +1,10 @@
-// Read-only views of a repository's references: the list with tracking counts, one text that
-// changes whenever a reference or HEAD moves, and the latest movements of HEAD.
+// Read-only views of a repository's references: the list with tracking counts, every reference
+// with its object, the revisions a name resolves to, revision counts, one text that changes
+// whenever a reference or HEAD moves, and the latest movements of HEAD.
+//
+// Each query below answers "absent" only where Git itself says there is no such thing (the
+// exit named beside it); every other failure, a run that could not complete included, is the
+// error it is (VNT-GIT-RUNTIME-0003, -0004 or -0005).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +38,27 @@ struct ReflogEntry {
 // separated by NUL, one ref per line. Never fails; lines that do not fit are skipped.
 std::vector<GitRef> parse_ref_list_with_tracking(std::string_view text);
 
+// One reference and the object it names.
+struct RefTarget {
+  std::string name;       // the full name, such as refs/heads/main
+  std::string object_id;  // as Git printed it, not trimmed
+
+  friend bool operator==(const RefTarget&, const RefTarget&) = default;
+};
+
+// for-each-ref output with the fields refname and objectname separated by NUL, one ref per
+// line (a carriage return before the line feed goes with it). Lines without a NUL are
+// skipped. Never fails.
+std::vector<RefTarget> parse_ref_targets(std::string_view text);
+
+// The upstream of a branch as for-each-ref names it.
+struct UpstreamNames {
+  std::string full_name;   // such as refs/remotes/origin/main
+  std::string short_name;  // such as origin/main
+
+  friend bool operator==(const UpstreamNames&, const UpstreamNames&) = default;
+};
+
 // One reflog record (without its 0x1E); nothing when it does not fit.
 std::optional<ReflogEntry> parse_reflog_record(std::string_view record);
 
@@ -44,6 +70,33 @@ Result<std::vector<GitRef>> list_refs_with_upstream(const GitContext& ctx);
 // "HEAD=<id or (unborn)>\n" followed by the raw listing of every branch, remote-tracking
 // branch, tag and replace ref: compare it as text to tell whether anything moved.
 Result<std::string> ref_state_fingerprint(const GitContext& ctx);
+
+// Every reference of the repository (notes, stash and replace refs included) with its object,
+// in Git's order: `for-each-ref --format=%(refname)%00%(objectname)`.
+Result<std::vector<RefTarget>> list_ref_targets(const GitContext& ctx);
+
+// The object id `revision` names (`rev-parse --verify --quiet --end-of-options <revision>`);
+// absent where Git says it names nothing: exit 1, or exit 128 with nothing said (a reflog
+// entry past the end, such as "stash@{5}").
+Result<std::optional<std::string>> resolve_revision(const GitContext& ctx,
+                                                    std::string_view revision);
+
+// The commit HEAD names (`rev-parse --verify --quiet HEAD`), under resolve_revision's rule:
+// absent on an unborn branch.
+Result<std::optional<std::string>> resolve_head(const GitContext& ctx);
+
+// The full name of the reference HEAD points to (`symbolic-ref --quiet HEAD`); absent when
+// HEAD is detached (exit 1).
+Result<std::optional<std::string>> head_symbolic_ref(const GitContext& ctx);
+
+// The upstream of the branch `ref` (a full name) as
+// `for-each-ref --format=%(upstream) %(upstream:short) <ref>` gives it; absent when the
+// branch has none or no such branch exists (Git then prints nothing).
+Result<std::optional<UpstreamNames>> ref_upstream(const GitContext& ctx, std::string_view ref);
+
+// How many commits `range` holds (`rev-list --count --end-of-options <range>`). An answer
+// that is not a decimal count of at most 2^32 - 1 is VNT-GIT-RUNTIME-0003.
+Result<uint32_t> count_revisions(const GitContext& ctx, std::string_view range);
 
 // The latest movements of HEAD, newest first; `limit` is clamped to 1..1000. An unborn HEAD
 // or one without a reflog gives an empty list; any other failed read is the error

@@ -44,7 +44,29 @@ std::optional<std::string> parse_symref_default_branch(std::string_view text);
 // has no such ref.
 std::optional<std::string> parse_ls_remote_first_word(std::string_view output);
 
+// One line of `remote -v`: a remote, one of its URLs, and whether it is the push URL.
+struct RemoteUrlLine {
+  std::string name;
+  std::string url;  // as configured, not redacted
+  bool is_push = false;
+
+  friend bool operator==(const RemoteUrlLine&, const RemoteUrlLine&) = default;
+};
+
+// Reads `remote -v` output ("origin\thttps://host/x (fetch)"): fields split at ASCII white
+// space, a line with fewer than two fields dropped, a carriage return before the line feed
+// removed. Never fails.
+std::vector<RemoteUrlLine> parse_remote_url_lines(std::string_view text);
+
 namespace ops {
+
+// The URL of the remote `name` (`remote get-url -- <name>`), trimmed; absent where Git says
+// there is no such remote (exit 2). Any other non-zero exit is an error.
+Result<std::optional<std::string>> remote_url(const GitContext& ctx, std::string_view name,
+                                              const RunOptions& options = {});
+
+// The configured remotes' URLs, in Git's order (`remote -v`). A non-zero exit is an error.
+Result<std::vector<RemoteUrlLine>> list_remote_urls(const GitContext& ctx);
 
 // Refuses network work (VNT-REMOTE-0413) when the repository's own configuration, including
 // files it includes, sets a key that makes Git run a program while contacting a remote, and

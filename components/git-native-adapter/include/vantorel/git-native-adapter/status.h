@@ -63,5 +63,15 @@ Result<void> sparse_shallow_info(const GitContext& ctx, RepositoryStatus& status
 // while the capture runs. The capture's error comes first, then the completion's.
 Result<RepositoryStatus> repository_status(const GitContext& ctx);
 
+// Which files outside the index a listing names.
+enum class OutsideIndex {
+  Untracked,  // `ls-files --others --exclude-standard -z`
+  Ignored,    // `ls-files --others --ignored --exclude-standard -z`
+};
+
+// The paths of the files outside the index, as Git printed them (raw bytes, relative to the
+// working folder, in Git's order; empty items dropped). A non-zero exit is an error.
+Result<std::vector<std::string>> list_outside_index(const GitContext& ctx, OutsideIndex which);
+
 }  // namespace ops
 }  // namespace vnt::git

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,11 +17,22 @@ namespace vnt::git {
 // fails; a group without a "worktree" line gives no record.
 std::vector<WorktreeInfo> parse_worktree_list(std::string_view output);
 
+// The path of every "worktree " item of the same output, unchanged and in order (an empty
+// path included): the registered worktrees as Git prints them, whatever the other lines say.
+std::vector<std::string> parse_worktree_paths(std::string_view output);
+
 // True when both paths have the same components (repeated separators, "." components and a
 // trailing separator make no difference; ".." is not resolved).
 bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b);
 
 namespace ops {
+
+// The registered worktrees exactly as `worktree list --porcelain -z` prints them, the main
+// one first: no path is corrected and no change is counted. A non-zero exit is an error.
+Result<std::vector<WorktreeInfo>> list_worktrees(const GitContext& ctx);
+
+// The paths of the same listing as parse_worktree_paths reads them.
+Result<std::vector<std::string>> list_worktree_paths(const GitContext& ctx);
 
 // The worktrees in Git's order. Where Git names the Git directory as the main worktree, the
 // top-level folder is listed instead. `dirtyFiles` comes from one status run per usable

@@ -1,0 +1,67 @@
+// Reads and writes of Git's configuration through `git config`, scoped as the caller asks.
+//
+// A read answers "absent" (or an empty list) only where Git says the key is not set (exit 1);
+// every other failure, a run that could not complete included, is an error.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+
+namespace vnt::git {
+
+struct ConfigAccess {
+  // "--global", "--local", "--system", "--worktree"; none reads every scope Git reads and
+  // writes the repository's own file.
+  std::optional<std::string> scope;
+  // Environment, deadline and cap of the run; allow_nonzero_exit is not read.
+  RunOptions options;
+  // Words the error of an exit that is no answer of Git's, for a caller whose own texts name
+  // that failure: it gets the exit code (none after a signal) and Git's redacted standard
+  // error. Without it the error is VNT-GIT-RUNTIME-0003 naming the run.
+  std::function<VntError(std::optional<int32_t> exit_code, std::string_view stderr_text)>
+      word_failure;
+};
+
+// One line of `config --show-origin --show-scope --get-regexp` output: "<scope>\t<origin>\t<key>
+// <value>", the carriage return before the line feed removed.
+using ScopedConfigLine = std::string;
+
+namespace ops {
+
+// `config [<scope>] --get <key>`: the value, trimmed (lossy UTF-8, possibly empty).
+Result<std::optional<std::string>> config_get(const GitContext& ctx, std::string_view key,
+                                              const ConfigAccess& access = {});
+
+// `config [<scope>] --get-all <key>`: every value, trimmed, the empty ones left out.
+Result<std::vector<std::string>> config_get_all(const GitContext& ctx, std::string_view key,
+                                                const ConfigAccess& access = {});
+
+// `config [<scope>] --get-urlmatch <key> <url>`: the first non-empty value, trimmed.
+Result<std::optional<std::string>> config_get_urlmatch(const GitContext& ctx,
+                                                       std::string_view key, std::string_view url,
+                                                       const ConfigAccess& access = {});
+
+// `config [<scope>] --show-origin --show-scope --get-regexp <pattern>`: the lines as Git
+// wrote them (lossy UTF-8).
+Result<std::vector<ScopedConfigLine>> config_get_regexp_scoped(const GitContext& ctx,
+                                                               std::string_view pattern,
+                                                               const ConfigAccess& access = {});
+
+// `var <name>` (such as GIT_AUTHOR_IDENT): the value Git derives from its configuration and
+// environment, trimmed. Any non-zero exit is an error; `access.scope` is not read.
+Result<std::string> git_var(const GitContext& ctx, std::string_view name,
+                            const ConfigAccess& access = {});
+
+// `config [<scope>] --replace-all <key> <value>`; any non-zero exit is an error.
+Result<void> config_replace_all(const GitContext& ctx, std::string_view key,
+                                std::string_view value, const ConfigAccess& access = {});
+
+}  // namespace ops
+}  // namespace vnt::git

@@ -1,0 +1,51 @@
+// Reads of single objects: what a revision's path holds, an object's type, and whether the
+// index tracks a path.
+//
+// Each query answers "absent" only where Git itself says there is no such thing (the exit
+// named beside it); every other failure, a run that could not complete included, is the error
+// it is (VNT-GIT-RUNTIME-0003, -0004 or -0005).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/cli.h"
+
+namespace vnt::git {
+
+// An object as `cat-file --batch-check` names it.
+struct ObjectInfo {
+  std::string object_id;
+  std::string type;  // "blob", "tree", "commit" or "tag"
+
+  friend bool operator==(const ObjectInfo&, const ObjectInfo&) = default;
+};
+
+// One `cat-file --batch-check` answer line ("<id> <type> <size>"); none for any other line
+// ("<spec> missing", "<spec> ambiguous") or an id that is not a full object id.
+std::optional<ObjectInfo> parse_batch_check_line(std::string_view line);
+
+namespace ops {
+
+// The bytes `spec` (such as "HEAD:path" or ":path") names, as `show <spec>` prints them;
+// absent where Git says there is no such object (exit 128).
+Result<std::optional<std::string>> show_object(const GitContext& ctx, std::string spec);
+
+// Whether the index tracks `path` (`ls-files --error-unmatch -- <path>`, the path taken
+// literally); false where Git says it does not (exit 1).
+Result<bool> is_tracked_path(const GitContext& ctx, const std::string& path);
+
+// The object `spec` names, read through `cat-file --batch-check` on standard input; absent
+// where Git answers that it has none.
+Result<std::optional<ObjectInfo>> batch_check_object(const GitContext& ctx, std::string_view spec);
+
+// The type of the object `object_id` names (`cat-file -t <id>`), trimmed; absent where Git
+// says it has no such object (exit 128, "could not get object info" or "Not a valid object
+// name"), as for the commit of a submodule that was never fetched here.
+Result<std::optional<std::string>> object_type(const GitContext& ctx,
+                                               const std::string& object_id);
+
+}  // namespace ops
+}  // namespace vnt::git

@@ -1,0 +1,20 @@
+// The configured remotes and their URLs.
+#include "cli/answers.h"
+#include "vantorel/git-native-adapter/remotes.h"
+
+namespace vnt::git::ops {
+
+Result<std::vector<RemoteUrlLine>> list_remote_urls(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, run_git(ctx, {"remote", "-v"}, {}));
+  return parse_remote_url_lines(lossy_utf8_string(out.stdout_bytes));
+}
+
+Result<std::optional<std::string>> remote_url(const GitContext& ctx, std::string_view name,
+                                              const RunOptions& options) {
+  VNT_TRY(GitOutput out,
+          run_git_answering(ctx, {"remote", "get-url", "--", std::string(name)}, 2, options));
+  if (out.exit_code == 2) return std::optional<std::string>();
+  return std::optional<std::string>(detail::trimmed_output(out));
+}
+
+}  // namespace vnt::git::ops

@@ -1,0 +1,317 @@
+#include <algorithm>
+#include <future>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ops/status/state_token_fs.h"
+#include "ops/status/status_capture.h"
+#include "ops/status/status_snapshot.h"
+#include "status_support.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/commit.h"
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/state_token.h"
+#include "vantorel/git-native-adapter/status.h"
+
+namespace vnt::git {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxCaptureAttempts = 3;
+constexpr std::size_t kMaxCountedEntries = 1000;
+constexpr std::string_view kLabel = "status";
+
+const std::vector<std::string> kStatusArgs = {"status", "--porcelain=v2", "--branch",
+                                              "--untracked-files=all", "-z"};
+
+// Status reads include update-index on a private index, which is no read-only subcommand:
+// every run gets the read-only pins.
+RunOptions without_optional_locks() {
+  RunOptions options = pinned_read_options();
+  options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
+  return options;
+}
+
+using status_support::UnstagedIndexSide;
+
+// A reading, with the index side of each unstaged entry for its line counts.
+struct Reading {
+  RepositoryStatus status;
+  std::vector<UnstagedIndexSide> unstaged_index;
+};
+
+Result<Reading> read_status(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, run_git(ctx, kStatusArgs, without_optional_locks()));
+  Reading reading;
+  reading.status =
+      status_support::parse_porcelain_v2_status_with_index(out.stdout_bytes, reading.unstaged_index);
+  return reading;
+}
+
+// The readings agree on everything that an index or HEAD change would move. Unstaged and
+// untracked files may change freely in between: they are not part of the fingerprint.
+bool same_index_state(const RepositoryStatus& a, const RepositoryStatus& b) {
+  return a.head == b.head && a.head_oid == b.head_oid && a.staged == b.staged;
+}
+
+// A branch whose configured remote is "." tracks a local branch, which Git reports by its
+// short name like a remote one.
+Result<void> correct_local_upstream(const GitContext& ctx, RepositoryStatus& status) {
+  const auto* branch = std::get_if<BranchHead>(&status.head);
+  constexpr std::string_view kHeads = "refs/heads/";
+  if (!branch || !status.upstream || !branch->ref.starts_with(kHeads)) return Ok{};
+  const std::string name = branch->ref.substr(kHeads.size());
+  VNT_TRY(auto remote, read_config_value(ctx, "branch." + name + ".remote"));
+  if (remote != ".") return Ok{};
+  std::string_view rest = status.upstream->ref;
+  constexpr std::string_view kRemotes = "refs/remotes/";
+  if (rest.starts_with(kRemotes)) rest.remove_prefix(kRemotes.size());
+  status.upstream->ref = std::string(kHeads) + std::string(rest);
+  return Ok{};
+}
+
+// Changed paths whose working-tree entry is a FIFO, socket or device: Git refuses to read
+// them for a diff, and one of them must not fail the counts of all the others.
+std::vector<std::string> special_files(const GitContext& ctx,
+                                       const std::vector<StatusEntry>& entries) {
+  std::vector<std::string> special;
+  for (const StatusEntry& entry : entries) {
+    auto inspected = detail::inspect_entry(ctx.working_dir / fs::path(entry.path));
+    const auto* info = std::get_if<detail::EntryInfo>(&inspected);
+    if (info && info->kind == detail::EntryKind::Other) special.push_back(entry.path);
+  }
+  return special;
+}
+
+bool is_zero_id(std::string_view oid) { return oid.find_first_not_of('0') == std::string_view::npos; }
+
+// The index lines of the listed entries for `update-index -z --index-info`; nothing when an
+// entry cannot be rebuilt from its side: an intent-to-add entry has no object, a rename pairs
+// two paths, a decoded path is not the index's.
+std::optional<std::string> listed_index_info(const std::vector<StatusEntry>& entries,
+                                             const std::vector<UnstagedIndexSide>& sides) {
+  if (sides.size() != entries.size()) return std::nullopt;
+  std::string info;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const UnstagedIndexSide& side = sides[i];
+    if (entries[i].old_path || side.path != entries[i].path || side.mode.size() != 6 ||
+        is_zero_id(side.mode) || !is_full_object_id(side.oid) || is_zero_id(side.oid))
+      return std::nullopt;
+    info += side.mode + ' ' + side.oid + '\t' + side.path + '\0';
+  }
+  return info;
+}
+
+// The worktree diff of the listed entries alone: against an index that holds just their index
+// sides, built in a private folder, so that Git examines those paths instead of every path of
+// the index. A count depends only on the index object, the worktree file and the attributes,
+// so each comes out as the whole diff gives it. Nothing where that index cannot stand in for
+// the repository's: see listed_index_info, and a sparse checkout, whose attribute files may
+// be in the index only.
+Result<std::optional<GitOutput>> listed_numstat(const GitContext& ctx, const fs::path& git_dir,
+                                                const std::vector<StatusEntry>& entries,
+                                                const std::vector<UnstagedIndexSide>& sides) {
+  std::optional<std::string> info = listed_index_info(entries, sides);
+  if (!info || status_support::is_marker_file(git_dir / "info" / "sparse-checkout"))
+    return std::optional<GitOutput>();
+  VNT_TRY(IndexSnapshot folder, create_index_folder());
+  const std::string index_file = folder.index_file().string();
+  if (!text::is_valid_utf8(index_file)) return std::optional<GitOutput>();
+  RunOptions options = without_optional_locks();
+  options.env.emplace_back("GIT_INDEX_FILE", index_file);
+  // A split index would put its shared part into the repository's Git directory.
+  const std::vector<std::string> build = {"-c", "core.splitIndex=false", "update-index", "-z",
+                                           "--index-info"};
+  VNT_TRY(GitOutput built, run_git_with_stdin(ctx, build, *info, options));
+  if (built.exit_code != 0) {
+    return git_command_failed_error(command_display_text(build), built.exit_code,
+                                    stderr_tail(built.stderr_text));
+  }
+  VNT_TRY(GitOutput counted,
+          run_git(ctx, {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"}, options));
+  return std::optional<GitOutput>(std::move(counted));
+}
+
+Result<GitOutput> unstaged_numstat(const GitContext& ctx, const fs::path& git_dir,
+                                   const std::vector<StatusEntry>& entries,
+                                   const std::vector<UnstagedIndexSide>& sides) {
+  // Where the listed entries' own diff fails (a FIFO among them, say), the whole diff below
+  // decides.
+  if (auto listed = listed_numstat(ctx, git_dir, entries, sides); listed && *listed)
+    return std::move(**listed);
+  // A worktree diff refreshes and rewrites the index whenever it meets stat-only changes,
+  // GIT_OPTIONAL_LOCKS notwithstanding; the capture must leave the index alone.
+  std::vector<std::string> args = {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"};
+  auto counted = run_git(ctx, args, without_optional_locks());
+  if (counted) return counted;
+  const std::vector<std::string> skipped = special_files(ctx, entries);
+  if (skipped.empty()) return counted;
+  // Those entries stay listed, uncounted.
+  args.insert(args.end(), {"--", ":(top)"});
+  for (const std::string& path : skipped) args.push_back(":(exclude,top,literal)" + path);
+  return run_git(ctx, args, without_optional_locks());
+}
+
+Result<void> add_line_counts(const GitContext& ctx, const fs::path& git_dir, Reading& reading) {
+  RepositoryStatus& status = reading.status;
+  if (status.staged.size() + status.unstaged.size() > kMaxCountedEntries) {
+    status.diffstat_omitted = true;
+    return Ok{};
+  }
+  // A list without entries has nothing to count; its diff run is skipped. The two counts are
+  // independent, so the staged one runs beside the other.
+  std::future<Result<GitOutput>> staged;
+  if (!status.staged.empty()) {
+    staged = std::async(std::launch::async | std::launch::deferred, [&ctx] {
+      return run_git(ctx, {"diff", "--cached", "--numstat", "-z"}, without_optional_locks());
+    });
+  }
+  if (!status.unstaged.empty()) {
+    auto unstaged = unstaged_numstat(ctx, git_dir, status.unstaged, reading.unstaged_index);
+    if (staged.valid()) staged.wait();
+    VNT_TRY(GitOutput counted, std::move(unstaged));
+    apply_numstat(status.unstaged, parse_numstat_z(counted.stdout_bytes));
+  }
+  if (staged.valid()) {
+    VNT_TRY(GitOutput counted, staged.get());
+    apply_numstat(status.staged, parse_numstat_z(counted.stdout_bytes));
+  }
+  return Ok{};
+}
+
+// Line counts taken from the first reading of a capture, while the second one runs.
+using EarlyCounts = std::future<Result<Reading>>;
+
+// `early` is given the first reading of each attempt that goes on to a second one.
+bool same_entries(const std::vector<StatusEntry>& a, const std::vector<StatusEntry>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const StatusEntry& x, const StatusEntry& y) {
+                      return x.path == y.path && x.old_path == y.old_path;
+                    });
+}
+
+// Moves the counts of `counted` into `status` where both list the same entries.
+bool take_counts(const RepositoryStatus& counted, RepositoryStatus& status) {
+  if (!same_entries(counted.staged, status.staged) ||
+      !same_entries(counted.unstaged, status.unstaged))
+    return false;
+  auto copy = [](const std::vector<StatusEntry>& from, std::vector<StatusEntry>& to) {
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      to[i].additions = from[i].additions;
+      to[i].deletions = from[i].deletions;
+      to[i].is_binary = from[i].is_binary;
+    }
+  };
+  copy(counted.staged, status.staged);
+  copy(counted.unstaged, status.unstaged);
+  status.diffstat_omitted = counted.diffstat_omitted;
+  return true;
+}
+
+Result<Reading> read_stable_status(const GitContext& ctx, const fs::path& git_dir,
+                                   EarlyCounts& early) {
+  for (int attempt = 0; attempt < kMaxCaptureAttempts; ++attempt) {
+    // The first tree only has to be written before the second reading starts, so it is
+    // written while the first reading runs; an index with unmerged entries makes it fail.
+    auto first_tree_run = std::async(std::launch::async | std::launch::deferred,
+                                     [&] { return write_index_snapshot_tree_in(ctx, git_dir); });
+    VNT_TRY(Reading first, read_status(ctx));
+    // write-tree refuses unmerged entries; a conflicted index is shown as read.
+    if (!first.status.conflicted.empty()) return first;
+    early = std::async(std::launch::async | std::launch::deferred,
+                       [&ctx, &git_dir, counted = first]() mutable -> Result<Reading> {
+                         VNT_TRY_VOID(add_line_counts(ctx, git_dir, counted));
+                         return counted;
+                       });
+    VNT_TRY(std::string first_tree, first_tree_run.get());
+    VNT_TRY(Reading second, read_status(ctx));
+    if (!second.status.conflicted.empty()) continue;
+    VNT_TRY(std::string second_tree, write_index_snapshot_tree_in(ctx, git_dir));
+    if (first_tree == second_tree && same_index_state(first.status, second.status)) {
+      second.status.index_tree_oid = std::move(second_tree);
+      return second;
+    }
+  }
+  return git_operation_error(kLabel,
+                             "The index or HEAD changed repeatedly while Git was capturing "
+                             "status; refresh once repository activity settles.");
+}
+
+}  // namespace
+
+Result<std::string> write_index_snapshot_tree_in(const GitContext& ctx, const fs::path& git_dir) {
+  VNT_TRY(IndexSnapshot snapshot, create_index_snapshot(git_dir));
+  const std::string index_file = snapshot.index_file().string();
+  if (!text::is_valid_utf8(index_file)) {
+    return git_operation_error(kLabel, "The temporary index snapshot path is not valid UTF-8.");
+  }
+  RunOptions options;
+  options.env = {{"GIT_INDEX_FILE", index_file}, {"GIT_OPTIONAL_LOCKS", "0"}};
+  VNT_TRY(GitOutput out, run_git(ctx, {"write-tree"}, options));
+  std::string tree(text::trim_unicode_whitespace(text::lossy_utf8(out.stdout_bytes)));
+  if (!is_full_object_id(tree)) {
+    return git_operation_error(kLabel, "Git did not return a full index tree object id.");
+  }
+  return tree;
+}
+
+void apply_numstat(std::vector<StatusEntry>& entries, const std::vector<DiffstatEntry>& records) {
+  // The first record that matches by path or by old path, found through two maps instead of
+  // a scan per entry, so that a thousand entries stay cheap.
+  std::unordered_map<std::string_view, std::size_t> by_path, by_old_path;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    by_path.try_emplace(records[i].path, i);
+    if (records[i].old_path) by_old_path.try_emplace(*records[i].old_path, i);
+  }
+  for (StatusEntry& entry : entries) {
+    std::size_t match = records.size();
+    if (auto it = by_path.find(entry.path); it != by_path.end()) match = it->second;
+    if (entry.old_path) {
+      if (auto it = by_old_path.find(*entry.old_path); it != by_old_path.end()) {
+        match = std::min(match, it->second);
+      }
+    }
+    if (match == records.size()) continue;
+    const DiffstatEntry& record = records[match];
+    entry.additions = record.additions.value_or(0);
+    entry.deletions = record.deletions.value_or(0);
+    entry.is_binary = !record.additions.has_value();
+  }
+}
+
+Result<RepositoryStatus> capture_status_in(const GitContext& ctx, const fs::path& git_dir) {
+  // The line counts do not wait for the second reading: they are taken from the first and
+  // kept where the final reading lists the same entries. Unstaged changes are free to move
+  // between the readings anyway; a count that failed, or that counted other entries, is
+  // taken again from the final reading.
+  EarlyCounts early;
+  VNT_TRY(Reading reading, read_stable_status(ctx, git_dir, early));
+  RepositoryStatus& status = reading.status;
+  VNT_TRY_VOID(correct_local_upstream(ctx, status));
+  if (early.valid()) {
+    Result<Reading> counted = early.get();
+    if (counted && take_counts(counted->status, status)) return std::move(status);
+  }
+  VNT_TRY_VOID(add_line_counts(ctx, git_dir, reading));
+  return std::move(status);
+}
+
+namespace ops {
+
+Result<RepositoryStatus> capture_status(const GitContext& ctx) {
+  // The Git directory cannot move during a capture; it is looked up once for all snapshots.
+  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
+  return capture_status_in(ctx, git_dir);
+}
+
+Result<std::string> write_index_snapshot_tree(const GitContext& ctx) {
+  VNT_TRY(fs::path git_dir, resolve_git_dir(ctx));
+  return write_index_snapshot_tree_in(ctx, git_dir);
+}
+
+}  // namespace ops
+}  // namespace vnt::git

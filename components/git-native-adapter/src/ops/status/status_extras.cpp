@@ -1,0 +1,238 @@
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "ops/worktrees/worktree_counts.h"
+#include "ops/status/status_capture.h"
+#include "status_support.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/stashes.h"
+#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-native-adapter/submodules.h"
+#include "vantorel/git-native-adapter/worktrees.h"
+
+namespace vnt::git::ops {
+namespace {
+
+namespace fs = std::filesystem;
+using status_support::is_marker_file;
+
+std::string trimmed_text(const GitOutput& out) {
+  return std::string(text::trim_unicode_whitespace(text::lossy_utf8(out.stdout_bytes)));
+}
+
+// Git's own reading of a boolean configuration value ("yes", "on" and non-zero numbers are
+// true as well).
+bool config_true(std::string_view value) {
+  const std::string lower = text::ascii_lowercase(value);
+  if (lower == "true" || lower == "yes" || lower == "on") return true;
+  long long number = 0;
+  auto [end, ec] = std::from_chars(lower.data(), lower.data() + lower.size(), number);
+  return ec == std::errc() && end == lower.data() + lower.size() && number != 0;
+}
+
+Result<bool> read_is_shallow(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, run_git(ctx, {"rev-parse", "--is-shallow-repository"}, RunOptions{}));
+  return trimmed_text(out) == "true";
+}
+
+fs::path canonical_or_same(const fs::path& path) {
+  std::error_code ec;
+  fs::path canonical = fs::canonical(path, ec);
+  return ec ? path : canonical;
+}
+
+struct Layout {
+  RepositoryLayout paths;
+  bool is_shallow = false;
+};
+
+// The Git directories, the top level and the shallow flag from one Git run; where that run
+// cannot answer (no working tree), the Git directory and the shallow flag on their own. A
+// run that cannot be completed is an error.
+Result<Layout> read_layout(const GitContext& ctx) {
+  Layout layout;
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput out, run_git(ctx,
+                                 {"rev-parse", "--absolute-git-dir", "--git-common-dir",
+                                  "--show-toplevel", "--is-shallow-repository"},
+                                 options));
+  if (out.exit_code == 0) {
+    std::vector<std::string> lines;
+    const std::string text = text::lossy_utf8(out.stdout_bytes);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      lines.emplace_back(text.substr(pos, end - pos));
+      pos = end + 1;
+    }
+    if (lines.size() == 4 && fs::path(lines[0]).is_absolute()) {
+      fs::path common(lines[1]);
+      if (common.is_relative()) common = ctx.working_dir / common;
+      layout.paths.git_dir = canonical_or_same(lines[0]);
+      layout.paths.common_dir = canonical_or_same(common);
+      layout.paths.top_level = canonical_or_same(lines[2]);
+      layout.is_shallow = lines[3] == "true";
+      return layout;
+    }
+  }
+  // A repository without a working tree: the common directory and the top level stay
+  // unknown, so every listing runs.
+  VNT_TRY(layout.paths.git_dir, resolve_git_dir(ctx));
+  VNT_TRY(layout.is_shallow, read_is_shallow(ctx));
+  return layout;
+}
+
+bool may_exist(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// Without a stash ref, loose, packed or in a reftable, the stash list is known to be empty.
+bool may_have_stashes(const fs::path& common_dir) {
+  if (common_dir.empty()) return true;
+  if (may_exist(common_dir / "refs" / "stash") ||
+      may_exist(common_dir / "logs" / "refs" / "stash") || may_exist(common_dir / "reftable")) {
+    return true;
+  }
+  const fs::path packed = common_dir / "packed-refs";
+  if (!may_exist(packed)) return false;
+  std::ifstream in(packed, std::ios::binary);
+  if (!in) return true;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return in.bad() || text.find(" refs/stash\n") != std::string::npos;
+}
+
+// Git reads submodules from ".gitmodules" in the worktree, else from the index or HEAD; with
+// no such file in the worktree, only a staged or unstaged deletion of it can still name some.
+bool lists_gitmodules(const RepositoryStatus& status) {
+  for (const auto* list : {&status.staged, &status.unstaged, &status.conflicted}) {
+    for (const StatusEntry& entry : *list) {
+      if (entry.path == ".gitmodules") return true;
+    }
+  }
+  return false;
+}
+
+// Starts `fn` on a thread of its own, or runs it when it is waited for where no thread can
+// be had.
+template <class Fn>
+auto side_by_side(Fn&& fn) {
+  return std::async(std::launch::async | std::launch::deferred, std::forward<Fn>(fn));
+}
+
+Result<bool> read_is_partial_clone(const GitContext& ctx) {
+  VNT_TRY(auto extension, read_config_value(ctx, "extensions.partialClone"));
+  if (extension) return true;
+  VNT_TRY(auto promisor, read_config_value(ctx, "remote.origin.promisor"));
+  return promisor && config_true(*promisor);
+}
+
+// core.sparseCheckout decides whenever it is set: `git sparse-checkout disable` turns it off
+// but leaves the patterns file behind.
+Result<bool> read_sparse_checkout(const GitContext& ctx, const fs::path& git_dir) {
+  VNT_TRY(auto setting, read_config_value(ctx, "core.sparseCheckout"));
+  if (setting) return config_true(*setting);
+  return is_marker_file(git_dir / "info" / "sparse-checkout");
+}
+
+// The captured status once it is there, for the listings that need it; nothing when the
+// capture failed (the whole answer then fails with the capture's error).
+using CapturedStatus = std::function<const RepositoryStatus*()>;
+
+// The completion's listings and queries, each on a thread of its own. They do not depend on
+// each other nor, but for two small questions, on the capture, so they run while it does.
+struct Completion {
+  std::future<Result<std::vector<StashEntry>>> stashes;
+  std::future<Result<std::vector<SubmoduleInfo>>> submodules;
+  std::future<Result<bool>> partial_clone;
+  std::future<Result<bool>> sparse;
+  std::future<Result<std::vector<WorktreeInfo>>> worktrees;
+};
+
+// `ctx`, `layout` and `captured` must outlive the completion.
+Completion start_completion(const GitContext& ctx, const Layout& layout,
+                            const CapturedStatus& captured) {
+  Completion c;
+  // A listing known to be empty is not run at all.
+  c.stashes = side_by_side([&]() -> Result<std::vector<StashEntry>> {
+    if (!may_have_stashes(layout.paths.common_dir)) return std::vector<StashEntry>();
+    return list_stashes(ctx);
+  });
+  c.submodules = side_by_side([&]() -> Result<std::vector<SubmoduleInfo>> {
+    // Only without a ".gitmodules" in the worktree does the answer wait for the capture,
+    // whose lists tell a deleted one.
+    const auto& top = layout.paths.top_level;
+    if (top && !may_exist(*top / ".gitmodules")) {
+      const RepositoryStatus* status = captured();
+      if (!status || !lists_gitmodules(*status)) return std::vector<SubmoduleInfo>();
+    }
+    return list_submodules(ctx);
+  });
+  c.partial_clone = side_by_side([&] { return read_is_partial_clone(ctx); });
+  c.sparse = side_by_side([&] { return read_sparse_checkout(ctx, layout.paths.git_dir); });
+  // The worktree whose status is captured is counted from the capture.
+  const RepositoryLayout* known = layout.paths.top_level ? &layout.paths : nullptr;
+  // A worktree whose changes Git cannot count fails the answer rather than show it clean.
+  c.worktrees = side_by_side([&ctx, known, &captured] {
+    return detail::list_worktrees_counting(ctx, {known, captured}, detail::FailedCount::Error);
+  });
+  return c;
+}
+
+// Waits for every part, then fills `status` with them; the first failure is the answer.
+Result<void> finish_completion(Completion& c, const Layout& layout, RepositoryStatus& status) {
+  auto stashes = c.stashes.get();
+  auto submodules = c.submodules.get();
+  auto partial_clone = c.partial_clone.get();
+  auto sparse = c.sparse.get();
+  auto worktrees = c.worktrees.get();
+  // Nothing reads `status` any more.
+  VNT_TRY(status.stashes, std::move(stashes));
+  VNT_TRY(status.worktrees, std::move(worktrees));
+  VNT_TRY(status.submodules, std::move(submodules));
+  VNT_TRY(status.is_partial_clone, std::move(partial_clone));
+  VNT_TRY(status.sparse_checkout, std::move(sparse));
+  status.in_progress = build_operation_in_progress(detect_operation_marker(layout.paths.git_dir),
+                                                   status.conflicted);
+  status.is_shallow = layout.is_shallow;
+  return Ok{};
+}
+
+}  // namespace
+
+Result<void> sparse_shallow_info(const GitContext& ctx, RepositoryStatus& status) {
+  VNT_TRY(Layout layout, read_layout(ctx));
+  const CapturedStatus captured = [&status] { return &status; };
+  Completion completion = start_completion(ctx, layout, captured);
+  return finish_completion(completion, layout, status);
+}
+
+Result<RepositoryStatus> repository_status(const GitContext& ctx) {
+  VNT_TRY(Layout layout, read_layout(ctx));
+  // The listings start first and wait for the capture only where they need its answer.
+  std::promise<const RepositoryStatus*> capture_done;
+  const std::shared_future<const RepositoryStatus*> capture_ready =
+      capture_done.get_future().share();
+  const CapturedStatus captured = [capture_ready] { return capture_ready.get(); };
+  Completion completion = start_completion(ctx, layout, captured);
+  Result<RepositoryStatus> status = capture_status_in(ctx, layout.paths.git_dir);
+  // Set on every path: the listings wait for it, and the completion's end waits for them.
+  capture_done.set_value(status ? &*status : nullptr);
+  if (!status) return status;
+  VNT_TRY_VOID(finish_completion(completion, layout, *status));
+  return status;
+}
+
+}  // namespace vnt::git::ops

@@ -1,0 +1,72 @@
+#include "ops/status/status_snapshot.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/log/log.h"
+
+namespace vnt::git {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kLabel = "status";
+
+}  // namespace
+
+IndexSnapshot::IndexSnapshot(IndexSnapshot&& other) noexcept
+    : folder_(std::move(other.folder_)) {
+  other.folder_.clear();
+}
+
+IndexSnapshot::~IndexSnapshot() { remove_index_snapshot(*this); }
+
+Result<IndexSnapshot> create_index_folder() {
+  std::error_code ec;
+  fs::path temp = fs::temp_directory_path(ec);
+  if (ec) {
+    return git_operation_error(
+        kLabel, "Cannot create a temporary index snapshot: " + ec.message() + ".");
+  }
+  // mkdtemp makes the folder with mode 0700 under a name nobody else can have taken.
+  std::string pattern = (temp / "vantorel-index-snapshot-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) {
+    return git_operation_error(
+        kLabel, "Cannot create a temporary index snapshot: " +
+                    std::generic_category().message(errno) + ".");
+  }
+  return IndexSnapshot{fs::path(buffer.data())};
+}
+
+Result<IndexSnapshot> create_index_snapshot(const fs::path& git_dir) {
+  VNT_TRY(IndexSnapshot snapshot, create_index_folder());
+  std::error_code ec;
+  fs::copy_file(git_dir / "index", snapshot.index_file(), ec);
+  // No index yet means nothing staged: Git then writes the empty tree.
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    return git_operation_error(
+        kLabel, "Cannot copy the repository index for verification: " + ec.message() + ".");
+  }
+  return snapshot;
+}
+
+void remove_index_snapshot(IndexSnapshot& snapshot) {
+  if (snapshot.folder_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(snapshot.folder_, ec);
+  if (ec) {
+    vnt::log::warn("git_native_adapter::ops", "could not remove temporary index snapshot",
+                   {{"path", snapshot.folder_.string()}, {"error", ec.message()}});
+  }
+  snapshot.folder_.clear();
+}
+
+}  // namespace vnt::git

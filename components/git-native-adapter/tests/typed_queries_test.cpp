@@ -1,0 +1,225 @@
+// The typed queries other components read Git through: their answers from a real repository,
+// and the one failure rule they share (Git's own "absent" exit is absent, any other is an
+// error).
+#include <gmock/gmock.h>
+
+#include <functional>
+
+#include "commit_test_support.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/testing/scripted_git.h"
+
+namespace vnt::git {
+namespace {
+
+using testing::context_for;
+using testing::trimmed;
+using vnt::testing::GitRepo;
+using vnt::testing::ScriptedAnswer;
+using vnt::testing::ScriptedGit;
+using vnt::testing::TempDir;
+
+TEST(TypedQueries, ReadARealRepository) {
+  GitRepo repo;
+  const std::string first = repo.commit("one", "a.txt", "a\n");
+  const std::string head = repo.commit("two", "b.txt", "b\n");
+  repo.git({"remote", "add", "origin", "https://example.invalid/team/app.git"});
+  repo.git({"remote", "set-url", "--push", "origin", "ssh://example.invalid/team/app.git"});
+  repo.git({"update-ref", "refs/remotes/origin/main", first});
+  repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+  repo.write("a.txt", "changed\n");
+  repo.git({"stash", "-q"});
+  const std::string stash = trimmed(repo.git({"rev-parse", "refs/stash"}));
+  const GitContext ctx = context_for(repo);
+
+  EXPECT_EQ(ops::resolve_head(ctx).value(), head);
+  EXPECT_EQ(ops::resolve_revision(ctx, "main~1").value(), first);
+  EXPECT_EQ(ops::resolve_revision(ctx, "no-such-branch").value(), std::nullopt);
+  EXPECT_EQ(ops::resolve_revision(ctx, "stash@{5}").value(), std::nullopt);
+  EXPECT_EQ(ops::head_symbolic_ref(ctx).value(), "refs/heads/main");
+  EXPECT_EQ(ops::ref_upstream(ctx, "refs/heads/main").value(),
+            (UpstreamNames{"refs/remotes/origin/main", "origin/main"}));
+  EXPECT_EQ(ops::ref_upstream(ctx, "refs/heads/none").value(), std::nullopt);
+  EXPECT_EQ(ops::count_revisions(ctx, "origin/main..main").value(), 1u);
+
+  const std::vector<RefTarget> refs = ops::list_ref_targets(ctx).value();
+  EXPECT_THAT(refs, ::testing::IsSupersetOf({RefTarget{"refs/heads/main", head},
+                                             RefTarget{"refs/remotes/origin/main", first},
+                                             RefTarget{"refs/stash", stash}}));
+  const StashIdListing stashes = ops::list_stash_ids(ctx).value();
+  EXPECT_EQ(stashes.ids, std::vector<std::string>{stash});
+  EXPECT_FALSE(stashes.cut_short);
+  EXPECT_EQ(ops::list_worktree_paths(ctx).value(),
+            std::vector<std::string>{repo.root().string()});
+  EXPECT_EQ(ops::list_remote_urls(ctx).value(),
+            (std::vector<RemoteUrlLine>{
+                {"origin", "https://example.invalid/team/app.git", false},
+                {"origin", "ssh://example.invalid/team/app.git", true}}));
+  EXPECT_EQ(ops::remote_url(ctx, "origin").value(), "https://example.invalid/team/app.git");
+  EXPECT_EQ(ops::remote_url(ctx, "upstream").value(), std::nullopt);
+
+  EXPECT_EQ(ops::show_object(ctx, "HEAD:a.txt").value(), "a\n");
+  EXPECT_EQ(ops::show_object(ctx, "HEAD:missing.txt").value(), std::nullopt);
+  EXPECT_TRUE(ops::is_tracked_path(ctx, "b.txt").value());
+  EXPECT_FALSE(ops::is_tracked_path(ctx, "*.txt").value()) << "the path is taken literally";
+  const std::string tree = trimmed(repo.git({"rev-parse", "HEAD^{tree}"}));
+  EXPECT_EQ(ops::batch_check_object(ctx, "HEAD^{tree}").value(), (ObjectInfo{tree, "tree"}));
+  EXPECT_EQ(ops::batch_check_object(ctx, "HEAD:missing.txt").value(), std::nullopt);
+  EXPECT_EQ(ops::object_type(ctx, head).value(), "commit");
+  EXPECT_EQ(ops::object_type(ctx, std::string(40, '7')).value(), std::nullopt);
+
+  repo.git({"config", "--add", "vantorel.probe", " one "});
+  repo.git({"config", "--add", "vantorel.probe", "two"});
+  ConfigAccess local;
+  local.scope = "--local";
+  EXPECT_EQ(ops::config_get(ctx, "vantorel.probe", local).value(), "two");
+  EXPECT_EQ(ops::config_get_all(ctx, "vantorel.probe", local).value(),
+            (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(ops::config_get(ctx, "vantorel.unset").value(), std::nullopt);
+  const auto replaced = ops::config_replace_all(ctx, "vantorel.probe", "three", local);
+  ASSERT_OK(replaced);
+  EXPECT_EQ(ops::config_get_all(ctx, "vantorel.probe", local).value(),
+            std::vector<std::string>{"three"});
+
+  repo.git({"config", "user.name", "Ada"});
+  repo.git({"config", "user.email", "ada@example.com"});
+  auto ident = ops::git_var(ctx, "GIT_AUTHOR_IDENT");
+  ASSERT_OK(ident);
+  EXPECT_THAT(*ident, ::testing::StartsWith("Ada <ada@example.com> "));
+
+  repo.write(".gitignore", "*.log\n");
+  repo.write("new.txt", "n\n");
+  repo.write("debug.log", "d\n");
+  EXPECT_EQ(ops::list_outside_index(ctx, ops::OutsideIndex::Untracked).value(),
+            (std::vector<std::string>{".gitignore", "new.txt"}));
+  EXPECT_EQ(ops::list_outside_index(ctx, ops::OutsideIndex::Ignored).value(),
+            std::vector<std::string>{"debug.log"});
+
+  repo.git({"checkout", "-q", "--detach"});
+  EXPECT_EQ(ops::head_symbolic_ref(ctx).value(), std::nullopt);
+}
+
+// Every query under one rule: the exit Git uses to say "there is none" is absent, and any
+// other exit is VNT-GIT-RUNTIME-0003, never an empty or absent answer.
+TEST(TypedQueries, OnlyGitsOwnAbsentExitIsAbsent) {
+  using Outcome = std::function<std::string(const GitContext&)>;
+  auto answer_of = [](const auto& result) -> std::string {
+    if (!result) return result.error().code;
+    return "answer";
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Outcome run;
+    int absent_exit;
+    std::string absent_stderr;
+  };
+  const std::vector<Case> cases = {
+      {"resolve_revision", {"rev-parse", "--verify", "--quiet", "--end-of-options", "x"},
+       [&](const GitContext& c) { return answer_of(ops::resolve_revision(c, "x")); }, 1, ""},
+      {"resolve_head", {"rev-parse", "--verify", "--quiet", "HEAD"},
+       [&](const GitContext& c) { return answer_of(ops::resolve_head(c)); }, 1, ""},
+      {"head_symbolic_ref", {"symbolic-ref", "--quiet", "HEAD"},
+       [&](const GitContext& c) { return answer_of(ops::head_symbolic_ref(c)); }, 1, ""},
+      {"remote_url", {"remote", "get-url", "--", "origin"},
+       [&](const GitContext& c) { return answer_of(ops::remote_url(c, "origin")); }, 2,
+       "error: No such remote 'origin'\n"},
+      {"config_get", {"config", "--get", "user.name"},
+       [&](const GitContext& c) { return answer_of(ops::config_get(c, "user.name")); }, 1, ""},
+      {"config_get_all", {"config", "--get-all", "user.name"},
+       [&](const GitContext& c) { return answer_of(ops::config_get_all(c, "user.name")); }, 1,
+       ""},
+      {"is_tracked_path", {"ls-files", "--error-unmatch", "--", "a.txt"},
+       [&](const GitContext& c) { return answer_of(ops::is_tracked_path(c, "a.txt")); }, 1,
+       "error: pathspec 'a.txt' did not match any file(s) known to git\n"},
+      // As Git receives it: a show gets the diff program pins after its subcommand.
+      {"show_object", {"show", "--no-textconv", "--no-ext-diff", "HEAD:a.txt"},
+       [&](const GitContext& c) { return answer_of(ops::show_object(c, "HEAD:a.txt")); }, 128,
+       "fatal: path 'a.txt' does not exist in 'HEAD'\n"},
+      {"object_type", {"cat-file", "-t", std::string(40, '7')},
+       [&](const GitContext& c) { return answer_of(ops::object_type(c, std::string(40, '7'))); },
+       128, "fatal: git cat-file: could not get object info\n"},
+  };
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  for (const Case& c : cases) {
+    for (const auto& [exit_code, said, expected] :
+         {std::tuple<int, std::string, std::string>{c.absent_exit, c.absent_stderr, "answer"},
+          {3, "fatal: bad config line 1\n", "VNT-GIT-RUNTIME-0003"}}) {
+      ScriptedAnswer answer;
+      answer.args = c.args;
+      answer.stderr_text = said;
+      answer.exit_code = exit_code;
+      const ScriptedGit scripted({answer});
+      GitContext ctx = context_for(repo);
+      ctx.git_executable = scripted.program();
+      EXPECT_EQ(c.run(ctx), expected) << c.name << " exit " << exit_code;
+      EXPECT_EQ(scripted.calls().back(), c.args) << c.name;
+    }
+  }
+}
+
+TEST(TypedQueries, ListingsThatFailAreErrorsAndACutStashListingKeepsWhatItNamed) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  const std::vector<std::vector<std::string>> listings = {
+      {"for-each-ref", "--format=%(refname)%00%(objectname)"},
+      {"worktree", "list", "--porcelain", "-z"},
+      {"remote", "-v"},
+      {"rev-list", "--count", "--end-of-options", "HEAD"},
+  };
+  std::vector<ScriptedAnswer> answers;
+  for (const auto& args : listings) answers.push_back({args, "", 0, "fatal: broken\n", 128});
+  answers.push_back({{"stash", "list", "--format=%H"}, " aaaa \n\n\tbbbb\r\n", 0, "", 1});
+  const ScriptedGit scripted(answers);
+  GitContext ctx = context_for(repo);
+  ctx.git_executable = scripted.program();
+
+  EXPECT_FALSE(ops::list_ref_targets(ctx));
+  EXPECT_FALSE(ops::list_worktrees(ctx));
+  EXPECT_FALSE(ops::list_worktree_paths(ctx));
+  EXPECT_FALSE(ops::list_remote_urls(ctx));
+  EXPECT_FALSE(ops::count_revisions(ctx, "HEAD"));
+  const auto stashes = ops::list_stash_ids(ctx);
+  ASSERT_OK(stashes);
+  EXPECT_EQ(stashes->ids, (std::vector<std::string>{"aaaa", "bbbb"}));
+  ASSERT_TRUE(stashes->cut_short);
+  EXPECT_EQ(stashes->cut_short->code, "VNT-GIT-RUNTIME-0003");
+}
+
+TEST(TypedQueries, ACountThatIsNoDecimalNumberIsAnError) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  for (const std::string printed : {"", "12x", "-1", "4294967296", "99999999999"}) {
+    const ScriptedGit scripted(
+        {{{"rev-list", "--count", "--end-of-options", "HEAD"}, printed + "\n", 0, "", 0}});
+    GitContext ctx = context_for(repo);
+    ctx.git_executable = scripted.program();
+    auto counted = ops::count_revisions(ctx, "HEAD");
+    ASSERT_FALSE(counted) << printed;
+    EXPECT_NE(counted.error().what_happened.find("unexpected count"), std::string::npos);
+  }
+}
+
+TEST(TypedQueries, AWordedFailureKeepsTheCallersTexts) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  const ScriptedGit scripted(
+      {{{"config", "--global", "--get", "user.name"}, "", 0, "fatal: bad config line 1\n", 3}});
+  GitContext ctx = context_for(repo);
+  ctx.git_executable = scripted.program();
+  ConfigAccess access;
+  access.scope = "--global";
+  access.word_failure = [](std::optional<int32_t> exit_code, std::string_view said) {
+    return VntError::from_texts("VNT-GIT-RUNTIME-0003", "worded",
+                                std::to_string(exit_code.value_or(-1)) + ":" + std::string(said),
+                                "", "");
+  };
+  auto read = ops::config_get(ctx, "user.name", access);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().summary, "worded");
+  EXPECT_EQ(read.error().what_happened, "3:fatal: bad config line 1\n");
+}
+
+}  // namespace
+}  // namespace vnt::git
