@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "plan/plan_draft.h"
+#include "families/branches/branches.h"
 #include "ref_plans_fixture.h"
 
 namespace vnt::orchestrator {

@@ -14,6 +14,7 @@
 #include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
+#include "vantorel/operation-orchestrator/operation_traits.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
 namespace vnt::orchestrator::exec {
@@ -42,9 +43,7 @@ bool same_preview(OperationPreview stored, OperationPreview rebuilt) {
 }
 
 std::optional<checkpoint::CapsuleType> checkpoint_type(OperationType type, RiskLevel risk) {
-  if (type == OperationType::WorktreeRemove || type == OperationType::SubmoduleUpdate ||
-      type == OperationType::LfsFetch)
-    return std::nullopt;
+  if (operation_traits(type).checkpoint == CheckpointKind::Never) return std::nullopt;
   if (risk == RiskLevel::Caution) return checkpoint::CapsuleType::LightCheckpoint;
   if (risk == RiskLevel::Destructive) return checkpoint::CapsuleType::Standard;
   return std::nullopt;

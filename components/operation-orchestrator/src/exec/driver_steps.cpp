@@ -10,12 +10,14 @@
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
+#include "vantorel/operation-orchestrator/operation_traits.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
 namespace vnt::orchestrator::exec {
 namespace {
 
 constexpr std::string_view kCommitStepLabel = "commit-object";
+constexpr std::string_view kRecoveryRefLabel = "recovery-ref";
 constexpr std::string_view kLogTarget = "operation_orchestrator::exec";
 constexpr std::string_view kGitTimedOut = "VNT-GIT-RUNTIME-0004";
 constexpr std::string_view kRemoteUncertain =
@@ -26,27 +28,28 @@ bool is_commit_type(OperationType type) {
   return type == OperationType::Commit || type == OperationType::Amend;
 }
 
+// The recovery ref the driver puts before a force-push is a local write, whatever the
+// push's own class.
+git::Deadline step_deadline_of(OperationType type, const commands::CommandStep& step) {
+  if (step.label == kRecoveryRefLabel) return git::kDefaultDeadline;
+  return deadline_of(operation_traits(type).deadline);
+}
+
 bool talks_to_remote(std::string_view label) {
   return label == "push" || label == "push-tags" || label == "remote-branch-delete";
 }
 
 bool stops_for_conflicts(const git::GitContext& ctx, OperationType type) {
-  switch (type) {
-    case OperationType::StashApply: {
+  switch (operation_traits(type).conflicts) {
+    case ConflictStop::WhenConflicted: {
       // Conflicts that cannot be shown are not assumed: the failed step rolls back instead.
       auto counts = gitops::working_tree_counts(ctx);
       return counts && counts->conflicted > 0;
     }
-    case OperationType::Pull:
-    case OperationType::Merge:
-    case OperationType::Rebase:
-    case OperationType::InteractiveRebase:
-    case OperationType::CherryPick:
-    case OperationType::Revert:
-    case OperationType::OperationContinue:
-    case OperationType::OperationSkip: return gitops::operation_in_progress(ctx);
-    default: return false;
+    case ConflictStop::WhileInProgress: return gitops::operation_in_progress(ctx);
+    case ConflictStop::Never: break;
   }
+  return false;
 }
 
 bool stashes_around_switch(OperationType type) {
@@ -197,7 +200,7 @@ class StepLoop {
     }
     const git::EnvPairs environment =
         step.label == kCommitStepLabel ? plan_.amend_environment : git::EnvPairs{};
-    auto ran = run_command_step(ctx_, step, scratch_folder(), environment);
+    auto ran = run_command_step(ctx_, step, step_deadline_of(record_.type, step), scratch_folder(), environment);
     if (!ran) {
       // Refused before Git started: a failed step like any other, not a journal left behind.
       record_.executed_steps.push_back(

@@ -56,9 +56,6 @@ Result<commands::CommandStep> fill_new_commit_oid(const commands::CommandStep& s
 Result<git::EnvPairs> amend_author_environment(const git::GitContext& ctx,
                                                const OperationRecord& operation);
 
-// 300 s for steps that talk to a remote or do long work, 30 s otherwise.
-git::Deadline step_deadline(std::string_view label);
-
 // The texts that tell whose editor folder failed: the folder's error prefix (followed by the
 // file system's text) and the todo file's name in "cannot write {name}: {reason}".
 struct SequenceEditorTexts {
@@ -74,12 +71,12 @@ Result<git::EnvPairs> write_sequence_editor(const commands::InteractiveRebasePla
                                             const std::filesystem::path& dir,
                                             const SequenceEditorTexts& texts);
 
-// Runs the step's one Git child. `scratch_parent` is the folder in which an interactive
+// Runs the step's one Git child under `deadline`. `scratch_parent` is the folder in which an interactive
 // rebase step gets a fresh ".tmp-{uuid}" folder for its generated sequence editor (removed
 // when Git has ended). Errors only for what stops Git from starting: input together with an
 // environment, or the editor's files.
 Result<StepExecution> run_command_step(const git::GitContext& ctx,
-                                       const commands::CommandStep& step,
+                                       const commands::CommandStep& step, git::Deadline deadline,
                                        const std::filesystem::path& scratch_parent,
                                        const git::EnvPairs& environment);
 
