@@ -11,7 +11,7 @@
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/operation_traits.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator::exec {
 namespace {
@@ -58,23 +58,23 @@ bool stashes_around_switch(OperationType type) {
 
 class StepLoop {
  public:
-  StepLoop(OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+  StepLoop(const ExecutionServices& services, const git::GitContext& ctx,
            std::string_view repository_id, ExecutionPlan& plan)
-      : orchestrator_(orchestrator), ctx_(ctx), repository_id_(repository_id), plan_(plan),
+      : services_(services), ctx_(ctx), repository_id_(repository_id), plan_(plan),
         record_(plan.operation) {}
 
   Result<OperationRecord> run() {
     record_.status = OperationStatus::Executing;
     record_.started_at = now();
-    VNT_TRY_VOID(journal::update_operation(orchestrator_.journal(), record_));
-    emit_progress(orchestrator_.event_sink(), record_, 10, "Executing");
+    VNT_TRY_VOID(journal::update_operation(services_.journal, record_));
+    emit_progress(services_.events, record_, 10, "Executing");
 
     if (record_.type == OperationType::Push || record_.type == OperationType::ForcePush)
       if (auto verified = verify_push_lease(ctx_, record_.input_parameters); !verified)
-        return end_failed(orchestrator_, record_, verified.error());
+        return end_failed(services_, record_, verified.error());
     if (record_.type == OperationType::ForcePush) {
       auto recovery = recovery_ref_step(ctx_, record_.input_parameters);
-      if (!recovery) return end_failed(orchestrator_, record_, recovery.error());
+      if (!recovery) return end_failed(services_, record_, recovery.error());
       if (*recovery) plan_.steps.insert(plan_.steps.begin(), std::move(**recovery));
     }
 
@@ -82,7 +82,7 @@ class StepLoop {
     for (const commands::CommandStep& step : plan_.steps) {
       auto filled = fill_new_commit_oid(step, kept_commit_);
       if (!filled) return roll_back(filled.error());
-      auto cancelled = orchestrator_.cancellation_requested(record_.id);
+      auto cancelled = services_.cancellation_requested(record_.id);
       if (!cancelled) return roll_back(cancelled.error());
       if (*cancelled && !commit_already_landed()) return cancelled_between_steps();
 
@@ -92,27 +92,27 @@ class StepLoop {
   }
 
  private:
-  std::string now() const { return orchestrator_.now_text(); }
+  std::string now() const { return services_.now_text(); }
 
   OperationRecord capture(const VntError& journal_error) {
-    return capture_after_journal_failure(orchestrator_, ctx_, repository_id_, std::move(record_),
+    return capture_after_journal_failure(services_, ctx_, repository_id_, std::move(record_),
                                          journal_error, plan_.before_state_hash);
   }
   OperationRecord roll_back(VntError failure) {
     record_.redacted_error = failure.fmt_display();
-    return rollback_from_checkpoint(orchestrator_, ctx_, repository_id_, std::move(record_),
+    return rollback_from_checkpoint(services_, ctx_, repository_id_, std::move(record_),
                                     std::move(failure), plan_.before_state_hash);
   }
   OperationRecord needs_review(std::string_view reason) {
-    return end_needs_review(orchestrator_, ctx_, repository_id_, std::move(record_), reason,
+    return end_needs_review(services_, ctx_, repository_id_, std::move(record_), reason,
                             plan_.before_state_hash);
   }
   void notify(std::string_view phase, bool repository_changed) {
-    record_flight_event(orchestrator_, ctx_, repository_id_, record_, plan_.before_state_hash);
-    if (const auto& audit = orchestrator_.policy_audit_sink())
+    record_flight_event(services_, ctx_, repository_id_, record_, plan_.before_state_hash);
+    if (const auto& audit = services_.audit_sink)
       audit->record(std::string(repository_id_), record_);
-    emit_progress(orchestrator_.event_sink(), record_, 100, phase);
-    if (const auto& events = orchestrator_.event_sink(); events && repository_changed)
+    emit_progress(services_.events, record_, 100, phase);
+    if (const auto& events = services_.events; events && repository_changed)
       events->repository_changed(std::string(repository_id_));
   }
 
@@ -131,7 +131,7 @@ class StepLoop {
   // The request has been answered either way; one left in the journal only makes a later
   // look at it answer again.
   void clear_cancellation() {
-    if (auto cleared = orchestrator_.clear_cancellation(record_.id); !cleared)
+    if (auto cleared = services_.clear_cancellation(record_.id); !cleared)
       log::warn(kLogTarget, "cancellation request not cleared: " + cleared.error().fmt_display(),
                 {{"operation", record_.id}});
   }
@@ -141,7 +141,7 @@ class StepLoop {
     record_.status = OperationStatus::Cancelled;
     record_.completed_at = now();
     record_.redacted_error = "Cancelled between steps; completed steps are listed in the journal.";
-    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+    if (auto written = journal::update_operation(services_.journal, record_); !written)
       return capture(written.error());
     // The steps that ran stay done: nothing to announce as a repository change.
     notify("Cancelled", /*repository_changed=*/false);
@@ -173,13 +173,13 @@ class StepLoop {
   std::optional<OperationRecord> run_one(const commands::CommandStep& step) {
     const std::string started = now();
     ++k_;
-    emit_step_progress(orchestrator_.event_sink(), record_, k_, total_, step.label);
+    emit_step_progress(services_.events, record_, k_, total_, step.label);
 
     if (skips_stash_apply(step)) {
       record_.executed_steps.push_back(step_record(
           step, started, StepStatus::Skipped,
           "Nothing was stashed before the switch, so no stash entry was applied."));
-      if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+      if (auto written = journal::update_operation(services_.journal, record_); !written)
         return capture(written.error());
       return std::nullopt;
     }
@@ -222,7 +222,7 @@ class StepLoop {
       record_.input_parameters["generatedCommitOid"] = *kept_commit_;
     }
     record_.command_records.push_back(clone_command_record(*ran));
-    auto appended = journal::append_command_record(orchestrator_.journal(), record_.id,
+    auto appended = journal::append_command_record(services_.journal, record_.id,
                                                    ran->command);
     const bool succeeded = ran->outcome.has_value() && !stash_unread;
     const VntError failure = succeeded          ? VntError{}
@@ -233,7 +233,7 @@ class StepLoop {
                     succeeded ? *ran->outcome : failure.summary));
     if (!appended) return capture(appended.error());
     if (succeeded) {
-      if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+      if (auto written = journal::update_operation(services_.journal, record_); !written)
         return capture(written.error());
       return std::nullopt;
     }
@@ -242,7 +242,7 @@ class StepLoop {
   }
 
   std::filesystem::path scratch_folder() const {
-    return orchestrator_.checkpoint_store().root() / std::string(repository_id_);
+    return services_.checkpoints.root() / std::string(repository_id_);
   }
 
   OperationRecord after_failed_step(const commands::CommandStep& step, const VntError& failure) {
@@ -276,19 +276,19 @@ class StepLoop {
     if (talks_to_remote(step.label) && failure.code == kGitTimedOut)
       return needs_review(kRemoteUncertain);
     if (stops_for_conflicts(ctx_, record_.type))
-      return pause_for_conflicts(orchestrator_, ctx_, repository_id_, std::move(record_),
+      return pause_for_conflicts(services_, ctx_, repository_id_, std::move(record_),
                                  plan_.before_state_hash);
-    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+    if (auto written = journal::update_operation(services_.journal, record_); !written)
       return capture(written.error());
-    return rollback_from_checkpoint(orchestrator_, ctx_, repository_id_, std::move(record_),
+    return rollback_from_checkpoint(services_, ctx_, repository_id_, std::move(record_),
                                     failure, plan_.before_state_hash);
   }
 
   OperationRecord validate() {
     record_.status = OperationStatus::Validating;
-    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+    if (auto written = journal::update_operation(services_.journal, record_); !written)
       return capture(written.error());
-    emit_progress(orchestrator_.event_sink(), record_, 90, "Validating postconditions");
+    emit_progress(services_.events, record_, 90, "Validating postconditions");
 
     PostconditionOutcome outcome = validate_postconditions(ctx_, record_, plan_.preview_movements);
     for (ValidationResult& result : outcome.results)
@@ -305,13 +305,13 @@ class StepLoop {
     }
     record_.completed_at = now();
     record_.progress = ProgressMarker{100, "Done"};
-    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+    if (auto written = journal::update_operation(services_.journal, record_); !written)
       return capture(written.error());
     notify("Done", /*repository_changed=*/true);
     return std::move(record_);
   }
 
-  OperationOrchestrator& orchestrator_;
+  const ExecutionServices& services_;
   const git::GitContext& ctx_;
   std::string_view repository_id_;
   ExecutionPlan& plan_;
@@ -344,9 +344,9 @@ void emit_step_progress(const std::shared_ptr<OperationEventSink>& events,
 
 CommandRecord clone_command_record(const StepExecution& execution) { return execution.command; }
 
-Result<OperationRecord> run_steps(OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+Result<OperationRecord> run_steps(const ExecutionServices& services, const git::GitContext& ctx,
                                   std::string_view repository_id, ExecutionPlan plan) {
-  return StepLoop(orchestrator, ctx, repository_id, plan).run();
+  return StepLoop(services, ctx, repository_id, plan).run();
 }
 
 }  // namespace vnt::orchestrator::exec

@@ -9,6 +9,7 @@
 #include "families/working_tree/working_tree.h"
 #include "families/worktrees/worktrees.h"
 #include "plan/plan_draft.h"
+#include "plan/planning.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/operation-orchestrator/commands.h"
 #include "vantorel/operation-orchestrator/operation_traits.h"
@@ -68,9 +69,10 @@ Result<OperationPreview> assemble_preview(PlanDraft draft, OperationType type,
 
 }  // namespace plan
 
-Result<OperationPreview> OperationOrchestrator::build_preview(
-    const git::GitContext& ctx, OperationType type, std::string_view intent,
-    const ParameterMap& parameters) const {
+Result<OperationPreview> plan::build_preview(const CapsuleArchiveOmissions& omissions,
+                                             const git::GitContext& ctx, OperationType type,
+                                             std::string_view intent,
+                                             const ParameterMap& parameters) {
   if (type == OperationType::Commit && gitops::param_flag(parameters, "amend"))
     return invalid_request_error("commit with amend=true must be planned as operation type amend");
   VNT_TRY(auto steps, commands::build_command_steps(ctx, type, parameters));
@@ -80,7 +82,7 @@ Result<OperationPreview> OperationOrchestrator::build_preview(
     draft.exact_commands.push_back(git::command_display_text(step.argv));
   VNT_TRY(std::string head_ref, gitops::head_ref_name(ctx));
   VNT_TRY(gitops::WorkingTreeCounts counts, gitops::working_tree_counts(ctx));
-  const plan::PlanInputs in{*this, ctx, type, parameters, counts, std::move(head_ref), &steps};
+  const plan::PlanInputs in{omissions, ctx, type, parameters, counts, std::move(head_ref), &steps};
 
   const OperationFamily family = operation_traits(type).family;
   if (family == OperationFamily::None)

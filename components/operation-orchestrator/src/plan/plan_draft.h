@@ -24,7 +24,8 @@ struct PlanDraft : OperationPreview {
 
 // What every rule reads: taken once per plan by the frame.
 struct PlanInputs {
-  const OperationOrchestrator& orchestrator;
+  // What a checkpoint will not keep of the files a rule deletes.
+  const CapsuleArchiveOmissions& archive_omissions;
   const git::GitContext& ctx;
   OperationType type;
   const ParameterMap& parameters;

@@ -9,3 +9,4 @@
 #include "vantorel/operation-orchestrator/orchestrator.h"
 #include "vantorel/operation-orchestrator/parameters.h"
 #include "vantorel/operation-orchestrator/restore.h"
+#include "vantorel/operation-orchestrator/services.h"

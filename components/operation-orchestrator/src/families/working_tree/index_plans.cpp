@@ -68,7 +68,7 @@ Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft) {
         "deleted.";
     const commands::TrackedSplit split = commands::split_tracked_paths(in.ctx, paths);
     // The checkpoint must not promise copies of files its archive will leave out.
-    if (const auto& omissions = in.orchestrator.capsule_archive_omissions()) {
+    if (const auto& omissions = in.archive_omissions) {
       if (!split.untracked.empty()) {
         VNT_TRY(auto omitted, omissions(in.ctx, split.untracked));
         without_copy = omitted.size();

@@ -120,7 +120,7 @@ Result<void> plan_clean(const PlanInputs& in, PlanDraft& draft) {
   // The checkpoint keeps no ignored file, nor the untracked files its archive leaves out:
   // those are named rather than promised back.
   std::vector<std::string> without_copy;
-  if (const auto& omissions = in.orchestrator.capsule_archive_omissions(); omissions &&
+  if (const auto& omissions = in.archive_omissions; omissions &&
                                                                           !untracked.empty()) {
     VNT_TRY(without_copy, omissions(in.ctx, untracked));
   }
