@@ -17,7 +17,6 @@ namespace vnt::orchestrator::exec {
 namespace {
 
 constexpr std::string_view kCommitStepLabel = "commit-object";
-constexpr std::string_view kRecoveryRefLabel = "recovery-ref";
 constexpr std::string_view kLogTarget = "operation_orchestrator::exec";
 constexpr std::string_view kGitTimedOut = "VNT-GIT-RUNTIME-0004";
 constexpr std::string_view kRemoteUncertain =

@@ -95,7 +95,7 @@ Result<std::optional<commands::CommandStep>> recovery_ref_step(const git::GitCon
   if (!basis) return Step();
   return Step(commands::CommandStep::from_args(
       {"update-ref", "refs/vantorel/recover/" + *branch + "-pre-force-push", *basis},
-      "recovery-ref"));
+      std::string(kRecoveryRefLabel)));
 }
 
 }  // namespace vnt::orchestrator::exec

@@ -167,6 +167,8 @@ Result<void> agent_session_check(const std::shared_ptr<policy::BranchLeaseSource
 // The remote branch's live tip must still be "leaseBasis" (byte for byte); without a basis it
 // passes. VNT-REMOTE-0412 otherwise, or Git's failure to read the branch or tracking ref.
 Result<void> verify_push_lease(const git::GitContext& ctx, const ParameterMap& parameters);
+// The label of the step below.
+inline constexpr std::string_view kRecoveryRefLabel = "recovery-ref";
 // "update-ref refs/vantorel/recover/{branch}-pre-force-push {basis}", so that what a
 // force-push overwrites stays reachable; none when there is no branch or no basis, and
 // Git's failure when it cannot say.
