@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "plan/plan_draft.h"
+#include "families/branches/branches.h"
 #include "ref_plans_fixture.h"
 
 namespace vnt::orchestrator {
@@ -66,7 +66,8 @@ TEST_F(CheckoutPlans, ATargetThatDoesNotResolveStillPlans) {
   // draft directly.
   plan::PlanDraft draft;
   const ParameterMap params = {{"ref", "ghost"}};
-  const plan::PlanInputs in{*orchestrator_, ctx(), OperationType::SwitchBranch, params,
+  const CapsuleArchiveOmissions omissions = capsule_archive_omissions;
+  const plan::PlanInputs in{omissions, ctx(), OperationType::SwitchBranch, params,
                             gitops::working_tree_counts(ctx()).value(), "refs/heads/main"};
   ASSERT_CALL_OK(plan::plan_switch_branch(in, draft));
   EXPECT_THAT(descriptions(draft), ElementsAre("\"ghost\" resolves to a commit [no]",

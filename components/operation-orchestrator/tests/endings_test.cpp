@@ -87,7 +87,7 @@ TEST_F(EndingsTest, AConflictPauseLeavesTheMergeAndTellsEveryone) {
   OperationRecord record = executing(OperationType::Merge);
   record.redacted_error = "GIT-FAILED: merge stopped";
   OperationRecord paused =
-      exec::pause_for_conflicts(*orchestrator_, ctx(), "repo-a", record, "before-hash");
+      exec::pause_for_conflicts(orchestrator_->services(), ctx(), "repo-a", record, "before-hash");
 
   EXPECT_EQ(paused.status, OperationStatus::PartiallySucceeded);
   EXPECT_FALSE(paused.redacted_error);
@@ -118,7 +118,7 @@ TEST_F(EndingsTest, AConflictPauseLeavesTheMergeAndTellsEveryone) {
 TEST_F(EndingsTest, NeedsReviewKeepsTheErrorBeforeTheReason) {
   OperationRecord record = executing(OperationType::Commit);
   record.redacted_error = "VNT-GIT-0001: commit failed";
-  OperationRecord ended = exec::end_needs_review(*orchestrator_, ctx(), "repo-a", record,
+  OperationRecord ended = exec::end_needs_review(orchestrator_->services(), ctx(), "repo-a", record,
                                                  "Do not retry.", "");
   EXPECT_EQ(ended.status, OperationStatus::RequiresIntervention);
   EXPECT_EQ(ended.redacted_error, "VNT-GIT-0001: commit failed Do not retry.");
@@ -127,7 +127,7 @@ TEST_F(EndingsTest, NeedsReviewKeepsTheErrorBeforeTheReason) {
   EXPECT_EQ(stored("op-1").redacted_error, ended.redacted_error);
 
   // Without an earlier error the reason follows one blank all the same.
-  OperationRecord bare = exec::end_needs_review(*orchestrator_, ctx(), "repo-a",
+  OperationRecord bare = exec::end_needs_review(orchestrator_->services(), ctx(), "repo-a",
                                                 executing(OperationType::Amend, "op-2"), "Why.",
                                                 "");
   EXPECT_EQ(bare.redacted_error, " Why.");
@@ -173,7 +173,7 @@ TEST_F(EndingsTest, AJournalFailureIsCompletedFromTheRepository) {
     c.prepare(record);
     const VntError journal_error =
         VntError::new_static("VNT-STORE-0001", "The journal could not be written.", "", "", "");
-    OperationRecord ended = exec::capture_after_journal_failure(*orchestrator_, ctx(), "repo-a",
+    OperationRecord ended = exec::capture_after_journal_failure(orchestrator_->services(), ctx(), "repo-a",
                                                                 record, journal_error, "");
     EXPECT_EQ(ended.status, OperationStatus::RequiresIntervention);
     EXPECT_EQ(ended.validation_results, std::vector<ValidationResult>{c.expected});
@@ -194,7 +194,7 @@ TEST_F(EndingsTest, AJournalFailureIsCompletedFromTheRepository) {
 TEST_F(EndingsTest, APauseWhoseWriteFailsEndsThroughTheCapture) {
   OperationRecord record = executing(OperationType::Rebase);
   refuse_journal_updates();
-  OperationRecord ended = exec::pause_for_conflicts(*orchestrator_, ctx(), "repo-a", record, "");
+  OperationRecord ended = exec::pause_for_conflicts(orchestrator_->services(), ctx(), "repo-a", record, "");
   EXPECT_EQ(ended.status, OperationStatus::RequiresIntervention);
   EXPECT_EQ(ended.validation_results.back().description,
             "HEAD captured after command as " + repo_.head());
@@ -206,7 +206,7 @@ TEST_F(EndingsTest, APauseWhoseWriteFailsEndsThroughTheCapture) {
 TEST_F(EndingsTest, TerminalizationReturnsTheErrorOrSaysTheStateIsUnknown) {
   const VntError failure =
       VntError::new_static("VNT-OPERATION-0002", "Refused.", "what", "safe", "act");
-  VntError written = exec::terminalization_unknown_error(*orchestrator_,
+  VntError written = exec::terminalization_unknown_error(orchestrator_->services(),
                                                          executing(OperationType::Fetch), failure);
   EXPECT_EQ(written, failure);
   EXPECT_EQ(stored("op-1").status, OperationStatus::Failed);
@@ -215,7 +215,7 @@ TEST_F(EndingsTest, TerminalizationReturnsTheErrorOrSaysTheStateIsUnknown) {
   exec_sql("DELETE FROM operations;");
   OperationRecord record = executing(OperationType::Fetch);
   refuse_journal_updates();
-  VntError unknown = exec::terminalization_unknown_error(*orchestrator_, record, failure);
+  VntError unknown = exec::terminalization_unknown_error(orchestrator_->services(), record, failure);
   EXPECT_EQ(unknown.code, "VNT-STORE-0001");
   ASSERT_TRUE(unknown.details);
   EXPECT_EQ(*unknown.details,
@@ -230,7 +230,7 @@ TEST_F(EndingsTest, AFlightEventThatCannotBeStoredIsLoggedAndChangesNothing) {
   exec_sql("CREATE TRIGGER refuse_flight BEFORE INSERT ON flight_events "
            "BEGIN SELECT RAISE(ABORT, 'no room'); END;");
   log::CapturingSink logs;
-  OperationRecord ended = exec::end_needs_review(*orchestrator_, ctx(), "repo-a",
+  OperationRecord ended = exec::end_needs_review(orchestrator_->services(), ctx(), "repo-a",
                                                  executing(OperationType::Commit), "Why.", "");
   EXPECT_EQ(ended.status, OperationStatus::RequiresIntervention);
   EXPECT_EQ(stored("op-1").status, OperationStatus::RequiresIntervention);
@@ -242,7 +242,7 @@ TEST_F(EndingsTest, AFlightEventThatCannotBeStoredIsLoggedAndChangesNothing) {
 
 TEST_F(EndingsTest, WithoutAFlightRecorderTheEndingsStillNotify) {
   make_orchestrator(std::nullopt);
-  OperationRecord ended = exec::pause_for_conflicts(*orchestrator_, ctx(), "repo-a",
+  OperationRecord ended = exec::pause_for_conflicts(orchestrator_->services(), ctx(), "repo-a",
                                                     executing(OperationType::Pull), "");
   EXPECT_EQ(ended.status, OperationStatus::PartiallySucceeded);
   EXPECT_EQ(audit_->seen().size(), 1u);

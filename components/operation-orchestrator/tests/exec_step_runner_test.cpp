@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "orchestrator_test_support.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/git-native-adapter/clone.h"
 #include "vantorel/git-native-adapter/redact.h"
@@ -21,7 +22,8 @@ const std::string kId40 = "0123456789abcdef0123456789abcdef01234567";
 Result<StepExecution> run_fake(const FakeGit& git, const CommandStep& step,
                                const git::EnvPairs& env = {}) {
   TempDir folder;
-  return run_command_step({git.program(), folder.path(), false}, step, folder.path(), env);
+  return run_command_step({git.program(), folder.path(), false}, step, git::kDefaultDeadline,
+                          folder.path(), env);
 }
 
 TEST(SummarizeOutput, KeepsTheHeadAndCutsAtACharacterBoundary) {
@@ -176,12 +178,17 @@ TEST(RunCommandStep, ARunnerErrorIsRecordedAsItsTextWithoutExitCode) {
   EXPECT_EQ(ran->command.stderr_summary, ran->outcome.error().fmt_display());
 }
 
-TEST(StepDeadline, RemoteAndLongStepsGetTheNetworkLimit) {
-  for (const char* label : {"fetch", "push", "lfs-fetch", "lfs-checkout", "submodule-update",
-                            "worktree-create", "maintenance", "remote-branch-delete"})
-    EXPECT_EQ(step_deadline(label), git::kNetworkDeadline) << label;
-  for (const char* label : {"commit-object", "stage", "sparse-edit"})
-    EXPECT_EQ(step_deadline(label), git::kDefaultDeadline) << label;
+TEST(StepDeadline, RemoteAndLongTypesGetTheNetworkLimit) {
+  for (OperationType type :
+       {OperationType::Fetch, OperationType::Push, OperationType::ForcePush, OperationType::LfsFetch,
+        OperationType::SubmoduleUpdate, OperationType::WorktreeCreate, OperationType::Maintenance,
+        OperationType::RemoteBranchDelete})
+    EXPECT_EQ(deadline_of(operation_traits(type).deadline), git::kNetworkDeadline)
+        << json::enum_text(type);
+  for (OperationType type :
+       {OperationType::Commit, OperationType::Stage, OperationType::WorktreeRemove})
+    EXPECT_EQ(deadline_of(operation_traits(type).deadline), git::kDefaultDeadline)
+        << json::enum_text(type);
 }
 
 OperationRecord amend_of(std::optional<std::string> before_head) {

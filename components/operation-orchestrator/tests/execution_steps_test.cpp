@@ -37,7 +37,7 @@ class StepLoop : public ExecutionTest {
     return run_in(ctx(), std::move(plan));
   }
   Result<OperationRecord> run_in(const git::GitContext& in, exec::ExecutionPlan plan) {
-    return exec::run_steps(*orchestrator_, in, "repo-a", std::move(plan));
+    return exec::run_steps(orchestrator_->services(), in, "repo-a", std::move(plan));
   }
   static std::vector<std::string> step_rows(const OperationRecord& record) {
     std::vector<std::string> out;

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "commands/arms.h"
+#include "families/history/history.h"
 #include "orchestrator_test_support.h"
 #include "stopped_operations.h"
 

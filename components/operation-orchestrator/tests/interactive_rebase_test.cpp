@@ -138,7 +138,7 @@ TEST(InteractiveRebaseRun, TheGeneratedEditorReordersSquashesAndDrops) {
   // A data folder whose path needs quoting in the shell.
   TempDir data;
   const std::filesystem::path scratch = data / "app data's store";
-  auto ran = exec::run_command_step(real(repo), steps->front(), scratch, {});
+  auto ran = exec::run_command_step(real(repo), steps->front(), git::kDefaultDeadline, scratch, {});
   ASSERT_OK(ran);
   ASSERT_TRUE(ran->outcome) << ran->outcome.error().what_happened << " " << ran->command.stderr_summary.value_or("");
   EXPECT_EQ(trimmed(repo.git({"log", "--format=%s", base + "..HEAD"})), "a\nc");
@@ -157,7 +157,7 @@ TEST(InteractiveRebaseRun, TheEditorsFolderIsRemovedWhenGitFails) {
   CommandStep step = steps->front();
   step.argv = {"rebase", "-i", "--onto", "no-such-commit", base};
   TempDir data;
-  auto ran = exec::run_command_step(real(repo), step, data.path(), {});
+  auto ran = exec::run_command_step(real(repo), step, git::kDefaultDeadline, data.path(), {});
   ASSERT_OK(ran);
   EXPECT_FALSE(ran->outcome);
   EXPECT_TRUE(std::filesystem::is_empty(data.path()));

@@ -107,7 +107,7 @@ TEST_F(LeaseTest, RacingThreadsGetExactlyOneLease) {
 TEST_F(LeaseTest, InstalledHooksReplaceEachOther) {
   EXPECT_EQ(orchestrator_->policy_hook(), nullptr);
   EXPECT_EQ(orchestrator_->branch_lease_source(), nullptr);
-  EXPECT_EQ(orchestrator_->policy_audit_sink(), nullptr);
+  EXPECT_EQ(orchestrator_->services().audit_sink, nullptr);
   EXPECT_EQ(orchestrator_->checkpoint_retention_days(), 90u);
 
   struct Audit : PolicyAuditSink {
@@ -117,7 +117,7 @@ TEST_F(LeaseTest, InstalledHooksReplaceEachOther) {
   auto second = std::make_shared<Audit>();
   orchestrator_->set_policy_audit_sink(first);
   orchestrator_->set_policy_audit_sink(second);
-  EXPECT_EQ(orchestrator_->policy_audit_sink(), second);
+  EXPECT_EQ(orchestrator_->services().audit_sink, second);
   EXPECT_EQ(first.use_count(), 1) << "the earlier sink is released";
 }
 

@@ -3,7 +3,7 @@
 // and pushes read back from a local bare "origin".
 #include <gmock/gmock.h>
 
-#include "exec/postcondition_checks.h"
+#include "families/worktrees/worktrees.h"
 #include "orchestrator_test_support.h"
 #include "postcondition_test_support.h"
 #include "vantorel/git-native-adapter/diff.h"

@@ -111,7 +111,7 @@ exec::ExecutionPlan push_plan(OperationType type, ParameterMap parameters) {
 TEST_F(PushLease, AForcePushSavesTheOverwrittenTipFirst) {
   exec::ExecutionPlan plan = push_plan(OperationType::ForcePush, {{"leaseBasis", base_}});
   ASSERT_CALL_OK(journal::record_operation(store_, plan.operation, {}));
-  auto done = exec::run_steps(*orchestrator_, ctx(), "repo-a", std::move(plan));
+  auto done = exec::run_steps(orchestrator_->services(), ctx(), "repo-a", std::move(plan));
   ASSERT_OK(done);
   EXPECT_EQ(done->status, OperationStatus::Succeeded);
   EXPECT_EQ(done->executed_steps.at(0).step_type, "recovery-ref");
@@ -127,7 +127,7 @@ TEST_F(PushLease, APushWhoseRemoteMovedRunsNoStep) {
   move_remote();
   exec::ExecutionPlan plan = push_plan(OperationType::Push, {{"leaseBasis", base_}});
   ASSERT_CALL_OK(journal::record_operation(store_, plan.operation, {}));
-  auto got = exec::run_steps(*orchestrator_, ctx(), "repo-a", std::move(plan));
+  auto got = exec::run_steps(orchestrator_->services(), ctx(), "repo-a", std::move(plan));
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().code, "VNT-REMOTE-0412");
   const OperationRecord failed = stored("op-push");

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "commands/arms.h"
+#include "families/working_tree/working_tree.h"
 #include "orchestrator_test_support.h"
 
 namespace vnt::orchestrator::commands {

@@ -38,7 +38,7 @@ class RollbackTest : public testing::CheckpointFixture {
     return record;
   }
   OperationRecord end(OperationRecord record) {
-    return exec::rollback_from_checkpoint(*orchestrator_, ctx(), kRepo, std::move(record),
+    return exec::rollback_from_checkpoint(orchestrator_->services(), ctx(), kRepo, std::move(record),
                                           git_operation_error("reset", "boom"), "");
   }
 };

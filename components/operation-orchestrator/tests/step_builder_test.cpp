@@ -56,6 +56,19 @@ TEST_F(StepBuilder, TypesWithoutStepsAreRefusedByNameBeforeAnyProbe) {
   EXPECT_EQ(type_variant_name(OperationType::Init), "Init");
 }
 
+// The table and the arms agree: a type has steps exactly when it has a family.
+TEST_F(StepBuilder, EveryTypeWithAFamilyHasAnArm) {
+  for (int i = 0; i <= static_cast<int>(OperationType::Init); ++i) {
+    const auto type = static_cast<OperationType>(i);
+    const auto steps = build_command_steps(ctx(), type, {});
+    const bool refused_by_name =
+        !steps && steps.error().what_happened.find("is not supported by the engine yet") !=
+                      std::string::npos;
+    EXPECT_EQ(refused_by_name, operation_traits(type).family == OperationFamily::None)
+        << type_variant_name(type);
+  }
+}
+
 TEST(SplitCommaList, TrimsAndDropsBlankPieces) {
   EXPECT_THAT(split_comma_list(" a , ,b,"), ElementsAre("a", "b"));
   EXPECT_THAT(split_comma_list(""), IsEmpty());

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "commands/arms.h"
+#include "families/worktrees/worktrees.h"
 #include "orchestrator_test_support.h"
 
 namespace vnt::orchestrator::commands {

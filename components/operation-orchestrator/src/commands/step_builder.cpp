@@ -1,12 +1,20 @@
-// The frame of the step builder: the step record, dispatch over the operation types and the
-// shared list reader.
+// The frame of the step builder: the step record, dispatch to the type's family and the
+// helpers the families share.
 #include <string>
 
 #include "commands/arms.h"
+#include "families/branches/branches.h"
+#include "families/commit/commit.h"
+#include "families/history/history.h"
+#include "families/stash/stash.h"
+#include "families/sync/sync.h"
+#include "families/working_tree/working_tree.h"
+#include "families/worktrees/worktrees.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
-#include "vantorel/operation-orchestrator/commands.h"
 #include "vantorel/operation-journal/operation_model_json.h"
+#include "vantorel/operation-orchestrator/commands.h"
+#include "vantorel/operation-orchestrator/operation_traits.h"
 
 namespace vnt::orchestrator::commands {
 
@@ -25,6 +33,13 @@ CommandStep CommandStep::partial_apply(git::PartialChangeMode mode, std::string 
   step.stdin_bytes = std::move(patch);
   step.cancellation = CancellationBehavior::NonCancellable;
   return step;
+}
+
+std::vector<CommandStep> one_step(std::vector<std::string> argv, std::string label,
+                                  CancellationBehavior cancellation) {
+  CommandStep step = CommandStep::from_args(std::move(argv), std::move(label));
+  step.cancellation = cancellation;
+  return {std::move(step)};
 }
 
 std::string type_variant_name(OperationType type) {
@@ -57,57 +72,15 @@ std::vector<std::string> split_comma_list(std::string_view text) {
 
 Result<std::vector<CommandStep>> build_command_steps(const git::GitContext& ctx, OperationType type,
                                                      const ParameterMap& parameters) {
-  switch (type) {
-    case OperationType::Commit:
-    case OperationType::Amend: return commit_steps(ctx, type, parameters);
-    case OperationType::Stage:
-    case OperationType::Unstage: return index_steps(ctx, type, parameters);
-    case OperationType::Discard: return discard_steps(ctx, parameters);
-    case OperationType::InteractiveRebase: return interactive_rebase_steps(ctx, parameters);
-    case OperationType::Merge: return merge_steps(ctx, parameters);
-    case OperationType::Rebase: return rebase_steps(ctx, parameters);
-    case OperationType::CherryPick:
-    case OperationType::Revert: return pick_steps(ctx, type, parameters);
-    case OperationType::OperationContinue:
-    case OperationType::OperationSkip:
-    case OperationType::OperationAbort: return in_progress_steps(ctx, type);
-    case OperationType::Reset: return reset_steps(ctx, parameters);
-    case OperationType::Restore: return restore_steps(parameters);
-    case OperationType::Clean: return clean_steps(parameters);
-    case OperationType::StashCreate:
-    case OperationType::StashApply:
-    case OperationType::StashBranch:
-    case OperationType::StashDrop:
-    case OperationType::StashClear: return stash_steps(ctx, type, parameters);
-    case OperationType::WorktreeCreate:
-    case OperationType::WorktreeRemove:
-    case OperationType::WorktreeLock:
-    case OperationType::WorktreeUnlock:
-    case OperationType::WorktreePrune: return worktree_steps(ctx, type, parameters);
-    case OperationType::SubmoduleUpdate: return submodule_steps(ctx, parameters);
-    case OperationType::LfsFetch: return lfs_steps(ctx);
-    case OperationType::Maintenance: return maintenance_steps(parameters);
-    case OperationType::Checkout:
-    case OperationType::SwitchBranch:
-    case OperationType::BranchCheckoutRemote:
-    case OperationType::BranchCreate:
-    case OperationType::BranchDelete:
-    case OperationType::BranchRename:
-    case OperationType::BranchSetUpstream:
-    case OperationType::BranchUnsetUpstream:
-    case OperationType::LostWorkRecover:
-    case OperationType::TagCreate: return branch_steps(ctx, type, parameters);
-    case OperationType::Fetch:
-    case OperationType::Pull:
-    case OperationType::Push:
-    case OperationType::ForcePush:
-    case OperationType::RemoteAdd:
-    case OperationType::RemoteRename:
-    case OperationType::RemoteSetUrl:
-    case OperationType::RemoteRemove:
-    case OperationType::RemotePrune:
-    case OperationType::RemoteBranchDelete: return remote_steps(ctx, type, parameters);
-    default: break;
+  switch (operation_traits(type).family) {
+    case OperationFamily::Commit: return commit_steps(ctx, type, parameters);
+    case OperationFamily::WorkingTree: return working_tree_steps(ctx, type, parameters);
+    case OperationFamily::Branches: return branch_steps(ctx, type, parameters);
+    case OperationFamily::Sync: return remote_steps(ctx, type, parameters);
+    case OperationFamily::History: return history_steps(ctx, type, parameters);
+    case OperationFamily::Stash: return stash_steps(ctx, type, parameters);
+    case OperationFamily::Worktrees: return worktrees_steps(ctx, type, parameters);
+    case OperationFamily::None: break;
   }
   // Also every type whose steps are not built here yet: refused before any probe.
   return invalid_request_error("operation type " + type_variant_name(type) +

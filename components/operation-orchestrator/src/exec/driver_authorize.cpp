@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "plan/planning.h"
 #include "vantorel/flight-recorder/state_snapshot.h"
 #include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
@@ -14,7 +15,8 @@
 #include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/operation_traits.h"
+#include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator::exec {
 namespace {
@@ -42,9 +44,7 @@ bool same_preview(OperationPreview stored, OperationPreview rebuilt) {
 }
 
 std::optional<checkpoint::CapsuleType> checkpoint_type(OperationType type, RiskLevel risk) {
-  if (type == OperationType::WorktreeRemove || type == OperationType::SubmoduleUpdate ||
-      type == OperationType::LfsFetch)
-    return std::nullopt;
+  if (operation_traits(type).checkpoint == CheckpointKind::Never) return std::nullopt;
   if (risk == RiskLevel::Caution) return checkpoint::CapsuleType::LightCheckpoint;
   if (risk == RiskLevel::Destructive) return checkpoint::CapsuleType::Standard;
   return std::nullopt;
@@ -57,17 +57,17 @@ bool blank(const std::string& text) {
 // Refusals from the comparison on journal the operation "failed".
 class Refusal {
  public:
-  Refusal(const OperationOrchestrator& orchestrator, OperationRecord& operation)
-      : orchestrator_(orchestrator), operation_(operation) {}
+  Refusal(const ExecutionServices& services, OperationRecord& operation)
+      : services_(services), operation_(operation) {}
   VntError with_text(VntError error, std::string stored_text) const {
-    return end_failed(orchestrator_, operation_, std::move(error), std::move(stored_text));
+    return end_failed(services_, operation_, std::move(error), std::move(stored_text));
   }
   VntError operator()(VntError error) const {
-    return end_failed(orchestrator_, operation_, std::move(error));
+    return end_failed(services_, operation_, std::move(error));
   }
 
  private:
-  const OperationOrchestrator& orchestrator_;
+  const ExecutionServices& services_;
   OperationRecord& operation_;
 };
 
@@ -127,13 +127,13 @@ Result<void> apply_policy_outcome(const std::optional<PolicyConsultation>& consu
 }
 
 // From the rebuilt preview to the safety checkpoint; every refusal is journaled "failed".
-Result<ExecutionPlan> reverify(OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+Result<ExecutionPlan> reverify(const ExecutionServices& services, const git::GitContext& ctx,
                                std::string_view repository_id, bool direct,
                                const OperationPreview& stored, OperationPreview rebuilt,
                                std::optional<PolicyConsultation> consulted,
                                ExecutionPlan plan) {
   OperationRecord& record = plan.operation;
-  const Refusal refuse(orchestrator, record);
+  const Refusal refuse(services, record);
 
   if (!same_preview(stored, rebuilt)) {
     const std::string detail =
@@ -162,7 +162,7 @@ Result<ExecutionPlan> reverify(OperationOrchestrator& orchestrator, const git::G
   }
 
   if (auto leased =
-          agent_session_check(orchestrator.branch_lease_source(), ctx, repository_id, record);
+          agent_session_check(services.lease_source, ctx, repository_id, record);
       !leased)
     return refuse(leased.error());
   if (auto allowed = apply_policy_outcome(consulted, record); !allowed)
@@ -178,12 +178,12 @@ Result<ExecutionPlan> reverify(OperationOrchestrator& orchestrator, const git::G
   const auto capsule_type = checkpoint_type(record.type, rebuilt.risk_level);
   if (!capsule_type) return plan;
   record.status = OperationStatus::Checkpointing;
-  VNT_TRY_VOID(journal::update_operation(orchestrator.journal(), record));
-  emit_progress(orchestrator.event_sink(), record, 5, "Creating safety checkpoint");
+  VNT_TRY_VOID(journal::update_operation(services.journal, record));
+  emit_progress(services.events, record, 5, "Creating safety checkpoint");
   const std::string label = "pre-" + std::string(json::enum_text(record.type)) + " " + record.id;
-  auto captured = orchestrator.checkpoint_store().capture(
+  auto captured = services.checkpoints.capture(
       ctx, repository_id, *capsule_type, label, checkpoint::CapsuleCreator::Operation, record.id,
-      orchestrator.checkpoint_retention_days());
+      services.retention_days);
   if (captured) {
     record.checkpoint_id = captured->id;
     record.rollback_plan.checkpoint_id = captured->id;
@@ -205,16 +205,16 @@ Result<ExecutionPlan> reverify(OperationOrchestrator& orchestrator, const git::G
 
 // Everything between the claim and the steps. Until the previews are compared, a failure is
 // journaled through terminalization.
-Result<OperationRecord> authorize_and_run(OperationOrchestrator& orchestrator,
+Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
                                           const git::GitContext& ctx,
                                           std::string_view repository_id,
                                           const ExecuteOperationRequest& request, bool direct,
                                           OperationRecord record) {
   auto terminate = [&](VntError error) {
-    return terminalization_unknown_error(orchestrator, record, std::move(error));
+    return terminalization_unknown_error(services, record, std::move(error));
   };
 
-  auto stored = journal::plan_json(orchestrator.journal(), record.id);
+  auto stored = journal::plan_json(services.journal, record.id);
   if (!stored) return terminate(stored.error());
   if (!*stored)
     return terminate(git_operation_error(
@@ -227,7 +227,7 @@ Result<OperationRecord> authorize_and_run(OperationOrchestrator& orchestrator,
   const std::optional<uint64_t> confirmed = parse_utc_timestamp(request.confirmed_at);
   if (!confirmed) return terminate(invalid_request_error("confirmedAt is not an ISO timestamp"));
   // A clock that cannot be read cannot vouch for the confirmation: it counts as too old.
-  const std::string now_text = orchestrator.now_text();
+  const std::string now_text = services.now_text();
   const std::optional<uint64_t> now = parse_utc_timestamp(now_text);
   if (!now) {
     log::warn(kLogTarget, "the clock text does not parse; the confirmation counts as expired",
@@ -237,19 +237,19 @@ Result<OperationRecord> authorize_and_run(OperationOrchestrator& orchestrator,
   const uint64_t age = *now > *confirmed ? *now - *confirmed : *confirmed - *now;
   if (age > kConfirmationWindowSecs) return terminate(confirmation_expired_error());
 
-  auto cancelled = orchestrator.cancellation_requested(record.id);
+  auto cancelled = services.cancellation_requested(record.id);
   if (!cancelled) return terminate(cancelled.error());
   if (*cancelled) {
     record.status = OperationStatus::Cancelled;
-    record.completed_at = orchestrator.now_text();
+    record.completed_at = services.now_text();
     record.redacted_error = "Cancelled before Git execution began.";
-    VNT_TRY_VOID(journal::update_operation(orchestrator.journal(), record));
-    emit_progress(orchestrator.event_sink(), record, 100, "Cancelled");
+    VNT_TRY_VOID(journal::update_operation(services.journal, record));
+    emit_progress(services.events, record, 100, "Cancelled");
     return record;
   }
 
   ExecutionPlan plan;
-  if (orchestrator.flight_recorder()) {
+  if (services.flight_recorder) {
     // Without the hash the flight event cannot say what the operation changed; the
     // operation itself does not depend on it.
     auto snapshot = flight::RepositoryStateSnapshot::capture(ctx);
@@ -263,17 +263,17 @@ Result<OperationRecord> authorize_and_run(OperationOrchestrator& orchestrator,
   }
 
   auto rebuilt =
-      orchestrator.build_preview(ctx, record.type, record.intent, record.input_parameters);
+      plan::build_preview(services.archive_omissions, ctx, record.type, record.intent, record.input_parameters);
   if (!rebuilt) return terminate(rebuilt.error());
   auto consulted =
-      orchestrator.evaluate_policies(ctx, record.type, record.input_parameters, *rebuilt);
+      plan::evaluate_policies(services.policy_hook, ctx, record.type, record.input_parameters, *rebuilt);
   if (!consulted) return terminate(consulted.error());
 
   plan.operation = std::move(record);
   VNT_TRY(ExecutionPlan authorized,
-          reverify(orchestrator, ctx, repository_id, direct, **stored, std::move(*rebuilt),
+          reverify(services, ctx, repository_id, direct, **stored, std::move(*rebuilt),
                    std::move(*consulted), std::move(plan)));
-  return run_steps(orchestrator, ctx, repository_id, std::move(authorized));
+  return run_steps(services, ctx, repository_id, std::move(authorized));
 }
 
 }  // namespace
@@ -284,12 +284,12 @@ Result<std::optional<std::string>> upstream_or_current(const std::optional<std::
   return gitops::current_branch_upstream(ctx);
 }
 
-VntError end_failed(const OperationOrchestrator& orchestrator, OperationRecord& operation,
+VntError end_failed(const ExecutionServices& services, OperationRecord& operation,
                     VntError error, std::optional<std::string> stored_text) {
   operation.status = OperationStatus::Failed;
   operation.redacted_error = stored_text ? std::move(*stored_text) : error.fmt_display();
-  operation.completed_at = orchestrator.now_text();
-  if (auto written = journal::update_operation(orchestrator.journal(), operation); !written)
+  operation.completed_at = services.now_text();
+  if (auto written = journal::update_operation(services.journal, operation); !written)
     return written.error();
   return error;
 }
@@ -301,13 +301,13 @@ VntError consumed_operation_error(std::string_view operation_id, OperationStatus
                     json::quote(json::enum_text(status)) + "}");
 }
 
-Result<OperationRecord> execute_operation(OperationOrchestrator& orchestrator,
+Result<OperationRecord> execute_operation(const ExecutionServices& services,
                                           const git::GitContext& ctx,
                                           std::string_view repository_id,
                                           const ExecuteOperationRequest& request, bool direct,
                                           bool acquire_lease) {
   const std::string& id = request.operation_id;
-  VNT_TRY(std::optional<OperationRecord> loaded, journal::get_operation(orchestrator.journal(), id));
+  VNT_TRY(std::optional<OperationRecord> loaded, journal::get_operation(services.journal, id));
   if (!loaded) return operation_not_found_error(id);
   if (loaded->repository_id != repository_id)
     return invalid_request_error("operation " + id + " does not belong to repository " +
@@ -316,13 +316,13 @@ Result<OperationRecord> execute_operation(OperationOrchestrator& orchestrator,
   // Taken before the claim: a busy repository must not consume a confirmed plan.
   std::optional<RepositoryLease> lease;
   if (acquire_lease) {
-    VNT_TRY(RepositoryLease held, orchestrator.acquire_repository_lease(repository_id));
+    VNT_TRY(RepositoryLease held, services.acquire_repository_lease(repository_id));
     lease.emplace(std::move(held));
   }
 
-  const std::string claimed_at = orchestrator.now_text();
+  const std::string claimed_at = services.now_text();
   VNT_TRY(journal::ExecutionClaim claim,
-          journal::claim_for_execution(orchestrator.journal(), id, claimed_at));
+          journal::claim_for_execution(services.journal, id, claimed_at));
   switch (claim.kind) {
     case journal::ExecutionClaim::Kind::NotFound: return operation_not_found_error(id);
     case journal::ExecutionClaim::Kind::InStatus:
@@ -332,7 +332,7 @@ Result<OperationRecord> execute_operation(OperationOrchestrator& orchestrator,
   OperationRecord record = std::move(*loaded);
   record.status = OperationStatus::Ready;
   record.started_at = claimed_at;
-  return authorize_and_run(orchestrator, ctx, repository_id, request, direct, std::move(record));
+  return authorize_and_run(services, ctx, repository_id, request, direct, std::move(record));
 }
 
 }  // namespace vnt::orchestrator::exec

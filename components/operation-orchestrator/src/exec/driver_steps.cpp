@@ -10,7 +10,8 @@
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/operation_traits.h"
+#include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator::exec {
 namespace {
@@ -26,27 +27,28 @@ bool is_commit_type(OperationType type) {
   return type == OperationType::Commit || type == OperationType::Amend;
 }
 
+// The recovery ref the driver puts before a force-push is a local write, whatever the
+// push's own class.
+git::Deadline step_deadline_of(OperationType type, const commands::CommandStep& step) {
+  if (step.label == kRecoveryRefLabel) return git::kDefaultDeadline;
+  return deadline_of(operation_traits(type).deadline);
+}
+
 bool talks_to_remote(std::string_view label) {
   return label == "push" || label == "push-tags" || label == "remote-branch-delete";
 }
 
 bool stops_for_conflicts(const git::GitContext& ctx, OperationType type) {
-  switch (type) {
-    case OperationType::StashApply: {
+  switch (operation_traits(type).conflicts) {
+    case ConflictStop::WhenConflicted: {
       // Conflicts that cannot be shown are not assumed: the failed step rolls back instead.
       auto counts = gitops::working_tree_counts(ctx);
       return counts && counts->conflicted > 0;
     }
-    case OperationType::Pull:
-    case OperationType::Merge:
-    case OperationType::Rebase:
-    case OperationType::InteractiveRebase:
-    case OperationType::CherryPick:
-    case OperationType::Revert:
-    case OperationType::OperationContinue:
-    case OperationType::OperationSkip: return gitops::operation_in_progress(ctx);
-    default: return false;
+    case ConflictStop::WhileInProgress: return gitops::operation_in_progress(ctx);
+    case ConflictStop::Never: break;
   }
+  return false;
 }
 
 bool stashes_around_switch(OperationType type) {
@@ -55,23 +57,23 @@ bool stashes_around_switch(OperationType type) {
 
 class StepLoop {
  public:
-  StepLoop(OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+  StepLoop(const ExecutionServices& services, const git::GitContext& ctx,
            std::string_view repository_id, ExecutionPlan& plan)
-      : orchestrator_(orchestrator), ctx_(ctx), repository_id_(repository_id), plan_(plan),
+      : services_(services), ctx_(ctx), repository_id_(repository_id), plan_(plan),
         record_(plan.operation) {}
 
   Result<OperationRecord> run() {
     record_.status = OperationStatus::Executing;
     record_.started_at = now();
-    VNT_TRY_VOID(journal::update_operation(orchestrator_.journal(), record_));
-    emit_progress(orchestrator_.event_sink(), record_, 10, "Executing");
+    VNT_TRY_VOID(journal::update_operation(services_.journal, record_));
+    emit_progress(services_.events, record_, 10, "Executing");
 
     if (record_.type == OperationType::Push || record_.type == OperationType::ForcePush)
       if (auto verified = verify_push_lease(ctx_, record_.input_parameters); !verified)
-        return end_failed(orchestrator_, record_, verified.error());
+        return end_failed(services_, record_, verified.error());
     if (record_.type == OperationType::ForcePush) {
       auto recovery = recovery_ref_step(ctx_, record_.input_parameters);
-      if (!recovery) return end_failed(orchestrator_, record_, recovery.error());
+      if (!recovery) return end_failed(services_, record_, recovery.error());
       if (*recovery) plan_.steps.insert(plan_.steps.begin(), std::move(**recovery));
     }
 
@@ -79,7 +81,7 @@ class StepLoop {
     for (const commands::CommandStep& step : plan_.steps) {
       auto filled = fill_new_commit_oid(step, kept_commit_);
       if (!filled) return roll_back(filled.error());
-      auto cancelled = orchestrator_.cancellation_requested(record_.id);
+      auto cancelled = services_.cancellation_requested(record_.id);
       if (!cancelled) return roll_back(cancelled.error());
       if (*cancelled && !commit_already_landed()) return cancelled_between_steps();
 
@@ -89,27 +91,27 @@ class StepLoop {
   }
 
  private:
-  std::string now() const { return orchestrator_.now_text(); }
+  std::string now() const { return services_.now_text(); }
 
   OperationRecord capture(const VntError& journal_error) {
-    return capture_after_journal_failure(orchestrator_, ctx_, repository_id_, std::move(record_),
+    return capture_after_journal_failure(services_, ctx_, repository_id_, std::move(record_),
                                          journal_error, plan_.before_state_hash);
   }
   OperationRecord roll_back(VntError failure) {
     record_.redacted_error = failure.fmt_display();
-    return rollback_from_checkpoint(orchestrator_, ctx_, repository_id_, std::move(record_),
+    return rollback_from_checkpoint(services_, ctx_, repository_id_, std::move(record_),
                                     std::move(failure), plan_.before_state_hash);
   }
   OperationRecord needs_review(std::string_view reason) {
-    return end_needs_review(orchestrator_, ctx_, repository_id_, std::move(record_), reason,
+    return end_needs_review(services_, ctx_, repository_id_, std::move(record_), reason,
                             plan_.before_state_hash);
   }
   void notify(std::string_view phase, bool repository_changed) {
-    record_flight_event(orchestrator_, ctx_, repository_id_, record_, plan_.before_state_hash);
-    if (const auto& audit = orchestrator_.policy_audit_sink())
+    record_flight_event(services_, ctx_, repository_id_, record_, plan_.before_state_hash);
+    if (const auto& audit = services_.audit_sink)
       audit->record(std::string(repository_id_), record_);
-    emit_progress(orchestrator_.event_sink(), record_, 100, phase);
-    if (const auto& events = orchestrator_.event_sink(); events && repository_changed)
+    emit_progress(services_.events, record_, 100, phase);
+    if (const auto& events = services_.events; events && repository_changed)
       events->repository_changed(std::string(repository_id_));
   }
 
@@ -128,7 +130,7 @@ class StepLoop {
   // The request has been answered either way; one left in the journal only makes a later
   // look at it answer again.
   void clear_cancellation() {
-    if (auto cleared = orchestrator_.clear_cancellation(record_.id); !cleared)
+    if (auto cleared = services_.clear_cancellation(record_.id); !cleared)
       log::warn(kLogTarget, "cancellation request not cleared: " + cleared.error().fmt_display(),
                 {{"operation", record_.id}});
   }
@@ -138,7 +140,7 @@ class StepLoop {
     record_.status = OperationStatus::Cancelled;
     record_.completed_at = now();
     record_.redacted_error = "Cancelled between steps; completed steps are listed in the journal.";
-    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+    if (auto written = journal::update_operation(services_.journal, record_); !written)
       return capture(written.error());
     // The steps that ran stay done: nothing to announce as a repository change.
     notify("Cancelled", /*repository_changed=*/false);
@@ -170,13 +172,13 @@ class StepLoop {
   std::optional<OperationRecord> run_one(const commands::CommandStep& step) {
     const std::string started = now();
     ++k_;
-    emit_step_progress(orchestrator_.event_sink(), record_, k_, total_, step.label);
+    emit_step_progress(services_.events, record_, k_, total_, step.label);
 
     if (skips_stash_apply(step)) {
       record_.executed_steps.push_back(step_record(
           step, started, StepStatus::Skipped,
           "Nothing was stashed before the switch, so no stash entry was applied."));
-      if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+      if (auto written = journal::update_operation(services_.journal, record_); !written)
         return capture(written.error());
       return std::nullopt;
     }
@@ -197,7 +199,7 @@ class StepLoop {
     }
     const git::EnvPairs environment =
         step.label == kCommitStepLabel ? plan_.amend_environment : git::EnvPairs{};
-    auto ran = run_command_step(ctx_, step, scratch_folder(), environment);
+    auto ran = run_command_step(ctx_, step, step_deadline_of(record_.type, step), scratch_folder(), environment);
     if (!ran) {
       // Refused before Git started: a failed step like any other, not a journal left behind.
       record_.executed_steps.push_back(
@@ -219,7 +221,7 @@ class StepLoop {
       record_.input_parameters["generatedCommitOid"] = *kept_commit_;
     }
     record_.command_records.push_back(clone_command_record(*ran));
-    auto appended = journal::append_command_record(orchestrator_.journal(), record_.id,
+    auto appended = journal::append_command_record(services_.journal, record_.id,
                                                    ran->command);
     const bool succeeded = ran->outcome.has_value() && !stash_unread;
     const VntError failure = succeeded          ? VntError{}
@@ -230,7 +232,7 @@ class StepLoop {
                     succeeded ? *ran->outcome : failure.summary));
     if (!appended) return capture(appended.error());
     if (succeeded) {
-      if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+      if (auto written = journal::update_operation(services_.journal, record_); !written)
         return capture(written.error());
       return std::nullopt;
     }
@@ -239,7 +241,7 @@ class StepLoop {
   }
 
   std::filesystem::path scratch_folder() const {
-    return orchestrator_.checkpoint_store().root() / std::string(repository_id_);
+    return services_.checkpoints.root() / std::string(repository_id_);
   }
 
   OperationRecord after_failed_step(const commands::CommandStep& step, const VntError& failure) {
@@ -273,19 +275,19 @@ class StepLoop {
     if (talks_to_remote(step.label) && failure.code == kGitTimedOut)
       return needs_review(kRemoteUncertain);
     if (stops_for_conflicts(ctx_, record_.type))
-      return pause_for_conflicts(orchestrator_, ctx_, repository_id_, std::move(record_),
+      return pause_for_conflicts(services_, ctx_, repository_id_, std::move(record_),
                                  plan_.before_state_hash);
-    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+    if (auto written = journal::update_operation(services_.journal, record_); !written)
       return capture(written.error());
-    return rollback_from_checkpoint(orchestrator_, ctx_, repository_id_, std::move(record_),
+    return rollback_from_checkpoint(services_, ctx_, repository_id_, std::move(record_),
                                     failure, plan_.before_state_hash);
   }
 
   OperationRecord validate() {
     record_.status = OperationStatus::Validating;
-    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+    if (auto written = journal::update_operation(services_.journal, record_); !written)
       return capture(written.error());
-    emit_progress(orchestrator_.event_sink(), record_, 90, "Validating postconditions");
+    emit_progress(services_.events, record_, 90, "Validating postconditions");
 
     PostconditionOutcome outcome = validate_postconditions(ctx_, record_, plan_.preview_movements);
     for (ValidationResult& result : outcome.results)
@@ -302,13 +304,13 @@ class StepLoop {
     }
     record_.completed_at = now();
     record_.progress = ProgressMarker{100, "Done"};
-    if (auto written = journal::update_operation(orchestrator_.journal(), record_); !written)
+    if (auto written = journal::update_operation(services_.journal, record_); !written)
       return capture(written.error());
     notify("Done", /*repository_changed=*/true);
     return std::move(record_);
   }
 
-  OperationOrchestrator& orchestrator_;
+  const ExecutionServices& services_;
   const git::GitContext& ctx_;
   std::string_view repository_id_;
   ExecutionPlan& plan_;
@@ -341,9 +343,9 @@ void emit_step_progress(const std::shared_ptr<OperationEventSink>& events,
 
 CommandRecord clone_command_record(const StepExecution& execution) { return execution.command; }
 
-Result<OperationRecord> run_steps(OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+Result<OperationRecord> run_steps(const ExecutionServices& services, const git::GitContext& ctx,
                                   std::string_view repository_id, ExecutionPlan plan) {
-  return StepLoop(orchestrator, ctx, repository_id, plan).run();
+  return StepLoop(services, ctx, repository_id, plan).run();
 }
 
 }  // namespace vnt::orchestrator::exec

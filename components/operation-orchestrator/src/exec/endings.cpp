@@ -11,7 +11,7 @@
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator::exec {
 namespace {
@@ -30,30 +30,30 @@ void set_progress(OperationRecord& operation, std::string_view phase) {
 }
 
 // Flight event, audit sink, progress event and the repository notice, in that order.
-void notify_terminal(const OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+void notify_terminal(const ExecutionServices& services, const git::GitContext& ctx,
                      std::string_view repository_id, const OperationRecord& operation,
                      std::string_view event_phase, std::string_view before_state_hash) {
-  record_flight_event(orchestrator, ctx, repository_id, operation, before_state_hash);
-  if (const auto& audit = orchestrator.policy_audit_sink()) {
+  record_flight_event(services, ctx, repository_id, operation, before_state_hash);
+  if (const auto& audit = services.audit_sink) {
     audit->record(std::string(repository_id), operation);
   }
-  emit_progress(orchestrator.event_sink(), operation, 100, event_phase);
-  if (const auto& events = orchestrator.event_sink()) {
+  emit_progress(services.events, operation, 100, event_phase);
+  if (const auto& events = services.events) {
     events->repository_changed(std::string(repository_id));
   }
 }
 
 // The terminal write, then the notifications; a failed write ends through the capture,
 // which notifies in its own right.
-OperationRecord journal_and_notify(const OperationOrchestrator& orchestrator,
+OperationRecord journal_and_notify(const ExecutionServices& services,
                                    const git::GitContext& ctx, std::string_view repository_id,
                                    OperationRecord operation, std::string_view event_phase,
                                    std::string_view before_state_hash) {
-  if (auto written = journal::update_operation(orchestrator.journal(), operation); !written) {
-    return capture_after_journal_failure(orchestrator, ctx, repository_id, std::move(operation),
+  if (auto written = journal::update_operation(services.journal, operation); !written) {
+    return capture_after_journal_failure(services, ctx, repository_id, std::move(operation),
                                          written.error(), before_state_hash);
   }
-  notify_terminal(orchestrator, ctx, repository_id, operation, event_phase, before_state_hash);
+  notify_terminal(services, ctx, repository_id, operation, event_phase, before_state_hash);
   return operation;
 }
 
@@ -70,10 +70,10 @@ void emit_progress(const std::shared_ptr<OperationEventSink>& events,
   events->progress(event);
 }
 
-void record_flight_event(const OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+void record_flight_event(const ExecutionServices& services, const git::GitContext& ctx,
                          std::string_view repository_id, const OperationRecord& operation,
                          std::string_view before_state_hash) {
-  const auto& recorder = orchestrator.flight_recorder();
+  const auto& recorder = services.flight_recorder;
   if (!recorder) return;
   std::string after_state_hash;
   if (auto snapshot = flight::RepositoryStateSnapshot::capture(ctx)) {
@@ -91,7 +91,7 @@ void record_flight_event(const OperationOrchestrator& orchestrator, const git::G
   }
 }
 
-OperationRecord pause_for_conflicts(const OperationOrchestrator& orchestrator,
+OperationRecord pause_for_conflicts(const ExecutionServices& services,
                                     const git::GitContext& ctx, std::string_view repository_id,
                                     OperationRecord operation,
                                     std::string_view before_state_hash) {
@@ -103,11 +103,11 @@ OperationRecord pause_for_conflicts(const OperationOrchestrator& orchestrator,
        "state and no automatic rollback was attempted.",
        true});
   set_progress(operation, kConflictPhase);
-  return journal_and_notify(orchestrator, ctx, repository_id, std::move(operation),
+  return journal_and_notify(services, ctx, repository_id, std::move(operation),
                             kConflictPhase, before_state_hash);
 }
 
-OperationRecord end_needs_review(const OperationOrchestrator& orchestrator,
+OperationRecord end_needs_review(const ExecutionServices& services,
                                  const git::GitContext& ctx, std::string_view repository_id,
                                  OperationRecord operation, std::string_view reason,
                                  std::string_view before_state_hash) {
@@ -116,11 +116,11 @@ OperationRecord end_needs_review(const OperationOrchestrator& orchestrator,
   operation.completed_at = now_utc_text();
   operation.redacted_error = previous + " " + std::string(reason);
   set_progress(operation, kNeedsReviewPhase);
-  return journal_and_notify(orchestrator, ctx, repository_id, std::move(operation),
+  return journal_and_notify(services, ctx, repository_id, std::move(operation),
                             kNeedsReviewEventPhase, before_state_hash);
 }
 
-OperationRecord capture_after_journal_failure(const OperationOrchestrator& orchestrator,
+OperationRecord capture_after_journal_failure(const ExecutionServices& services,
                                               const git::GitContext& ctx,
                                               std::string_view repository_id,
                                               OperationRecord operation,
@@ -160,22 +160,22 @@ OperationRecord capture_after_journal_failure(const OperationOrchestrator& orche
       ". Do not retry this operation. Inspect the repository and Activity details first.";
   set_progress(operation, kNeedsReviewPhase);
   // The record cannot be stored a second time either: the user still hears of it below.
-  if (auto stored = journal::update_operation(orchestrator.journal(), operation); !stored)
+  if (auto stored = journal::update_operation(services.journal, operation); !stored)
     log::warn(
         kLogTarget,
         "operation journal not updated after a journal failure: " + stored.error().fmt_display(),
         {{"operation", operation.id}});
-  notify_terminal(orchestrator, ctx, repository_id, operation, kNeedsReviewEventPhase,
+  notify_terminal(services, ctx, repository_id, operation, kNeedsReviewEventPhase,
                   before_state_hash);
   return operation;
 }
 
-VntError terminalization_unknown_error(const OperationOrchestrator& orchestrator,
+VntError terminalization_unknown_error(const ExecutionServices& services,
                                        OperationRecord operation, VntError error) {
   operation.status = OperationStatus::Failed;
   operation.redacted_error = error.fmt_display();
   operation.completed_at = now_utc_text();
-  auto written = journal::update_operation(orchestrator.journal(), operation);
+  auto written = journal::update_operation(services.journal, operation);
   if (written) return error;
   const std::string details =
       R"({"authorizationState":"claimed-terminalization-unknown","executionError":)" +

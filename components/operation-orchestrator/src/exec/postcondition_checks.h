@@ -1,5 +1,6 @@
-// What the postcondition validator shares with its per-type check groups: the run's state
-// (the records so far and whether one failed) and the groups themselves.
+// What the postcondition validator shares with the families' check groups: the run's state
+// (the records so far and whether one failed) and the reads the groups trust. Each family
+// declares its groups in its folder's header.
 #pragma once
 
 #include <optional>
@@ -37,24 +38,8 @@ struct CheckRun {
   bool flag(std::string_view key) const;
 };
 
-// The checks of a commit or an amend, in their fixed order; may set the `after` of the
-// first affected ref.
-void check_commit(CheckRun& run);
-
 // The group of the run's operation type; adds nothing for a type without one.
-void check_operation_type(CheckRun& run);
-
-// The per-type groups, each for the types its name says.
-void check_paths(CheckRun& run);
-void check_branch_tracking(CheckRun& run);
-void check_lost_work_recover(CheckRun& run);
-void check_push(CheckRun& run);
-void check_remote_config(CheckRun& run);
-void check_remote_branch_delete(CheckRun& run);
-void check_stash(CheckRun& run);
-void check_worktree(CheckRun& run);
-void check_submodule_update(CheckRun& run);
-void check_lfs_fetch(CheckRun& run);
+void check_group(CheckRun& run);
 
 // The value a read gave; none also when the read failed, so that a failed read passes no
 // check that needs a value. Checks of absence use the helpers below instead.
@@ -71,19 +56,5 @@ bool remote_proven_absent(const git::GitContext& ctx, std::string_view name);
 bool upstream_proven_absent(const git::GitContext& ctx, std::string_view branch);
 // The stash list was read and holds no entry with this id.
 bool stash_proven_without(const git::GitContext& ctx, std::string_view id);
-
-// Listing failed: false. With a path: an entry of exactly that path that is not initialised.
-// Without one: at least one entry and none initialised.
-bool submodules_deinitialized(bool listing_failed,
-                              const std::vector<git::SubmoduleInfo>& entries,
-                              const std::optional<std::string>& path);
-
-// Path comparisons are exact: same bytes, same length.
-bool all_requested_paths_staged(const git::RepositoryStatus& status,
-                                const std::vector<std::string>& paths);
-bool no_requested_path_staged(const git::RepositoryStatus& status,
-                              const std::vector<std::string>& paths);
-bool no_requested_path_changed(const git::RepositoryStatus& status,
-                               const std::vector<std::string>& paths);
 
 }  // namespace vnt::orchestrator::exec::checks

@@ -1,14 +1,12 @@
 // After the last step: the checks every operation gets, the movements the preview promised,
 // and the status that the records add up to. Nothing here moves a ref or touches the index.
-#include <algorithm>
-#include <array>
-
 #include "exec/postcondition_checks.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
+#include "vantorel/operation-orchestrator/operation_traits.h"
 #include "vantorel/operation-orchestrator/parameters.h"
 
 namespace vnt::orchestrator::exec {
@@ -46,27 +44,6 @@ bool CheckRun::flag(std::string_view key) const {
 namespace {
 
 using checks::CheckRun;
-
-// Types whose work leaves HEAD alone and may run on a branch without commits.
-constexpr std::array<OperationType, 13> kWithoutHeadCheck = {
-    OperationType::Stage,           OperationType::Unstage,
-    OperationType::Discard,         OperationType::BranchSetUpstream,
-    OperationType::BranchUnsetUpstream, OperationType::LostWorkRecover,
-    OperationType::Fetch,           OperationType::RemoteAdd,
-    OperationType::RemoteRename,    OperationType::RemoteSetUrl,
-    OperationType::RemoteRemove,    OperationType::RemotePrune,
-    OperationType::RemoteBranchDelete};
-
-// Types after which a stop for conflict resolution is an expected result.
-constexpr std::array<OperationType, 8> kConflictCapable = {
-    OperationType::Pull,       OperationType::Merge,           OperationType::Rebase,
-    OperationType::InteractiveRebase, OperationType::CherryPick, OperationType::Revert,
-    OperationType::OperationContinue, OperationType::OperationSkip};
-
-template <std::size_t N>
-bool one_of(const std::array<OperationType, N>& types, OperationType type) {
-  return std::find(types.begin(), types.end(), type) != types.end();
-}
 
 constexpr std::string_view kStoppedText =
     "Stopped for conflict resolution: the repository shows an operation in progress. Resolve "
@@ -106,7 +83,8 @@ OperationStatus settle(CheckRun& run) {
   }
   if (!*in_progress)
     return run.failed ? OperationStatus::RequiresIntervention : OperationStatus::Succeeded;
-  const bool expected = one_of(kConflictCapable, run.operation.type);
+  const bool expected =
+      operation_traits(run.operation.type).conflicts == ConflictStop::WhileInProgress;
   run.note(std::string(kStoppedText), expected);
   return expected && !run.failed ? OperationStatus::PartiallySucceeded
                                  : OperationStatus::RequiresIntervention;
@@ -122,13 +100,10 @@ PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
   // Git failing to read HEAD is a finding of its own, whatever the type's checks say.
   if (!head)
     run.add("Git could read HEAD: " + head.error().what_happened, false);
-  else if (!one_of(kWithoutHeadCheck, operation.type))
+  else if (operation_traits(operation.type).checks_head)
     run.add("HEAD resolves to a commit", run.head_commit.has_value());
   check_working_tree(run);
-  if (operation.type == OperationType::Commit || operation.type == OperationType::Amend)
-    checks::check_commit(run);
-  else
-    checks::check_operation_type(run);
+  checks::check_group(run);
   check_movements(run);
   const OperationStatus status = settle(run);
   return {status, std::move(run.results)};

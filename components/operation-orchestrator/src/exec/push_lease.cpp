@@ -6,6 +6,7 @@
 #include "vantorel/git-native-adapter/remotes.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
+#include "vantorel/operation-orchestrator/operation_traits.h"
 
 namespace vnt::orchestrator::exec {
 namespace {
@@ -27,26 +28,14 @@ Result<std::optional<std::string>> pushed_branch(const git::GitContext& ctx,
 
 Result<std::optional<std::string>> leased_branch(const git::GitContext& ctx,
                                                  const OperationRecord& operation) {
-  switch (operation.type) {
-    case OperationType::Commit:
-    case OperationType::Amend:
-    case OperationType::Pull:
-    case OperationType::Merge:
-    case OperationType::Rebase:
-    case OperationType::InteractiveRebase:
-    case OperationType::CherryPick:
-    case OperationType::Revert:
-    case OperationType::OperationContinue:
-    case OperationType::OperationSkip:
-    case OperationType::OperationAbort:
-    case OperationType::Reset: return gitops::current_branch(ctx);
-    case OperationType::Push:
-    case OperationType::ForcePush: return pushed_branch(ctx, operation.input_parameters);
-    case OperationType::BranchDelete: return stored_name(operation.input_parameters, "name");
-    // The branch whose line of work a rename would take away from its session.
-    case OperationType::BranchRename: return stored_name(operation.input_parameters, "oldName");
-    default: return std::optional<std::string>();
+  const OperationTraits& traits = operation_traits(operation.type);
+  switch (traits.leased_branch) {
+    case LeasedBranch::Current: return gitops::current_branch(ctx);
+    case LeasedBranch::Pushed: return pushed_branch(ctx, operation.input_parameters);
+    case LeasedBranch::Named: return stored_name(operation.input_parameters, traits.leased_parameter);
+    case LeasedBranch::None: break;
   }
+  return std::optional<std::string>();
 }
 
 std::string remote_of(const ParameterMap& parameters) {
@@ -106,7 +95,7 @@ Result<std::optional<commands::CommandStep>> recovery_ref_step(const git::GitCon
   if (!basis) return Step();
   return Step(commands::CommandStep::from_args(
       {"update-ref", "refs/vantorel/recover/" + *branch + "-pre-force-push", *basis},
-      "recovery-ref"));
+      std::string(kRecoveryRefLabel)));
 }
 
 }  // namespace vnt::orchestrator::exec

@@ -16,7 +16,7 @@
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/exec.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator::exec {
 namespace {
@@ -116,7 +116,7 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
 
 }  // namespace
 
-OperationRecord rollback_from_checkpoint(const OperationOrchestrator& orchestrator,
+OperationRecord rollback_from_checkpoint(const ExecutionServices& services,
                                          const git::GitContext& ctx,
                                          std::string_view repository_id,
                                          OperationRecord operation, VntError,
@@ -126,8 +126,8 @@ OperationRecord rollback_from_checkpoint(const OperationOrchestrator& orchestrat
     operation.status = OperationStatus::Failed;
   } else {
     const std::string checkpoint_id = *operation.checkpoint_id;
-    emit_progress(orchestrator.event_sink(), operation, 95, "Rolling back from checkpoint");
-    auto rolled = run_rollback(orchestrator.checkpoint_store(), ctx, repository_id, checkpoint_id);
+    emit_progress(services.events, operation, 95, "Rolling back from checkpoint");
+    auto rolled = run_rollback(services.checkpoints, ctx, repository_id, checkpoint_id);
     if (!rolled) {
       operation.status = OperationStatus::RequiresIntervention;
       operation.validation_results.push_back(
@@ -151,16 +151,16 @@ OperationRecord rollback_from_checkpoint(const OperationOrchestrator& orchestrat
       for (const std::string& note : rolled->notes) operation.validation_results.push_back({note, true});
   }
   operation.completed_at = now_utc_text();
-  if (auto written = journal::update_operation(orchestrator.journal(), operation); !written) {
-    return capture_after_journal_failure(orchestrator, ctx, repository_id, std::move(operation),
+  if (auto written = journal::update_operation(services.journal, operation); !written) {
+    return capture_after_journal_failure(services, ctx, repository_id, std::move(operation),
                                          written.error(), before_state_hash);
   }
-  record_flight_event(orchestrator, ctx, repository_id, operation, before_state_hash);
-  if (const auto& audit = orchestrator.policy_audit_sink()) {
+  record_flight_event(services, ctx, repository_id, operation, before_state_hash);
+  if (const auto& audit = services.audit_sink) {
     audit->record(std::string(repository_id), operation);
   }
   if (attempted) {
-    if (const auto& events = orchestrator.event_sink()) {
+    if (const auto& events = services.events) {
       events->repository_changed(std::string(repository_id));
     }
   }

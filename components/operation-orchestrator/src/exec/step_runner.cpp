@@ -22,12 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 13> kLongRunningLabels = {
-    "fetch",          "pull",         "push",           "push-tags",
-    "remote-prune",   "remote-branch-delete",           "lfs-install-local",
-    "lfs-fetch",      "lfs-verify-objects",             "lfs-checkout",
-    "submodule-update", "worktree-create",              "maintenance"};
-
 bool is_continuation_byte(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 
 std::string trimmed_text(std::string_view bytes) {
@@ -165,15 +159,9 @@ Result<git::EnvPairs> amend_author_environment(const git::GitContext& ctx,
       {"GIT_AUTHOR_DATE", git::lossy_utf8_string(date)}};
 }
 
-git::Deadline step_deadline(std::string_view label) {
-  const bool long_running =
-      std::find(kLongRunningLabels.begin(), kLongRunningLabels.end(), label) !=
-      kLongRunningLabels.end();
-  return long_running ? git::kNetworkDeadline : git::kDefaultDeadline;
-}
-
 Result<StepExecution> run_command_step(const git::GitContext& ctx,
                                        const commands::CommandStep& step,
+                                       git::Deadline deadline,
                                        const fs::path& scratch_parent,
                                        const git::EnvPairs& environment) {
   if (step.stdin_bytes && !environment.empty())
@@ -193,7 +181,7 @@ Result<StepExecution> run_command_step(const git::GitContext& ctx,
 
   git::RunOptions options;
   options.env = environment;
-  options.deadline = step_deadline(step.label);
+  options.deadline = deadline;
   options.allow_nonzero_exit = true;
   // Only sparse-checkout patterns are patterns; every other path argument is a file name.
   options.literal_pathspecs = step.label != "sparse-edit";

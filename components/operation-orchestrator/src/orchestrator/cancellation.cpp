@@ -1,9 +1,11 @@
+// Cancellation: at once before execution, or recorded here and in the journal for a running
+// operation, which execution reads before Git starts and between steps.
 #include <string>
 
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/operation-journal/operation-journal.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator {
 namespace {
@@ -33,11 +35,7 @@ Result<void> OperationOrchestrator::cancel_operation(std::string_view operation_
       if (events_) events_->progress(event);
       return Ok{};
     }
-    case Kind::Requested: {
-      std::lock_guard lock(pending_mutex_);
-      pending_cancellations_.insert(std::string(operation_id));
-      return Ok{};
-    }
+    case Kind::Requested: pending_cancellations_.insert(std::string(operation_id)); return Ok{};
     case Kind::AlreadyCancelled: return Ok{};
     case Kind::NotFound: return operation_not_found_error(operation_id);
     case Kind::AlreadyFinished: break;
@@ -47,19 +45,21 @@ Result<void> OperationOrchestrator::cancel_operation(std::string_view operation_
 }
 
 Result<bool> OperationOrchestrator::cancellation_requested(std::string_view operation_id) {
-  {
-    std::lock_guard lock(pending_mutex_);
-    if (pending_cancellations_.contains(std::string(operation_id))) return true;
-  }
-  return journal::cancellation_requested(journal_, operation_id);
+  return services().cancellation_requested(operation_id);
 }
 
 Result<void> OperationOrchestrator::clear_cancellation(std::string_view operation_id) {
-  {
-    std::lock_guard lock(pending_mutex_);
-    pending_cancellations_.erase(std::string(operation_id));
-  }
-  return journal::clear_cancellation_request(journal_, operation_id);
+  return services().clear_cancellation(operation_id);
+}
+
+Result<bool> ExecutionServices::cancellation_requested(std::string_view operation_id) const {
+  if (cancellations.contains(std::string(operation_id))) return true;
+  return journal::cancellation_requested(journal, operation_id);
+}
+
+Result<void> ExecutionServices::clear_cancellation(std::string_view operation_id) const {
+  cancellations.erase(std::string(operation_id));
+  return journal::clear_cancellation_request(journal, operation_id);
 }
 
 }  // namespace vnt::orchestrator

@@ -2,7 +2,7 @@
 // that confirm on the user's behalf at this moment.
 #include "vantorel/git-domain/time.h"
 #include "vantorel/operation-orchestrator/exec.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator {
 
@@ -10,12 +10,14 @@ void OperationOrchestrator::set_clock(std::function<std::string()> now_utc) {
   clock_ = std::move(now_utc);
 }
 
-std::string OperationOrchestrator::now_text() const { return clock_ ? clock_() : now_utc_text(); }
+std::string OperationOrchestrator::now_text() const { return services().now_text(); }
+
+std::string ExecutionServices::now_text() const { return clock ? clock() : now_utc_text(); }
 
 Result<OperationRecord> OperationOrchestrator::execute_operation(
     const git::GitContext& ctx, std::string_view repository_id,
     const ExecuteOperationRequest& request) {
-  return exec::execute_operation(*this, ctx, repository_id, request, /*direct=*/false,
+  return exec::execute_operation(services(), ctx, repository_id, request, /*direct=*/false,
                                  /*acquire_lease=*/true);
 }
 
@@ -24,7 +26,7 @@ Result<OperationRecord> OperationOrchestrator::run_execution(const git::GitConte
                                                              std::string_view operation_id,
                                                              bool direct, bool take_lease) {
   const ExecuteOperationRequest request{std::string(operation_id), now_text()};
-  return exec::execute_operation(*this, ctx, repository_id, request, direct, take_lease);
+  return exec::execute_operation(services(), ctx, repository_id, request, direct, take_lease);
 }
 
 }  // namespace vnt::orchestrator

@@ -1,26 +1,26 @@
 #include <utility>
 
 #include "vantorel/git-domain/git_errors.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator {
 
-bool BusySet::insert(const std::string& id) {
+bool IdSet::insert(const std::string& id) {
   std::lock_guard lock(mutex_);
   return ids_.insert(id).second;
 }
 
-void BusySet::erase(const std::string& id) {
+void IdSet::erase(const std::string& id) {
   std::lock_guard lock(mutex_);
   ids_.erase(id);
 }
 
-bool BusySet::contains(const std::string& id) const {
+bool IdSet::contains(const std::string& id) const {
   std::lock_guard lock(mutex_);
   return ids_.contains(id);
 }
 
-RepositoryLease::RepositoryLease(std::string repository_id, std::shared_ptr<BusySet> busy)
+RepositoryLease::RepositoryLease(std::string repository_id, std::shared_ptr<IdSet> busy)
     : repository_id_(std::move(repository_id)), busy_(std::move(busy)) {}
 
 RepositoryLease::~RepositoryLease() { release(); }
@@ -48,9 +48,14 @@ void RepositoryLease::release() {
 
 Result<RepositoryLease> OperationOrchestrator::acquire_repository_lease(
     std::string_view repository_id) {
+  return services().acquire_repository_lease(repository_id);
+}
+
+Result<RepositoryLease> ExecutionServices::acquire_repository_lease(
+    std::string_view repository_id) const {
   std::string id(repository_id);
-  if (!busy_->insert(id)) return operation_in_flight_error(id);
-  return RepositoryLease(std::move(id), busy_);
+  if (!busy->insert(id)) return operation_in_flight_error(id);
+  return RepositoryLease(std::move(id), busy);
 }
 
 }  // namespace vnt::orchestrator

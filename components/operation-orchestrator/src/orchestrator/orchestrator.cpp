@@ -1,5 +1,7 @@
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
+#include "vantorel/operation-orchestrator/services.h"
+
 #include <utility>
 
 namespace vnt::orchestrator {
@@ -14,7 +16,7 @@ OperationOrchestrator::OperationOrchestrator(checkpoint::CheckpointStore checkpo
       flight_(std::move(flight_recorder)),
       retention_days_(checkpoint_retention_days),
       events_(std::move(events)),
-      busy_(std::make_shared<BusySet>()),
+      busy_(std::make_shared<IdSet>()),
       archive_omissions_(::vnt::orchestrator::capsule_archive_omissions) {}
 
 void OperationOrchestrator::set_branch_lease_source(
@@ -28,6 +30,12 @@ void OperationOrchestrator::set_policy_hook(std::shared_ptr<policy::PolicyHook> 
 
 void OperationOrchestrator::set_policy_audit_sink(std::shared_ptr<PolicyAuditSink> sink) {
   audit_sink_ = std::move(sink);
+}
+
+ExecutionServices OperationOrchestrator::services() const {
+  return ExecutionServices{journal_,      checkpoints_, flight_,       retention_days_,
+                           events_,       audit_sink_,  policy_hook_,  lease_source_,
+                           archive_omissions_, clock_,  pending_cancellations_, busy_};
 }
 
 void OperationOrchestrator::set_capsule_archive_omissions(CapsuleArchiveOmissions omissions) {

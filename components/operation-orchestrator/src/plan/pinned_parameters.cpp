@@ -4,6 +4,7 @@
 
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/status.h"
+#include "plan/planning.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
@@ -53,8 +54,8 @@ std::string join_commas(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-Result<void> OperationOrchestrator::push_parameters(const git::GitContext& ctx,
-                                                    OperationType type, ParameterMap& parameters) {
+Result<void> plan::push_parameters(const git::GitContext& ctx, OperationType type,
+                                   ParameterMap& parameters) {
   if (type != OperationType::Push && type != OperationType::ForcePush) return Ok{};
   if (gitops::param_flag(parameters, "pushTags")) return Ok{};
   if (parameters.contains("leaseBasis")) return Ok{};
@@ -69,9 +70,8 @@ Result<void> OperationOrchestrator::push_parameters(const git::GitContext& ctx,
   return Ok{};
 }
 
-Result<void> OperationOrchestrator::stash_parameters(const git::GitContext& ctx,
-                                                     OperationType type,
-                                                     ParameterMap& parameters) {
+Result<void> plan::stash_parameters(const git::GitContext& ctx, OperationType type,
+                                    ParameterMap& parameters) {
   if (type != OperationType::StashApply && type != OperationType::StashBranch &&
       type != OperationType::StashDrop)
     return Ok{};
@@ -83,9 +83,8 @@ Result<void> OperationOrchestrator::stash_parameters(const git::GitContext& ctx,
   return Ok{};
 }
 
-Result<void> OperationOrchestrator::check_commit_request(const git::GitContext& ctx,
-                                                         OperationType type,
-                                                         ParameterMap& parameters) {
+Result<void> plan::check_commit_request(const git::GitContext& ctx, OperationType type,
+                                        ParameterMap& parameters) {
   if (type != OperationType::Commit && type != OperationType::Amend) return {};
   const bool amend = type == OperationType::Amend;
   VNT_TRY(const gitops::HeadCommitBasis basis, gitops::head_commit_basis(ctx));

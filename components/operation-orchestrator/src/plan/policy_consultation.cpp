@@ -1,6 +1,7 @@
 // Asking the installed policy hook about a plan and showing its answer in the preview.
 #include <type_traits>
 
+#include "plan/planning.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
@@ -39,10 +40,10 @@ void append_texts(OperationPreview& preview, const policy::PolicyEvaluation& out
 
 }  // namespace
 
-Result<std::optional<PolicyConsultation>> OperationOrchestrator::evaluate_policies(
-    const git::GitContext& ctx, OperationType type, const ParameterMap& parameters,
-    OperationPreview& preview) const {
-  std::shared_ptr<policy::PolicyHook> hook = policy_hook_;
+Result<std::optional<PolicyConsultation>> plan::evaluate_policies(
+    const std::shared_ptr<policy::PolicyHook>& installed, const git::GitContext& ctx,
+    OperationType type, const ParameterMap& parameters, OperationPreview& preview) {
+  std::shared_ptr<policy::PolicyHook> hook = installed;
   if (!hook) return std::optional<PolicyConsultation>();
   // The hook's context carries no ahead/behind counts, so they are not gathered.
   policy::PolicyContext context;

@@ -8,7 +8,7 @@
 #include "vantorel/git-native-adapter/state_token.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/gitops.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/services.h"
 #include "vantorel/operation-orchestrator/restore.h"
 
 namespace vnt::orchestrator::restore {
@@ -36,22 +36,22 @@ std::optional<std::vector<std::string>> recreate_args(const std::string& ref,
 
 }  // namespace
 
-Result<OperationRecord> restore_refs_from_flight_event(OperationOrchestrator& orchestrator,
+Result<OperationRecord> restore_refs_from_flight_event(const ExecutionServices& services,
                                                        const git::GitContext& ctx,
                                                        const RestoreRequest& request,
                                                        const flight::FlightEvent& event) {
   const std::string& repository_id = request.repository_id;
-  VNT_TRY(RepositoryLease lease, orchestrator.acquire_repository_lease(repository_id));
+  VNT_TRY(RepositoryLease lease, services.acquire_repository_lease(repository_id));
   OperationRecord operation = detail::new_restore_operation(repository_id);
   operation.intent = "Restore from flight event: " + event.title;
   operation.input_parameters["flightEventId"] = request.flight_event_id.value_or("");
-  VNT_TRY_VOID(journal::record_operation(orchestrator.journal(), operation, std::nullopt));
+  VNT_TRY_VOID(journal::record_operation(services.journal, operation, std::nullopt));
 
-  auto fresh = orchestrator.checkpoint_store().capture(
+  auto fresh = services.checkpoints.capture(
       ctx, repository_id, checkpoint::CapsuleType::LightCheckpoint, "pre-restore " + operation.id,
       checkpoint::CapsuleCreator::Operation, operation.id,
-      orchestrator.checkpoint_retention_days());
-  if (!fresh) return detail::end_after_failure(orchestrator, operation, fresh.error(), false);
+      services.retention_days);
+  if (!fresh) return detail::end_after_failure(services, operation, fresh.error(), false);
   operation.checkpoint_id = fresh->id;
 
   std::uint32_t recreated = 0;
@@ -93,7 +93,7 @@ Result<OperationRecord> restore_refs_from_flight_event(OperationOrchestrator& or
     operation.status = OperationStatus::RequiresIntervention;
     operation.redacted_error = detail::joined_texts(failed);
   }
-  return detail::finish_restore(orchestrator, std::move(operation));
+  return detail::finish_restore(services, std::move(operation));
 }
 
 }  // namespace vnt::orchestrator::restore

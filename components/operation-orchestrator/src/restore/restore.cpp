@@ -14,7 +14,7 @@
 #include "vantorel/git-native-adapter/status.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/gitops.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator::restore {
 namespace {
@@ -38,11 +38,11 @@ std::string joined_domains(const std::vector<CapsuleDomain>& domains, std::strin
   return out;
 }
 
-Result<OperationRecord> restore_from_capsule(OperationOrchestrator& orchestrator,
+Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
                                              const git::GitContext& ctx,
                                              const RestoreRequest& request,
                                              const std::string& capsule_id) {
-  const checkpoint::CheckpointStore& store = orchestrator.checkpoint_store();
+  const checkpoint::CheckpointStore& store = services.checkpoints;
   const std::string& repository_id = request.repository_id;
   VNT_TRY(std::optional<checkpoint::CapsuleRecord> capsule,
           store.get_capsule(repository_id, capsule_id));
@@ -53,19 +53,19 @@ Result<OperationRecord> restore_from_capsule(OperationOrchestrator& orchestrator
         "restore", "The capsule failed integrity verification (checksum mismatch). It was not used.");
   VNT_TRY(std::vector<CapsuleDomain> selected,
           select_restore_domains(capsule->domains, request.domains));
-  VNT_TRY(RepositoryLease lease, orchestrator.acquire_repository_lease(repository_id));
+  VNT_TRY(RepositoryLease lease, services.acquire_repository_lease(repository_id));
 
   OperationRecord operation = detail::new_restore_operation(repository_id);
   operation.intent =
       "Restore " + joined_domains(request.domains, ", ") + " from " + capsule_id;
   operation.input_parameters["capsuleId"] = capsule_id;
   operation.input_parameters["domains"] = joined_domains(request.domains, ",");
-  VNT_TRY_VOID(journal::record_operation(orchestrator.journal(), operation, std::nullopt));
+  VNT_TRY_VOID(journal::record_operation(services.journal, operation, std::nullopt));
 
   auto fresh = store.capture(ctx, repository_id, checkpoint::CapsuleType::Standard,
                              "pre-restore " + operation.id, checkpoint::CapsuleCreator::Operation,
-                             operation.id, orchestrator.checkpoint_retention_days());
-  if (!fresh) return detail::end_after_failure(orchestrator, operation, fresh.error(), false);
+                             operation.id, services.retention_days);
+  if (!fresh) return detail::end_after_failure(services, operation, fresh.error(), false);
   operation.checkpoint_id = fresh->id;
   operation.rollback_plan.checkpoint_id = fresh->id;
   push_completed_step(operation, "checkpoint", "fresh checkpoint captured");
@@ -76,7 +76,7 @@ Result<OperationRecord> restore_from_capsule(OperationOrchestrator& orchestrator
   for (CapsuleDomain domain : kRestoreOrder) {
     if (!contains(selected, domain)) continue;
     if (auto ran = detail::run_domain(run, domain); !ran)
-      return detail::end_after_failure(orchestrator, operation, ran.error(), true);
+      return detail::end_after_failure(services, operation, ran.error(), true);
   }
 
   for (const std::string& note : run.notes) operation.validation_results.push_back({note, true});
@@ -92,7 +92,7 @@ Result<OperationRecord> restore_from_capsule(OperationOrchestrator& orchestrator
     operation.status = OperationStatus::RequiresIntervention;
     operation.redacted_error = "Restore finished with conflicts: " + detail::joined_texts(run.conflicts);
   }
-  return detail::finish_restore(orchestrator, std::move(operation));
+  return detail::finish_restore(services, std::move(operation));
 }
 
 }  // namespace
@@ -139,11 +139,11 @@ void push_completed_step(OperationRecord& operation, std::string_view label,
   operation.executed_steps.push_back(std::move(step));
 }
 
-Result<OperationRecord> restore_repository(OperationOrchestrator& orchestrator,
+Result<OperationRecord> restore_repository(const ExecutionServices& services,
                                            const git::GitContext& ctx,
                                            const RestoreRequest& request) {
   if (request.flight_event_id) {
-    const auto& recorder = orchestrator.flight_recorder();
+    const auto& recorder = services.flight_recorder;
     if (!recorder) return invalid_request_error("flight recorder is not available");
     VNT_TRY(std::optional<flight::FlightEvent> event,
             recorder->get_event(request.repository_id, *request.flight_event_id));
@@ -154,14 +154,14 @@ Result<OperationRecord> restore_repository(OperationOrchestrator& orchestrator,
       from_checkpoint.repository_id = request.repository_id;
       from_checkpoint.checkpoint_id = event->checkpoint_id;
       from_checkpoint.domains = request.domains;
-      return restore_repository(orchestrator, ctx, from_checkpoint);
+      return restore_repository(services, ctx, from_checkpoint);
     }
-    return restore_refs_from_flight_event(orchestrator, ctx, request, *event);
+    return restore_refs_from_flight_event(services, ctx, request, *event);
   }
   const std::optional<std::string>& id =
       request.checkpoint_id ? request.checkpoint_id : request.capsule_id;
   if (!id) return invalid_request_error("checkpointId or capsuleId is required");
-  return restore_from_capsule(orchestrator, ctx, request, *id);
+  return restore_from_capsule(services, ctx, request, *id);
 }
 
 }  // namespace vnt::orchestrator::restore

@@ -6,13 +6,13 @@
 #include "vantorel/git-domain/time.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator::restore::detail {
 namespace {
 
-void announce_change(const OperationOrchestrator& orchestrator, const OperationRecord& operation) {
-  if (const auto& events = orchestrator.event_sink())
+void announce_change(const ExecutionServices& services, const OperationRecord& operation) {
+  if (const auto& events = services.events)
     events->repository_changed(operation.repository_id.value_or(""));
 }
 
@@ -43,30 +43,30 @@ OperationRecord new_restore_operation(std::string_view repository_id) {
   return operation;
 }
 
-VntError end_after_failure(const OperationOrchestrator& orchestrator, OperationRecord operation,
+VntError end_after_failure(const ExecutionServices& services, OperationRecord operation,
                            VntError error, bool changed) {
   operation.status = changed ? OperationStatus::RequiresIntervention : OperationStatus::Failed;
   operation.redacted_error = error.fmt_display();
   operation.completed_at = now_utc_text();
-  if (auto stored = journal::update_operation(orchestrator.journal(), operation); !stored)
+  if (auto stored = journal::update_operation(services.journal, operation); !stored)
     log::warn("operation_orchestrator::restore",
               "restore outcome not journaled: " + stored.error().fmt_display(),
               {{"operation", operation.id}});
-  if (changed) announce_change(orchestrator, operation);
+  if (changed) announce_change(services, operation);
   return error;
 }
 
-Result<OperationRecord> finish_restore(const OperationOrchestrator& orchestrator,
+Result<OperationRecord> finish_restore(const ExecutionServices& services,
                                        OperationRecord operation) {
   operation.completed_at = now_utc_text();
-  VNT_TRY_VOID(journal::update_operation(orchestrator.journal(), operation));
-  if (const auto& recorder = orchestrator.flight_recorder())
+  VNT_TRY_VOID(journal::update_operation(services.journal, operation));
+  if (const auto& recorder = services.flight_recorder)
     if (auto recorded = recorder->record_restore(operation.repository_id.value_or(""), operation);
         !recorded)
       log::warn("operation_orchestrator::restore",
                 "flight recorder insert failed: " + recorded.error().fmt_display(),
                 {{"operation", operation.id}});
-  announce_change(orchestrator, operation);
+  announce_change(services, operation);
   return operation;
 }
 

@@ -9,7 +9,7 @@
 #include "vantorel/operation-journal/operation_model.h"
 
 namespace vnt::orchestrator {
-class OperationOrchestrator;
+struct ExecutionServices;
 }
 
 namespace vnt::orchestrator::restore::detail {
@@ -21,12 +21,12 @@ OperationRecord new_restore_operation(std::string_view repository_id);
 // Journals a restore that stopped with `error` after its row was written ("failed" when it
 // changed nothing, "requires-intervention" once a domain step ran) and returns `error`; a
 // failure of that write is dropped, since `error` is what the user must hear.
-VntError end_after_failure(const OperationOrchestrator& orchestrator, OperationRecord operation,
+VntError end_after_failure(const ExecutionServices& services, OperationRecord operation,
                            VntError error, bool changed);
 
 // The final write, then the restore's flight event (its failure ignored) and the notice
 // that the repository changed.
-Result<OperationRecord> finish_restore(const OperationOrchestrator& orchestrator,
+Result<OperationRecord> finish_restore(const ExecutionServices& services,
                                        OperationRecord operation);
 
 // The texts joined by "; ".

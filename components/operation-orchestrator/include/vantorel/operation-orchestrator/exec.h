@@ -27,7 +27,7 @@ class BranchLeaseSource;
 
 namespace vnt::orchestrator {
 class OperationEventSink;
-class OperationOrchestrator;
+struct ExecutionServices;
 }  // namespace vnt::orchestrator
 
 namespace vnt::orchestrator::exec {
@@ -56,9 +56,6 @@ Result<commands::CommandStep> fill_new_commit_oid(const commands::CommandStep& s
 Result<git::EnvPairs> amend_author_environment(const git::GitContext& ctx,
                                                const OperationRecord& operation);
 
-// 300 s for steps that talk to a remote or do long work, 30 s otherwise.
-git::Deadline step_deadline(std::string_view label);
-
 // The texts that tell whose editor folder failed: the folder's error prefix (followed by the
 // file system's text) and the todo file's name in "cannot write {name}: {reason}".
 struct SequenceEditorTexts {
@@ -74,12 +71,12 @@ Result<git::EnvPairs> write_sequence_editor(const commands::InteractiveRebasePla
                                             const std::filesystem::path& dir,
                                             const SequenceEditorTexts& texts);
 
-// Runs the step's one Git child. `scratch_parent` is the folder in which an interactive
+// Runs the step's one Git child under `deadline`. `scratch_parent` is the folder in which an interactive
 // rebase step gets a fresh ".tmp-{uuid}" folder for its generated sequence editor (removed
 // when Git has ended). Errors only for what stops Git from starting: input together with an
 // environment, or the editor's files.
 Result<StepExecution> run_command_step(const git::GitContext& ctx,
-                                       const commands::CommandStep& step,
+                                       const commands::CommandStep& step, git::Deadline deadline,
                                        const std::filesystem::path& scratch_parent,
                                        const git::EnvPairs& environment);
 
@@ -115,7 +112,7 @@ CommitOutcomeProbe probe_commit_outcome(const git::GitContext& ctx,
 // repository's lease (before the claim, so a busy repository consumes nothing); otherwise the
 // caller holds it. Before the claim nothing is written; after it every way out leaves a
 // final status in the journal, or returns the journal's own error.
-Result<OperationRecord> execute_operation(OperationOrchestrator& orchestrator,
+Result<OperationRecord> execute_operation(const ExecutionServices& services,
                                           const git::GitContext& ctx,
                                           std::string_view repository_id,
                                           const ExecuteOperationRequest& request, bool direct,
@@ -124,7 +121,7 @@ Result<OperationRecord> execute_operation(OperationOrchestrator& orchestrator,
 // The refusal of a claimed operation before any step: "failed" with `stored_text` (the
 // error's text form when none) is journaled, then `error` is returned, or the journal's own
 // error when that write fails. No event, flight record or audit follows.
-VntError end_failed(const OperationOrchestrator& orchestrator, OperationRecord& operation,
+VntError end_failed(const ExecutionServices& services, OperationRecord& operation,
                     VntError error, std::optional<std::string> stored_text = std::nullopt);
 
 // VNT-OPERATION-0404 for an operation already claimed or finished, with details saying its
@@ -142,7 +139,7 @@ struct ExecutionPlan {
 
 // From "executing" to the final status: the push lease, the steps one by one (each journaled
 // as it ends), cancellation before each, the failed-step rules and validation.
-Result<OperationRecord> run_steps(OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+Result<OperationRecord> run_steps(const ExecutionServices& services, const git::GitContext& ctx,
                                   std::string_view repository_id, ExecutionPlan plan);
 
 // "git " and the arguments joined by blanks, redacted: what the preview shows as a command.
@@ -170,6 +167,8 @@ Result<void> agent_session_check(const std::shared_ptr<policy::BranchLeaseSource
 // The remote branch's live tip must still be "leaseBasis" (byte for byte); without a basis it
 // passes. VNT-REMOTE-0412 otherwise, or Git's failure to read the branch or tracking ref.
 Result<void> verify_push_lease(const git::GitContext& ctx, const ParameterMap& parameters);
+// The label of the step below.
+inline constexpr std::string_view kRecoveryRefLabel = "recovery-ref";
 // "update-ref refs/vantorel/recover/{branch}-pre-force-push {basis}", so that what a
 // force-push overwrites stays reachable; none when there is no branch or no basis, and
 // Git's failure when it cannot say.
@@ -198,18 +197,18 @@ PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
 // record over and returns its final form.
 
 // Git stopped for conflict resolution: "partially-succeeded", nothing rolled back.
-OperationRecord pause_for_conflicts(const OperationOrchestrator& orchestrator,
+OperationRecord pause_for_conflicts(const ExecutionServices& services,
                                     const git::GitContext& ctx, std::string_view repository_id,
                                     OperationRecord operation, std::string_view before_state_hash);
 // A commit exists or may exist although Git failed: "requires-intervention", do not retry.
-OperationRecord end_needs_review(const OperationOrchestrator& orchestrator,
+OperationRecord end_needs_review(const ExecutionServices& services,
                                  const git::GitContext& ctx, std::string_view repository_id,
                                  OperationRecord operation, std::string_view reason,
                                  std::string_view before_state_hash);
 // Git ran but its outcome could not be journaled: the record is completed from the
 // repository, written once more (a second failure is dropped) and ends
 // "requires-intervention".
-OperationRecord capture_after_journal_failure(const OperationOrchestrator& orchestrator,
+OperationRecord capture_after_journal_failure(const ExecutionServices& services,
                                               const git::GitContext& ctx,
                                               std::string_view repository_id,
                                               OperationRecord operation,
@@ -217,14 +216,14 @@ OperationRecord capture_after_journal_failure(const OperationOrchestrator& orche
                                               std::string_view before_state_hash);
 // A claimed operation ends with `error`: journals it "failed" and returns `error`, or, when
 // that write fails, the journal's error with details saying the final state is unknown.
-VntError terminalization_unknown_error(const OperationOrchestrator& orchestrator,
+VntError terminalization_unknown_error(const ExecutionServices& services,
                                        OperationRecord operation, VntError error);
 // One progress event with the record's id and current status; no step, no log line.
 void emit_progress(const std::shared_ptr<OperationEventSink>& events,
                    const OperationRecord& operation, uint32_t percent, std::string_view phase);
 // The operation's flight event with the state hashes around it. Never fails: a failed insert
 // is logged and changes nothing.
-void record_flight_event(const OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+void record_flight_event(const ExecutionServices& services, const git::GitContext& ctx,
                          std::string_view repository_id, const OperationRecord& operation,
                          std::string_view before_state_hash);
 
@@ -234,7 +233,7 @@ void record_flight_event(const OperationOrchestrator& orchestrator, const git::G
 // Puts a failed operation back to its checkpoint when its rollback plan is available and it
 // has one, then settles, journals and announces the final status. `failure` is what stopped
 // the operation; the caller has already recorded it in the record.
-OperationRecord rollback_from_checkpoint(const OperationOrchestrator& orchestrator,
+OperationRecord rollback_from_checkpoint(const ExecutionServices& services,
                                          const git::GitContext& ctx,
                                          std::string_view repository_id,
                                          OperationRecord operation, VntError failure,

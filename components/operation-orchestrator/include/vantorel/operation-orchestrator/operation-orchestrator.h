@@ -5,6 +5,8 @@
 
 #include "vantorel/operation-orchestrator/commands.h"
 #include "vantorel/operation-orchestrator/gitops.h"
+#include "vantorel/operation-orchestrator/operation_traits.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 #include "vantorel/operation-orchestrator/parameters.h"
 #include "vantorel/operation-orchestrator/restore.h"
+#include "vantorel/operation-orchestrator/services.h"

@@ -30,6 +30,8 @@ struct RestoreRequest;
 
 namespace vnt::orchestrator {
 
+struct ExecutionServices;
+
 // Where a running operation stands, as the user interface shows it.
 struct ProgressStep {
   uint32_t sequence = 0;
@@ -78,8 +80,9 @@ Result<std::vector<std::string>> capsule_archive_omissions(
 // or none when every file is kept.
 std::optional<std::string> deleted_without_copy_warning(const std::vector<std::string>& omitted);
 
-// The ids of repositories with a mutation in flight.
-class BusySet {
+// A set of ids that any thread may change: the repositories with a mutation in flight, the
+// running operations whose cancellation was requested in this process.
+class IdSet {
  public:
   // False when the id was there already.
   bool insert(const std::string& id);
@@ -95,7 +98,7 @@ class BusySet {
 // moved-from lease holds nothing.
 class RepositoryLease {
  public:
-  RepositoryLease(std::string repository_id, std::shared_ptr<BusySet> busy);
+  RepositoryLease(std::string repository_id, std::shared_ptr<IdSet> busy);
   ~RepositoryLease();
   RepositoryLease(RepositoryLease&& other) noexcept;
   RepositoryLease& operator=(RepositoryLease&& other) noexcept;
@@ -107,7 +110,7 @@ class RepositoryLease {
  private:
   void release();
   std::string repository_id_;
-  std::shared_ptr<BusySet> busy_;
+  std::shared_ptr<IdSet> busy_;
 };
 
 // A plan request as the journal compares it: the effective type ("commit" with a true
@@ -158,8 +161,10 @@ class OperationOrchestrator {
     return lease_source_;
   }
   const std::shared_ptr<policy::PolicyHook>& policy_hook() const { return policy_hook_; }
-  const std::shared_ptr<PolicyAuditSink>& policy_audit_sink() const { return audit_sink_; }
-  const CapsuleArchiveOmissions& capsule_archive_omissions() const { return archive_omissions_; }
+
+  // What execution and restoration use of this orchestrator, borrowed from it (see
+  // services.h); a fresh value per call, so it sees the hooks installed by then.
+  ExecutionServices services() const;
 
   // The repository for one mutation, or VNT-OPERATION-0001 (operation_in_flight_error)
   // while another lease holds it. Ids compare exactly as given.
@@ -274,9 +279,9 @@ class OperationOrchestrator {
   std::optional<flight::FlightRecorder> flight_;
   std::optional<uint32_t> retention_days_;
   std::shared_ptr<OperationEventSink> events_;
-  std::shared_ptr<BusySet> busy_;
-  std::mutex pending_mutex_;
-  std::set<std::string> pending_cancellations_;
+  std::shared_ptr<IdSet> busy_;
+  // Written through the services value of a const orchestrator too; it locks itself.
+  mutable IdSet pending_cancellations_;
   std::shared_ptr<policy::BranchLeaseSource> lease_source_;
   std::shared_ptr<policy::PolicyHook> policy_hook_;
   std::shared_ptr<PolicyAuditSink> audit_sink_;

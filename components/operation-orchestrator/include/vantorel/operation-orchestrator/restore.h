@@ -18,7 +18,7 @@
 #include "vantorel/operation-journal/operation_model.h"
 
 namespace vnt::orchestrator {
-class OperationOrchestrator;
+struct ExecutionServices;
 }
 
 namespace vnt::orchestrator::restore {
@@ -39,7 +39,7 @@ struct RestoreRequest {
 // domain choice, a busy repository) leave no trace but the integrity verdict. A failure after
 // the journal row ends that row "failed" when nothing was changed yet and
 // "requires-intervention" once a domain step ran, and is returned.
-Result<OperationRecord> restore_repository(OperationOrchestrator& orchestrator,
+Result<OperationRecord> restore_repository(const ExecutionServices& services,
                                            const git::GitContext& ctx,
                                            const RestoreRequest& request);
 
@@ -70,7 +70,7 @@ std::filesystem::path collision_free_path(const std::filesystem::path& folder,
 
 // For a flight event without a checkpoint: recreates the refs the event saw before it that
 // do not exist now, and touches nothing else.
-Result<OperationRecord> restore_refs_from_flight_event(OperationOrchestrator& orchestrator,
+Result<OperationRecord> restore_refs_from_flight_event(const ExecutionServices& services,
                                                        const git::GitContext& ctx,
                                                        const RestoreRequest& request,
                                                        const flight::FlightEvent& event);

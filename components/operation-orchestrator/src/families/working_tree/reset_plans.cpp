@@ -1,0 +1,152 @@
+// Plan rules of reset, restore and clean: which commits become unreachable and which files
+// are overwritten or deleted, as exactly as Git can tell before running.
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "families/working_tree/working_tree.h"
+
+namespace vnt::orchestrator::plan {
+
+Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
+  const std::string mode = gitops::param_optional(in.parameters, "mode").value_or("mixed");
+  const std::string target = gitops::param_optional(in.parameters, "target").value_or("HEAD");
+  VNT_TRY(const std::optional<std::string> target_id,
+          gitops::rev_parse_verify(in.ctx, target + "^{commit}"));
+  draft.preconditions.push_back({"\"" + target + "\" resolves to a commit", target_id.has_value()});
+  VNT_TRY(const std::optional<std::string> head, gitops::rev_parse_verify(in.ctx, "HEAD"));
+  draft.ref_movements.push_back({in.head_ref, head, target_id});
+
+  if (head && target_id) {
+    VNT_TRY(const std::vector<std::string> others, gitops::other_ref_names(in.ctx, in.head_ref));
+    VNT_TRY(const gitops::UnreachableSample lost,
+            gitops::unreachable_commits(in.ctx, *head, others, {*target_id}));
+    for (const gitops::CommitLine& commit : lost.commits)
+      draft.commits_unreachable.push_back({commit.oid, commit.subject, false});
+    const std::string branch = gitops::short_ref_name(in.head_ref);
+    const std::string target7 = target_id->substr(0, 7);
+    if (mode != "hard") {
+      draft.summary = branch + " moves to " + target7 + " (" + mode +
+                      "). Your files stay as they are; the index " +
+                      (mode == "soft" ? "is kept" : "is reset to the target") + ".";
+      draft.working_tree_implication = "No working-tree files are overwritten.";
+      set_risk_and_scope(draft, RiskLevel::Caution);
+    } else {
+      VNT_TRY(std::vector<std::string> files, gitops::staged_paths(in.ctx));
+      VNT_TRY(const std::vector<std::string> unstaged, gitops::unstaged_paths(in.ctx));
+      files.insert(files.end(), unstaged.begin(), unstaged.end());
+      std::sort(files.begin(), files.end());
+      files.erase(std::unique(files.begin(), files.end()), files.end());
+      // A file the index holds and the target does not is deleted by the reset, not
+      // overwritten.
+      VNT_TRY(const std::vector<std::string> added,
+              gitops::git_nul_list(in.ctx, {"diff-index", "--cached", "--name-only",
+                                            "--diff-filter=A", "-z", *target_id, "--"}));
+      const std::set<std::string> deleted(added.begin(), added.end());
+      for (std::string& file : files)
+        (deleted.contains(file) ? draft.files_deleted : draft.files_overwritten)
+            .push_back(std::move(file));
+      draft.summary = branch + " moves to " + target7 + ". " + std::to_string(lost.total) +
+                      " commit(s) become unreachable; " +
+                      std::to_string(draft.files_overwritten.size()) +
+                      " file(s) with uncommitted changes are overwritten" +
+                      (draft.files_deleted.empty()
+                           ? std::string(".")
+                           : " and " + std::to_string(draft.files_deleted.size()) +
+                                 " file(s) the target does not have are deleted.");
+      draft.working_tree_implication =
+          std::to_string(in.counts.staged) + " staged and " + std::to_string(in.counts.unstaged) +
+          " modified file(s) lose their uncommitted changes (preserved in the checkpoint). "
+          "Untracked files stay on disk.";
+      draft.alternatives = std::vector<OperationAlternative>{
+          {"Revert the commits instead",
+           "Adds inverse commits. Safe for shared history; nothing becomes unreachable.", true},
+          {"Move the tip to a new branch first",
+           "Keeps the commits reachable under another name before resetting.", std::nullopt}};
+      set_risk_and_scope(draft, RiskLevel::Destructive);
+    }
+  }
+  draft.rollback_plan.available = true;
+  draft.rollback_plan.steps = {"Restore the branch tip from the checkpoint",
+                               "Restore the index from the checkpoint"};
+  if (mode == "hard")
+    draft.rollback_plan.steps.emplace_back(
+        "Restore the working-tree files from the checkpoint");
+  draft.simulation_confidence = SimulationConfidence::Deterministic;
+  // Planning runs before the reset, so these are the counts of the tip being left. Without
+  // a HEAD commit there is no tip, and the plan is refused for its missing risk anyway.
+  VNT_TRY(const std::optional<std::string> upstream, gitops::current_branch_upstream(in.ctx));
+  if (upstream && head) {
+    VNT_TRY(const auto counts, gitops::ahead_behind(in.ctx, *upstream));
+    const auto [ahead, behind] = counts;
+    draft.remote_implication = "After this reset the branch is " + std::to_string(ahead) +
+                               " ahead / " + std::to_string(behind) + " behind " + *upstream +
+                               "; publishing a rewritten tip needs a force push (a separate, "
+                               "previewed operation).";
+  }
+  return Ok{};
+}
+
+Result<void> plan_restore(const PlanInputs& in, PlanDraft& draft) {
+  VNT_TRY(auto paths, gitops::parse_paths_parameter(in.parameters));
+  const bool staged = gitops::param_flag(in.parameters, "staged");
+  const std::string count = std::to_string(paths.size());
+  draft.files_overwritten = std::move(paths);
+  if (staged) {
+    draft.summary = count + " path(s) are restored in the index (and worktree).";
+    draft.working_tree_implication = "Index and worktree are reset from HEAD for these paths.";
+  } else {
+    draft.summary = count + " path(s) lose their uncommitted worktree changes.";
+    draft.working_tree_implication =
+        "Worktree changes on these paths are discarded (captured in the checkpoint).";
+  }
+  // With "staged" the worktree is restored too, so uncommitted work is lost either way:
+  // both take the checkpoint that the rollback step below relies on.
+  set_risk_and_scope(draft, RiskLevel::Caution);
+  draft.rollback_plan.available = true;
+  draft.rollback_plan.steps = {"Re-apply the discarded changes from the checkpoint patch"};
+  draft.simulation_confidence = SimulationConfidence::Deterministic;
+  return Ok{};
+}
+
+Result<void> plan_clean(const PlanInputs& in, PlanDraft& draft) {
+  const bool include_ignored = gitops::param_flag(in.parameters, "includeIgnored");
+  VNT_TRY(std::vector<std::string> untracked,
+          gitops::git_nul_list(in.ctx, {"ls-files", "--others", "--exclude-standard", "-z"}));
+  VNT_TRY(std::vector<std::string> ignored,
+          gitops::git_nul_list(
+              in.ctx, {"ls-files", "--others", "--ignored", "--exclude-standard", "-z"}));
+
+  // The checkpoint keeps no ignored file, nor the untracked files its archive leaves out:
+  // those are named rather than promised back.
+  std::vector<std::string> without_copy;
+  if (const auto& omissions = in.archive_omissions; omissions &&
+                                                                          !untracked.empty()) {
+    VNT_TRY(without_copy, omissions(in.ctx, untracked));
+  }
+  if (include_ignored) without_copy.insert(without_copy.end(), ignored.begin(), ignored.end());
+  if (auto warning = deleted_without_copy_warning(without_copy))
+    draft.provider_policy_warnings.push_back(std::move(*warning));
+
+  draft.summary = std::to_string(untracked.size()) +
+                  " untracked file(s) are permanently deleted from disk. " +
+                  std::to_string(ignored.size()) + " ignored file(s) " +
+                  (include_ignored ? "are also deleted" : "are kept (not included)") + ".";
+  draft.files_deleted = std::move(untracked);
+  if (include_ignored)
+    draft.files_deleted.insert(draft.files_deleted.end(), ignored.begin(), ignored.end());
+  draft.working_tree_implication =
+      without_copy.empty()
+          ? "Tracked and staged changes are not touched. Deleted files are preserved in the "
+            "checkpoint's untracked archive."
+          : "Tracked and staged changes are not touched. Deleted files are preserved in the "
+            "checkpoint's untracked archive, except the " +
+                std::to_string(without_copy.size()) + " named in the warning.";
+  draft.rollback_plan.available = true;
+  draft.rollback_plan.steps = {"Restore the deleted files from the checkpoint's untracked archive"};
+  draft.simulation_confidence = SimulationConfidence::Deterministic;
+  set_risk_and_scope(draft, RiskLevel::Destructive);
+  return Ok{};
+}
+
+}  // namespace vnt::orchestrator::plan

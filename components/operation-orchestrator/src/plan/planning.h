@@ -1,0 +1,34 @@
+// The planner's entries behind the facade's planning members: the preview of an operation,
+// the policy hook's answer to it (both shared with execution) and the pinned parameters.
+// Each takes what it uses, not the facade.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "vantorel/operation-orchestrator/orchestrator.h"
+
+namespace vnt::orchestrator::plan {
+
+// See OperationOrchestrator::build_preview; `omissions` names the files a discard's or a
+// clean's checkpoint will not keep (none installed: nothing is named).
+Result<OperationPreview> build_preview(const CapsuleArchiveOmissions& omissions,
+                                       const git::GitContext& ctx, OperationType type,
+                                       std::string_view intent, const ParameterMap& parameters);
+
+// See OperationOrchestrator::evaluate_policies; none, and no Git run, without a hook.
+Result<std::optional<PolicyConsultation>> evaluate_policies(
+    const std::shared_ptr<policy::PolicyHook>& hook, const git::GitContext& ctx,
+    OperationType type, const ParameterMap& parameters, OperationPreview& preview);
+
+// See the facade's members of the same names: the parameters a plan pins on the planner's
+// working copy, and the commit's reviewed basis.
+Result<void> push_parameters(const git::GitContext& ctx, OperationType type,
+                             ParameterMap& parameters);
+Result<void> stash_parameters(const git::GitContext& ctx, OperationType type,
+                              ParameterMap& parameters);
+Result<void> check_commit_request(const git::GitContext& ctx, OperationType type,
+                                  ParameterMap& parameters);
+
+}  // namespace vnt::orchestrator::plan
