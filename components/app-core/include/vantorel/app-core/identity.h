@@ -24,10 +24,12 @@ struct GitAuthorIdentities {
 
 enum class GitAuthorIdentityScope { Repository, Global };
 
+// "git_author_identity_set". The scope comes first, as in the array form of its JSON.
 struct GitAuthorIdentityUpdate {
+  GitAuthorIdentityScope scope = GitAuthorIdentityScope::Repository;
   std::string name;
   std::string email;
-  GitAuthorIdentityScope scope = GitAuthorIdentityScope::Repository;
+  friend bool operator==(const GitAuthorIdentityUpdate&, const GitAuthorIdentityUpdate&) = default;
 };
 
 // The signing format assumed when Git has no "gpg.format".

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "vantorel/json/json.h"
+#include "support.h"
 #include "vantorel/shell/updates.h"
 
 namespace vnt::shell::entry {
@@ -23,7 +23,7 @@ void update_check(const ShellState& state, CommandInvocation& call) {
   if (!service) return;
   auto result = updates::update_check(service->updater(), service->state(), service->events());
   if (!result) return call.reply.answer(CommandReply::failure_text(result.error()));
-  call.reply.answer(CommandReply::success(updates::to_json(*result)));
+  answer_json(call, updates::to_json(*result));
 }
 
 void update_install(const ShellState& state, CommandInvocation& call) {
@@ -32,13 +32,13 @@ void update_install(const ShellState& state, CommandInvocation& call) {
   auto installed = updates::update_install(service->updater(), service->state(), service->events(),
                                            service->installer());
   if (!installed) return call.reply.answer(CommandReply::failure_text(installed.error()));
-  call.reply.answer(CommandReply::success("null"));
+  answer_null(call);
 }
 
 void update_status(const ShellState& state, CommandInvocation& call) {
   auto service = take_updates(state, call);
   if (!service) return;
-  call.reply.answer(CommandReply::success(updates::update_status(service->state())));
+  answer_json(call, updates::update_status(service->state()));
 }
 
 }  // namespace vnt::shell::entry
