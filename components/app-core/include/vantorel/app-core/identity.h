@@ -24,11 +24,11 @@ struct GitAuthorIdentities {
 
 enum class GitAuthorIdentityScope { Repository, Global };
 
-// "git_author_identity_set". The scope comes first, as in the array form of its JSON.
+// "git_author_identity_set". Its JSON form puts the scope first (identity_json.h).
 struct GitAuthorIdentityUpdate {
-  GitAuthorIdentityScope scope = GitAuthorIdentityScope::Repository;
   std::string name;
   std::string email;
+  GitAuthorIdentityScope scope = GitAuthorIdentityScope::Repository;
   friend bool operator==(const GitAuthorIdentityUpdate&, const GitAuthorIdentityUpdate&) = default;
 };
 

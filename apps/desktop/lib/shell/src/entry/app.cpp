@@ -16,7 +16,7 @@ namespace vnt::shell::entry {
 void launch_ready(const ShellState& state, CommandInvocation& call) {
   auto started = state.launch_clock();
   if (!started) {
-    call.reply.answer(CommandReply::failure_text(state_not_managed("clock", call.command)));
+    answer_failure_text(call, state_not_managed("clock", call.command));
     return;
   }
   // No window to reveal here: the answer is the time since start, as the page keeps it.
@@ -31,7 +31,7 @@ void cloud_device_name(const ShellState&, CommandInvocation& call) {
 
 void core_ping(const ShellState& state, CommandInvocation& call) {
   if (!state.core()) {
-    call.reply.answer(CommandReply::failure_text(state_not_managed("core", call.command)));
+    answer_failure_text(call, state_not_managed("core", call.command));
     return;
   }
   answer_null(call);
@@ -76,8 +76,7 @@ void ui_set_zoom(const ShellState& state, CommandInvocation& call) {
 }
 
 void permission_settings_open(const ShellState&, CommandInvocation& call) {
-  call.reply.answer(
-      CommandReply::failure_text("macOS permission recovery is only available on macOS"));
+  answer_failure_text(call, "macOS permission recovery is only available on macOS");
 }
 
 }  // namespace vnt::shell::entry

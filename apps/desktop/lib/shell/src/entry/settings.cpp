@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support.h"
+#include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/app-core/identity_json.h"
 
 namespace vnt::shell::entry {

@@ -31,10 +31,16 @@ inline requests::CommandCall call_of(const CommandInvocation& call) {
   return {call.command, call.arguments ? &*call.arguments : nullptr};
 }
 
+// A failure answered as plain text, not the error envelope: the shell's own state failures
+// and the commands whose contract says so.
+inline void answer_failure_text(CommandInvocation& call, std::string_view text) {
+  call.reply.answer(CommandReply::failure_text(text));
+}
+
 // The managed core, or the shared-state failure (field "state") answered.
 inline std::shared_ptr<core::AppCore> take_core(const ShellState& state, CommandInvocation& call) {
   auto core = state.core();
-  if (!core) call.reply.answer(CommandReply::failure_text(state_not_managed("state", call.command)));
+  if (!core) answer_failure_text(call, state_not_managed("state", call.command));
   return core;
 }
 
@@ -89,15 +95,11 @@ inline void answer_json(CommandInvocation& call, std::string json_text) {
 
 inline void answer_null(CommandInvocation& call) { answer_json(call, "null"); }
 
-// A value in its JSON form: the IPC form of the records that write their own, else the record
-// writer's (a generic value, a boolean and an absent value included).
+// A value in its JSON form (a record, a generic value, a boolean, null for an absent value);
+// the source includes the JSON forms of the records it answers.
 template <class T>
 void answer_value(CommandInvocation& call, const T& value) {
-  if constexpr (requires { value.to_ipc_json(); }) {
-    answer_json(call, value.to_ipc_json());
-  } else {
-    answer_json(call, json::to_json(value));
-  }
+  answer_json(call, json::to_json(value));
 }
 
 // The core's answer: its value (null for none), or the error envelope.

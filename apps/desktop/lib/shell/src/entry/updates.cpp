@@ -11,7 +11,7 @@ namespace {
 // The update service, or the shared-state failure (field "state") answered.
 std::shared_ptr<UpdateService> take_updates(const ShellState& state, CommandInvocation& call) {
   auto service = state.update_service();
-  if (!service) call.reply.answer(CommandReply::failure_text(state_not_managed("state", call.command)));
+  if (!service) answer_failure_text(call, state_not_managed("state", call.command));
   return service;
 }
 
@@ -22,7 +22,7 @@ void update_check(const ShellState& state, CommandInvocation& call) {
   auto service = take_updates(state, call);
   if (!service) return;
   auto result = updates::update_check(service->updater(), service->state(), service->events());
-  if (!result) return call.reply.answer(CommandReply::failure_text(result.error()));
+  if (!result) return answer_failure_text(call, result.error());
   answer_json(call, updates::to_json(*result));
 }
 
@@ -31,7 +31,7 @@ void update_install(const ShellState& state, CommandInvocation& call) {
   if (!service) return;
   auto installed = updates::update_install(service->updater(), service->state(), service->events(),
                                            service->installer());
-  if (!installed) return call.reply.answer(CommandReply::failure_text(installed.error()));
+  if (!installed) return answer_failure_text(call, installed.error());
   answer_null(call);
 }
 
