@@ -1,5 +1,6 @@
 #include "vantorel/git-domain/git_errors.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "error_texts.h"
@@ -97,6 +98,17 @@ VntError invalid_request_error(std::string_view detail) {
   return VntError::from_texts("VNT-OPERATION-0002", "The request was invalid.",
                               std::string(detail), std::string(kNothingExecuted),
                               "Correct the input and retry.");
+}
+
+Result<void> check_request_id(std::string_view id) {
+  const bool valid = !id.empty() && id.size() <= 128 &&
+                     std::all_of(id.begin(), id.end(), [](char c) {
+                       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                              (c >= '0' && c <= '9') || c == '-' || c == '_';
+                     });
+  if (valid) return Ok{};
+  return invalid_request_error(
+      "requestId must be 1-128 ASCII letters, digits, hyphens, or underscores");
 }
 
 VntError confirmation_expired_error() {

@@ -97,5 +97,32 @@ TEST(VntError, PermissionDenied) {
   EXPECT_FALSE(with_text("permission  denied").is_permission_denied());
 }
 
+// One rule for plan and commit request ids: the edges of its length and alphabet.
+TEST(RequestId, AcceptsOnlyShortAsciiWords) {
+  struct Case {
+    const char* name;
+    std::string id;
+    bool accepted;
+  } cases[] = {
+      {"one letter", "a", true},
+      {"every kind", "Az09-_", true},
+      {"128 characters", std::string(128, 'x'), true},
+      {"empty", "", false},
+      {"129 characters", std::string(129, 'x'), false},
+      {"a dot", "a.b", false},
+      {"a space", "a b", false},
+      {"a non-ASCII letter", "caf\xc3\xa9", false},
+  };
+  for (const Case& c : cases) {
+    Result<void> checked = check_request_id(c.id);
+    EXPECT_EQ(checked.has_value(), c.accepted) << c.name;
+    if (checked) continue;
+    EXPECT_EQ(checked.error().code, "VNT-OPERATION-0002") << c.name;
+    EXPECT_EQ(checked.error().what_happened,
+              "requestId must be 1-128 ASCII letters, digits, hyphens, or underscores")
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vnt

@@ -20,14 +20,6 @@ constexpr std::string_view kProfileId = "repository-git-config";
 constexpr std::string_view kPayloadDiffers =
     "requestId was already used for a different commit payload";
 
-bool valid_request_id(std::string_view id) {
-  if (id.empty() || id.size() > 128) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
-  });
-}
-
 bool full_object_id(std::string_view oid) {
   if (oid.size() != 40 && oid.size() != 64) return false;
   return std::all_of(oid.begin(), oid.end(), [](char c) {
@@ -291,9 +283,7 @@ Result<CommitResult> AppCore::commit_execute(const orchestrator::RepositoryLease
 Result<CommitResult> AppCore::repository_commit(std::string_view repository_id,
                                                 const CommitRequest& request) const {
   VNT_TRY(const ResolvedRepository resolved, resolve_repository(repository_id));
-  if (!valid_request_id(request.request_id))
-    return invalid_request_error(
-        "requestId must be 1-128 ASCII letters, digits, hyphens, or underscores");
+  VNT_TRY_VOID(check_request_id(request.request_id));
   if (text::trim_unicode_whitespace(request.message).empty())
     return invalid_request_error("commit message must not be empty");
   if (request.profile_id != kProfileId)

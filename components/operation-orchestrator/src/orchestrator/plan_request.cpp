@@ -33,14 +33,6 @@ struct vnt::json::Record<vnt::orchestrator::plan::CanonicalText> {
 namespace vnt::orchestrator {
 namespace {
 
-bool valid_request_id(std::string_view id) {
-  if (id.empty() || id.size() > 128) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
-  });
-}
-
 OperationType effective_type(OperationType type, const ParameterMap& parameters) {
   if (type == OperationType::Commit && gitops::param_flag(parameters, "amend"))
     return OperationType::Amend;
@@ -70,9 +62,7 @@ Result<CanonicalPlanRequest> OperationOrchestrator::canonical_plan_request(
     std::string_view resolved_repository_id, const PlanOperationRequest& request) {
   if (request.repository_id != resolved_repository_id)
     return invalid_request_error("the plan request repository does not match the resolved repository");
-  if (!valid_request_id(request.request_id))
-    return invalid_request_error(
-        "requestId must be 1-128 ASCII letters, digits, hyphens, or underscores");
+  VNT_TRY_VOID(check_request_id(request.request_id));
   CanonicalPlanRequest canonical;
   if (request.parameters) canonical.parameters = *request.parameters;
   canonical.type = effective_type(request.type, canonical.parameters);

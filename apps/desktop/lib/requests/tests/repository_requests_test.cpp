@@ -18,9 +18,9 @@ using Scope = GitAuthorIdentityScope;
 TEST(GitAuthorIdentityUpdateReader, Cases) {
   testing::run_read_cases<GitAuthorIdentityUpdate>({
       {"an address the core will refuse", R"({"scope":"global","name":"Ann","email":"no-at"})",
-       GitAuthorIdentityUpdate{Scope::Global, "Ann", "no-at"}},
+       GitAuthorIdentityUpdate{"Ann", "no-at", Scope::Global}},
       {"a scope as a one-member object", R"({"scope":{"repository":null},"name":"A","email":"e"})",
-       GitAuthorIdentityUpdate{Scope::Repository, "A", "e"}},
+       GitAuthorIdentityUpdate{"A", "e", Scope::Repository}},
       {"a scope differing in case", R"({"scope":"Global","name":"A","email":"e"})",
        "unknown variant `Global`, expected `repository` or `global`"},
       {"a scope as a number", R"({"scope":1,"name":"A","email":"e"})",
@@ -32,7 +32,7 @@ TEST(GitAuthorIdentityUpdateReader, Cases) {
       {"no scope", R"({"name":"A","email":"e"})", "missing field `scope`"},
       {"only a scope", R"({"scope":"global"})", "missing field `name`"},
       {"the array form: scope first", R"(["global","A","e"])",
-       GitAuthorIdentityUpdate{Scope::Global, "A", "e"}},
+       GitAuthorIdentityUpdate{"A", "e", Scope::Global}},
       {"an array of two", R"(["global","A"])",
        "invalid length 2, expected struct GitAuthorIdentityUpdate with 3 elements"},
       {"name first is not the array form", R"(["A","e","global"])",

@@ -20,6 +20,7 @@ struct CommitRequest {
   std::optional<std::string> description;
   bool amend = false;
   std::string profile_id;
+  // When present, the commit goes on a new branch of that name and HEAD follows it.
   std::optional<std::string> new_branch_name;
   bool sign = false;
   std::string expected_index_tree_oid;

@@ -1,5 +1,6 @@
-// The JSON form of a commit's result: "oid" first, written as null when no commit is known;
-// "redactedError" last, and only on a commit that was not made.
+// The JSON forms of a commit: the request as the page sends it, and the result, "oid" first,
+// written as null when no commit is known, "redactedError" last, and only on a commit that was
+// not made.
 #pragma once
 
 #include <string_view>
@@ -8,6 +9,24 @@
 #include "vantorel/app-core/commit.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation_model_json.h"
+
+template <>
+struct vnt::json::Record<vnt::core::CommitRequest> {
+  using T = vnt::core::CommitRequest;
+  static constexpr std::string_view name = "CommitRequest";
+  static constexpr auto fields = std::tuple{
+      json::required("requestId", &T::request_id),
+      json::required("message", &T::message),
+      json::optional("description", &T::description),
+      json::required("amend", &T::amend),
+      json::required("profileId", &T::profile_id),
+      json::optional("newBranchName", &T::new_branch_name),
+      json::required("sign", &T::sign),
+      json::required("expectedIndexTreeOid", &T::expected_index_tree_oid),
+      json::required("expectedStagedPaths", &T::expected_staged_paths),
+      json::required("expectedHeadRef", &T::expected_head_ref),
+      json::optional("expectedHeadOid", &T::expected_head_oid)};
+};
 
 template <>
 struct vnt::json::Enum<vnt::core::CommitOutcome> {

@@ -24,10 +24,12 @@ struct GitAuthorIdentities {
 
 enum class GitAuthorIdentityScope { Repository, Global };
 
+// "git_author_identity_set". Its JSON form puts the scope first (identity_json.h).
 struct GitAuthorIdentityUpdate {
   std::string name;
   std::string email;
   GitAuthorIdentityScope scope = GitAuthorIdentityScope::Repository;
+  friend bool operator==(const GitAuthorIdentityUpdate&, const GitAuthorIdentityUpdate&) = default;
 };
 
 // The signing format assumed when Git has no "gpg.format".

@@ -19,7 +19,8 @@ namespace vnt::core {
 struct SettingsWritePatch {
   std::string group_id;
   std::string key;
-  std::optional<std::string> value;
+  std::optional<std::string> value;  // an empty text is a value
+  friend bool operator==(const SettingsWritePatch&, const SettingsWritePatch&) = default;
 };
 
 enum class AiProviderSetting { None, Hosted };

@@ -24,6 +24,9 @@ VntError operation_in_flight_error(std::string_view repo_id);
 // `label` is a lower-case phrase such as "conflict resolution".
 VntError git_operation_error(std::string_view label, std::string_view detail);
 VntError invalid_request_error(std::string_view detail);
+// The id that makes a resent plan or commit request harmless: 1-128 ASCII letters, digits,
+// "-" or "_", else VNT-OPERATION-0002 naming that rule.
+Result<void> check_request_id(std::string_view id);
 VntError confirmation_expired_error();
 VntError branch_leased_error(std::string_view branch, std::string_view holder);
 VntError cancelled_error(std::string_view label);

@@ -1,12 +1,21 @@
-// What every entry point does the same way: read its arguments, reach the managed core, and
-// answer with a value, a record or the error envelope.
+// What every entry point does the same way: reach the managed core, read its arguments, and
+// answer with a value in its JSON form or the error envelope.
+//
+//   auto core = take_core(state, call);
+//   if (!core) return;
+//   auto repo_id = read_argument<std::string>(call, "repoId");
+//   if (!repo_id) return;
+//   answer_result(call, core->method(*repo_id));
+//
+// Each step that fails has answered the call already, so the entry point only returns.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
@@ -22,10 +31,16 @@ inline requests::CommandCall call_of(const CommandInvocation& call) {
   return {call.command, call.arguments ? &*call.arguments : nullptr};
 }
 
+// A failure answered as plain text, not the error envelope: the shell's own state failures
+// and the commands whose contract says so.
+inline void answer_failure_text(CommandInvocation& call, std::string_view text) {
+  call.reply.answer(CommandReply::failure_text(text));
+}
+
 // The managed core, or the shared-state failure (field "state") answered.
 inline std::shared_ptr<core::AppCore> take_core(const ShellState& state, CommandInvocation& call) {
   auto core = state.core();
-  if (!core) call.reply.answer(CommandReply::failure_text(state_not_managed("state", call.command)));
+  if (!core) answer_failure_text(call, state_not_managed("state", call.command));
   return core;
 }
 
@@ -33,33 +48,45 @@ inline void answer_error(CommandInvocation& call, const VntError& error) {
   call.reply.answer(CommandReply::failure(CommandErrorEnvelope::to_value(error).dump()));
 }
 
-// An argument reader's refusal, which already names the command and the argument.
-inline void answer_argument_error(CommandInvocation& call, const VntError& error) {
+// An argument reader's refusal, which already names the command and the argument, answered
+// as the JSON string of its text (not the error envelope).
+inline void answer_argument_error(CommandInvocation& call, const requests::ArgumentError& error) {
   call.reply.answer(CommandReply::failure(error.to_json()));
 }
 
 // The argument read by its key, or none once the reader's refusal has been answered.
 template <class T>
-std::optional<T> argument_or_answer(CommandInvocation& call, std::string_view key) {
+std::optional<T> read_argument(CommandInvocation& call, std::string_view key) {
   auto read = requests::from_command_arg<T>(call_of(call), key);
   if (!read) {
-    call.reply.answer(CommandReply::failure(read.error().to_json()));
+    answer_argument_error(call, read.error());
     return std::nullopt;
   }
   return std::move(*read);
 }
 
-// Reads one argument into `into`; on a refusal answers the call and gives false.
+// An argument that may be left out: a missing key and null both read as an inner none. The
+// outer none means the refusal has been answered.
 template <class T>
-bool read_arg(CommandInvocation& call, std::string_view key, T& into) {
-  auto read = argument_or_answer<T>(call, key);
-  if (!read) return false;
-  into = std::move(*read);
-  return true;
+std::optional<std::optional<T>> read_optional_argument(CommandInvocation& call,
+                                                       std::string_view key) {
+  auto read = requests::from_optional_command_arg<T>(call_of(call), key);
+  if (!read) {
+    answer_argument_error(call, read.error());
+    return std::nullopt;
+  }
+  return std::move(*read);
 }
 
-inline void answer_argument_error(CommandInvocation& call, const requests::ArgumentError& error) {
-  call.reply.answer(CommandReply::failure(error.to_json()));
+// The argument as the page sent it, null included, for a core method that judges any value;
+// nullptr once the refusal (a missing key, a byte payload) has been answered.
+inline const json::Value* read_argument_value(CommandInvocation& call, std::string_view key) {
+  auto found = requests::lookup_argument(call_of(call), key, true);
+  if (!found) {
+    answer_argument_error(call, found.error());
+    return nullptr;
+  }
+  return *found;
 }
 
 inline void answer_json(CommandInvocation& call, std::string json_text) {
@@ -68,15 +95,39 @@ inline void answer_json(CommandInvocation& call, std::string json_text) {
 
 inline void answer_null(CommandInvocation& call) { answer_json(call, "null"); }
 
-// The core's answer: the value in its JSON form (null for none), or the error envelope.
+// A value in its JSON form (a record, a generic value, a boolean, null for an absent value);
+// the source includes the JSON forms of the records it answers.
+template <class T>
+void answer_value(CommandInvocation& call, const T& value) {
+  answer_json(call, json::to_json(value));
+}
+
+// The core's answer: its value (null for none), or the error envelope.
 template <class T>
 void answer_result(CommandInvocation& call, const Result<T>& result) {
   if (!result) return answer_error(call, result.error());
   if constexpr (std::is_void_v<T>) {
     answer_null(call);
   } else {
-    answer_json(call, json::to_json(*result));
+    answer_value(call, *result);
   }
+}
+
+// The commands whose one argument is `key`: the core method called with it, its result answered.
+template <class Argument, class Method>
+void answer_for_argument(const ShellState& state, CommandInvocation& call, std::string_view key,
+                         Method method) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  auto argument = read_argument<Argument>(call, key);
+  if (!argument) return;
+  answer_result(call, std::invoke(method, *core, *argument));
+}
+
+// The commands that take nothing but "repoId".
+template <class Method>
+void answer_for_repository(const ShellState& state, CommandInvocation& call, Method method) {
+  answer_for_argument<std::string>(state, call, "repoId", method);
 }
 
 }  // namespace vnt::shell::entry

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "vantorel/json/json.h"
+#include "support.h"
 #include "vantorel/shell/updates.h"
 
 namespace vnt::shell::entry {
@@ -11,7 +11,7 @@ namespace {
 // The update service, or the shared-state failure (field "state") answered.
 std::shared_ptr<UpdateService> take_updates(const ShellState& state, CommandInvocation& call) {
   auto service = state.update_service();
-  if (!service) call.reply.answer(CommandReply::failure_text(state_not_managed("state", call.command)));
+  if (!service) answer_failure_text(call, state_not_managed("state", call.command));
   return service;
 }
 
@@ -22,8 +22,8 @@ void update_check(const ShellState& state, CommandInvocation& call) {
   auto service = take_updates(state, call);
   if (!service) return;
   auto result = updates::update_check(service->updater(), service->state(), service->events());
-  if (!result) return call.reply.answer(CommandReply::failure_text(result.error()));
-  call.reply.answer(CommandReply::success(updates::to_json(*result)));
+  if (!result) return answer_failure_text(call, result.error());
+  answer_json(call, updates::to_json(*result));
 }
 
 void update_install(const ShellState& state, CommandInvocation& call) {
@@ -31,14 +31,14 @@ void update_install(const ShellState& state, CommandInvocation& call) {
   if (!service) return;
   auto installed = updates::update_install(service->updater(), service->state(), service->events(),
                                            service->installer());
-  if (!installed) return call.reply.answer(CommandReply::failure_text(installed.error()));
-  call.reply.answer(CommandReply::success("null"));
+  if (!installed) return answer_failure_text(call, installed.error());
+  answer_null(call);
 }
 
 void update_status(const ShellState& state, CommandInvocation& call) {
   auto service = take_updates(state, call);
   if (!service) return;
-  call.reply.answer(CommandReply::success(updates::update_status(service->state())));
+  answer_json(call, updates::update_status(service->state()));
 }
 
 }  // namespace vnt::shell::entry

@@ -5,9 +5,12 @@
 // shape or a list with repeats all read, and the core method that receives the record
 // judges the values.
 //
-// The records owned by a lower component are declared there and only re-exported here:
+// The records owned by a lower component are declared there, with their JSON forms where the
+// owner has them, and only re-exported here, so a reader hands the owner its own record:
 // `DiffDisplayOptions` (git-domain), `ConflictResolutionRequest` (the Git adapter),
-// `PlanOperationRequest` and `OperationType` (the operation model).
+// `PlanOperationRequest` and `OperationType` (the operation model), `CommitRequest`,
+// `GitAuthorIdentityUpdate` and `SettingsWritePatch` (the core), `RestoreRequest` (the
+// orchestrator) and `CapsuleDomain` (the checkpoint store).
 #pragma once
 
 #include <optional>
@@ -16,78 +19,41 @@
 #include <tuple>
 #include <vector>
 
+#include "vantorel/app-core/commit_json.h"
+#include "vantorel/app-core/identity_json.h"
+#include "vantorel/app-core/settings_json.h"
+#include "vantorel/checkpoint-store/records_json.h"
 #include "vantorel/git-domain/policy.h"
+#include "vantorel/git-domain/policy_json.h"
 #include "vantorel/git-native-adapter/conflict_json.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation_model.h"
-#include "vantorel/git-domain/policy_json.h"
 #include "vantorel/operation-journal/operation_model_json.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::requests {
 
 // "repository_commit": commit the staged changes (or amend the tip) on the basis the user
-// reviewed, under an id that makes a repeated submission harmless.
-struct CommitRequest {
-  std::string request_id;
-  std::string message;
-  std::optional<std::string> description;
-  bool amend = false;
-  std::string profile_id;
-  // When present, the commit goes on a new branch of that name and HEAD follows it.
-  std::optional<std::string> new_branch_name;
-  bool sign = false;
-  std::string expected_index_tree_oid;
-  std::vector<std::string> expected_staged_paths;  // as given, repeats kept
-  std::string expected_head_ref;                   // "refs/heads/..." or "HEAD"
-  std::optional<std::string> expected_head_oid;    // none: HEAD had no commit yet
-  friend bool operator==(const CommitRequest&, const CommitRequest&) = default;
-};
+// reviewed (the core's record).
+using core::CommitRequest;
 
-// Which Git configuration receives an author identity.
-enum class GitAuthorIdentityScope { Repository, Global };
-
-// "git_author_identity_set". The scope comes first: the order decides the array form.
-struct GitAuthorIdentityUpdate {
-  GitAuthorIdentityScope scope = GitAuthorIdentityScope::Repository;
-  std::string name;
-  std::string email;
-  friend bool operator==(const GitAuthorIdentityUpdate&, const GitAuthorIdentityUpdate&) = default;
-};
+// "git_author_identity_set" and the configuration it writes (the core's records).
+using core::GitAuthorIdentityScope;
+using core::GitAuthorIdentityUpdate;
 
 // "operation_execute": the user's confirmation of a planned operation (the operation model's).
 using vnt::ExecuteOperationRequest;
 
-// A part of a repository's captured state. Declared here for the restore request until the
-// capsule component that owns it lands.
-enum class CapsuleDomain {
-  Refs,
-  Index,
-  StagedChanges,
-  WorkingChanges,
-  UntrackedFiles,
-  OperationState,
-  Config,
-  Complete,
-};
+// "operation_restore" and "flight_restore" (the orchestrator's record), over the parts of a
+// repository's captured state (the checkpoint store's). The restore picks the flight event,
+// else the checkpoint, else the capsule, and reduces the domains; the reader takes any list,
+// repeats kept.
+using checkpoint::CapsuleDomain;
+using orchestrator::restore::RestoreRequest;
 
-// "operation_restore" and "flight_restore". The restore picks the flight event, else the
-// checkpoint, else the capsule, and reduces the domains; the reader takes any list.
-struct RestoreRequest {
-  std::string repository_id;
-  std::optional<std::string> checkpoint_id;
-  std::optional<std::string> capsule_id;
-  std::optional<std::string> flight_event_id;
-  std::vector<CapsuleDomain> domains;  // as given, repeats kept
-  friend bool operator==(const RestoreRequest&, const RestoreRequest&) = default;
-};
-
-// One change of one setting of "settings_write"; no value restores the built-in default.
-struct SettingsWritePatch {
-  std::string group_id;
-  std::string key;
-  std::optional<std::string> value;  // an empty text is a value
-  friend bool operator==(const SettingsWritePatch&, const SettingsWritePatch&) = default;
-};
+// One change of one setting of "settings_write" (the core's record); no value restores the
+// built-in default.
+using core::SettingsWritePatch;
 
 enum class GroupRisk { Low, Medium, High };
 
@@ -110,46 +76,8 @@ struct CommitGroupProposal {
 }  // namespace vnt::requests
 
 template <>
-struct vnt::json::Enum<vnt::requests::GitAuthorIdentityScope> {
-  static constexpr std::string_view texts[] = {"repository", "global"};
-};
-template <>
-struct vnt::json::Enum<vnt::requests::CapsuleDomain> {
-  static constexpr std::string_view texts[] = {
-      "refs",           "index",           "staged-changes", "working-changes",
-      "untracked-files", "operation-state", "config",         "complete"};
-  static_assert(std::size(texts) == static_cast<std::size_t>(vnt::requests::CapsuleDomain::Complete) + 1);
-};
-template <>
 struct vnt::json::Enum<vnt::requests::GroupRisk> {
   static constexpr std::string_view texts[] = {"low", "medium", "high"};
-};
-
-template <>
-struct vnt::json::Record<vnt::requests::CommitRequest> {
-  using T = vnt::requests::CommitRequest;
-  static constexpr std::string_view name = "CommitRequest";
-  static constexpr auto fields = std::tuple{
-      json::required("requestId", &T::request_id),
-      json::required("message", &T::message),
-      json::optional("description", &T::description),
-      json::required("amend", &T::amend),
-      json::required("profileId", &T::profile_id),
-      json::optional("newBranchName", &T::new_branch_name),
-      json::required("sign", &T::sign),
-      json::required("expectedIndexTreeOid", &T::expected_index_tree_oid),
-      json::required("expectedStagedPaths", &T::expected_staged_paths),
-      json::required("expectedHeadRef", &T::expected_head_ref),
-      json::optional("expectedHeadOid", &T::expected_head_oid)};
-};
-
-template <>
-struct vnt::json::Record<vnt::requests::GitAuthorIdentityUpdate> {
-  using T = vnt::requests::GitAuthorIdentityUpdate;
-  static constexpr std::string_view name = "GitAuthorIdentityUpdate";
-  static constexpr auto fields =
-      std::tuple{json::required("scope", &T::scope), json::required("name", &T::name),
-                 json::required("email", &T::email)};
 };
 
 template <>
@@ -160,9 +88,10 @@ struct vnt::json::Record<vnt::requests::ExecuteOperationRequest> {
                                             json::required("confirmedAt", &T::confirmed_at)};
 };
 
+// The orchestrator declares no JSON form of its restore request; the page's is read here.
 template <>
-struct vnt::json::Record<vnt::requests::RestoreRequest> {
-  using T = vnt::requests::RestoreRequest;
+struct vnt::json::Record<vnt::orchestrator::restore::RestoreRequest> {
+  using T = vnt::orchestrator::restore::RestoreRequest;
   static constexpr std::string_view name = "RestoreRequest";
   static constexpr auto fields = std::tuple{
       json::required("repositoryId", &T::repository_id),
@@ -170,15 +99,6 @@ struct vnt::json::Record<vnt::requests::RestoreRequest> {
       json::optional("capsuleId", &T::capsule_id),
       json::optional("flightEventId", &T::flight_event_id),
       json::required("domains", &T::domains)};
-};
-
-template <>
-struct vnt::json::Record<vnt::requests::SettingsWritePatch> {
-  using T = vnt::requests::SettingsWritePatch;
-  static constexpr std::string_view name = "SettingsWritePatch";
-  static constexpr auto fields =
-      std::tuple{json::required("groupId", &T::group_id), json::required("key", &T::key),
-                 json::optional("value", &T::value)};
 };
 
 template <>
