@@ -1,7 +1,7 @@
 // What history mode shows of the loaded history: the rows of a graph mode, the search over them,
 // the counts, and the two-commit comparison's picking sequence.
 import type { CommitNode, RepositoryStatus } from "../../bridge/records";
-import { firstParentChain, headCommit, indexCommits, interleaveStashes, type GraphRow } from "./commitGraph";
+import { ancestorSet, firstParentChain, headCommit, indexCommits, interleaveStashes, type GraphRow } from "./commitGraph";
 
 export type GraphMode = "all-refs" | "current-branch" | "first-parent" | "releases" | "worktrees" | "file-history" | "reflog";
 
@@ -105,3 +105,17 @@ export function historyBody(input: { mode: GraphMode; snapshot: "loading" | "rea
 
 // The skeleton's rows fade out downwards.
 export const skeletonOpacity = (i: number) => Math.max(0.25, 1 - 0.06 * i);
+
+// What the operation in progress will rewrite: HEAD's ancestors that its onto commit lacks.
+export function rewriteSet(commits: readonly CommitNode[], headOid: string | null, ontoRef: string | null | undefined): Set<string> {
+  if (!headOid || !ontoRef) return new Set();
+  const onto = commits.find((c) => c.refs.some((r) => r.name === ontoRef || r.shortName === ontoRef));
+  if (!onto) return new Set();
+  const index = indexCommits(commits);
+  const theirs = ancestorSet(index, onto.oid);
+  return new Set([...ancestorSet(index, headOid)].filter((oid) => !theirs.has(oid)));
+}
+
+// The current branch's short name, else "HEAD".
+export const currentBranchName = (status: RepositoryStatus | undefined) =>
+  status?.head.kind === "branch" && status.head.ref ? status.head.ref.replace(/^refs\/heads\//, "") : "HEAD";
