@@ -89,8 +89,7 @@ export function CommitGraphList({ rows, all, overlays, headOid, selectedOid, rew
         onActivate={(i) => select(rows[i].oid)} onFirstVisibleIndexChange={firstVisible}
         renderRow={(i, current) => {
           const row = rows[i];
-          const props = { index: i, shared, selected: row.oid === selectedOid, current, menuOpen: menuOid === row.oid,
-            onMenuOpenChange: (open: boolean) => setMenuOid(open ? row.oid : null) };
+          const props = { index: i, shared, selected: row.oid === selectedOid, current, menuOpen: menuOid === row.oid, onMenu: setMenuOid };
           return row.stashIndex !== undefined ? <StashRow {...props} /> : <CommitRow {...props} />;
         }} />
       {showGraph && hidden > 0 && (

@@ -13,14 +13,14 @@ import { VISIBLE_GRAPH_WIDTH } from "./graphGeometry";
 import type { GraphListShared } from "./graphListShared";
 import { RefBadges } from "./RefBadges";
 import { RowMenu } from "./RowMenu";
-import { foldWhitespace, incomingTooltip, rowLabel, SIGNATURES } from "./rowModel";
+import { cachedRelativeTime, foldWhitespace, incomingTooltip, rowLabel, SIGNATURES } from "./rowModel";
 
 const SIGNATURE_ICONS = { check: Check, cross: X, question: CircleHelp } as const;
 
 export const opensMenu = (event: KeyboardEvent) => event.key === "ContextMenu" || (event.key === "F10" && event.shiftKey);
 
-export const CommitRow = memo(function CommitRow({ index, shared, selected, current, menuOpen, onMenuOpenChange }: {
-  index: number; shared: GraphListShared; selected: boolean; current: boolean; menuOpen: boolean; onMenuOpenChange(open: boolean): void;
+export const CommitRow = memo(function CommitRow({ index, shared, selected, current, menuOpen, onMenu }: {
+  index: number; shared: GraphListShared; selected: boolean; current: boolean; menuOpen: boolean; onMenu(oid: string | null): void;
 }) {
   const t = useText();
   const ref = useRef<HTMLDivElement>(null);
@@ -40,8 +40,8 @@ export const CommitRow = memo(function CommitRow({ index, shared, selected, curr
       className={cx("vnt-commit-row", selected && "vnt-commit-row-selected", incoming && "vnt-commit-row-incoming",
         shared.boundary === row.oid && "vnt-commit-row-boundary")}
       onClick={() => shared.select(row.oid)}
-      onContextMenu={(event) => { event.preventDefault(); onMenuOpenChange(true); }}
-      onKeyDown={(event) => { if (opensMenu(event)) { event.preventDefault(); event.stopPropagation(); onMenuOpenChange(true); } }}>
+      onContextMenu={(event) => { event.preventDefault(); onMenu(row.oid); }}
+      onKeyDown={(event) => { if (opensMenu(event)) { event.preventDefault(); event.stopPropagation(); onMenu(row.oid); } }}>
       <span className="vnt-commit-refs" style={{ width: shared.refWidth }}>
         <RefBadges refs={row.refs} lane={row.lane ?? 0} overlays={shared.overlays} currentBranch={shared.currentBranch} isHead={isHead} />
       </span>
@@ -78,9 +78,9 @@ export const CommitRow = memo(function CommitRow({ index, shared, selected, curr
             <Avatar name={row.author.name} colour={row.author.avatarColor} /><span className="vnt-commit-author-name">{row.author.name}</span>
           </span>
         )}
-        <span className="vnt-commit-time">{row.committedAt ? formatRelativeTime(row.committedAt, t) : ""}</span>
+        <span className="vnt-commit-time">{row.committedAt ? cachedRelativeTime(row.committedAt, (time) => formatRelativeTime(time, t)) : ""}</span>
       </span>
-      <RowMenu open={menuOpen} onOpenChange={onMenuOpenChange} entries={() => shared.menuFor(row)} label={t("history.commitActions")}
+      <RowMenu open={menuOpen} onOpenChange={(open) => onMenu(open ? row.oid : null)} entries={() => shared.menuFor(row)} label={t("history.commitActions")}
         onAction={(action) => shared.act(row, action)} rowRef={ref} />
     </div>
   );

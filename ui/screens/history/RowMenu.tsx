@@ -42,21 +42,22 @@ export function RowMenu({ open, onOpenChange, entries, label, onAction, rowRef, 
   open: boolean; onOpenChange(open: boolean): void; entries: () => MenuEntry[]; label: string; onAction(action: MenuAction): void;
   rowRef: RefObject<HTMLElement | null>; heading?: string;
 }) {
+  const button = (
+    <button type="button" className="vnt-row-menu-button" aria-label={label} tabIndex={-1} aria-haspopup="menu"
+      onClick={(event) => { event.stopPropagation(); if (!open) onOpenChange(true); }} onKeyDown={(event) => event.stopPropagation()}>
+      <MoreHorizontal aria-hidden="true" className="vnt-icon-sm" />
+    </button>
+  );
+  // The menu kit joins a row only while its menu is open: a list of plain rows scrolls cheaply.
+  if (!open) return button;
   return (
-    <MenuRoot open={open} onOpenChange={onOpenChange} modal>
-      <MenuTrigger asChild>
-        <button type="button" className="vnt-row-menu-button" aria-label={label} tabIndex={-1}
-          onClick={(event) => event.stopPropagation()} onKeyDown={(event) => event.stopPropagation()}>
-          <MoreHorizontal aria-hidden="true" className="vnt-icon-sm" />
-        </button>
-      </MenuTrigger>
-      {open && (
-        <MenuContent align="end" aria-label={heading ?? label} onCloseAutoFocus={(event) => { event.preventDefault(); rowRef.current?.focus(); }}
-          onClick={(event) => event.stopPropagation()}>
-          {heading && <div className="vnt-menu-label">{heading}</div>}
-          <Entries entries={entries()} onAction={onAction} />
-        </MenuContent>
-      )}
+    <MenuRoot open onOpenChange={onOpenChange} modal>
+      <MenuTrigger asChild>{button}</MenuTrigger>
+      <MenuContent align="end" aria-label={heading ?? label} onCloseAutoFocus={(event) => { event.preventDefault(); rowRef.current?.focus(); }}
+        onClick={(event) => event.stopPropagation()}>
+        {heading && <div className="vnt-menu-label">{heading}</div>}
+        <Entries entries={entries()} onAction={onAction} />
+      </MenuContent>
     </MenuRoot>
   );
 }

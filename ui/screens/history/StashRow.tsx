@@ -10,9 +10,10 @@ import { GraphCell } from "./GraphCell";
 import { VISIBLE_GRAPH_WIDTH } from "./graphGeometry";
 import type { GraphListShared } from "./graphListShared";
 import { RowMenu } from "./RowMenu";
+import { cachedRelativeTime } from "./rowModel";
 
-export const StashRow = memo(function StashRow({ index, shared, selected, current, menuOpen, onMenuOpenChange }: {
-  index: number; shared: GraphListShared; selected: boolean; current: boolean; menuOpen: boolean; onMenuOpenChange(open: boolean): void;
+export const StashRow = memo(function StashRow({ index, shared, selected, current, menuOpen, onMenu }: {
+  index: number; shared: GraphListShared; selected: boolean; current: boolean; menuOpen: boolean; onMenu(oid: string | null): void;
 }) {
   const t = useText();
   const ref = useRef<HTMLDivElement>(null);
@@ -22,8 +23,8 @@ export const StashRow = memo(function StashRow({ index, shared, selected, curren
     <div ref={ref} role="button" tabIndex={current ? 0 : -1} data-row-focus="" data-oid={row.oid} aria-label={`${name}, ${row.subject}`} aria-pressed={selected}
       className={cx("vnt-commit-row vnt-stash-row", selected && "vnt-commit-row-selected")}
       onClick={() => shared.select(row.oid)}
-      onContextMenu={(event) => { event.preventDefault(); onMenuOpenChange(true); }}
-      onKeyDown={(event) => { if (opensMenu(event)) { event.preventDefault(); event.stopPropagation(); onMenuOpenChange(true); } }}>
+      onContextMenu={(event) => { event.preventDefault(); onMenu(row.oid); }}
+      onKeyDown={(event) => { if (opensMenu(event)) { event.preventDefault(); event.stopPropagation(); onMenu(row.oid); } }}>
       <span className="vnt-commit-refs" style={{ width: shared.refWidth }} />
       {shared.showGraph && (
         <span className="vnt-graph-column" style={{ width: Math.min(shared.layout.width, VISIBLE_GRAPH_WIDTH) }}>
@@ -36,9 +37,9 @@ export const StashRow = memo(function StashRow({ index, shared, selected, curren
       <span className="vnt-commit-message">
         <span className="vnt-commit-subject vnt-stash-subject">{row.subject}</span>
         <Badge tone="feature">{name}</Badge>
-        <span className="vnt-commit-time">{row.committedAt ? formatRelativeTime(row.committedAt, t) : ""}</span>
+        <span className="vnt-commit-time">{row.committedAt ? cachedRelativeTime(row.committedAt, (time) => formatRelativeTime(time, t)) : ""}</span>
       </span>
-      <RowMenu open={menuOpen} onOpenChange={onMenuOpenChange} entries={() => shared.menuFor(row)} label={t("history.commitActions")}
+      <RowMenu open={menuOpen} onOpenChange={(open) => onMenu(open ? row.oid : null)} entries={() => shared.menuFor(row)} label={t("history.commitActions")}
         heading={name} onAction={(action) => shared.act(row, action)} rowRef={ref} />
     </div>
   );

@@ -9,7 +9,7 @@ import {
   clampGraphOffset, edgeEmphasised, edgePath, graphEdges, indexEdges, laneColour, laneLayout, wheelSideways,
 } from "./graphGeometry";
 import { countsText, historyBody, historyRows, searchRows, skeletonOpacity, toggleCompare } from "./historyView";
-import { INITIAL_OVERLAYS, badgeTooltip, parseSubject, referenceBadges, rowLabel } from "./rowModel";
+import { INITIAL_OVERLAYS, badgeTooltip, cachedRelativeTime, parseSubject, referenceBadges, rowLabel } from "./rowModel";
 
 // A commit of a test history: its parents by oid, lane 0 unless given.
 function node(oid: string, parents: string[] = [], extra: Partial<CommitNode> = {}): CommitNode {
@@ -189,6 +189,14 @@ describe("the row's texts", () => {
     { subject: "fix:no space", parsed: { kind: "plain", text: "fix:no space" } },
     { subject: "Merge branch 'x'", parsed: { kind: "plain", text: "Merge branch 'x'" } },
   ])("subject $subject", ({ subject, parsed }) => expect(parseSubject(subject)).toEqual(parsed));
+
+  it("formats a commit time once per minute", () => {
+    const calls: string[] = [];
+    const format = (time: string) => { calls.push(time); return `text ${calls.length}`; };
+    const minute = 60000 * 1000;
+    expect([cachedRelativeTime("a", format, minute), cachedRelativeTime("a", format, minute + 59999), cachedRelativeTime("b", format, minute),
+      cachedRelativeTime("a", format, minute + 60000)]).toEqual(["text 1", "text 1", "text 2", "text 3"]);
+  });
 
   it("names the row by subject, author and HEAD", () => {
     expect(rowLabel(node("a", [], { subject: "Fix it" }), true)).toBe("Fix it, Ada, HEAD");

@@ -97,3 +97,21 @@ export const FILE_KINDS: Readonly<Record<FileKind, { letter: string; tone: FileT
   submodule: { letter: "S", tone: "info", label: "Submodule", order: 8 },
   conflicted: { letter: "!", tone: "conflict", label: "Conflicted", order: -1 },
 };
+
+// Relative commit times, formatted once per time and minute: a scrolled list formats the same
+// few dates again and again, and each date format is costly to build.
+const timeTexts = new Map<string, string>();
+let timeMinute = -1;
+export function cachedRelativeTime(time: string, format: (time: string) => string, now: number = Date.now()): string {
+  const minute = Math.floor(now / 60000);
+  if (minute !== timeMinute) {
+    timeTexts.clear();
+    timeMinute = minute;
+  }
+  let text = timeTexts.get(time);
+  if (text === undefined) {
+    text = format(time);
+    timeTexts.set(time, text);
+  }
+  return text;
+}
