@@ -2,7 +2,7 @@
 // branch merged back, a tag, a stash and an upstream both ahead and behind after a fetch from a
 // bare remote. The graph draws the known commits with their references and lanes, the incoming
 // commit and the boundary chip; a search and "Releases & tags" narrow the rows and the counts;
-// scrolling goes past the first 200 rows; the keyboard selects rows and opens the commit menu; and a
+// scrolling goes past the first 200 rows; comparing two commits matches `git diff --shortstat`; the keyboard selects rows and opens the commit menu; and a
 // history above the back end's bound shows the too-large state.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
@@ -153,6 +153,26 @@ try {
   // Space selects again: the selection clears.
   await page.keyboard.press(' ');
   await until(async () => (await selected.getAttribute('aria-pressed')) === 'false', 'Space toggles the selection');
+
+  // Comparing two commits gives the files and lines `git diff --shortstat` counts from their
+  // merge base to the head.
+  await page.getByRole('button', { name: 'Compare', exact: true }).click();
+  const bar = page.getByRole('region', { name: 'Compare' });
+  await bar.getByText('Pick a base commit, then a head commit.').waitFor();
+  await row(list, 'feat(core): add parser').getByRole('button', { name: 'Mark as compare head' }).click();
+  await row(list, 'Local only commit').getByRole('button', { name: 'Mark as compare head' }).click();
+  assert.equal(await row(list, 'feat(core): add parser').getByRole('button', { name: 'Mark as compare base' }).textContent(), 'B');
+  await bar.getByRole('button', { name: 'Compare range' }).click();
+  const base = git(repo, 'rev-parse', 'v1.0^{commit}');
+  assert.equal(git(repo, 'log', '-1', '--format=%s', base), 'feat(core): add parser');
+  const stat = git(repo, 'diff', '--shortstat', git(repo, 'merge-base', base, 'HEAD'), 'HEAD');
+  const [files, added] = [/(\d+) files? changed/, /(\d+) insertions?/].map((pattern) => stat.match(pattern)?.[1] ?? '0');
+  const deleted = stat.match(/(\d+) deletions?/)?.[1] ?? '0';
+  await until(async () => (await page.getByTestId('compare-result').count()) === 1, 'the range summary');
+  assert.equal(await page.getByTestId('compare-result').textContent(), `${files} files · +${added} −${deleted}`);
+  await screenshot(page, SCENARIO, 'compare');
+  await bar.getByRole('button', { name: 'Close comparison' }).click();
+  await until(async () => (await bar.count()) === 0, 'compare bar closed');
 
   // The list view and the reflog view.
   await page.getByRole('radio', { name: 'List view' }).click();
