@@ -2,8 +2,9 @@
 // branch merged back, a tag, a stash and an upstream both ahead and behind after a fetch from a
 // bare remote. The graph draws the known commits with their references and lanes, the incoming
 // commit and the boundary chip; a search and "Releases & tags" narrow the rows and the counts;
-// scrolling goes past the first 200 rows; comparing two commits matches `git diff --shortstat`; the keyboard selects rows and opens the commit menu; and a
-// history above the back end's bound shows the too-large state.
+// scrolling goes past the first 200 rows; comparing two commits matches `git diff --shortstat`;
+// the keyboard selects rows and opens the commit menu; and a history above the back end's bound
+// shows the too-large state.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
