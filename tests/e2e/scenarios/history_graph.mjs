@@ -21,21 +21,21 @@ const launched = (page) => until(() => page.evaluate(() => document.documentElem
 const row = (list, subject) => list.locator('[data-row-focus]').filter({ has: list.page().locator('.vnt-commit-subject', { hasText: subject }) });
 const setSize = (list) => list.locator('[data-virtual-index="0"]').getAttribute('aria-setsize').then(Number);
 
+function commitFile(repo, path, text, message) {
+  writeFile(repo, path, text);
+  git(repo, 'add', '--', path);
+  git(repo, 'commit', '-q', '-m', message);
+}
+
 function buildFixture(parent) {
   const repo = fixtureRepo(parent, 'graph', { commits: [] });
   longHistory(repo, 250);
-  writeFile(repo, 'parser.c', 'int parse(void);\n');
-  git(repo, 'add', '--', 'parser.c');
-  git(repo, 'commit', '-q', '-m', 'feat(core): add parser');
+  commitFile(repo, 'parser.c', 'int parse(void);\n', 'feat(core): add parser');
   git(repo, 'tag', 'v1.0');
   git(repo, 'checkout', '-q', '-b', 'topic');
-  writeFile(repo, 'topic.txt', 'topic\n');
-  git(repo, 'add', '--', 'topic.txt');
-  git(repo, 'commit', '-q', '-m', 'Topic work');
+  commitFile(repo, 'topic.txt', 'topic\n', 'Topic work');
   git(repo, 'checkout', '-q', 'main');
-  writeFile(repo, 'main.txt', 'main\n');
-  git(repo, 'add', '--', 'main.txt');
-  git(repo, 'commit', '-q', '-m', 'fix: main change');
+  commitFile(repo, 'main.txt', 'main\n', 'fix: main change');
   git(repo, 'merge', '-q', '--no-ff', '-m', "Merge branch 'topic'", 'topic');
   const remote = join(parent, 'remote.git');
   git(parent, 'init', '-q', '--bare', '-b', 'main', remote);
@@ -43,13 +43,9 @@ function buildFixture(parent) {
   git(repo, 'push', '-q', '-u', 'origin', 'main');
   const other = join(parent, 'other');
   git(parent, 'clone', '-q', remote, other);
-  writeFile(other, 'remote.txt', 'remote\n');
-  git(other, 'add', '--', 'remote.txt');
-  git(other, 'commit', '-q', '-m', 'Remote only commit');
+  commitFile(other, 'remote.txt', 'remote\n', 'Remote only commit');
   git(other, 'push', '-q', 'origin', 'main');
-  writeFile(repo, 'local.txt', 'local\n');
-  git(repo, 'add', '--', 'local.txt');
-  git(repo, 'commit', '-q', '-m', 'Local only commit');
+  commitFile(repo, 'local.txt', 'local\n', 'Local only commit');
   git(repo, 'fetch', '-q', 'origin');
   writeFile(repo, 'main.txt', 'stashed change\n');
   git(repo, 'stash', 'push', '-q', '-m', 'Half-done change');
