@@ -1,8 +1,8 @@
-// One row's slice of the graph drawing: the edges that cross the row and the row's node, in the
-// drawing's own coordinates, clipped to the row and shifted by the sideways offset.
+// One row's slice of the graph drawing: the edges that cross the row and the row's node, moved
+// into the row's own coordinates and clipped to it.
 import { memo } from "react";
 import type { CommitNode } from "../../bridge/records";
-import { edgeEmphasised, FEATURE_COLOUR, laneColour, nodeEmphasised, ROW_HEIGHT, rowCentre, type EdgeIndex, type LaneLayout } from "./graphGeometry";
+import { edgeEmphasised, edgePathFrom, FEATURE_COLOUR, laneColour, nodeEmphasised, ROW_HEIGHT, rowCentre, type EdgeIndex, type LaneLayout } from "./graphGeometry";
 
 export interface GraphCellProps {
   index: number;
@@ -19,14 +19,15 @@ export interface GraphCellProps {
 export const GraphCell = memo(function GraphCell({ index, rows, layout, edges, emphasis, isHead, selected, rewrite, stash }: GraphCellProps) {
   const row = rows[index];
   const x = layout.x(row.lane ?? 0);
-  const y = rowCentre(index);
+  const top = index * ROW_HEIGHT;
+  const y = rowCentre(index) - top;
   const strong = nodeEmphasised(row.oid, emphasis);
   return (
-    <svg className="vnt-graph-cell" width={layout.width} height={ROW_HEIGHT} viewBox={`0 ${index * ROW_HEIGHT} ${layout.width} ${ROW_HEIGHT}`}
+    <svg className="vnt-graph-cell" width={layout.width} height={ROW_HEIGHT} viewBox={`0 0 ${layout.width} ${ROW_HEIGHT}`}
       aria-hidden="true" data-lane={row.lane ?? 0}>
       {edges.edgesAt(index).map((edge, i) => {
         const on = edgeEmphasised(edge, rows, emphasis);
-        return <path key={i} d={edge.path} fill="none" stroke={edge.colour} strokeDasharray={edge.dash}
+        return <path key={i} d={edgePathFrom(edge, top)} fill="none" stroke={edge.colour} strokeDasharray={edge.dash}
           strokeWidth={on ? 2 : 1.1} strokeOpacity={on ? 1 : 0.5} />;
       })}
       <g opacity={strong ? 1 : 0.45}>

@@ -49,7 +49,9 @@ export interface DrawnEdge {
   // The child's row among the shown rows, and the parent's (null: the parent is not shown).
   childRow: number;
   parentRow: number | null;
+  // The path in the drawing's coordinates, and the ends it was made from.
   path: string;
+  ends: { x1: number; y1: number; x2: number; y2: number; merge: boolean };
   colour: string;
   dash?: string;
   // The vertical extent of the path, for finding the rows it crosses.
@@ -74,6 +76,12 @@ export function edgePath(x1: number, y1: number, x2: number, y2: number, merge: 
   return `M${n2(x1)} ${n2(y1)}L${n2(x1)} ${n2(y2 - s)}C${n2(x1)} ${n2(y2 - s + o)} ${n2(x2)} ${n2(y2 - o)} ${n2(x2)} ${n2(y2)}`;
 }
 
+const pathOf = ({ x1, y1, x2, y2, merge }: DrawnEdge["ends"], dy = 0) => edgePath(x1, y1 - dy, x2, y2 - dy, merge);
+
+// The path moved up by `dy`: a row draws in its own small coordinates, which the renderer
+// handles far faster than offsets of millions of pixels into one tall drawing.
+export const edgePathFrom = (edge: DrawnEdge, dy: number) => pathOf(edge.ends, dy);
+
 // Every edge of the shown rows; `all` is the full loaded list that `toRow` indexes.
 export function graphEdges(rows: readonly CommitNode[], all: readonly CommitNode[], layout: LaneLayout): DrawnEdge[] {
   const shownAt = new Map<string, number>();
@@ -88,13 +96,13 @@ export function graphEdges(rows: readonly CommitNode[], all: readonly CommitNode
       const x1 = layout.x(edge.fromLane);
       const y1 = rowCentre(childRow);
       if (parentRow === null) {
-        out.push({ childRow, parentRow, colour, dash: "2 3", path: `M${n2(x1)} ${n2(y1)}L${n2(x1)} ${n2(y1 + DANGLING_LENGTH)}`,
-          top: y1, bottom: y1 + DANGLING_LENGTH });
+        const ends = { x1, y1, x2: x1, y2: y1 + DANGLING_LENGTH, merge: false };
+        out.push({ childRow, parentRow, colour, dash: "2 3", path: pathOf(ends), ends, top: y1, bottom: y1 + DANGLING_LENGTH });
         continue;
       }
       const y2 = rowCentre(parentRow);
-      out.push({ childRow, parentRow, colour, dash: stash ? "3 3" : undefined,
-        path: edgePath(x1, y1, layout.x(edge.toLane), y2, edge.kind === "merge"),
+      const ends = { x1, y1, x2: layout.x(edge.toLane), y2, merge: edge.kind === "merge" };
+      out.push({ childRow, parentRow, colour, dash: stash ? "3 3" : undefined, path: pathOf(ends), ends,
         top: Math.min(y1, y2), bottom: Math.max(y1, y2) });
     }
   });

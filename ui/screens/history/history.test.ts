@@ -6,7 +6,7 @@ import {
 } from "./commitGraph";
 import { actionReady, commitMenu, stashMenu, type MenuEntry } from "./commitMenu";
 import {
-  clampGraphOffset, edgeEmphasised, edgePath, graphEdges, indexEdges, laneColour, laneLayout, wheelSideways,
+  clampGraphOffset, edgeEmphasised, edgePath, edgePathFrom, graphEdges, indexEdges, laneColour, laneLayout, wheelSideways,
 } from "./graphGeometry";
 import { countsText, historyBody, historyRows, searchRows, skeletonOpacity, toggleCompare } from "./historyView";
 import { INITIAL_OVERLAYS, badgeTooltip, cachedRelativeTime, parseSubject, referenceBadges, rowLabel } from "./rowModel";
@@ -69,6 +69,8 @@ describe("lane geometry", () => {
       [0, null, "var(--vantorel-graph-1)", "2 3"],
     ]);
     expect(edges[1].path).toBe(`M${laneLayout(shown).x(0)} 16L${laneLayout(shown).x(0)} 51.2`);
+    // Row 1 draws the same line in its own coordinates.
+    expect(edgePathFrom(edges[1], 32)).toBe(`M${laneLayout(shown).x(0)} -16L${laneLayout(shown).x(0)} 19.2`);
     const index = indexEdges(edges);
     expect(index.edgesAt(0)).toHaveLength(2);
     expect(index.edgesAt(1)).toEqual(edges);
@@ -85,7 +87,8 @@ describe("lane geometry", () => {
   it("emphasises edges whose child is in the set and whose parent is too or is not shown", () => {
     const rows = [node("a"), node("b"), node("c")];
     const set = new Set(["a", "b"]);
-    const drawn = (childRow: number, parentRow: number | null) => ({ childRow, parentRow, path: "", colour: "", top: 0, bottom: 0 });
+    const drawn = (childRow: number, parentRow: number | null) =>
+      ({ childRow, parentRow, path: "", ends: { x1: 0, y1: 0, x2: 0, y2: 0, merge: false }, colour: "", top: 0, bottom: 0 });
     expect([drawn(0, 1), drawn(1, 2), drawn(1, null), drawn(2, 1)].map((e) => edgeEmphasised(e, rows, set))).toEqual([true, false, true, false]);
     expect(edgeEmphasised(drawn(2, 1), rows, new Set())).toBe(true);
   });
