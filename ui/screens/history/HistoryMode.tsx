@@ -48,11 +48,16 @@ export function HistoryMode() {
   const compareGeneration = useRef(0);
   const [fileHistory, setFileHistory] = useState<FileHistory | null>(null);
   const [reflogFailure, setReflogFailure] = useState<string | null>(null);
+  const [statusFailure, setStatusFailure] = useState<string | null>(null);
   const commits = loaded ?? NO_COMMITS;
 
   useEffect(() => {
     if (!id) return;
-    if (!appDataStore.getState().statusByRepo[id]) void appDataStore.getState().loadStatus(client, id);
+    setStatusFailure(null);
+    // Without the status the graph cannot mark HEAD, stashes or incoming commits: say so.
+    if (!appDataStore.getState().statusByRepo[id]) {
+      appDataStore.getState().reconcileStatus(client, id).catch((error: unknown) => setStatusFailure(errorText(error)));
+    }
     // A failed load shows through the snapshot's state.
     appDataStore.getState().loadCommits(client, id).catch(() => undefined);
     compareGeneration.current += 1;
@@ -152,6 +157,7 @@ export function HistoryMode() {
         onToggleOverlay={(o: Overlay) => setOverlays((c) => ({ ...c, [o]: !c[o] }))}
         counts={mode === "reflog" ? null : countsText(shown, total)} view={view} onView={setView}
         compareOn={compare.on} onCompare={() => (compare.on ? closeCompare() : setCompare((c) => ({ ...c, on: true })))} />
+      {statusFailure && <p className="vnt-field-error vnt-history-alert" role="alert">{statusFailure}</p>}
       {description && <p className="vnt-history-description">{t(description)}</p>}
       {mode === "file-history" && selectedFile && (
         <div className="vnt-history-banner">
