@@ -20,11 +20,14 @@ export interface LaneLayout {
 
 export function laneLayout(rows: readonly CommitNode[]): LaneLayout {
   const used = new Set<number>();
-  for (const row of rows) {
+  for (let i = 0; i < rows.length; i += 1) {
+    const row = rows[i];
     used.add(row.lane ?? 0);
-    for (const edge of row.laneEdges ?? []) {
-      used.add(edge.fromLane);
-      used.add(edge.toLane);
+    const edges = row.laneEdges;
+    if (!edges) continue;
+    for (let j = 0; j < edges.length; j += 1) {
+      used.add(edges[j].fromLane);
+      used.add(edges[j].toLane);
     }
   }
   const sorted = [...used].sort((a, b) => a - b);
@@ -38,9 +41,10 @@ export function laneLayout(rows: readonly CommitNode[]): LaneLayout {
 const GRAPH_COLOURS = [1, 3, 4, 5, 6, 7, 8];
 export const FEATURE_COLOUR = "var(--vantorel-feature)";
 
+const COLOURS = GRAPH_COLOURS.map((c) => `var(--vantorel-graph-${c})`);
 export function laneColour(lane: number): string {
   if (lane <= 0) return "var(--vantorel-accent-strong)";
-  return `var(--vantorel-graph-${GRAPH_COLOURS[(lane - 1) % GRAPH_COLOURS.length]})`;
+  return COLOURS[(lane - 1) % COLOURS.length];
 }
 
 export const rowCentre = (row: number) => row * ROW_HEIGHT + ROW_CENTRE;
@@ -49,8 +53,7 @@ export interface DrawnEdge {
   // The child's row among the shown rows, and the parent's (null: the parent is not shown).
   childRow: number;
   parentRow: number | null;
-  // The path in the drawing's coordinates, and the ends it was made from.
-  path: string;
+  // The ends in the drawing's coordinates; the path is made when a row draws it.
   ends: { x1: number; y1: number; x2: number; y2: number; merge: boolean };
   colour: string;
   dash?: string;
@@ -76,33 +79,44 @@ export function edgePath(x1: number, y1: number, x2: number, y2: number, merge: 
   return `M${n2(x1)} ${n2(y1)}L${n2(x1)} ${n2(y2 - s)}C${n2(x1)} ${n2(y2 - s + o)} ${n2(x2)} ${n2(y2 - o)} ${n2(x2)} ${n2(y2)}`;
 }
 
-const pathOf = ({ x1, y1, x2, y2, merge }: DrawnEdge["ends"], dy = 0) => edgePath(x1, y1 - dy, x2, y2 - dy, merge);
-
-// The path moved up by `dy`: a row draws in its own small coordinates, which the renderer
+// The edge's path moved up by `dy`: a row draws in its own small coordinates, which the renderer
 // handles far faster than offsets of millions of pixels into one tall drawing.
-export const edgePathFrom = (edge: DrawnEdge, dy: number) => pathOf(edge.ends, dy);
+export function edgePathFrom({ ends: { x1, y1, x2, y2, merge } }: DrawnEdge, dy: number): string {
+  return edgePath(x1, y1 - dy, x2, y2 - dy, merge);
+}
 
 // Every edge of the shown rows; `all` is the full loaded list that `toRow` indexes.
 export function graphEdges(rows: readonly CommitNode[], all: readonly CommitNode[], layout: LaneLayout): DrawnEdge[] {
-  const shownAt = new Map<string, number>();
-  rows.forEach((row, i) => { if (!shownAt.has(row.oid)) shownAt.set(row.oid, i); });
+  // Unfiltered rows hold each parent where `toRow` says; the lookup by oid is made only when a
+  // filter or a stash row has moved them.
+  let shownAt: Map<string, number> | undefined;
+  const rowOf = (parent: CommitNode, toRow: number) => {
+    if (rows[toRow] === parent) return toRow;
+    if (!shownAt) {
+      shownAt = new Map();
+      rows.forEach((row, i) => { if (!shownAt?.has(row.oid)) shownAt?.set(row.oid, i); });
+    }
+    return shownAt.get(parent.oid) ?? null;
+  };
   const out: DrawnEdge[] = [];
   rows.forEach((row, childRow) => {
-    for (const edge of row.laneEdges ?? []) {
+    const edges = row.laneEdges;
+    if (!edges) return;
+    for (const edge of edges) {
       const parent = all[edge.toRow];
-      const parentRow = parent ? shownAt.get(parent.oid) ?? null : null;
+      const parentRow = parent ? rowOf(parent, edge.toRow) : null;
       const stash = edge.kind === "stash";
       const colour = stash ? FEATURE_COLOUR : laneColour(edge.kind === "merge" ? edge.toLane : edge.fromLane);
       const x1 = layout.x(edge.fromLane);
       const y1 = rowCentre(childRow);
       if (parentRow === null) {
         const ends = { x1, y1, x2: x1, y2: y1 + DANGLING_LENGTH, merge: false };
-        out.push({ childRow, parentRow, colour, dash: "2 3", path: pathOf(ends), ends, top: y1, bottom: y1 + DANGLING_LENGTH });
+        out.push({ childRow, parentRow, colour, dash: "2 3", ends, top: y1, bottom: y1 + DANGLING_LENGTH });
         continue;
       }
       const y2 = rowCentre(parentRow);
       const ends = { x1, y1, x2: layout.x(edge.toLane), y2, merge: edge.kind === "merge" };
-      out.push({ childRow, parentRow, colour, dash: stash ? "3 3" : undefined, path: pathOf(ends), ends,
+      out.push({ childRow, parentRow, colour, dash: stash ? "3 3" : undefined, ends,
         top: Math.min(y1, y2), bottom: Math.max(y1, y2) });
     }
   });

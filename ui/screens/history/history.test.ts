@@ -68,7 +68,7 @@ describe("lane geometry", () => {
       [0, 1, "var(--vantorel-accent-strong)", undefined],
       [0, null, "var(--vantorel-graph-1)", "2 3"],
     ]);
-    expect(edges[1].path).toBe(`M${laneLayout(shown).x(0)} 16L${laneLayout(shown).x(0)} 51.2`);
+    expect(edgePathFrom(edges[1], 0)).toBe(`M${laneLayout(shown).x(0)} 16L${laneLayout(shown).x(0)} 51.2`);
     // Row 1 draws the same line in its own coordinates.
     expect(edgePathFrom(edges[1], 32)).toBe(`M${laneLayout(shown).x(0)} -16L${laneLayout(shown).x(0)} 19.2`);
     const index = indexEdges(edges);
@@ -88,7 +88,7 @@ describe("lane geometry", () => {
     const rows = [node("a"), node("b"), node("c")];
     const set = new Set(["a", "b"]);
     const drawn = (childRow: number, parentRow: number | null) =>
-      ({ childRow, parentRow, path: "", ends: { x1: 0, y1: 0, x2: 0, y2: 0, merge: false }, colour: "", top: 0, bottom: 0 });
+      ({ childRow, parentRow, ends: { x1: 0, y1: 0, x2: 0, y2: 0, merge: false }, colour: "", top: 0, bottom: 0 });
     expect([drawn(0, 1), drawn(1, 2), drawn(1, null), drawn(2, 1)].map((e) => edgeEmphasised(e, rows, set))).toEqual([true, false, true, false]);
     expect(edgeEmphasised(drawn(2, 1), rows, new Set())).toBe(true);
   });
