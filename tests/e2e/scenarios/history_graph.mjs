@@ -92,6 +92,22 @@ try {
   assert.equal(await list.locator(`[data-virtual-index="${stashIndex + 1}"] [data-row-focus]`).getAttribute('aria-label'),
     'Local only commit, Ada Tester, HEAD');
 
+  // The overlays menu stays open while items are toggled: tags off hides the tag badge.
+  await page.getByRole('button', { name: 'Toggle graph overlays' }).click();
+  const overlays = page.getByRole('menu', { name: 'Overlays' });
+  await overlays.getByRole('menuitemcheckbox', { name: 'Tags' }).focus();
+  await page.keyboard.press(' ');
+  const tagBadge = page.locator('.vnt-commit-graph [data-ref="refs/tags/v1.0"]');
+  await until(async () => (await tagBadge.count()) === 0 && (await page.locator('.vnt-commit-graph [data-ref="refs/heads/topic"]').count()) === 1,
+    'the tag badge hidden, the branch badge kept');
+  assert.equal(await overlays.getByRole('menuitemcheckbox', { name: 'Tags' }).getAttribute('aria-checked'), 'false');
+  assert.equal(await overlays.getByRole('menuitemcheckbox', { name: 'Health' }).getAttribute('aria-disabled'), 'true');
+  // Enter toggles too (the menu kit reads a second Space within a second as type-ahead).
+  await page.keyboard.press('Enter');
+  await until(async () => (await tagBadge.count()) === 1, 'the tag badge back');
+  await page.keyboard.press('Escape');
+  await until(async () => (await overlays.count()) === 0, 'overlays menu closed');
+
   // A search and a graph mode narrow the rows; the counts read "{shown} / {total}".
   const search = page.getByRole('searchbox', { name: 'Filter commits by subject, author or hash' });
   await search.fill('PARSER');

@@ -16,7 +16,8 @@ export function OverlaysMenu({ overlays, onToggle }: { overlays: Overlays; onTog
   const t = useText();
   const healthReady = isAvailable("health");
   return (
-    <MenuRoot>
+    // Not modal: the graph stays readable beside the menu while overlays are toggled.
+    <MenuRoot modal={false}>
       <MenuTrigger asChild>
         <Button size="sm" variant="ghost" aria-label={t("history.overlaysLabel")}><Layers aria-hidden="true" className="vnt-icon-sm" />{t("history.overlays")}</Button>
       </MenuTrigger>
