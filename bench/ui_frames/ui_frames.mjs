@@ -1,7 +1,9 @@
 // The interface's frames in Debian's Chromium through the bridge: navigation start to the first
 // paint of the starting view and to the "vantorel-main-visible" mark, with 0 and 50 catalogued
-// repositories (goals 200 ms and 800 ms), and a virtual list of 100,000 rows scrolled by script
-// (goals: frame-time p95 at most 16.7 ms, no long task over 50 ms). A report, never a test.
+// repositories (goals 200 ms and 800 ms), a virtual list of 100,000 rows and the commit graph
+// list over 100,000 generated commits (lanes, merges and edges) scrolled by script (goals:
+// frame-time p95 at most 16.7 ms, no long task over 50 ms; the graph's first rows within
+// 300 ms). A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge>
 import { join } from 'node:path';
 import {
@@ -49,13 +51,53 @@ createRoot(document.getElementById('component')).render(
     renderRow={(i) => <div className="row">Row {i} <span>{(i * 7919) % 100003}</span></div>} />);
 `;
 
-async function listScroll() {
+// A main line with a side branch of five commits merged every twenty commits, on three lanes
+// in turn; the edges as the back end writes them (toRow indexes the whole list).
+const GRAPH = `
+import { createRoot } from 'react-dom/client';
+import { CommitGraphList } from './screens/history/CommitGraphList';
+import { INITIAL_OVERLAYS } from './screens/history/rowModel';
+const N = 100000;
+const oid = (i) => i.toString(16).padStart(40, '0');
+const author = { name: 'Ada Tester', email: 'ada@example.test' };
+const commits = [];
+for (let i = 0; i < N; i += 1) {
+  const k = i % 20;
+  const side = k >= 1 && k <= 5 ? 1 + (Math.floor(i / 20) % 3) : 0;
+  const edges = [];
+  const parents = [];
+  const to = (row, lane, kind = 'parent') => { if (row < N) { parents.push(oid(row)); edges.push({ fromLane: side, toLane: lane, fromRow: i, toRow: row, kind }); } };
+  if (side === 0) {
+    to(k === 0 ? i + 6 : i + 1, 0);
+    if (k === 0) to(i + 1, 1 + (Math.floor(i / 20) % 3), 'merge');
+  } else {
+    to(i + 1, k === 5 ? 0 : side);
+  }
+  commits.push({ oid: oid(i), shortOid: oid(i).slice(0, 7), subject: (k === 0 ? 'Merge branch ' : 'feat: change ') + i, author, committer: author,
+    committedAt: '2026-01-01T00:00:00Z', parents, refs: i % 500 === 0 ? [{ name: 'refs/tags/v' + i, shortName: 'v' + i, type: 'tag' }] : [],
+    signature: 'unsigned', lane: side, laneEdges: edges });
+}
+const none = new Set();
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <div style={{ height: 680, display: 'flex', flexDirection: 'column' }}>
+    <CommitGraphList rows={commits} all={commits} overlays={INITIAL_OVERLAYS} headOid={oid(0)} selectedOid={null} rewritten={none}
+      incoming={none} boundary={null} diverged={false} emphasis={none} currentBranch="main" compare={{ on: false, base: null, head: null }}
+      select={() => undefined} act={() => undefined} />
+  </div>);
+const seen = () => { if (document.querySelector('[data-virtual-index="0"] [data-row-focus]')) window.__firstRows = performance.now() - window.__start; else requestAnimationFrame(seen); };
+requestAnimationFrame(seen);
+`;
+
+async function listScroll(entry, label) {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
-    const { page, context } = await openComponent(browser, bridge, LIST, { width: 1000, height: 700 });
-    await page.getByRole('list', { name: 'Rows' }).waitFor();
-    const measured = await page.evaluate(() => new Promise((resolve) => {
-      const list = document.querySelector('[aria-label="Rows"]');
+    const { page, context } = await openComponent(browser, bridge, entry, { width: 1000, height: 700 });
+    await page.getByRole('list', { name: label }).waitFor();
+    await page.waitForFunction(() => window.__start === undefined || window.__firstRows !== undefined);
+    const firstRows = await page.evaluate(() => window.__firstRows ?? NaN);
+    const measured = await page.evaluate((name) => new Promise((resolve) => {
+      const list = document.querySelector(`[aria-label="${name}"]`);
       const longTasks = [];
       new PerformanceObserver((entries) => { for (const e of entries.getEntries()) longTasks.push(e.duration); })
         .observe({ type: 'longtask', buffered: false });
@@ -70,9 +112,9 @@ async function listScroll() {
         else resolve({ frames: frames.slice(1), longTasks });
       };
       requestAnimationFrame(step);
-    }));
+    }), label);
     await context.close();
-    return { p95: percentile(measured.frames, 0.95), longest: Math.max(0, ...measured.longTasks), frames: measured.frames.length };
+    return { p95: percentile(measured.frames, 0.95), longest: Math.max(0, ...measured.longTasks), frames: measured.frames.length, firstRows };
   } finally {
     await bridge.stop();
   }
@@ -84,9 +126,13 @@ try {
     row(`first paint, ${repositories} repositories`, paint, 200);
     row(`vantorel-main-visible, ${repositories} repositories`, visible, 800);
   }
-  const list = await listScroll();
+  const list = await listScroll(LIST, 'Rows');
   row(`virtual list 100,000 rows: frame p95 (${list.frames} frames)`, list.p95, 16.7);
   row('virtual list 100,000 rows: longest task', list.longest, 50);
+  const graph = await listScroll(GRAPH, 'Commit graph');
+  row('commit graph 100,000 commits: first rows', graph.firstRows, 300);
+  row(`commit graph 100,000 commits: frame p95 (${graph.frames} frames)`, graph.p95, 16.7);
+  row('commit graph 100,000 commits: longest task', graph.longest, 50);
 } finally {
   await browser.close();
 }

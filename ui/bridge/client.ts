@@ -5,9 +5,9 @@
 import { COMMANDS, SHARE_COMMANDS, commandArguments, type Operation, type ShareOperation } from "./commands";
 import { describeError } from "./errors";
 import type {
-  AccountOverview, AttentionItem, AttentionSeverity, Capsule, DirectOperationRequest, EnvironmentReport, ExecuteOperationRequest, FlightEvent,
-  FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot, IntentResolution, IntentSummary, LfsStatus,
-  OperationPreview, OperationRecord, PlanOperationRequest,
+  AccountOverview, AttentionItem, AttentionSeverity, Capsule, CommitNode, CompareSummary, DirectOperationRequest, EnvironmentReport,
+  ExecuteOperationRequest, FlightEvent, FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot,
+  IntentResolution, IntentSummary, LfsStatus, OperationPreview, OperationRecord, PlanOperationRequest,
   Policy, ProductAccount, ProviderConnection, ProviderLink, PullRequestList, Reference, ReflogEntry, Repository,
   RepositoryStatus, RestoreRequest, RestoreResult, Workspace,
 } from "./records";
@@ -229,12 +229,12 @@ export class CoreClient {
   getHistorySnapshotPage = (repoId: string, snapshotId: string, page: { offset: number; limit?: number }) => this.call<HistorySnapshotPage>("getHistorySnapshotPage", { repoId, snapshotId, ...page });
   disposeHistorySnapshot = (repoId: string, snapshotId: string) => this.call("disposeHistorySnapshot", { repoId, snapshotId });
   listReflog = (repoId: string, page: { limit?: number } = {}) => this.call<ReflogEntry[]>("listReflog", { repoId, ...page });
-  listFileHistory = (repoId: string, path: string, page: { limit?: number } = {}) => this.call("listFileHistory", { repoId, path, ...page });
+  listFileHistory = (repoId: string, path: string, page: { limit?: number } = {}) => this.call<CommitNode[]>("listFileHistory", { repoId, path, ...page });
   getCommit = (repoId: string, oid: string) => this.call("getCommit", { repoId, oid });
   getCommitFileDiff = (repoId: string, oid: string, path: string, displayOptions?: unknown) => this.call("getCommitFileDiff", { repoId, oid, path, displayOptions });
   getFileBlame = (repoId: string, path: string, at: { revision?: string | null; range?: { startLine: number; endLine: number } | null } = {}) =>
     this.call("getFileBlame", { repoId, path, revision: at.revision, startLine: at.range?.startLine, endLine: at.range?.endLine });
-  compareRefs = (repoId: string, baseRef: string, headRef: string) => this.call("compareRefs", { repoId, baseRef, headRef });
+  compareRefs = (repoId: string, baseRef: string, headRef: string) => this.call<CompareSummary>("compareRefs", { repoId, baseRef, headRef });
   getComparisonDiff = (repoId: string, baseRef: string, headRef: string, path: string, displayOptions?: unknown) => this.call("getComparisonDiff", { repoId, baseRef, headRef, path, displayOptions });
   fetchRepository = async (repoId: string): Promise<void> => { await this.call("fetchRepository", { repoId }); };
   testRemoteAccess = (repoId: string, remote: string) => this.call("testRemoteAccess", { repoId, remote });

@@ -312,6 +312,31 @@ export interface HistorySnapshotPage {
   nextOffset?: number | null;
 }
 
+// A file a commit or a range changed (additions and deletions 0 when unknown).
+export interface ChangedFile {
+  path: string;
+  oldPath?: string;
+  additions: number;
+  deletions: number;
+  isBinary?: boolean;
+  language?: string;
+}
+
+// Two commits compared from their merge base to the head.
+export interface CompareSummary {
+  baseRef: string;
+  headRef: string;
+  baseOid: string;
+  headOid: string;
+  mergeBaseOid?: string;
+  commits: CommitNode[];
+  commitCount: number;
+  commitsTruncated: boolean;
+  changedFiles: ChangedFile[];
+  additions: number;
+  deletions: number;
+}
+
 export interface ReflogEntry {
   oid: string;
   selector: string;

@@ -1,8 +1,9 @@
 // The mode area: the loading placeholder until the data store is ready, the catalogue failure,
 // the bare repository notice, the placeholder of a mode without a repository, or the mode's
-// screen. No mode of this version has its screen yet; their areas stay empty.
+// screen. Modes without a screen in this version keep an empty area.
 import { Terminal } from "lucide-react";
 import { useState } from "react";
+import { HistoryMode } from "../screens/history/HistoryMode";
 import { errorText } from "../bridge/errors";
 import type { Repository } from "../bridge/records";
 import type { Mode } from "../stores/navigation";
@@ -64,6 +65,7 @@ function ModeScreen({ mode }: { mode: Mode }) {
     );
   }
   if (mode === "work") return <WorkSplit />;
+  if (mode === "history") return <HistoryMode />;
   return <div className="vnt-mode-empty" />;
 }
 

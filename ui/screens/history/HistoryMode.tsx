@@ -1,0 +1,205 @@
+// History mode: the active repository's loaded history as a graph or a list, narrowed by graph
+// mode and search, with overlays, a two-commit comparison, the reflog and a file's history.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { errorText } from "../../bridge/errors";
+import type { CommitNode } from "../../bridge/records";
+import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
+import { Button } from "../../shell/elements/Button";
+import { EmptyState } from "../../shell/elements/Callout";
+import { copyText } from "../../shell/lists/fileLocation";
+import { useActiveRepository } from "../../shell/Shell";
+import { useCoreClient } from "../../shell/StartGate";
+import { useText } from "../../shell/TextLookup";
+import { firstParentChain, headCommit, incomingCommits, indexCommits } from "./commitGraph";
+import type { MenuAction } from "./commitMenu";
+import { CommitGraphList } from "./CommitGraphList";
+import { CommitListView } from "./CommitListView";
+import { CompareBar, type CompareResult } from "./CompareBar";
+import { HistorySkeleton } from "./HistorySkeleton";
+import { HistoryToolbar } from "./HistoryToolbar";
+import {
+  countsText, currentBranchName, GRAPH_MODES, historyBody, historyBodyKey, historyRows, rewriteSet, toggleCompare, type GraphMode,
+} from "./historyView";
+import { ReflogView } from "./ReflogView";
+import { INITIAL_OVERLAYS, type Overlay, type Overlays } from "./rowModel";
+
+const NO_COMMITS: CommitNode[] = [];
+type FileHistory = { repository: string; path: string; state: "loading" | "ready" | "failed"; commits: CommitNode[] };
+
+export function HistoryMode() {
+  const t = useText();
+  const client = useCoreClient();
+  const repository = useActiveRepository();
+  const id = repository?.id ?? "";
+  const status = useAppData((s) => s.statusByRepo[id]);
+  const loaded = useAppData((s) => s.commitsByRepo[id]);
+  const snapshot = useAppData((s) => s.historySnapshotByRepo[id]);
+  const reflog = useAppData((s) => s.reflogByRepo[id]);
+  const selectedOid = useNavigation((s) => (s.selectedCommitRepoId === id ? s.selectedCommitOid : null));
+  const hoveredBranch = useNavigation((s) => s.hoveredBranch);
+  const selectedFile = useNavigation((s) => s.selectedFileId);
+  const [query, setQuery] = useState("");
+  const [mode, setMode] = useState<GraphMode>("all-refs");
+  const [overlays, setOverlays] = useState<Overlays>(INITIAL_OVERLAYS);
+  const [view, setView] = useState<"graph" | "list">("graph");
+  const [compare, setCompare] = useState({ on: false, base: null as string | null, head: null as string | null });
+  const [compareResult, setCompareResult] = useState<CompareResult | null>(null);
+  const [compareBusy, setCompareBusy] = useState(false);
+  const compareGeneration = useRef(0);
+  const [fileHistory, setFileHistory] = useState<FileHistory | null>(null);
+  const [reflogFailure, setReflogFailure] = useState<string | null>(null);
+  const [statusFailure, setStatusFailure] = useState<string | null>(null);
+  const commits = loaded ?? NO_COMMITS;
+
+  useEffect(() => {
+    if (!id) return;
+    setStatusFailure(null);
+    // Without the status the graph cannot mark HEAD, stashes or incoming commits: say so.
+    if (!appDataStore.getState().statusByRepo[id]) {
+      appDataStore.getState().reconcileStatus(client, id).catch((error: unknown) => setStatusFailure(errorText(error)));
+    }
+    // A failed load shows through the snapshot's state.
+    appDataStore.getState().loadCommits(client, id).catch(() => undefined);
+    compareGeneration.current += 1;
+    setCompare((c) => ({ ...c, base: null, head: null }));
+    setCompareResult(null);
+    setCompareBusy(false);
+  }, [client, id]);
+
+  useEffect(() => {
+    if (mode !== "reflog" || !id || appDataStore.getState().reflogByRepo[id]) return;
+    setReflogFailure(null);
+    appDataStore.getState().loadReflog(client, id).catch((error: unknown) => setReflogFailure(errorText(error)));
+  }, [client, id, mode]);
+
+  useEffect(() => {
+    if (mode !== "file-history" || !id || !selectedFile) return;
+    const path = selectedFile;
+    setFileHistory({ repository: id, path, state: "loading", commits: [] });
+    let current = true;
+    client.listFileHistory(id, path).then(
+      (found) => { if (current) setFileHistory({ repository: id, path, state: "ready", commits: found }); },
+      () => { if (current) setFileHistory({ repository: id, path, state: "failed", commits: [] }); });
+    return () => { current = false; };
+  }, [client, id, mode, selectedFile]);
+
+  const { rows, shown, total } = useMemo(() => historyRows(mode, commits, status, query, fileHistory?.commits ?? []),
+    [mode, commits, status, query, fileHistory]);
+  const index = useMemo(() => indexCommits(commits), [commits]);
+  const head = useMemo(() => headCommit(commits, status?.head), [commits, status?.head]);
+  const headOid = head?.oid ?? null;
+  const currentBranch = currentBranchName(status);
+  const incoming = useMemo(() => {
+    const upstream = status?.upstream?.ref;
+    const tip = upstream ? commits.find((c) => c.refs.some((r) => r.name === upstream || r.shortName === upstream)) : undefined;
+    return incomingCommits(commits, index, headOid, tip?.oid);
+  }, [commits, index, headOid, status?.upstream?.ref]);
+  const emphasis = useMemo(() => {
+    const tip = hoveredBranch ? commits.find((c) => c.refs.some((r) => r.shortName === hoveredBranch)) : undefined;
+    return firstParentChain(index, tip?.oid ?? headOid);
+  }, [commits, index, hoveredBranch, headOid]);
+  const rewritten = useMemo(() => (overlays.pendingRewrite ? rewriteSet(commits, headOid, status?.inProgress?.ontoRef) : new Set<string>()),
+    [overlays.pendingRewrite, commits, headOid, status?.inProgress?.ontoRef]);
+
+  const select = useCallback((oid: string) => {
+    const nav = navigationStore.getState();
+    nav.selectCommit(nav.selectedCommitOid === oid && nav.selectedCommitRepoId === id ? null : oid, id);
+  }, [id]);
+  const pick = useCallback((oid: string) => {
+    compareGeneration.current += 1;
+    setCompareBusy(false);
+    setCompareResult(null);
+    setCompare((c) => ({ on: true, ...toggleCompare(c, oid) }));
+  }, []);
+  const act = useCallback((row: CommitNode, action: MenuAction) => {
+    if (action.kind === "copy") copyText(action.text);
+    else if (action.kind === "compare") pick(row.oid);
+  }, [pick]);
+  const loadMore = useCallback(() => {
+    const state = appDataStore.getState().historySnapshotByRepo[id];
+    if (state?.status === "ready" && state.nextOffset !== null && !state.loadingMore) {
+      appDataStore.getState().loadMoreCommits(client, id).catch(() => undefined);
+    }
+  }, [client, id]);
+
+  const closeCompare = () => {
+    compareGeneration.current += 1;
+    setCompare({ on: false, base: null, head: null });
+    setCompareResult(null);
+    setCompareBusy(false);
+  };
+  const runCompare = async () => {
+    if (!compare.base || !compare.head || compareBusy) return;
+    const generation = ++compareGeneration.current;
+    setCompareBusy(true);
+    setCompareResult(null);
+    try {
+      const summary = await client.compareRefs(id, compare.base, compare.head);
+      if (generation !== compareGeneration.current) return;
+      setCompareResult({ kind: "summary", files: summary.changedFiles.length, additions: summary.additions, deletions: summary.deletions });
+    } catch (error) {
+      if (generation !== compareGeneration.current) return;
+      setCompareResult({ kind: "failed", text: errorText(error, t("history.comparisonFailed")) });
+    } finally {
+      if (generation === compareGeneration.current) setCompareBusy(false);
+    }
+  };
+
+  if (!repository) return null;
+  const description = GRAPH_MODES.find((m) => m.mode === mode)?.descriptionKey;
+  const body = historyBody({ mode, snapshot: snapshot?.status, loaded: loaded !== undefined, fileSelected: !!selectedFile,
+    file: fileHistory?.state ?? "loading", rows: rows.length });
+  const openWork = () => navigationStore.getState().navigate({ mode: "work", repoId: id });
+
+  return (
+    <div className="vnt-history" data-repository={id}>
+      <HistoryToolbar query={query} onQuery={setQuery} mode={mode} onMode={setMode} overlays={overlays}
+        onToggleOverlay={(o: Overlay) => setOverlays((c) => ({ ...c, [o]: !c[o] }))}
+        counts={mode === "reflog" ? null : countsText(shown, total)} view={view} onView={setView}
+        compareOn={compare.on} onCompare={() => (compare.on ? closeCompare() : setCompare((c) => ({ ...c, on: true })))} />
+      {statusFailure && <p className="vnt-field-error vnt-history-alert" role="alert">{statusFailure}</p>}
+      {description && <p className="vnt-history-description">{t(description)}</p>}
+      {mode === "file-history" && selectedFile && (
+        <div className="vnt-history-banner">
+          <span>{t("history.fileHistoryBanner", { path: selectedFile })}</span>
+          <Button size="sm" onClick={openWork}>{t("history.openWorkMode")}</Button>
+        </div>
+      )}
+      {compare.on && mode !== "reflog" && (
+        <CompareBar base={compare.base} head={compare.head} busy={compareBusy} result={compareResult}
+          onRun={() => void runCompare()} onClose={closeCompare} />
+      )}
+      <div className="vnt-history-body" key={historyBodyKey(id, mode, view)}>
+        {body === "reflog" && <ReflogView entries={reflog} failure={reflogFailure} />}
+        {body === "error" && (
+          <EmptyState title={t("history.historyUnavailableTitle")}
+            body={t(snapshot?.errorCode === "VNT-HISTORY-0004" ? "history.historyTooLargeBody" : "history.historyUnavailableBody")}
+            actions={<Button variant="primary" onClick={() => { appDataStore.getState().loadCommits(client, id, { force: true }).catch(() => undefined); }}>
+              {t("history.refreshHistory")}</Button>} />
+        )}
+        {(body === "loading" || body === "file-loading") && <HistorySkeleton />}
+        {body === "pick-file" && (
+          <EmptyState title={t("history.pickFileTitle")} body={t("history.pickFileBody")}
+            actions={<Button onClick={openWork}>{t("history.openWorkMode")}</Button>} />
+        )}
+        {body === "file-failed" && <EmptyState title={t("history.fileHistoryUnavailableTitle")} body={t("history.fileHistoryUnavailableBody")} />}
+        {body === "no-match" && (
+          <EmptyState title={t("history.noMatchTitle")} body={t("history.noMatchBody")}
+            actions={<Button onClick={() => { setQuery(""); setMode("all-refs"); }}>{t("history.clearFilters")}</Button>} />
+        )}
+        {body === "rows" && view === "list" && (
+          <CommitListView rows={rows} all={commits} overlays={overlays} headOid={headOid} selectedOid={selectedOid} rewritten={rewritten}
+            incoming={incoming.oids} boundary={incoming.boundary} diverged={incoming.diverged} emphasis={emphasis} currentBranch={currentBranch}
+            compare={compare} select={select} act={act} onNearEnd={mode === "file-history" ? undefined : loadMore} />
+        )}
+        {body === "rows" && view === "graph" && (
+          <CommitGraphList rows={rows} all={commits} overlays={overlays} headOid={headOid} selectedOid={selectedOid} rewritten={rewritten}
+            incoming={incoming.oids} boundary={incoming.boundary} diverged={incoming.diverged} emphasis={emphasis} currentBranch={currentBranch}
+            compare={compare} select={select} toggleCompare={pick} act={act}
+            onNearEnd={mode === "file-history" ? undefined : loadMore} />
+        )}
+        {snapshot?.loadingMore && <p className="vnt-history-more vnt-muted" role="status">{t("history.loadingMore")}</p>}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,39 @@
+// The overlays menu: stays open while items are toggled; arrows move, Space toggles.
+import { Layers } from "lucide-react";
+import { DropdownMenu as Kit } from "radix-ui";
+import { isAvailable, NOT_AVAILABLE_KEY } from "../../shell/availability";
+import { Button } from "../../shell/elements/Button";
+import { MenuContent, MenuRoot, MenuTrigger } from "../../shell/primitives/Menu";
+import { useText } from "../../shell/TextLookup";
+import { OVERLAYS, type Overlay, type Overlays } from "./rowModel";
+
+const LABELS: Readonly<Record<Overlay, string>> = {
+  remote: "history.overlayRemote", tags: "history.overlayTags", authors: "history.overlayAuthors",
+  signatures: "history.overlaySignatures", health: "history.overlayHealth", pendingRewrite: "history.overlayPendingRewrite",
+};
+
+export function OverlaysMenu({ overlays, onToggle }: { overlays: Overlays; onToggle(overlay: Overlay): void }) {
+  const t = useText();
+  const healthReady = isAvailable("health");
+  return (
+    // Not modal: the graph stays readable beside the menu while overlays are toggled.
+    <MenuRoot modal={false}>
+      <MenuTrigger asChild>
+        <Button size="sm" variant="ghost" aria-label={t("history.overlaysLabel")}><Layers aria-hidden="true" className="vnt-icon-sm" />{t("history.overlays")}</Button>
+      </MenuTrigger>
+      <MenuContent aria-label={t("history.overlays")}>
+        {OVERLAYS.map((overlay) => {
+          const blocked = overlay === "health" && !healthReady;
+          return (
+            <Kit.CheckboxItem key={overlay} className="vnt-menu-item vnt-menu-item-inset" checked={overlays[overlay]} disabled={blocked}
+              title={blocked ? t(NOT_AVAILABLE_KEY) : undefined}
+              onSelect={(event) => { event.preventDefault(); onToggle(overlay); }}>
+              <Kit.ItemIndicator className="vnt-menu-indicator">✓</Kit.ItemIndicator>
+              {t(LABELS[overlay])}
+            </Kit.CheckboxItem>
+          );
+        })}
+      </MenuContent>
+    </MenuRoot>
+  );
+}
