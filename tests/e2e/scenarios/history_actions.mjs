@@ -76,7 +76,7 @@ try {
   // Shift+F10 on the newest commit: Revert is enabled, a dialog's item keeps its reason.
   let menu = await openMenu(page, row(list, 'Add c'));
   assert.equal(await menu.getByRole('menuitem', { name: 'Revert commit' }).getAttribute('aria-disabled'), null);
-  const tag = menu.getByRole('menuitem', { name: /tag/i }).first();
+  const tag = menu.getByRole('menuitem', { name: 'Create tag here' });
   assert.equal(await tag.getAttribute('aria-disabled'), 'true');
   assert.equal(await tag.getAttribute('title'), 'Not available in this version yet.');
   await screenshot(page, SCENARIO, 'commit-menu');
