@@ -6,12 +6,13 @@ import type { CommitNode } from "../../bridge/records";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
 import { Button } from "../../shell/elements/Button";
 import { EmptyState } from "../../shell/elements/Callout";
+import { actionBarStore, showActionBar } from "../../shell/elements/actionBarStore";
 import { copyText } from "../../shell/lists/fileLocation";
 import { useActiveRepository } from "../../shell/Shell";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { firstParentChain, headCommit, incomingCommits, indexCommits } from "./commitGraph";
-import type { MenuAction } from "./commitMenu";
+import { mainlinePreview, mainlinePrompt, type MenuAction, type PreviewAction } from "./commitMenu";
 import { CommitGraphList } from "./CommitGraphList";
 import { CommitListView } from "./CommitListView";
 import { CompareBar, type CompareResult } from "./CompareBar";
@@ -112,9 +113,21 @@ export function HistoryMode() {
     setCompare((c) => ({ on: true, ...toggleCompare(c, oid) }));
   }, []);
   const act = useCallback((row: CommitNode, action: MenuAction) => {
+    const openPreview = ({ type, intent, parameters }: PreviewAction) =>
+      navigationStore.getState().openPreview({ repositoryId: id, type, intent, parameters });
     if (action.kind === "copy") copyText(action.text);
     else if (action.kind === "compare") pick(row.oid);
-  }, [pick]);
+    else if (action.kind === "preview") openPreview(action);
+    else if (action.kind === "mainline") {
+      const { type } = action;
+      showActionBar({ kind: "prompt", tone: "caution", ...mainlinePrompt(row, type, t),
+        onConfirm: (values) => {
+          // The prompt gives way before the preview plans, so the preview's own bar can open.
+          actionBarStore.getState().close();
+          openPreview(mainlinePreview(row, type, String(values.mainline ?? "1"), t));
+        } });
+    }
+  }, [pick, id, t]);
   const loadMore = useCallback(() => {
     const state = appDataStore.getState().historySnapshotByRepo[id];
     if (state?.status === "ready" && state.nextOffset !== null && !state.loadingMore) {

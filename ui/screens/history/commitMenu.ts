@@ -1,7 +1,8 @@
 // The commit actions menu of a row: which items it holds, which are enabled, and what each does.
-// Items that open the operation preview or a repository dialog wait for those screens; until
-// they exist here (`ready` false) they stay disabled with the availability reason.
+// Changes go to the operation preview; items that open a repository dialog wait for those
+// dialogs and stay disabled with the availability reason.
 import type { CommitNode } from "../../bridge/records";
+import type { ChoiceField } from "../../shell/elements/actionBarStore";
 import type { Translate } from "../../text";
 import type { RebaseActions } from "./commitGraph";
 
@@ -24,7 +25,9 @@ export interface MenuContext {
   compareOffered: boolean;
 }
 
-const preview = (type: string, intent: string, parameters: Record<string, string>): MenuAction => ({ kind: "preview", type, intent, parameters });
+export type PreviewAction = Extract<MenuAction, { kind: "preview" }>;
+
+const preview = (type: string, intent: string, parameters: Record<string, string>): PreviewAction => ({ kind: "preview", type, intent, parameters });
 
 export function commitMenu(commit: CommitNode, context: MenuContext, t: Translate): MenuEntry[] {
   const { headOid, currentBranch, rebase } = context;
@@ -100,6 +103,26 @@ export function stashMenu(stash: { index: number; message: string; oid: string }
   ];
 }
 
-// Whether this version can carry out an action: the preview, the repository dialogs and the
-// mainline prompt (which ends in the preview) are not here yet.
-export const actionReady = (action: MenuAction) => action.kind === "copy" || action.kind === "compare";
+// Whether this version can carry out an action: the repository dialogs are not here yet.
+export const actionReady = (action: MenuAction) => action.kind !== "dialog";
+
+// Reverting or cherry-picking a merge needs the parent Git keeps as the main line: the prompt's
+// texts and its one choice, a 1-based parent number as text, parent 1 first.
+export function mainlinePrompt(commit: CommitNode, type: "revert" | "cherry-pick", t: Translate) {
+  const field: ChoiceField = { kind: "choice", id: "mainline", label: t("mergeMainline.parent"), initial: "1",
+    options: commit.parents.map((oid, i) => ({ value: String(i + 1),
+      label: t("mergeMainline.parentOption", { number: String(i + 1), oid: oid.slice(0, 12) }) })) };
+  return {
+    message: t(type === "revert" ? "mergeMainline.revertMessage" : "mergeMainline.cherryPickMessage", { subject: commit.subject }),
+    detail: t("mergeMainline.detail"),
+    confirmLabel: t("mergeMainline.continue"),
+    fields: [field],
+  };
+}
+
+// The preview the prompt hands on once a parent is chosen.
+export function mainlinePreview(commit: CommitNode, type: "revert" | "cherry-pick", mainline: string, t: Translate) {
+  const intent = t(type === "revert" ? "mergeMainline.revertIntent" : "mergeMainline.cherryPickIntent",
+    { subject: commit.subject, parent: mainline });
+  return preview(type, intent, { oids: commit.oid, mainline });
+}

@@ -4,7 +4,7 @@ import { translate } from "../../text";
 import {
   ancestorSet, firstParentChain, headCommit, incomingCommits, indexCommits, interleaveStashes, rebaseActions, type Stash,
 } from "./commitGraph";
-import { actionReady, commitMenu, stashMenu, type MenuEntry } from "./commitMenu";
+import { actionReady, commitMenu, mainlinePreview, mainlinePrompt, stashMenu, type MenuEntry } from "./commitMenu";
 import {
   clampGraphOffset, edgeEmphasised, edgePath, edgePathFrom, graphEdges, indexEdges, laneColour, laneLayout, wheelSideways,
 } from "./graphGeometry";
@@ -297,12 +297,37 @@ describe("the commit actions menu", () => {
       ["Hard: discard all changes", "Reset main to abcdef1: hard (discard all changes)"]]);
   });
 
-  it("builds the stash menu with indexes as text, and only copying and comparing are ready here", () => {
+  it("builds the stash menu with indexes as text", () => {
     const menu = stashMenu({ index: 1, message: "WIP on main", oid: "s1" }, translate);
     const pop = menu.find((e) => e.id === "pop");
     expect(pop?.kind === "item" && pop.action).toEqual({ kind: "preview", type: "stash-apply", intent: "Pop stash 1: WIP on main",
       parameters: { index: "1", stashOid: "s1", pop: "true" } });
-    expect([actionReady({ kind: "copy", text: "x" }), actionReady({ kind: "compare" }), actionReady({ kind: "dialog", dialog: "tag" }),
-      pop?.kind === "item" && actionReady(pop.action)]).toEqual([true, true, false, false]);
+    const drop = menu.find((e) => e.id === "drop");
+    expect(drop?.kind === "item" && [drop.danger, drop.action]).toEqual([true, { kind: "preview", type: "stash-drop",
+      intent: "Drop stash 1: WIP on main", parameters: { index: "1", stashOid: "s1" } }]);
+  });
+
+  it("carries out every item but the repository dialogs", () => {
+    const commit = node("m", ["a", "b"], { refs: [ref("local-branch", "free"), ref("remote-branch", "origin/topic")] });
+    const ready = (entries: MenuEntry[]): Record<string, boolean> => Object.fromEntries(entries.flatMap((e) =>
+      e.kind === "item" ? [[e.id, actionReady(e.action)]] : e.kind === "submenu" ? Object.entries(ready(e.items)) : []));
+    expect(ready([...commitMenu(commit, context, translate), ...stashMenu({ index: 0, message: "m", oid: "s" }, translate)])).toEqual({
+      "switch:refs/heads/free": true, "track:refs/remotes/origin/topic": true, checkout: true, worktree: false, branch: false,
+      "reset:soft": true, "reset:mixed": true, "reset:hard": true, revert: true, "edit-message": false, drop: true, "move-up": false,
+      "move-down": false, rebase: false, tag: false, "annotated-tag": false, "cherry-pick": true, compare: true, "copy-hash": true,
+      "copy-subject": true, apply: true, pop: true });
+  });
+
+  it.each([
+    { type: "revert", message: "Revert merge Merge topic", intent: "Revert merge commit Merge topic relative to parent 2" },
+    { type: "cherry-pick", message: "Cherry-pick merge Merge topic", intent: "Cherry-pick merge commit Merge topic relative to parent 2" },
+  ] as const)("asks which parent a $type of a merge keeps, parent 1 first", ({ type, message, intent }) => {
+    const merge = node("m".repeat(40), ["a".repeat(40), "b".repeat(40)], { subject: "Merge topic" });
+    const prompt = mainlinePrompt(merge, type, translate);
+    expect(prompt).toEqual({ message, detail: "A merge has more than one parent. Choose the one Git keeps as the main line.",
+      confirmLabel: "Continue", fields: [{ kind: "choice", id: "mainline", label: "Keep", initial: "1", options: [
+        { value: "1", label: `Parent 1, ${"a".repeat(12)}` }, { value: "2", label: `Parent 2, ${"b".repeat(12)}` }] }] });
+    expect(mainlinePreview(merge, type, "2", translate)).toEqual({ kind: "preview", type, intent,
+      parameters: { oids: "m".repeat(40), mainline: "2" } });
   });
 });
