@@ -2,25 +2,16 @@
 // with the answers and events the page sees.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 
 #include "bridge_session.h"
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/git-domain/time.h"
 #include "vantorel/repo-discovery/catalogue.h"
 #include "vantorel/repo-discovery/open.h"
 
 namespace vnt::bridge::testing {
 namespace {
-
-std::string now_utc() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
 
 std::string text_of(const json::Value& value, std::string_view key) {
   const json::Value* member = value.find(key);
@@ -83,7 +74,7 @@ TEST_F(OperationsBridgeTest, APlannedChangeIsReplayedRehearsedAndExecuted) {
   const std::size_t since = bridge_.events().size();
   IpcAnswer executed = bridge_.call(
       "operation_execute",
-      R"({"request":{"operationId":")" + operation_id + R"(","confirmedAt":")" + now_utc() + R"("}})");
+      R"({"request":{"operationId":")" + operation_id + R"(","confirmedAt":")" + now_utc_text() + R"("}})");
   ASSERT_TRUE(executed.ok) << executed.body;
   EXPECT_EQ(text_of(executed.value, "id"), operation_id);
   EXPECT_EQ(text_of(executed.value, "type"), "branch-create");

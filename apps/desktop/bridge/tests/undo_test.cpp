@@ -3,26 +3,17 @@
 // repository holding every kind of work; the repository must end exactly as it was.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 
 #include "bridge_session.h"
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/git-domain/time.h"
 #include "vantorel/repo-discovery/catalogue.h"
 #include "vantorel/repo-discovery/open.h"
 #include "vantorel/testing/repository_state.h"
 
 namespace vnt::bridge::testing {
 namespace {
-
-std::string now_utc() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
 
 std::string text_at(const json::Value& value, std::string_view key) {
   const json::Value* member = value.find(key);
@@ -66,7 +57,7 @@ TEST(UndoBridgeTest, HardResetCleanAndStashClearAreUndoneExactly) {
     ASSERT_TRUE(planned.ok) << c.name << ": " << planned.body;
     IpcAnswer executed = bridge.call(
         "operation_execute", R"({"request":{"operationId":")" + text_at(planned.value, "operationId") +
-                                 R"(","confirmedAt":")" + now_utc() + R"("}})");
+                                 R"(","confirmedAt":")" + now_utc_text() + R"("}})");
     ASSERT_TRUE(executed.ok) << c.name << ": " << executed.body;
     ASSERT_EQ(text_at(executed.value, "status"), "succeeded") << c.name << ": " << executed.body;
     const std::string checkpoint = text_at(executed.value, "checkpointId");
