@@ -4,4 +4,5 @@
 #pragma once
 
 #include "vantorel/repair-engine/doctor_model.h"
+#include "vantorel/repair-engine/evidence.h"
 #include "vantorel/repair-engine/recipes.h"
