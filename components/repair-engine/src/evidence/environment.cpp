@@ -327,7 +327,9 @@ void probe_submodules_and_lfs(EvidenceGit& git, const fs::path& working_dir, con
                               RepositoryEvidence& evidence) {
   std::error_code ec;
   evidence.gitmodules_present = fs::exists(working_dir / ".gitmodules", ec);
-  if (auto env = git.run(Probe::Lfs, {"lfs", "env"}))
+  // `git lfs env` would create the lfs folders of the Git directory; `git lfs version`
+  // answers the same question (is a working git-lfs there) without writing.
+  if (auto env = git.run(Probe::Lfs, {"lfs", "version"}))
     evidence.lfs_available = env->exit_code == 0 &&
                              git::lossy_utf8_string(env->stdout_bytes).find("git-lfs") != std::string::npos;
   if (evidence.gitmodules_present)
