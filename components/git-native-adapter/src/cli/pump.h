@@ -14,16 +14,7 @@ using process::PumpEnd;
 using process::PumpRequest;
 using process::SteadyTime;
 
-struct PumpOutcome {
-  PumpEnd end = PumpEnd::Exited;
-  std::string out;
-  std::string err;
-  // Absent when a signal ended the child.
-  std::optional<int32_t> exit_code;
-  // The signal that ended the child, when one did.
-  std::optional<int32_t> term_signal;
-  // Why the input could not be written completely.
-  std::optional<std::string> write_error;
+struct PumpOutcome : process::PumpOutcome {
   // The runner's error for WaitFailed.
   std::optional<VntError> wait_error;
 };

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "collector.h"
+#include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::repair_engine::evidence {
@@ -125,11 +126,15 @@ std::optional<git::GitOutput> EvidenceGit::answer(Probe probe, const std::vector
   return ran;
 }
 
-std::string trimmed(std::string_view text) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return std::string(text);
+std::string trimmed(std::string_view text) { return std::string(text::trim_ascii_whitespace(text)); }
+
+std::string first_chars(std::string_view utf8, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < utf8.size() && chars < count; ++chars) {
+    ++end;
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+  }
+  return std::string(utf8.substr(0, end));
 }
 
 std::string output_text(const git::GitOutput& output) {
@@ -142,15 +147,9 @@ bool exited_zero(const std::optional<git::GitOutput>& output) {
 
 std::vector<std::string> text_lines(std::string_view text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
+  for (std::string_view line : text::split_lines(text)) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.emplace_back(line);
-    if (end == text.size()) break;
-    start = end + 1;
   }
   return lines;
 }

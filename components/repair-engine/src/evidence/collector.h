@@ -44,6 +44,8 @@ class EvidenceGit {
 std::string output_text(const git::GitOutput& output);
 std::string trimmed(std::string_view text);
 bool exited_zero(const std::optional<git::GitOutput>& output);
+// The first `count` characters of UTF-8 text, never splitting one.
+std::string first_chars(std::string_view utf8, std::size_t count);
 // Splits at "\n", dropping a "\r" before it.
 std::vector<std::string> text_lines(std::string_view text);
 // The file's bytes, or none when it cannot be read.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "collector.h"
+#include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/process/process.h"
@@ -27,11 +28,6 @@ bool folder_exists(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 std::vector<std::string> whitespace_tokens(std::string_view line) {
   std::vector<std::string> tokens;
@@ -45,15 +41,6 @@ std::vector<std::string> whitespace_tokens(std::string_view line) {
   return tokens;
 }
 
-// The first `count` characters of valid UTF-8 text (it came through the lossy conversion).
-std::string first_chars(const std::string& text, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t chars = 0; end < text.size() && chars < count; ++chars) {
-    ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-  }
-  return text.substr(0, end);
-}
 
 void finish_worktree(WorktreeEvidence& entry, RepositoryEvidence& evidence) {
   if (!entry.path.empty()) {
@@ -73,26 +60,24 @@ bool same_path(const fs::path& a, const fs::path& b) {
   return ca.lexically_normal() == cb.lexically_normal();
 }
 
-// A white-space character of Unicode in UTF-8 beyond ASCII (U+0085, U+00A0, U+1680,
-// U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
-bool unicode_space_at(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
-  if (b(0) == 0xC2) return b(1) == 0x85 || b(1) == 0xA0;
-  if (b(0) == 0xE1) return b(1) == 0x9A && b(2) == 0x80;
-  if (b(0) == 0xE2 && b(1) == 0x80) return b(2) <= 0x8A || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF;
-  if (b(0) == 0xE2 && b(1) == 0x81) return b(2) == 0x9F;
-  if (b(0) == 0xE3) return b(1) == 0x80 && b(2) == 0x80;
+// Unicode white space or a character below U+0020 anywhere in the (lossy UTF-8) text.
+bool has_space_or_control(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    if (c < 0x20 || text::is_unicode_whitespace(c)) return true;
+    i += length;
+  }
   return false;
 }
 
 }  // namespace
 
 bool remote_url_is_valid(std::string_view url) {
-  if (url.empty()) return false;
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(url[i]);
-    if (c < 0x20 || c == ' ' || c == 0x7F || std::isspace(c) || unicode_space_at(url, i)) return false;
-  }
+  if (url.empty() || has_space_or_control(url)) return false;
   if (const std::size_t scheme_end = url.find("://"); scheme_end != std::string_view::npos) {
     const std::string_view scheme = url.substr(0, scheme_end);
     return !scheme.empty() && std::all_of(scheme.begin(), scheme.end(), [](char c) {
@@ -254,7 +239,7 @@ void read_config_commands(const std::string& text, RepositoryEvidence& evidence)
       while (!header.empty() && header.front() == '[') header.erase(0, 1);
       while (!header.empty() && header.back() == ']') header.pop_back();
       const std::size_t space = header.find(' ');
-      section = lower(header.substr(0, space));
+      section = text::ascii_lowercase(header.substr(0, space));
       if (space != std::string::npos) {
         std::string sub = header.substr(space + 1);
         while (!sub.empty() && sub.front() == '"') sub.erase(0, 1);
@@ -265,7 +250,7 @@ void read_config_commands(const std::string& text, RepositoryEvidence& evidence)
     }
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    const std::string variable = lower(trimmed(std::string_view(line).substr(0, eq)));
+    const std::string variable = text::ascii_lowercase(trimmed(std::string_view(line).substr(0, eq)));
     const std::string value = trimmed(std::string_view(line).substr(eq + 1));
     const std::string key = section.empty() ? variable : section + "." + variable;
     const bool runs_program =
@@ -309,7 +294,7 @@ void read_gitmodules(const std::string& text, RepositoryEvidence& evidence) {
       url_seen = !url.empty();
       if (url.empty()) continue;
       const std::size_t scheme_end = url.find("://");
-      const std::string scheme = lower(url.substr(0, scheme_end));
+      const std::string scheme = text::ascii_lowercase(url.substr(0, scheme_end));
       if (!remote_url_is_valid(url) || scheme == "ext" || scheme == "data" || scheme == "javascript")
         evidence.submodule_issues.push_back("suspicious submodule url scheme (" + scheme + ")");
     }
@@ -319,9 +304,6 @@ void read_gitmodules(const std::string& text, RepositoryEvidence& evidence) {
     evidence.submodule_issues.emplace_back("no [submodule] section parses");
 }
 
-namespace {
-bool valid_utf8(std::string_view bytes) { return git::lossy_utf8_string(bytes) == bytes; }
-}  // namespace
 
 void probe_submodules_and_lfs(EvidenceGit& git, const fs::path& working_dir, const fs::path& common_dir,
                               RepositoryEvidence& evidence) {
@@ -343,7 +325,7 @@ void probe_submodules_and_lfs(EvidenceGit& git, const fs::path& working_dir, con
     const auto size = fs::file_size(file, size_ec);
     if (size_ec || size < 1 || size > 400) continue;
     auto bytes = read_bytes(file);
-    if (!bytes || bytes->size() < 42 || !valid_utf8(*bytes) || bytes->rfind(kLfsVersionLine, 0) != 0)
+    if (!bytes || bytes->size() < 42 || !text::is_valid_utf8(*bytes) || bytes->rfind(kLfsVersionLine, 0) != 0)
       continue;
     bool below = false;
     std::string path = git::lossy_utf8_string(relative_below(file, working_dir, below).generic_string());

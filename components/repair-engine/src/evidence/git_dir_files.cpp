@@ -84,13 +84,7 @@ void probe_refs(const fs::path& git_dir, RepositoryEvidence& evidence) {
       ref.value = text;
     } else {
       ref.kind = "loose";
-      // Characters, not bytes: a cut never splits one.
-      std::size_t end = 0;
-      for (int chars = 0; end < text.size() && chars < 64; ++chars) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-      }
-      ref.value = text.substr(0, end);
+      ref.value = first_chars(text, 64);
       ref.malformed = text.size() < 40 || !std::all_of(text.begin(), text.begin() + 40, is_hex);
     }
     evidence.refs.push_back(std::move(ref));
