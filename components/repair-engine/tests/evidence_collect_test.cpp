@@ -215,9 +215,13 @@ TEST(EvidenceCollect, LinkedWorktreesAndTheirRegistrations) {
   testing::TempDir place;
   const fs::path linked = place / "linked";
   const fs::path broken = place / "broken";
+  const fs::path moved = place / "moved";
   main.git({"worktree", "add", "-q", linked.string()});
   main.git({"worktree", "add", "-q", broken.string()});
+  main.git({"worktree", "add", "-q", moved.string()});
   fs::remove(broken / ".git");
+  // Moved away: Git lists it as prunable, and its registration adds nothing.
+  fs::rename(moved, place / "elsewhere");
 
   // An LFS pointer whose object lies in the common Git directory, and one whose does not.
   const std::string present(64, 'a'), missing(64, 'b');
@@ -231,8 +235,15 @@ TEST(EvidenceCollect, LinkedWorktreesAndTheirRegistrations) {
 
   const RepositoryEvidence e = collect_in(linked);
   EXPECT_EQ(e.layout, "worktree-link");
-  ASSERT_EQ(e.worktrees.size(), 3u);
+  ASSERT_EQ(e.worktrees.size(), 4u);
   EXPECT_TRUE(e.worktrees[0].is_main);
+  EXPECT_EQ(std::count_if(e.worktrees.begin(), e.worktrees.end(), [](const WorktreeEvidence& w) { return !w.exists; }), 1);
+  const auto moved_entry = std::find_if(e.worktrees.begin(), e.worktrees.end(), [&](const WorktreeEvidence& w) {
+    return fs::path(w.path).filename() == "moved";
+  });
+  ASSERT_NE(moved_entry, e.worktrees.end());
+  EXPECT_TRUE(moved_entry->prunable);
+  EXPECT_FALSE(moved_entry->admin_link_broken);
   const auto broken_entry = std::find_if(e.worktrees.begin(), e.worktrees.end(), [&](const WorktreeEvidence& w) {
     return fs::path(w.path).filename() == "broken";
   });

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::repair_engine::evidence {
 namespace {
@@ -106,7 +106,7 @@ ParsedIndex parse_index(std::string_view bytes, HashKind hash) {
     }
 
     IndexEntryEvidence entry;
-    entry.path = git::lossy_utf8_string(name);
+    entry.path = text::lossy_utf8(name);
     entry.oid = crypto::hex_lower(bytes.substr(at + kOidOffset, hash_size));
     entry.mode = be32(bytes, at + 24);
     entry.stage = static_cast<std::uint8_t>((flags >> 12) & 0x3);
