@@ -103,5 +103,30 @@ TEST(EvidenceBounds, DetachedHistoryKeepsFiveCommits) {
   }
 }
 
+TEST(EvidenceBounds, TheLfsWalkLooksAtTwoHundredFiles) {
+  // The Git directory lies elsewhere, so the working folder holds only its ".git" file and
+  // the pointers, each naming an object that is not there.
+  testing::TempDir place;
+  const fs::path work = place / "work";
+  ASSERT_EQ(testing::run_process({"git", "init", "-q", "--separate-git-dir", (place / "git").string(), work.string()})
+                .exit_code,
+            0);
+  auto pointers = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      testing::write_file(work / "p" / std::to_string(i),
+                          "version https://git-lfs.github.com/spec/v1\noid sha256:" + std::string(64, 'c') +
+                              "\nsize 1\n");
+  };
+  pointers(199);
+  RepositoryEvidence e = collect_in(work);
+  ASSERT_TRUE(e.lfs_available);
+  EXPECT_EQ(e.lfs_issues.size(), 199u);
+  pointers(250);
+  e = collect_in(work);
+  // 200 files walked, one of which may be the ".git" file.
+  EXPECT_GE(e.lfs_issues.size(), 199u);
+  EXPECT_LE(e.lfs_issues.size(), 200u);
+}
+
 }  // namespace
 }  // namespace vnt::repair_engine::evidence

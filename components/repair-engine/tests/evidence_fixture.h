@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/repair-engine/evidence.h"
 #include "vantorel/testing/testing.h"
 
