@@ -1,5 +1,6 @@
 #include "vantorel/repair-engine/doctor_json.h"
 
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,94 @@ TEST(DoctorJson, WriteReadWriteIsByteIdentical) {
   auto finding_back = read_doctor_finding(doctor_finding_json(finding));
   ASSERT_TRUE(finding_back) << finding_back.error().message;
   EXPECT_EQ(*finding_back, finding);
+}
+
+// Reports of every shape from a fixed seed: texts with controls, quotes and non-ASCII
+// characters, optional members set or not, lists empty or not.
+class ReportGenerator {
+ public:
+  explicit ReportGenerator(unsigned seed) : random_(seed) {}
+
+  HealthReport report() {
+    HealthReport r;
+    r.repository_id = text();
+    r.status = pick<HealthStatus>(5);
+    r.confidence = pick<Confidence>(4);
+    r.last_scan_at = text();
+    r.safe_mode = coin();
+    if (coin()) r.safe_mode_reason = text();
+    r.critical_findings = static_cast<std::uint32_t>(random_());
+    for (int i = count(); i > 0; --i) {
+      FindingGroup g{text(), text(), pick<Severity>(4), {}, std::nullopt};
+      for (int j = count(); j > 0; --j) g.findings.push_back(finding());
+      if (coin()) g.recommended_recipe_id = text();
+      r.groups.push_back(std::move(g));
+    }
+    r.at_risk_work = texts();
+    r.recovery_sources = sources();
+    if (coin()) r.recommended_action = RecommendedAction{text(), text(), coin() ? std::optional(text()) : std::nullopt};
+    r.capsule_status = {coin() ? std::optional(text()) : std::nullopt, static_cast<std::uint32_t>(random_()),
+                        (static_cast<std::uint64_t>(random_()) << 32) | random_()};
+    return r;
+  }
+
+ private:
+  DoctorFinding finding() {
+    DoctorFinding f;
+    f.id = text();
+    f.repository_id = text();
+    f.scan_id = text();
+    f.category = pick<FindingCategory>(12);
+    f.severity = pick<Severity>(4);
+    f.confidence = pick<Confidence>(4);
+    f.title = text();
+    f.summary = text();
+    for (int i = count(); i > 0; --i) f.evidence.push_back({text(), text(), text(), coin()});
+    f.likely_root_cause = text();
+    f.impact = text();
+    f.at_risk_data = texts();
+    f.recovery_sources = sources();
+    f.supported_repair_recipe_ids = texts();
+    f.manual_alternatives = texts();
+    if (coin()) f.false_positive_notes = text();
+    f.status = pick<FindingStatus>(5);
+    return f;
+  }
+  std::vector<RecoverySourceInfo> sources() {
+    std::vector<RecoverySourceInfo> out;
+    for (int i = count(); i > 0; --i)
+      out.push_back({pick<RecoverySource>(6), coin(), coin() ? std::optional(text()) : std::nullopt});
+    return out;
+  }
+  std::string text() {
+    static const char* pieces[] = {"a", "Z", " ", "\"", "\\", "/", "\b", "\t", "\n", "\f", "\r",
+                                   "\x01", "\x1f", "\x7f", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "{}"};
+    std::string out;
+    for (int i = static_cast<int>(random_() % 8); i > 0; --i) out += pieces[random_() % std::size(pieces)];
+    return out;
+  }
+  std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (int i = count(); i > 0; --i) out.push_back(text());
+    return out;
+  }
+  template <class E>
+  E pick(unsigned n) { return static_cast<E>(random_() % n); }
+  bool coin() { return random_() % 2 == 0; }
+  int count() { return static_cast<int>(random_() % 3); }
+  std::mt19937 random_;
+};
+
+TEST(DoctorJson, GeneratedReportsSurviveWriteReadWrite) {
+  ReportGenerator generate(53);
+  for (int i = 0; i < 200; ++i) {
+    const HealthReport report = generate.report();
+    const std::string text = health_report_json(report);
+    auto back = read_health_report(text);
+    ASSERT_TRUE(back) << i << ": " << back.error().message;
+    EXPECT_EQ(*back, report) << i;
+    EXPECT_EQ(health_report_json(*back), text) << i;
+  }
 }
 
 TEST(DoctorJson, ReadsEveryAcceptedForm) {
