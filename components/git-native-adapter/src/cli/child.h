@@ -1,8 +1,6 @@
-// The started Git child on Linux: posix_spawn into a process group of its own, pipes with
-// close-on-exec, and a zombie that stays unreaped until the run is done with the group.
+// The started Git child: the platform's process child behind the adapter's GitChild face,
+// with the adapter's error texts for a start or wait that failed.
 #pragma once
-
-#include <sys/types.h>
 
 #include <memory>
 #include <optional>
@@ -10,6 +8,7 @@
 #include <string_view>
 
 #include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/process/process.h"
 
 namespace vnt::git {
 
@@ -20,43 +19,32 @@ class PosixChild final : public GitChild {
                                                    StdinMode stdin_mode,
                                                    std::string_view command_text,
                                                    StderrMode stderr_mode = StderrMode::Piped);
-  ~PosixChild() override;
-  PosixChild(const PosixChild&) = delete;
-  PosixChild& operator=(const PosixChild&) = delete;
 
-  int stdout_fd() const override { return out_fd_; }
-  int stderr_fd() const override { return err_fd_; }
-  int stdin_fd() const override { return in_fd_; }
-  void close_stdin() override;
-  void close_stdout() override;
-  void close_stderr();
-  // SIGKILL to the whole process group. Only ever sent before the leader is reaped, so the
-  // group id cannot belong to anyone else.
-  void kill() override;
-  // Reaps the child, blocking until it ends. A failed wait is VNT-GIT-RUNTIME-0003 "failed to
-  // wait for the process: …"; the child counts as gone afterwards.
+  int stdout_fd() const override { return child_->stdout_fd(); }
+  int stderr_fd() const override { return child_->stderr_fd(); }
+  int stdin_fd() const override { return child_->stdin_fd(); }
+  void close_stdin() override { child_->close_stdin(); }
+  void close_stdout() override { child_->close_stdout(); }
+  void close_stderr() { child_->close_stderr(); }
+  void kill() override { child_->kill(); }
+  // A failed wait is VNT-GIT-RUNTIME-0003 "failed to wait for the process: …"; the child
+  // counts as gone afterwards.
   Result<std::optional<int32_t>> wait() override;
-  std::optional<int32_t> term_signal() const override { return term_signal_; }
-
-  // A descriptor that polls readable once the child has ended (Linux pidfd), or -1 where the
-  // kernel has none; then use has_exited().
-  int exit_fd() const override { return pidfd_; }
-  // True once the child has ended; leaves it unreaped.
-  bool has_exited() override;
-  bool reaped() const { return reaped_; }
+  std::optional<int32_t> term_signal() const override { return child_->term_signal(); }
+  int exit_fd() const override { return child_->exit_fd(); }
+  bool has_exited() override { return child_->has_exited(); }
+  bool reaped() const { return child_->reaped(); }
   const std::string& command_text() const { return command_text_; }
+  process::Child& process() { return *child_; }
 
  private:
-  PosixChild() = default;
-  pid_t pid_ = -1;
-  int pidfd_ = -1;
-  int in_fd_ = -1;
-  int out_fd_ = -1;
-  int err_fd_ = -1;
-  bool reaped_ = false;
-  std::optional<int32_t> exit_code_;
-  std::optional<int32_t> term_signal_;
+  PosixChild(std::unique_ptr<process::Child> child, std::string_view command_text)
+      : child_(std::move(child)), command_text_(command_text) {}
+  std::unique_ptr<process::Child> child_;
   std::string command_text_;
 };
+
+// VNT-GIT-RUNTIME-0003 "failed to wait for the process: …" for `command_text`.
+VntError wait_failed_error(std::string_view command_text, int error);
 
 }  // namespace vnt::git

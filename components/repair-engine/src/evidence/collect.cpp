@@ -1,0 +1,221 @@
+// The order of the collection and its Git runs. Every step runs even when an earlier one
+// failed; only a missing Git directory ends the collection early.
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "collector.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+
+namespace vnt::repair_engine::evidence {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kProbeTexts[] = {
+    "version",      "layout",         "object-format", "head",           "promisor",
+    "unmerged-count", "worktree-list", "remotes",       "upstreams",      "shallow",
+    "partial-clone", "lfs",           "processes",     "status",         "stash",
+    "detached-commits", "untracked-cache", "object-lookup", "fsck",      "commit-count"};
+static_assert(std::size(kProbeTexts) == static_cast<std::size_t>(Probe::CommitCount) + 1);
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  const fs::path ca = fs::weakly_canonical(a, ec);
+  if (ec) return a.lexically_normal() == b.lexically_normal();
+  const fs::path cb = fs::weakly_canonical(b, ec);
+  if (ec) return a.lexically_normal() == b.lexically_normal();
+  return ca.lexically_normal() == cb.lexically_normal();
+}
+
+fs::path against(const fs::path& base, const std::string& answer) {
+  const fs::path p(answer);
+  return p.is_absolute() ? p : base / p;
+}
+
+void probe_version_layout_format(EvidenceGit& git, const fs::path& working_dir,
+                                 const fs::path& git_dir, fs::path& common_dir,
+                                 RepositoryEvidence& evidence) {
+  if (auto version = git.answer(Probe::Version, {"--version"})) {
+    std::string text = output_text(*version);
+    constexpr std::string_view kPrefix = "git version ";
+    while (text.rfind(kPrefix, 0) == 0) text.erase(0, kPrefix.size());
+    evidence.git_version = text;
+  }
+
+  // The common directory also locates the LFS objects, so it is asked in every layout.
+  common_dir = git_dir;
+  auto bare = git.answer(Probe::Layout, {"rev-parse", "--is-bare-repository"});
+  auto common = git.answer(Probe::Layout, {"rev-parse", "--git-common-dir"});
+  const std::string answer = common ? output_text(*common) : std::string();
+  if (!answer.empty()) common_dir = against(working_dir, answer);
+  if (bare && output_text(*bare) == "true")
+    evidence.layout = "bare";
+  else
+    evidence.layout = !answer.empty() && same_folder(common_dir, git_dir) ? "standard" : "worktree-link";
+
+  auto format = git.answer(Probe::ObjectFormat, {"config", "--get", "extensions.objectformat"}, {0, 1});
+  const std::string text = format ? output_text(*format) : std::string();
+  evidence.object_format = text.empty() ? "sha1" : text;
+}
+
+void probe_shallow_and_partial(EvidenceGit& git, RepositoryEvidence& evidence) {
+  auto shallow = git.answer(Probe::Shallow, {"rev-parse", "--is-shallow-repository"});
+  evidence.shallow = shallow && output_text(*shallow) == "true";
+  auto partial = git.answer(Probe::PartialClone, {"config", "--get", "extensions.partialClone"}, {0, 1});
+  evidence.partial_clone = partial && partial->exit_code == 0;
+}
+
+void probe_write_permission(const fs::path& git_dir, RepositoryEvidence& evidence) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(git_dir, ec);
+  if (ec) return;
+  // The platform's read-only flag: no write permission for anyone.
+  constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  evidence.git_dir_writable = (status.permissions() & kWrite) != fs::perms::none;
+}
+
+void probe_untracked_cache(EvidenceGit& git, RepositoryEvidence& evidence) {
+  auto value = git.answer(Probe::UntrackedCache, {"config", "--get", "core.untrackedCache"}, {0, 1});
+  if (!value) return;
+  const std::string text = output_text(*value);
+  if (text.empty()) return;
+  evidence.untracked_cache = text == "true";
+}
+
+}  // namespace
+
+std::string_view probe_text(Probe probe) { return kProbeTexts[static_cast<std::size_t>(probe)]; }
+
+bool RepositoryEvidence::was_read(Probe probe) const {
+  return std::find(unread.begin(), unread.end(), probe) == unread.end();
+}
+
+void EvidenceGit::unread(Probe probe) {
+  if (evidence_.was_read(probe)) evidence_.unread.push_back(probe);
+}
+
+std::optional<git::GitOutput> EvidenceGit::run(Probe probe, const std::vector<std::string>& args,
+                                               std::chrono::seconds limit) {
+  git::RunOptions options;
+  options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
+  options.deadline = limit;
+  options.allow_nonzero_exit = true;
+  // The runner pins what the repository names for its read-only subcommands; the others
+  // (config, stash, fsck, worktree, remote, lfs, --version) ask for the same.
+  options.pin_repository_programs = args.empty() || !git::is_read_only_git_subcommand(args.front());
+  auto ran = git::run_git(ctx_, args, options);
+  if (!ran) {
+    unread(probe);
+    return std::nullopt;
+  }
+  return std::move(ran).value();
+}
+
+std::optional<git::GitOutput> EvidenceGit::answer(Probe probe, const std::vector<std::string>& args,
+                                                  std::initializer_list<int> answers) {
+  auto ran = run(probe, args);
+  if (!ran) return std::nullopt;
+  if (!ran->exit_code || std::find(answers.begin(), answers.end(), *ran->exit_code) == answers.end()) {
+    unread(probe);
+    return std::nullopt;
+  }
+  return ran;
+}
+
+std::string trimmed(std::string_view text) { return std::string(text::trim_ascii_whitespace(text)); }
+
+std::string first_chars(std::string_view utf8, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < utf8.size() && chars < count; ++chars) {
+    ++end;
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+  }
+  return std::string(utf8.substr(0, end));
+}
+
+std::string output_text(const git::GitOutput& output) {
+  return trimmed(git::lossy_utf8_string(output.stdout_bytes));
+}
+
+bool exited_zero(const std::optional<git::GitOutput>& output) {
+  return output && output->exit_code == 0;
+}
+
+std::vector<std::string> text_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (std::string_view line : text::split_lines(text)) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+std::optional<std::string> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(bytes).str();
+}
+
+fs::path relative_below(const fs::path& path, const fs::path& base, bool& below) {
+  const fs::path rel = path.lexically_relative(base);
+  below = !rel.empty() && *rel.begin() != "..";
+  return below ? rel : path;
+}
+
+RepositoryEvidence collect(const git::GitContext& ctx, bool deep, const CollectOptions& options) {
+  RepositoryEvidence evidence;
+  const fs::path working_dir = ctx.working_dir;
+  EvidenceGit git(ctx, evidence);
+
+  fs::path git_dir;
+  if (auto resolved = git::resolve_git_dir(ctx)) {
+    git_dir = *resolved;
+  } else {
+    std::error_code ec;
+    const fs::path dot_git = working_dir / ".git";
+    const std::string reason = resolved.error().fmt_display();
+    if (!fs::is_directory(dot_git, ec)) {
+      evidence.notes.push_back("git-dir resolution: " + reason);
+      evidence.git_version.clear();
+      evidence.object_format.clear();
+      return evidence;
+    }
+    evidence.notes.push_back("git-dir resolution degraded (fs fallback): " + reason);
+    git_dir = dot_git;
+  }
+
+  fs::path common_dir;
+  probe_version_layout_format(git, working_dir, git_dir, common_dir, evidence);
+  probe_head(git, working_dir, git_dir, evidence);
+  probe_refs(git_dir, evidence);
+  evidence.checkout_history = read_checkout_history(git_dir);
+  probe_object_store(git, git_dir, evidence);
+  // One status run serves the index's status error and the working-tree lists.
+  const auto status = git.run(Probe::Status, {"status", "--porcelain=v2", "-z"});
+  probe_index(git, git_dir, status, evidence);
+  probe_operation_markers(git_dir, evidence);
+
+  // Registrations live in the common directory, also when collecting from a linked worktree.
+  probe_worktrees(git, common_dir, evidence);
+  probe_remotes_and_upstreams(git, evidence);
+  probe_config_file(git_dir, evidence);
+  probe_shallow_and_partial(git, evidence);
+  probe_submodules_and_lfs(git, working_dir, common_dir, evidence);
+  probe_lock_files(git_dir, evidence);
+  probe_processes(options, evidence);
+  probe_write_permission(git_dir, evidence);
+
+  probe_work_state(git, status, evidence);
+  probe_untracked_cache(git, evidence);
+  probe_ref_objects(git, deep, evidence);
+  return evidence;
+}
+
+}  // namespace vnt::repair_engine::evidence

@@ -1,0 +1,411 @@
+// Probes of linked worktrees, remotes and upstreams, configuration that runs programs,
+// submodules, Git LFS, lock files and running Git processes.
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <map>
+#include <system_error>
+
+#include "collector.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/process/process.h"
+
+namespace vnt::repair_engine::evidence {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kLfsWalkLimit = 200;
+constexpr std::size_t kLockWalkLimit = 4000;
+constexpr std::size_t kKeptLockFiles = 50;
+constexpr std::size_t kConfigValueChars = 120;
+constexpr std::string_view kLfsVersionLine = "version https://git-lfs.github.com/spec/v1";
+
+bool folder_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+
+std::vector<std::string> whitespace_tokens(std::string_view line) {
+  std::vector<std::string> tokens;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+    const std::size_t start = at;
+    while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+    if (at > start) tokens.emplace_back(line.substr(start, at - start));
+  }
+  return tokens;
+}
+
+
+void finish_worktree(WorktreeEvidence& entry, RepositoryEvidence& evidence) {
+  if (!entry.path.empty()) {
+    entry.exists = folder_exists(entry.path);
+    evidence.worktrees.push_back(std::move(entry));
+  }
+  entry = WorktreeEvidence{};
+}
+
+bool same_path(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  fs::path ca = fs::canonical(a, ec);
+  if (ec) ca = a;
+  ec.clear();
+  fs::path cb = fs::canonical(b, ec);
+  if (ec) cb = b;
+  return ca.lexically_normal() == cb.lexically_normal();
+}
+
+// Unicode white space or a character below U+0020 anywhere in the (lossy UTF-8) text.
+bool has_space_or_control(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    if (c < 0x20 || text::is_unicode_whitespace(c)) return true;
+    i += length;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool remote_url_is_valid(std::string_view url) {
+  if (url.empty() || has_space_or_control(url)) return false;
+  if (const std::size_t scheme_end = url.find("://"); scheme_end != std::string_view::npos) {
+    const std::string_view scheme = url.substr(0, scheme_end);
+    return !scheme.empty() && std::all_of(scheme.begin(), scheme.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+  }
+  if (url[0] == '/' || url.rfind("./", 0) == 0 || url.rfind("../", 0) == 0) return true;
+  if (url.size() >= 3 && url[1] == ':' && std::isalpha(static_cast<unsigned char>(url[0]))) return true;
+  if (const std::size_t at = url.find('@'); at != std::string_view::npos)
+    return at > 0 && url.substr(at + 1).find(':') != std::string_view::npos;
+  return url.find('/') != std::string_view::npos;
+}
+
+void probe_worktrees(EvidenceGit& git, const fs::path& common_dir, RepositoryEvidence& evidence) {
+  auto listed = git.run(Probe::WorktreeList, {"worktree", "list", "--porcelain", "-z"});
+  if (!listed) {
+    evidence.notes.emplace_back("worktree list");
+    return;
+  }
+  // A refusal leaves the list empty; it is still no answer that there are none.
+  if (listed->exit_code != 0) git.unread(Probe::WorktreeList);
+  WorktreeEvidence entry;
+  bool first = true;
+  std::string_view rest = listed->stdout_bytes;
+  while (!rest.empty()) {
+    const std::size_t nul = rest.find('\0');
+    const std::string field = git::lossy_utf8_string(rest.substr(0, nul));
+    rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
+    if (field.empty()) {
+      finish_worktree(entry, evidence);
+    } else if (field.size() >= 9 && field.rfind("worktree ", 0) == 0) {
+      entry.path = git::redact_command_text(field.substr(9));
+      entry.is_main = first;
+      first = false;
+    } else if (field.rfind("HEAD ", 0) == 0) {
+      entry.head = field.substr(5);
+    } else if (field.rfind("locked", 0) == 0) {
+      entry.locked = true;
+    } else if (field.rfind("prunable", 0) == 0) {
+      entry.prunable = true;
+    }
+  }
+  finish_worktree(entry, evidence);
+  scan_worktree_admin(common_dir, evidence);
+}
+
+void scan_worktree_admin(const fs::path& git_dir, RepositoryEvidence& evidence) {
+  std::error_code ec;
+  for (fs::directory_iterator it(git_dir / "worktrees", ec), end; !ec && it != end; it.increment(ec)) {
+    if (!folder_exists(it->path())) continue;
+    const fs::path registration = it->path();
+    auto gitdir = read_bytes(registration / "gitdir");
+    if (!gitdir) continue;
+    std::string worktree = trimmed(git::lossy_utf8_string(*gitdir));
+    while (worktree.size() >= 5 && worktree.compare(worktree.size() - 5, 5, "/.git") == 0)
+      worktree.erase(worktree.size() - 5);
+    if (worktree.empty() || !folder_exists(worktree)) continue;
+
+    const fs::path dot_git = fs::path(worktree) / ".git";
+    const auto link = read_bytes(dot_git);
+    bool broken = true;
+    if (link) {
+      const std::string text = trimmed(git::lossy_utf8_string(*link));
+      if (text.rfind("gitdir:", 0) == 0) {
+        const fs::path target(trimmed(std::string_view(text).substr(7)));
+        broken = !same_path(target.is_absolute() ? target : fs::path(worktree) / target, registration);
+      }
+    }
+    std::error_code exists_ec;
+    if (!broken && fs::exists(dot_git, exists_ec)) continue;
+
+    auto listed = std::find_if(evidence.worktrees.begin(), evidence.worktrees.end(),
+                               [&](const WorktreeEvidence& w) { return w.path == worktree; });
+    if (listed != evidence.worktrees.end() && !listed->admin_link_broken) {
+      listed->admin_link_broken = true;
+      continue;
+    }
+    WorktreeEvidence added;
+    added.path = git::redact_command_text(worktree);
+    added.exists = true;
+    added.prunable = true;
+    added.admin_link_broken = true;
+    evidence.worktrees.push_back(std::move(added));
+  }
+}
+
+void probe_remotes_and_upstreams(EvidenceGit& git, RepositoryEvidence& evidence) {
+  if (auto remotes = git.answer(Probe::Remotes, {"remote", "-v"})) {
+    for (const std::string& line : text_lines(git::lossy_utf8_string(remotes->stdout_bytes))) {
+      const auto tokens = whitespace_tokens(line);
+      if (tokens.size() < 2) continue;
+      RemoteEvidence remote{tokens[0], git::redact_command_text(tokens[1])};
+      if (std::find(evidence.remotes.begin(), evidence.remotes.end(), remote) == evidence.remotes.end())
+        evidence.remotes.push_back(std::move(remote));
+    }
+  }
+
+  auto settings = git.answer(Probe::Upstreams,
+                             {"config", "--get-regexp", "^branch\\..*\\.(remote|merge)$"}, {0, 1});
+  if (!settings) return;
+  struct Tracking {
+    std::optional<std::string> remote;
+    std::optional<std::string> merge;
+  };
+  std::map<std::string, Tracking> branches;
+  for (const std::string& line : text_lines(git::lossy_utf8_string(settings->stdout_bytes))) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const std::string key = line.substr(0, space);
+    const std::string value = trimmed(std::string_view(line).substr(space + 1));
+    if (key.size() < 7 || key.rfind("branch.", 0) != 0) continue;
+    const std::string_view tail = std::string_view(key).substr(7);
+    if (tail.size() >= 7 && tail.substr(tail.size() - 7) == ".remote") {
+      branches[std::string(tail.substr(0, tail.size() - 7))].remote = value;
+    } else if (tail.size() >= 6 && tail.substr(tail.size() - 6) == ".merge") {
+      branches[std::string(tail.substr(0, tail.size() - 6))].merge = value;
+    }
+  }
+
+  // What Git itself derives (a local "." remote, a fetch refspec of its own) wins over the
+  // plain template, which remains for a branch Git derives nothing for, such as one whose
+  // remote was deleted.
+  std::map<std::string, std::string> derived;
+  if (auto listed = git.answer(Probe::Upstreams,
+                               {"for-each-ref", "--format=%(refname)%00%(upstream)", "refs/heads"})) {
+    for (const std::string& line : text_lines(git::lossy_utf8_string(listed->stdout_bytes))) {
+      const std::size_t nul = line.find('\0');
+      if (nul == std::string::npos || nul + 1 >= line.size()) continue;
+      derived[line.substr(0, nul)] = line.substr(nul + 1);
+    }
+  }
+
+  for (const auto& [branch, tracking] : branches) {
+    if (!tracking.remote || !tracking.merge) continue;
+    const std::string branch_ref = "refs/heads/" + branch;
+    std::string upstream;
+    if (auto found = derived.find(branch_ref); found != derived.end()) {
+      upstream = found->second;
+    } else {
+      std::string short_name = *tracking.merge;
+      if (short_name.rfind("refs/heads/", 0) == 0) short_name.erase(0, 11);
+      upstream = "refs/remotes/" + *tracking.remote + "/" + short_name;
+    }
+    auto verified = git.answer(Probe::Upstreams, {"rev-parse", "--verify", "--quiet", upstream}, {0, 1});
+    evidence.upstreams.push_back({branch_ref, git::redact_command_text(upstream), exited_zero(verified)});
+  }
+}
+
+void probe_config_file(const fs::path& git_dir, RepositoryEvidence& evidence) {
+  if (auto bytes = read_bytes(git_dir / "config")) read_config_commands(git::lossy_utf8_string(*bytes), evidence);
+}
+
+void read_config_commands(const std::string& text, RepositoryEvidence& evidence) {
+  std::string section;
+  for (const std::string& raw : text_lines(text)) {
+    const std::string line = trimmed(raw);
+    if (!line.empty() && line[0] == '[') {
+      std::string header = line;
+      while (!header.empty() && header.front() == '[') header.erase(0, 1);
+      while (!header.empty() && header.back() == ']') header.pop_back();
+      const std::size_t space = header.find(' ');
+      section = text::ascii_lowercase(header.substr(0, space));
+      if (space != std::string::npos) {
+        std::string sub = header.substr(space + 1);
+        while (!sub.empty() && sub.front() == '"') sub.erase(0, 1);
+        while (!sub.empty() && sub.back() == '"') sub.pop_back();
+        if (!sub.empty()) section += "." + sub;
+      }
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string variable = text::ascii_lowercase(trimmed(std::string_view(line).substr(0, eq)));
+    const std::string value = trimmed(std::string_view(line).substr(eq + 1));
+    const std::string key = section.empty() ? variable : section + "." + variable;
+    const bool runs_program =
+        key.rfind("filter.", 0) == 0 || key.rfind("mergetool.", 0) == 0 || key == "core.hookspath" ||
+        key == "gpg.program" || key == "core.fsmonitor" || key == "core.sshcommand" ||
+        key == "core.askpass" || key == "diff.external" ||
+        (key == "credential.helper" && value.rfind('!', 0) == 0);
+    if (runs_program)
+      evidence.config_commands.push_back({key, git::redact_command_text(first_chars(value, kConfigValueChars))});
+  }
+}
+
+void read_gitmodules(const std::string& text, RepositoryEvidence& evidence) {
+  bool in_submodule = false, path_seen = false, url_seen = false;
+  int sections = 0;
+  auto close = [&] {
+    if (in_submodule && !(path_seen && url_seen))
+      evidence.submodule_issues.emplace_back("submodule section missing path or url");
+  };
+  auto value_after = [](const std::string& line, std::size_t prefix) {
+    std::string_view rest = std::string_view(line).substr(prefix);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '='))
+      rest.remove_prefix(1);
+    return trimmed(rest);
+  };
+  for (const std::string& raw : text_lines(text)) {
+    const std::string line = trimmed(raw);
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      close();
+      in_submodule = line.size() >= 10 && line.rfind("[submodule", 0) == 0;
+      if (in_submodule) ++sections;
+      path_seen = url_seen = false;
+      continue;
+    }
+    if (!in_submodule) continue;
+    if (line.rfind("path", 0) == 0) {
+      path_seen = !value_after(line, 4).empty();
+    } else if (line.rfind("url", 0) == 0) {
+      const std::string url = value_after(line, 3);
+      url_seen = !url.empty();
+      if (url.empty()) continue;
+      const std::size_t scheme_end = url.find("://");
+      const std::string scheme = text::ascii_lowercase(url.substr(0, scheme_end));
+      if (!remote_url_is_valid(url) || scheme == "ext" || scheme == "data" || scheme == "javascript")
+        evidence.submodule_issues.push_back("suspicious submodule url scheme (" + scheme + ")");
+    }
+  }
+  close();
+  if (sections == 0 && !trimmed(text).empty())
+    evidence.submodule_issues.emplace_back("no [submodule] section parses");
+}
+
+
+void probe_submodules_and_lfs(EvidenceGit& git, const fs::path& working_dir, const fs::path& common_dir,
+                              RepositoryEvidence& evidence) {
+  std::error_code ec;
+  evidence.gitmodules_present = fs::exists(working_dir / ".gitmodules", ec);
+  // `git lfs env` would create the lfs folders of the Git directory; `git lfs version`
+  // answers the same question (is a working git-lfs there) without writing.
+  if (auto env = git.run(Probe::Lfs, {"lfs", "version"}))
+    evidence.lfs_available = env->exit_code == 0 &&
+                             git::lossy_utf8_string(env->stdout_bytes).find("git-lfs") != std::string::npos;
+  if (evidence.gitmodules_present)
+    read_gitmodules(git::lossy_utf8_string(read_bytes(working_dir / ".gitmodules").value_or("")), evidence);
+  if (!evidence.lfs_available) return;
+
+  // Objects live in the common Git directory, which a linked worktree shares.
+  const fs::path objects = common_dir / "lfs" / "objects";
+  for (const fs::path& file : list_files(working_dir, kLfsWalkLimit)) {
+    std::error_code size_ec;
+    const auto size = fs::file_size(file, size_ec);
+    if (size_ec || size < 1 || size > 400) continue;
+    auto bytes = read_bytes(file);
+    if (!bytes || bytes->size() < 42 || !text::is_valid_utf8(*bytes) || bytes->rfind(kLfsVersionLine, 0) != 0)
+      continue;
+    bool below = false;
+    std::string path = git::lossy_utf8_string(relative_below(file, working_dir, below).generic_string());
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const auto lines = text_lines(*bytes);
+    auto oid_line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.size() >= 11 && l.rfind("oid sha256:", 0) == 0;
+    });
+    if (oid_line == lines.end()) {
+      evidence.lfs_issues.push_back({path, "malformed-pointer"});
+      continue;
+    }
+    std::string_view oid = *oid_line;
+    while (oid.substr(0, 11) == "oid sha256:") oid.remove_prefix(11);
+    const std::string id = trimmed(oid);
+    if (id.size() != 64 || !std::all_of(id.begin(), id.end(), [](char c) {
+          return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        })) {
+      evidence.lfs_issues.push_back({path, "malformed-pointer"});
+      continue;
+    }
+    std::error_code exists_ec;
+    if (!fs::exists(objects / id.substr(0, 2) / id.substr(2, 2) / id, exists_ec))
+      evidence.lfs_issues.push_back({path, "missing-object"});
+  }
+}
+
+void probe_lock_files(const fs::path& git_dir, RepositoryEvidence& evidence) {
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  for (const fs::path& file : list_files(git_dir, kLockWalkLimit)) {
+    if (evidence.lock_files.size() >= kKeptLockFiles) break;
+    const std::string name = file.filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.substr(dot + 1) != "lock") continue;
+    LockFileEvidence lock;
+    std::error_code ec;
+    const auto modified = fs::last_write_time(file, ec);
+    if (!ec) {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::file_clock::to_sys(modified).time_since_epoch())
+                               .count();
+      if (seconds <= now) lock.age_seconds = static_cast<std::uint64_t>(now - seconds);
+    }
+    bool below = false;
+    lock.path = git::lossy_utf8_string(relative_below(file, git_dir, below).string());
+    evidence.lock_files.push_back(std::move(lock));
+  }
+}
+
+std::optional<std::vector<std::string>> list_processes_with_ps() {
+  const auto ps = resolve_trusted_tool("ps");
+  if (!ps) return std::nullopt;
+  process::RunLimits limits;
+  limits.deadline = EvidenceGit::kLimit;
+  constexpr std::size_t kListingCap = 8'388'608;
+  limits.stdout_keep = kListingCap + 1;
+  auto ran = process::run({*ps, {"-eo", "comm="}, "/", {{"LC_ALL", "C"}}}, limits);
+  // A cut listing could miss the one git that matters.
+  if (!ran || ran->exit_code != 0 || ran->out.size() > kListingCap) return std::nullopt;
+  std::vector<std::string> names;
+  for (const std::string& line : text_lines(git::lossy_utf8_string(ran->out))) {
+    std::string name = trimmed(line);
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+void probe_processes(const CollectOptions& options, RepositoryEvidence& evidence) {
+  auto names = options.list_processes ? options.list_processes() : list_processes_with_ps();
+  if (!names) {
+    evidence.unread.push_back(Probe::Processes);
+    return;
+  }
+  evidence.process_listing_taken = true;
+  evidence.git_process_running = std::any_of(names->begin(), names->end(), [](const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return (slash == std::string::npos ? name : name.substr(slash + 1)) == "git";
+  });
+}
+
+}  // namespace vnt::repair_engine::evidence

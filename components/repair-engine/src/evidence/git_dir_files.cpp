@@ -1,0 +1,262 @@
+// Probes of what lies in the Git directory itself: HEAD, loose and packed refs, the reflog
+// of HEAD, the object store, the index and the markers of operations in progress.
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "collector.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+
+namespace vnt::repair_engine::evidence {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kRefFileLimit = 2000;
+constexpr std::uint32_t kLooseObjectCap = 5000;
+constexpr std::size_t kKeptIndexEntries = 4000;
+
+bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool path_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+std::optional<std::string> read_text(const fs::path& path) {
+  auto bytes = read_bytes(path);
+  if (!bytes) return std::nullopt;
+  return git::lossy_utf8_string(*bytes);
+}
+
+// A HEAD that names a branch of a repository without any refs is an unborn branch, not a
+// problem.
+bool unborn_branch(EvidenceGit& git, const fs::path& working_dir, const std::string& target) {
+  if (!exited_zero(git.run(Probe::Head, {"check-ref-format", target}))) return false;
+  auto any = git.run(Probe::Head, {"for-each-ref", "--count=1", "--format=%(refname)"});
+  if (!exited_zero(any) || !output_text(*any).empty()) return false;
+  auto path = git.run(Probe::Head, {"rev-parse", "--git-path", target});
+  if (!exited_zero(path)) return true;
+  const fs::path file(output_text(*path));
+  return !path_exists(file.is_absolute() ? file : working_dir / file);
+}
+
+}  // namespace
+
+void probe_head(EvidenceGit& git, const fs::path& working_dir, const fs::path& git_dir,
+                RepositoryEvidence& evidence) {
+  auto text = read_text(git_dir / "HEAD");
+  if (!text) {
+    evidence.head_problem = "HEAD file is missing";
+    return;
+  }
+  const std::string head = trimmed(*text);
+  evidence.head_text = git::redact_command_text(head);
+  evidence.head_detached = head.size() < 4 || head.rfind("ref:", 0) != 0;
+
+  // Any exit is Git's answer; only a run that failed leaves HEAD unjudged.
+  auto resolved = git.run(Probe::Head, {"rev-parse", "--verify", "--quiet", "HEAD"});
+  if (exited_zero(resolved)) {
+    evidence.head_oid = output_text(*resolved);
+    return;
+  }
+  if (!resolved) return;
+  if (head.rfind("ref: ", 0) == 0) {
+    const std::string target = trimmed(std::string_view(head).substr(5));
+    if (target.size() >= 11 && target.rfind("refs/heads/", 0) == 0 &&
+        unborn_branch(git, working_dir, target))
+      return;
+  }
+  if (evidence.was_read(Probe::Head)) evidence.head_problem = "HEAD does not resolve to a commit";
+}
+
+void probe_refs(const fs::path& git_dir, RepositoryEvidence& evidence) {
+  for (const fs::path& file : list_files(git_dir / "refs", kRefFileLimit)) {
+    bool below = false;
+    const fs::path rel = relative_below(file, git_dir, below);
+    if (!below) continue;
+    RefEvidence ref;
+    ref.name = git::lossy_utf8_string(rel.generic_string());
+    std::replace(ref.name.begin(), ref.name.end(), '\\', '/');
+    const std::string text = trimmed(git::lossy_utf8_string(read_bytes(file).value_or("")));
+    if (text.size() >= 4 && text.rfind("ref:", 0) == 0) {
+      ref.kind = "symbolic";
+      ref.value = text;
+    } else {
+      ref.kind = "loose";
+      ref.value = first_chars(text, 64);
+      ref.malformed = text.size() < 40 || !std::all_of(text.begin(), text.begin() + 40, is_hex);
+    }
+    evidence.refs.push_back(std::move(ref));
+  }
+
+  if (auto packed = read_text(git_dir / "packed-refs")) {
+    for (const std::string& line : text_lines(*packed)) {
+      if (line.empty() || line[0] == '#' || line[0] == '^') continue;
+      const std::size_t space = line.find(' ');
+      if (space == std::string::npos) continue;
+      RefEvidence ref;
+      ref.value = trimmed(std::string_view(line).substr(0, space));
+      ref.name = trimmed(std::string_view(line).substr(space + 1));
+      ref.kind = "packed";
+      evidence.refs.push_back(std::move(ref));
+    }
+  }
+  evidence.local_branch_ref_count = static_cast<std::uint32_t>(
+      std::count_if(evidence.refs.begin(), evidence.refs.end(),
+                    [](const RefEvidence& r) { return r.name.rfind("refs/heads/", 0) == 0; }));
+}
+
+std::vector<CheckoutMove> read_checkout_history(const fs::path& git_dir) {
+  std::vector<CheckoutMove> moves;
+  auto text = read_text(git_dir / "logs" / "HEAD");
+  if (!text) return moves;
+  constexpr std::string_view kPrefix = "checkout: moving from ";
+  for (const std::string& line : text_lines(*text)) {
+    const std::size_t tab = line.find('\t');
+    const std::size_t space = line.find(' ');
+    if (tab == std::string::npos || space == std::string::npos || space > tab) continue;
+    const std::string_view message = std::string_view(line).substr(tab + 1);
+    if (message.size() < 22 || message.substr(0, kPrefix.size()) != kPrefix) continue;
+    const std::string_view rest = message.substr(kPrefix.size());
+    const std::size_t to = rest.find(" to ");
+    if (to == std::string_view::npos) continue;
+    CheckoutMove move{"refs/heads/" + std::string(rest.substr(0, to)), line.substr(0, space)};
+    std::erase_if(moves, [&](const CheckoutMove& m) { return m.branch_ref == move.branch_ref; });
+    moves.push_back(std::move(move));
+  }
+  return moves;
+}
+
+void probe_object_store(EvidenceGit& git, const fs::path& git_dir, RepositoryEvidence& evidence) {
+  const fs::path objects = git_dir / "objects";
+  std::error_code ec;
+  for (fs::directory_iterator it(objects, ec), end; !ec && it != end && !evidence.loose_count_capped;
+       it.increment(ec)) {
+    if (it->path().filename().string().size() != 2) continue;
+    std::error_code inner;
+    for (fs::directory_iterator obj(it->path(), inner); !inner && obj != end; obj.increment(inner)) {
+      if (++evidence.loose_object_count >= kLooseObjectCap) {
+        evidence.loose_count_capped = true;
+        break;
+      }
+    }
+  }
+
+  ec.clear();
+  for (fs::directory_iterator it(objects / "pack", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".pack") != 0) continue;
+    ++evidence.pack_count;
+    std::error_code size_ec;
+    const auto size = fs::file_size(it->path(), size_ec);
+    if (!size_ec) evidence.pack_bytes += size;
+  }
+  evidence.multi_pack_index = path_exists(objects / "pack" / "multi-pack-index");
+  std::error_code dir_ec;
+  evidence.commit_graph = path_exists(objects / "info" / "commit-graph") ||
+                          fs::is_directory(objects / "info" / "commit-graphs", dir_ec);
+  evidence.alternates = path_exists(objects / "info" / "alternates");
+  auto promisor = git.answer(Probe::Promisor, {"config", "--get", "remote.origin.promisor"}, {0, 1});
+  evidence.promisor_remote = promisor && output_text(*promisor) == "true";
+}
+
+void probe_index(EvidenceGit& git, const fs::path& git_dir, const std::optional<git::GitOutput>& status,
+                 RepositoryEvidence& evidence) {
+  IndexEvidence& index = evidence.index;
+  if (auto bytes = read_bytes(git_dir / "index")) {
+    index.present = true;
+    const bool sha256 = evidence.object_format == "sha256";
+    ParsedIndex parsed = parse_index(*bytes, sha256 ? HashKind::Sha256 : HashKind::Sha1);
+    index.version = parsed.version;
+    index.entry_count = static_cast<std::uint32_t>(parsed.entries.size());
+    index.incomplete = parsed.incomplete;
+    index.signature_ok = bytes->size() >= 4 && bytes->compare(0, 4, "DIRC") == 0;
+    // Only a known object format tells how long the trailer is.
+    if (sha256 || evidence.object_format == "sha1") index.checksum_ok = parsed.checksum_ok;
+    const auto unmerged_in_file = std::count_if(parsed.entries.begin(), parsed.entries.end(),
+                                                [](const IndexEntryEvidence& e) { return e.stage != 0; });
+    if (parsed.entries.size() > kKeptIndexEntries) parsed.entries.resize(kKeptIndexEntries);
+    index.entries = std::move(parsed.entries);
+
+    auto listed = git.run(Probe::UnmergedCount, {"ls-files", "--stage", "-z"});
+    if (exited_zero(listed)) {
+      std::uint32_t unmerged = 0;
+      std::string_view rest = listed->stdout_bytes;
+      while (!rest.empty()) {
+        const std::size_t nul = rest.find('\0');
+        const std::string record = git::lossy_utf8_string(rest.substr(0, nul));
+        rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
+        // mode, id, stage, then a tab and the path.
+        std::size_t at = 0;
+        std::string token;
+        for (int field = 0; field < 3; ++field) {
+          while (at < record.size() && std::isspace(static_cast<unsigned char>(record[at]))) ++at;
+          const std::size_t start = at;
+          while (at < record.size() && !std::isspace(static_cast<unsigned char>(record[at]))) ++at;
+          token = record.substr(start, at - start);
+        }
+        if (!token.empty() && token != "0") ++unmerged;
+      }
+      index.unmerged_count = unmerged;
+    } else {
+      index.unmerged_count = static_cast<std::uint32_t>(unmerged_in_file);
+    }
+  }
+  if (status && status->exit_code != 0) index.status_error = git::redact_command_text(status->stderr_text);
+}
+
+void probe_operation_markers(const fs::path& git_dir, RepositoryEvidence& evidence) {
+  for (const char* marker : {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD"})
+    if (path_exists(git_dir / marker)) evidence.operation_markers.emplace_back(marker);
+  if (path_exists(git_dir / "BISECT_LOG") || path_exists(git_dir / "BISECT_START"))
+    evidence.operation_markers.emplace_back("BISECT");
+  for (const char* dir : {"rebase-merge", "rebase-apply"}) {
+    if (!path_exists(git_dir / dir)) continue;
+    evidence.rebase_dir = dir;
+    evidence.rebase_progress = RebaseProgress{read_u32_file(git_dir, dir, "msgnum"),
+                                              read_u32_file(git_dir, dir, "end")};
+  }
+}
+
+std::uint32_t read_u32_file(const fs::path& folder, std::string_view first, std::string_view second) {
+  auto bytes = read_bytes(folder / first / second);
+  if (!bytes) return 0;
+  std::string text = trimmed(*bytes);
+  if (!text.empty() && text[0] == '+') text.erase(0, 1);
+  if (text.empty() || text.size() > 10 || !std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      }))
+    return 0;
+  const std::uint64_t value = std::stoull(text);
+  return value > UINT32_MAX ? 0 : static_cast<std::uint32_t>(value);
+}
+
+std::vector<fs::path> list_files(const fs::path& root, std::size_t limit) {
+  std::vector<fs::path> files;
+  if (limit == 0) return files;
+  std::vector<fs::path> folders{root};
+  while (!folders.empty()) {
+    const fs::path folder = std::move(folders.back());
+    folders.pop_back();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code entry_ec;
+      const fs::file_status own = it->symlink_status(entry_ec);
+      if (entry_ec) continue;
+      if (fs::is_symlink(own)) {
+        // A link to a folder would lead the walk out of the tree.
+        std::error_code target_ec;
+        if (fs::is_directory(it->path(), target_ec)) continue;
+      } else if (fs::is_directory(own)) {
+        folders.push_back(it->path());
+        continue;
+      }
+      files.push_back(it->path());
+      if (files.size() >= limit) return files;
+    }
+  }
+  return files;
+}
+
+}  // namespace vnt::repair_engine::evidence

@@ -1,0 +1,151 @@
+// What a collection must never do: write into the repository, start a program that the
+// repository's own configuration names, or read a failed probe as a healthy answer.
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "evidence_fixture.h"
+#include "vantorel/process/process.h"
+
+namespace vnt::repair_engine::evidence {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GitRepo;
+
+struct FileState {
+  std::string bytes;
+  fs::file_time_type modified;
+  bool operator==(const FileState&) const = default;
+};
+
+std::map<std::string, FileState> snapshot(const fs::path& folder) {
+  std::map<std::string, FileState> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string rel = entry.path().lexically_relative(folder).string();
+    if (entry.is_regular_file())
+      files[rel] = {testing::read_file(entry.path()), fs::last_write_time(entry.path())};
+    else
+      files[rel] = {"<folder>", fs::last_write_time(entry.path())};
+  }
+  return files;
+}
+
+// A clean filter and a signature program that leave a marker when Git starts them: set in
+// the repository's own configuration after the commits, with a tracked file changed at the
+// same size (so status must filter it to compare) and a signed commit in refs/stash that
+// `stash list` would verify under log.showSignature.
+struct ArmedRepository {
+  GitRepo repo;
+  testing::TempDir markers;
+
+  ArmedRepository() {
+    repo.write(".gitattributes", "*.txt filter=mark\n");
+    repo.commit("one", "a.txt", "a\n");
+    const std::string tree = repo.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+    const std::string head = repo.head();
+    const std::string signed_commit =
+        "tree " + tree + "\nparent " + head +
+        "\nauthor A U Thor <author@example.com> 1700000000 +0000"
+        "\ncommitter C O Mitter <committer@example.com> 1700000000 +0000"
+        "\ngpgsig -----BEGIN PGP SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n -----END PGP SIGNATURE-----\n\nWIP on main\n";
+    const std::string stash = repo.git({"hash-object", "-t", "commit", "-w", "--stdin"}, signed_commit).substr(0, 40);
+    repo.git({"update-ref", "--create-reflog", "refs/stash", stash});
+
+    const std::string filter = (markers / "filter").string();
+    const std::string gpg = (markers / "gpg.sh").string();
+    testing::write_file(gpg, "#!/bin/sh\n: > '" + (markers / "gpg").string() + "'\nexit 1\n");
+    fs::permissions(gpg, fs::perms::owner_all);
+    repo.git({"config", "filter.mark.clean", "sh -c ': > \"" + filter + "\"; cat'"});
+    repo.git({"config", "gpg.program", gpg});
+    repo.git({"config", "log.showSignature", "true"});
+    repo.write("a.txt", "b\n");
+  }
+  bool marked() const { return fs::exists(markers / "filter") || fs::exists(markers / "gpg"); }
+};
+
+TEST(EvidenceSafety, CollectingWritesNothingAndStartsNoRepositoryProgram) {
+  ArmedRepository armed;
+  const auto before = snapshot(armed.repo / ".git");
+  const RepositoryEvidence quick = collect_in(armed.repo.root());
+  const RepositoryEvidence deep = collect_in(armed.repo.root(), true);
+  EXPECT_EQ(snapshot(armed.repo / ".git"), before);
+  EXPECT_FALSE(armed.marked());
+  EXPECT_EQ(quick.stash_count, 1u);
+  EXPECT_EQ(deep.unstaged_paths, (std::vector<std::string>{"a.txt"}));
+
+  // The same reads outside the collector do start them: the fixture is armed.
+  armed.repo.git({"status"});
+  armed.repo.git({"stash", "list"});
+  EXPECT_TRUE(fs::exists(armed.markers / "filter"));
+  EXPECT_TRUE(fs::exists(armed.markers / "gpg"));
+}
+
+TEST(EvidenceSafety, AHungGitCostsOneLimitAndLeavesItsFieldUnread) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  repo.write("a.txt", "changed\n");
+  testing::TempDir bin;
+  const fs::path wrapper = bin / "git";
+  testing::write_file(wrapper,
+                      "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = status ] && exec sleep 60; done\n"
+                      "exec /usr/bin/git \"$@\"\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+  const RepositoryEvidence e = collect(git::GitContext{wrapper, repo.root(), false}, false, quiet_options());
+  EXPECT_EQ(e.status_problem, "status timed out");
+  EXPECT_TRUE(e.unstaged_paths.empty());
+  EXPECT_EQ(e.stash_count, 0u);
+  EXPECT_FALSE(e.was_read(Probe::Status));
+  EXPECT_FALSE(e.index.status_error);
+  // Everything else was read.
+  EXPECT_EQ(e.unread, (std::vector<Probe>{Probe::Status}));
+  EXPECT_EQ(e.commit_count, 1u);
+}
+
+TEST(EvidenceSafety, AProcessListingNotTakenIsNoEvidence) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  CollectOptions failing;
+  failing.list_processes = [] { return std::optional<std::vector<std::string>>(); };
+  const RepositoryEvidence none = collect(context_for(repo.root()), false, failing);
+  EXPECT_FALSE(none.process_listing_taken);
+  EXPECT_FALSE(none.git_process_running);
+  EXPECT_FALSE(none.was_read(Probe::Processes));
+
+  CollectOptions listing;
+  listing.list_processes = [] {
+    return std::optional<std::vector<std::string>>(std::vector<std::string>{"bash", "/usr/lib/git-core/git"});
+  };
+  const RepositoryEvidence some = collect(context_for(repo.root()), false, listing);
+  EXPECT_TRUE(some.process_listing_taken);
+  EXPECT_TRUE(some.git_process_running);
+}
+
+TEST(EvidenceSafety, TheRealPsSeesALiveGitChild) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  auto child = process::Child::start({"/usr/bin/git", {"cat-file", "--batch"}, repo.root(), {}},
+                                     process::StdinMode::Piped);
+  ASSERT_TRUE(child);
+  const RepositoryEvidence e = collect(context_for(repo.root()), false);
+  EXPECT_TRUE(e.process_listing_taken);
+  EXPECT_TRUE(e.git_process_running);
+}
+
+TEST(EvidenceSafety, OnlyADeepCollectionRunsFsck) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  const std::string blob = repo.git({"rev-parse", "HEAD:a.txt"}).substr(0, 40);
+  fs::remove(repo / ".git/objects" / blob.substr(0, 2) / blob.substr(2));
+  auto fsck_note = [](const RepositoryEvidence& e) {
+    return std::any_of(e.notes.begin(), e.notes.end(),
+                       [](const std::string& n) { return n.rfind("fsck connectivity: ", 0) == 0; });
+  };
+  EXPECT_FALSE(fsck_note(collect_in(repo.root(), false)));
+  EXPECT_TRUE(fsck_note(collect_in(repo.root(), true)));
+}
+
+}  // namespace
+}  // namespace vnt::repair_engine::evidence
