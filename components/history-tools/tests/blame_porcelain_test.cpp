@@ -18,7 +18,8 @@ std::string details(const std::string& author, const std::string& time,
                     const std::string& summary) {
   return "author " + author + "\nauthor-mail <x@example.com>\nauthor-time " + time +
          "\nauthor-tz +0000\ncommitter C\ncommitter-mail <c@example.com>\ncommitter-time 1\n"
-         "committer-tz +0000\nsummary " + summary + "\nfilename f.txt\n";
+         "committer-tz +0000\nsummary " +
+         summary + "\nfilename f.txt\n";
 }
 
 // "lineNo oid shortOid author authorTime summary content uncommitted" of each line.
@@ -52,12 +53,14 @@ TEST(BlamePorcelain, RecordedOutputs) {
            " 2 2 1\nauthor Mallory\n\ttwo\n",
        {"1|" + kA + "|aaaaaaa|Ann|2023-11-14T22:13:20Z|first|one|-",
         "2|" + kA + "|aaaaaaa|Mallory|2023-11-14T22:13:20Z|first|two|-"}},
-      {"boundary id", "^" + kA + " 1 1 1\n" + details("Ann", "1700000000", "root") + "boundary\n\tx\n",
+      {"boundary id",
+       "^" + kA + " 1 1 1\n" + details("Ann", "1700000000", "root") + "boundary\n\tx\n",
        {"1|^" + kA + "|aaaaaaa|Ann|2023-11-14T22:13:20Z|root|x|-"}},
       {"all-zero id is uncommitted",
-       kZero + " 1 1 1\n" + details("Not Committed Yet", "1700000120", "Version of f.txt from f.txt") +
-           "\tedited\n",
-       {"1|" + kZero + "|0000000|Not Committed Yet|2023-11-14T22:15:20Z|Version of f.txt from "
+       kZero + " 1 1 1\n" +
+           details("Not Committed Yet", "1700000120", "Version of f.txt from f.txt") + "\tedited\n",
+       {"1|" + kZero +
+        "|0000000|Not Committed Yet|2023-11-14T22:15:20Z|Version of f.txt from "
         "f.txt|edited|U"}},
       {"carriage return stays in content; tab after the first kept",
        kA + " 1 1 1\n" + details("Ann", "1700000000", "crlf") + "\tline\r\n\t\tindented\r\n",
@@ -76,7 +79,8 @@ TEST(BlamePorcelain, RecordedOutputs) {
        kA + " 1 1 1\n\ta\nabcdef 1 1\n\tb\n" + kB + " x\n\tc\n",
        {"1|" + kA + "|aaaaaaa||||a|-", "2|" + kA + "|aaaaaaa||||b|-",
         "3|" + kA + "|aaaaaaa||||c|-"}},
-      {"invalid UTF-8 replaced", kA + " 1 1 1\nauthor \xff\n\t\xfe!\n",
+      {"invalid UTF-8 replaced",
+       kA + " 1 1 1\nauthor \xff\n\t\xfe!\n",
        {"1|" + kA + "|aaaaaaa|\xEF\xBF\xBD|||\xEF\xBF\xBD!|-"}},
       {"empty output", "", {}},
   };

@@ -53,8 +53,8 @@ TEST_F(BlameRangeTest, AlternatingLinesCarryTheirOwnCommit) {
 }
 
 TEST_F(BlameRangeTest, RangesAndRevisions) {
-  auto range = blame_range(context_for(repo_), "f.txt", std::pair<uint64_t, uint64_t>{10, 20},
-                           std::nullopt);
+  auto range =
+      blame_range(context_for(repo_), "f.txt", std::pair<uint64_t, uint64_t>{10, 20}, std::nullopt);
   ASSERT_OK(range);
   ASSERT_EQ(range->size(), 11u);
   EXPECT_EQ(range->front().line_no, 1u);
@@ -97,8 +97,8 @@ TEST_F(BlameRangeTest, RefusalsBeforeAnyGitRun) {
 
 TEST_F(BlameRangeTest, RevisionsThatDoNotNameACommit) {
   const std::string tree = trimmed(repo_.git({"rev-parse", "HEAD^{tree}"}));
-  for (const std::string& revision :
-       {tree, std::string(40, 'd'), std::string(), std::string("--output=x"), std::string("-L1,2")}) {
+  for (const std::string& revision : {tree, std::string(40, 'd'), std::string(),
+                                      std::string("--output=x"), std::string("-L1,2")}) {
     ScriptedGit scripted;
     git::GitContext ctx = context_for(repo_);
     ctx.git_executable = scripted.program();
@@ -120,8 +120,8 @@ TEST_F(BlameRangeTest, GitRefusingTheBlameIsAnError) {
   EXPECT_EQ(unknown.error().code, "VNT-GIT-RUNTIME-0003");
   EXPECT_NE(unknown.error().what_happened.find("no such path"), std::string::npos)
       << unknown.error().what_happened;
-  auto past_end = blame_range(context_for(repo_), "f.txt", std::pair<uint64_t, uint64_t>{40, 50},
-                              std::nullopt);
+  auto past_end =
+      blame_range(context_for(repo_), "f.txt", std::pair<uint64_t, uint64_t>{40, 50}, std::nullopt);
   ASSERT_FALSE(past_end);
   EXPECT_EQ(past_end.error().code, "VNT-GIT-RUNTIME-0003");
 }
@@ -138,8 +138,8 @@ TEST_F(BlameRangeTest, IgnoreRevsFileOnlyWhenPresent) {
   auto ranged = blame_range(ctx, "f.txt", std::pair<uint64_t, uint64_t>{1, 2}, std::string("HEAD"));
   ASSERT_OK(ranged);
   EXPECT_EQ(blame_call(),
-            (std::vector<std::string>{"blame", "--no-textconv", "--no-ext-diff", "--porcelain", "-L",
-                                      "1,2", second_, "--", "f.txt"}));
+            (std::vector<std::string>{"blame", "--no-textconv", "--no-ext-diff", "--porcelain",
+                                      "-L", "1,2", second_, "--", "f.txt"}));
 
   // Ignoring the second commit gives its lines to the first.
   vnt::testing::write_file(repo_ / ".git-blame-ignore-revs", second_ + "\n");

@@ -107,7 +107,8 @@ TEST_F(CommitIndexTest, RowsCarryTheRecordFields) {
 
   const std::string date = trimmed(repo.git({"log", "-1", "--format=%aI", "HEAD"}));
   EXPECT_EQ(rows("SELECT author_name, author_email, subject, message, date, paths_hash FROM "
-                 "indexed_commits WHERE oid = '" + id + "'"),
+                 "indexed_commits WHERE oid = '" +
+                 id + "'"),
             Rows{"A U Thor|author@example.com|Subject line|first body line|" + date + "|" +
                  crypto::sha256_hex("  second body\nthird\ndir/y.txt\nx.txt")});
   // An empty body: an empty message, and the file names alone in the hash.
@@ -140,8 +141,7 @@ TEST_F(CommitIndexTest, AForgedRecordInAMessageAddsNoRow) {
 
   refresh(repo);
   EXPECT_EQ(indexed_count(), commit_total(repo));
-  EXPECT_EQ(rows("SELECT COUNT(*) FROM indexed_commits WHERE oid = '" + fake_id + "'"),
-            Rows{"0"});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM indexed_commits WHERE oid = '" + fake_id + "'"), Rows{"0"});
   EXPECT_EQ(rows("SELECT author_name, subject FROM indexed_commits WHERE oid = '" + id + "'"),
             Rows{"A U Thor|Innocent"});
 }
@@ -220,16 +220,18 @@ TEST(InsertCommits, ListingRecordsThatDoNotCount) {
       "\x1eM" + a + "\x1f" + "Ann\x1f" + "a@x\x1f" + "2024-01-01T00:00:00+00:00\x1fOne\r\n\nf\n" +
       "\x1eM" + "nothex\x1f" + "N\x1fn\x1f" + "d\x1fs\x1f" + "b\n" +  // not an id
       "\x1eM" + a + "\x1f" + "four\x1f" + "fields\x1f" + "only\n" +   // too few fields
-      "\x1e" + c + "\x1f" + "No\x1fmarker\x1f" + "d\x1fs\n" +        // no marker: part of the record before
-      "\x1eM   \n" +                                                  // blank
+      "\x1e" + c + "\x1f" + "No\x1fmarker\x1f" +
+      "d\x1fs\n" +    // no marker: part of the record before
+      "\x1eM   \n" +  // blank
       "\x1eM" + b + "\x1f" + "Bo\x1f" + "b@x\x1f" + "2024-01-02T00:00:00+00:00\x1fTwo\x1f" +
-      "body\x1f" + "extra\n\n" +
-      "\x1eM" + a + "\x1f" + "Ann\x1f" + "a@x\x1f" + "d\x1f" + "again\n";  // a duplicate
+      "body\x1f" + "extra\n\n" + "\x1eM" + a + "\x1f" + "Ann\x1f" + "a@x\x1f" + "d\x1f" +
+      "again\n";  // a duplicate
   auto inserted = insert_commits(*opened, "r", listing, "M", std::nullopt);
   ASSERT_OK(inserted);
   EXPECT_EQ(*inserted, 3u);
-  EXPECT_EQ(::vnt::testing::sql_rows(*opened, "SELECT oid, subject, message FROM indexed_commits "
-                                              "ORDER BY date"),
+  EXPECT_EQ(::vnt::testing::sql_rows(*opened,
+                                     "SELECT oid, subject, message FROM indexed_commits "
+                                     "ORDER BY date"),
             (Rows{a + "|One|", b + "|Two|body"}));
 
   auto stopped = insert_commits(*opened, "s", listing, "M", b);

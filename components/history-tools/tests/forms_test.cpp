@@ -8,12 +8,17 @@ namespace vnt::history_tools {
 namespace {
 
 TEST(Forms, IndexedCommitWritesEveryMemberInOrder) {
-  const IndexedCommit commit{"0123456789abcdef0123456789abcdef01234567", "Ann \"A\"",
-                             "ann@example.com", "Fix it", "", "2024-05-01T14:03:07+02:00"};
-  EXPECT_EQ(json::to_json(commit),
-            "{\"oid\":\"0123456789abcdef0123456789abcdef01234567\",\"authorName\":\"Ann \\\"A\\\"\","
-            "\"authorEmail\":\"ann@example.com\",\"subject\":\"Fix it\",\"message\":\"\","
-            "\"date\":\"2024-05-01T14:03:07+02:00\"}");
+  const IndexedCommit commit{"0123456789abcdef0123456789abcdef01234567",
+                             "Ann \"A\"",
+                             "ann@example.com",
+                             "Fix it",
+                             "",
+                             "2024-05-01T14:03:07+02:00"};
+  EXPECT_EQ(
+      json::to_json(commit),
+      "{\"oid\":\"0123456789abcdef0123456789abcdef01234567\",\"authorName\":\"Ann \\\"A\\\"\","
+      "\"authorEmail\":\"ann@example.com\",\"subject\":\"Fix it\",\"message\":\"\","
+      "\"date\":\"2024-05-01T14:03:07+02:00\"}");
   EXPECT_EQ(json::to_json(std::vector<IndexedCommit>{}), "[]");
 }
 

@@ -29,7 +29,8 @@ TEST(ParseQuery, QualifiersAndTerms) {
   const std::vector<QueryCase> cases = {
       {"empty", "", SearchQuery{}},
       {"only white space", " \t\n\u3000", SearchQuery{}},
-      {"terms split at unicode white space", "fix\u00a0crash\u2003now", with_terms({"fix", "crash", "now"})},
+      {"terms split at unicode white space", "fix\u00a0crash\u2003now",
+       with_terms({"fix", "crash", "now"})},
       {"every qualifier",
        "branch:main author:ann path:src/a.c before:2024-05-01 after:2024-01-01 agent:bot pr:12 x",
        q([](SearchQuery& s) {
@@ -42,14 +43,15 @@ TEST(ParseQuery, QualifiersAndTerms) {
          s.pr = 12;
          s.terms = {"x"};
        })},
-      {"empty values are present", "author: before:",
-       q([](SearchQuery& s) {
+      {"empty values are present", "author: before:", q([](SearchQuery& s) {
          s.author = "";
          s.before = "";
        })},
       {"value keeps later colons", "author:a:b", q([](SearchQuery& s) { s.author = "a:b"; })},
-      {"a later qualifier replaces", "author:a author:b", q([](SearchQuery& s) { s.author = "b"; })},
-      {"prefixes are case-sensitive", "Author:ann BRANCH:x", with_terms({"Author:ann", "BRANCH:x"})},
+      {"a later qualifier replaces", "author:a author:b",
+       q([](SearchQuery& s) { s.author = "b"; })},
+      {"prefixes are case-sensitive", "Author:ann BRANCH:x",
+       with_terms({"Author:ann", "BRANCH:x"})},
       {"pr with plus", "pr:+7", q([](SearchQuery& s) { s.pr = 7; })},
       {"pr unreadable clears an earlier one", "pr:12 pr:x", SearchQuery{}},
       {"pr empty", "pr:", SearchQuery{}},

@@ -13,8 +13,8 @@ class SearchTest : public testing::StoreTest {
     // oid, author, e-mail, subject, message, date
     add("aaaa000000000000000000000000000000000001", "Ann Lee", "ann@example.com", "Fix crash",
         "in the parser", "2024-05-01T14:03:07+02:00");
-    add("bbbb000000000000000000000000000000000002", "Bob", "bob@corp.example", "Add 50% faster path",
-        "", "2024-04-30T23:59:59+00:00");
+    add("bbbb000000000000000000000000000000000002", "Bob", "bob@corp.example",
+        "Add 50% faster path", "", "2024-04-30T23:59:59+00:00");
     add("cccc000000000000000000000000000000000003", "Cy", "cy@example.com", "O'Brien's fix",
         "x'); DROP TABLE indexed_commits; --", "2024-05-02T08:00:00-07:00");
     add("dddd000000000000000000000000000000000004", "ANN", "a@x", "other repo", "",
@@ -52,13 +52,13 @@ TEST_F(SearchTest, MatchesAndOrder) {
       {"author:EXAMPLE.COM", {"cccc", "aaaa"}},  // ASCII case-insensitive, e-mail too
       {"author:", {"cccc", "aaaa", "bbbb"}},
       {"fix", {"cccc", "aaaa"}},
-      {"fix parser", {"aaaa"}},            // every term must match
-      {"author:bob fix", {}},               // author and terms together
-      {"PARSER", {"aaaa"}},                 // the first body line
-      {"bbbb0000", {"bbbb"}},               // the commit id
+      {"fix parser", {"aaaa"}},  // every term must match
+      {"author:bob fix", {}},    // author and terms together
+      {"PARSER", {"aaaa"}},      // the first body line
+      {"bbbb0000", {"bbbb"}},    // the commit id
       {"50%", {"bbbb"}},
-      {"5_%", {"bbbb"}},                    // user wildcards are not escaped
-      {"before:2024-05-01", {"bbbb"}},      // 1 May itself is later text
+      {"5_%", {"bbbb"}},                // user wildcards are not escaped
+      {"before:2024-05-01", {"bbbb"}},  // 1 May itself is later text
       {"after:2024-05-01", {"cccc", "aaaa"}},
       {"before:", {}},
       {"branch:main path:x agent:y pr:3 fix", {"cccc", "aaaa"}},  // no effect
@@ -74,9 +74,9 @@ TEST_F(SearchTest, ReturnsEveryColumn) {
   auto found = search(store_, "repo-1", parse_query("crash"), 100);
   ASSERT_OK(found);
   ASSERT_EQ(found->size(), 1u);
-  EXPECT_EQ(found->front(), (IndexedCommit{"aaaa000000000000000000000000000000000001", "Ann Lee",
-                                           "ann@example.com", "Fix crash", "in the parser",
-                                           "2024-05-01T14:03:07+02:00"}));
+  EXPECT_EQ(found->front(),
+            (IndexedCommit{"aaaa000000000000000000000000000000000001", "Ann Lee", "ann@example.com",
+                           "Fix crash", "in the parser", "2024-05-01T14:03:07+02:00"}));
 }
 
 TEST_F(SearchTest, StoreFailuresCarryTheirTexts) {
@@ -89,7 +89,8 @@ TEST_F(SearchTest, StoreFailuresCarryTheirTexts) {
 
   // A row whose read fails while stepping: the view raises for each row it yields.
   sql("CREATE VIEW indexed_commits AS SELECT repo_id, oid, author_name, author_email, subject, "
-      "message, date FROM kept WHERE abs(-9223372036854775807 - 1 + length(oid) - length(oid)) > 0");
+      "message, date FROM kept WHERE abs(-9223372036854775807 - 1 + length(oid) - length(oid)) > "
+      "0");
   auto unread = search(store_, "repo-1", SearchQuery{}, 100);
   ASSERT_FALSE(unread);
   EXPECT_TRUE(unread.error().what_happened.starts_with("bad index row: "))

@@ -53,9 +53,8 @@ std::vector<BlameLine> parse_blame_porcelain(std::string_view output) {
   std::size_t start = 0;
   while (start <= output.size()) {
     const std::size_t end = output.find('\n', start);
-    const std::string_view raw = output.substr(start, end == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : end - start);
+    const std::string_view raw =
+        output.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     start = end == std::string_view::npos ? output.size() + 1 : end + 1;
     if (raw.empty() && end == std::string_view::npos) break;  // nothing after the last LF
     const std::string line = git::lossy_utf8_string(raw);

@@ -38,9 +38,8 @@ std::vector<std::string_view> listing_records(std::string_view listing, std::str
   while (at != std::string_view::npos) {
     const std::size_t body = at + start.size();
     const std::size_t next = listing.find(start, body);
-    const std::string_view record =
-        trim(listing.substr(body, next == std::string_view::npos ? std::string_view::npos
-                                                                  : next - body));
+    const std::string_view record = trim(listing.substr(
+        body, next == std::string_view::npos ? std::string_view::npos : next - body));
     if (!record.empty()) records.push_back(record);
     at = next;
   }
@@ -129,8 +128,8 @@ Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view r
   VNT_TRY(auto statement, store::with_step(db.prepare(kInsertCommit), step));
   // One transaction per listing instead of one per row: the rows reach the disk once. A
   // failing insert still keeps the rows before it (they are committed before the error
-  // returns), as separate statements would.
-  VNT_TRY(auto transaction, store::with_step(db.begin(store::TransactionKind::immediate), step));
+  // returns), as separate statements would. A listing with nothing to insert opens none.
+  std::optional<store::Transaction> transaction;
   uint64_t count = 0;
   std::optional<store::DbError> failure;
   for (const std::string_view record : listing_records(listing, record_marker)) {
@@ -138,9 +137,17 @@ Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view r
     if (read.fields.size() < 5 || !git::is_full_object_id(read.fields[0])) continue;
     if (stop_id && read.fields[0] == *stop_id) break;
     const std::string_view message = read.fields.size() > 5 ? read.fields[5] : std::string_view();
+    if (!transaction) {
+      auto begun = db.begin(store::TransactionKind::immediate);
+      if (!begun) {
+        failure = std::move(begun).error();
+        break;
+      }
+      transaction.emplace(std::move(*begun));
+    }
     statement.reset();
-    auto bound = statement.bind_all(repository_id, read.fields[0], read.fields[1],
-                                    read.fields[2], read.fields[4], message, read.fields[3],
+    auto bound = statement.bind_all(repository_id, read.fields[0], read.fields[1], read.fields[2],
+                                    read.fields[4], message, read.fields[3],
                                     crypto::sha256_hex(read.later_lines), now_utc_text());
     if (!bound) {
       failure = std::move(bound).error();
@@ -153,9 +160,12 @@ Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view r
     }
     ++count;
   }
-  auto committed = transaction.commit();
+  statement.reset();
+  if (transaction) {
+    auto committed = transaction->commit();
+    if (!committed && !failure) failure = std::move(committed).error();
+  }
   if (failure) return failure->to_store_error(step);
-  if (!committed) return committed.error().to_store_error(step);
   return count;
 }
 
@@ -181,9 +191,9 @@ Result<uint64_t> index_commits(const store::AppStore& store, const git::GitConte
     if (indexed >= commit_total) break;
     VNT_TRY(const std::string page,
             git::ops::commit_index_page(git, marker, kListingPageSize, indexed));
-    VNT_TRY(const uint64_t inserted, insert_commits(store, repository_id,
-                                                    git::lossy_utf8_string(page), marker,
-                                                    std::nullopt));
+    VNT_TRY(
+        const uint64_t inserted,
+        insert_commits(store, repository_id, git::lossy_utf8_string(page), marker, std::nullopt));
     if (inserted == 0) break;
     total += inserted;
   }

@@ -44,8 +44,8 @@ SearchStatement build_statement(const SearchQuery& query) {
 }  // namespace
 
 Result<std::vector<IndexedCommit>> search(const store::AppStore& store,
-                                          std::string_view repository_id,
-                                          const SearchQuery& query, int32_t limit) {
+                                          std::string_view repository_id, const SearchQuery& query,
+                                          int32_t limit) {
   const SearchStatement built = build_statement(query);
   VNT_TRY(auto guard, store::lock_app_db(store));
   VNT_TRY(auto statement, store::with_step(guard->prepare(built.sql), "bad search query"));

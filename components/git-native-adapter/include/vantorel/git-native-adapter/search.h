@@ -30,10 +30,10 @@ Result<std::string> commit_index_page(const GitContext& ctx, std::string_view re
 Result<uint64_t> count_all_commits(const GitContext& ctx);
 
 struct BlameRequest {
-  std::string path;                                     // normalised, repository-relative
-  std::optional<std::pair<uint64_t, uint64_t>> lines;   // "-L start,end"
-  std::optional<std::string> commit;                    // a full commit id, never a name
-  bool ignore_revs_file = false;                        // "--ignore-revs-file .git-blame-ignore-revs"
+  std::string path;                                    // normalised, repository-relative
+  std::optional<std::pair<uint64_t, uint64_t>> lines;  // "-L start,end"
+  std::optional<std::string> commit;                   // a full commit id, never a name
+  bool ignore_revs_file = false;  // "--ignore-revs-file .git-blame-ignore-revs"
 };
 
 // `blame --porcelain` of one file, its standard output as Git wrote it. A commit that is not

@@ -29,10 +29,8 @@ Result<std::string> blame_porcelain(const GitContext& ctx, const BlameRequest& r
   args.push_back("--");
   args.push_back(request.path);
   RunOptions options;
-  options.allow_nonzero_exit = true;
   options.literal_pathspecs = true;
   VNT_TRY(GitOutput out, run_git(ctx, args, options));
-  if (out.exit_code != 0) return detail::unanswered_exit_error(args, out);
   return std::move(out.stdout_bytes);
 }
 

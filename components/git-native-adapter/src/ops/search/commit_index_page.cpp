@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/answers.h"
+#include "parsers/commit_text.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/search.h"
@@ -13,7 +14,8 @@ Result<std::string> commit_index_page(const GitContext& ctx, std::string_view re
                                       uint32_t count, std::optional<uint64_t> skip) {
   if (record_marker.find('%') != std::string_view::npos ||
       text::contains_control_character(record_marker))
-    return invalid_request_error("a listing record marker must hold no '%' and no control character");
+    return invalid_request_error(
+        "a listing record marker must hold no '%' and no control character");
   std::vector<std::string> args = {
       "log",
       "--all",
@@ -23,30 +25,20 @@ Result<std::string> commit_index_page(const GitContext& ctx, std::string_view re
       std::to_string(count)};
   if (skip) args.push_back("--skip=" + std::to_string(*skip));
   RunOptions options;
-  options.allow_nonzero_exit = true;
   options.buffered_output = true;
   VNT_TRY(GitOutput out, run_git(ctx, args, options));
-  if (out.exit_code != 0) return detail::unanswered_exit_error(args, out);
   return std::move(out.stdout_bytes);
 }
 
 Result<uint64_t> count_all_commits(const GitContext& ctx) {
   const std::vector<std::string> args = {"rev-list", "--count", "--all"};
-  RunOptions options;
-  options.allow_nonzero_exit = true;
-  VNT_TRY(GitOutput out, run_git(ctx, args, options));
-  if (out.exit_code != 0) return detail::unanswered_exit_error(args, out);
+  VNT_TRY(GitOutput out, run_git(ctx, args, {}));
   const std::string text = detail::trimmed_output(out);
-  uint64_t count = 0;
-  bool decimal = !text.empty() && text.size() <= 19;
-  for (const char c : text) {
-    if (c < '0' || c > '9') decimal = false;
-    if (decimal) count = count * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (!decimal)
+  const std::optional<uint64_t> count = detail::parse_unsigned<uint64_t>(text);
+  if (!count)
     return git_command_failed_error(command_display_text(args), out.exit_code,
                                     "unexpected count \"" + text + "\"");
-  return count;
+  return *count;
 }
 
 }  // namespace vnt::git::ops

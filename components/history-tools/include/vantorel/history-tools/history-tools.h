@@ -87,8 +87,8 @@ SearchQuery parse_query(std::string_view text);
 // text first, at most `limit`. Errors: "bad search query: …", "search failed: …", "bad index
 // row: …" and the lock's error.
 Result<std::vector<IndexedCommit>> search(const store::AppStore& store,
-                                          std::string_view repository_id,
-                                          const SearchQuery& query, int32_t limit);
+                                          std::string_view repository_id, const SearchQuery& query,
+                                          int32_t limit);
 
 }  // namespace indexer
 
@@ -98,14 +98,14 @@ Result<std::vector<IndexedCommit>> search(const store::AppStore& store,
 
 // One blamed line.
 struct BlameLine {
-  uint64_t line_no = 0;     // position among the content lines of this output, from 1
-  std::string oid;          // the group header's id as Git printed it ("^" kept)
-  std::string short_oid;    // without leading "^", first 7 characters
+  uint64_t line_no = 0;   // position among the content lines of this output, from 1
+  std::string oid;        // the group header's id as Git printed it ("^" kept)
+  std::string short_oid;  // without leading "^", first 7 characters
   std::string author;
   std::string author_time;  // UTC text, or the raw author-time text when not a number
   std::string summary;
-  std::string content;      // after the leading tab, unchanged (a trailing CR stays)
-  bool uncommitted = false; // the id is all "0" and "^"
+  std::string content;       // after the leading tab, unchanged (a trailing CR stays)
+  bool uncommitted = false;  // the id is all "0" and "^"
 
   friend bool operator==(const BlameLine&, const BlameLine&) = default;
 };

@@ -13,10 +13,12 @@ template <>
 struct Record<history_tools::IndexedCommit> {
   using T = history_tools::IndexedCommit;
   static constexpr std::string_view name = "IndexedCommit";
-  static constexpr auto fields = std::tuple{
-      required("oid", &T::oid),       required("authorName", &T::author_name),
-      required("authorEmail", &T::author_email), required("subject", &T::subject),
-      required("message", &T::message), required("date", &T::date)};
+  static constexpr auto fields = std::tuple{required("oid", &T::oid),
+                                            required("authorName", &T::author_name),
+                                            required("authorEmail", &T::author_email),
+                                            required("subject", &T::subject),
+                                            required("message", &T::message),
+                                            required("date", &T::date)};
 };
 
 }  // namespace vnt::json

@@ -13,7 +13,6 @@ namespace vnt::testing {
 // `parent` when given, else it is a root commit; `ref` is then set to the last one, so it must
 // not exist yet unless `parent` is its tip. Fails the test when Git fails.
 void import_linear_history(const std::filesystem::path& repository, int count,
-                           const std::string& ref, int first = 1,
-                           const std::string& parent = {});
+                           const std::string& ref, int first = 1, const std::string& parent = {});
 
 }  // namespace vnt::testing
