@@ -95,6 +95,19 @@ TEST_F(CommitIndexTest, NewCommitsOnEitherBranchAndOlderOnesByTheBackfill) {
   EXPECT_EQ(rows("SELECT last_indexed_oid FROM indexer_state"), Rows{on_side});
 }
 
+TEST_F(CommitIndexTest, BackfillPagesOfKnownCommitsCountUntilThePassesRunOut) {
+  GitRepo repo;
+  vnt::testing::import_linear_history(repo.root(), 10, "refs/heads/main");
+  ASSERT_EQ(refresh(repo), 10u);
+  // Dated between the 5th and 6th commits, it is listed in the middle: the first batch stops
+  // at the newest commit, and every backfill page from the row count (10) holds the oldest
+  // commit alone, already indexed, which still counts.
+  repo.git({"checkout", "-q", "-f", "-b", "middle", "main~8"});
+  commit_dated(repo, "middle", "m.txt", "m", 1700000000 + 5 * 60 + 30);
+  EXPECT_EQ(refresh(repo), uint64_t{kMaxBackfillPasses});
+  EXPECT_EQ(indexed_count(), "10");
+}
+
 TEST_F(CommitIndexTest, RowsCarryTheRecordFields) {
   GitRepo repo;
   repo.commit("root", "r.txt", "r");
