@@ -61,11 +61,10 @@ ListingRecord read_record(std::string_view record) {
   const std::size_t newline = record.find('\n');
   read.fields = split(without_cr(record.substr(0, newline)), kFieldSeparator);
   if (newline == std::string_view::npos) return read;
-  for (const std::string_view line : split(record.substr(newline + 1), '\n')) {
-    const std::string_view kept = without_cr(line);
-    if (trim(kept).empty()) continue;
+  for (const std::string_view line : text::split_lines(record.substr(newline + 1))) {
+    if (trim(line).empty()) continue;
     if (!read.later_lines.empty()) read.later_lines += '\n';
-    read.later_lines += kept;
+    read.later_lines += line;
   }
   return read;
 }
