@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/answers.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/search.h"
 #include "vantorel/git-native-adapter/state_token.h"
