@@ -33,7 +33,7 @@ class HistorySnapshotTest : public AppCoreTest {
 
 TEST_F(HistorySnapshotTest, PagesComeFromTheHistoryAsItWasPinned) {
   GitRepo repo;
-  testing::import_linear_history(repo.root(), 50, "refs/heads/main");
+  ::vnt::testing::import_linear_history(repo.root(), 50, "refs/heads/main");
   const std::string repo_id = add(repo);
 
   auto whole = core_->repository_history_snapshot_start(repo_id, 0);

@@ -10,27 +10,7 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-std::string data_block(const std::string& payload) {
-  return "data " + std::to_string(payload.size()) + "\n" + payload + "\n";
-}
-
 }  // namespace
-
-void import_linear_history(const std::filesystem::path& repository, int count,
-                           const std::string& ref) {
-  std::string stream;
-  stream.reserve(static_cast<std::size_t>(count) * 160);
-  for (int i = 1; i <= count; ++i) {
-    stream += "commit " + ref + "\nmark :" + std::to_string(i) + "\n";
-    stream += "committer Imported <imported@example.com> " + std::to_string(1700000000 + i * 60) +
-              " +0000\n";
-    stream += data_block("Change " + std::to_string(i));
-    stream += "M 100644 inline counter.txt\n" + data_block(std::to_string(i));
-  }
-  const auto imported =
-      ::vnt::testing::run_process({"git", "fast-import", "--quiet"}, repository, {}, stream);
-  ASSERT_EQ(imported.exit_code, 0) << imported.err;
-}
 
 const LargeHistory& large_history() {
   static const std::unique_ptr<::vnt::testing::TempDir> dir =
@@ -41,7 +21,7 @@ const LargeHistory& large_history() {
     const auto init = ::vnt::testing::run_process({"git", "init", "-q", "--bare",
                                                    made.git_dir.string()});
     EXPECT_EQ(init.exit_code, 0) << init.err;
-    import_linear_history(made.git_dir, 10001, "refs/heads/ten-thousand-one");
+    ::vnt::testing::import_linear_history(made.git_dir, 10001, "refs/heads/ten-thousand-one");
     const auto tip = [&](const std::string& rev) {
       auto out = ::vnt::testing::run_process({"git", "rev-parse", rev}, made.git_dir);
       EXPECT_EQ(out.exit_code, 0) << out.err;

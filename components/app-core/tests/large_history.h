@@ -5,14 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "vantorel/testing/linear_history.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::core::testing {
-
-// Appends `count` commits (one file changed in each, fixed dates) to `ref` of the repository
-// whose Git directory or working folder is `repository`. Fails the test when Git fails.
-void import_linear_history(const std::filesystem::path& repository, int count,
-                           const std::string& ref);
 
 // A bare repository of 10,001 commits in one line, shared by the whole test program:
 // `tip_10000` is the 10,000th commit, `tip_10001` the last.

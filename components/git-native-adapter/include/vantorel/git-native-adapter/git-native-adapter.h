@@ -32,6 +32,7 @@
 #include "vantorel/git-native-adapter/log.h"
 #include "vantorel/git-native-adapter/objects.h"
 #include "vantorel/git-native-adapter/refs.h"
+#include "vantorel/git-native-adapter/search.h"
 
 // Remotes, clone and fetch, Git LFS and media.
 #include "vantorel/git-native-adapter/clone.h"

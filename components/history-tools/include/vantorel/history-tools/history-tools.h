@@ -1,0 +1,126 @@
+// History tools: a searchable index of a repository's commits kept in app.db, and blame of a
+// file or of a range of its lines. Nothing here keeps state in memory; each call is given the
+// repository's Git context (and, for the index, the application database).
+//
+// The records' JSON forms are in indexer_json.h and blame_json.h beside this header.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vantorel/git-domain/error.h"
+
+namespace vnt::git {
+struct GitContext;
+}
+namespace vnt::store {
+struct AppStore;
+}
+
+namespace vnt::history_tools {
+
+// ---------------------------------------------------------------------------------------
+// The commit search index
+// ---------------------------------------------------------------------------------------
+
+// One search hit, copied from its indexed_commits row.
+struct IndexedCommit {
+  std::string oid;
+  std::string author_name;
+  std::string author_email;
+  std::string subject;
+  std::string message;  // the first body line; empty for an empty body
+  std::string date;     // the author date in strict ISO 8601 with the author's offset
+
+  friend bool operator==(const IndexedCommit&, const IndexedCommit&) = default;
+};
+
+// A parsed query. Only author, before, after and terms narrow a search; the other qualifiers
+// are taken out of the text and have no effect.
+struct SearchQuery {
+  std::vector<std::string> terms;
+  std::optional<std::string> branch;
+  std::optional<std::string> author;
+  std::optional<std::string> path;
+  std::optional<std::string> before;
+  std::optional<std::string> after;
+  std::optional<std::string> agent;
+  std::optional<uint64_t> pr;
+
+  friend bool operator==(const SearchQuery&, const SearchQuery&) = default;
+};
+
+namespace indexer {
+
+// Commits per Git listing, and backfill pages per refresh.
+inline constexpr uint32_t kListingPageSize = 400;
+inline constexpr uint32_t kMaxBackfillPasses = 250;
+
+// Brings the index of `repository_id` up to date: the newest page of history (stopping at
+// the commit the last refresh saw first), then pages from the indexed row count until the
+// index holds every commit, a page adds nothing, or 250 pages have run. Returns how many
+// listing records were inserted or found already indexed. Errors: the store's texts
+// ("cannot read indexer state: …", "cannot update indexer state: …", "cannot index
+// commit: …", "cannot count index: …"), the lock's error, and every failed Git run (a listing
+// or the commit count that could not run or exited non-zero). Rows inserted before a failure
+// stay, and the state row may already name the newest commit.
+Result<uint64_t> index_commits(const store::AppStore& store, const git::GitContext& git,
+                               std::string_view repository_id);
+
+// Inserts the records of one listing (as commit_index_page wrote it with `record_marker`),
+// stopping before the record whose id is `stop_id`. A record counts only when its start
+// carries the marker and its id is a full object id, so a commit message cannot pose as
+// another record. Returns the records for which the insert ran (ignored duplicates
+// included); "cannot index commit: …" ends the call, keeping the rows inserted before it.
+Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view repository_id,
+                                std::string_view listing, std::string_view record_marker,
+                                const std::optional<std::string>& stop_id);
+
+// Splits the text at white space into qualifiers and terms. Never fails.
+SearchQuery parse_query(std::string_view text);
+
+// The repository's indexed commits that match the author, dates and every term, newest date
+// text first, at most `limit`. Errors: "bad search query: …", "search failed: …", "bad index
+// row: …" and the lock's error.
+Result<std::vector<IndexedCommit>> search(const store::AppStore& store,
+                                          std::string_view repository_id, const SearchQuery& query,
+                                          int32_t limit);
+
+}  // namespace indexer
+
+// ---------------------------------------------------------------------------------------
+// Blame
+// ---------------------------------------------------------------------------------------
+
+// One blamed line.
+struct BlameLine {
+  uint64_t line_no = 0;   // position among the content lines of this output, from 1
+  std::string oid;        // the group header's id as Git printed it ("^" kept)
+  std::string short_oid;  // without leading "^", first 7 characters
+  std::string author;
+  std::string author_time;  // UTC text, or the raw author-time text when not a number
+  std::string summary;
+  std::string content;       // after the leading tab, unchanged (a trailing CR stays)
+  bool uncommitted = false;  // the id is all "0" and "^"
+
+  friend bool operator==(const BlameLine&, const BlameLine&) = default;
+};
+
+// Blames `path` (repository-relative) in the working folder's state, or at `revision` when
+// given, over lines `range` (start, end) when given. Errors, each before blame runs: the
+// path's refusal (VNT-OPERATION-0002), "Git could not resolve the blame revision to a
+// commit." (VNT-OPERATION-0002). Git's own refusal of the blame (a path it does not know, a
+// range past the end) is VNT-GIT-RUNTIME-0003 with its explanation, as is every run that
+// could not complete.
+Result<std::vector<BlameLine>> blame_range(const git::GitContext& git, std::string_view path,
+                                           std::optional<std::pair<uint64_t, uint64_t>> range,
+                                           const std::optional<std::string>& revision);
+
+// Reads `git blame --porcelain` output; invalid UTF-8 is replaced. Never fails.
+std::vector<BlameLine> parse_blame_porcelain(std::string_view output);
+
+}  // namespace vnt::history_tools

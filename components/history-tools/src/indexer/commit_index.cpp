@@ -1,0 +1,202 @@
+// Keeping the commit search index of one repository up to date from Git's listing.
+#include <string>
+#include <vector>
+
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/base/text.h"
+#include "vantorel/crypto/crypto.h"
+#include "vantorel/git-domain/time.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/history-tools/history-tools.h"
+
+namespace vnt::history_tools::indexer {
+namespace {
+
+constexpr char kRecordStart = '\x1e';
+constexpr char kFieldSeparator = '\x1f';
+
+std::string_view trim(std::string_view text) { return text::trim_unicode_whitespace(text); }
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(separator); at != std::string_view::npos;
+       at = text.find(separator, start)) {
+    pieces.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+// The records of a listing: the pieces after each 0x1E that the marker follows, trimmed, the
+// blank ones left out. A 0x1E inside a commit message lacks the marker and stays in its record.
+std::vector<std::string_view> listing_records(std::string_view listing, std::string_view marker) {
+  const std::string start = kRecordStart + std::string(marker);
+  std::vector<std::string_view> records;
+  std::size_t at = listing.find(start);
+  while (at != std::string_view::npos) {
+    const std::size_t body = at + start.size();
+    const std::size_t next = listing.find(start, body);
+    const std::string_view record = trim(listing.substr(
+        body, next == std::string_view::npos ? std::string_view::npos : next - body));
+    if (!record.empty()) records.push_back(record);
+    at = next;
+  }
+  return records;
+}
+
+std::string_view without_cr(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+struct ListingRecord {
+  std::vector<std::string_view> fields;  // of the first line
+  std::string later_lines;               // non-blank, joined by "\n"
+};
+
+ListingRecord read_record(std::string_view record) {
+  ListingRecord read;
+  const std::size_t newline = record.find('\n');
+  read.fields = split(without_cr(record.substr(0, newline)), kFieldSeparator);
+  if (newline == std::string_view::npos) return read;
+  for (const std::string_view line : text::split_lines(record.substr(newline + 1))) {
+    if (trim(line).empty()) continue;
+    if (!read.later_lines.empty()) read.later_lines += '\n';
+    read.later_lines += line;
+  }
+  return read;
+}
+
+constexpr std::string_view kInsertCommit =
+    "INSERT OR IGNORE INTO indexed_commits (repo_id, oid, author_name, author_email, subject, "
+    "message, date, paths_hash, indexed_at)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+
+constexpr std::string_view kUpsertState =
+    "INSERT INTO indexer_state (repo_id, last_indexed_at, last_indexed_oid)\n"
+    "VALUES (?1, ?2, ?3)\n"
+    "ON CONFLICT (repo_id) DO UPDATE SET last_indexed_at = ?2, last_indexed_oid = ?3";
+
+Result<std::optional<std::string>> read_stop_id(const store::AppStore& store,
+                                                std::string_view repository_id) {
+  constexpr std::string_view step = "cannot read indexer state";
+  VNT_TRY(auto guard, store::lock_app_db(store));
+  VNT_TRY(auto statement,
+          store::with_step(guard->prepare("SELECT last_indexed_oid FROM indexer_state WHERE "
+                                          "repo_id = ?1"),
+                           step));
+  VNT_TRY_VOID(store::with_step(statement.bind(1, repository_id), step));
+  VNT_TRY(const bool row, store::with_step(statement.step(), step));
+  if (!row) return std::optional<std::string>();
+  return store::with_step(statement.column_optional_text(0), step);
+}
+
+Result<void> write_state(const store::AppStore& store, std::string_view repository_id,
+                         std::string_view newest_id) {
+  VNT_TRY(auto guard, store::lock_app_db(store));
+  VNT_TRY(const int64_t changed,
+          store::with_step(guard->execute(kUpsertState, repository_id, now_utc_text(), newest_id),
+                           "cannot update indexer state"));
+  (void)changed;
+  return Ok{};
+}
+
+Result<uint64_t> count_indexed(const store::AppStore& store, std::string_view repository_id) {
+  constexpr std::string_view step = "cannot count index";
+  VNT_TRY(auto guard, store::lock_app_db(store));
+  VNT_TRY(auto statement, store::with_step(guard->prepare("SELECT COUNT(*) FROM indexed_commits "
+                                                          "WHERE repo_id = ?1"),
+                                           step));
+  VNT_TRY_VOID(store::with_step(statement.bind(1, repository_id), step));
+  VNT_TRY(const bool row, store::with_step(statement.step(), step));
+  if (!row) return uint64_t{0};
+  VNT_TRY(const int64_t count, store::with_step(statement.column_int64(0), step));
+  return count < 0 ? uint64_t{0} : static_cast<uint64_t>(count);
+}
+
+}  // namespace
+
+Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view repository_id,
+                                std::string_view listing, std::string_view record_marker,
+                                const std::optional<std::string>& stop_id) {
+  constexpr std::string_view step = "cannot index commit";
+  VNT_TRY(auto guard, store::lock_app_db(store));
+  store::Connection& db = guard.connection();
+  VNT_TRY(auto statement, store::with_step(db.prepare(kInsertCommit), step));
+  // One transaction per listing instead of one per row: the rows reach the disk once. A
+  // failing insert still keeps the rows before it (they are committed before the error
+  // returns), as separate statements would. A listing with nothing to insert opens none.
+  std::optional<store::Transaction> transaction;
+  uint64_t count = 0;
+  std::optional<store::DbError> failure;
+  for (const std::string_view record : listing_records(listing, record_marker)) {
+    const ListingRecord read = read_record(record);
+    if (read.fields.size() < 5 || !git::is_full_object_id(read.fields[0])) continue;
+    if (stop_id && read.fields[0] == *stop_id) break;
+    const std::string_view message = read.fields.size() > 5 ? read.fields[5] : std::string_view();
+    if (!transaction) {
+      auto begun = db.begin(store::TransactionKind::immediate);
+      if (!begun) {
+        failure = std::move(begun).error();
+        break;
+      }
+      transaction.emplace(std::move(*begun));
+    }
+    statement.reset();
+    auto bound = statement.bind_all(repository_id, read.fields[0], read.fields[1], read.fields[2],
+                                    read.fields[4], message, read.fields[3],
+                                    crypto::sha256_hex(read.later_lines), now_utc_text());
+    if (!bound) {
+      failure = std::move(bound).error();
+      break;
+    }
+    auto ran = statement.run();
+    if (!ran) {
+      failure = std::move(ran).error();
+      break;
+    }
+    ++count;
+  }
+  statement.reset();
+  if (transaction) {
+    auto committed = transaction->commit();
+    if (!committed && !failure) failure = std::move(committed).error();
+  }
+  if (failure) return failure->to_store_error(step);
+  return count;
+}
+
+Result<uint64_t> index_commits(const store::AppStore& store, const git::GitContext& git,
+                               std::string_view repository_id) {
+  VNT_TRY(const std::optional<std::string> stop_id, read_stop_id(store, repository_id));
+  // A marker no commit message can know makes each record's start unforgeable.
+  const std::string marker = crypto::uuid_v4();
+  VNT_TRY(const std::string first_page,
+          git::ops::commit_index_page(git, marker, kListingPageSize, std::nullopt));
+  const std::string listing = git::lossy_utf8_string(first_page);
+
+  const std::vector<std::string_view> records = listing_records(listing, marker);
+  if (!records.empty()) {
+    const ListingRecord newest = read_record(records.front());
+    VNT_TRY_VOID(write_state(store, repository_id, newest.fields[0]));
+  }
+  VNT_TRY(uint64_t total, insert_commits(store, repository_id, listing, marker, stop_id));
+
+  VNT_TRY(const uint64_t commit_total, git::ops::count_all_commits(git));
+  for (uint32_t pass = 0; pass < kMaxBackfillPasses; ++pass) {
+    VNT_TRY(const uint64_t indexed, count_indexed(store, repository_id));
+    if (indexed >= commit_total) break;
+    VNT_TRY(const std::string page,
+            git::ops::commit_index_page(git, marker, kListingPageSize, indexed));
+    VNT_TRY(
+        const uint64_t inserted,
+        insert_commits(store, repository_id, git::lossy_utf8_string(page), marker, std::nullopt));
+    if (inserted == 0) break;
+    total += inserted;
+  }
+  return total;
+}
+
+}  // namespace vnt::history_tools::indexer
