@@ -1,7 +1,7 @@
 // The one read-only diff viewer: a file diff in the side-by-side, unified or changes-only layout
 // on the shared virtual list (19-pixel rows), with word marks, syntax highlighting and the
 // change overview strip. A new state token or layout starts a fresh grid.
-import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { memo, useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
 import type { DiffLine, FileDiff } from "../../../bridge/records";
 import { VirtualList } from "../../../shell/lists/VirtualList";
 import { useText } from "../../../shell/TextLookup";
@@ -74,7 +74,8 @@ function HeaderCells({ text, tabIndex }: { text: string; tabIndex: number }) {
   return <div role="gridcell" className="vnt-diff-hunk" data-row-focus="" tabIndex={tabIndex}>{text}</div>;
 }
 
-function UnifiedGrid({ rows, visible, language, width, height, jump, onFirst }: GridProps<UnifiedRow>) {
+// Memoised: the first visible row changes on every scrolled frame, and only the strip follows it.
+const UnifiedGrid = memo(function UnifiedGrid({ rows, visible, language, width, height, jump, onFirst }: GridProps<UnifiedRow>) {
   const t = useText();
   const partners = useMemo(() => partnerMap(rows), [rows]);
   const words = useMemo(() => new Map<number, WordSegment[] | null>(), [rows]);
@@ -111,7 +112,7 @@ function UnifiedGrid({ rows, visible, language, width, height, jump, onFirst }: 
         );
       }} />
   );
-}
+});
 
 // Keeps two scroll areas at the same position, in both directions.
 function useMirroredScroll(left: HTMLDivElement | null, right: HTMLDivElement | null) {
@@ -134,7 +135,7 @@ function useMirroredScroll(left: HTMLDivElement | null, right: HTMLDivElement | 
   }, [left, right]);
 }
 
-function SplitGrids({ rows, visible, language, width, height, jump, onFirst }: GridProps<SplitLayoutRow>) {
+const SplitGrids = memo(function SplitGrids({ rows, visible, language, width, height, jump, onFirst }: GridProps<SplitLayoutRow>) {
   const t = useText();
   const [left, setLeft] = useState<HTMLDivElement | null>(null);
   const [right, setRight] = useState<HTMLDivElement | null>(null);
@@ -180,4 +181,4 @@ function SplitGrids({ rows, visible, language, width, height, jump, onFirst }: G
       <div ref={setRight} className="vnt-diff-side">{side("right")}</div>
     </div>
   );
-}
+});
