@@ -11,7 +11,7 @@ import { cx } from "../../shell/primitives/classes";
 import { ContextMenuContent, ContextMenuItem, ToggleGroup, ToggleItem } from "../../shell/primitives/Kit";
 import { useText } from "../../shell/TextLookup";
 import { changedFileKind, fileLabel, filesChip, shortPath } from "./detailsView";
-import { FileActionsItems } from "./FileActionsMenu";
+import { FileActionsMenu } from "./FileActionsMenu";
 import { FILE_KINDS } from "./rowModel";
 
 export type InspectorPane = "diff" | "history" | "blame";
@@ -55,7 +55,7 @@ function FileRow({ repositoryId, file, omitted, selected, tabIndex, nameOnly, in
         <ContextMenuItem onSelect={() => onOpen(file, "history")}>{t("contextMenu.fileHistory")}</ContextMenuItem>
         <ContextMenuItem disabled={!!blameReason} title={blameReason} onSelect={() => onOpen(file, "blame")}>{t("contextMenu.blameFile")}</ContextMenuItem>
         <CM.Separator className="vnt-menu-separator" />
-        <FileActionsItems actions={actions} kind="context" />
+        <FileActionsMenu actions={actions} kind="context" />
       </ContextMenuContent>
     </CM.Root>
   );

@@ -14,7 +14,7 @@ export type FileActions = ReturnType<typeof useFileLocation>;
 
 const REVEAL_KEY = { macos: "contextMenu.revealInFinder", windows: "contextMenu.revealInExplorer", linux: "contextMenu.revealInFileManager" };
 
-export function FileActionsItems({ actions, kind }: { actions: FileActions; kind: "context" | "dropdown" }) {
+export function FileActionsMenu({ actions, kind }: { actions: FileActions; kind: "context" | "dropdown" }) {
   const t = useText();
   const Item = kind === "context" ? ContextMenuItem : MenuItem;
   const separator = kind === "context" ? <CM.Separator className="vnt-menu-separator" /> : <MenuSeparator />;

@@ -1,13 +1,14 @@
 import { describe, expect, it } from "vitest";
 import type { DiffHunk, DiffLine, FileDiff } from "../../../bridge/records";
 import {
-  changedLineKeysInRange, changeMarkers, hunksForLayout, isHighlighted, partnerMap, rowWidthChars, showsFullContextNotice, splitRows,
+  changedLineKeysInRange, changeMarkers, hunksForLayout, isHighlighted, isLongLine, partnerMap, rowWidthChars, showsFullContextNotice, splitRows,
   unifiedRows, visibleChangeSet, type SplitRow,
 } from "./diffRows";
 import { createDiffPreferences, DIFF_PREFERENCES_CHANGED, preferencesFromSettings } from "./diffPreferences";
 import { clearHighlightCache, grammarName, HIGHLIGHT_CACHE_SIZE, highlightCacheSize, highlightCode } from "./highlight";
 import { rowAtPointer, stripKey, viewportBox } from "./overview";
 import { wordDiff } from "./wordDiff";
+import { translate } from "../../../text";
 
 const ctx = (content: string, o: number, n: number): DiffLine => ({ kind: "context", content, oldLineNo: o, newLineNo: n });
 const del = (content: string, o: number): DiffLine => ({ kind: "del", content, oldLineNo: o });
@@ -95,6 +96,11 @@ describe("change markers", () => {
     expect(changeMarkers(rows, null)).toEqual([{ bucket: 2, target: 2, kinds: ["addition"] }, { bucket: 3, target: 3, kinds: ["deletion"] }]);
     const paired = splitRows([hunk("h", [add("a", 1)]), hunk("k", [del("d", 1), add("a", 1)])]);
     expect(changeMarkers(paired, null).at(-1)).toEqual({ bucket: 3, target: 3, kinds: ["deletion", "addition"] });
+  });
+  it("replaces a line over 65,536 characters by its placeholder", () => {
+    const line = "x".repeat(200_000);
+    expect([isLongLine(line), isLongLine("x".repeat(65_536))]).toEqual([true, false]);
+    expect(translate("work.surface.diff.lineTooLong", { count: line.length })).toMatch(/^This line is 200000 characters long/);
   });
   it("bounds the row width", () => {
     expect(rowWidthChars(unifiedRows([hunk("h", [add("x", 1)])]), "unified")).toBe(72);
