@@ -1,9 +1,10 @@
 // The interface's frames in Debian's Chromium through the bridge: navigation start to the first
 // paint of the starting view and to the "vantorel-main-visible" mark, with 0 and 50 catalogued
 // repositories (goals 200 ms and 800 ms), a virtual list of 100,000 rows and the commit graph
-// list over 100,000 generated commits (lanes, merges and edges) scrolled by script (goals:
-// frame-time p95 at most 16.7 ms, no long task over 50 ms; the graph's first rows within
-// 300 ms). A report, never a test.
+// list over 100,000 generated commits (lanes, merges and edges) and the diff viewer over a
+// 100,000-line diff in each layout, scrolled by script (goals: frame-time p95 at most 16.7 ms,
+// no long task over 50 ms; the graph's and the diff's first rows within 300 ms). A report,
+// never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge>
 import { join } from 'node:path';
 import {
@@ -89,11 +90,40 @@ const seen = () => { if (document.querySelector('[data-virtual-index="0"] [data-
 requestAnimationFrame(seen);
 `;
 
-async function listScroll(entry, label) {
+// One hunk of 100,000 lines: runs of context, a changed line pair with a one-word change, and
+// an added line, as TypeScript so every drawn row is highlighted.
+const diffEntry = (layout) => `
+import { createRoot } from 'react-dom/client';
+import { DiffViewer } from './screens/history/diff/DiffViewer';
+const N = 100000;
+const lines = [];
+let oldNo = 1;
+let newNo = 1;
+for (let i = 0; lines.length < N; i += 1) {
+  const k = i % 10;
+  if (k === 7) {
+    lines.push({ kind: 'del', content: '  const value' + i + ' = compute(alpha, ' + i + ');', oldLineNo: oldNo++ });
+    lines.push({ kind: 'add', content: '  const value' + i + ' = compute(beta, ' + i + ');', newLineNo: newNo++ });
+  } else if (k === 9) {
+    lines.push({ kind: 'add', content: '  log("step ' + i + '");', newLineNo: newNo++ });
+  } else {
+    lines.push({ kind: 'context', content: '  // line ' + i + ' of the generated file', oldLineNo: oldNo++, newLineNo: newNo++ });
+  }
+}
+const hunk = { id: 'h0', header: '@@ -1,' + (oldNo - 1) + ' +1,' + (newNo - 1) + ' @@', lines };
+const diff = { path: 'big.ts', language: 'typescript', hunks: [hunk], fullHunks: [hunk], stateToken: 'bench', isBinary: false, isImage: false };
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <div style={{ height: 680, display: 'flex', flexDirection: 'column' }}><DiffViewer diff={diff} layout="${layout}" /></div>);
+const seen = () => { if (document.querySelector('[data-virtual-index="0"] [data-row-focus]')) window.__firstRows = performance.now() - window.__start; else requestAnimationFrame(seen); };
+requestAnimationFrame(seen);
+`;
+
+async function listScroll(entry, label, role = 'list') {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
     const { page, context } = await openComponent(browser, bridge, entry, { width: 1000, height: 700 });
-    await page.getByRole('list', { name: label }).waitFor();
+    await page.getByRole(role, { name: label }).waitFor();
     await page.waitForFunction(() => window.__start === undefined || window.__firstRows !== undefined);
     const firstRows = await page.evaluate(() => window.__firstRows ?? NaN);
     const measured = await page.evaluate((name) => new Promise((resolve) => {
@@ -133,6 +163,12 @@ try {
   row('commit graph 100,000 commits: first rows', graph.firstRows, 300);
   row(`commit graph 100,000 commits: frame p95 (${graph.frames} frames)`, graph.p95, 16.7);
   row('commit graph 100,000 commits: longest task', graph.longest, 50);
+  for (const [layout, label] of [['side-by-side', 'Old lines'], ['unified', 'Diff lines'], ['compact', 'Diff lines']]) {
+    const diff = await listScroll(diffEntry(layout), label, 'grid');
+    row(`diff 100,000 lines, ${layout}: first rows`, diff.firstRows, 300);
+    row(`diff 100,000 lines, ${layout}: frame p95 (${diff.frames} frames)`, diff.p95, 16.7);
+    row(`diff 100,000 lines, ${layout}: longest task`, diff.longest, 50);
+  }
 } finally {
   await browser.close();
 }

@@ -5,7 +5,8 @@
 import { COMMANDS, SHARE_COMMANDS, commandArguments, type Operation, type ShareOperation } from "./commands";
 import { describeError } from "./errors";
 import type {
-  AccountOverview, AttentionItem, AttentionSeverity, Capsule, CommitNode, CompareSummary, DirectOperationRequest, EnvironmentReport,
+  AccountOverview, AiFeatureConsent, AttentionItem, AttentionSeverity, BlameLine, Capsule, CommitDetail, CommitExplanation, CommitNode,
+  CompareSummary, DiffDisplayOptions, DirectOperationRequest, EnvironmentReport, FileDiff,
   ExecuteOperationRequest, FlightEvent, FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot,
   IntentResolution, IntentSummary, LfsStatus, OperationPreview, OperationRecord, PlanOperationRequest,
   Policy, ProductAccount, ProviderConnection, ProviderLink, PullRequestList, Reference, ReflogEntry, Repository,
@@ -230,10 +231,11 @@ export class CoreClient {
   disposeHistorySnapshot = (repoId: string, snapshotId: string) => this.call("disposeHistorySnapshot", { repoId, snapshotId });
   listReflog = (repoId: string, page: { limit?: number } = {}) => this.call<ReflogEntry[]>("listReflog", { repoId, ...page });
   listFileHistory = (repoId: string, path: string, page: { limit?: number } = {}) => this.call<CommitNode[]>("listFileHistory", { repoId, path, ...page });
-  getCommit = (repoId: string, oid: string) => this.call("getCommit", { repoId, oid });
-  getCommitFileDiff = (repoId: string, oid: string, path: string, displayOptions?: unknown) => this.call("getCommitFileDiff", { repoId, oid, path, displayOptions });
+  getCommit = (repoId: string, oid: string) => this.call<CommitDetail>("getCommit", { repoId, oid });
+  getCommitFileDiff = (repoId: string, oid: string, path: string, displayOptions?: DiffDisplayOptions) =>
+    this.call<FileDiff>("getCommitFileDiff", { repoId, oid, path, displayOptions });
   getFileBlame = (repoId: string, path: string, at: { revision?: string | null; range?: { startLine: number; endLine: number } | null } = {}) =>
-    this.call("getFileBlame", { repoId, path, revision: at.revision, startLine: at.range?.startLine, endLine: at.range?.endLine });
+    this.call<BlameLine[]>("getFileBlame", { repoId, path, revision: at.revision, startLine: at.range?.startLine, endLine: at.range?.endLine });
   compareRefs = (repoId: string, baseRef: string, headRef: string) => this.call<CompareSummary>("compareRefs", { repoId, baseRef, headRef });
   getComparisonDiff = (repoId: string, baseRef: string, headRef: string, path: string, displayOptions?: unknown) => this.call("getComparisonDiff", { repoId, baseRef, headRef, path, displayOptions });
   fetchRepository = async (repoId: string): Promise<void> => { await this.call("fetchRepository", { repoId }); };
@@ -309,10 +311,10 @@ export class CoreClient {
   listIntents = () => this.call<IntentSummary[]>("listIntents");
   resolveIntent = (repoId: string, text: string) => this.call<IntentResolution | null>("resolveIntent", { repoId, text });
   proposeCommitGroups = (repoId: string) => this.call("proposeCommitGroups", { repoId });
-  loadSavedCommitExplanation = (repoId: string, oid: string) => this.call("loadSavedCommitExplanation", { repoId, oid });
-  explainCommit = (repoId: string, oid: string, forceRegenerate: boolean) => this.call("explainCommit", { repoId, oid, forceRegenerate });
+  loadSavedCommitExplanation = (repoId: string, oid: string) => this.call<CommitExplanation | null>("loadSavedCommitExplanation", { repoId, oid });
+  explainCommit = (repoId: string, oid: string, forceRegenerate: boolean) => this.call<CommitExplanation>("explainCommit", { repoId, oid, forceRegenerate });
   listAiProviders = () => this.call("listAiProviders");
-  listAiFeatureConsents = () => this.call("listAiFeatureConsents");
+  listAiFeatureConsents = () => this.call<AiFeatureConsent[]>("listAiFeatureConsents");
   setAiFeatureConsent = async (consent: { feature: string; provider: string; dataClass: string; enabled: boolean; requiresPreview: boolean }): Promise<void> => {
     await this.call("setAiFeatureConsent", consent);
   };

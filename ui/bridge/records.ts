@@ -442,3 +442,77 @@ export interface AccountOverview {
   unavailable?: { section: string }[];
   organizations?: { id: string; name: string; slug?: string; role?: string }[];
 }
+
+// A commit as the details panel reads it: the row's fields, its children and changed files.
+export interface CommitDetail extends CommitNode {
+  changedFiles: ChangedFile[];
+  diffstatOmitted?: boolean;
+  children: string[];
+  notes?: string;
+  providerUrl?: string;
+  pullRequestNumber?: number;
+}
+
+export type DiffLineKind = "context" | "add" | "del" | "hunk-header" | "meta";
+
+export interface DiffLine {
+  kind: DiffLineKind;
+  content: string;
+  oldLineNo?: number;
+  newLineNo?: number;
+  movedBlockId?: number;
+}
+
+export interface DiffHunk {
+  id: string;
+  header: string;
+  oldStart?: number;
+  oldLines?: number;
+  newStart?: number;
+  newLines?: number;
+  staged?: boolean;
+  lines: DiffLine[];
+}
+
+// One file's diff: `hunks` with the default options, `displayHunks` with the requested ones,
+// `fullHunks` the whole file as hunks where the back end offers it.
+export interface FileDiff {
+  path: string;
+  oldPath?: string;
+  kind?: string;
+  similarity?: number;
+  hunks: DiffHunk[];
+  fullHunks?: DiffHunk[];
+  displayHunks?: DiffHunk[];
+  stateToken: string;
+  isBinary: boolean;
+  isImage: boolean;
+  tooLarge?: boolean;
+  language?: string;
+}
+
+export type DiffWhitespace = "show" | "ignore-space-change" | "ignore-all";
+export interface DiffDisplayOptions { whitespace: DiffWhitespace; contextLines: number }
+
+export interface BlameLine {
+  lineNo: number;
+  oid?: string | null;
+  shortOid?: string | null;
+  author?: string | null;
+  summary?: string | null;
+  content: string;
+  uncommitted?: boolean;
+}
+
+// The assistant's explanation of one commit; list elements that are not text are shown as JSON.
+export interface CommitExplanation {
+  result: {
+    observed?: unknown[];
+    inference?: unknown[];
+    recommendation?: unknown[];
+    risk?: unknown[];
+    unknowns?: unknown[];
+  };
+}
+
+export interface AiFeatureConsent { feature: string; provider?: string; dataClass?: string; enabled: boolean; requiresPreview?: boolean }

@@ -13,9 +13,12 @@ import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { firstParentChain, headCommit, incomingCommits, indexCommits } from "./commitGraph";
 import { mainlinePreview, mainlinePrompt, type MenuAction, type PreviewAction } from "./commitMenu";
+import type { InspectorPane } from "./ChangedFiles";
+import { CommitDetailsPanel } from "./CommitDetailsPanel";
 import { CommitGraphList } from "./CommitGraphList";
 import { CommitListView } from "./CommitListView";
 import { CompareBar, type CompareResult } from "./CompareBar";
+import { FileInspector } from "./FileInspector";
 import { HistorySkeleton } from "./HistorySkeleton";
 import { HistoryToolbar } from "./HistoryToolbar";
 import {
@@ -26,6 +29,7 @@ import { INITIAL_OVERLAYS, type Overlay, type Overlays } from "./rowModel";
 
 const NO_COMMITS: CommitNode[] = [];
 type FileHistory = { repository: string; path: string; state: "loading" | "ready" | "failed"; commits: CommitNode[] };
+type Inspected = { repository: string; oid: string; path: string; oldPath?: string; pane: InspectorPane };
 
 export function HistoryMode() {
   const t = useText();
@@ -50,6 +54,7 @@ export function HistoryMode() {
   const [fileHistory, setFileHistory] = useState<FileHistory | null>(null);
   const [reflogFailure, setReflogFailure] = useState<string | null>(null);
   const [statusFailure, setStatusFailure] = useState<string | null>(null);
+  const [inspected, setInspected] = useState<Inspected | null>(null);
   const commits = loaded ?? NO_COMMITS;
 
   useEffect(() => {
@@ -106,6 +111,13 @@ export function HistoryMode() {
     const nav = navigationStore.getState();
     nav.selectCommit(nav.selectedCommitOid === oid && nav.selectedCommitRepoId === id ? null : oid, id);
   }, [id]);
+  const showCommit = useCallback((oid: string) => {
+    setInspected(null);
+    navigationStore.getState().selectCommit(oid, id);
+  }, [id]);
+  const closeInspector = useCallback(() => setInspected(null), []);
+  // The inspector shows a file of the selected commit; another commit or repository closes it.
+  const shownInspector = inspected && inspected.repository === id && inspected.oid === selectedOid ? inspected : null;
   const pick = useCallback((oid: string) => {
     compareGeneration.current += 1;
     setCompareBusy(false);
@@ -182,36 +194,49 @@ export function HistoryMode() {
         <CompareBar base={compare.base} head={compare.head} busy={compareBusy} result={compareResult}
           onRun={() => void runCompare()} onClose={closeCompare} />
       )}
-      <div className="vnt-history-body" key={historyBodyKey(id, mode, view)}>
-        {body === "reflog" && <ReflogView entries={reflog} failure={reflogFailure} />}
-        {body === "error" && (
-          <EmptyState title={t("history.historyUnavailableTitle")}
-            body={t(snapshot?.errorCode === "VNT-HISTORY-0004" ? "history.historyTooLargeBody" : "history.historyUnavailableBody")}
-            actions={<Button variant="primary" onClick={() => { appDataStore.getState().loadCommits(client, id, { force: true }).catch(() => undefined); }}>
-              {t("history.refreshHistory")}</Button>} />
+      <div className="vnt-history-main">
+        {shownInspector && (
+          <div className="vnt-history-body">
+            <FileInspector repositoryId={id} oid={shownInspector.oid} file={{ path: shownInspector.path, oldPath: shownInspector.oldPath }}
+              initialPane={shownInspector.pane} onBack={closeInspector} onOpenCommit={showCommit} />
+          </div>
         )}
-        {(body === "loading" || body === "file-loading") && <HistorySkeleton />}
-        {body === "pick-file" && (
-          <EmptyState title={t("history.pickFileTitle")} body={t("history.pickFileBody")}
-            actions={<Button onClick={openWork}>{t("history.openWorkMode")}</Button>} />
+        <div className="vnt-history-body" key={historyBodyKey(id, mode, view)} hidden={!!shownInspector}>
+          {body === "reflog" && <ReflogView entries={reflog} failure={reflogFailure} />}
+          {body === "error" && (
+            <EmptyState title={t("history.historyUnavailableTitle")}
+              body={t(snapshot?.errorCode === "VNT-HISTORY-0004" ? "history.historyTooLargeBody" : "history.historyUnavailableBody")}
+              actions={<Button variant="primary" onClick={() => { appDataStore.getState().loadCommits(client, id, { force: true }).catch(() => undefined); }}>
+                {t("history.refreshHistory")}</Button>} />
+          )}
+          {(body === "loading" || body === "file-loading") && <HistorySkeleton />}
+          {body === "pick-file" && (
+            <EmptyState title={t("history.pickFileTitle")} body={t("history.pickFileBody")}
+              actions={<Button onClick={openWork}>{t("history.openWorkMode")}</Button>} />
+          )}
+          {body === "file-failed" && <EmptyState title={t("history.fileHistoryUnavailableTitle")} body={t("history.fileHistoryUnavailableBody")} />}
+          {body === "no-match" && (
+            <EmptyState title={t("history.noMatchTitle")} body={t("history.noMatchBody")}
+              actions={<Button onClick={() => { setQuery(""); setMode("all-refs"); }}>{t("history.clearFilters")}</Button>} />
+          )}
+          {body === "rows" && view === "list" && (
+            <CommitListView rows={rows} all={commits} overlays={overlays} headOid={headOid} selectedOid={selectedOid} rewritten={rewritten}
+              incoming={incoming.oids} boundary={incoming.boundary} diverged={incoming.diverged} emphasis={emphasis} currentBranch={currentBranch}
+              compare={compare} select={select} act={act} onNearEnd={mode === "file-history" ? undefined : loadMore} />
+          )}
+          {body === "rows" && view === "graph" && (
+            <CommitGraphList rows={rows} all={commits} overlays={overlays} headOid={headOid} selectedOid={selectedOid} rewritten={rewritten}
+              incoming={incoming.oids} boundary={incoming.boundary} diverged={incoming.diverged} emphasis={emphasis} currentBranch={currentBranch}
+              compare={compare} select={select} toggleCompare={pick} act={act}
+              onNearEnd={mode === "file-history" ? undefined : loadMore} />
+          )}
+          {snapshot?.loadingMore && <p className="vnt-history-more vnt-muted" role="status">{t("history.loadingMore")}</p>}
+        </div>
+        {selectedOid && (
+          <CommitDetailsPanel repositoryId={id} oid={selectedOid} selectedPath={shownInspector?.path ?? null}
+            onOpenFile={(file, pane) => setInspected({ repository: id, oid: selectedOid, path: file.path, oldPath: file.oldPath, pane })}
+            onSelectCommit={showCommit} onClose={() => { setInspected(null); navigationStore.getState().selectCommit(null, id); }} />
         )}
-        {body === "file-failed" && <EmptyState title={t("history.fileHistoryUnavailableTitle")} body={t("history.fileHistoryUnavailableBody")} />}
-        {body === "no-match" && (
-          <EmptyState title={t("history.noMatchTitle")} body={t("history.noMatchBody")}
-            actions={<Button onClick={() => { setQuery(""); setMode("all-refs"); }}>{t("history.clearFilters")}</Button>} />
-        )}
-        {body === "rows" && view === "list" && (
-          <CommitListView rows={rows} all={commits} overlays={overlays} headOid={headOid} selectedOid={selectedOid} rewritten={rewritten}
-            incoming={incoming.oids} boundary={incoming.boundary} diverged={incoming.diverged} emphasis={emphasis} currentBranch={currentBranch}
-            compare={compare} select={select} act={act} onNearEnd={mode === "file-history" ? undefined : loadMore} />
-        )}
-        {body === "rows" && view === "graph" && (
-          <CommitGraphList rows={rows} all={commits} overlays={overlays} headOid={headOid} selectedOid={selectedOid} rewritten={rewritten}
-            incoming={incoming.oids} boundary={incoming.boundary} diverged={incoming.diverged} emphasis={emphasis} currentBranch={currentBranch}
-            compare={compare} select={select} toggleCompare={pick} act={act}
-            onNearEnd={mode === "file-history" ? undefined : loadMore} />
-        )}
-        {snapshot?.loadingMore && <p className="vnt-history-more vnt-muted" role="status">{t("history.loadingMore")}</p>}
       </div>
     </div>
   );

@@ -17,11 +17,11 @@ function badgeLook(badge: RefBadge, lane: number) {
   }
 }
 
-export function RefBadges({ refs, lane, overlays, currentBranch, isHead }: {
-  refs: readonly CommitRef[]; lane: number; overlays: Overlays; currentBranch: string | null; isHead: boolean;
+export function RefBadges({ refs, lane, overlays, currentBranch, isHead, limit }: {
+  refs: readonly CommitRef[]; lane: number; overlays: Overlays; currentBranch: string | null; isHead: boolean; limit?: number;
 }) {
   const t = useText();
-  const { badges, more } = referenceBadges(refs, overlays, currentBranch);
+  const { badges, more } = referenceBadges(refs, overlays, currentBranch, limit);
   return (
     <span className="vnt-ref-badges">
       {isHead && <Badge tone="accent" className="vnt-head-badge">{t("history.head")}</Badge>}

@@ -22,7 +22,7 @@ const afterFirstSlash = (name: string) => name.slice(name.indexOf("/") + 1);
 
 // The badges of a row: local branches always, remote branches and tags as the overlays say; a
 // remote branch of the same name as a shown local branch joins that badge.
-export function referenceBadges(refs: readonly CommitRef[], overlays: Overlays, currentBranch: string | null): RowBadges {
+export function referenceBadges(refs: readonly CommitRef[], overlays: Overlays, currentBranch: string | null, limit = MAX_BADGES): RowBadges {
   const locals = refs.filter((r) => r.type === "local-branch");
   const remotes = overlays.remote ? refs.filter((r) => r.type === "remote-branch") : [];
   const tags = overlays.tags ? refs.filter((r) => r.type === "tag") : [];
@@ -40,7 +40,7 @@ export function referenceBadges(refs: readonly CommitRef[], overlays: Overlays, 
     else all.push({ ref, kind: "remote", folded: [] });
   }
   for (const ref of tags) all.push({ ref, kind: "tag", folded: [] });
-  return { badges: all.slice(0, MAX_BADGES), more: Math.max(0, all.length - MAX_BADGES) };
+  return { badges: all.slice(0, limit), more: Math.max(0, all.length - limit) };
 }
 
 export function badgeTooltip(badge: RefBadge, t: Translate): string {
