@@ -63,8 +63,12 @@ try {
   await page.keyboard.press('Control+3');
   const list = page.getByRole('list', { name: 'Commit graph' });
   await list.waitFor();
-  // The data store asks for the whole bounded snapshot at once: every commit and the stash.
-  assert.equal(await setSize(list), total + 1);
+  // The data store asks for the whole bounded snapshot at once: every commit and the stash,
+  // whose row comes with the status read that may still be on its way.
+  await until(async () => (await setSize(list)) === total + 1, 'every commit and the stash');
+  // The references and the upstream come with reads of their own.
+  await until(async () => (await row(list, 'feat(core): add parser').locator('[data-ref="refs/tags/v1.0"]').count()) === 1 &&
+    (await row(list, 'Remote only commit').getByText('Incoming').count()) === 1, 'the references and the upstream drawn');
   await screenshot(page, SCENARIO, 'graph');
 
   // The known commits with their references and lanes.
