@@ -29,7 +29,8 @@ function InteractiveRebase({ request }: { request: Request }) {
   const commits = useAppData((s) => s.commitsByRepo[repositoryId]);
   useEffect(() => {
     const data = appDataStore.getState();
-    if (!data.statusByRepo[repositoryId]) void data.loadStatus(client, repositoryId);
+    // Read afresh: whether the tree is clean decides whether the rebase may start.
+    void data.loadStatus(client, repositoryId);
     if (!data.commitsByRepo[repositoryId]) data.loadCommits(client, repositoryId).catch(() => undefined);
   }, [client, repositoryId]);
   const headOid = status?.headOid ?? status?.head.oid ?? null;
