@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, playwrightOrSkip, screenshot, until, writeFile } from '../harness.mjs';
+import { confirmUntil } from '../preview_steps.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -16,20 +17,8 @@ const DIRTY = 'Uncommitted changes present: commit or stash them before rebasing
 
 const row = (list, subject) => list.locator('[data-row-focus]').filter({ has: list.page().getByText(subject, { exact: true }) });
 
-// Confirm whatever the preview shows (the action bar or its review) until `done` holds.
-async function throughPreview(page, done, what, shot) {
-  await until(async () => {
-    if (await done()) return true;
-    const bar = page.locator('[data-confirm]');
-    const review = page.getByRole('dialog', { name: 'Operation preview' }).getByRole('button', { name: 'Confirm' });
-    const target = (await bar.count()) ? bar.first() : (await review.count()) ? review : null;
-    if (target) {
-      if (shot) await screenshot(page, SCENARIO, shot);
-      await target.click().catch(() => undefined);
-    }
-    return false;
-  }, what);
-}
+const throughPreview = (page, done, what, shot) =>
+  confirmUntil(page, done, what, shot ? () => screenshot(page, SCENARIO, shot) : undefined);
 
 async function choose(page, target, item) {
   await target.focus();

@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, playwrightOrSkip, screenshot, until, writeFile } from '../harness.mjs';
+import { confirmUntil } from '../preview_steps.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -18,23 +19,8 @@ const WIDTH_KEY = 'vantorel.context-panel-width.v1';
 
 const toast = (page, text) => page.locator('.vnt-toast').filter({ hasText: text });
 
-// The preview runs a safe change at once, asks in the action bar or shows its review by risk:
-// confirm whatever it shows until `done` holds.
-async function throughPreview(page, done, what, shot) {
-  await until(async () => {
-    if (await done()) return true;
-    const bar = page.locator('[data-confirm]');
-    const review = page.getByRole('dialog', { name: 'Operation preview' }).getByRole('button', { name: 'Confirm' });
-    if (await bar.count()) {
-      if (shot) await screenshot(page, SCENARIO, shot);
-      await bar.first().click().catch(() => undefined);
-    } else if (await review.count()) {
-      if (shot) await screenshot(page, SCENARIO, shot);
-      await review.click().catch(() => undefined);
-    }
-    return false;
-  }, what);
-}
+const throughPreview = (page, done, what, shot) =>
+  confirmUntil(page, done, what, shot ? () => screenshot(page, SCENARIO, shot) : undefined);
 
 try {
   const work = join(bridge.root, 'work');

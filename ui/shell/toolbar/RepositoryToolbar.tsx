@@ -15,6 +15,7 @@ import { useActiveRepository } from "../Shell";
 import { useCoreClient } from "../StartGate";
 import { useText } from "../TextLookup";
 import { revealKey } from "../context/panelModel";
+import { ToolbarSplitButton } from "./ToolbarSplitButton";
 import { promptBranchCreate } from "../prompts/promptBranchCreate";
 import { promptStashWithMessage } from "../prompts/promptStashWithMessage";
 import { SAFE_MODE_TEXT, createRequestIds, directRunKey, pullRequest, pushRequest, toolbarState, type BusyAction, type Control, type DirectRequest } from "./toolbarModel";
@@ -121,55 +122,27 @@ export function RepositoryToolbar() {
       <Button size="sm" variant="ghost" disabledReason={reason(state.fetch)} disabled={disabled(state.fetch)} loading={busy === "fetch"}
         onClick={() => choice.fetchParameters && void runDirect("fetch", { type: "fetch", intent: "Fetch", parameters: choice.fetchParameters })}>
         <RefreshCw aria-hidden="true" className="vnt-icon-sm" />{busy === "fetch" ? BUSY_LABELS.fetch : t("toolbar.fetch")}</Button>
-      <span className="vnt-split-button">
-        <Button size="sm" variant="ghost" disabledReason={reason(state.pull)} disabled={disabled(state.pull)} loading={busy === "pull"} onClick={() => pull("merge")}>
-          <Download aria-hidden="true" className="vnt-icon-sm" />{busy === "pull" ? BUSY_LABELS.pull : t("toolbar.pull")}
-          {behind > 0 && <span className="vnt-toolbar-badge">{behind}</span>}</Button>
-        <MenuRoot>
-          <MenuTrigger asChild>
-            <Button size="iconSm" variant="ghost" aria-label={t("common.showMore")} disabledReason={reason(state.pull)} disabled={disabled(state.pull)}>
-              <ChevronDown aria-hidden="true" className="vnt-icon-sm" /></Button>
-          </MenuTrigger>
-          <MenuContent>
-            <MenuItem onSelect={() => pull("merge")}>{t("toolbar.pullMerge")}</MenuItem>
-            <MenuItem onSelect={() => pull("rebase")}>{t("toolbar.pullRebase")}{previewSuffix}</MenuItem>
-            <MenuItem onSelect={() => pull("ff-only")}>{t("toolbar.pullFfOnly")}</MenuItem>
-          </MenuContent>
-        </MenuRoot>
-      </span>
-      <span className="vnt-split-button">
-        <Button size="sm" variant="ghost" disabledReason={reason(state.push)} disabled={disabled(state.push)} loading={busy === "push"} onClick={() => push()}>
-          <Upload aria-hidden="true" className="vnt-icon-sm" />{busy === "push" ? BUSY_LABELS.push : t("toolbar.push")}
-          {ahead > 0 && <span className="vnt-toolbar-badge">{ahead}</span>}</Button>
-        <MenuRoot>
-          <MenuTrigger asChild>
-            <Button size="iconSm" variant="ghost" aria-label={t("common.showMore")} disabledReason={reason(state.push)} disabled={disabled(state.push)}>
-              <ChevronDown aria-hidden="true" className="vnt-icon-sm" /></Button>
-          </MenuTrigger>
-          <MenuContent>
-            <MenuItem onSelect={() => push()}>{t("toolbar.push")}</MenuItem>
-            <MenuItem onSelect={() => push({ setUpstream: true })}>{t("toolbar.pushSetUpstream")}</MenuItem>
-            <MenuSeparator />
-            <MenuItem onSelect={() => push({ setUpstream: false, forceWithLease: true })}>{t("toolbar.forcePushLease")}{previewSuffix}</MenuItem>
-          </MenuContent>
-        </MenuRoot>
-      </span>
+      <ToolbarSplitButton reason={reason(state.pull)} disabled={disabled(state.pull)} loading={busy === "pull"} onClick={() => pull("merge")}
+        menuLabel={t("common.showMore")} items={[{ label: t("toolbar.pullMerge"), run: () => pull("merge") },
+          { label: `${t("toolbar.pullRebase")}${previewSuffix}`, run: () => pull("rebase") },
+          { label: t("toolbar.pullFfOnly"), run: () => pull("ff-only") }]}>
+        <Download aria-hidden="true" className="vnt-icon-sm" />{busy === "pull" ? BUSY_LABELS.pull : t("toolbar.pull")}
+        {behind > 0 && <span className="vnt-toolbar-badge">{behind}</span>}
+      </ToolbarSplitButton>
+      <ToolbarSplitButton reason={reason(state.push)} disabled={disabled(state.push)} loading={busy === "push"} onClick={() => push()}
+        menuLabel={t("common.showMore")} items={[{ label: t("toolbar.push"), run: () => push() },
+          { label: t("toolbar.pushSetUpstream"), run: () => push({ setUpstream: true }) }, "separator",
+          { label: `${t("toolbar.forcePushLease")}${previewSuffix}`, run: () => push({ setUpstream: false, forceWithLease: true }) }]}>
+        <Upload aria-hidden="true" className="vnt-icon-sm" />{busy === "push" ? BUSY_LABELS.push : t("toolbar.push")}
+        {ahead > 0 && <span className="vnt-toolbar-badge">{ahead}</span>}
+      </ToolbarSplitButton>
       <Button size="sm" variant="ghost" disabledReason={reason(state.branchButton)} onClick={() => promptBranchCreate(id, null, branch ?? "HEAD")}>
         <GitBranch aria-hidden="true" className="vnt-icon-sm" />{t("toolbar.branch")}</Button>
-      <span className="vnt-split-button">
-        <Button size="sm" variant="ghost" disabledReason={reason(state.stash)} disabled={disabled(state.stash)}
-          onClick={() => preview({ type: "stash-create", intent: t("repoContext.toolbar.stashIntent"), parameters: { includeUntracked: "true", keepIndex: "false" } })}>
-          <Archive aria-hidden="true" className="vnt-icon-sm" />{t("toolbar.stash")}</Button>
-        <MenuRoot>
-          <MenuTrigger asChild>
-            <Button size="iconSm" variant="ghost" aria-label={t("stash.withMessage.menu")} disabledReason={reason(state.stash)} disabled={disabled(state.stash)}>
-              <ChevronDown aria-hidden="true" className="vnt-icon-sm" /></Button>
-          </MenuTrigger>
-          <MenuContent>
-            <MenuItem onSelect={() => promptStashWithMessage(id)}>{t("stash.withMessage.menu")}</MenuItem>
-          </MenuContent>
-        </MenuRoot>
-      </span>
+      <ToolbarSplitButton reason={reason(state.stash)} disabled={disabled(state.stash)}
+        onClick={() => preview({ type: "stash-create", intent: t("repoContext.toolbar.stashIntent"), parameters: { includeUntracked: "true", keepIndex: "false" } })}
+        menuLabel={t("stash.withMessage.menu")} items={[{ label: t("stash.withMessage.menu"), run: () => promptStashWithMessage(id) }]}>
+        <Archive aria-hidden="true" className="vnt-icon-sm" />{t("toolbar.stash")}
+      </ToolbarSplitButton>
       <Button size="sm" variant="ghost" disabledReason={reason(state.pop)} disabled={disabled(state.pop)}
         onClick={() => firstStash && preview({ type: "stash-apply", intent: t("toolbar.popIntent", { message: firstStash.message }),
           parameters: { index: "0", stashOid: firstStash.oid, pop: "true" } })}>
