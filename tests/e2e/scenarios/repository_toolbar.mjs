@@ -50,6 +50,11 @@ try {
   assert.equal(await page.locator(`#${(await pull.getAttribute('aria-describedby')).replaceAll(':', '\\:')}`).textContent(),
     'Set an upstream branch before pulling.');
 
+  // The page's own background fetch at launch runs first; a click during it would meet a busy
+  // repository.
+  const ENDED = ['succeeded', 'partially-succeeded', 'failed', 'rolled-back', 'compensated', 'requires-intervention', 'cancelled'];
+  await until(async () => (await command(bridge, 'operation_list', { repoId: repository.id }))
+    .some((op) => op.intent === 'background fetch' && ENDED.includes(op.status)), 'the background fetch ended');
   const first = pushFromOther('one\n');
   const fetch = toolbar.getByRole('button', { name: 'Fetch', exact: true });
   await fetch.click();
