@@ -18,7 +18,7 @@ import { revealKey } from "../context/panelModel";
 import { ToolbarSplitButton } from "./ToolbarSplitButton";
 import { promptBranchCreate } from "../prompts/promptBranchCreate";
 import { promptStashWithMessage } from "../prompts/promptStashWithMessage";
-import { SAFE_MODE_TEXT, createRequestIds, directRunKey, pullRequest, pushRequest, toolbarState, type BusyAction, type Control, type DirectRequest } from "./toolbarModel";
+import { SAFE_MODE_TEXT, answeredOutcome, createRequestIds, unansweredOutcome, directRunKey, pullRequest, pushRequest, toolbarState, type BusyAction, type Control, type DirectRequest } from "./toolbarModel";
 
 const requestIds = createRequestIds();
 const BUSY_LABELS: Record<"fetch" | "pull" | "push", string> = { fetch: "Fetching…", pull: "Pulling…", push: "Pushing…" };
@@ -51,29 +51,30 @@ export function RepositoryToolbar() {
       const record = await client.executeDirectOperation({ repositoryId: id, ...request, requestId });
       requestIds.answered(key);
       const remote = request.parameters.remote;
-      if (record.status === "succeeded") {
-        if (remote) appDataStore.getState().resetBackgroundFetchBackoff(id);
-        showToast(t("repoContext.toolbar.done", { intent: request.intent }), { tone: "success" });
-      } else {
-        let check: RemoteInfo["lastAccess"] = null;
-        if (remote) {
-          await appDataStore.getState().reloadCatalogue(client).catch(() => undefined);
-          check = appDataStore.getState().repositories.find((r) => r.id === id)?.remotes.find((r) => r.name === remote)?.lastAccess ?? null;
-        }
-        if (check && check.status !== "ok" && check.status !== "failed") {
-          setRemoteCheck({ repositoryId: id, message: check.message ?? "" });
-          showToast(check.message ?? t("repoContext.toolbar.didNotComplete", { intent: request.intent }), { tone: "danger" });
-        } else {
-          showToast(record.redactedError || t("repoContext.toolbar.didNotComplete", { intent: request.intent }), { tone: "danger" });
-        }
+      let check: RemoteInfo["lastAccess"] = null;
+      if (record.status !== "succeeded" && remote) {
+        await appDataStore.getState().reloadCatalogue(client).catch(() => undefined);
+        check = appDataStore.getState().repositories.find((r) => r.id === id)?.remotes.find((r) => r.name === remote)?.lastAccess ?? null;
+      }
+      const outcome = answeredOutcome(t, record.status, request.intent, !!remote, record.redactedError, check);
+      if (outcome.kind === "done") {
+        if (outcome.resetBackoff) appDataStore.getState().resetBackgroundFetchBackoff(id);
+        showToast(outcome.toast, { tone: "success" });
+      } else if (outcome.kind === "remote-check") {
+        setRemoteCheck({ repositoryId: id, message: outcome.message });
+        showToast(outcome.toast, { tone: "danger" });
+      } else if (outcome.kind === "failed") {
+        showToast(outcome.toast, { tone: "danger" });
       }
     } catch (error) {
       const described = describeError(error, t("repoContext.toolbar.failedFallback", { label }));
-      if (described.code === "VNT-OPERATION-0011") {
+      const outcome = unansweredOutcome(described.code, described.display);
+      // Only the refusal of the direct path is an answer; any other failure keeps the id for the retry.
+      if (outcome.kind === "preview") {
         requestIds.answered(key);
         preview(request);
-      } else {
-        showToast(described.display, { tone: "danger" });
+      } else if (outcome.kind === "failed") {
+        showToast(outcome.toast, { tone: "danger" });
       }
     } finally {
       setBusy(null);

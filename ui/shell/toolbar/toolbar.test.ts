@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { RepositoryStatus } from "../../bridge/records";
-import { createRequestIds, directRunKey, pullRequest, pushRequest, toolbarState, type ToolbarInput } from "./toolbarModel";
+import { translate } from "../../text";
+import { answeredOutcome, createRequestIds, directRunKey, unansweredOutcome, pullRequest, pushRequest, toolbarState, type ToolbarInput } from "./toolbarModel";
 
 const status = (changes: Partial<RepositoryStatus> = {}): RepositoryStatus => ({
   head: { kind: "branch", ref: "refs/heads/feature" }, staged: [], unstaged: [], untracked: [], conflicted: [], stashes: [],
@@ -58,5 +59,23 @@ describe("direct-run request ids", () => {
     const next = memory.take("k");
     expect(next).not.toBe(first);
     expect(memory.take("other")).not.toBe(next);
+  });
+});
+
+describe("direct-run outcomes", () => {
+  it.each([
+    ["succeeded with a remote", ["succeeded", "Fetch", true, null, null], { kind: "done", toast: "Done: Fetch", resetBackoff: true }],
+    ["failed with the operation's error", ["failed", "Fetch", true, "fatal: unreachable", { status: "failed", message: "x" }],
+      { kind: "failed", toast: "fatal: unreachable" }],
+    ["failed without an error text", ["failed", "Push main to origin", false, null, null], { kind: "failed", toast: "Push main to origin did not complete" }],
+    ["a remote whose check needs attention", ["failed", "Fetch", true, "e", { status: "auth-required", message: "Sign in to origin" }],
+      { kind: "remote-check", toast: "Sign in to origin", message: "Sign in to origin" }],
+    ["a healthy check is not kept", ["failed", "Fetch", true, "e", { status: "ok" }], { kind: "failed", toast: "e" }],
+  ] as const)("%s", (_name, [status, intent, remote, error, check], expected) =>
+    expect(answeredOutcome(translate, status, intent, remote, error, check)).toEqual(expected));
+
+  it("reopens a refused direct run in the preview and shows other failures", () => {
+    expect(unansweredOutcome("VNT-OPERATION-0011", "needs confirmation")).toEqual({ kind: "preview" });
+    expect(unansweredOutcome(undefined, "fetch could not be completed.")).toEqual({ kind: "failed", toast: "fetch could not be completed." });
   });
 });

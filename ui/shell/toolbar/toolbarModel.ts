@@ -3,6 +3,7 @@
 import type { RepositoryStatus } from "../../bridge/records";
 import { freshRequestId, type IdSource } from "../../stores/ids";
 import { currentBranch, remoteChoice, type Parameters, type PullMode } from "../../stores/remoteChoice";
+import type { Translate } from "../../text";
 
 export type BusyAction = "fetch" | "pull" | "push" | "undo";
 
@@ -82,4 +83,27 @@ export function createRequestIds(ids?: IdSource) {
     answered(key: string) { remembered.delete(key); },
     peek: (key: string) => remembered.get(key),
   };
+}
+
+export type DirectOutcome =
+  | { kind: "done"; toast: string; resetBackoff: boolean }
+  | { kind: "remote-check"; toast: string; message: string }
+  | { kind: "failed"; toast: string }
+  | { kind: "preview" };
+
+// What an answered run shows: success, a remote whose access check is in trouble, or the
+// operation's own error. `check` is the remote's last access check after the catalogue reload.
+export function answeredOutcome(t: Translate, status: string, intent: string, remoteNamed: boolean,
+  redactedError: string | null | undefined, check: { status: string; message?: string } | null | undefined): DirectOutcome {
+  if (status === "succeeded") return { kind: "done", toast: t("repoContext.toolbar.done", { intent }), resetBackoff: remoteNamed };
+  const incomplete = t("repoContext.toolbar.didNotComplete", { intent });
+  if (check && check.status !== "ok" && check.status !== "failed") {
+    return { kind: "remote-check", toast: check.message || incomplete, message: check.message ?? "" };
+  }
+  return { kind: "failed", toast: redactedError || incomplete };
+}
+
+// A run without an answer: the confirmed path for a type that needs it, else the failure's text.
+export function unansweredOutcome(code: string | undefined, display: string): DirectOutcome {
+  return code === "VNT-OPERATION-0011" ? { kind: "preview" } : { kind: "failed", toast: display };
 }
