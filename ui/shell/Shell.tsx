@@ -8,6 +8,7 @@ import { appDataStore, navigationStore, useAppData, useNavigation } from "../sto
 import { ActivityCentre } from "../screens/operations/ActivityCentre";
 import { CommandPalette } from "../screens/operations/CommandPalette";
 import { PreviewDialog } from "../screens/operations/PreviewDialog";
+import { ContextColumn } from "./context/ContextColumn";
 import { ActionBar } from "./elements/ActionBar";
 import { Toasts } from "./elements/Toasts";
 import { contextMenuRule } from "./contextMenu";
@@ -15,12 +16,16 @@ import { rememberFocus } from "./focus";
 import { ModeArea } from "./ModeArea";
 import { ModeRail } from "./ModeRail";
 import { modeAtPosition, shownMode } from "./modes";
+import { CreateWorktreeDialog } from "./prompts/CreateWorktreeDialog";
+import { EditCommitMessageDialog } from "./prompts/EditCommitMessageDialog";
+import { InteractiveRebaseDialog } from "./prompts/InteractiveRebaseDialog";
 import { appearanceFromSettings, interfaceScale, setInterfaceScale } from "./scale";
 import { shortcutFor } from "./shortcuts";
 import { finishLaunchOnce, useCoreClient } from "./StartGate";
 import { StatusBar } from "./StatusBar";
 import { followTheme } from "./theme";
 import { TitleBar } from "./TitleBar";
+import { RepositoryToolbar } from "./toolbar/RepositoryToolbar";
 
 export const BACKGROUND_FETCH_PERIOD_MS = 30_000;
 
@@ -48,6 +53,9 @@ export function Shell() {
   const active = useActiveRepository();
   const activeUsable = ready && !!active && active.type !== "bare";
   const activeId = active?.id ?? "";
+  const mode = useNavigation((s) => s.mode);
+  const readerShowsActive = useNavigation((s) => s.mode === "work" && !!s.readerRepoId && s.readerRepoId === s.activeRepoId);
+  const repositoryFrame = activeUsable && mode !== "home" && mode !== "share";
 
   // 1, 2: theme and the context-menu rule.
   useEffect(() => followTheme(), []);
@@ -158,9 +166,13 @@ export function Shell() {
       <TitleBar />
       <div className="vnt-frame-row">
         <ModeRail />
-        <main className="vnt-workspace-column" aria-label="Workspace">
+        <main className="vnt-workspace-column vantorel-workspace" aria-label="Workspace">
           <ActionBar />
-          <ModeArea catalogueFailed={catalogueFailed} onRetryCatalogue={retryCatalogue} />
+          {repositoryFrame && <RepositoryToolbar />}
+          <div className="vnt-workspace-row">
+            {repositoryFrame && !readerShowsActive && <ContextColumn />}
+            <ModeArea catalogueFailed={catalogueFailed} onRetryCatalogue={retryCatalogue} />
+          </div>
         </main>
       </div>
       <StatusBar />
@@ -168,6 +180,9 @@ export function Shell() {
       <PreviewDialog />
       <CommandPalette />
       <ActivityCentre />
+      <InteractiveRebaseDialog />
+      <CreateWorktreeDialog />
+      <EditCommitMessageDialog />
     </div>
   );
 }

@@ -11,6 +11,7 @@ export const ONBOARDING_KEY = "vantorel.onboardingDone";
 
 export type Mode = "home" | "work" | "history" | "review" | "doctor" | "share";
 export type AddRepoTab = "open" | "create" | "discover";
+export type RebaseAction = "pick" | "squash" | "fixup" | "drop";
 export type FileGroup = "changes" | "staged" | "conflicted" | (string & {});
 
 export interface OperationRequest {
@@ -48,7 +49,10 @@ export interface NavigationState extends Tabs {
   selectedShareOrgByAccount: Record<string, string>;
   shareWizard: unknown | null;
   shareCreationNotice: ShareCreationNotice | null;
-  interactiveRebase: { repositoryId: string; baseOid: string; initialAction?: string | null; initialMove?: string | null } | null;
+  interactiveRebase: {
+    repositoryId: string; baseOid: string;
+    initialAction?: { oid: string; action: RebaseAction } | null; initialMove?: { oid: string; direction: "up" | "down" } | null;
+  } | null;
   createWorktreeFor: { repositoryId: string; startPoint: string; suggestedBranch?: string | null } | null;
   editCommitMessageFor: { repositoryId: string; oid: string; message: string } | null;
   doctorTab: string;

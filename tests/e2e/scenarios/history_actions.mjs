@@ -2,8 +2,7 @@
 // a small history made with real Git: a commit's menu opened with Shift+F10 reverts it through
 // the preview; a hard reset from the submenu moves main back and its Undo from the activity
 // centre puts HEAD on the revert again; a merge's revert first asks which parent to keep and
-// hands that to the preview; a stash row's menu drops the stash through the preview. The
-// repository dialogs' items stay disabled with their reason.
+// hands that to the preview; a stash row's menu drops the stash through the preview.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, playwrightOrSkip, screenshot, until, writeFile } from '../harness.mjs';
@@ -73,12 +72,10 @@ try {
   await row(list, 'Add c').waitFor();
   const before = git(path, 'rev-parse', 'HEAD');
 
-  // Shift+F10 on the newest commit: Revert is enabled, a dialog's item keeps its reason.
+  // Shift+F10 on the newest commit: Revert is enabled, and so is a repository dialog's item.
   let menu = await openMenu(page, row(list, 'Add c'));
   assert.equal(await menu.getByRole('menuitem', { name: 'Revert commit' }).getAttribute('aria-disabled'), null);
-  const tag = menu.getByRole('menuitem', { name: 'Create tag here' });
-  assert.equal(await tag.getAttribute('aria-disabled'), 'true');
-  assert.equal(await tag.getAttribute('title'), 'Not available in this version yet.');
+  assert.equal(await menu.getByRole('menuitem', { name: 'Create tag here' }).getAttribute('aria-disabled'), null);
   await screenshot(page, SCENARIO, 'commit-menu');
   await choose(page, menu, 'Revert commit');
   const intent = /^Revert commit [0-9a-f]{7,}$/;

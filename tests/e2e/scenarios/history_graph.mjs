@@ -158,10 +158,9 @@ try {
   const menu = page.getByRole('menu');
   await menu.waitFor();
   assert.equal(await menu.getByRole('menuitem', { name: 'Copy hash' }).getAttribute('aria-disabled'), null);
-  // Changes go to the preview; the repository dialogs are not in this version yet.
+  // Changes go to the preview, some through a repository dialog.
   assert.equal(await menu.getByRole('menuitem', { name: 'Revert commit' }).getAttribute('aria-disabled'), null);
-  assert.equal(await menu.getByRole('menuitem', { name: 'Create tag here' }).getAttribute('aria-disabled'), 'true');
-  assert.equal(await menu.getByRole('menuitem', { name: 'Create tag here' }).getAttribute('title'), 'Not available in this version yet.');
+  assert.equal(await menu.getByRole('menuitem', { name: 'Create tag here' }).getAttribute('aria-disabled'), null);
   await screenshot(page, SCENARIO, 'commit-menu');
   await page.keyboard.press('Escape');
   await until(async () => (await menu.count()) === 0 && (await focusedOid()) === second, 'focus back on the row');

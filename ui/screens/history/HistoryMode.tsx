@@ -130,6 +130,7 @@ export function HistoryMode() {
     if (action.kind === "copy") copyText(action.text);
     else if (action.kind === "compare") pick(row.oid);
     else if (action.kind === "preview") openPreview(action);
+    else if (action.kind === "dialog") action.open();
     else if (action.kind === "mainline") {
       const { type } = action;
       showActionBar({ kind: "prompt", tone: "caution", ...mainlinePrompt(row, type, t),

@@ -1,14 +1,17 @@
 // The commit actions menu of a row: which items it holds, which are enabled, and what each does.
-// Changes go to the operation preview; items that open a repository dialog wait for those
-// dialogs and stay disabled with the availability reason.
+// Changes go to the operation preview, directly or through a repository dialog or prompt.
 import type { CommitNode } from "../../bridge/records";
+import { navigationStore } from "../../stores";
+import type { RebaseAction } from "../../stores/navigation";
+import { promptBranchCreate } from "../../shell/prompts/promptBranchCreate";
+import { promptTagCreate } from "../../shell/prompts/promptTagCreate";
 import type { ChoiceField } from "../../shell/elements/actionBarStore";
 import type { Translate } from "../../text";
 import type { RebaseActions } from "./commitGraph";
 
 export type MenuAction =
   | { kind: "preview"; type: string; intent: string; parameters: Record<string, string> }
-  | { kind: "dialog"; dialog: "worktree" | "branch" | "tag" | "edit-message" | "interactive-rebase" }
+  | { kind: "dialog"; dialog: "worktree" | "branch" | "tag" | "edit-message" | "interactive-rebase"; open: () => void }
   | { kind: "mainline"; type: "revert" | "cherry-pick" }
   | { kind: "compare" }
   | { kind: "copy"; text: string };
@@ -29,8 +32,15 @@ export type PreviewAction = Extract<MenuAction, { kind: "preview" }>;
 
 const preview = (type: string, intent: string, parameters: Record<string, string>): PreviewAction => ({ kind: "preview", type, intent, parameters });
 
+// The repository dialogs open on the repository history mode shows, the active one.
+const active = () => navigationStore.getState().activeRepoId;
+const dialog = (name: Extract<MenuAction, { kind: "dialog" }>["dialog"], open: (repositoryId: string) => void): MenuAction =>
+  ({ kind: "dialog", dialog: name, open: () => open(active()) });
+const rebase = (baseOid: string, initialAction?: { oid: string; action: RebaseAction }, initialMove?: { oid: string; direction: "up" | "down" }) =>
+  dialog("interactive-rebase", (repositoryId) => navigationStore.getState().setInteractiveRebase({ repositoryId, baseOid, initialAction, initialMove }));
+
 export function commitMenu(commit: CommitNode, context: MenuContext, t: Translate): MenuEntry[] {
-  const { headOid, currentBranch, rebase } = context;
+  const { headOid, currentBranch, rebase: rewrite } = context;
   const isHead = commit.oid === headOid;
   const short = commit.shortOid;
   const hasParent = commit.parents.length > 0;
@@ -56,8 +66,11 @@ export function commitMenu(commit: CommitNode, context: MenuContext, t: Translat
     ...(branchItems.length > 0 ? [{ kind: "separator", id: "after-branches" } as const] : []),
     { kind: "item", id: "checkout", label: t("history.checkoutThisCommit"), enabled: !isHead,
       action: preview("checkout", `Checkout commit ${short}`, { ref: commit.oid }) },
-    { kind: "item", id: "worktree", label: t("contextMenu.createWorktree"), enabled: true, action: { kind: "dialog", dialog: "worktree" } },
-    { kind: "item", id: "branch", label: t("contextMenu.createBranch"), enabled: true, action: { kind: "dialog", dialog: "branch" } },
+    { kind: "item", id: "worktree", label: t("contextMenu.createWorktree"), enabled: true,
+      action: dialog("worktree", (repositoryId) => navigationStore.getState().setCreateWorktreeFor({ repositoryId, startPoint: commit.oid,
+        suggestedBranch: `worktree-${short}` })) },
+    { kind: "item", id: "branch", label: t("contextMenu.createBranch"), enabled: true,
+      action: dialog("branch", (repositoryId) => promptBranchCreate(repositoryId, commit.oid, short)) },
     { kind: "separator", id: "before-reset" },
     { kind: "submenu", id: "reset", label: t("history.resetBranch", { branch: currentBranch }), items: [
       resetItem("soft", "history.resetSoft", "keep all changes staged"),
@@ -66,19 +79,23 @@ export function commitMenu(commit: CommitNode, context: MenuContext, t: Translat
     ] },
     { kind: "item", id: "revert", label: t("contextMenu.revertCommit"), enabled: true,
       action: merge ? { kind: "mainline", type: "revert" } : preview("revert", `Revert commit ${short}`, { oids: commit.oid }) },
-    { kind: "item", id: "edit-message", label: t("history.editMessage"), enabled: isHead, action: { kind: "dialog", dialog: "edit-message" } },
+    { kind: "item", id: "edit-message", label: t("history.editMessage"), enabled: isHead,
+      action: dialog("edit-message", (repositoryId) => navigationStore.getState().setEditCommitMessageFor({ repositoryId, oid: commit.oid,
+        message: commit.body ? `${commit.subject}\n\n${commit.body}` : commit.subject })) },
     { kind: "separator", id: "before-rebase" },
-    { kind: "item", id: "drop", label: t("contextMenu.dropCommit"), danger: true, enabled: rebase.canDrop && hasParent,
-      action: { kind: "dialog", dialog: "interactive-rebase" } },
-    { kind: "item", id: "move-up", label: t("history.moveUp"), enabled: rebase.canMoveUp && hasParent,
-      action: { kind: "dialog", dialog: "interactive-rebase" } },
-    { kind: "item", id: "move-down", label: t("history.moveDown"), enabled: rebase.moveDownBase !== undefined,
-      action: { kind: "dialog", dialog: "interactive-rebase" } },
-    { kind: "item", id: "rebase", label: t("history.rebaseFromHere"), enabled: rebase.canInteractive,
-      action: { kind: "dialog", dialog: "interactive-rebase" } },
+    { kind: "item", id: "drop", label: t("contextMenu.dropCommit"), danger: true, enabled: rewrite.canDrop && hasParent,
+      action: rebase(commit.parents[0] ?? "", { oid: commit.oid, action: "drop" }) },
+    { kind: "item", id: "move-up", label: t("history.moveUp"), enabled: rewrite.canMoveUp && hasParent,
+      action: rebase(commit.parents[0] ?? "", undefined, { oid: commit.oid, direction: "up" }) },
+    { kind: "item", id: "move-down", label: t("history.moveDown"), enabled: rewrite.moveDownBase !== undefined,
+      action: rebase(rewrite.moveDownBase ?? "", undefined, { oid: commit.oid, direction: "down" }) },
+    { kind: "item", id: "rebase", label: t("history.rebaseFromHere"), enabled: rewrite.canInteractive,
+      action: rebase(commit.oid) },
     { kind: "separator", id: "before-tags" },
-    { kind: "item", id: "tag", label: t("contextMenu.createTag"), enabled: true, action: { kind: "dialog", dialog: "tag" } },
-    { kind: "item", id: "annotated-tag", label: t("contextMenu.createAnnotatedTag"), enabled: true, action: { kind: "dialog", dialog: "tag" } },
+    { kind: "item", id: "tag", label: t("contextMenu.createTag"), enabled: true,
+      action: dialog("tag", (repositoryId) => promptTagCreate(repositoryId, commit.oid, short, false)) },
+    { kind: "item", id: "annotated-tag", label: t("contextMenu.createAnnotatedTag"), enabled: true,
+      action: dialog("tag", (repositoryId) => promptTagCreate(repositoryId, commit.oid, short, true)) },
     { kind: "separator", id: "before-pick" },
     { kind: "item", id: "cherry-pick", label: t("history.cherryPick"), enabled: true,
       action: merge ? { kind: "mainline", type: "cherry-pick" } : preview("cherry-pick", `Cherry-pick commit ${short}`, { oids: commit.oid }) },
@@ -103,8 +120,8 @@ export function stashMenu(stash: { index: number; message: string; oid: string }
   ];
 }
 
-// Whether this version can carry out an action: the repository dialogs are not here yet.
-export const actionReady = (action: MenuAction) => action.kind !== "dialog";
+// Whether this version can carry out an action: every kind is served now.
+export const actionReady = (_action: MenuAction) => true;
 
 // Reverting or cherry-picking a merge needs the parent Git keeps as the main line: the prompt's
 // texts and its one choice, a 1-based parent number as text, parent 1 first.

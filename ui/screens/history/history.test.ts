@@ -4,6 +4,8 @@ import { translate } from "../../text";
 import {
   ancestorSet, firstParentChain, headCommit, incomingCommits, indexCommits, interleaveStashes, rebaseActions, type Stash,
 } from "./commitGraph";
+import { actionBarStore } from "../../shell/elements/actionBarStore";
+import { navigationStore } from "../../stores";
 import { actionReady, commitMenu, mainlinePreview, mainlinePrompt, stashMenu, type MenuEntry } from "./commitMenu";
 import {
   clampGraphOffset, edgeEmphasised, edgePath, edgePathFrom, graphEdges, indexEdges, laneColour, laneLayout, wheelSideways,
@@ -307,15 +309,33 @@ describe("the commit actions menu", () => {
       intent: "Drop stash 1: WIP on main", parameters: { index: "1", stashOid: "s1" } }]);
   });
 
-  it("carries out every item but the repository dialogs", () => {
-    const commit = node("m", ["a", "b"], { refs: [ref("local-branch", "free"), ref("remote-branch", "origin/topic")] });
-    const ready = (entries: MenuEntry[]): Record<string, boolean> => Object.fromEntries(entries.flatMap((e) =>
-      e.kind === "item" ? [[e.id, actionReady(e.action)]] : e.kind === "submenu" ? Object.entries(ready(e.items)) : []));
-    expect(ready([...commitMenu(commit, context, translate), ...stashMenu({ index: 0, message: "m", oid: "s" }, translate)])).toEqual({
-      "switch:refs/heads/free": true, "track:refs/remotes/origin/topic": true, checkout: true, worktree: false, branch: false,
-      "reset:soft": true, "reset:mixed": true, "reset:hard": true, revert: true, "edit-message": false, drop: true, "move-up": false,
-      "move-down": false, rebase: false, tag: false, "annotated-tag": false, "cherry-pick": true, compare: true, "copy-hash": true,
-      "copy-subject": true, apply: true, pop: true });
+  it("opens the repository dialogs on the active repository with the commit's values", () => {
+    navigationStore.getState().setActiveRepo("repo-1");
+    const commit = node("c".repeat(40), ["p".repeat(40)], { shortOid: "ccccccc", subject: "Add c", body: "Why c." });
+    const open = (id: string) => {
+      const found = commitMenu(commit, { ...context, headOid: commit.oid,
+        rebase: { canDrop: true, canMoveUp: true, moveDownBase: "g".repeat(40), canInteractive: true } }, translate).find((e) => e.id === id);
+      if (found?.kind !== "item" || found.action.kind !== "dialog" || !actionReady(found.action)) throw new Error(`no dialog for ${id}`);
+      found.action.open();
+    };
+    const nav = () => navigationStore.getState();
+    open("worktree");
+    expect(nav().createWorktreeFor).toEqual({ repositoryId: "repo-1", startPoint: commit.oid, suggestedBranch: "worktree-ccccccc" });
+    open("edit-message");
+    expect(nav().editCommitMessageFor).toEqual({ repositoryId: "repo-1", oid: commit.oid, message: "Add c\n\nWhy c." });
+    const rebases = [["drop", { baseOid: "p".repeat(40), initialAction: { oid: commit.oid, action: "drop" }, initialMove: undefined }],
+      ["move-up", { baseOid: "p".repeat(40), initialAction: undefined, initialMove: { oid: commit.oid, direction: "up" } }],
+      ["move-down", { baseOid: "g".repeat(40), initialAction: undefined, initialMove: { oid: commit.oid, direction: "down" } }],
+      ["rebase", { baseOid: commit.oid, initialAction: undefined, initialMove: undefined }]] as const;
+    for (const [id, request] of rebases) {
+      open(id);
+      expect(nav().interactiveRebase, id).toEqual({ repositoryId: "repo-1", ...request });
+    }
+    open("annotated-tag");
+    expect(actionBarStore.getState().request?.message).toBe("New annotated tag at ccccccc");
+    open("branch");
+    expect(actionBarStore.getState().request?.message).toBe("New branch from ccccccc");
+    actionBarStore.getState().close();
   });
 
   it.each([

@@ -311,5 +311,17 @@ TEST_F(ViewsBridgeTest, ARemoteTestOfAnUnreachableHostStillAnnouncesTheChange) {
   EXPECT_EQ(text_at(changed[0].payload, "reason"), "operation-completed");
 }
 
+TEST_F(ViewsBridgeTest, TheLfsStateOfARepositoryWithoutLfsFilesIsItsEmptyRecord) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "one\n");
+  const std::string id = catalogue(repo.root());
+
+  IpcAnswer lfs = call("lfs_status", id);
+  ASSERT_TRUE(lfs.ok) << lfs.body;
+  EXPECT_EQ(lfs.reply, R"({"enabled":true,"trackedPatterns":[],"objectCount":0,"missingLocal":0,)"
+                       R"("missingRemote":0,"locks":[]})");
+  expect_envelope(call("lfs_status", "nope"), "VNT-REPO-DISCOVERY-0001");
+}
+
 }  // namespace
 }  // namespace vnt::bridge::testing

@@ -106,7 +106,7 @@ std::string command_not_found(std::string_view name) {
 const std::vector<CommandRow>& command_table() {
   static const std::vector<CommandRow> table{
       {"ui_set_zoom", RunsIn::task, &entry::ui_set_zoom},
-      {"lfs_status", RunsIn::task, nullptr},
+      {"lfs_status", RunsIn::task, &entry::lfs_status},
       {"diff_media", RunsIn::task, nullptr},
       {"doctor_scan", RunsIn::task, nullptr},
       {"doctor_findings", RunsIn::task, nullptr},

@@ -9,6 +9,7 @@
 #include "vantorel/git-domain/records_json.h"
 #include "vantorel/git-native-adapter/conflict_json.h"
 #include "vantorel/git-native-adapter/diff_json.h"
+#include "vantorel/git-native-adapter/lfs_json.h"
 #include "vantorel/git-native-adapter/log_json.h"
 #include "vantorel/git-native-adapter/status_json.h"
 
@@ -28,6 +29,10 @@ void repository_refs(const ShellState& state, CommandInvocation& call) {
 
 void submodule_list(const ShellState& state, CommandInvocation& call) {
   answer_for_repository(state, call, &core::AppCore::submodule_list);
+}
+
+void lfs_status(const ShellState& state, CommandInvocation& call) {
+  answer_for_repository(state, call, &core::AppCore::lfs_status);
 }
 
 void repository_fetch(const ShellState& state, CommandInvocation& call) {

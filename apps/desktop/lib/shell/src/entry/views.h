@@ -1,6 +1,6 @@
 // The repository views: opening, status, diffs, conflicts, references, history, commits,
-// submodules, the Git environment and the watch switch; then compare, fetch and the remote
-// test. Each reads its arguments in order, calls its one core method and answers.
+// submodules, Git LFS, the Git environment and the watch switch; then compare, fetch and the
+// remote test. Each reads its arguments in order, calls its one core method and answers.
 #pragma once
 
 #include "vantorel/shell/dispatch.h"
@@ -18,6 +18,7 @@ void repository_file_history(const ShellState& state, CommandInvocation& call);
 void repository_show(const ShellState& state, CommandInvocation& call);
 void repository_commit_file_diff(const ShellState& state, CommandInvocation& call);
 void submodule_list(const ShellState& state, CommandInvocation& call);
+void lfs_status(const ShellState& state, CommandInvocation& call);
 void watch_set(const ShellState& state, CommandInvocation& call);
 
 void repository_compare(const ShellState& state, CommandInvocation& call);

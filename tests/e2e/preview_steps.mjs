@@ -1,0 +1,18 @@
+// Steps through the operation preview for the scenarios: it runs a safe change at once, asks
+// in the action bar or shows its review, by the change's risk.
+import { until } from './bridge_process.mjs';
+
+// Confirms whatever the preview shows until `done` holds; `shown` runs once before a confirm.
+export async function confirmUntil(page, done, what, shown = async () => undefined) {
+  await until(async () => {
+    if (await done()) return true;
+    const bar = page.locator('[data-confirm]');
+    const review = page.getByRole('dialog', { name: 'Operation preview' }).getByRole('button', { name: 'Confirm' });
+    const target = (await bar.count()) ? bar.first() : (await review.count()) ? review : null;
+    if (target) {
+      await shown();
+      await target.click().catch(() => undefined);
+    }
+    return false;
+  }, what);
+}
