@@ -13,6 +13,10 @@ import { Toasts } from "./elements/Toasts";
 import { contextMenuRule } from "./contextMenu";
 import { rememberFocus } from "./focus";
 import { ModeArea } from "./ModeArea";
+import { GitRuntimeGate } from "./onboarding/GitRuntimeGate";
+import { OnboardingTour } from "./onboarding/OnboardingTour";
+import { AddRepositoryDialog } from "./repositories/AddRepositoryDialog";
+import { CloneDialog } from "./repositories/CloneDialog";
 import { ModeRail } from "./ModeRail";
 import { modeAtPosition, shownMode } from "./modes";
 import { appearanceFromSettings, interfaceScale, setInterfaceScale } from "./scale";
@@ -168,6 +172,10 @@ export function Shell() {
       <PreviewDialog />
       <CommandPalette />
       <ActivityCentre />
+      <AddRepositoryDialog />
+      <CloneDialog />
+      <OnboardingTour />
+      <GitRuntimeGate />
     </div>
   );
 }
