@@ -44,7 +44,7 @@ function Row({ op, restored, restoring, onRestore }: {
       parameters: { mode: "hard", target } });
   };
   return (
-    <li className="vnt-home-op" aria-label={op.intent}>
+    <li className="vnt-home-op" aria-label={op.intent} data-operation-id={op.id}>
       <StatusIcon status={op.status} />
       <div className="vnt-home-op-text">
         <p className="vnt-home-op-intent">{op.intent}</p>
