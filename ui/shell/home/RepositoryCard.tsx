@@ -64,7 +64,7 @@ export function RepositoryCard({ repository, statusGivenUp }: { repository: Repo
   return (
     <ContextMenuRoot>
       <ContextMenuTrigger asChild>
-        <article className="vnt-home-card" aria-label={repository.displayName} data-native-context-menu="false">
+        <article className="vnt-home-card" aria-label={repository.displayName} tabIndex={0}>
           <div className="vnt-home-card-top">
             <div className="vnt-home-card-name">
               <h3 className="vnt-home-card-title">{repository.displayName}</h3>
