@@ -4,7 +4,8 @@
 // (the holder taken from the global Git identity), a clone from a local bare repository into
 // "~/clones" and one refused for its credential URL, and the recent operations' undo rules.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { randomBytes } from 'node:crypto';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, playwrightOrSkip, queueDialog, screenshot, until, writeFile,
@@ -172,6 +173,37 @@ try {
   await until(async () => (await confirm.count()) > 0 && await confirm.first().isEnabled(), 'the confirmation ready');
   await confirm.first().click();
   await until(() => git(alphaPath, 'rev-parse', 'main') === before, 'main back at its earlier commit');
+
+  // The card menu's removal: asked in the action bar, the entry gone, the folder kept.
+  await page.keyboard.press('Control+1');
+  await page.getByRole('article', { name: 'two' }).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Remove from catalogue…' }).click();
+  await page.getByText('Remove two from Vantorel?').waitFor();
+  await screenshot(page, SCENARIO, 'remove-prompt');
+  await page.getByRole('button', { name: 'Remove entry' }).click();
+  await page.locator('.vnt-toast').filter({ hasText: 'Removed two from Vantorel' }).waitFor();
+  assert.ok(!(await catalogue()).some((r) => r.pathAlias === two), 'two is no longer catalogued');
+  assert.equal(git(two, 'rev-parse', '--is-inside-work-tree'), 'true');
+
+  // Cancelling a clone of a larger source returns to the mode step and leaves no folder.
+  const large = fixtureRepo(work, 'large');
+  writeFileSync(join(large, 'blob.bin'), randomBytes(48 * 1024 * 1024));
+  git(large, 'add', 'blob.bin');
+  git(large, 'commit', '-q', '-m', 'Add a large blob');
+  const largeSource = join(work, 'large.git');
+  git(large, 'clone', '-q', '--bare', large, largeSource);
+  await page.getByRole('button', { name: 'Clone…', exact: true }).click();
+  await cloneDialog.waitFor();
+  await urlField.fill(`file://${largeSource}`);
+  await urlField.press('Enter');
+  await destination.fill('~/clones');
+  await destination.press('Enter');
+  await page.getByRole('button', { name: 'Clone repository' }).click();
+  await page.getByRole('button', { name: 'Cancel clone' }).click();
+  await page.getByRole('group', { name: 'Clone mode' }).waitFor();
+  await screenshot(page, SCENARIO, 'clone-cancelled');
+  assert.ok(!existsSync(join(home, 'clones', 'large')), 'no folder left after the cancelled clone');
+  await page.getByRole('button', { name: 'Cancel', exact: true }).click();
 
   assert.deepEqual(errors, []);
   console.log('PASS home_intake');
