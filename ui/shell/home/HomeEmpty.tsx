@@ -1,18 +1,8 @@
 // The home screen of an empty catalogue: the four ways to add a repository.
 import { FolderOpen, FolderPlus, FolderSearch, GitBranch } from "lucide-react";
-import type { ReactNode } from "react";
 import { navigationStore } from "../../stores";
 import { useText } from "../TextLookup";
-
-function StartCard({ icon, title, body, onChoose }: { icon: ReactNode; title: string; body: string; onChoose(): void }) {
-  return (
-    <button type="button" className="vnt-home-start-card" onClick={onChoose}>
-      <span className="vnt-home-start-icon" aria-hidden="true">{icon}</span>
-      <span className="vnt-home-start-title">{title}</span>
-      <span className="vnt-home-start-body">{body}</span>
-    </button>
-  );
-}
+import { StartCard } from "./StartCard";
 
 export function HomeEmpty() {
   const t = useText();

@@ -9,6 +9,7 @@ import { Badge } from "../elements/Badge";
 import { Button } from "../elements/Button";
 import { DialogFrame } from "../elements/Dialog";
 import { useCoreClient } from "../StartGate";
+import { StartCard } from "../home/StartCard";
 import { useText } from "../TextLookup";
 import { GIT_ENVIRONMENT_CHANGED, capabilityTiles, gateShown } from "./gateModel";
 
@@ -105,21 +106,13 @@ export function OnboardingTour() {
       ))}
       {step === 3 && (
         <div className="vnt-home-start-cards">
-          <StartChoice title={t("intake.openRepository")} body={t("intake.tour.openBody")} onChoose={() => finish("open")} />
-          <StartChoice title={t("clone.title")} body={t("clone.description")} onChoose={() => navigationStore.getState().setCloneOpen(true)} />
-          <StartChoice title={t("intake.createRepository")} body={t("intake.tour.createBody")} onChoose={() => finish("create")} />
-          <StartChoice title={t("intake.discoverRepositories")} body={t("intake.tour.discoverBody")} onChoose={() => finish("discover")} />
+          <StartCard title={t("intake.openRepository")} body={t("intake.tour.openBody")} onChoose={() => finish("open")} />
+          <StartCard title={t("clone.title")} body={t("clone.description")} onChoose={() => navigationStore.getState().setCloneOpen(true)} />
+          <StartCard title={t("intake.createRepository")} body={t("intake.tour.createBody")} onChoose={() => finish("create")} />
+          <StartCard title={t("intake.discoverRepositories")} body={t("intake.tour.discoverBody")} onChoose={() => finish("discover")} />
         </div>
       )}
     </DialogFrame>
   );
 }
 
-function StartChoice({ title, body, onChoose }: { title: string; body: string; onChoose(): void }) {
-  return (
-    <button type="button" className="vnt-home-start-card" onClick={onChoose}>
-      <span className="vnt-home-start-title">{title}</span>
-      <span className="vnt-home-start-body">{body}</span>
-    </button>
-  );
-}

@@ -12,6 +12,8 @@ import { Switch } from "../primitives/Switch";
 import { useCoreClient } from "../StartGate";
 import { useText } from "../TextLookup";
 import { GITIGNORE_TEMPLATES, LICENSES, canCreate, createCommands, createRequest, type CreateChoices } from "./createModel";
+import { browseFolder } from "./folderPicker";
+import { NameChoice } from "./NameChoice";
 import type { TabProps } from "./tabProps";
 
 const INITIAL: CreateChoices = { name: "", parent: "~/dev", branch: "main", readme: true, gitignore: "Node", license: "MIT", holder: "", initialCommit: true };
@@ -38,10 +40,8 @@ export function CreateTab({ picker, onClose, onBusy, shown }: TabProps & { shown
 
   const browse = async () => {
     setError(null);
-    const answer = await picker.pick("create", t("intake.chooseCreateFolder"));
-    if (!answer || answer.kind === "cancelled") return;
-    if (answer.kind === "failed") setError({ text: t("repositoryPicker.failed", { reason: answer.reason }), cause: answer.reason });
-    else set({ parent: answer.path });
+    await browseFolder(picker.pick, "create", t("intake.chooseCreateFolder"), (parent) => set({ parent }),
+      (reason) => setError({ text: t("repositoryPicker.failed", { reason }), cause: reason }));
   };
 
   const submit = async (event?: FormEvent) => {
@@ -88,20 +88,8 @@ export function CreateTab({ picker, onClose, onBusy, shown }: TabProps & { shown
       <Field label={t("intake.defaultBranch")}>
         {(id, d) => <TextInput id={id} aria-describedby={d} value={c.branch} className="vnt-mono" onChange={(e) => set({ branch: e.target.value })} />}
       </Field>
-      <Field label={t("intake.gitignoreTemplate")}>
-        {(id) => (
-          <select id={id} className="vnt-input" value={c.gitignore} onChange={(e) => set({ gitignore: e.target.value })}>
-            {GITIGNORE_TEMPLATES.map((name) => <option key={name} value={name}>{name}</option>)}
-          </select>
-        )}
-      </Field>
-      <Field label={t("intake.license")}>
-        {(id) => (
-          <select id={id} className="vnt-input" value={c.license} onChange={(e) => set({ license: e.target.value })}>
-            {LICENSES.map((name) => <option key={name} value={name}>{name}</option>)}
-          </select>
-        )}
-      </Field>
+      <NameChoice label={t("intake.gitignoreTemplate")} value={c.gitignore} names={GITIGNORE_TEMPLATES} onChange={(gitignore) => set({ gitignore })} />
+      <NameChoice label={t("intake.license")} value={c.license} names={LICENSES} onChange={(license) => set({ license })} />
       {c.license !== "None" && (
         <Field label={t("intake.copyrightHolder")}>
           {(id, d) => <TextInput id={id} aria-describedby={d} value={c.holder} placeholder="Name written into the LICENSE file" onChange={(e) => set({ holder: e.target.value })} />}

@@ -14,6 +14,7 @@ import { cx } from "../primitives/classes";
 import { useCoreClient } from "../StartGate";
 import { useText } from "../TextLookup";
 import { jobFailureText, scanNote, withFound } from "./discoverModel";
+import { browseFolder } from "./folderPicker";
 import type { TabProps } from "./tabProps";
 import { useTracker } from "./useTracker";
 
@@ -44,10 +45,8 @@ export function DiscoverTab({ picker, onClose, onBusy }: TabProps) {
 
   const browse = async () => {
     setError(null);
-    const answer = await picker.pick("discover", t("intake.chooseScanFolder"));
-    if (!answer || answer.kind === "cancelled") return;
-    if (answer.kind === "failed") setError({ text: t("repositoryPicker.failed", { reason: answer.reason }), cause: answer.reason });
-    else setFolder(answer.path);
+    await browseFolder(picker.pick, "discover", t("intake.chooseScanFolder"), setFolder,
+      (reason) => setError({ text: t("repositoryPicker.failed", { reason }), cause: reason }));
   };
 
   const start = async (event?: FormEvent) => {

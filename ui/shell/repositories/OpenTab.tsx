@@ -1,7 +1,7 @@
 // The add-repository dialog's "Open" tab: a folder of this device, added to the catalogue and
 // opened, or made active when it is catalogued already.
 import { useState, type FormEvent } from "react";
-import { describeError, readErrorEnvelope } from "../../bridge/errors";
+import { describeError } from "../../bridge/errors";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
 import { Button } from "../elements/Button";
 import { Callout } from "../elements/Callout";
@@ -11,18 +11,9 @@ import { TextInput } from "../primitives/Kit";
 import { cx } from "../primitives/classes";
 import { useCoreClient } from "../StartGate";
 import { useText } from "../TextLookup";
+import { browseFolder } from "./folderPicker";
+import { alreadyCataloguedId } from "./openModel";
 import type { TabProps } from "./tabProps";
-
-const ALREADY_CATALOGUED = "VNT-REPO-DISCOVERY-0002";
-
-// The catalogued repository a failure names, when the back end refused the folder as known.
-export function alreadyCataloguedId(error: unknown): string | null {
-  const envelope = readErrorEnvelope(error);
-  if (envelope?.code !== ALREADY_CATALOGUED) return null;
-  const details = envelope.details;
-  const id = typeof details === "object" && details !== null ? (details as Record<string, unknown>).id : undefined;
-  return typeof id === "string" && id !== "" ? id : null;
-}
 
 export function OpenTab({ picker, onClose, onBusy }: TabProps) {
   const t = useText();
@@ -36,10 +27,8 @@ export function OpenTab({ picker, onClose, onBusy }: TabProps) {
 
   const browse = async () => {
     setError(null);
-    const answer = await picker.pick("open", t("repositoryPicker.chooseRepository"));
-    if (!answer || answer.kind === "cancelled") return;
-    if (answer.kind === "failed") setError({ text: t("repositoryPicker.failed", { reason: answer.reason }), cause: answer.reason });
-    else setPath(answer.path);
+    await browseFolder(picker.pick, "open", t("repositoryPicker.chooseRepository"), setPath,
+      (reason) => setError({ text: t("repositoryPicker.failed", { reason }), cause: reason }));
   };
 
   const activate = (id: string, toWork: boolean) => {

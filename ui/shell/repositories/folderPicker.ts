@@ -21,3 +21,15 @@ export function useFolderPicker<Owner extends string>(pickDirectory: (title: str
   }, [pickDirectory]);
   return { picking, pick, supersede };
 }
+
+// One "Browse…" press: a picked folder goes to `onPath`, a failed picker's reason to `onFailed`;
+// a cancelled or superseded pick changes nothing.
+export async function browseFolder<Owner extends string>(
+  pick: (owner: Owner, title: string) => Promise<FolderPick | null>, owner: Owner, title: string,
+  onPath: (path: string) => void, onFailed: (reason: string) => void,
+): Promise<void> {
+  const answer = await pick(owner, title);
+  if (!answer || answer.kind === "cancelled") return;
+  if (answer.kind === "failed") onFailed(answer.reason);
+  else onPath(answer.path);
+}

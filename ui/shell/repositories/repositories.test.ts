@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { ProvisioningProgress } from "../../bridge/records";
 import { appendLog, cloneRequest, derivedFolderName, exactCloneCommand, isValidDestination, phaseStates, q, type CloneChoices } from "./cloneModel";
 import { createCommands, createRequest, type CreateChoices } from "./createModel";
+import { jobFailureText, scanNote, withFound } from "./discoverModel";
+import { alreadyCataloguedId } from "./openModel";
 import { EARLY_EVENT_LIMIT, createProvisioningTracker } from "./provisioningTracker";
 
 const choices = (fields: Partial<CloneChoices>): CloneChoices => ({
@@ -120,5 +122,25 @@ describe("provisioning tracker", () => {
     t.answer("j4");
     await t.started;
     expect(t.delivered[0]).toBe("j4:running:p5");
+  });
+});
+
+describe("open and discover answers", () => {
+  it.each([
+    ["the already-catalogued refusal names its repository", { code: "VNT-REPO-DISCOVERY-0002", summary: "s", details: { id: "repo-1" } }, "repo-1"],
+    ["without an id it is an ordinary failure", { code: "VNT-REPO-DISCOVERY-0002", summary: "s", details: { id: "" } }, null],
+    ["another code is an ordinary failure", { code: "VNT-REPO-DISCOVERY-0001", summary: "s", details: { id: "repo-1" } }, null],
+  ])("%s", (_name, error, id) => expect(alreadyCataloguedId(error)).toBe(id));
+
+  it("appends found repositories once each and words the scan's end", () => {
+    const found = (path: string) => ({ path, name: path, isBare: false, alreadyAdded: false });
+    const first = withFound([], { jobId: "j", kind: "discover", state: "running", found: [found("/a"), found("/b")] });
+    expect(withFound(first, { jobId: "j", kind: "discover", state: "running", found: [found("/b"), found("/c")] }).map((f) => f.path))
+      .toEqual(["/a", "/b", "/c"]);
+    expect(scanNote({ jobId: "j", kind: "discover", state: "cancelled", phase: "Found 2" }))
+      .toBe("Scan cancelled: showing what was found before it stopped. Found 2");
+    expect(scanNote({ jobId: "j", kind: "discover", state: "succeeded" })).toBeNull();
+    expect(jobFailureText({ jobId: "j", kind: "discover", state: "failed", error: { summary: "S.", whatHappened: "W.", recommendedAction: "R." } }, "x"))
+      .toBe("S. W. R.");
   });
 });
