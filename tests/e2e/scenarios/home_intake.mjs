@@ -80,8 +80,15 @@ try {
   // Create: README, Node and MIT; one commit with the three files, the holder in LICENSE.
   const parent = join(work, 'made');
   mkdirSync(parent, { recursive: true });
-  await page.getByRole('button', { name: 'Create…', exact: true }).click();
+  // Reached by keyboard alone: Escape closes the dialog, the arrow keys move between its tabs.
+  await page.getByRole('button', { name: 'Open…', exact: true }).click();
   await addDialog(page).waitFor();
+  await page.keyboard.press('Escape');
+  await addDialog(page).waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: 'Open…', exact: true }).click();
+  await page.getByRole('tab', { name: 'Open' }).focus();
+  await page.keyboard.press('ArrowRight');
+  await until(async () => (await page.getByRole('tab', { name: 'Create' }).getAttribute('aria-selected')) === 'true', 'the Create tab');
   await page.getByLabel('Repository name').fill('fresh');
   await page.getByLabel('Create in', { exact: true }).fill(parent);
   const holder = page.getByLabel('Copyright holder');

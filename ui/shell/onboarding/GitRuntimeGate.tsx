@@ -63,7 +63,7 @@ export function GitRuntimeGate() {
   if (!report || !shown) return null;
   const problem = report.gitRuntimeProblem;
   return (
-    <DialogFrame open onOpenChange={() => undefined} dismissible={false} size="lg" icon={<OctagonAlert className="vnt-icon-md" />}
+    <DialogFrame open onOpenChange={() => undefined} dismissible={false} size="lg" icon={<OctagonAlert className="vnt-icon-md vnt-op-fail" />}
       title={t("gitRuntimeGate.title")} description={t("gitRuntimeGate.lead")}
       footerStart={<p role="status" aria-live="polite" className={outcome === "restart-required" ? "vnt-op-warn" : undefined}>
         {outcome === "none" ? "" : t(OUTCOME_KEYS[outcome])}</p>}
