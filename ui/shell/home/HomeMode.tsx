@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { isAvailable } from "../availability";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
+import { createGate } from "../../stores/gate";
 import { Button } from "../elements/Button";
 import { useCoreClient } from "../StartGate";
 import { useText } from "../TextLookup";
@@ -15,6 +16,8 @@ import { RecentOperations } from "./RecentOperations";
 import { RepositoryCard } from "./RepositoryCard";
 import { WorkspaceSidebar } from "./WorkspaceSidebar";
 
+const PRELOAD_CONCURRENCY = 4;
+
 export function HomeMode() {
   const t = useText();
   const client = useCoreClient();
@@ -25,15 +28,17 @@ export function HomeMode() {
   const preload = useMemo(() => {
     // Until the health family is served, only the status is read.
     const reads: PreloadRead[] = isAvailable("health") ? ["status", "health"] : ["status"];
+    // A few Git runs at a time: a large catalogue must not queue the launch behind its reads.
+    const gate = createGate(PRELOAD_CONCURRENCY);
     return createPreload({
       reads,
       has: (read, id) => {
         const s = appDataStore.getState();
         return read === "status" ? !!s.statusByRepo[id] : !!s.healthLoadedByRepo[id];
       },
-      load: (read, id) => read === "status"
+      load: (read, id) => gate.run(() => (read === "status"
         ? appDataStore.getState().loadStatus(client, id)
-        : appDataStore.getState().loadCachedHealth(client, id),
+        : appDataStore.getState().loadCachedHealth(client, id))),
       later: (ms, task) => { const timer = setTimeout(task, ms); return () => clearTimeout(timer); },
       onGiveUp: (read, id) => { if (read === "status") setGivenUp((s) => new Set(s).add(id)); },
     });

@@ -15,7 +15,7 @@ import { useRecentOperations } from "./useRecentOperations";
 export function RecentOperations() {
   const t = useText();
   const client = useCoreClient();
-  const { operations, reload } = useRecentOperations(client);
+  const { operations, failure, reload } = useRecentOperations(client);
   const [restored, setRestored] = useState<ReadonlySet<string>>(new Set());
   const [restoring, setRestoring] = useState<string | null>(null);
 
@@ -45,7 +45,9 @@ export function RecentOperations() {
           navigationStore.getState().setActivityOpen(true);
         }}>{t("home.operationsViewAll")}</Button>
       </div>
-      {operations === null ? (
+      {operations === null && failure ? (
+        <div role="alert"><p className="vnt-field-error">{failure}</p><Button size="sm" onClick={() => void reload()}>{t("common.retry")}</Button></div>
+      ) : operations === null ? (
         <div aria-busy="true"><span className="vnt-home-placeholder-row vnt-pulse" /><span className="vnt-home-placeholder-row vnt-pulse" /></div>
       ) : operations.length === 0 ? (
         <div><p>{t("home.operationsEmpty")}</p><p className="vnt-home-muted">{t("home.operationsEmptyHint")}</p></div>

@@ -10,8 +10,11 @@ import { RECENT_LIMIT, progressNeedsRead, recentOperations, withProgress } from 
 const isProgressEvent = (payload: unknown): payload is OperationProgressEvent =>
   typeof payload === "object" && payload !== null && typeof (payload as { operationId?: unknown }).operationId === "string";
 
-export function useRecentOperations(client: CoreClient): { operations: OperationRecord[] | null; reload(): Promise<void> } {
+// `failure` is the text of the last failed read while no list was ever read: a screen that has
+// nothing to keep shows why, never an endless placeholder.
+export function useRecentOperations(client: CoreClient): { operations: OperationRecord[] | null; failure: string | null; reload(): Promise<void> } {
   const [operations, setOperations] = useState<OperationRecord[] | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
   const pending = useRef<Promise<void> | null>(null);
   const listed = useRef(new Set<string>());
   const seen = useRef(new Set<string>());
@@ -22,8 +25,10 @@ export function useRecentOperations(client: CoreClient): { operations: Operation
       const list = recentOperations(records);
       listed.current = new Set(list.map((op) => op.id));
       setOperations(list);
+      setFailure(null);
     }, (error: unknown) => {
       console.warn("[vantorel] recent operations refresh failed:", errorText(error));
+      setFailure(errorText(error));
     }).finally(() => { pending.current = null; });
     pending.current = read;
     return read;
@@ -40,5 +45,5 @@ export function useRecentOperations(client: CoreClient): { operations: Operation
     return () => { offChanged(); offProgress(); };
   }, [client, reload]);
 
-  return { operations, reload };
+  return { operations, failure, reload };
 }

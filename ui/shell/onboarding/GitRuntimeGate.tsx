@@ -8,6 +8,7 @@ import { DialogFrame } from "../elements/Dialog";
 import { Button } from "../elements/Button";
 import { useCoreClient } from "../StartGate";
 import { useText } from "../TextLookup";
+import { firstEnvironmentRead } from "./environmentRead";
 import { GIT_ENVIRONMENT_CHANGED, checkOutcome, gateShown, problemTextKey, runtimeSignature, type CheckOutcome } from "./gateModel";
 
 const OUTCOME_KEYS: Record<Exclude<CheckOutcome, "none">, string> = {
@@ -25,7 +26,7 @@ export function GitRuntimeGate() {
 
   useEffect(() => {
     let current = true;
-    client.getEnvironment().then((r) => {
+    firstEnvironmentRead(client).then((r) => {
       if (!current) return;
       first.current = runtimeSignature(r);
       setReport(r);

@@ -11,6 +11,7 @@ import { DialogFrame } from "../elements/Dialog";
 import { useCoreClient } from "../StartGate";
 import { StartCard } from "../home/StartCard";
 import { useText } from "../TextLookup";
+import { firstEnvironmentRead } from "./environmentRead";
 import { GIT_ENVIRONMENT_CHANGED, capabilityTiles, gateShown } from "./gateModel";
 
 const TOTAL = 3;
@@ -26,7 +27,7 @@ export function OnboardingTour() {
 
   useEffect(() => {
     let current = true;
-    client.getEnvironment().then((r) => { if (current) setReport(r); }, () => undefined)
+    firstEnvironmentRead(client).then((r) => { if (current) setReport(r); }, () => undefined)
       .finally(() => { if (current) setRead(true); });
     const onChange = (event: Event) => {
       const detail = (event as CustomEvent<EnvironmentReport>).detail;
