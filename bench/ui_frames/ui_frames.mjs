@@ -1,6 +1,7 @@
 // The interface's frames in Debian's Chromium through the bridge: navigation start to the first
 // paint of the starting view and to the "vantorel-main-visible" mark, with 0 and 50 catalogued
-// repositories (goals 200 ms and 800 ms), a virtual list of 100,000 rows and the commit graph
+// repositories (goals 200 ms and 800 ms), with 50 the time from the catalogue's answer to the
+// drawn home cards (no goal), a virtual list of 100,000 rows and the commit graph
 // list over 100,000 generated commits (lanes, merges and edges) and the diff viewer over a
 // 100,000-line diff in each layout, scrolled by script (goals: frame-time p95 at most 16.7 ms,
 // no long task over 50 ms; the graph's and the diff's first rows within 300 ms). A report,
@@ -26,19 +27,35 @@ async function launchTimes(repositories) {
       await command(bridge, 'catalogue_add', { path: fixtureRepo(join(bridge.root, 'work'), `repo-${i}`) });
     }
     const { page, context } = await openApp(browser, bridge);
+    // The first frame in which every home card is drawn.
+    await page.addInitScript((n) => {
+      const look = () => {
+        if (n > 0 && document.querySelectorAll('.vnt-home-card').length >= n) window.__cardsAt = performance.now();
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    }, repositories);
     const paints = [];
     const visible = [];
+    const cards = [];
     for (let run = 0; run < RUNS; run += 1) {
-      if (run > 0) await page.reload();
+      await page.reload();
       await until(() => page.evaluate(() => performance.getEntriesByName('vantorel-main-visible').length === 1), 'the main view');
       const [paint, shown] = await page.evaluate(() => [
         performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN,
         performance.getEntriesByName('vantorel-main-visible')[0].startTime]);
       paints.push(paint);
       visible.push(shown);
+      if (repositories > 0) {
+        await until(() => page.evaluate(() => window.__cardsAt !== undefined), 'the home cards');
+        cards.push(await page.evaluate(() => {
+          const answer = performance.getEntriesByType('resource').find((e) => e.name.includes('/ipc/catalogue_list'));
+          return window.__cardsAt - (answer?.responseEnd ?? NaN);
+        }));
+      }
     }
     await context.close();
-    return { paint: median(paints), visible: median(visible) };
+    return { paint: median(paints), visible: median(visible), cards: cards.length > 0 ? median(cards) : null };
   } finally {
     await bridge.stop();
   }
@@ -152,9 +169,10 @@ async function listScroll(entry, label, role = 'list') {
 
 try {
   for (const repositories of [0, 50]) {
-    const { paint, visible } = await launchTimes(repositories);
+    const { paint, visible, cards } = await launchTimes(repositories);
     row(`first paint, ${repositories} repositories`, paint, 200);
     row(`vantorel-main-visible, ${repositories} repositories`, visible, 800);
+    if (cards !== null) console.log(`${`catalogue answer to drawn cards, ${repositories}`.padEnd(46)} ${cards.toFixed(2).padStart(8)} ms   no goal`);
   }
   const list = await listScroll(LIST, 'Rows');
   row(`virtual list 100,000 rows: frame p95 (${list.frames} frames)`, list.p95, 16.7);

@@ -48,11 +48,15 @@ export const eventLog = (bridge, since = 0) => request(bridge, 'GET', `/__vantor
 // A page of the product in a fresh context. With the shim it is entered through the bridge's
 // token link, whose pages come with the desktop shell's object as a user's browser gets them;
 // `shim: false` only sets the token cookie, so the pages lack it, as in a plain browser.
-export async function openApp(browser, bridge, { path = '/', shim = true, stored = {}, bridgeModule = false } = {}) {
+// The first-start tour would cover every screen; only a scenario that asks for a first start
+// (`firstStart: true`) sees it.
+const seededStorage = (stored, firstStart) => (firstStart ? stored : { 'vantorel.onboardingDone': 'true', ...stored });
+
+export async function openApp(browser, bridge, { path = '/', shim = true, stored = {}, bridgeModule = false, firstStart = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, reducedMotion: 'reduce' });
   await context.addInitScript((entries) => {
     for (const [key, value] of Object.entries(entries)) window.localStorage.setItem(key, value);
-  }, stored);
+  }, seededStorage(stored, firstStart));
   if (!shim) await context.addCookies([{ name: 'vantorel_token', value: bridge.token, url: bridge.url }]);
   if (bridgeModule) await context.addInitScript({ content: await bridgeModuleScript() });
   const page = await context.newPage();
@@ -108,8 +112,11 @@ export async function importInterfaceModule(path) {
 // sheet and the page shim, no shell around it. `entry` mounts what it shows into #component
 // once the page has loaded; it runs as an init script, as the bridge module does, since the
 // page's policy admits no inline script.
-export async function openComponent(browser, bridge, entry, { width = 1000, height = 700 } = {}) {
+export async function openComponent(browser, bridge, entry, { width = 1000, height = 700, firstStart = false } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, reducedMotion: 'reduce' });
+  await context.addInitScript((entries) => {
+    for (const [key, value] of Object.entries(entries)) window.localStorage.setItem(key, value);
+  }, seededStorage({}, firstStart));
   const bundle = await bundleEntry(entry);
   await context.addInitScript({ content: `window.addEventListener('DOMContentLoaded', () => {
     document.body.innerHTML = '<div id="component"></div>';

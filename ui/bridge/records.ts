@@ -516,3 +516,47 @@ export interface CommitExplanation {
 }
 
 export interface AiFeatureConsent { feature: string; provider?: string; dataClass?: string; enabled: boolean; requiresPreview?: boolean }
+
+// Bringing repositories in: the requests of the clone, create and discovery jobs and the
+// "provisioning-progress" event they report through.
+export interface CloneJobRequest {
+  url: string;
+  parentDirectory: string;
+  directoryName?: string;
+  depth?: number;
+  partial?: boolean;
+  sparse?: boolean;
+  submodules?: boolean;
+  sparsePaths?: string[];
+  lfs?: boolean;
+}
+
+export interface CreateJobRequest {
+  parentDirectory: string;
+  name: string;
+  initialBranch: string;
+  initialCommit: boolean;
+  readme: boolean;
+  gitignore?: string;
+  license?: string;
+  copyrightHolder?: string;
+}
+
+export interface DiscoverJobRequest { root: string }
+
+export interface DiscoveredRepository { path: string; name: string; isBare: boolean; alreadyAdded: boolean }
+
+export type ProvisioningKind = "clone" | "discover";
+export type ProvisioningState = "running" | "succeeded" | "failed" | "cancelled";
+
+export interface ProvisioningProgress {
+  jobId: string;
+  kind: ProvisioningKind;
+  state: ProvisioningState;
+  phase?: string;
+  percent?: number;
+  message?: string;
+  found?: DiscoveredRepository[];
+  error?: { code?: string; summary?: string; whatHappened?: string; recommendedAction?: string; details?: Record<string, unknown> };
+  repository?: Repository;
+}

@@ -4,11 +4,11 @@
 import { Terminal } from "lucide-react";
 import { useState } from "react";
 import { HistoryMode } from "../screens/history/HistoryMode";
+import { HomeMode } from "./home/HomeMode";
 import { errorText } from "../bridge/errors";
 import type { Repository } from "../bridge/records";
 import type { Mode } from "../stores/navigation";
 import { navigationStore, useAppData, useNavigation } from "../stores";
-import { NOT_AVAILABLE_KEY } from "./availability";
 import { Badge } from "./elements/Badge";
 import { Button } from "./elements/Button";
 import { modeEntry } from "./modes";
@@ -54,16 +54,7 @@ function LoadingPlaceholder() {
 }
 
 function ModeScreen({ mode }: { mode: Mode }) {
-  if (mode === "home") {
-    return (
-      <div className="vnt-mode-empty">
-        <span className="vnt-mode-mark" role="img" aria-label="Vantorel">
-          <img className="brand-mark-light" src="/brand/vantorel-mark-light.png" alt="" width={112} height={131} />
-          <img className="brand-mark-dark" src="/brand/vantorel-mark-dark.png" alt="" width={112} height={131} />
-        </span>
-      </div>
-    );
-  }
+  if (mode === "home") return <HomeMode />;
   if (mode === "work") return <WorkSplit />;
   if (mode === "history") return <HistoryMode />;
   return <div className="vnt-mode-empty" />;
@@ -71,22 +62,20 @@ function ModeScreen({ mode }: { mode: Mode }) {
 
 // Texts as written, not from the catalogue.
 function NoRepository({ mode, label }: { mode: Mode; label: string }) {
-  const t = useText();
   const repositories = useAppData((s) => s.repositories);
   const first = repositories[0];
   const text = repositories.length === 0
     ? `Open a repository from this device to use ${label}. Your catalogue is empty. Add one to get started.`
     : `Open one of your ${repositories.length} repositories to use ${label}, or add another.`;
-  const unavailable = t(NOT_AVAILABLE_KEY);
   return (
     <div className="vnt-mode-message" role="region" aria-label={`No repository open: ${label}`} data-mode={mode}>
       <h1 className="vnt-mode-message-title">No repository open</h1>
       <p className="vnt-mode-message-body">{text}</p>
       <div className="vnt-mode-message-actions">
         {first && <Button variant="primary" onClick={() => navigationStore.getState().setActiveRepo(first.id)}>Open {first.displayName}</Button>}
-        <Button disabledReason={unavailable}>Open repository…</Button>
-        <Button disabledReason={unavailable}>Clone…</Button>
-        <Button disabledReason={unavailable}>Discover…</Button>
+        <Button onClick={() => navigationStore.getState().setAddRepoTab("open")}>Open repository…</Button>
+        <Button onClick={() => navigationStore.getState().setCloneOpen(true)}>Clone…</Button>
+        <Button onClick={() => navigationStore.getState().setAddRepoTab("discover")}>Discover…</Button>
       </div>
     </div>
   );

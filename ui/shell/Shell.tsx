@@ -14,6 +14,10 @@ import { Toasts } from "./elements/Toasts";
 import { contextMenuRule } from "./contextMenu";
 import { rememberFocus } from "./focus";
 import { ModeArea } from "./ModeArea";
+import { GitRuntimeGate } from "./onboarding/GitRuntimeGate";
+import { OnboardingTour } from "./onboarding/OnboardingTour";
+import { AddRepositoryDialog } from "./repositories/AddRepositoryDialog";
+import { CloneDialog } from "./repositories/CloneDialog";
 import { ModeRail } from "./ModeRail";
 import { modeAtPosition, shownMode } from "./modes";
 import { CreateWorktreeDialog } from "./prompts/CreateWorktreeDialog";
@@ -183,6 +187,10 @@ export function Shell() {
       <InteractiveRebaseDialog />
       <CreateWorktreeDialog />
       <EditCommitMessageDialog />
+      <AddRepositoryDialog />
+      <CloneDialog />
+      <OnboardingTour />
+      <GitRuntimeGate />
     </div>
   );
 }

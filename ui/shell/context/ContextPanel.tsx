@@ -6,11 +6,11 @@ import { useEffect, useMemo, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
 import { safeStorage } from "../../stores/storage";
-import { NOT_AVAILABLE_KEY } from "../availability";
 import { HealthBadge } from "../elements/Badge";
 import { showToast } from "../elements/toastStore";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../primitives/Menu";
 import { TextInput } from "../primitives/Kit";
+import { promptRemoveFromCatalogue } from "../prompts/removeFromCatalogue";
 import { useActiveRepository } from "../Shell";
 import { useCoreClient } from "../StartGate";
 import { useText } from "../TextLookup";
@@ -82,8 +82,7 @@ export function ContextPanel() {
             <div className="vnt-menu-label">{repository.displayName}</div>
             <MenuItem onSelect={() => void reveal()}>{t(platformReveal)}</MenuItem>
             <MenuSeparator />
-            {/* Opens the catalogue-removal prompt once it is part of this version. */}
-            <MenuItem className="vnt-menu-item-danger" disabled title={t(NOT_AVAILABLE_KEY)}>{t("repoContext.panel.removeFromCatalogue")}</MenuItem>
+            <MenuItem className="vnt-menu-item-danger" onSelect={() => promptRemoveFromCatalogue(repository, client)}>{t("repoContext.panel.removeFromCatalogue")}</MenuItem>
           </MenuContent>
         </MenuRoot>
       </header>

@@ -1,0 +1,35 @@
+// One attention item: its icon, title, repository, description, age and action.
+import { AlertTriangle, Clock, GitMerge, HeartPulse, PenLine } from "lucide-react";
+import type { AttentionItem, AttentionKind } from "../../bridge/records";
+import { formatRelativeTime } from "../../text";
+import { navigationStore, useAppData } from "../../stores";
+import { Button } from "../elements/Button";
+import { useText } from "../TextLookup";
+
+const ICONS: Partial<Record<AttentionKind, typeof Clock>> = {
+  conflict: GitMerge, "interrupted-operation": AlertTriangle, "uncommitted-work": PenLine,
+  "health-warning": HeartPulse, "recovery-expiring": Clock,
+};
+// No doctor mode in this version: its actions wait for it.
+const DOCTOR_KINDS: ReadonlySet<string> = new Set(["health-warning", "recovery-expiring", "read-failed"]);
+
+export function AttentionItemRow({ item }: { item: AttentionItem }) {
+  const t = useText();
+  const repository = useAppData((s) => s.repositories.find((r) => r.id === item.repositoryId));
+  const Icon = ICONS[item.kind] ?? AlertTriangle;
+  const toDoctor = DOCTOR_KINDS.has(item.kind);
+  return (
+    <li className="vnt-home-attention-item">
+      <Icon aria-hidden="true" className="vnt-icon-sm" />
+      <div className="vnt-home-attention-text">
+        <p className="vnt-home-attention-title">{item.title}</p>
+        <p className="vnt-home-muted">{repository?.displayName ?? item.repositoryId} · {formatRelativeTime(item.createdAt, t)}</p>
+        <p className="vnt-home-attention-description">{item.description}</p>
+      </div>
+      {toDoctor
+        ? <Button size="sm" disabledReason={t("intake.doctorUnavailable")}>{item.actionLabel}</Button>
+        : <Button size="sm" onClick={() => navigationStore.getState().navigate({ mode: "work", repoId: item.repositoryId })}>{item.actionLabel}</Button>}
+    </li>
+  );
+}
+
