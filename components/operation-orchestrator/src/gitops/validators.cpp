@@ -29,10 +29,6 @@ bool git_accepts_ref_format(const git::GitContext& ctx, std::vector<std::string>
 
 }  // namespace
 
-bool is_full_object_id(std::string_view text) {
-  return (text.size() == 40 || text.size() == 64) && all_hex(text);
-}
-
 Result<void> validate_git_argument(std::string_view text, std::string_view label) {
   if (text.starts_with('-'))
     return invalid_request_error(std::string(label) + " must not start with '-'");

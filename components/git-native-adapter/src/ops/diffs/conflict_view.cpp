@@ -57,7 +57,7 @@ Result<ConflictSide> read_conflict_side(const GitContext& ctx,
                                         std::string_view rel_path) {
   if (!member) return ConflictSide{};
   VNT_TRY(GitOutput sized, run_git(ctx, {"cat-file", "-s", member->oid}, RunOptions{}));
-  std::optional<uint64_t> size = detail::parse_unsigned<uint64_t>(trimmed_text(sized));
+  std::optional<uint64_t> size = text::parse_unsigned<uint64_t>(trimmed_text(sized));
   if (!size) return git_operation_error(kLabel, "Git did not return a valid conflict blob size.");
   ConflictSide too_large;
   too_large.oid = member->oid;
