@@ -6,11 +6,8 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/config.h"
-#include "vantorel/git-native-adapter/state_token.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation-journal.h"
 

@@ -5,7 +5,7 @@
 #include "vantorel/base/decimal.h"
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/tree.h"
 
 namespace vnt::engine::tree {

@@ -3,9 +3,9 @@
 
 #include "vantorel/base/decimal.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/tree.h"
-#include "vantorel/git-native-adapter/state_token.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::engine::tree {
 namespace {

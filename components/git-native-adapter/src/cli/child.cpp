@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::git {

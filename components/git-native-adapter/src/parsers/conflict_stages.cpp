@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "parsers/diff_text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/state_token.h"
 

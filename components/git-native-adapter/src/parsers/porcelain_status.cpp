@@ -5,7 +5,7 @@
 
 #include "status_support.h"
 #include "vantorel/base/decimal.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/status.h"
 
 namespace vnt::git {

@@ -2,8 +2,8 @@
 // compares against, and the commit transaction's reviewed basis checked and written down.
 #include <algorithm>
 
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "plan/planning.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"

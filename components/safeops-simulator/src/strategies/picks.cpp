@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "runs.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/refs.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {

@@ -2,7 +2,7 @@
 // would cut off or publish. Only reads the remote and the repository.
 #include "runs.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/remotes.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {

@@ -2,7 +2,7 @@
 #include "ops/status/state_token_fs.h"
 #include "parsers/diff_text.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/state_token.h"

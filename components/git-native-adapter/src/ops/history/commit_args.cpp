@@ -3,7 +3,7 @@
 
 #include "parsers/commit_text.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/state_token.h"
 

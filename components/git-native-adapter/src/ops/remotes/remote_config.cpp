@@ -6,7 +6,7 @@
 #include "ops/remotes/remote_text.h"
 #include "status_support.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::git {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "ops/remotes/remote_text.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::git {
 namespace {

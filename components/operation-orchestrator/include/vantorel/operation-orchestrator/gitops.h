@@ -18,10 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/git-native-adapter/state_token.h"
-#include "vantorel/git-native-adapter/status_records.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::gitops {
 

@@ -4,8 +4,8 @@
 
 #include "families/history/history.h"
 #include "vantorel/base/decimal.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::commands {
