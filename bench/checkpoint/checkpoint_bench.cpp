@@ -28,41 +28,15 @@ using vnt::checkpoint::CheckpointStore;
 constexpr int kUntracked = 1000;
 constexpr std::size_t kUntrackedSize = 64 * 1024;
 
-std::string path_of(int i) { return "d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt"; }
-
 struct Fixture {
-  explicit Fixture(int files) : repo("vnt-bench-checkpoint"), data("vnt-bench-capsules") {
-    std::string stream =
-        "commit refs/heads/main\nmark :1\n"
-        "committer C O Mitter <committer@example.com> 1600000000 +0000\ndata 5\nfiles\n";
-    for (int i = 0; i < files; ++i) {
-      const std::string content = "line one of " + std::to_string(i) + "\nline two\n";
-      stream += "M 100644 inline " + path_of(i) + "\ndata " + std::to_string(content.size()) +
-                "\n" + content + "\n";
-    }
-    bench::git(repo.path(), {"init", "-q", "-b", "main"});
-    bench::git(repo.path(), {"fast-import", "--quiet"}, stream);
-    bench::git(repo.path(), {"reset", "-q", "--hard"});
-    for (int i = 0; i < files; i += 100) {
-      std::FILE* f = std::fopen((repo.path() / path_of(i)).c_str(), "a");
-      std::fputs("appended\n", f);
-      std::fclose(f);
-    }
+  explicit Fixture(int files) : repo("vnt-bench-checkpoint", files), data("vnt-bench-capsules") {
+    repo.append_to(files / 100, 100, 0, "appended\n");
     bench::git(repo.path(), {"add", "-u"});
-    fs::create_directories(repo.path() / "untracked");
-    const std::string bytes(kUntrackedSize, 'u');
     std::string list;
-    for (int i = 0; i < kUntracked; ++i) {
-      const std::string rel = "untracked/u" + std::to_string(i) + ".bin";
-      std::FILE* f = std::fopen((repo.path() / rel).c_str(), "w");
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
+    for (const std::string& rel : repo.write_untracked(kUntracked, kUntrackedSize))
       list += rel + "\n";
-    }
     untracked_list = data.path() / "untracked.list";
-    std::FILE* f = std::fopen(untracked_list.c_str(), "w");
-    std::fputs(list.c_str(), f);
-    std::fclose(f);
+    bench::write_file(untracked_list, list, "w");
 
     auto app = vnt::store::open_app_db(data.path() / "app.db");
     if (!app) throw std::runtime_error(app.error().what_happened);
@@ -77,7 +51,7 @@ struct Fixture {
     return *record;
   }
 
-  bench::TempFolder repo;
+  bench::GeneratedRepository repo;
   bench::TempFolder data;
   fs::path untracked_list;
   std::optional<CheckpointStore> store;

@@ -34,45 +34,14 @@ constexpr int kStaged = 100;
 constexpr int kUntracked = 200;
 constexpr std::size_t kUntrackedSize = 4 * 1024;
 
-std::string path_of(int i) { return "d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt"; }
-
-void write_file(const fs::path& path, const std::string& bytes, const char* mode) {
-  std::FILE* f = std::fopen(path.c_str(), mode);
-  if (!f) throw std::runtime_error("cannot write " + path.string());
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
 struct Fixture {
-  Fixture() : repo("vnt-bench-restore"), data("vnt-bench-restore-data") {
-    std::string stream =
-        "commit refs/heads/main\nmark :1\n"
-        "committer C O Mitter <committer@example.com> 1600000000 +0000\ndata 5\nfiles\n";
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string content = "line one of " + std::to_string(i) + "\nline two\n";
-      stream += "M 100644 inline " + path_of(i) + "\ndata " + std::to_string(content.size()) +
-                "\n" + content + "\n";
-    }
-    stream += "commit refs/heads/main\nmark :2\n"
-              "committer C O Mitter <committer@example.com> 1600000100 +0000\ndata 7\nchanges\n"
-              "from :1\n";
-    for (int i = 0; i < kCommitted; ++i) {
-      const std::string content = "changed " + std::to_string(i) + "\n";
-      stream += "M 100644 inline " + path_of(i * 7) + "\ndata " + std::to_string(content.size()) +
-                "\n" + content + "\n";
-    }
-    bench::git(repo.path(), {"init", "-q", "-b", "main"});
-    bench::git(repo.path(), {"fast-import", "--quiet"}, stream);
-    bench::git(repo.path(), {"reset", "-q", "--hard"});
+  Fixture() : repo("vnt-bench-restore", kFiles, kCommitted), data("vnt-bench-restore-data") {
     tip = bench::git(repo.path(), {"rev-parse", "main"});
     tip.pop_back();
-    for (int i = 0; i < kStaged; ++i) write_file(repo.path() / path_of(i * 13 + 1), "staged\n", "a");
+    repo.append_to(kStaged, 13, 1, "staged\n");
     bench::git(repo.path(), {"add", "-u"});
-    for (int i = 0; i < kUnstaged; ++i) write_file(repo.path() / path_of(i * 11 + 3), "appended\n", "a");
-    fs::create_directories(repo.path() / "untracked");
-    const std::string bytes(kUntrackedSize, 'u');
-    for (int i = 0; i < kUntracked; ++i)
-      write_file(repo.path() / ("untracked/u" + std::to_string(i) + ".bin"), bytes, "w");
+    repo.append_to(kUnstaged, 11, 3, "appended\n");
+    repo.write_untracked(kUntracked, kUntrackedSize);
     index_tree = bench::git(repo.path(), {"write-tree"});
     index_tree.pop_back();
 
@@ -98,7 +67,7 @@ struct Fixture {
       if (entry.path() != capsule_dir) fs::remove_all(entry.path());
   }
 
-  bench::TempFolder repo;
+  bench::GeneratedRepository repo;
   bench::TempFolder data;
   std::unique_ptr<OperationOrchestrator> orchestrator;
   vnt::git::GitContext ctx;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -250,6 +251,58 @@ std::string history_stream(int files, int commits, int changed) {
     s += "\n";
   }
   return s;
+}
+
+std::string generated_path(int i) {
+  return "d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt";
+}
+
+void write_file(const fs::path& path, const std::string& bytes, const char* mode) {
+  std::FILE* f = std::fopen(path.c_str(), mode);
+  if (!f) throw std::runtime_error("cannot write " + path.string());
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !written) throw std::runtime_error("cannot write " + path.string());
+}
+
+GeneratedRepository::GeneratedRepository(const std::string& stem, int files, int second_changes)
+    : folder_(stem) {
+  std::string stream =
+      "commit refs/heads/main\nmark :1\n"
+      "committer C O Mitter <committer@example.com> 1600000000 +0000\ndata 5\nfiles\n";
+  for (int i = 0; i < files; ++i) {
+    const std::string content = "line one of " + std::to_string(i) + "\nline two\n";
+    stream += "M 100644 inline " + generated_path(i) + "\ndata " +
+              std::to_string(content.size()) + "\n" + content + "\n";
+  }
+  if (second_changes > 0) {
+    stream += "commit refs/heads/main\nmark :2\n"
+              "committer C O Mitter <committer@example.com> 1600000100 +0000\ndata 7\nchanges\n"
+              "from :1\n";
+    for (int i = 0; i < second_changes; ++i) {
+      const std::string content = "changed " + std::to_string(i) + "\n";
+      stream += "M 100644 inline " + generated_path(i * 7) + "\ndata " +
+                std::to_string(content.size()) + "\n" + content + "\n";
+    }
+  }
+  git(path(), {"init", "-q", "-b", "main"});
+  git(path(), {"fast-import", "--quiet"}, stream);
+  git(path(), {"reset", "-q", "--hard"});
+}
+
+void GeneratedRepository::append_to(int count, int stride, int first,
+                                    const std::string& text) const {
+  for (int i = 0; i < count; ++i) write_file(path() / generated_path(first + i * stride), text, "a");
+}
+
+std::vector<std::string> GeneratedRepository::write_untracked(int count, std::size_t size) const {
+  fs::create_directories(path() / "untracked");
+  const std::string bytes(size, 'u');
+  std::vector<std::string> written;
+  for (int i = 0; i < count; ++i) {
+    written.push_back("untracked/u" + std::to_string(i) + ".bin");
+    write_file(path() / written.back(), bytes, "w");
+  }
+  return written;
 }
 
 TempFolder::TempFolder(const std::string& stem) {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "vantorel/context/serve.h"
+#include "vantorel/context/context.h"
 
 namespace vnt::bridge {
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "vantorel/window/framework_commands.h"
+#include "vantorel/window/window.h"
 
 namespace httplib {
 class Server;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "vantorel/shell/setup.h"
+#include "vantorel/shell/shell.h"
 
 namespace vnt::bridge {
 

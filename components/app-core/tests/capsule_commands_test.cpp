@@ -6,7 +6,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::core {
 namespace {

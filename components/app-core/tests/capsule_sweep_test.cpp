@@ -10,7 +10,7 @@
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 namespace {

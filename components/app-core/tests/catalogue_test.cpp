@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 namespace {

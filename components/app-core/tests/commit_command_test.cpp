@@ -12,7 +12,7 @@
 #include "fake_programs.h"
 #include "vantorel/app-core/commit_json.h"
 #include "vantorel/testing/scoped_env.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/operation-journal/operation-journal.h"
 

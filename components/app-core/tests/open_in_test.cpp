@@ -6,7 +6,7 @@
 
 #include "app_core_fixture.h"
 #include "fake_programs.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/scoped_env.h"
 
 namespace vnt::core {

@@ -9,8 +9,7 @@
 #include "app_core_fixture.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
-#include "vantorel/repo-discovery/catalogue.h"
-#include "vantorel/repo-discovery/open.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/app-core/provisioning.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/scoped_env.h"
 
 namespace vnt::core {

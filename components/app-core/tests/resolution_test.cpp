@@ -4,7 +4,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/log/log.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 namespace {

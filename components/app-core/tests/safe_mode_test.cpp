@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/testing/hostile_repository.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/testing/small_disk.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::core {
 namespace {

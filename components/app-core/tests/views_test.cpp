@@ -13,8 +13,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/log/log.h"
-#include "vantorel/repo-discovery/catalogue.h"
-#include "vantorel/repo-discovery/open.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/fake_git.h"
 #include "vantorel/testing/scripted_git.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 #include "lib/watch_dispatch.h"
 
 namespace vnt::core {

@@ -1,7 +1,7 @@
 #include <exception>
 
 #include "app_db_internal.h"
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::store {

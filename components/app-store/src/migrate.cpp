@@ -3,8 +3,7 @@
 
 #include "app_db_internal.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::store {

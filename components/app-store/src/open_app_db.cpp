@@ -7,7 +7,7 @@
 
 #include "app_db_internal.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::store {
 namespace {

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "app_db_internal.h"
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::store {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "store_fixture.h"
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/testing/small_disk.h"
 
 namespace vnt::store {

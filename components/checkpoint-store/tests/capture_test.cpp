@@ -11,7 +11,7 @@
 
 #include "store_fixture.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/testing/small_disk.h"
 
 namespace vnt::checkpoint {

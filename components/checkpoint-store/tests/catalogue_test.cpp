@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "store_fixture.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::checkpoint {

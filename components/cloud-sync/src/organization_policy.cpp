@@ -1,6 +1,5 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 
 namespace vnt::cloud {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::cloud {

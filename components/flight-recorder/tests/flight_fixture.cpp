@@ -1,6 +1,6 @@
 #include "flight_fixture.h"
 
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/testing/sql_rows.h"
 
 namespace vnt::flight::testing {

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "engine_test_support.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/testing/scoped_env.h"
 
 namespace vnt::engine::tree {

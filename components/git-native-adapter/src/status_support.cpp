@@ -1,20 +1,8 @@
 #include "status_support.h"
 
-#include <charconv>
-#include <system_error>
-
 #include "vantorel/base/text.h"
 
 namespace vnt::git::status_support {
-
-std::optional<uint32_t> parse_u32(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  uint32_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 namespace {
 bool is_ascii_space(char c) {

@@ -12,10 +12,6 @@
 
 namespace vnt::git::status_support {
 
-// An unsigned decimal number with an optional leading "+"; nothing when it is empty, holds
-// anything else or overflows.
-std::optional<uint32_t> parse_u32(std::string_view text);
-
 // The pieces of NUL-separated output in order, empty ones included; a last piece without its
 // NUL still counts, and nothing follows a final NUL.
 class NulPieces {

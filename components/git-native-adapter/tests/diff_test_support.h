@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "status_test_support.h"
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "diff_test_support.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/partial.h"
 #include "vantorel/testing/testing.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/partial.h"
 #include "vantorel/testing/testing.h"
 

@@ -7,9 +7,7 @@
 #include <cstdio>
 
 #include "statements.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::journal {
 

@@ -4,8 +4,7 @@
 #include "journal_internal.h"
 
 #include "statements.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::journal {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "statements.h"
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::journal {
 

@@ -5,7 +5,7 @@
 
 #include "statements.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::journal {
 

@@ -9,7 +9,7 @@
 
 #include "journal_internal.h"
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/testing/testing.h"
 

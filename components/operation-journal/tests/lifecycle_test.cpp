@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "journal_fixture.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::journal {
 namespace {

@@ -4,8 +4,7 @@
 #include "orchestrator_test_support.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-orchestrator/exec.h"
-#include "vantorel/git-native-adapter/clone.h"
-#include "vantorel/git-native-adapter/redact.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/testing/fake_git.h"
 
 namespace vnt::orchestrator::exec {

@@ -4,8 +4,7 @@
 #include <future>
 
 #include "execution_test_support.h"
-#include "vantorel/git-domain/catalogue.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/policy-engine/policy-engine.h"
 

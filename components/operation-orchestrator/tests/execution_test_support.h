@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "orchestrator_test_support.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/exec.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/testing/scripted_git.h"
 #include "vantorel/testing/testing.h"

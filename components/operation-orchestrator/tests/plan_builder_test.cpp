@@ -2,8 +2,8 @@
 
 #include "orchestrator_test_support.h"
 #include "plan/plan_draft.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/diff.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/git-native-adapter/partial_json.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-journal/operation_model_json.h"

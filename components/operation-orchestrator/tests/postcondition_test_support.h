@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt {

@@ -6,7 +6,7 @@
 #include "families/worktrees/worktrees.h"
 #include "orchestrator_test_support.h"
 #include "postcondition_test_support.h"
-#include "vantorel/git-native-adapter/diff.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/git-native-adapter/partial_json.h"
 #include "vantorel/operation-orchestrator/exec.h"
 

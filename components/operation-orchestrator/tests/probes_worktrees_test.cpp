@@ -3,8 +3,7 @@
 #include <filesystem>
 
 #include "orchestrator_test_support.h"
-#include "vantorel/git-native-adapter/submodules.h"
-#include "vantorel/git-native-adapter/worktrees.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::gitops {
 namespace {

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "orchestrator_test_support.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::orchestrator::gitops {
 namespace {

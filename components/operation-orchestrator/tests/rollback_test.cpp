@@ -5,7 +5,7 @@
 
 #include "checkpoint_fixture.h"
 #include "exec/restoration.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::orchestrator {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "orchestrator_test_support.h"
-#include "vantorel/git-native-adapter/diff.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/git-native-adapter/partial_json.h"
 
 namespace vnt::orchestrator::commands {

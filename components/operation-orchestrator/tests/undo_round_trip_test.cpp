@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "orchestrator_test_support.h"
-#include "vantorel/git-native-adapter/diff.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/git-native-adapter/partial_json.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation-journal.h"

@@ -1,7 +1,6 @@
 // Branch leases of agent sessions, read from branch_leases; nothing here writes them.
 #include "evaluation.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::policy {
 

@@ -1,5 +1,5 @@
 // The engine behind the two interfaces the orchestrator holds.
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/policy-engine/policy-engine.h"
 
 namespace vnt::policy {

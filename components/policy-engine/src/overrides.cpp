@@ -1,8 +1,7 @@
 // The audit trail of approvals: one row per approved decision in policy_overrides.
 #include "evaluation.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::policy {
 

@@ -3,9 +3,7 @@
 #include <cstdint>
 
 #include "evaluation.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-domain/policy_json.h"
 
 namespace vnt::policy {

@@ -1,6 +1,6 @@
 // Reading branch leases and the check the executor runs before it changes a branch.
 #include "engine_fixture.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::policy {
 namespace {

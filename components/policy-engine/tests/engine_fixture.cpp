@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::policy::testing {
 

@@ -1,6 +1,6 @@
 // Recording and listing approval overrides.
 #include "engine_fixture.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::policy {
 namespace {

@@ -1,6 +1,6 @@
 // Loading the organization policy and the local policies, and the policy listing.
 #include "engine_fixture.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::policy {
 namespace {

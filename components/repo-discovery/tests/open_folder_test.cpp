@@ -6,7 +6,7 @@
 #include "discovery_test_support.h"
 #include "vantorel/testing/fake_git.h"
 #include "open/system_folders.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 

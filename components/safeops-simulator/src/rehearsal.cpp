@@ -1,7 +1,7 @@
 // The entry: refusal while an operation is stopped half-way, and the dispatch by the type's
 // rehearsal strategy.
 #include "runs.h"
-#include "vantorel/operation-orchestrator/operation_traits.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {

@@ -1,6 +1,6 @@
 #include "runs.h"
 
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::safeops_simulator {
 

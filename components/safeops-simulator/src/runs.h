@@ -7,10 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {

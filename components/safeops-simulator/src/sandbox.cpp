@@ -7,8 +7,7 @@
 #include "runs.h"
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-native-adapter/probe.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {

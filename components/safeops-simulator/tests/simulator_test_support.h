@@ -14,8 +14,8 @@
 
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/flight-recorder/state_snapshot.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "vantorel/base/decimal.h"
 #include "vantorel/base/text.h"
 
 namespace vnt::text {
@@ -37,6 +42,53 @@ TEST(SplitLines, CrBelongsToTheEnding) {
   EXPECT_EQ(split_lines("a\r\nb\nc"), (std::vector<std::string_view>{"a", "b", "c"}));
   EXPECT_EQ(split_lines("a\n"), (std::vector<std::string_view>{"a"}));
   EXPECT_TRUE(split_lines("").empty());
+}
+
+// What every reader of counts, sizes, line numbers, selectors and cursors relies on: exactly
+// these texts are numbers, in every width.
+struct DecimalCase {
+  const char* name;
+  std::string_view text;
+  std::optional<uint64_t> as_u64;
+  std::optional<uint32_t> as_u32;
+  std::optional<uint8_t> as_u8;
+};
+
+const DecimalCase kCases[] = {
+    {"digits", "42", 42, 42, 42},
+    {"zero", "0", 0, 0, 0},
+    {"leading zeros", "007", 7, 7, 7},
+    {"one plus", "+5", 5, 5, 5},
+    {"plus before zeros", "+000", 0, 0, 0},
+    {"empty", "", std::nullopt, std::nullopt, std::nullopt},
+    {"plus alone", "+", std::nullopt, std::nullopt, std::nullopt},
+    {"two plus", "++5", std::nullopt, std::nullopt, std::nullopt},
+    {"minus", "-5", std::nullopt, std::nullopt, std::nullopt},
+    {"minus zero", "-0", std::nullopt, std::nullopt, std::nullopt},
+    {"plus minus", "+-5", std::nullopt, std::nullopt, std::nullopt},
+    {"leading space", " 5", std::nullopt, std::nullopt, std::nullopt},
+    {"trailing space", "5 ", std::nullopt, std::nullopt, std::nullopt},
+    {"trailing newline", "5\n", std::nullopt, std::nullopt, std::nullopt},
+    {"trailing letter", "12a", std::nullopt, std::nullopt, std::nullopt},
+    {"hex prefix", "0x1f", std::nullopt, std::nullopt, std::nullopt},
+    {"decimal point", "1.0", std::nullopt, std::nullopt, std::nullopt},
+    {"inner nul", std::string_view("1\0" "2", 3), std::nullopt, std::nullopt, std::nullopt},
+    {"u8 limit", "255", 255, 255, 255},
+    {"past u8", "256", 256, 256, std::nullopt},
+    {"u32 limit", "4294967295", 4294967295u, 4294967295u, std::nullopt},
+    {"past u32", "4294967296", 4294967296u, std::nullopt, std::nullopt},
+    {"u64 limit", "18446744073709551615", UINT64_MAX, std::nullopt, std::nullopt},
+    {"past u64", "18446744073709551616", std::nullopt, std::nullopt, std::nullopt},
+    {"zeros before the limit", "000018446744073709551615", UINT64_MAX, std::nullopt,
+     std::nullopt},
+};
+
+TEST(ParseUnsigned, AcceptsWholeDecimalTextsThatFit) {
+  for (const DecimalCase& c : kCases) {
+    EXPECT_EQ(parse_unsigned<uint64_t>(c.text), c.as_u64) << c.name;
+    EXPECT_EQ(parse_unsigned<uint32_t>(c.text), c.as_u32) << c.name;
+    EXPECT_EQ(parse_unsigned<uint8_t>(c.text), c.as_u8) << c.name;
+  }
 }
 
 }  // namespace

@@ -6,9 +6,8 @@
 
 #include "bridge_session.h"
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-domain/time.h"
-#include "vantorel/repo-discovery/catalogue.h"
-#include "vantorel/repo-discovery/open.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::bridge::testing {
 namespace {

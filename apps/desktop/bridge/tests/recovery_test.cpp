@@ -6,7 +6,7 @@
 
 #include "bridge_session.h"
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::bridge::testing {
 namespace {

@@ -7,9 +7,8 @@
 
 #include "bridge_session.h"
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/repo-discovery/catalogue.h"
-#include "vantorel/repo-discovery/open.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/hostile_repository.h"
 
 namespace vnt::bridge::testing {

@@ -11,8 +11,7 @@
 
 #include "bridge_session.h"
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/repo-discovery/catalogue.h"
-#include "vantorel/repo-discovery/open.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::bridge::testing {

@@ -12,7 +12,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/json/value.h"
 #include "vantorel/log/log.h"
 

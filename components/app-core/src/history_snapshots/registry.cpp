@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::core {
 

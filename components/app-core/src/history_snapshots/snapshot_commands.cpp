@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/git-engine.h"
 
 namespace vnt::core {

@@ -10,8 +10,7 @@
 #include "watch_dispatch.h"
 #include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
 

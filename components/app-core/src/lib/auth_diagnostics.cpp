@@ -8,11 +8,9 @@
 #include "vantorel/app-core/diagnostics.h"
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/config.h"
-#include "vantorel/git-native-adapter/remotes.h"
-#include "vantorel/git-native-adapter/repositoryless.h"
-#include "vantorel/repo-discovery/open.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::core {

@@ -12,7 +12,7 @@
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/log/log.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 namespace {

@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/git-engine.h"
-#include "vantorel/git-native-adapter/paths.h"
-#include "vantorel/repo-discovery/catalogue.h"
-#include "vantorel/repo-discovery/open.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 namespace {

@@ -6,10 +6,8 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/config.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation-journal.h"
 
@@ -19,13 +17,6 @@ namespace {
 constexpr std::string_view kProfileId = "repository-git-config";
 constexpr std::string_view kPayloadDiffers =
     "requestId was already used for a different commit payload";
-
-bool full_object_id(std::string_view oid) {
-  if (oid.size() != 40 && oid.size() != 64) return false;
-  return std::all_of(oid.begin(), oid.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
-}
 
 std::string trimmed(const std::optional<std::string>& text) {
   if (!text) return {};
@@ -220,9 +211,9 @@ Result<CommitResult> AppCore::commit_request_replay(const CommitRequest& request
 
 Result<void> AppCore::commit_preconditions_check(const ResolvedRepository& resolved,
                                                  const CommitRequest& request) {
-  if (!full_object_id(request.expected_index_tree_oid))
+  if (!git::is_full_object_id(request.expected_index_tree_oid))
     return invalid_request_error("expectedIndexTreeOid must be a full Git tree object id");
-  if (request.expected_head_oid && !full_object_id(*request.expected_head_oid))
+  if (request.expected_head_oid && !git::is_full_object_id(*request.expected_head_oid))
     return invalid_request_error(
         "expectedHeadOid must be a full Git commit object id when provided");
   if (request.expected_head_ref != "HEAD" && !request.expected_head_ref.starts_with("refs/heads/"))

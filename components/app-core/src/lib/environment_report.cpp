@@ -8,10 +8,7 @@
 #include "vantorel/app-core/diagnostics.h"
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/clone.h"
-#include "vantorel/git-native-adapter/config.h"
-#include "vantorel/git-native-adapter/probe.h"
-#include "vantorel/git-native-adapter/repositoryless.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::core {
 namespace {

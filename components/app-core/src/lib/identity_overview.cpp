@@ -3,7 +3,7 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/app-core/diagnostics_json.h"
-#include "vantorel/git-native-adapter/repositoryless.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::core {
 namespace {

@@ -9,9 +9,8 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/trusted_tools.h"
-#include "vantorel/git-native-adapter/paths.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/launch/launch.h"
 
 namespace vnt::core {

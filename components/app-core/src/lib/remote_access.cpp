@@ -7,10 +7,9 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-native-adapter/remote_failure.h"
-#include "vantorel/repo-discovery/catalogue.h"
-#include "vantorel/repo-discovery/open.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 namespace {

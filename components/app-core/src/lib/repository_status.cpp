@@ -19,8 +19,7 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/status_json.h"
 #include "vantorel/log/log.h"
 

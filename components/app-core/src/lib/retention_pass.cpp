@@ -9,7 +9,7 @@
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/log/log.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 namespace {

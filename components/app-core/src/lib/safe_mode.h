@@ -6,9 +6,8 @@
 #include <string_view>
 
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::core {
 

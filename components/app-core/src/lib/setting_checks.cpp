@@ -5,7 +5,7 @@
 #include <string>
 
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::core {
 namespace {

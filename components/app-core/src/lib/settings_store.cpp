@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "setting_rows.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::core {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::core {
 

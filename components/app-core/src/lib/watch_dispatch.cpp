@@ -2,8 +2,8 @@
 
 #include "safe_mode.h"
 
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 

@@ -7,11 +7,10 @@
 #include "safe_mode.h"
 
 #include "vantorel/app-core/app-core.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/log/log.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 namespace {

@@ -9,11 +9,10 @@
 
 #include "held_notices.h"
 #include "vantorel/app-core/app-core.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::core {

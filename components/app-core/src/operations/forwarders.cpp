@@ -2,7 +2,7 @@
 // cancellation, the policy listings, restores and the intent engine's preview.
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/operation-journal/operation-journal.h"
-#include "vantorel/operation-orchestrator/restore.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::core {
 

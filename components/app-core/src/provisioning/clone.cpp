@@ -5,9 +5,8 @@
 
 #include "vantorel/app-core/provisioning.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/clone.h"
-#include "vantorel/git-native-adapter/remotes.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,7 @@
 
 #include "vantorel/app-core/provisioning.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace fs = std::filesystem;
 

@@ -7,11 +7,10 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/log/log.h"
-#include "vantorel/repo-discovery/catalogue.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/watcher/watcher.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include <sqlite3.h>
 
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::store {
 

@@ -10,8 +10,7 @@
 #include "capsule_io.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/catalogue.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 
 namespace vnt::checkpoint {

@@ -12,11 +12,8 @@
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/catalogue.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/time.h"
-#include "vantorel/git-native-adapter/probe.h"
-#include "vantorel/git-native-adapter/redact.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/json/pretty.h"
 #include "vantorel/log/log.h"
 

@@ -4,9 +4,7 @@
 
 #include "capsule_io.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/catalogue.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::checkpoint {

@@ -3,8 +3,8 @@
 
 #include "records_json.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/time.h"
-#include "vantorel/git-native-adapter/redact.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/json/pretty.h"
 
 namespace vnt::checkpoint {

@@ -1,7 +1,7 @@
 #include "event_rows.h"
 
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::flight {

@@ -3,8 +3,7 @@
 #include "event_rows.h"
 #include "reconcile_state.h"
 #include "vantorel/flight-recorder/recorder.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 

@@ -1,6 +1,6 @@
 #include "event_rows.h"
 #include "vantorel/flight-recorder/recorder.h"
-#include "vantorel/git-native-adapter/redact.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::flight {

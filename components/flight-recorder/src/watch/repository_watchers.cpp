@@ -12,7 +12,7 @@
 
 #include "classify.h"
 #include "vantorel/flight-recorder/watchers.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::flight {
 namespace {

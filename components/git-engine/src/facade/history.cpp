@@ -2,9 +2,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/git-engine.h"
-#include "vantorel/git-native-adapter/remotes.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::engine {
 namespace {

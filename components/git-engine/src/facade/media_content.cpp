@@ -8,10 +8,9 @@
 #include <cerrno>
 
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/git-engine.h"
-#include "vantorel/git-native-adapter/objects.h"
-#include "vantorel/git-native-adapter/paths.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::engine {
 namespace {

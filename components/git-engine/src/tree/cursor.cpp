@@ -2,10 +2,10 @@
 // It only names a session; everything it claims is checked against the live session.
 #include <vector>
 
-#include "tree/decimal.h"
+#include "vantorel/base/decimal.h"
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/tree.h"
 
 namespace vnt::engine::tree {
@@ -59,7 +59,7 @@ Result<DecodedCursor> decode_cursor(std::string_view cursor) {
     rest.remove_prefix(colon + 1);
   }
   if (fields.size() != 4) return foreign_cursor();
-  const std::optional<uint64_t> delivered = parse_decimal_u64(fields[3]);
+  const std::optional<uint64_t> delivered = text::parse_unsigned<uint64_t>(fields[3]);
   if (!delivered) return foreign_cursor();
   return DecodedCursor{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
                        *delivered};

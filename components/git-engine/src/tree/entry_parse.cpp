@@ -1,11 +1,11 @@
 // One entry of `git ls-tree -z [--long]`: "<mode> SP <type> SP <id>[ SP <size>] TAB <path>".
 #include <array>
 
-#include "tree/decimal.h"
+#include "vantorel/base/decimal.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/tree.h"
-#include "vantorel/git-native-adapter/state_token.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::engine::tree {
 namespace {
@@ -59,7 +59,7 @@ Result<TreeEntry> parse_entry(std::string_view entry, uint64_t position, bool wi
   else
     return malformed_entry();
   // Git prints "-" as the size of trees and gitlinks.
-  if (with_size && words.count > 3) parsed.size = parse_decimal_u64(words.word[3]);
+  if (with_size && words.count > 3) parsed.size = text::parse_unsigned<uint64_t>(words.word[3]);
   parsed.mode = std::string(mode);
   parsed.object_id = std::string(words.word[2]);
   parsed.path = std::string(entry.substr(tab + 1));

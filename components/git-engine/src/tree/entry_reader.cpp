@@ -8,7 +8,7 @@
 
 #include "tree/process.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::engine::tree {
 namespace {

@@ -9,7 +9,7 @@
 #include "tree/pinned.h"
 #include "tree/process.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/tree.h"
 
 namespace vnt::engine::tree {

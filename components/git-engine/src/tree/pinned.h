@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::engine::tree {
 

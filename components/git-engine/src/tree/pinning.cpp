@@ -1,10 +1,8 @@
 // Naming a snapshot by its full object id, and finding a folder inside it.
 #include "tree/pinned.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/tree.h"
-#include "vantorel/git-native-adapter/objects.h"
-#include "vantorel/git-native-adapter/refs.h"
-#include "vantorel/git-native-adapter/state_token.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::engine {
 namespace {

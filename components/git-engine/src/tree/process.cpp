@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::engine::tree {
 namespace {

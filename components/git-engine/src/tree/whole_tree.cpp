@@ -5,7 +5,7 @@
 #include "tree/pinned.h"
 #include "tree/process.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::engine::tree {
 namespace {

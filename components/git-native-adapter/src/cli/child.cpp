@@ -1,7 +1,7 @@
 #include "child.h"
 
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::git {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "repo_config_guard.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/redact.h"
 

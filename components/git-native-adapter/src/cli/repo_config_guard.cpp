@@ -15,7 +15,7 @@
 #include "pump.h"
 #include "vantorel/base/text.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::git {
 namespace {

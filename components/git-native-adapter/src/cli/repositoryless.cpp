@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::git {

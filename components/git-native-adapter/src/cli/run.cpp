@@ -4,7 +4,7 @@
 #include "child.h"
 #include "command.h"
 #include "pump.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/redact.h"
 

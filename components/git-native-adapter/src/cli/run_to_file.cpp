@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/redact.h"
 #include "vantorel/log/log.h"

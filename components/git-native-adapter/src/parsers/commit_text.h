@@ -2,26 +2,13 @@
 #pragma once
 
 #include <array>
-#include <charconv>
-#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "vantorel/base/decimal.h"
 #include "vantorel/base/text.h"
 
 namespace vnt::git::detail {
-
-// An unsigned decimal number, an optional leading "+" allowed; nothing for any other text
-// (empty, a sign alone, a trailing character, an overflow).
-template <class T>
-std::optional<T> parse_unsigned(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 inline bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "parsers/diff_text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/state_token.h"
 
@@ -30,7 +30,7 @@ Result<ConflictStages> parse_conflict_stages(std::string_view output, std::strin
     if (record.substr(tab + 1) != rel_path) continue;
     std::vector<std::string_view> fields = detail::split_ascii_whitespace(record.substr(0, tab));
     std::optional<uint8_t> stage =
-        fields.size() >= 3 ? detail::parse_unsigned<uint8_t>(fields[2]) : std::nullopt;
+        fields.size() >= 3 ? text::parse_unsigned<uint8_t>(fields[2]) : std::nullopt;
     if (!stage || !is_full_object_id(fields[1]))
       return git_operation_error(kLabel, "Git returned an invalid conflict stage object id.");
     if (fields[0] == "160000")

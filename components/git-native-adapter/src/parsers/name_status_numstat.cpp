@@ -79,8 +79,8 @@ std::vector<DiffstatEntry> parse_numstat_z(std::string_view bytes) {
     if (tab2 == std::string::npos) continue;
     const std::string_view token = *first;
     DiffstatEntry entry;
-    entry.additions = detail::parse_unsigned<uint64_t>(token.substr(0, tab1));
-    entry.deletions = detail::parse_unsigned<uint64_t>(token.substr(tab1 + 1, tab2 - tab1 - 1));
+    entry.additions = text::parse_unsigned<uint64_t>(token.substr(0, tab1));
+    entry.deletions = text::parse_unsigned<uint64_t>(token.substr(tab1 + 1, tab2 - tab1 - 1));
     const std::string_view rest = token.substr(tab2 + 1);
     if (!rest.empty()) {
       entry.path = std::string(rest);

@@ -2,7 +2,7 @@
 #include <map>
 #include <set>
 
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/partial.h"
 
 namespace vnt::git {

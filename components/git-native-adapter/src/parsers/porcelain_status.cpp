@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "status_support.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/base/decimal.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/status.h"
 
 namespace vnt::git {
@@ -97,9 +98,9 @@ void read_ahead_behind(std::string_view value, HeaderState& state) {
   state.behind = 0;
   for (std::string_view token : status_support::split_words(value)) {
     if (token.front() == '+') {
-      state.ahead = status_support::parse_u32(token.substr(1)).value_or(0);
+      state.ahead = text::parse_unsigned<uint32_t>(token.substr(1)).value_or(0);
     } else if (token.front() == '-') {
-      state.behind = status_support::parse_u32(token.substr(1)).value_or(0);
+      state.behind = text::parse_unsigned<uint32_t>(token.substr(1)).value_or(0);
     }
   }
 }

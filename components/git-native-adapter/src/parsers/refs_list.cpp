@@ -55,7 +55,7 @@ AheadBehind parse_tracking(std::string_view track) {
 
     const std::vector<std::string_view> words = detail::split_words(part);
     if (words.size() < 2) continue;
-    const uint32_t number = detail::parse_unsigned<uint32_t>(words[1]).value_or(0);
+    const uint32_t number = text::parse_unsigned<uint32_t>(words[1]).value_or(0);
     if (words[0] == "ahead") counts.ahead = number;
     if (words[0] == "behind") counts.behind = number;
   }

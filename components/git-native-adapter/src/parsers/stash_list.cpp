@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "status_support.h"
+#include "vantorel/base/decimal.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/stashes.h"
 #include "vantorel/git-native-adapter/state_token.h"
@@ -27,7 +28,7 @@ void split_subject(std::string_view subject, StashEntry& entry) {
 uint32_t parse_selector_index(std::string_view selector) {
   if (selector.substr(0, 7) == "stash@{") selector.remove_prefix(7);
   while (!selector.empty() && selector.back() == '}') selector.remove_suffix(1);
-  return status_support::parse_u32(selector).value_or(0);
+  return text::parse_unsigned<uint32_t>(selector).value_or(0);
 }
 
 }  // namespace

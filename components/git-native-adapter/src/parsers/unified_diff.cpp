@@ -76,9 +76,9 @@ bool ends_body(std::string_view line) {
 
 HunkRange parse_hunk_range(std::string_view text) {
   std::size_t comma = text.find(',');
-  if (comma == std::string_view::npos) return {detail::parse_unsigned<uint64_t>(text).value_or(0), 1};
-  return {detail::parse_unsigned<uint64_t>(text.substr(0, comma)).value_or(0),
-          detail::parse_unsigned<uint64_t>(text.substr(comma + 1)).value_or(0)};
+  if (comma == std::string_view::npos) return {text::parse_unsigned<uint64_t>(text).value_or(0), 1};
+  return {text::parse_unsigned<uint64_t>(text.substr(0, comma)).value_or(0),
+          text::parse_unsigned<uint64_t>(text.substr(comma + 1)).value_or(0)};
 }
 
 std::string unquote_patch_path(std::string_view text) {
@@ -205,7 +205,7 @@ FileDiff parse_patch_text(std::string&& text, std::string_view fallback_path, bo
     } else if (starts_with(line, "similarity index ")) {
       std::string_view number = line.substr(17);
       if (number.ends_with('%')) number.remove_suffix(1);
-      diff.similarity = detail::parse_unsigned<uint32_t>(number);
+      diff.similarity = text::parse_unsigned<uint32_t>(number);
     } else if (starts_with(line, "rename from ")) {
       old_path = unquote_patch_path(line.substr(12));
       diff.kind = ChangeKind::Renamed;

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "tokens.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/history-tools/history-tools.h"
 

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/history-tools/history-tools.h"
 

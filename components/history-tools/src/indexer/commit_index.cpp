@@ -5,7 +5,7 @@
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/history-tools/history-tools.h"
 

@@ -2,7 +2,7 @@
 // paths into tracked and untracked content.
 #include <string>
 
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/commands.h"
 
 namespace vnt::orchestrator::commands {

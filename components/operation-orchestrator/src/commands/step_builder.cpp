@@ -11,7 +11,7 @@
 #include "families/working_tree/working_tree.h"
 #include "families/worktrees/worktrees.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-orchestrator/commands.h"
 #include "vantorel/operation-orchestrator/operation_traits.h"

@@ -10,8 +10,8 @@
 
 #include "exec/restoration.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/paths.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::exec::restoration {
 namespace {

@@ -5,10 +5,9 @@
 #include <utility>
 
 #include "exec/restoration.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-native-adapter/probe.h"
-#include "vantorel/git-native-adapter/state_token.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::exec::restoration {

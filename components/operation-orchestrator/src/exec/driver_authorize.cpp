@@ -5,10 +5,8 @@
 #include <utility>
 
 #include "plan/planning.h"
-#include "vantorel/flight-recorder/state_snapshot.h"
-#include "vantorel/git-domain/catalogue.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/flight-recorder/flight-recorder.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"

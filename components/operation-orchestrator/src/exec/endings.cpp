@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "vantorel/flight-recorder/state_snapshot.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/flight-recorder/flight-recorder.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"

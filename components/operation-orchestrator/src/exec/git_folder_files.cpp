@@ -9,7 +9,7 @@
 
 #include "exec/restoration.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/exec.h"
 
 namespace vnt::orchestrator::exec {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/git-native-adapter/status_records.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::orchestrator::exec::checks {
 

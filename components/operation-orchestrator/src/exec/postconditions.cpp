@@ -2,8 +2,7 @@
 // and the status that the records add up to. Nothing here moves a ref or touches the index.
 #include "exec/postcondition_checks.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/probe.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/operation_traits.h"

@@ -2,8 +2,8 @@
 // the remote tip a push was planned against, and the recovery ref before a force-push.
 #include <string>
 
-#include "vantorel/git-domain/catalogue.h"
-#include "vantorel/git-native-adapter/remotes.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/operation_traits.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vantorel/checkpoint-store/checkpoint-store.h"
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::orchestrator::exec::restoration {

@@ -11,9 +11,8 @@
 
 #include "exec/restoration.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/time.h"
-#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/services.h"

@@ -15,8 +15,7 @@
 
 #include "exec/restoration.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/catalogue.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::orchestrator::exec::restoration {

@@ -1,7 +1,7 @@
 #include "gitops/runs.h"
 
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::orchestrator::gitops::detail {
 

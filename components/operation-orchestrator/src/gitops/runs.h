@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::gitops::detail {

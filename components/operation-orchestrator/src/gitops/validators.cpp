@@ -3,8 +3,8 @@
 
 #include "gitops/runs.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/remotes.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::gitops {
@@ -28,10 +28,6 @@ bool git_accepts_ref_format(const git::GitContext& ctx, std::vector<std::string>
 }
 
 }  // namespace
-
-bool is_full_object_id(std::string_view text) {
-  return (text.size() == 40 || text.size() == 64) && all_hex(text);
-}
 
 Result<void> validate_git_argument(std::string_view text, std::string_view label) {
   if (text.starts_with('-'))

@@ -3,9 +3,8 @@
 #include <system_error>
 
 #include "gitops/runs.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/probe.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::gitops {

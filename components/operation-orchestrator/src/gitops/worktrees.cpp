@@ -1,5 +1,5 @@
 // Probes of worktrees and submodules.
-#include "vantorel/git-native-adapter/worktrees.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 #include <filesystem>
 #include <system_error>

@@ -2,8 +2,7 @@
 // operation, which execution reads before Git starts and between steps.
 #include <string>
 
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/services.h"
 

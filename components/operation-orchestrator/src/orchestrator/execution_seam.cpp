@@ -1,6 +1,6 @@
 // The orchestrator's entries into execution: a confirmed preview, and the one-call paths
 // that confirm on the user's behalf at this moment.
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/services.h"
 

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "vantorel/git-native-adapter/clone.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator {
 namespace {

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/catalogue.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 #include "vantorel/operation-journal/operation_model_json.h"

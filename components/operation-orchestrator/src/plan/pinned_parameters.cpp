@@ -2,8 +2,8 @@
 // compares against, and the commit transaction's reviewed basis checked and written down.
 #include <algorithm>
 
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "plan/planning.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
@@ -29,12 +29,6 @@ constexpr std::string_view kHeadChanged =
     "retrying";
 constexpr std::string_view kBadHeadOid =
     "expectedHeadOid must be a full Git commit object id or empty for an unborn branch";
-
-bool all_hex(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
-}
 
 Result<std::string> index_tree(const git::GitContext& ctx, std::string_view operation,
                                std::string_view empty_text) {
@@ -120,8 +114,7 @@ Result<void> plan::check_commit_request(const git::GitContext& ctx, OperationTyp
     if (expected_oid->empty()) {
       if (basis.head_oid) return invalid_request_error(kHeadChanged);
       parameters.erase("beforeHead");
-    } else if (expected_oid->size() == 40 || expected_oid->size() == 64) {
-      if (!all_hex(*expected_oid)) return invalid_request_error(kBadHeadOid);
+    } else if (git::is_full_object_id(*expected_oid)) {
       if (!basis.head_oid || *expected_oid != *basis.head_oid)
         return invalid_request_error(kHeadChanged);
       parameters["beforeHead"] = *expected_oid;

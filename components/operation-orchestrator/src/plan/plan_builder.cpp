@@ -10,7 +10,7 @@
 #include "families/worktrees/worktrees.h"
 #include "plan/plan_draft.h"
 #include "plan/planning.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/commands.h"
 #include "vantorel/operation-orchestrator/operation_traits.h"
 

@@ -7,9 +7,9 @@
 
 #include "exec/restoration.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::orchestrator::restore::detail {
 

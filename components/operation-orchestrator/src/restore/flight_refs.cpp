@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "restore/restore_record.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/state_token.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/services.h"

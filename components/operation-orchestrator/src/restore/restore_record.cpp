@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/services.h"

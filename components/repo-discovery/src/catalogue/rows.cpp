@@ -1,6 +1,6 @@
 #include "catalogue/rows.h"
 
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::discovery::catalogue {
 

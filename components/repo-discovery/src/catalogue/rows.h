@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-domain/records.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::discovery::catalogue {
 

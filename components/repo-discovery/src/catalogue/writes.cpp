@@ -4,8 +4,7 @@
 #include <string>
 
 #include "catalogue/rows.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/time.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::discovery::catalogue {
 

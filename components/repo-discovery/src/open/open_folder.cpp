@@ -9,10 +9,8 @@
 #include "open/system_folders.h"
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/time.h"
-#include "vantorel/git-native-adapter/probe.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::discovery::open {
 namespace fs = std::filesystem;

@@ -3,8 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-native-adapter/redact.h"
-#include "vantorel/git-native-adapter/remotes.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::discovery::open {
 namespace {

@@ -14,8 +14,7 @@
 #include "open/posix_files.h"
 #include "open/system_folders.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::discovery::open {
 namespace fs = std::filesystem;

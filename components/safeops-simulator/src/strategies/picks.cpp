@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "runs.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/refs.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {
@@ -158,19 +158,10 @@ Result<OperationPreview> rehearse_pull(const RehearsalRequest& request, bool kee
 std::vector<std::string> parse_merge_tree_names(std::string_view output) {
   const std::string text = git::lossy_utf8_string(output);
   std::vector<std::string> names;
-  std::size_t start = 0;
-  bool first = true;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line = std::string_view(text).substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (first) {
-      first = false;
-      continue;
-    }
-    const std::string_view name = text::trim_unicode_whitespace(line);
+  const std::vector<std::string_view> lines = text::split_lines(text);
+  // The first line is the merged tree's id; the conflicted paths follow up to a blank line.
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view name = text::trim_unicode_whitespace(lines[i]);
     if (name.empty()) break;
     names.emplace_back(name);
   }

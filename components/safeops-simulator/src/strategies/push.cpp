@@ -1,7 +1,8 @@
 // Push and force-push: the remote's live tip, a dry run, the lease basis and what the push
 // would cut off or publish. Only reads the remote and the repository.
 #include "runs.h"
-#include "vantorel/git-native-adapter/remotes.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {
@@ -12,15 +13,8 @@ namespace gitops = orchestrator::gitops;
 // Git's porcelain mark of a rejected ref starts one of the dry run's lines.
 bool dry_run_rejected(std::string_view bytes) {
   const std::string text = git::lossy_utf8_string(bytes);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line = std::string_view(text).substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty() && line.front() == '!') return true;
-  }
+  for (const std::string_view line : text::split_lines(text))
+    if (line.starts_with('!')) return true;
   return false;
 }
 

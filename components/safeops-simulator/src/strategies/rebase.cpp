@@ -4,7 +4,7 @@
 
 #include "runs.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/operation-orchestrator/exec.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {

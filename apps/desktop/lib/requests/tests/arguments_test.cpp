@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vantorel/git-domain/records.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/requests/requests.h"
 #include "vantorel/git-domain/policy_json.h"
 #include "vantorel/git-domain/records_json.h"

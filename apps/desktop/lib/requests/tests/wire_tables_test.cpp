@@ -8,8 +8,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "vantorel/git-domain/records.h"
-#include "vantorel/git-domain/share_rules.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/diff_json.h"
 #include "vantorel/git-native-adapter/log_json.h"
 #include "vantorel/git-native-adapter/status_json.h"

@@ -3,7 +3,7 @@
 
 #include <tuple>
 
-#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/app-core.h"
 #include "vantorel/app-core/provisioning_json.h"
 #include "vantorel/git-domain/records_json.h"
 #include "vantorel/operation-journal/operation_model_json.h"

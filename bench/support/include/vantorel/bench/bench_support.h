@@ -93,6 +93,30 @@ class TempFolder {
   fs::path path_;
 };
 
+// The path of generated file `i`: "d<i/100>/f<i>.txt", a hundred files to a folder.
+std::string generated_path(int i);
+
+// Writes `bytes` to `path` with fopen's `mode` ("w" to replace, "a" to append).
+void write_file(const fs::path& path, const std::string& bytes, const char* mode);
+
+// The working repository of the capture and restore benchmarks: on main, one commit of
+// `files` generated files ("line one of <i>\nline two\n"), and, when `second_changes` is not
+// 0, a second commit rewriting that many of them (files 0, 7, 14, …); checked out. Fixed
+// dates, so object ids are the same in every run.
+class GeneratedRepository {
+ public:
+  GeneratedRepository(const std::string& stem, int files, int second_changes = 0);
+  const fs::path& path() const { return folder_.path(); }
+  // Appends `text` to `count` generated files: `first`, `first + stride`, …
+  void append_to(int count, int stride, int first, const std::string& text) const;
+  // Writes `count` untracked files "untracked/u<i>.bin" of `size` bytes each; returns their
+  // paths relative to the repository.
+  std::vector<std::string> write_untracked(int count, std::size_t size) const;
+
+ private:
+  TempFolder folder_;
+};
+
 // A git program that records each start's arguments, environment and standard input exactly
 // as the runner gave them (and the private index file it was handed, when one existed
 // already), then runs the real git; for replaying the children of a call started bare.

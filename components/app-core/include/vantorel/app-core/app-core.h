@@ -29,14 +29,11 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-engine/git-engine.h"
-#include "vantorel/git-domain/records.h"
-#include "vantorel/git-domain/time.h"
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/git-native-adapter/conflicts.h"
-#include "vantorel/git-native-adapter/status_records.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/json/value.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/policy-engine/policy-engine.h"
 
 namespace vnt::core {

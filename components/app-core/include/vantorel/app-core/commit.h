@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::core {
 

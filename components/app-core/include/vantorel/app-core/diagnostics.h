@@ -13,7 +13,7 @@
 
 #include "vantorel/app-core/editors.h"
 #include "vantorel/app-core/git_runtime.h"
-#include "vantorel/git-domain/records.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::core {
 

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "vantorel/app-core/provisioning.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::core {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::core {
 

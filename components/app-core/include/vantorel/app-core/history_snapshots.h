@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/log.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::core {
 

@@ -16,10 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-domain/records.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
-#include "vantorel/repo-discovery/open.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 

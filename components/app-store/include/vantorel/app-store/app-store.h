@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "vantorel/base/expected.h"
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

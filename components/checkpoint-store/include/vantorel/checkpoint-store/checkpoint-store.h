@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::tar {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/value.h"
 
 namespace vnt::cloud {

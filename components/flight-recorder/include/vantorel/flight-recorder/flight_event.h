@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vantorel/json/json.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::flight {

@@ -20,9 +20,9 @@
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/flight-recorder/flight_event.h"
 #include "vantorel/flight-recorder/state_snapshot.h"
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::flight {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/watcher/watcher.h"
 
 namespace vnt::flight {

@@ -13,20 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-domain/policy.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/tree.h"
-#include "vantorel/git-native-adapter/clone.h"
-#include "vantorel/git-native-adapter/commit.h"
-#include "vantorel/git-native-adapter/compare.h"
-#include "vantorel/git-native-adapter/conflicts.h"
-#include "vantorel/git-native-adapter/diff.h"
-#include "vantorel/git-native-adapter/lfs.h"
-#include "vantorel/git-native-adapter/log.h"
-#include "vantorel/git-native-adapter/media.h"
-#include "vantorel/git-native-adapter/refs.h"
-#include "vantorel/git-native-adapter/status.h"
-#include "vantorel/git-native-adapter/submodules.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::engine {
 

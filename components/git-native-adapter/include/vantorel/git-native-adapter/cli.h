@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::git {
 

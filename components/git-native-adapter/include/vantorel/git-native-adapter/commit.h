@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/log.h"
 

@@ -9,6 +9,7 @@
 #include "vantorel/git-native-adapter/config.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/redact.h"
+#include "vantorel/git-native-adapter/repositoryless.h"
 
 // Paths inside a working tree.
 #include "vantorel/git-native-adapter/paths.h"

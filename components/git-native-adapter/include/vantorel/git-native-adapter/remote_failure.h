@@ -4,8 +4,7 @@
 
 #include <string_view>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-domain/records.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::git {

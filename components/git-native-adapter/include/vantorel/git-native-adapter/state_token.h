@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::git {

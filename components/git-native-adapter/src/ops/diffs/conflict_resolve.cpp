@@ -7,7 +7,7 @@
 #include "ops/status/state_token_fs.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/partial.h"
 #include "vantorel/git-native-adapter/paths.h"

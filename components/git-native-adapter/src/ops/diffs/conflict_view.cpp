@@ -2,7 +2,7 @@
 #include "ops/status/state_token_fs.h"
 #include "parsers/diff_text.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/state_token.h"
@@ -57,7 +57,7 @@ Result<ConflictSide> read_conflict_side(const GitContext& ctx,
                                         std::string_view rel_path) {
   if (!member) return ConflictSide{};
   VNT_TRY(GitOutput sized, run_git(ctx, {"cat-file", "-s", member->oid}, RunOptions{}));
-  std::optional<uint64_t> size = detail::parse_unsigned<uint64_t>(trimmed_text(sized));
+  std::optional<uint64_t> size = text::parse_unsigned<uint64_t>(trimmed_text(sized));
   if (!size) return git_operation_error(kLabel, "Git did not return a valid conflict blob size.");
   ConflictSide too_large;
   too_large.oid = member->oid;

@@ -1,7 +1,7 @@
 // The diff of one file in a commit, and of one file between two refs.
 #include "ops/diffs/diff_runs.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/diff.h"
 #include "vantorel/git-native-adapter/paths.h"

@@ -3,7 +3,7 @@
 #include "vantorel/git-native-adapter/objects.h"
 #include "ops/status/state_token_fs.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/diff.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/state_token.h"

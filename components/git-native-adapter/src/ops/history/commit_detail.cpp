@@ -1,7 +1,7 @@
 // One commit with the files it changed.
 #include "ops/history/commit_runs.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/commit.h"
 
 namespace vnt::git {

@@ -2,7 +2,7 @@
 
 #include "parsers/commit_stream.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::git::detail {
 

@@ -1,6 +1,6 @@
 #include "parsers/commit_text.h"
 #include "ops/history/commit_runs.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/compare.h"
 #include "vantorel/git-native-adapter/state_token.h"
 
@@ -48,7 +48,7 @@ Result<CompareSummary> compare_refs(const GitContext& ctx, std::string_view base
   const std::string range = base + ".." + head;
   VNT_TRY(GitOutput count_out, run_git(ctx, {"rev-list", "--count", range, "--"}, {}));
   const std::string count_text = lossy_utf8_string(count_out.stdout_bytes);
-  auto count = detail::parse_unsigned<uint32_t>(text::trim_unicode_whitespace(count_text));
+  auto count = text::parse_unsigned<uint32_t>(text::trim_unicode_whitespace(count_text));
   if (!count) return git_operation_error(kLabel, "Git did not return a valid commit count.");
   summary.commit_count = *count;
   summary.commits_truncated = *count > kCompareMaxCommits;

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 namespace vnt::git::ops {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/answers.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 namespace vnt::git::ops {

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/remotes.h"
 
 namespace vnt::git::ops {

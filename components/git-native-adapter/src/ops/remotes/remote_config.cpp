@@ -6,7 +6,7 @@
 #include "ops/remotes/remote_text.h"
 #include "status_support.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::git {
 namespace {
@@ -133,7 +133,7 @@ Result<void> check_configured_remote_url(std::string_view url) {
     return invalid_request_error(
         "that remote's URL starts with \"-\", which Git would read as a command-line option");
   }
-  if (detail::contains_control_char(t))
+  if (text::contains_control_character(t))
     return invalid_request_error("that remote's URL contains control characters");
   if (const std::size_t helper_end = t.find("::"); helper_end != std::string_view::npos) {
     std::string_view helper = t.substr(0, helper_end);

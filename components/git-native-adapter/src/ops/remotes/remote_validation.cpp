@@ -4,12 +4,11 @@
 
 #include "ops/remotes/remote_text.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::git {
 namespace {
 
-using detail::contains_control_char;
 using detail::contains_whitespace;
 
 bool contains(std::string_view text, std::string_view part) {
@@ -88,7 +87,7 @@ Result<void> validate_clone_url(std::string_view url) {
 
 Result<void> validate_remote_url(std::string_view url) {
   std::string_view t = text::trim_unicode_whitespace(url);
-  if (t.empty() || t.starts_with("-") || contains_control_char(t))
+  if (t.empty() || t.starts_with("-") || text::contains_control_character(t))
     return invalid_request_error("a remote URL is required");
   if (t.size() > 4096 || contains(t, "::"))
     return invalid_request_error("that remote URL uses an unsupported or unsafe transport");
@@ -126,7 +125,7 @@ Result<void> validate_remote_name(std::string_view name) {
   std::string_view t = text::trim_unicode_whitespace(name);
   if (t.empty() || t.starts_with("-") || contains_whitespace(t) || contains(t, "..") ||
       t.ends_with(".") || t.ends_with("/") || t.ends_with(".lock") || contains(t, "@{") ||
-      has_ref_forbidden_char(t) || contains_control_char(t)) {
+      has_ref_forbidden_char(t) || text::contains_control_character(t)) {
     return invalid_request_error("that remote name is not usable");
   }
   return {};

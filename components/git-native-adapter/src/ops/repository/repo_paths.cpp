@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::git {
 namespace fs = std::filesystem;

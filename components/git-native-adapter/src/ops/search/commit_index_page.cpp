@@ -5,7 +5,7 @@
 #include "cli/answers.h"
 #include "parsers/commit_text.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/search.h"
 
 namespace vnt::git::ops {

@@ -4,7 +4,7 @@
 #include "ops/status/state_token_fs.h"
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/status.h"
 

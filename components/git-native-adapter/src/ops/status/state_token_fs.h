@@ -12,7 +12,7 @@
 #include <string_view>
 #include <variant>
 
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::git::detail {

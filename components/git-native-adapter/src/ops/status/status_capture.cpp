@@ -10,7 +10,7 @@
 #include "ops/status/status_snapshot.h"
 #include "status_support.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/state_token.h"

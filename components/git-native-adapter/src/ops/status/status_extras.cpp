@@ -13,7 +13,7 @@
 #include "ops/status/status_capture.h"
 #include "status_support.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/stashes.h"
 #include "vantorel/git-native-adapter/status.h"

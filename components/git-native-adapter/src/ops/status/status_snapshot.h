@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::git {
 

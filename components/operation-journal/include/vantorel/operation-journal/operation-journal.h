@@ -19,7 +19,7 @@
 
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/base/expected.h"
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/read_error.h"
 #include "vantorel/operation-journal/operation_model.h"
 

@@ -15,10 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/git-native-adapter/partial.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/parameters.h"
 
 namespace vnt::orchestrator::commands {

@@ -18,9 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/git-native-adapter/status_records.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::gitops {
 
@@ -191,7 +190,7 @@ std::vector<std::string> dirty_submodules(const std::vector<git::SubmoduleInfo>&
 // C1 control character or DEL ("{label} contains control characters"). Empty passes.
 Result<void> validate_git_argument(std::string_view text, std::string_view label);
 // Exactly 40 or 64 ASCII hex digits of either case: a full SHA-1 or SHA-256 object id.
-bool is_full_object_id(std::string_view text);
+using git::is_full_object_id;
 // 4 to 64 ASCII hex digits of either case, else "\"{text}\" is not a commit id".
 Result<void> validate_commit_id(std::string_view text);
 // validate_git_argument ("branch name"), then Git's `check-ref-format --branch`; else

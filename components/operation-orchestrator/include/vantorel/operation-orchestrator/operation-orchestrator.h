@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vantorel/operation-orchestrator/commands.h"
+#include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/operation_traits.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"

@@ -17,12 +17,12 @@
 
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
-#include "vantorel/flight-recorder/recorder.h"
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/flight-recorder/flight-recorder.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/parameters.h"
-#include "vantorel/policy-engine/policy_hook.h"
+#include "vantorel/policy-engine/policy-engine.h"
 
 namespace vnt::orchestrator::restore {
 struct RestoreRequest;

@@ -12,12 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/git-native-adapter/partial.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/json/json.h"
-#include "vantorel/operation-journal/operation_model.h"
-#include "vantorel/policy-engine/policy_hook.h"
+#include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/policy-engine/policy-engine.h"
 
 namespace vnt::orchestrator {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "vantorel/checkpoint-store/checkpoint-store.h"
-#include "vantorel/flight-recorder/flight_event.h"
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/flight-recorder/flight-recorder.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::orchestrator {
 struct ExecutionServices;

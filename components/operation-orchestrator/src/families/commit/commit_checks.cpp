@@ -1,7 +1,7 @@
 // What a commit or an amend must leave: a new HEAD with the promised parents on the ref the
 // preview named, the tree that was reviewed, and the requested signature and branch.
 #include "families/commit/commit.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/commands.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"

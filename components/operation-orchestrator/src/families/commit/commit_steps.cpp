@@ -4,7 +4,7 @@
 #include <string>
 
 #include "families/commit/commit.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::commands {

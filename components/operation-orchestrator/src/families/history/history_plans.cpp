@@ -4,7 +4,7 @@
 #include <string>
 
 #include "families/history/history.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::plan {
 namespace {

@@ -1,11 +1,11 @@
 // Steps of the operations that bring commits onto the current branch (merge, rebase,
 // cherry-pick, revert) and of the commands that act on an operation Git has stopped.
-#include <charconv>
 #include <string>
 
 #include "families/history/history.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/base/decimal.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::commands {
@@ -16,16 +16,6 @@ CommandStep history_step(std::vector<std::string> argv, std::string label,
   CommandStep step = CommandStep::from_args(std::move(argv), std::move(label));
   step.cancellation = cancellation;
   return step;
-}
-
-// An unsigned 64-bit decimal with one optional leading "+"; none for anything else.
-std::optional<uint64_t> parse_parent_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 constexpr std::string_view kSkipRefused =
@@ -110,7 +100,7 @@ Result<std::optional<std::string>> validate_mainline(const git::GitContext& ctx,
     VNT_TRY(auto parents, gitops::read_commit_parents(ctx, oids.front()));
     if (parents.size() <= 1)
       return invalid_request_error("mainline is valid only for a merge commit");
-    const std::optional<uint64_t> number = parse_parent_number(*mainline);
+    const std::optional<uint64_t> number = text::parse_unsigned<uint64_t>(*mainline);
     if (!number) return invalid_request_error("mainline must be a positive parent number");
     if (*number < 1 || *number > parents.size())
       return invalid_request_error("mainline must name one of this merge commit's " +

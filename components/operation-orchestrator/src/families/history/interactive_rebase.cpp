@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "families/history/history.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::commands {

@@ -4,7 +4,7 @@
 
 #include "families/stash/stash.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/stashes.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::plan {
 

@@ -2,7 +2,7 @@
 // "ls-remote" once the remote's configuration has been found to start no program of the
 // repository's choosing.
 #include "families/sync/sync.h"
-#include "vantorel/git-native-adapter/remotes.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::exec::checks {

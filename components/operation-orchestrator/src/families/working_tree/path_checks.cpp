@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "families/working_tree/working_tree.h"
-#include "vantorel/git-native-adapter/diff.h"
-#include "vantorel/git-native-adapter/paths.h"
-#include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/commands.h"
 #include "vantorel/operation-orchestrator/parameters.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "families/working_tree/working_tree.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::commands {

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "families/worktrees/worktrees.h"
-#include "vantorel/git-native-adapter/lfs.h"
-#include "vantorel/git-native-adapter/submodules.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::plan {
 

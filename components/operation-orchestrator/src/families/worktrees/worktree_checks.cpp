@@ -2,9 +2,7 @@
 #include <algorithm>
 
 #include "families/worktrees/worktrees.h"
-#include "vantorel/git-native-adapter/lfs.h"
-#include "vantorel/git-native-adapter/submodules.h"
-#include "vantorel/git-native-adapter/worktrees.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::exec::checks {

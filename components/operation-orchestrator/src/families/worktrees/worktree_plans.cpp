@@ -5,8 +5,7 @@
 #include <string>
 
 #include "families/worktrees/worktrees.h"
-#include "vantorel/git-native-adapter/status.h"
-#include "vantorel/git-native-adapter/worktrees.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::plan {
 namespace {

@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-domain/policy.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 #include "vantorel/json/value.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/policy-engine/policy_hook.h"
 #include "vantorel/git-domain/policy_json.h"
 #include "vantorel/operation-journal/operation_model_json.h"

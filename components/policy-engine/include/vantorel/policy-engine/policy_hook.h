@@ -8,9 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-domain/policy.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::policy {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-domain/records.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/repo-discovery/open.h"
 
 namespace vnt::discovery::catalogue {

@@ -18,12 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
-#include "vantorel/operation-journal/operation_model.h"
-#include "vantorel/operation-orchestrator/commands.h"
-#include "vantorel/operation-orchestrator/gitops.h"
-#include "vantorel/operation-orchestrator/parameters.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::safeops_simulator {
 

@@ -6,9 +6,9 @@
 #include "support.h"
 #include "vantorel/app-core/recovery_json.h"
 #include "vantorel/checkpoint-store/records_json.h"
-#include "vantorel/flight-recorder/flight_event.h"
+#include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/operation-journal/operation_model_json.h"
-#include "vantorel/operation-orchestrator/restore.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::shell::entry {
 namespace {

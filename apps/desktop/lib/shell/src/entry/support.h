@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 #include "vantorel/requests/requests.h"
 #include "vantorel/shell/dispatch.h"

@@ -2,7 +2,7 @@
 // legal texts, with the rendered window icon.
 #pragma once
 
-#include "vantorel/context/asset_table.h"
+#include "vantorel/context/context.h"
 
 namespace vnt::ui_assets {
 

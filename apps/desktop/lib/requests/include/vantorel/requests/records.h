@@ -23,11 +23,11 @@
 #include "vantorel/app-core/identity_json.h"
 #include "vantorel/app-core/settings_json.h"
 #include "vantorel/checkpoint-store/records_json.h"
-#include "vantorel/git-domain/policy.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-domain/policy_json.h"
 #include "vantorel/git-native-adapter/conflict_json.h"
 #include "vantorel/json/json.h"
-#include "vantorel/operation-journal/operation_model.h"
+#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 

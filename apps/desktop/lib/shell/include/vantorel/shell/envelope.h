@@ -2,7 +2,7 @@
 // byte order) or streamed into an enclosing record (keys in declaration order).
 #pragma once
 
-#include "vantorel/git-domain/error.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 
 namespace vnt::shell {

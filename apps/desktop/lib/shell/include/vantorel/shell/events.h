@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/app-core/events.h"
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-domain/records.h"
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::shell {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "vantorel/context/context.h"
-#include "vantorel/shell/dispatch.h"
+#include "vantorel/shell/shell.h"
 
 namespace vnt::window {
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "vantorel/shell/events.h"
+#include "vantorel/shell/shell.h"
 
 namespace vnt::window {
 
