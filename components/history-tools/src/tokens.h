@@ -13,6 +13,5 @@ namespace vnt::history_tools::detail {
 std::vector<std::string_view> split_at_whitespace(std::string_view text);
 
 // A whole text of decimal digits, one leading '+' allowed, that fits 64 bits.
-std::optional<uint64_t> parse_unsigned(std::string_view text);
 
 }  // namespace vnt::history_tools::detail

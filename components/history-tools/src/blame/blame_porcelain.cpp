@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "tokens.h"
+#include "vantorel/base/decimal.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/history-tools/history-tools.h"
@@ -29,7 +30,7 @@ bool is_header(const std::vector<std::string_view>& tokens) {
   for (const char c : id)
     if (!is_hex(c)) return false;
   for (std::size_t i = 1; i < tokens.size() && i <= 2; ++i)
-    if (!detail::parse_unsigned(tokens[i])) return false;
+    if (!text::parse_unsigned<uint64_t>(tokens[i])) return false;
   return true;
 }
 
@@ -40,7 +41,7 @@ bool is_uncommitted(std::string_view id) {
 }
 
 std::string author_time_text(const std::string& raw) {
-  const std::optional<uint64_t> secs = detail::parse_unsigned(raw);
+  const std::optional<uint64_t> secs = text::parse_unsigned<uint64_t>(raw);
   return secs ? unix_secs_to_utc_text(*secs) : raw;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tokens.h"
+#include "vantorel/base/decimal.h"
 #include "vantorel/history-tools/history-tools.h"
 
 namespace vnt::history_tools::indexer {
@@ -28,7 +29,7 @@ SearchQuery parse_query(std::string_view text) {
     }
     if (qualifier) continue;
     if (token.starts_with("pr:")) {
-      query.pr = detail::parse_unsigned(token.substr(3));
+      query.pr = text::parse_unsigned<uint64_t>(token.substr(3));
       continue;
     }
     query.terms.emplace_back(token);

@@ -4,6 +4,7 @@
 
 #include "cli/answers.h"
 #include "parsers/commit_text.h"
+#include "vantorel/base/decimal.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/search.h"
@@ -34,7 +35,7 @@ Result<uint64_t> count_all_commits(const GitContext& ctx) {
   const std::vector<std::string> args = {"rev-list", "--count", "--all"};
   VNT_TRY(GitOutput out, run_git(ctx, args, {}));
   const std::string text = detail::trimmed_output(out);
-  const std::optional<uint64_t> count = detail::parse_unsigned<uint64_t>(text);
+  const std::optional<uint64_t> count = text::parse_unsigned<uint64_t>(text);
   if (!count)
     return git_command_failed_error(command_display_text(args), out.exit_code,
                                     "unexpected count \"" + text + "\"");
