@@ -8,7 +8,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/repo-discovery/catalogue.h"
-#include "lib/watch_dispatch.h"
+#include "watching/watch_dispatch.h"
 
 namespace vnt::core {
 namespace {

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "../operations/held_notices.h"
-#include "retention_pass.h"
-#include "setting_rows.h"
-#include "watch_dispatch.h"
+#include "../capsules/retention_pass.h"
+#include "../settings/setting_rows.h"
+#include "../watching/watch_dispatch.h"
 #include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/git-domain/area_errors.h"

@@ -1,6 +1,6 @@
 #include "watch_dispatch.h"
 
-#include "safe_mode.h"
+#include "../repositories/safe_mode.h"
 
 #include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/repo-discovery/catalogue.h"

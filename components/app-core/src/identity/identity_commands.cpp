@@ -5,7 +5,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/config.h"
-#include "safe_mode.h"
+#include "../repositories/safe_mode.h"
 
 namespace vnt::core {
 namespace {

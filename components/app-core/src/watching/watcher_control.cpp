@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "safe_mode.h"
+#include "../repositories/safe_mode.h"
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/area_errors.h"
