@@ -1,8 +1,10 @@
-// The one-setting read that start-up and the settings readers share.
+// The settings table as its readers and the workspace document reach it.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "vantorel/app-store/app-store.h"
 
@@ -14,5 +16,12 @@ namespace vnt::core {
 store::DbResult<std::optional<store::Statement>> select_setting(store::Connection& db,
                                                                 std::string_view group,
                                                                 std::string_view key);
+
+// Every row ("group_id", "key", "value", "source") by group and key, for the workspace
+// document; the caller holds the lock.
+Result<std::vector<store::DbRow>> export_setting_rows(store::Connection& db);
+// Stores the value and source of one setting inside the caller's transaction.
+Result<void> import_setting(store::Connection& db, std::string_view group, std::string_view key,
+                            const std::optional<std::string>& value, std::string_view source);
 
 }  // namespace vnt::core

@@ -1,22 +1,26 @@
 // The workspace document: the portable part of app.db as one JSON value, exported under one
-// lock and imported in one transaction.
-#include "workspace_document.h"
+// lock and imported in one transaction. Each table is read and written by its owner (the
+// settings store, the catalogue, the change sets' store, the policy engine); this file
+// decides what travels and how a row looks in the document.
+#include "vantorel/app-core/app-core.h"
+
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "vantorel/app-core/app-core.h"
+#include "../settings/setting_rows.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
+#include "vantorel/policy-engine/policy-engine.h"
+#include "vantorel/repo-discovery/catalogue.h"
 
 namespace vnt::core {
 namespace {
@@ -32,33 +36,6 @@ bool is_portable_group(std::string_view group) {
   for (std::string_view portable : kPortableGroups)
     if (group == portable) return true;
   return false;
-}
-
-struct TableColumns {
-  std::string_view key;    // member of the document
-  std::string_view table;  // table written
-  std::vector<std::string_view> columns;
-};
-
-const std::vector<TableColumns>& imported_tables() {
-  static const std::vector<TableColumns> tables = {
-      {"repositories", "repositories", {"id", "canonical_hash", "json", "last_opened_at"}},
-      {"changeSets",
-       "change_sets",
-       {"id", "title", "owner_json", "linked_issue_json", "environment", "phase",
-        "shared_with_team", "compensation_plan_json", "release_manifest_id", "branch_template",
-        "created_at", "updated_at"}},
-      {"changeSetRepositories",
-       "change_set_repositories",
-       {"change_set_id", "repository_id", "base_branch", "working_branch", "worktree_path",
-        "depends_on_json", "commits_ahead", "push_state", "pr_number", "pr_url", "ci_state",
-        "checkpoint_created", "position"}},
-      {"localPolicies",
-       "local_policies",
-       {"id", "scope", "scope_target", "name", "document_json", "locked", "source",
-        "created_at", "updated_at"}},
-  };
-  return tables;
 }
 
 const json::Value::Array kNoRows;
@@ -118,58 +95,65 @@ Result<void> vet_repository_rows(const json::Value::Array& rows) {
   return Ok{};
 }
 
-// A repository row may replace its own entry, never another one that shares its folder:
-// INSERT OR REPLACE would silently delete that entry and orphan its capsules and history.
-Result<void> refuse_foreign_hash(store::Connection& db, const json::Value& row) {
-  const std::string* id = string_member(row, "id");
-  const std::string* hash = string_member(row, "canonical_hash");
-  if (!id || !hash) return Ok{};
-  VNT_TRY(auto statement,
-          store::with_step(db.prepare("SELECT id FROM repositories WHERE canonical_hash = ?1 "
-                                      "AND id <> ?2"),
-                           "cannot import repositories row"));
-  VNT_TRY_VOID(store::with_step(statement.bind_all(*hash, *id), "cannot import repositories row"));
-  VNT_TRY(bool taken, store::with_step(statement.step(), "cannot import repositories row"));
-  if (!taken) return Ok{};
-  VNT_TRY(std::string other, store::with_step(statement.column_text(0),
-                                              "cannot import repositories row"));
-  return repository_row_refused("the folder of " + *id + " is already catalogued as " + other);
-}
-
-DbBinding binding_of(const json::Value* value) {
-  if (!value) return std::monostate{};
-  switch (value->kind()) {
+store::DbValue db_value_of(const json::Value& value) {
+  switch (value.kind()) {
     case json::Value::Kind::Null: return std::monostate{};
-    case json::Value::Kind::Boolean: return static_cast<std::int64_t>(value->as_bool() ? 1 : 0);
+    case json::Value::Kind::Boolean: return static_cast<std::int64_t>(value.as_bool() ? 1 : 0);
     case json::Value::Kind::Unsigned: {
-      const std::uint64_t number = value->as_unsigned();
+      const std::uint64_t number = value.as_unsigned();
       if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return static_cast<double>(number);
       return static_cast<std::int64_t>(number);
     }
-    case json::Value::Kind::Signed: return value->as_signed();
-    case json::Value::Kind::Float: return value->as_double();
-    case json::Value::Kind::String: return value->as_string();
+    case json::Value::Kind::Signed: return value.as_signed();
+    case json::Value::Kind::Float: return value.as_double();
+    case json::Value::Kind::String: return value.as_string();
     case json::Value::Kind::Array:
-    case json::Value::Kind::Object: return value->dump();
+    case json::Value::Kind::Object: return value.dump();
   }
   return std::monostate{};
 }
 
-store::DbResult<void> bind_value(store::Statement& statement, int index, const DbBinding& value) {
-  return std::visit(
-      [&](const auto& held) -> store::DbResult<void> {
-        if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>) {
-          return statement.bind(index, std::nullopt);
-        } else {
-          return statement.bind(index, held);
-        }
-      },
-      value);
+// A document row as its owner writes it: each member a column; anything but an object has
+// no columns, so every column is written NULL.
+std::vector<store::DbRow> db_rows_of(const json::Value::Array& rows) {
+  std::vector<store::DbRow> converted;
+  converted.reserve(rows.size());
+  for (const json::Value& row : rows) {
+    store::DbRow& out = converted.emplace_back();
+    if (!row.is_object()) continue;
+    for (const auto& member : row.as_object())
+      out.columns.emplace_back(member.key, db_value_of(member.value));
+  }
+  return converted;
 }
 
-}  // namespace
+// A stored row as the document carries it: INTEGER as an integer, REAL as a number (null
+// when not finite), TEXT with invalid UTF-8 replaced, NULL and BLOB as null.
+json::Value json_of(const store::DbRow& row) {
+  json::Value object = json::Value::object();
+  for (const auto& [column, stored] : row.columns) {
+    json::Value value;
+    if (const auto* number = std::get_if<std::int64_t>(&stored)) {
+      value = json::Value(*number);
+    } else if (const auto* real = std::get_if<double>(&stored)) {
+      if (std::isfinite(*real)) value = json::Value(*real);
+    } else if (const auto* text = std::get_if<std::string>(&stored)) {
+      value = json::Value(text::lossy_utf8(*text));
+    }
+    object.set(column, std::move(value));
+  }
+  return object;
+}
 
+json::Value json_of(const std::vector<store::DbRow>& rows) {
+  json::Value array = json::Value::array();
+  for (const store::DbRow& row : rows) array.push_back(json_of(row));
+  return array;
+}
+
+// A settings row object travels when its "group_id" is a portable group and the setting is
+// not retired.
 bool is_settings_row_portable(const json::Value& row) {
   const std::string* group = string_member(row, "group_id");
   if (!group || !is_portable_group(*group)) return false;
@@ -177,121 +161,33 @@ bool is_settings_row_portable(const json::Value& row) {
   return !is_retired_setting(*group, key ? std::string_view(*key) : std::string_view());
 }
 
-Result<std::vector<json::Value>> query_rows_as_json(store::Connection& db, std::string_view sql) {
-  auto prepared = db.prepare(sql);
-  if (!prepared) return prepared.error().to_store_error("cannot prepare export query");
-  store::Statement& statement = *prepared;
-  if (auto unbound = statement.require_no_parameters(); !unbound)
-    return unbound.error().to_store_error("cannot read export rows");
-  std::vector<std::string> names;
-  for (int i = 0; i < statement.column_count(); ++i) names.push_back(statement.column_name(i));
-
-  std::vector<json::Value> rows;
-  for (;;) {
-    auto has_row = statement.step();
-    if (!has_row) return has_row.error().to_store_error("cannot read export row");
-    if (!*has_row) break;
-    json::Value row = json::Value::object();
-    for (int i = 0; i < statement.column_count(); ++i) {
-      json::Value value;
-      switch (statement.column_type(i)) {
-        case store::ColumnType::integer: {
-          auto number = statement.column_int64(i);
-          if (!number) return number.error().to_store_error("cannot read export row");
-          value = json::Value(*number);
-          break;
-        }
-        case store::ColumnType::real: {
-          auto number = statement.column_double(i);
-          if (!number) return number.error().to_store_error("cannot read export row");
-          if (std::isfinite(*number)) value = json::Value(*number);
-          break;
-        }
-        case store::ColumnType::text: {
-          auto stored = statement.column_text(i);
-          if (!stored) return stored.error().to_store_error("cannot read export row");
-          value = json::Value(text::lossy_utf8(*stored));
-          break;
-        }
-        case store::ColumnType::blob:
-        case store::ColumnType::null: break;
-      }
-      row.set(names[static_cast<std::size_t>(i)], std::move(value));
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-Result<std::int64_t> upsert_rows_from_json(store::Connection& db, const json::Value::Array& rows,
-                                           std::string_view table,
-                                           const std::vector<std::string_view>& columns) {
-  std::string names;
-  std::string placeholders;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0) {
-      names += ", ";
-      placeholders += ", ";
-    }
-    names += columns[i];
-    placeholders += "?" + std::to_string(i + 1);
-  }
-  std::string sql = "INSERT OR REPLACE INTO " + std::string(table) + " (" + names +
-                    ") VALUES (" + placeholders + ")";
-  if (table == "repositories") {
-    // Replacing would delete the entry first, and with it (by its foreign keys) the provider
-    // links of that repository: an entry that exists is updated in place instead.
-    sql = "INSERT INTO repositories (" + names + ") VALUES (" + placeholders +
-          ") ON CONFLICT (id) DO UPDATE SET canonical_hash = excluded.canonical_hash, "
-          "json = excluded.json, last_opened_at = excluded.last_opened_at";
-  }
-  const std::string step = "cannot import " + std::string(table) + " row";
-  VNT_TRY(auto statement, store::with_step(db.prepare(sql), step));
-  std::int64_t written = 0;
-  for (const json::Value& row : rows) {
-    if (table == "repositories") VNT_TRY_VOID(refuse_foreign_hash(db, row));
-    statement.reset();
-    statement.clear_bindings();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const json::Value* member = row.is_object() ? row.find(columns[i]) : nullptr;
-      VNT_TRY_VOID(store::with_step(
-          bind_value(statement, static_cast<int>(i + 1), binding_of(member)), step));
-    }
-    VNT_TRY_VOID(store::with_step(statement.run(), step));
-    ++written;
-  }
-  return written;
-}
+}  // namespace
 
 Result<json::Value> AppCore::workspace_export() const {
-  VNT_TRY(auto guard, store::lock_app_db(store));
+  VNT_TRY(auto guard, store::lock_app_db(store_));
   store::Connection& db = guard.connection();
 
-  VNT_TRY(auto settings,
-          query_rows_as_json(db, "SELECT group_id, key, value, source FROM settings "
-                                 "ORDER BY group_id, key"));
+  VNT_TRY(auto settings, export_setting_rows(db));
   json::Value portable = json::Value::array();
-  for (json::Value& row : settings)
-    if (is_settings_row_portable(row)) portable.push_back(std::move(row));
+  for (const store::DbRow& row : settings) {
+    json::Value object = json_of(row);
+    if (is_settings_row_portable(object)) portable.push_back(std::move(object));
+  }
 
   json::Value document = json::Value::object();
   document.set("formatVersion", kFormatVersion);
-  document.set("exportedAt", now_utc_text());
+  document.set("exportedAt", utc_now());
   document.set("appVersion", kAppVersion);
   document.set("settings", std::move(portable));
 
-  const std::pair<std::string_view, std::string_view> tables[] = {
-      {"repositories",
-       "SELECT id, canonical_hash, json, last_opened_at FROM repositories ORDER BY id"},
-      {"changeSets", "SELECT * FROM change_sets ORDER BY id"},
-      {"changeSetRepositories",
-       "SELECT * FROM change_set_repositories ORDER BY change_set_id, repository_id"},
-      {"localPolicies", "SELECT * FROM local_policies ORDER BY id"},
-  };
-  for (const auto& [key, sql] : tables) {
-    VNT_TRY(auto rows, query_rows_as_json(db, sql));
-    document.set(key, json::Value(std::move(rows)));
-  }
+  VNT_TRY(auto repositories, discovery::catalogue::export_catalogue_rows(db));
+  document.set("repositories", json_of(repositories));
+  VNT_TRY(auto change_sets, store::export_change_set_rows(db));
+  document.set("changeSets", json_of(change_sets));
+  VNT_TRY(auto change_set_repositories, store::export_change_set_repository_rows(db));
+  document.set("changeSetRepositories", json_of(change_set_repositories));
+  VNT_TRY(auto policies, policy::export_local_policy_rows(db));
+  document.set("localPolicies", json_of(policies));
   return document;
 }
 
@@ -331,7 +227,7 @@ Result<json::Value> AppCore::workspace_import(const json::Value& document) const
       ++skipped_excluded;
       continue;
     }
-    if (!cloud->cached_organization_policy(*group, *key, value)) {
+    if (!cloud_->cached_organization_policy(*group, *key, value)) {
       ++skipped_locked;
       continue;
     }
@@ -358,24 +254,26 @@ Result<json::Value> AppCore::workspace_import(const json::Value& document) const
   skipped_excluded += array_member(document, "aiFeatureConsents").size();
   VNT_TRY_VOID(vet_repository_rows(array_member(document, "repositories")));
 
-  VNT_TRY(auto guard, store::lock_app_db(store));
+  VNT_TRY(auto guard, store::lock_app_db(store_));
   store::Connection& db = guard.connection();
   VNT_TRY(auto transaction, store::with_step(db.begin(store::TransactionKind::deferred),
                                              "cannot begin import transaction"));
-  for (const StagedSetting& row : staged) {
-    VNT_TRY_VOID(store::with_step(
-        db.execute("INSERT INTO settings (group_id, key, value, source) VALUES (?1, ?2, ?3, ?4) "
-                   "ON CONFLICT (group_id, key) DO UPDATE SET value = ?3, source = ?4",
-                   row.group, row.key, row.value, row.source),
-        "cannot import setting"));
-  }
+  for (const StagedSetting& row : staged)
+    VNT_TRY_VOID(import_setting(db, row.group, row.key, row.value, row.source));
   json::Value counts = json::Value::object();
-  for (const TableColumns& table : imported_tables()) {
-    const json::Value::Array& rows =
-        table.key == "localPolicies" ? policies : array_member(document, table.key);
-    VNT_TRY(std::int64_t written, upsert_rows_from_json(db, rows, table.table, table.columns));
-    counts.set(table.key, written);
-  }
+  VNT_TRY(std::int64_t repositories,
+          discovery::catalogue::import_catalogue_rows(
+              db, db_rows_of(array_member(document, "repositories"))));
+  counts.set("repositories", repositories);
+  VNT_TRY(std::int64_t change_sets,
+          store::import_change_set_rows(db, db_rows_of(array_member(document, "changeSets"))));
+  counts.set("changeSets", change_sets);
+  VNT_TRY(std::int64_t change_set_repositories,
+          store::import_change_set_repository_rows(
+              db, db_rows_of(array_member(document, "changeSetRepositories"))));
+  counts.set("changeSetRepositories", change_set_repositories);
+  VNT_TRY(std::int64_t local_policies, policy::import_local_policy_rows(db, db_rows_of(policies)));
+  counts.set("localPolicies", local_policies);
   VNT_TRY_VOID(store::with_step(transaction.commit(), "cannot commit workspace import"));
 
   counts.set("settings", staged.size());

@@ -52,9 +52,20 @@ struct ResolvedRepository {
   git::GitContext context;
 };
 
-// Built once by `bootstrap` and then shared, unchanged in its fields, for the life of the
-// process; its methods may run on many threads at once. Every store handle is a copy of
-// one AppStore and shares its connection and mutex.
+// What the core takes from the world that a test may replace, fixed at construction.
+struct AppCoreOptions {
+  // The wall clock in Unix seconds: what the capsule sweep judges expiry by, the licence
+  // year creation writes and the workspace document's export stamp.
+  std::function<std::int64_t()> clock = provisioning::system_unix_seconds;
+  // What held history snapshots age by.
+  HistorySnapshotRegistry::Clock snapshot_clock = std::chrono::steady_clock::now;
+  // Where the editors are looked for; the fixed Linux locations by default.
+  std::vector<EditorInstallations> editor_installations = default_editor_installations();
+};
+
+// Built once by `bootstrap` and then shared for the life of the process; its methods may
+// run on many threads at once. Its state is private: one database handle, shared by every
+// service it builds, and what start-up resolved.
 class AppCore {
  public:
   // Resolves the Git runtime (logging a warning "the bundled Git runtime was not used" with
@@ -65,7 +76,8 @@ class AppCore {
       const std::optional<std::filesystem::path>& resource_folder,
       std::shared_ptr<CoreEventSink> event_sink,
       const std::vector<std::filesystem::path>& system_git_locations =
-          default_system_git_locations());
+          default_system_git_locations(),
+      AppCoreOptions options = {});
 
   // Takes the data folder's lock (VNT-STORE-0002 while another back end holds it; nothing
   // is read or written then) and frees the disk space kept for this start, then opens and
@@ -80,7 +92,8 @@ class AppCore {
   // met a full disk fails with VNT-STORE-0003 naming the data folder.
   static Result<std::shared_ptr<AppCore>> construct(const std::filesystem::path& app_db_path,
                                                     GitRuntimeResolution resolution,
-                                                    std::shared_ptr<CoreEventSink> event_sink);
+                                                    std::shared_ptr<CoreEventSink> event_sink,
+                                                    AppCoreOptions options = {});
 
   AppCore(const AppCore&) = delete;
   AppCore& operator=(const AppCore&) = delete;
@@ -187,10 +200,6 @@ class AppCore {
   // emits RepositoryChanged.
   Result<void> repository_fetch(std::string_view repository_id) const;
 
-  std::shared_ptr<ProvisioningJobs> provisioning_jobs = std::make_shared<ProvisioningJobs>();
-  // The Unix time in seconds that creation takes the licence year from (tests set their own
-  // before any command runs).
-  std::function<std::int64_t()> unix_clock = provisioning::system_unix_seconds;
 
   // -- Workspace document ---------------------------------------------------------------
 
@@ -243,9 +252,6 @@ class AppCore {
 
   // -- Editors and the other programs a repository opens in -----------------------------
 
-  // Where the editors are looked for; the fixed Linux locations unless a test replaces them
-  // before the first call.
-  std::vector<EditorInstallations> editor_installations = default_editor_installations();
   // Starts the first installed editor with the path as its one argument, detached.
   Result<void> open_in_editor(std::string_view path) const;
   Result<void> util_reveal(std::string_view repository_id) const;
@@ -331,12 +337,6 @@ class AppCore {
   void repository_history_snapshot_dispose(std::string_view repository_id,
                                            std::string_view snapshot_id) const;
 
-  // The held history snapshots (tests may replace it, with their own clock, before any
-  // command runs).
-  std::shared_ptr<HistorySnapshots> history_snapshots = std::make_shared<HistorySnapshots>();
-  // What the status command's remote refresh and reconciliation last saw of each
-  // repository, so that it runs them again only when their inputs changed.
-  std::shared_ptr<StatusRefreshMemo> status_refresh_memo = make_status_refresh_memo();
   // -- Repository views and watcher control ---------------------------------------------
 
   // Refuses a bare repository before anything runs; refreshes the stored remotes unless no
@@ -423,55 +423,83 @@ class AppCore {
   // their flight events, reclaims capsule folders without a row, and emits one notification
   // when anything was removed. Never fails: each problem is logged and the sweep goes on.
   void capsule_retention_sweep() const;
-  // The UTC timestamp text the sweep judges expiry by (tests set their own before it runs).
-  std::function<std::string()> retention_clock = now_utc_text;
   // The newest events of a catalogued repository, `limit` bounded to 1..500.
   Result<std::vector<flight::FlightEvent>> flight_list(std::string_view repository_id,
                                                        std::uint32_t limit) const;
   // Recording and watcher state of a catalogued repository; only the catalogue check fails.
   Result<FlightRecorderState> flight_recorder_state(std::string_view repository_id) const;
 
+  // -- What start-up resolved and built, read-only ---------------------------------------
+
+  // app.db, and its one handle: every service of the core shares its connection and mutex.
+  const std::filesystem::path& app_db_path() const { return app_db_path_; }
+  const store::AppStore& store() const { return store_; }
+  // The Git program repository resolution uses, and how start-up chose it (or why not).
+  const std::optional<std::filesystem::path>& git_path() const { return git_path_; }
+  const std::optional<SelectedGitRuntime>& selected_git_runtime() const {
+    return selected_git_runtime_;
+  }
+  const std::optional<GitRuntimeProblem>& git_runtime_problem() const {
+    return git_runtime_problem_;
+  }
+  // Plans, executes, cancels and restores; holds the checkpoint store (90-day retention for
+  // its safety checkpoints), the journal handle and a copy of the flight recorder. Its
+  // events reach the event sink through CoreOperationEvents.
+  orchestrator::OperationOrchestrator& orchestrator() const { return *orchestrator_; }
+  const flight::FlightRecorder& flight_recorder() const { return flight_recorder_; }
+  // Set during construction and never replaced; its notices go to the dispatch thread.
+  flight::RepositoryWatchers& watchers() const { return *watchers_; }
+  HistorySnapshots& history_snapshots() const { return *history_snapshots_; }
+  // Derived beside app.db, not created: where the checkpoint store and the agent
+  // coordination store keep their folders.
+  const std::filesystem::path& capsules_folder() const { return capsules_folder_; }
+  const std::filesystem::path& agents_folder() const { return agents_folder_; }
+  // The flight retention read at start-up, for the retention pass.
+  std::uint64_t flight_retention_events() const { return flight_retention_events_; }
+
+ private:
   // -- State, in declaration order ------------------------------------------------------
   // Not yet here, joining with their components: providers, agent_coordination,
   // sharing, ai_gateway, and the orchestrator's policy
   // audit sink (it needs the cloud's audit queue).
 
-  store::AppStore catalogue_store;
-  std::filesystem::path app_db_path;
-  std::optional<std::filesystem::path> git_path;
-  std::optional<SelectedGitRuntime> selected_git_runtime;
-  std::optional<GitRuntimeProblem> git_runtime_problem;
-  // Plans, executes, cancels and restores; holds the checkpoint store (90-day retention for
-  // its safety checkpoints), the journal handle and a copy of the flight recorder. Its
-  // events reach event_sink through CoreOperationEvents.
-  std::unique_ptr<orchestrator::OperationOrchestrator> orchestrator;
-  // The journal handle that crash recovery used and the orchestrator keeps.
-  store::AppStore journal_store;
-  flight::FlightRecorder flight_recorder;
-  store::AppStore repair_store;
-  store::AppStore assistant_store;
-  std::shared_ptr<cloud::CloudSync> cloud;
-  policy::PolicyEngine policy_engine;
-  // Set during construction and never replaced; its notices go to the dispatch thread.
-  std::unique_ptr<flight::RepositoryWatchers> watchers;
-  store::AppStore store;
-  std::shared_ptr<CoreEventSink> event_sink;
+  store::AppStore store_;
+  AppCoreOptions options_;
+  std::filesystem::path app_db_path_;
+  std::optional<std::filesystem::path> git_path_;
+  std::optional<SelectedGitRuntime> selected_git_runtime_;
+  std::optional<GitRuntimeProblem> git_runtime_problem_;
+  std::unique_ptr<orchestrator::OperationOrchestrator> orchestrator_;
+  flight::FlightRecorder flight_recorder_;
+  std::shared_ptr<cloud::CloudSync> cloud_;
+  policy::PolicyEngine policy_engine_;
+  std::unique_ptr<flight::RepositoryWatchers> watchers_;
+  std::shared_ptr<CoreEventSink> event_sink_;
+  std::filesystem::path capsules_folder_;
+  std::filesystem::path agents_folder_;
+  std::uint64_t flight_retention_events_ = DEFAULT_FLIGHT_RETENTION_EVENTS;
+  std::shared_ptr<ProvisioningJobs> provisioning_jobs_ = std::make_shared<ProvisioningJobs>();
+  std::shared_ptr<HistorySnapshots> history_snapshots_;
+  // What the status command's remote refresh and reconciliation last saw of each
+  // repository, so that it runs them again only when their inputs changed.
+  std::shared_ptr<StatusRefreshMemo> status_refresh_memo_ = make_status_refresh_memo();
 
-  // Derived beside app.db, not created: where the checkpoint store and the agent
-  // coordination store keep their folders.
-  std::filesystem::path capsules_folder;
-  std::filesystem::path agents_folder;
-  // The flight retention read at start-up, for the retention pass.
-  std::uint64_t flight_retention_events = DEFAULT_FLIGHT_RETENTION_EVENTS;
-
- private:
-  explicit AppCore(store::AppStore opened);
+  AppCore(store::AppStore opened, AppCoreOptions options);
   // `construct` without the lock and the reserve around it.
   static Result<std::shared_ptr<AppCore>> build(const std::filesystem::path& app_db_path,
                                                 GitRuntimeResolution resolution,
-                                                std::shared_ptr<CoreEventSink> event_sink);
+                                                std::shared_ptr<CoreEventSink> event_sink,
+                                                AppCoreOptions options);
+  // Trims each catalogued repository's flight history to the stored retention and
+  // announces what went. Never fails: a catalogue that cannot be listed skips the pass, and
+  // a repository whose pinned checkpoints cannot be listed or whose trim fails is logged
+  // (warning, `repo`) and left as it is. Emits one notification when any repository lost
+  // events.
+  void trim_flight_history() const;
   // The Git program, or the error repository resolution gives without one.
   Result<std::filesystem::path> required_git_path() const;
+  // The injected clock's time as UTC timestamp text.
+  std::string utc_now() const;
 
   flight::NoticeQueue watch_notices_;
   std::thread watch_dispatch_;
