@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "setting_rows.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 

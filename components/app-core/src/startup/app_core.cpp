@@ -9,6 +9,7 @@
 #include "../watching/watch_dispatch.h"
 #include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/log/log.h"

@@ -14,6 +14,7 @@
 
 #include "../settings/setting_rows.h"
 #include "vantorel/base/text.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"

@@ -26,7 +26,6 @@
 #include "vantorel/app-core/settings.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
-#include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/git-domain/records.h"
@@ -38,6 +37,10 @@
 #include "vantorel/json/value.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 #include "vantorel/policy-engine/policy-engine.h"
+
+namespace vnt::cloud {
+class CloudSync;
+}
 
 namespace vnt::core {
 
