@@ -64,9 +64,12 @@ struct Fixture {
     large_id = catalogue(*store, large);
     history_id = catalogue(*store, history);
 
-    auto built = vnt::core::AppCore::construct(
-        folder.path() / "data" / "vantorel" / "app.db",
-        vnt::core::GitRuntimeResolution{vnt::core::SelectedGitRuntime{vnt::bench::find_git()}, {}}, std::make_shared<NullSink>());
+    vnt::core::GitRuntimeResolution resolution;
+    resolution.runtime = vnt::core::SelectedGitRuntime{
+        vnt::bench::find_git(), "", vnt::core::GitRuntimeSource::System, false};
+    auto built = vnt::core::AppCore::construct(folder.path() / "data" / "vantorel" / "app.db",
+                                               std::move(resolution),
+                                               std::make_shared<NullSink>());
     if (!built) throw std::runtime_error(built.error().fmt_display());
     core = std::move(*built);
     core_small_id = catalogue(core->store(), small);

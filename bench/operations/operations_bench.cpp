@@ -50,8 +50,11 @@ struct Fixture {
     git(repo, {"fast-import", "--quiet"}, vnt::bench::history_stream(kFiles, kCommits, 5));
     git(repo, {"checkout", "-q", "main"});
     db_path = folder.path() / "data" / "vantorel" / "app.db";
-    auto built = vnt::core::AppCore::construct(
-        db_path, vnt::core::GitRuntimeResolution{vnt::core::SelectedGitRuntime{vnt::bench::find_git()}, {}}, std::make_shared<NullSink>());
+    vnt::core::GitRuntimeResolution resolution;
+    resolution.runtime = vnt::core::SelectedGitRuntime{
+        vnt::bench::find_git(), "", vnt::core::GitRuntimeSource::System, false};
+    auto built = vnt::core::AppCore::construct(db_path, std::move(resolution),
+                                               std::make_shared<NullSink>());
     if (!built) throw std::runtime_error(built.error().fmt_display());
     core = std::move(*built);
     auto opened = vnt::discovery::open::open_repository_folder(*core->git_path(), repo);

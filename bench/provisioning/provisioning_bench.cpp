@@ -68,9 +68,11 @@ class JobSink : public vnt::core::CoreEventSink {
 // A core on "<data>/vantorel/app.db" that runs `git`.
 std::shared_ptr<vnt::core::AppCore> start_core(const fs::path& data, const fs::path& git,
                                                std::shared_ptr<JobSink> sink) {
-  auto built = vnt::core::AppCore::construct(
-      data / "vantorel" / "app.db",
-      vnt::core::GitRuntimeResolution{vnt::core::SelectedGitRuntime{git}, {}}, std::move(sink));
+  vnt::core::GitRuntimeResolution resolution;
+  resolution.runtime =
+      vnt::core::SelectedGitRuntime{git, "", vnt::core::GitRuntimeSource::System, false};
+  auto built = vnt::core::AppCore::construct(data / "vantorel" / "app.db", std::move(resolution),
+                                             std::move(sink));
   if (!built) throw std::runtime_error(built.error().fmt_display());
   return std::move(*built);
 }

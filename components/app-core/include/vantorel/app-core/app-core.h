@@ -1,6 +1,7 @@
 // The application core: the one object that holds the back end (AppCore), built once at
-// start-up, with the settings store, Git runtime resolution and repository resolution that
-// the command methods share.
+// start-up (src/startup), with the settings store, Git runtime resolution and repository
+// resolution that the command methods share. Each section below names the folder of src/
+// where its methods and their private helpers live.
 #pragma once
 
 #include <cstdint>
@@ -104,7 +105,7 @@ class AppCore {
   // waits for it, so no thread of the core outlives it.
   ~AppCore();
 
-  // -- Repository resolution ------------------------------------------------------------
+  // -- Repository resolution (src/repositories) ---------------------------------------------
 
   // The catalogue entry (VNT-REPO-DISCOVERY-0001 for an unknown id, also without Git), then
   // the Git executable (VNT-GIT-RUNTIME-0008 from the recorded problem, else -0001), then
@@ -113,7 +114,7 @@ class AppCore {
   // The stored folder text of a catalogued repository; needs no Git.
   Result<std::string> repository_workdir(std::string_view repository_id) const;
 
-  // -- Catalogue ------------------------------------------------------------------------
+  // -- Catalogue (src/repositories) ---------------------------------------------------------
 
   // Every entry, most recently opened first; with Git each one's remotes are refreshed, and
   // an entry whose refresh fails is answered as stored.
@@ -131,7 +132,7 @@ class AppCore {
   // The repository's declared submodules.
   Result<std::vector<git::SubmoduleInfo>> submodule_list(std::string_view repository_id) const;
 
-  // -- Remotes and what was learned about them ------------------------------------------
+  // -- Remotes and what was learned about them (src/repositories) ---------------------------
 
   // Re-reads the remotes with Git; a remote whose name and URLs are unchanged keeps what was
   // learned about it. Writes only when the list changed; a listing that failed writes
@@ -149,7 +150,7 @@ class AppCore {
   // Emits RepositoryChanged with the reason "operation-completed".
   void emit_repository_changed(std::string_view repository_id) const;
 
-  // -- Operations: plan, rehearse, execute, restore, journal reads, cancel, policies -------
+  // -- Operations: plan, rehearse, execute, restore, reads, cancel, policies (src/operations) ---
 
   // The preview stored for an identical earlier request (nothing resolved, planned or
   // written), else resolves the repository and plans, journals and reserves the request.
@@ -188,7 +189,7 @@ class AppCore {
                                                 OperationType type,
                                                 const orchestrator::ParameterMap& parameters) const;
 
-  // -- Provisioning: clone, create, discover, fetch -------------------------------------
+  // -- Provisioning: clone, create, discover, fetch (src/provisioning) ----------------------
 
   // Checks the request and the destination, registers a job and starts its "vantorel-clone"
   // thread; answers the job id. The job reports "provisioning-progress" of kind "clone".
@@ -204,7 +205,7 @@ class AppCore {
   Result<void> repository_fetch(std::string_view repository_id) const;
 
 
-  // -- Workspace document ---------------------------------------------------------------
+  // -- Workspace document (src/workspace) ---------------------------------------------------
 
   // The portable settings, the catalogue, the change sets and the local policies, read under
   // one lock; any failed read is the error and nothing is answered in part.
@@ -213,7 +214,7 @@ class AppCore {
   // everything in one transaction (all or nothing); answers the eight counts.
   Result<json::Value> workspace_import(const json::Value& document) const;
 
-  // -- Settings store -------------------------------------------------------------------
+  // -- Settings store (src/settings) --------------------------------------------------------
 
   // Every setting grouped for display: a JSON array of {"entries", "id", "titleKey"} by
   // group id in byte order, built-in defaults first in each group, retired rows hidden.
@@ -231,7 +232,7 @@ class AppCore {
   // when the row cannot be read.
   Result<std::uint32_t> initial_ui_scale() const;
 
-  // -- Git author identity ----------------------------------------------------------------
+  // -- Git author identity (src/identity) ---------------------------------------------------
 
   // The identity at the repository's, the user's and Git's effective scope.
   Result<GitAuthorIdentities> git_author_identity_get(std::string_view repository_id) const;
@@ -253,7 +254,7 @@ class AppCore {
                                                       std::string_view key,
                                                       std::string_view value);
 
-  // -- Editors and the other programs a repository opens in -----------------------------
+  // -- Editors and the other programs a repository opens in (src/editors) -------------------
 
   // Starts the first installed editor with the path as its one argument, detached.
   Result<void> open_in_editor(std::string_view path) const;
@@ -272,7 +273,7 @@ class AppCore {
   static Result<void> reveal_in_file_manager(std::string_view path);
   static Result<void> open_terminal_at(std::string_view folder);
 
-  // -- Git environment and authentication diagnostics ------------------------------------
+  // -- Git environment and authentication diagnostics (src/diagnostics) ---------------------
 
   // The environment report with the runtime and problem resolved at start-up and the editors
   // found at their install locations. Never fails.
@@ -291,14 +292,14 @@ class AppCore {
   Result<std::optional<std::string>> remote_credential_helper(const git::GitContext& ctx,
                                                               std::string_view remote) const;
 
-  // -- Identity overview --------------------------------------------------------------
+  // -- Identity overview (src/identity) -----------------------------------------------------
 
   // The global Git identity (when both name and email are set), the SSH agent and one
   // credential per helper group of the repository-less diagnostics, and the configured
   // signing key, as a document with byte-ordered keys. Git runs outside every repository.
   Result<json::Value> identity_list() const;
 
-  // -- Commit, conflict resolution and history snapshots ---------------------------------
+  // -- Commit and conflicts (src/commits), history snapshots (src/history_snapshots) ---------
 
   // Resolves, checks the request (VNT-OPERATION-0002), takes the repository's lease (busy:
   // VNT-OPERATION-0001 at once), then answers an earlier commit under the same requestId
@@ -340,7 +341,7 @@ class AppCore {
   void repository_history_snapshot_dispose(std::string_view repository_id,
                                            std::string_view snapshot_id) const;
 
-  // -- Repository views and watcher control ---------------------------------------------
+  // -- Repository views and watcher control (src/repositories, src/watching) ----------------
 
   // Refuses a bare repository before anything runs; refreshes the stored remotes unless no
   // configuration file changed since the last refresh; resolves again, so an entry removed
@@ -402,7 +403,7 @@ class AppCore {
   // Stores the wish and starts or stops the watcher; a start that fails stores false again
   // and is the answer. Turning a bare repository on is VNT-GIT-RUNTIME-0006, flag unchanged.
   Result<void> watch_set(std::string_view repository_id, bool enabled) const;
-  // -- Capsules, checkpoints and the flight recorder's timeline ---------------------------
+  // -- Capsules, checkpoints and the flight recorder's timeline (src/capsules) --------------
 
   // Captures a capsule of the resolved repository made by the user, for no operation, kept
   // 90 days; the flight event naming it is best effort. A label over 4096 characters is
