@@ -204,7 +204,6 @@ class AppCore {
   // emits RepositoryChanged.
   Result<void> repository_fetch(std::string_view repository_id) const;
 
-
   // -- Workspace document (src/workspace) ---------------------------------------------------
 
   // The portable settings, the catalogue, the change sets and the local policies, read under
