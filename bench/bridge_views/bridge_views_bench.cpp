@@ -64,12 +64,15 @@ struct Fixture {
     large_id = catalogue(*store, large);
     history_id = catalogue(*store, history);
 
+    vnt::core::GitRuntimeResolution resolution;
+    resolution.runtime = vnt::core::SelectedGitRuntime{
+        vnt::bench::find_git(), "", vnt::core::GitRuntimeSource::System, false};
     auto built = vnt::core::AppCore::construct(folder.path() / "data" / "vantorel" / "app.db",
-                                               {}, std::make_shared<NullSink>());
+                                               std::move(resolution),
+                                               std::make_shared<NullSink>());
     if (!built) throw std::runtime_error(built.error().fmt_display());
     core = std::move(*built);
-    core->git_path = vnt::bench::find_git();
-    core_small_id = catalogue(core->catalogue_store, small);
+    core_small_id = catalogue(core->store(), small);
 
     client = std::make_unique<httplib::Client>(bridge.origin());
     client->set_keep_alive(true);

@@ -63,7 +63,7 @@ struct Fixture {
     }
     auto core = vnt::core::AppCore::construct(db_path, {}, std::make_shared<NullSink>());
     if (!core) throw std::runtime_error(core.error().fmt_display());
-    capsules = (*core)->capsules_folder;
+    capsules = (*core)->capsules_folder();
     check(sqlite3_open(db_path.c_str(), &db), db, "open");
     sqlite3_busy_timeout(db, 5000);
     insert_capsules(/*expired_ones=*/false);

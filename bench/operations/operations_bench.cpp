@@ -50,13 +50,16 @@ struct Fixture {
     git(repo, {"fast-import", "--quiet"}, vnt::bench::history_stream(kFiles, kCommits, 5));
     git(repo, {"checkout", "-q", "main"});
     db_path = folder.path() / "data" / "vantorel" / "app.db";
-    auto built = vnt::core::AppCore::construct(db_path, {}, std::make_shared<NullSink>());
+    vnt::core::GitRuntimeResolution resolution;
+    resolution.runtime = vnt::core::SelectedGitRuntime{
+        vnt::bench::find_git(), "", vnt::core::GitRuntimeSource::System, false};
+    auto built = vnt::core::AppCore::construct(db_path, std::move(resolution),
+                                               std::make_shared<NullSink>());
     if (!built) throw std::runtime_error(built.error().fmt_display());
     core = std::move(*built);
-    core->git_path = vnt::bench::find_git();
-    auto opened = vnt::discovery::open::open_repository_folder(*core->git_path, repo);
+    auto opened = vnt::discovery::open::open_repository_folder(*core->git_path(), repo);
     if (!opened) throw std::runtime_error(opened.error().fmt_display());
-    auto inserted = vnt::discovery::catalogue::insert_repository(core->catalogue_store, *opened);
+    auto inserted = vnt::discovery::catalogue::insert_repository(core->store(), *opened);
     if (!inserted) throw std::runtime_error(inserted.error().fmt_display());
     repo_id = opened->repository.id;
     auto resolved = core->resolve_repository(repo_id);
@@ -72,7 +75,7 @@ struct Fixture {
       event.ref_movements = {{"refs/heads/main", std::string(40, 'a'), std::string(40, 'b')}};
       event.before_state_hash = std::string(64, 'c');
       event.after_state_hash = std::string(64, 'd');
-      auto stored = core->flight_recorder.insert_event(event);
+      auto stored = core->flight_recorder().insert_event(event);
       if (!stored) throw std::runtime_error(stored.error().fmt_display());
     }
   }
@@ -106,7 +109,7 @@ void BM_PlanOperation(benchmark::State& state) {
   recording.git_executable = recorder.program();
   // The benchmark runner may call a benchmark more than once: every request id is new.
   static int n = 0;
-  if (!f.core->orchestrator->plan_operation(recording, f.repo_id,
+  if (!f.core->orchestrator().plan_operation(recording, f.repo_id,
                                             f.plan_request("recorded-" + std::to_string(++n)))) {
     state.SkipWithError("the recorded planning failed");
     return;
@@ -116,7 +119,7 @@ void BM_PlanOperation(benchmark::State& state) {
   vnt::bench::alternate(
       state, [&] { vnt::bench::replay(probes, f.repo); },
       [&] {
-        return static_cast<bool>(f.core->orchestrator->plan_operation(
+        return static_cast<bool>(f.core->orchestrator().plan_operation(
             f.ctx, f.repo_id, f.plan_request("plan-" + std::to_string(++n))));
       });
 }
@@ -169,7 +172,7 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
     return;
   }
   recorder.take();
-  auto executed = f.core->orchestrator->execute_operation(
+  auto executed = f.core->orchestrator().execute_operation(
       recording, f.repo_id, {planned->operation_id.value_or(""), vnt::now_utc_text()});
   if (!executed || executed->status != vnt::OperationStatus::Succeeded) {
     state.SkipWithError("the recorded execution failed");

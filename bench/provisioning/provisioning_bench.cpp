@@ -65,6 +65,18 @@ class JobSink : public vnt::core::CoreEventSink {
   std::vector<ProvisioningProgress> finished_;
 };
 
+// A core on "<data>/vantorel/app.db" that runs `git`.
+std::shared_ptr<vnt::core::AppCore> start_core(const fs::path& data, const fs::path& git,
+                                               std::shared_ptr<JobSink> sink) {
+  vnt::core::GitRuntimeResolution resolution;
+  resolution.runtime =
+      vnt::core::SelectedGitRuntime{git, "", vnt::core::GitRuntimeSource::System, false};
+  auto built = vnt::core::AppCore::construct(data / "vantorel" / "app.db", std::move(resolution),
+                                             std::move(sink));
+  if (!built) throw std::runtime_error(built.error().fmt_display());
+  return std::move(*built);
+}
+
 struct Fixture {
   Fixture() {
     vnt::log::set_stderr_level(vnt::log::Level::error);
@@ -81,11 +93,7 @@ struct Fixture {
         for (int l = 0; l < kLeaves; ++l) fs::create_directories(middle / ("l" + std::to_string(l)));
         git(middle / ("l" + std::to_string((t + m) % kLeaves)), {"init", "-q", "--template="});
       }
-    auto built = vnt::core::AppCore::construct(folder.path() / "data" / "vantorel" / "app.db",
-                                               {}, sink);
-    if (!built) throw std::runtime_error(built.error().fmt_display());
-    core = std::move(*built);
-    core->git_path = vnt::bench::find_git();
+    core = start_core(folder.path() / "data", vnt::bench::find_git(), sink);
   }
 
   vnt::bench::TempFolder folder{"vnt-bench-provisioning"};
@@ -105,18 +113,18 @@ void BM_CloneJob(benchmark::State& state) {
   int n = 0;
   std::string name;
   {
-    // The Git children of one job, counted once through a recording git.
+    // The Git children of one job, counted once through a recording git that a core of its
+    // own (in a data folder of its own) runs.
     vnt::bench::GitRecorder recorder;
-    const fs::path real = *f.core->git_path;
-    f.core->git_path = recorder.program();
+    auto counting = start_core(f.folder.path() / "counting-data", recorder.program(), f.sink);
     fs::create_directories(parent);
     vnt::core::CloneJobRequest request;
     request.url = f.source.string();
     request.parent_directory = parent.string();
     request.directory_name = "counted";
-    auto job = f.core->clone_repository_start(request);
+    auto job = counting->clone_repository_start(request);
     const bool done = job && f.sink->wait_for(*job);
-    f.core->git_path = real;
+    counting.reset();
     const auto children = recorder.take();
     state.counters["children"] = static_cast<double>(children.size());
     for (const auto& child : children)
@@ -142,10 +150,10 @@ void BM_CloneJob(benchmark::State& state) {
       },
       [&] {
         // Every clone is the same repository to the catalogue: the last one's entry goes.
-        auto listed = vnt::discovery::catalogue::list_repositories(f.core->catalogue_store);
+        auto listed = vnt::discovery::catalogue::list_repositories(f.core->store());
         if (!listed) throw std::runtime_error(listed.error().fmt_display());
         for (const vnt::Repository& entry : *listed)
-          if (!vnt::discovery::catalogue::delete_repository(f.core->catalogue_store, entry.id))
+          if (!vnt::discovery::catalogue::delete_repository(f.core->store(), entry.id))
             throw std::runtime_error("cannot remove a clone's catalogue entry");
         std::error_code ec;
         fs::remove_all(parent, ec);

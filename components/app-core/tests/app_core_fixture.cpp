@@ -56,27 +56,28 @@ void AppCoreTest::seed(std::string_view sql) {
 
 void AppCoreTest::exec(std::string_view sql) {
   ASSERT_TRUE(core_);
-  auto guard = store::lock_app_db(core_->store);
+  auto guard = store::lock_app_db(core_->store());
   ASSERT_OK(guard);
   auto done = (*guard)->execute_batch(sql);
   ASSERT_TRUE(done) << done.error().message;
 }
 
 std::vector<std::string> AppCoreTest::rows(std::string_view sql) {
-  if (core_) return query_rows(core_->store, sql);
+  if (core_) return query_rows(core_->store(), sql);
   auto opened = store::open_app_db(db_path());
   EXPECT_TRUE(opened.has_value());
   return opened ? query_rows(*opened, sql) : std::vector<std::string>{};
 }
 
-Result<std::shared_ptr<AppCore>> AppCoreTest::construct(GitRuntimeResolution resolution) {
-  return AppCore::construct(db_path(), std::move(resolution), sink_);
+Result<std::shared_ptr<AppCore>> AppCoreTest::construct(GitRuntimeResolution resolution,
+                                                        AppCoreOptions options) {
+  return AppCore::construct(db_path(), std::move(resolution), sink_, std::move(options));
 }
 
-AppCore& AppCoreTest::start(GitRuntimeResolution resolution) {
+AppCore& AppCoreTest::start(GitRuntimeResolution resolution, AppCoreOptions options) {
   // A restart: the earlier core lets go of the data folder first, as its process would.
   core_.reset();
-  auto built = construct(std::move(resolution));
+  auto built = construct(std::move(resolution), std::move(options));
   EXPECT_OK(built);
   if (!built) throw std::runtime_error("the core did not start");
   core_ = *built;

@@ -44,11 +44,13 @@ class AppCoreTest : public ::testing::Test {
   // Every row of `sql`, columns joined by "|", NULL as "NULL".
   std::vector<std::string> rows(std::string_view sql);
 
-  // Constructs the core on db_path() with the given resolution (none: no Git at all).
-  Result<std::shared_ptr<AppCore>> construct(GitRuntimeResolution resolution = {});
+  // Constructs the core on db_path() with the given resolution (none: no Git at all) and
+  // options (clocks, editor locations).
+  Result<std::shared_ptr<AppCore>> construct(GitRuntimeResolution resolution = {},
+                                             AppCoreOptions options = {});
   // As construct, failing the test on an error; a core started before ends first (only one
   // holds the data folder).
-  AppCore& start(GitRuntimeResolution resolution = {});
+  AppCore& start(GitRuntimeResolution resolution = {}, AppCoreOptions options = {});
   // A resolution that selected the given program as system Git.
   static GitRuntimeResolution system_git(const std::filesystem::path& program);
 

@@ -37,7 +37,7 @@ class CapsuleCommandsTest : public AppCoreTest {
     record.label = "label " + id;
     record.created_at = created_at;
     record.domains = {checkpoint::CapsuleDomain::Refs, checkpoint::CapsuleDomain::Index};
-    auto inserted = core_->orchestrator->checkpoint_store().insert_capsule(record);
+    auto inserted = core_->orchestrator().checkpoint_store().insert_capsule(record);
     EXPECT_OK(inserted);
     return record;
   }
@@ -178,7 +178,7 @@ TEST_F(CapsuleCommandsTest, TheRecorderStateCountsEventsAndSaysWhenTheStoreCanno
   ASSERT_OK(empty);
   EXPECT_EQ(*empty, (FlightRecorderState{id_, true, false, false, {}, 0, {}}));
   {
-    auto starting = core_->watchers->mark_starting(id_);
+    auto starting = core_->watchers().mark_starting(id_);
     auto during = core_->flight_recorder_state(id_);
     ASSERT_OK(during);
     EXPECT_TRUE(during->watcher_starting);

@@ -27,8 +27,9 @@ constexpr std::string_view kNow = "2024-08-01T12:00:00Z";
 class CapsuleSweepTest : public AppCoreTest {
  protected:
   void SetUp() override {
-    start();
-    core_->retention_clock = [] { return std::string(kNow); };
+    AppCoreOptions options;
+    options.clock = [] { return static_cast<std::int64_t>(*parse_utc_timestamp(kNow)); };
+    start({}, std::move(options));
   }
 
   // Catalogue entries are listed by their opening time, newest first.
@@ -39,7 +40,7 @@ class CapsuleSweepTest : public AppCoreTest {
     entry.repository.path_alias = (dir_ / id).string();
     entry.repository.last_activity_at = opened_at;
     entry.canonical_hash = "hash-" + id;
-    auto catalogued = discovery::catalogue::insert_repository(core_->catalogue_store, entry);
+    auto catalogued = discovery::catalogue::insert_repository(core_->store(), entry);
     ASSERT_OK(catalogued);
     exec("UPDATE repositories SET last_opened_at = '" + opened_at + "' WHERE id = '" + id + "'");
   }
@@ -76,7 +77,7 @@ class CapsuleSweepTest : public AppCoreTest {
     record.started_at = "2024-05-01T10:00:00Z";
     record.status = status;
     record.checkpoint_id = checkpoint;
-    auto journaled = journal::record_operation(core_->journal_store, record, std::nullopt);
+    auto journaled = journal::record_operation(core_->store(), record, std::nullopt);
     ASSERT_OK(journaled);
   }
 
@@ -89,12 +90,12 @@ class CapsuleSweepTest : public AppCoreTest {
     event.title = "Checkpoint created: " + capsule;
     event.checkpoint_id = capsule;
     event.restorable_domains = {flight::RestorableDomain::Complete};
-    auto stored = core_->flight_recorder.insert_event(event);
+    auto stored = core_->flight_recorder().insert_event(event);
     ASSERT_OK(stored);
   }
 
   const checkpoint::CheckpointStore& checkpoints() const {
-    return core_->orchestrator->checkpoint_store();
+    return core_->orchestrator().checkpoint_store();
   }
   std::vector<std::string> capsule_ids(const std::string& repository) {
     return rows("SELECT id FROM capsules WHERE repository_id = '" + repository + "' ORDER BY id");

@@ -29,7 +29,7 @@ class CatalogueTest : public AppCoreTest {
   }
 
   Repository stored(const std::string& id) {
-    auto entry = discovery::catalogue::get_repository(core_->catalogue_store, id);
+    auto entry = discovery::catalogue::get_repository(core_->store(), id);
     EXPECT_EQ(outcome(entry), "ok");
     return entry && *entry ? **entry : Repository{};
   }
@@ -38,7 +38,7 @@ class CatalogueTest : public AppCoreTest {
   void learn_about_origin(const std::string& id) {
     RemoteAccessCheck check{"origin", true, RemoteAccessStatus::Ok, "ok", "trunk"};
     ASSERT_EQ(outcome(discovery::catalogue::merge_remotes(
-                  core_->catalogue_store, id,
+                  core_->store(), id,
                   [&](const std::vector<RemoteInfo>& remotes) {
                     std::vector<RemoteInfo> out = remotes;
                     out.at(0).apply_access_check(check);
@@ -202,7 +202,7 @@ TEST_F(CatalogueTest, ConcurrentWritersOfOneEntryKeepEachOthersChanges) {
   });
   std::thread monitor([&] {
     for (int i = 0; i < 20; ++i) {
-      EXPECT_EQ(outcome(discovery::catalogue::set_monitoring_enabled(core_->catalogue_store, id,
+      EXPECT_EQ(outcome(discovery::catalogue::set_monitoring_enabled(core_->store(), id,
                                                                      i % 2 == 1)),
                 "ok");
     }
@@ -289,7 +289,7 @@ TEST_F(SubmoduleCatalogueTest, AFolderThatLinksOutsideTheParentIsRefused) {
   auto opened = open("libs/core");
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().code, "VNT-GIT-RUNTIME-0003");
-  auto listed = discovery::catalogue::list_repositories(core_->catalogue_store);
+  auto listed = discovery::catalogue::list_repositories(core_->store());
   ASSERT_EQ(outcome(listed), "ok");
   EXPECT_EQ(listed->size(), 1u);
 }

@@ -94,7 +94,7 @@ class CommitCommandTest : public AppCoreTest {
         {"expectedStagedPaths", staged_paths_json(request.expected_staged_paths)},
         {"expectedHeadRef", request.expected_head_ref},
         {"expectedHeadOid", request.expected_head_oid.value_or("")}};
-    auto recorded = journal::record_operation(core_->orchestrator->journal(), record, std::nullopt);
+    auto recorded = journal::record_operation(core_->orchestrator().journal(), record, std::nullopt);
     EXPECT_OK(recorded);
     return record;
   }
@@ -126,7 +126,7 @@ TEST_F(CommitCommandTest, CommitsOnceAndAnswersARepeatFromTheJournal) {
   EXPECT_EQ(*again, *first);
   EXPECT_EQ(commit_count(), after_first);
 
-  auto stored = journal::find_commit_request(core_->orchestrator->journal(), repo_id_, "req-1");
+  auto stored = journal::find_commit_request(core_->orchestrator().journal(), repo_id_, "req-1");
   ASSERT_OK(stored);
   ASSERT_TRUE(*stored);
   EXPECT_EQ((*stored)->input_parameters.at("message"), "  Add notes");
@@ -286,7 +286,7 @@ TEST_F(CommitCommandTest, RequestChecksComeBeforeTheLeaseAndTheirTextsAreExact) 
 TEST_F(CommitCommandTest, ConflictsAndABusyRepositoryAreRefused) {
   const CommitRequest clean = draft("busy");
   {
-    auto lease = core_->orchestrator->acquire_repository_lease(repo_id_);
+    auto lease = core_->orchestrator().acquire_repository_lease(repo_id_);
     ASSERT_OK(lease);
     EXPECT_EQ(outcome(core_->repository_commit(repo_id_, clean)),
               "VNT-OPERATION-0001: " + vnt::operation_in_flight_error(repo_id_).what_happened);
@@ -322,14 +322,14 @@ TEST_F(CommitCommandTest, ResolvingAConflictTakesTheLeaseAndReportsOnlySuccess) 
   const std::size_t before = changed_events();
 
   {
-    auto lease = core_->orchestrator->acquire_repository_lease(repo_id_);
+    auto lease = core_->orchestrator().acquire_repository_lease(repo_id_);
     ASSERT_OK(lease);
     EXPECT_EQ(core_->repository_resolve_conflict(repo_id_, use_theirs).error().code,
               "VNT-OPERATION-0001");
   }
   // The lease comes before resolution: an unknown repository that is busy is only busy.
   {
-    auto lease = core_->orchestrator->acquire_repository_lease("no-such-repo");
+    auto lease = core_->orchestrator().acquire_repository_lease("no-such-repo");
     ASSERT_OK(lease);
     EXPECT_EQ(core_->repository_resolve_conflict("no-such-repo", use_theirs).error().code,
               "VNT-OPERATION-0001");
@@ -354,7 +354,7 @@ TEST_F(CommitCommandTest, ResolvingAConflictTakesTheLeaseAndReportsOnlySuccess) 
   EXPECT_EQ(std::get<RepositoryChanged>(sink_->events().back()),
             (RepositoryChanged{repo_id_, RepositoryChangeReason::OperationCompleted}));
   // The lease was given back.
-  auto free_again = core_->orchestrator->acquire_repository_lease(repo_id_);
+  auto free_again = core_->orchestrator().acquire_repository_lease(repo_id_);
   EXPECT_OK(free_again);
 }
 

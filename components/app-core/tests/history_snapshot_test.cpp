@@ -125,7 +125,7 @@ TEST_F(HistorySnapshotTest, ABrokenRegistryRefusesStartAndPageAndDisposeDoesNoth
   auto held = core_->repository_history_snapshot_start(repo_id, 0);
   ASSERT_OK(held);
   try {
-    auto registry = core_->history_snapshots->lock();
+    auto registry = core_->history_snapshots().lock();
     throw std::runtime_error("registry work failed");
   } catch (const std::runtime_error&) {
   }
@@ -139,7 +139,9 @@ TEST_F(HistorySnapshotTest, ABrokenRegistryRefusesStartAndPageAndDisposeDoesNoth
 
 TEST_F(HistorySnapshotTest, ExpiryFollowsTheInjectedClock) {
   auto now = std::chrono::steady_clock::time_point{};
-  core_->history_snapshots = std::make_shared<HistorySnapshots>([&now] { return now; });
+  AppCoreOptions options;
+  options.snapshot_clock = [&now] { return now; };
+  start(system_git("/usr/bin/git"), std::move(options));
   GitRepo repo;
   repo.commit("One", "a.txt", "a\n");
   const std::string repo_id = add(repo);

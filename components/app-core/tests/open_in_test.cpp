@@ -37,16 +37,17 @@ class OpenInTest : public AppCoreTest {
   }
 
   AppCore& start_catalogued(const std::string& path_alias) {
-    AppCore& core = start();
+    AppCoreOptions options;
+    options.editor_installations = {{"zed", "Zed", {(dir_.path() / "editor").string()}}};
+    AppCore& core = start({}, std::move(options));
     discovery::open::OpenedRepository opened;
     opened.repository.id = "repo-1";
     opened.repository.display_name = "Work";
     opened.repository.path_alias = path_alias;
     opened.repository.last_activity_at = "2024-05-01T10:00:00Z";
     opened.canonical_hash = "0123456789abcdef";
-    EXPECT_EQ(outcome(discovery::catalogue::insert_repository(core.catalogue_store, opened)),
+    EXPECT_EQ(outcome(discovery::catalogue::insert_repository(core.store(), opened)),
               "ok");
-    core.editor_installations = {{"zed", "Zed", {(dir_.path() / "editor").string()}}};
     return core;
   }
   void install_editor() { testing::write_recording_program(dir_.path() / "editor", marker_); }

@@ -170,7 +170,7 @@ TEST_F(OperationCommandsTest, RehearsalAnswersThePreviewAndLeavesNoTrace) {
   EXPECT_EQ(rehearsed->simulation_confidence, SimulationConfidence::Deterministic);
   EXPECT_EQ(rows("SELECT * FROM operations"), before);
   // The scratch folder made in the checkpoint store is gone again.
-  for (const auto& entry : fs::recursive_directory_iterator(core_->capsules_folder))
+  for (const auto& entry : fs::recursive_directory_iterator(core_->capsules_folder()))
     EXPECT_EQ(entry.path().filename().string().rfind(".tmp-", 0), std::string::npos)
         << entry.path();
 
@@ -209,7 +209,7 @@ TEST_F(OperationCommandsTest, ExecutionAnswersTheRecordAndAnnouncesTheChange) {
 
   auto planned = core_->operation_plan(branch_create("req-1"));
   ASSERT_OK(planned);
-  auto record = core_->operation_execute({*planned->operation_id, core_->orchestrator->now_text()});
+  auto record = core_->operation_execute({*planned->operation_id, core_->orchestrator().now_text()});
   ASSERT_OK(record);
   EXPECT_EQ(record->status, OperationStatus::Succeeded);
   EXPECT_EQ(record->id, *planned->operation_id);
@@ -221,7 +221,7 @@ TEST_F(OperationCommandsTest, ExecutionAnswersTheRecordAndAnnouncesTheChange) {
   auto second = core_->operation_plan(branch_create("req-2", "second"));
   ASSERT_OK(second);
   exec("UPDATE operations SET repository_id = NULL WHERE id = '" + *second->operation_id + "'");
-  EXPECT_EQ(outcome(core_->operation_execute({*second->operation_id, core_->orchestrator->now_text()}))
+  EXPECT_EQ(outcome(core_->operation_execute({*second->operation_id, core_->orchestrator().now_text()}))
                 .substr(0, 18),
             "VNT-OPERATION-0404");
 }
@@ -293,7 +293,7 @@ class WorktreeCleanUpTest : public OperationCommandsTest {
     auto opened = discovery::open::open_repository_folder("/usr/bin/git", folder);
     EXPECT_OK(opened);
     opened->repository.path_alias = stored_as;
-    auto inserted = discovery::catalogue::insert_repository(core_->catalogue_store, *opened);
+    auto inserted = discovery::catalogue::insert_repository(core_->store(), *opened);
     EXPECT_OK(inserted);
     return opened->repository;
   }
@@ -321,7 +321,7 @@ TEST_F(WorktreeCleanUpTest, AWorktreeCataloguedThroughASymlinkedParentLeavesTheC
     remove.parameters = std::map<std::string, std::string>{{"path", (real / name).string()}};
     auto planned = core_->operation_plan(remove);
     ASSERT_OK(planned);
-    auto record = core_->operation_execute({*planned->operation_id, core_->orchestrator->now_text()});
+    auto record = core_->operation_execute({*planned->operation_id, core_->orchestrator().now_text()});
     ASSERT_OK(record);
     EXPECT_EQ(record->status, OperationStatus::Succeeded) << record->redacted_error.value_or("");
     EXPECT_FALSE(fs::exists(real / name));

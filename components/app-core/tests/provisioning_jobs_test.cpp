@@ -27,8 +27,9 @@ class ProvisioningTest : public AppCoreTest {
     fs::create_directories(home_);
     std::ofstream(home_ / ".gitconfig") << "[user]\n\tname = Tester\n\temail = t@example.com\n";
     fs::create_directories(parent_);
-    start(system_git("/usr/bin/git"));
-    core_->unix_clock = [] { return std::int64_t{1'893'456'000}; };  // 2030-01-01
+    AppCoreOptions options;
+    options.clock = [] { return std::int64_t{1'893'456'000}; };  // 2030-01-01
+    start(system_git("/usr/bin/git"), std::move(options));
   }
 
   // A bare repository with one commit on main.

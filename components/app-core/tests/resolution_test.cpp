@@ -21,7 +21,7 @@ class ResolutionTest : public AppCoreTest {
     opened.repository.path_alias = (dir_ / "gone" / ".." / "one").string();
     opened.repository.last_activity_at = "2024-05-01T10:00:00Z";
     opened.canonical_hash = "0123456789abcdef";
-    auto inserted = discovery::catalogue::insert_repository(core.catalogue_store, opened);
+    auto inserted = discovery::catalogue::insert_repository(core.store(), opened);
     ASSERT_OK(inserted);
   }
   void scan(std::string id, std::string scanned_at, std::string safe_mode) {

@@ -78,7 +78,7 @@ class SafeModeWritesTest : public AppCoreTest {
     request.parameters = write.parameters;
     VNT_TRY(OperationPreview planned, core_->operation_plan(request));
     if (!planned.operation_id) return invalid_request_error("the plan has no operation id");
-    return core_->operation_execute({*planned.operation_id, core_->orchestrator->now_text()});
+    return core_->operation_execute({*planned.operation_id, core_->orchestrator().now_text()});
   }
 
   int requests_ = 0;

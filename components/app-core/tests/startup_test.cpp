@@ -52,13 +52,13 @@ TEST_F(StartupTest, AFirstStartCreatesTheDatabaseAndDerivesFoldersWithoutCreatin
   ASSERT_FALSE(fs::exists(db_path()));
   AppCore& core = start();
   EXPECT_TRUE(fs::exists(db_path()));
-  EXPECT_EQ(core.app_db_path, db_path());
-  EXPECT_EQ(core.capsules_folder, db_path().parent_path() / "capsules");
-  EXPECT_EQ(core.agents_folder, db_path().parent_path() / "agents");
-  EXPECT_FALSE(fs::exists(core.capsules_folder));
-  EXPECT_FALSE(fs::exists(core.agents_folder));
-  EXPECT_EQ(core.flight_retention_events, 200u);
-  EXPECT_FALSE(core.git_path);
+  EXPECT_EQ(core.app_db_path(), db_path());
+  EXPECT_EQ(core.capsules_folder(), db_path().parent_path() / "capsules");
+  EXPECT_EQ(core.agents_folder(), db_path().parent_path() / "agents");
+  EXPECT_FALSE(fs::exists(core.capsules_folder()));
+  EXPECT_FALSE(fs::exists(core.agents_folder()));
+  EXPECT_EQ(core.flight_retention_events(), 200u);
+  EXPECT_FALSE(core.git_path());
   EXPECT_TRUE(warnings().empty());
   EXPECT_TRUE(sink_->events().empty());
   // The thread names itself once running; the kernel keeps 15 bytes of the name.
@@ -133,7 +133,7 @@ TEST_F(StartupTest, AnUnusableStoredRetentionKeeps200WithOneWarningAndTheRowUnch
     logs_.clear();
     auto built = construct();
     ASSERT_OK(built);
-    EXPECT_EQ((*built)->flight_retention_events, 200u) << value;
+    EXPECT_EQ((*built)->flight_retention_events(), 200u) << value;
     auto logged = warnings();
     ASSERT_EQ(logged.size(), 1u) << value;
     EXPECT_EQ(
@@ -145,7 +145,7 @@ TEST_F(StartupTest, AnUnusableStoredRetentionKeeps200WithOneWarningAndTheRowUnch
   logs_.clear();
   auto built = construct();
   ASSERT_OK(built);
-  EXPECT_EQ((*built)->flight_retention_events, 300u);
+  EXPECT_EQ((*built)->flight_retention_events(), 300u);
   EXPECT_TRUE(warnings().empty());
 }
 
@@ -202,15 +202,14 @@ TEST_F(StartupTest, TheOrchestratorReportsThroughTheShellsSink) {
               "ok");
   }
   AppCore& core = start();
-  ASSERT_TRUE(core.orchestrator);
-  EXPECT_EQ(core.orchestrator->checkpoint_store().root(), core.capsules_folder);
-  EXPECT_EQ(core.orchestrator->checkpoint_retention_days(), 90u);
-  EXPECT_TRUE(core.orchestrator->flight_recorder());
-  EXPECT_TRUE(core.orchestrator->branch_lease_source());
-  EXPECT_TRUE(core.orchestrator->policy_hook());
+  EXPECT_EQ(core.orchestrator().checkpoint_store().root(), core.capsules_folder());
+  EXPECT_EQ(core.orchestrator().checkpoint_retention_days(), 90u);
+  EXPECT_TRUE(core.orchestrator().flight_recorder());
+  EXPECT_TRUE(core.orchestrator().branch_lease_source());
+  EXPECT_TRUE(core.orchestrator().policy_hook());
 
-  ASSERT_EQ(testing::outcome(core.orchestrator->cancel_operation("op-1")), "ok");
-  core.orchestrator->event_sink()->repository_changed("repo-a");
+  ASSERT_EQ(testing::outcome(core.orchestrator().cancel_operation("op-1")), "ok");
+  core.orchestrator().event_sink()->repository_changed("repo-a");
   const std::vector<CoreEvent> events = sink_->events();
   ASSERT_EQ(events.size(), 2u);
   const auto* progress = std::get_if<orchestrator::OperationProgress>(&events[0]);
@@ -242,10 +241,10 @@ TEST_F(StartupTest, BootstrapWithoutGitWarnsAndBuildsTheCore) {
   ::vnt::testing::TempDir nowhere;
   auto built = AppCore::bootstrap(db_path(), std::nullopt, sink_, {nowhere / "git"});
   ASSERT_OK(built);
-  EXPECT_FALSE((*built)->git_path);
-  EXPECT_FALSE((*built)->selected_git_runtime);
-  ASSERT_TRUE((*built)->git_runtime_problem);
-  EXPECT_EQ((*built)->git_runtime_problem->kind, GitRuntimeProblemKind::NoGitFound);
+  EXPECT_FALSE((*built)->git_path());
+  EXPECT_FALSE((*built)->selected_git_runtime());
+  ASSERT_TRUE((*built)->git_runtime_problem());
+  EXPECT_EQ((*built)->git_runtime_problem()->kind, GitRuntimeProblemKind::NoGitFound);
   auto logged = warnings();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(
@@ -257,11 +256,11 @@ TEST_F(StartupTest, BootstrapKeepsTheSelectedSystemGit) {
   auto git = testing::fake_git_reporting("2.45.1");
   auto built = AppCore::bootstrap(db_path(), std::nullopt, sink_, {git.program()});
   ASSERT_OK(built);
-  EXPECT_EQ((*built)->git_path, git.program());
-  ASSERT_TRUE((*built)->selected_git_runtime);
-  EXPECT_EQ((*built)->selected_git_runtime->version, "2.45.1");
-  ASSERT_TRUE((*built)->git_runtime_problem);
-  EXPECT_EQ((*built)->git_runtime_problem->kind, GitRuntimeProblemKind::SidecarMissing);
+  EXPECT_EQ((*built)->git_path(), git.program());
+  ASSERT_TRUE((*built)->selected_git_runtime());
+  EXPECT_EQ((*built)->selected_git_runtime()->version, "2.45.1");
+  ASSERT_TRUE((*built)->git_runtime_problem());
+  EXPECT_EQ((*built)->git_runtime_problem()->kind, GitRuntimeProblemKind::SidecarMissing);
   ASSERT_EQ(warnings().size(), 1u);
   EXPECT_NE(warnings()[0].text.find("kind=sidecar-missing"), std::string::npos);
 }
@@ -294,7 +293,7 @@ class SmallDataFolderTest : public ::testing::Test {
     auto core = construct();
     ASSERT_OK(core);
     ASSERT_EQ(testing::outcome(journal::record_operation(
-                  (*core)->store, operation("op-1", OperationStatus::Checkpointing), std::nullopt)),
+                  (*core)->store(), operation("op-1", OperationStatus::Checkpointing), std::nullopt)),
               "ok");
   }
 
@@ -306,7 +305,7 @@ class SmallDataFolderTest : public ::testing::Test {
 // its own on the same repositories.
 TEST_F(StartupTest, ASecondBackEndOnTheFolderIsRefusedAndChangesNothing) {
   AppCore& first = start();
-  ASSERT_EQ(testing::outcome(journal::record_operation(first.store, operation("op-1", OperationStatus::Executing),
+  ASSERT_EQ(testing::outcome(journal::record_operation(first.store(), operation("op-1", OperationStatus::Executing),
                                               std::nullopt)),
             "ok");
   auto second = construct();
@@ -393,12 +392,12 @@ TEST_F(SmallDataFolderTest, AFullDiskCaptureIsFollowedByASuccessfulStart) {
   auto core = construct();
   ASSERT_OK(core);
   const std::uint64_t free_before = disk_.free_bytes();
-  const auto& capsules = (*core)->orchestrator->checkpoint_store();
+  const auto& capsules = (*core)->orchestrator().checkpoint_store();
   auto captured = capsules.capture({"git", repo.root(), false}, "repo-1",
                                    checkpoint::CapsuleType::Standard, "before test",
                                    checkpoint::CapsuleCreator::Operation, std::string("op-1"), 90);
   ASSERT_FALSE(captured);
-  EXPECT_TRUE(fs::is_empty((*core)->capsules_folder / "repo-1"));
+  EXPECT_TRUE(fs::is_empty((*core)->capsules_folder() / "repo-1"));
   EXPECT_EQ(disk_.free_bytes(), free_before);
   core->reset();
 

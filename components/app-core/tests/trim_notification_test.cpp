@@ -1,4 +1,4 @@
-#include "lib/trim_notification.h"
+#include "capsules/trim_notification.h"
 
 #include <gtest/gtest.h>
 

@@ -31,17 +31,17 @@ class ViewsCoreTest : public AppCoreTest {
   std::string catalogue(const fs::path& folder, bool monitored = false) {
     auto opened = discovery::open::open_repository_folder("/usr/bin/git", folder);
     EXPECT_OK(opened);
-    auto stored = discovery::catalogue::insert_repository(core_->catalogue_store, *opened);
+    auto stored = discovery::catalogue::insert_repository(core_->store(), *opened);
     EXPECT_OK(stored);
     // Stored directly, as an earlier run of "watch_set" would have left it.
-    EXPECT_EQ(outcome(discovery::catalogue::set_monitoring_enabled(core_->catalogue_store,
+    EXPECT_EQ(outcome(discovery::catalogue::set_monitoring_enabled(core_->store(),
                                                                    stored->id, monitored)),
               "ok");
     return stored->id;
   }
 
   Repository entry(std::string_view id) {
-    auto found = discovery::catalogue::get_repository(core_->catalogue_store, id);
+    auto found = discovery::catalogue::get_repository(core_->store(), id);
     EXPECT_OK(found);
     return found && *found ? **found : Repository{};
   }
@@ -180,7 +180,7 @@ TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCanno
   ASSERT_EQ(outcome(core_->repository_open(id)), "ok");
   const std::optional<std::string> opened_at = entry(id).opened_at;
   EXPECT_TRUE(opened_at.has_value());
-  EXPECT_FALSE(core_->watchers->has_live_watcher(id));  // not monitored
+  EXPECT_FALSE(core_->watchers().has_live_watcher(id));  // not monitored
 
   // Monitored but bare: the start refuses, the opening still succeeds.
   GitRepo bare({"--bare"});
@@ -224,10 +224,10 @@ TEST_F(ViewsCoreTest, TheWatchSwitchStoresTheWishAndTakesItBackWhenTheStartFails
   ASSERT_EQ(outcome(core_->watch_set(id, true)), "ok");
   ASSERT_EQ(outcome(core_->watch_set(id, true)), "ok");  // a running watcher is a successful start
   EXPECT_TRUE(entry(id).monitoring_enabled);
-  EXPECT_TRUE(core_->watchers->has_live_watcher(id));
+  EXPECT_TRUE(core_->watchers().has_live_watcher(id));
   ASSERT_EQ(outcome(core_->watch_set(id, false)), "ok");
   EXPECT_FALSE(entry(id).monitoring_enabled);
-  EXPECT_FALSE(core_->watchers->has_live_watcher(id));
+  EXPECT_FALSE(core_->watchers().has_live_watcher(id));
 
   GitRepo bare({"--bare"});
   const std::string bare_id = catalogue(bare.root());
@@ -249,7 +249,7 @@ TEST_F(ViewsCoreTest, TheWatchSwitchStoresTheWishAndTakesItBackWhenTheStartFails
             0u)
       << failed.error().what_happened;
   EXPECT_FALSE(entry(doomed_id).monitoring_enabled);
-  EXPECT_FALSE(core_->watchers->is_starting(doomed_id));  // the start mark is gone
+  EXPECT_FALSE(core_->watchers().is_starting(doomed_id));  // the start mark is gone
 }
 
 TEST_F(ViewsCoreTest, TheLaunchPassStartsEachMonitoredRepositoryAndLogsTheOnesThatFail) {
@@ -268,9 +268,9 @@ TEST_F(ViewsCoreTest, TheLaunchPassStartsEachMonitoredRepositoryAndLogsTheOnesTh
   fs::remove_all(gone.root());
 
   core_->start_watchers_at_launch();
-  EXPECT_TRUE(core_->watchers->has_live_watcher(watched_id));
-  EXPECT_FALSE(core_->watchers->has_live_watcher(unwatched_id));
-  EXPECT_FALSE(core_->watchers->has_live_watcher(gone_id));
+  EXPECT_TRUE(core_->watchers().has_live_watcher(watched_id));
+  EXPECT_FALSE(core_->watchers().has_live_watcher(unwatched_id));
+  EXPECT_FALSE(core_->watchers().has_live_watcher(gone_id));
   const auto logged = warnings();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0].rfind("watcher failed to start: VNT-OPERATION-0001: The watcher could not "
@@ -287,11 +287,11 @@ TEST_F(ViewsCoreTest, TheFocusPassCanRunAnyNumberOfTimes) {
   const std::string id = catalogue(repo.root(), true);
 
   core_->restart_watchers_on_focus();  // starts the monitored repository
-  EXPECT_TRUE(core_->watchers->has_live_watcher(id));
+  EXPECT_TRUE(core_->watchers().has_live_watcher(id));
   const std::size_t after_start = changes_for(id);
   core_->restart_watchers_on_focus();  // reconciles it: nothing changed, nothing announced
   core_->restart_watchers_on_focus();
-  EXPECT_TRUE(core_->watchers->has_live_watcher(id));
+  EXPECT_TRUE(core_->watchers().has_live_watcher(id));
   EXPECT_EQ(changes_for(id), after_start);
   EXPECT_TRUE(warnings().empty());
 }
@@ -329,7 +329,7 @@ TEST_F(ViewsCoreTest, TheHistoryViewsAnswerGitsFailureNotAnEmptyList) {
     auto opened = discovery::open::open_repository_folder("/usr/bin/git", repo.root());
     ASSERT_OK(opened);
     opened->repository.path_alias = c.entry_folder(repo).string();
-    auto stored = discovery::catalogue::insert_repository(core_->catalogue_store, *opened);
+    auto stored = discovery::catalogue::insert_repository(core_->store(), *opened);
     ASSERT_OK(stored);
 
     auto log = core_->repository_log(stored->id, 0, 0);
@@ -343,7 +343,7 @@ TEST_F(ViewsCoreTest, TheHistoryViewsAnswerGitsFailureNotAnEmptyList) {
     EXPECT_EQ(outcome(log).substr(0, 20), "VNT-GIT-RUNTIME-0003") << c.name;
     EXPECT_EQ(outcome(history).substr(0, 20), "VNT-GIT-RUNTIME-0003") << c.name;
     EXPECT_FALSE(core_->repository_status(stored->id)) << c.name;
-    auto removed = discovery::catalogue::delete_repository(core_->catalogue_store, stored->id);
+    auto removed = discovery::catalogue::delete_repository(core_->store(), stored->id);
     ASSERT_OK(removed);
   }
 }

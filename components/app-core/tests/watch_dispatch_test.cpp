@@ -8,7 +8,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
-#include "lib/watch_dispatch.h"
+#include "watching/watch_dispatch.h"
 
 namespace vnt::core {
 namespace {
@@ -34,18 +34,17 @@ class WatchDispatchTest : public AppCoreTest {
     entry.repository.path_alias = folder.string();
     entry.repository.last_activity_at = "2024-05-01T10:00:00Z";
     entry.canonical_hash = "hash-" + id;
-    auto inserted = discovery::catalogue::insert_repository(core_->catalogue_store, entry);
+    auto inserted = discovery::catalogue::insert_repository(core_->store(), entry);
     ASSERT_OK(inserted);
   }
   // What a watcher start leaves: the state that later changes are measured against.
   void baseline() {
-    auto taken = core_->flight_recorder.record_baseline(
+    auto taken = core_->flight_recorder().record_baseline(
         git::GitContext{"/usr/bin/git", repo_.root(), false}, "repo-1");
     ASSERT_OK(taken);
   }
   WatchDispatch dispatch() const {
-    return WatchDispatch{core_->flight_recorder, core_->catalogue_store, core_->repair_store,
-                         core_->git_path, sink_};
+    return WatchDispatch{core_->flight_recorder(), core_->store(), core_->git_path(), sink_};
   }
   std::vector<std::string> titles() {
     return rows("SELECT title FROM flight_events WHERE repository_id = 'repo-1' ORDER BY rowid");
@@ -89,7 +88,7 @@ TEST_F(WatchDispatchTest, OnlyAReportedChangeOfACataloguedRepositoryWithGitIsAnn
 
 TEST_F(WatchDispatchTest, AGitChildChangingAWatchedRepositoryReachesTheSink) {
   baseline();
-  auto started = core_->watchers->watch("repo-1", repo_.root(), repo_.root() / ".git");
+  auto started = core_->watchers().watch("repo-1", repo_.root(), repo_.root() / ".git");
   ASSERT_OK(started);
 
   repo_.git({"branch", "topic"});

@@ -280,5 +280,29 @@ TEST_F(WorkspaceDocumentTest, AFailingRowRollsBackTheWholeImport) {
   EXPECT_THAT(rows("PRAGMA integrity_check"), ElementsAre("ok"));
 }
 
+// Each table is written by its own owner, yet all of them in the one transaction: a row
+// refused by the last owner leaves nothing of the earlier ones.
+TEST_F(WorkspaceDocumentTest, AFailureInTheLastTableRollsBackEveryEarlierOwnersRows) {
+  start();
+  json::Value document = parsed(R"({"formatVersion":1,
+      "settings":[{"group_id":"appearance","key":"uiScale","value":"130"}],
+      "changeSets":[{"id":"cs-1","title":"t","owner_json":"{}","phase":"p","created_at":"a",
+                     "updated_at":"b"}],
+      "localPolicies":[{"id":"lp-1","scope":"global","scope_target":"","name":"n",
+                        "document_json":"{}","locked":false,"source":"local",
+                        "created_at":"a","updated_at":"b"},{"id":"lp-2"}]})");
+  json::Value repositories = json::Value::array();
+  repositories.push_back(repository_row(kIdA, "hash-a"));
+  document.set("repositories", std::move(repositories));
+  auto counts = core_->workspace_import(document);
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error().code, "VNT-STORE-0001");
+  EXPECT_THAT(counts.error().what_happened, HasSubstr("cannot import local_policies row: "));
+  for (std::string_view table : {"repositories", "change_sets", "local_policies"})
+    EXPECT_TRUE(rows("SELECT * FROM " + std::string(table)).empty()) << table;
+  EXPECT_TRUE(rows("SELECT value FROM settings WHERE key = 'uiScale'").empty());
+  EXPECT_THAT(rows("PRAGMA integrity_check"), ElementsAre("ok"));
+}
+
 }  // namespace
 }  // namespace vnt::core

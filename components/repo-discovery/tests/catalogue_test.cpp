@@ -264,5 +264,48 @@ TEST_F(CatalogueTest, ConcurrentUpdatesOfOneEntryKeepEachOther) {
   }
 }
 
+
+// The workspace document moves the catalogue's rows whole: an entry of the same id is
+// updated where it stands, and a row may never take over another entry's folder.
+TEST_F(CatalogueTest, ImportedRowsUpdateTheirOwnEntryInPlaceAndNeverAnotherOne) {
+  insert(entry("a"));
+  insert(entry("b"));
+  const std::vector<std::string> rowids =
+      rows(store_, "SELECT id, rowid FROM repositories ORDER BY id");
+  std::vector<store::DbRow> exported;
+  {
+    auto guard = store::lock_app_db(store_);
+    ASSERT_OK(guard);
+    auto read = catalogue::export_catalogue_rows(guard->connection());
+    ASSERT_OK(read);
+    exported = *read;
+  }
+  ASSERT_EQ(exported.size(), 2u);
+  std::vector<std::string> columns;
+  for (const auto& [name, value] : exported[0].columns) columns.push_back(name);
+  EXPECT_EQ(columns, (std::vector<std::string>{"id", "canonical_hash", "json", "last_opened_at"}));
+
+  std::vector<store::DbRow> imported = exported;
+  imported[1].columns[3].second = std::string("2030-01-01T00:00:00Z");
+  store::DbRow intruder = exported[0];
+  intruder.columns[0].second = std::string("c");  // a's folder under another id
+  Result<std::int64_t> written = std::int64_t{0}, refused = std::int64_t{0};
+  {
+    auto guard = store::lock_app_db(store_);
+    ASSERT_OK(guard);
+    written = catalogue::import_catalogue_rows(guard->connection(), imported);
+    refused = catalogue::import_catalogue_rows(guard->connection(), std::vector{intruder});
+  }
+  ASSERT_OK(written);
+  EXPECT_EQ(*written, 2);
+  EXPECT_EQ(rows(store_, "SELECT id, rowid FROM repositories ORDER BY id"), rowids);
+  EXPECT_EQ(rows(store_, "SELECT last_opened_at FROM repositories WHERE id = 'b'"),
+            (std::vector<std::string>{"2030-01-01T00:00:00Z"}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(testing::error_text(refused.error()),
+            "VNT-OPERATION-0002: cannot import repositories row: the folder of c is already "
+            "catalogued as a");
+}
+
 }  // namespace
 }  // namespace vnt::discovery

@@ -19,7 +19,7 @@ Result<HistorySnapshotPage> AppCore::repository_history_snapshot_start(
   if (after != fingerprint) return history_changed_error();
   if (commits.size() > kHistorySnapshotBound) return history_too_large_error(kHistorySnapshotBound);
 
-  VNT_TRY(auto registry, history_snapshots->lock());
+  VNT_TRY(auto registry, history_snapshots_->lock());
   return registry->create(repository_id, std::move(fingerprint), std::move(commits), limit);
 }
 
@@ -29,13 +29,13 @@ Result<HistorySnapshotPage> AppCore::repository_history_snapshot_page(
   VNT_TRY_VOID(check_history_page_limit(limit));
   std::string pinned;
   {
-    VNT_TRY(auto registry, history_snapshots->lock());
+    VNT_TRY(auto registry, history_snapshots_->lock());
     VNT_TRY(pinned, registry->fingerprint_of(repository_id, snapshot_id));
   }
   VNT_TRY(const ResolvedRepository resolved, resolve_repository(repository_id));
   VNT_TRY(const std::string current, engine::ref_state_fingerprint(resolved.context));
 
-  VNT_TRY(auto registry, history_snapshots->lock());
+  VNT_TRY(auto registry, history_snapshots_->lock());
   if (current == pinned) {
     // The snapshot may have expired or been disposed while the lock was free.
     return registry->page(repository_id, snapshot_id, offset, limit);
@@ -46,7 +46,7 @@ Result<HistorySnapshotPage> AppCore::repository_history_snapshot_page(
 
 void AppCore::repository_history_snapshot_dispose(std::string_view repository_id,
                                                   std::string_view snapshot_id) const {
-  auto registry = history_snapshots->lock();
+  auto registry = history_snapshots_->lock();
   if (!registry) return;
   (*registry)->dispose(repository_id, snapshot_id);
 }

@@ -90,24 +90,24 @@ void after_operation(const AppCore& core, const std::string& repository_id,
 }  // namespace
 
 Result<OperationPreview> AppCore::operation_plan(const PlanOperationRequest& request) const {
-  VNT_TRY(auto reserved, orchestrator->find_reserved_plan(request.repository_id, request));
+  VNT_TRY(auto reserved, orchestrator_->find_reserved_plan(request.repository_id, request));
   // A replay answers what was stored: nothing is resolved, planned or written.
   if (reserved) return std::move(*reserved);
   VNT_TRY(ResolvedRepository resolved, resolve_repository(request.repository_id));
-  return orchestrator->plan_operation(resolved.context, request.repository_id, request);
+  return orchestrator_->plan_operation(resolved.context, request.repository_id, request);
 }
 
 Result<OperationPreview> AppCore::operation_simulate(std::string_view operation_id) const {
-  VNT_TRY(auto record, journal::get_operation(journal_store, operation_id));
+  VNT_TRY(auto record, journal::get_operation(store_, operation_id));
   if (!record) return operation_not_found_error(operation_id);
   if (!record->repository_id) return invalid_request_error("operation has no repository");
   VNT_TRY(ResolvedRepository resolved, resolve_repository(*record->repository_id));
   VNT_TRY(OperationPreview preview,
-          orchestrator->build_preview(resolved.context, record->type, record->intent,
+          orchestrator_->build_preview(resolved.context, record->type, record->intent,
                                       record->input_parameters));
   preview.operation_id = record->id;
   VNT_TRY(fs::path scratch,
-          orchestrator->checkpoint_store().create_temp_dir(*record->repository_id));
+          orchestrator_->checkpoint_store().create_temp_dir(*record->repository_id));
   safeops_simulator::RehearsalRequest rehearsal;
   rehearsal.preview = std::move(preview);
   rehearsal.scratch_dir = scratch;
@@ -122,7 +122,7 @@ Result<OperationPreview> AppCore::operation_simulate(std::string_view operation_
 }
 
 Result<OperationRecord> AppCore::operation_execute(const ExecuteOperationRequest& request) const {
-  VNT_TRY(auto stored, journal::get_operation(journal_store, request.operation_id));
+  VNT_TRY(auto stored, journal::get_operation(store_, request.operation_id));
   if (!stored || !stored->repository_id) return operation_not_found_error(request.operation_id);
   const std::string repository_id = *stored->repository_id;
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
@@ -130,15 +130,15 @@ Result<OperationRecord> AppCore::operation_execute(const ExecuteOperationRequest
 
   const HeldRepositoryNotices held(repository_id);
   VNT_TRY(OperationRecord record,
-          orchestrator->execute_operation(resolved.context, repository_id, request));
+          orchestrator_->execute_operation(resolved.context, repository_id, request));
 
   if (record.status == OperationStatus::Succeeded && targets.worktree) {
     auto cleared = [&]() -> Result<void> {
-      VNT_TRY(auto entries, discovery::catalogue::list_repositories(catalogue_store));
+      VNT_TRY(auto entries, discovery::catalogue::list_repositories(store_));
       for (const Repository& entry : entries) {
         if (comparable_folder(entry.path_alias) != *targets.worktree) continue;
-        if (watchers) watchers->unwatch(entry.id);
-        VNT_TRY_VOID(discovery::catalogue::delete_repository(catalogue_store, entry.id));
+        if (watchers_) watchers_->unwatch(entry.id);
+        VNT_TRY_VOID(discovery::catalogue::delete_repository(store_, entry.id));
       }
       return {};
     }();
@@ -150,7 +150,7 @@ Result<OperationRecord> AppCore::operation_execute(const ExecuteOperationRequest
   if (record.status == OperationStatus::Succeeded && targets.submodule_deinit) {
     std::optional<std::string_view> path;
     if (targets.submodule_path) path = *targets.submodule_path;
-    auto removed = discovery::catalogue::remove_with_submodules(catalogue_store, repository_id, path);
+    auto removed = discovery::catalogue::remove_with_submodules(store_, repository_id, path);
     if (!removed) {
       log::warn(kLogTarget,
                 "deinitialized submodule could not be cleared from catalogue: " +
@@ -163,11 +163,11 @@ Result<OperationRecord> AppCore::operation_execute(const ExecuteOperationRequest
 
 Result<OperationRecord> AppCore::operation_execute_direct(
     const PlanOperationRequest& request) const {
-  VNT_TRY(auto reserved, orchestrator->find_reserved_plan(request.repository_id, request));
+  VNT_TRY(auto reserved, orchestrator_->find_reserved_plan(request.repository_id, request));
   if (reserved) {
     if (!reserved->operation_id)
       return store_error("a durable direct-operation preview has no operation id");
-    VNT_TRY(auto stored, journal::get_operation(journal_store, *reserved->operation_id));
+    VNT_TRY(auto stored, journal::get_operation(store_, *reserved->operation_id));
     if (stored && is_terminal(stored->status)) {
       // A replay: nothing runs again, but the user interface hears of it as before.
       if (auto refreshed = refresh_catalogue_remotes(request.repository_id); !refreshed)
@@ -190,7 +190,7 @@ Result<OperationRecord> AppCore::operation_execute_direct(
   }
   const HeldRepositoryNotices held(request.repository_id);
   VNT_TRY(OperationRecord record,
-          orchestrator->execute_direct_operation(resolved->context, request.repository_id,
+          orchestrator_->execute_direct_operation(resolved->context, request.repository_id,
                                                  request));
   after_operation(*this, request.repository_id, record);
   return record;

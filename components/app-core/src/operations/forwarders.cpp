@@ -9,7 +9,7 @@ namespace vnt::core {
 Result<OperationRecord> AppCore::operation_restore(
     const orchestrator::restore::RestoreRequest& request) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(request.repository_id));
-  return orchestrator->restore(resolved.context, request);
+  return orchestrator_->restore(resolved.context, request);
 }
 
 Result<OperationRecord> AppCore::flight_restore(
@@ -19,30 +19,30 @@ Result<OperationRecord> AppCore::flight_restore(
 
 Result<std::optional<OperationRecord>> AppCore::operation_get(
     std::string_view operation_id) const {
-  return journal::get_operation(journal_store, operation_id);
+  return journal::get_operation(store_, operation_id);
 }
 
 Result<std::vector<OperationRecord>> AppCore::operation_list(
     const std::optional<std::string>& repository_id, std::optional<std::uint32_t> limit,
     std::uint32_t offset) const {
-  return journal::list_operations(journal_store, repository_id, limit, offset);
+  return journal::list_operations(store_, repository_id, limit, offset);
 }
 
 Result<void> AppCore::operation_cancel(std::string_view operation_id) const {
-  return orchestrator->cancel_operation(operation_id);
+  return orchestrator_->cancel_operation(operation_id);
 }
 
-Result<json::Value> AppCore::policy_list() const { return policy_engine.list_policies(); }
+Result<json::Value> AppCore::policy_list() const { return policy_engine_.list_policies(); }
 
 Result<std::vector<policy::PolicyOverride>> AppCore::policy_overrides(
     const std::optional<std::string>& operation_id) const {
-  return policy_engine.list_overrides(operation_id);
+  return policy_engine_.list_overrides(operation_id);
 }
 
 Result<OperationPreview> AppCore::build_intent_preview(
     const ResolvedRepository& resolved, OperationType type,
     const orchestrator::ParameterMap& parameters) const {
-  return orchestrator->build_preview(resolved.context, type, "intent", parameters);
+  return orchestrator_->build_preview(resolved.context, type, "intent", parameters);
 }
 
 }  // namespace vnt::core

@@ -71,8 +71,8 @@ Result<std::string> AppCore::clone_repository_start(const CloneJobRequest& reque
   VNT_TRY(fs::path git, required_git_path());
   VNT_TRY_VOID(provisioning::prepare_clone_destination(request));
   return start_job(
-      *provisioning_jobs, "vantorel-clone", "clone",
-      [request, git, sink = event_sink, store = catalogue_store](ProvisioningJob& job) {
+      *provisioning_jobs_, "vantorel-clone", "clone",
+      [request, git, sink = event_sink_, store = store_](ProvisioningJob& job) {
         const auto report = [&](std::optional<std::string> phase,
                                 std::optional<std::uint32_t> percent,
                                 std::optional<std::string> message) {
@@ -109,9 +109,9 @@ Result<std::string> AppCore::clone_repository_start(const CloneJobRequest& reque
 
 Result<Repository> AppCore::create_repository(const CreateJobRequest& request) const {
   VNT_TRY(fs::path git, required_git_path());
-  VNT_TRY(fs::path folder, provisioning::create_repository(git, request, unix_clock()));
+  VNT_TRY(fs::path folder, provisioning::create_repository(git, request, options_.clock()));
   provisioning::FolderCleanup cleanup(folder);
-  VNT_TRY(Repository stored, catalogue_folder(catalogue_store, git, folder));
+  VNT_TRY(Repository stored, catalogue_folder(store_, git, folder));
   cleanup.dismiss();
   return stored;
 }
@@ -125,14 +125,14 @@ Result<std::string> AppCore::discover_repositories_start(const DiscoverJobReques
   if (ec == std::errc::permission_denied) return folder_access_refused_error(root.string());
   if (ec || status.type() != fs::file_type::directory) return invalid_request_error(refusal);
 
-  VNT_TRY(std::vector<Repository> entries, discovery::catalogue::list_repositories(catalogue_store));
+  VNT_TRY(std::vector<Repository> entries, discovery::catalogue::list_repositories(store_));
   std::vector<std::string> catalogued;
   catalogued.reserve(entries.size());
   for (const Repository& entry : entries) catalogued.push_back(entry.path_alias);
 
   return start_job(
-      *provisioning_jobs, "vantorel-discover", "scan",
-      [request, catalogued = std::move(catalogued), sink = event_sink](ProvisioningJob& job) {
+      *provisioning_jobs_, "vantorel-discover", "scan",
+      [request, catalogued = std::move(catalogued), sink = event_sink_](ProvisioningJob& job) {
         std::vector<DiscoveredRepository> batch;
         const auto report = [&](DiscoveredRepository found) {
           batch.push_back(std::move(found));
@@ -161,7 +161,7 @@ Result<std::string> AppCore::discover_repositories_start(const DiscoverJobReques
 }
 
 bool AppCore::provisioning_cancel(std::string_view job_id) const {
-  return provisioning_jobs->cancel(job_id);
+  return provisioning_jobs_->cancel(job_id);
 }
 
 Result<void> AppCore::repository_fetch(std::string_view repository_id) const {
@@ -174,12 +174,12 @@ Result<void> AppCore::repository_fetch(std::string_view repository_id) const {
     event.status = status;
     event.percent = percent;
     event.phase = "fetch";
-    event_sink->emit(CoreEvent{std::move(event)});
+    event_sink_->emit(CoreEvent{std::move(event)});
   };
 
   progress(OperationStatus::Executing, 0);
   Result<void> fetched = engine::fetch(resolved.context, [&](const std::string& line) {
-    event_sink->emit(CoreEvent{provisioning::fetch_progress(operation_id, line)});
+    event_sink_->emit(CoreEvent{provisioning::fetch_progress(operation_id, line)});
   });
   progress(fetched ? OperationStatus::Succeeded : OperationStatus::Failed, 100);
   if (!fetched) return fetched.error();

@@ -49,7 +49,7 @@ class RecoveryDispatchTest : public testing::ShellTest {
       event.timestamp = "2024-05-01T10:" + std::to_string(10 + i / 60) + ":" +
                         (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + "Z";
       event.title = "event " + std::to_string(i);
-      auto stored = shell_.state->core()->flight_recorder.insert_event(event);
+      auto stored = shell_.state->core()->flight_recorder().insert_event(event);
       ASSERT_OK(stored);
     }
   }
@@ -64,7 +64,7 @@ class RecoveryDispatchTest : public testing::ShellTest {
     record.intent = "intent of " + id;
     record.started_at = started_at;
     record.status = status;
-    auto recorded = journal::record_operation(shell_.state->core()->journal_store, record, std::nullopt);
+    auto recorded = journal::record_operation(shell_.state->core()->store(), record, std::nullopt);
     ASSERT_OK(recorded);
   }
   std::vector<std::string> ids_of(const CommandReply& reply) {
@@ -278,7 +278,7 @@ TEST_F(RecoveryDispatchTest, RestoresComeFromACapsuleOrFromTheRefsOfAFlightEvent
   gone.type = flight::FlightEventType::RefChange;
   gone.title = "Branch deleted: feature";
   gone.ref_movements = {RefMovement{"refs/heads/feature", first, std::nullopt}};
-  auto stored = shell_.state->core()->flight_recorder.insert_event(gone);
+  auto stored = shell_.state->core()->flight_recorder().insert_event(gone);
   ASSERT_OK(stored);
   CommandReply back = invoke("flight_restore", R"({"request":{"repositoryId":")" + id_ +
                                                     R"(","flightEventId":"fe-branch-deleted","domains":[]}})");

@@ -1,6 +1,7 @@
 // The application core: the one object that holds the back end (AppCore), built once at
-// start-up, with the settings store, Git runtime resolution and repository resolution that
-// the command methods share.
+// start-up (src/startup), with the settings store, Git runtime resolution and repository
+// resolution that the command methods share. Each section below names the folder of src/
+// where its methods and their private helpers live.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,6 @@
 #include "vantorel/app-core/settings.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
-#include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -35,6 +35,10 @@
 #include "vantorel/json/value.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/policy-engine/policy-engine.h"
+
+namespace vnt::cloud {
+class CloudSync;
+}
 
 namespace vnt::core {
 
@@ -49,9 +53,20 @@ struct ResolvedRepository {
   git::GitContext context;
 };
 
-// Built once by `bootstrap` and then shared, unchanged in its fields, for the life of the
-// process; its methods may run on many threads at once. Every store handle is a copy of
-// one AppStore and shares its connection and mutex.
+// What the core takes from the world that a test may replace, fixed at construction.
+struct AppCoreOptions {
+  // The wall clock in Unix seconds: what the capsule sweep judges expiry by, the licence
+  // year creation writes and the workspace document's export stamp.
+  std::function<std::int64_t()> clock = provisioning::system_unix_seconds;
+  // What held history snapshots age by.
+  HistorySnapshotRegistry::Clock snapshot_clock = std::chrono::steady_clock::now;
+  // Where the editors are looked for; the fixed Linux locations by default.
+  std::vector<EditorInstallations> editor_installations = default_editor_installations();
+};
+
+// Built once by `bootstrap` and then shared for the life of the process; its methods may
+// run on many threads at once. Its state is private: one database handle, shared by every
+// service it builds, and what start-up resolved.
 class AppCore {
  public:
   // Resolves the Git runtime (logging a warning "the bundled Git runtime was not used" with
@@ -62,7 +77,8 @@ class AppCore {
       const std::optional<std::filesystem::path>& resource_folder,
       std::shared_ptr<CoreEventSink> event_sink,
       const std::vector<std::filesystem::path>& system_git_locations =
-          default_system_git_locations());
+          default_system_git_locations(),
+      AppCoreOptions options = {});
 
   // Takes the data folder's lock (VNT-STORE-0002 while another back end holds it; nothing
   // is read or written then) and frees the disk space kept for this start, then opens and
@@ -77,7 +93,8 @@ class AppCore {
   // met a full disk fails with VNT-STORE-0003 naming the data folder.
   static Result<std::shared_ptr<AppCore>> construct(const std::filesystem::path& app_db_path,
                                                     GitRuntimeResolution resolution,
-                                                    std::shared_ptr<CoreEventSink> event_sink);
+                                                    std::shared_ptr<CoreEventSink> event_sink,
+                                                    AppCoreOptions options = {});
 
   AppCore(const AppCore&) = delete;
   AppCore& operator=(const AppCore&) = delete;
@@ -85,7 +102,7 @@ class AppCore {
   // waits for it, so no thread of the core outlives it.
   ~AppCore();
 
-  // -- Repository resolution ------------------------------------------------------------
+  // -- Repository resolution (src/repositories) ---------------------------------------------
 
   // The catalogue entry (VNT-REPO-DISCOVERY-0001 for an unknown id, also without Git), then
   // the Git executable (VNT-GIT-RUNTIME-0008 from the recorded problem, else -0001), then
@@ -94,7 +111,7 @@ class AppCore {
   // The stored folder text of a catalogued repository; needs no Git.
   Result<std::string> repository_workdir(std::string_view repository_id) const;
 
-  // -- Catalogue ------------------------------------------------------------------------
+  // -- Catalogue (src/repositories) ---------------------------------------------------------
 
   // Every entry, most recently opened first; with Git each one's remotes are refreshed, and
   // an entry whose refresh fails is answered as stored.
@@ -112,7 +129,7 @@ class AppCore {
   // The repository's declared submodules.
   Result<std::vector<git::SubmoduleInfo>> submodule_list(std::string_view repository_id) const;
 
-  // -- Remotes and what was learned about them ------------------------------------------
+  // -- Remotes and what was learned about them (src/repositories) ---------------------------
 
   // Re-reads the remotes with Git; a remote whose name and URLs are unchanged keeps what was
   // learned about it. Writes only when the list changed; a listing that failed writes
@@ -130,7 +147,7 @@ class AppCore {
   // Emits RepositoryChanged with the reason "operation-completed".
   void emit_repository_changed(std::string_view repository_id) const;
 
-  // -- Operations: plan, rehearse, execute, restore, journal reads, cancel, policies -------
+  // -- Operations: plan, rehearse, execute, restore, reads, cancel, policies (src/operations) ---
 
   // The preview stored for an identical earlier request (nothing resolved, planned or
   // written), else resolves the repository and plans, journals and reserves the request.
@@ -169,7 +186,7 @@ class AppCore {
                                                 OperationType type,
                                                 const orchestrator::ParameterMap& parameters) const;
 
-  // -- Provisioning: clone, create, discover, fetch -------------------------------------
+  // -- Provisioning: clone, create, discover, fetch (src/provisioning) ----------------------
 
   // Checks the request and the destination, registers a job and starts its "vantorel-clone"
   // thread; answers the job id. The job reports "provisioning-progress" of kind "clone".
@@ -184,12 +201,7 @@ class AppCore {
   // emits RepositoryChanged.
   Result<void> repository_fetch(std::string_view repository_id) const;
 
-  std::shared_ptr<ProvisioningJobs> provisioning_jobs = std::make_shared<ProvisioningJobs>();
-  // The Unix time in seconds that creation takes the licence year from (tests set their own
-  // before any command runs).
-  std::function<std::int64_t()> unix_clock = provisioning::system_unix_seconds;
-
-  // -- Workspace document ---------------------------------------------------------------
+  // -- Workspace document (src/workspace) ---------------------------------------------------
 
   // The portable settings, the catalogue, the change sets and the local policies, read under
   // one lock; any failed read is the error and nothing is answered in part.
@@ -198,7 +210,7 @@ class AppCore {
   // everything in one transaction (all or nothing); answers the eight counts.
   Result<json::Value> workspace_import(const json::Value& document) const;
 
-  // -- Settings store -------------------------------------------------------------------
+  // -- Settings store (src/settings) --------------------------------------------------------
 
   // Every setting grouped for display: a JSON array of {"entries", "id", "titleKey"} by
   // group id in byte order, built-in defaults first in each group, retired rows hidden.
@@ -216,7 +228,7 @@ class AppCore {
   // when the row cannot be read.
   Result<std::uint32_t> initial_ui_scale() const;
 
-  // -- Git author identity ----------------------------------------------------------------
+  // -- Git author identity (src/identity) ---------------------------------------------------
 
   // The identity at the repository's, the user's and Git's effective scope.
   Result<GitAuthorIdentities> git_author_identity_get(std::string_view repository_id) const;
@@ -238,11 +250,8 @@ class AppCore {
                                                       std::string_view key,
                                                       std::string_view value);
 
-  // -- Editors and the other programs a repository opens in -----------------------------
+  // -- Editors and the other programs a repository opens in (src/editors) -------------------
 
-  // Where the editors are looked for; the fixed Linux locations unless a test replaces them
-  // before the first call.
-  std::vector<EditorInstallations> editor_installations = default_editor_installations();
   // Starts the first installed editor with the path as its one argument, detached.
   Result<void> open_in_editor(std::string_view path) const;
   Result<void> util_reveal(std::string_view repository_id) const;
@@ -260,7 +269,7 @@ class AppCore {
   static Result<void> reveal_in_file_manager(std::string_view path);
   static Result<void> open_terminal_at(std::string_view folder);
 
-  // -- Git environment and authentication diagnostics ------------------------------------
+  // -- Git environment and authentication diagnostics (src/diagnostics) ---------------------
 
   // The environment report with the runtime and problem resolved at start-up and the editors
   // found at their install locations. Never fails.
@@ -279,14 +288,14 @@ class AppCore {
   Result<std::optional<std::string>> remote_credential_helper(const git::GitContext& ctx,
                                                               std::string_view remote) const;
 
-  // -- Identity overview --------------------------------------------------------------
+  // -- Identity overview (src/identity) -----------------------------------------------------
 
   // The global Git identity (when both name and email are set), the SSH agent and one
   // credential per helper group of the repository-less diagnostics, and the configured
   // signing key, as a document with byte-ordered keys. Git runs outside every repository.
   Result<json::Value> identity_list() const;
 
-  // -- Commit, conflict resolution and history snapshots ---------------------------------
+  // -- Commit and conflicts (src/commits), history snapshots (src/history_snapshots) ---------
 
   // Resolves, checks the request (VNT-OPERATION-0002), takes the repository's lease (busy:
   // VNT-OPERATION-0001 at once), then answers an earlier commit under the same requestId
@@ -328,13 +337,7 @@ class AppCore {
   void repository_history_snapshot_dispose(std::string_view repository_id,
                                            std::string_view snapshot_id) const;
 
-  // The held history snapshots (tests may replace it, with their own clock, before any
-  // command runs).
-  std::shared_ptr<HistorySnapshots> history_snapshots = std::make_shared<HistorySnapshots>();
-  // What the status command's remote refresh and reconciliation last saw of each
-  // repository, so that it runs them again only when their inputs changed.
-  std::shared_ptr<StatusRefreshMemo> status_refresh_memo = make_status_refresh_memo();
-  // -- Repository views and watcher control ---------------------------------------------
+  // -- Repository views and watcher control (src/repositories, src/watching) ----------------
 
   // Refuses a bare repository before anything runs; refreshes the stored remotes unless no
   // configuration file changed since the last refresh; resolves again, so an entry removed
@@ -396,7 +399,7 @@ class AppCore {
   // Stores the wish and starts or stops the watcher; a start that fails stores false again
   // and is the answer. Turning a bare repository on is VNT-GIT-RUNTIME-0006, flag unchanged.
   Result<void> watch_set(std::string_view repository_id, bool enabled) const;
-  // -- Capsules, checkpoints and the flight recorder's timeline ---------------------------
+  // -- Capsules, checkpoints and the flight recorder's timeline (src/capsules) --------------
 
   // Captures a capsule of the resolved repository made by the user, for no operation, kept
   // 90 days; the flight event naming it is best effort. A label over 4096 characters is
@@ -420,55 +423,83 @@ class AppCore {
   // their flight events, reclaims capsule folders without a row, and emits one notification
   // when anything was removed. Never fails: each problem is logged and the sweep goes on.
   void capsule_retention_sweep() const;
-  // The UTC timestamp text the sweep judges expiry by (tests set their own before it runs).
-  std::function<std::string()> retention_clock = now_utc_text;
   // The newest events of a catalogued repository, `limit` bounded to 1..500.
   Result<std::vector<flight::FlightEvent>> flight_list(std::string_view repository_id,
                                                        std::uint32_t limit) const;
   // Recording and watcher state of a catalogued repository; only the catalogue check fails.
   Result<FlightRecorderState> flight_recorder_state(std::string_view repository_id) const;
 
+  // -- What start-up resolved and built, read-only ---------------------------------------
+
+  // app.db, and its one handle: every service of the core shares its connection and mutex.
+  const std::filesystem::path& app_db_path() const { return app_db_path_; }
+  const store::AppStore& store() const { return store_; }
+  // The Git program repository resolution uses, and how start-up chose it (or why not).
+  const std::optional<std::filesystem::path>& git_path() const { return git_path_; }
+  const std::optional<SelectedGitRuntime>& selected_git_runtime() const {
+    return selected_git_runtime_;
+  }
+  const std::optional<GitRuntimeProblem>& git_runtime_problem() const {
+    return git_runtime_problem_;
+  }
+  // Plans, executes, cancels and restores; holds the checkpoint store (90-day retention for
+  // its safety checkpoints), the journal handle and a copy of the flight recorder. Its
+  // events reach the event sink through CoreOperationEvents.
+  orchestrator::OperationOrchestrator& orchestrator() const { return *orchestrator_; }
+  const flight::FlightRecorder& flight_recorder() const { return flight_recorder_; }
+  // Set during construction and never replaced; its notices go to the dispatch thread.
+  flight::RepositoryWatchers& watchers() const { return *watchers_; }
+  HistorySnapshots& history_snapshots() const { return *history_snapshots_; }
+  // Derived beside app.db, not created: where the checkpoint store and the agent
+  // coordination store keep their folders.
+  const std::filesystem::path& capsules_folder() const { return capsules_folder_; }
+  const std::filesystem::path& agents_folder() const { return agents_folder_; }
+  // The flight retention read at start-up, for the retention pass.
+  std::uint64_t flight_retention_events() const { return flight_retention_events_; }
+
+ private:
   // -- State, in declaration order ------------------------------------------------------
   // Not yet here, joining with their components: providers, agent_coordination,
   // sharing, ai_gateway, and the orchestrator's policy
   // audit sink (it needs the cloud's audit queue).
 
-  store::AppStore catalogue_store;
-  std::filesystem::path app_db_path;
-  std::optional<std::filesystem::path> git_path;
-  std::optional<SelectedGitRuntime> selected_git_runtime;
-  std::optional<GitRuntimeProblem> git_runtime_problem;
-  // Plans, executes, cancels and restores; holds the checkpoint store (90-day retention for
-  // its safety checkpoints), the journal handle and a copy of the flight recorder. Its
-  // events reach event_sink through CoreOperationEvents.
-  std::unique_ptr<orchestrator::OperationOrchestrator> orchestrator;
-  // The journal handle that crash recovery used and the orchestrator keeps.
-  store::AppStore journal_store;
-  flight::FlightRecorder flight_recorder;
-  store::AppStore repair_store;
-  store::AppStore assistant_store;
-  std::shared_ptr<cloud::CloudSync> cloud;
-  policy::PolicyEngine policy_engine;
-  // Set during construction and never replaced; its notices go to the dispatch thread.
-  std::unique_ptr<flight::RepositoryWatchers> watchers;
-  store::AppStore store;
-  std::shared_ptr<CoreEventSink> event_sink;
+  store::AppStore store_;
+  AppCoreOptions options_;
+  std::filesystem::path app_db_path_;
+  std::optional<std::filesystem::path> git_path_;
+  std::optional<SelectedGitRuntime> selected_git_runtime_;
+  std::optional<GitRuntimeProblem> git_runtime_problem_;
+  std::unique_ptr<orchestrator::OperationOrchestrator> orchestrator_;
+  flight::FlightRecorder flight_recorder_;
+  std::shared_ptr<cloud::CloudSync> cloud_;
+  policy::PolicyEngine policy_engine_;
+  std::unique_ptr<flight::RepositoryWatchers> watchers_;
+  std::shared_ptr<CoreEventSink> event_sink_;
+  std::filesystem::path capsules_folder_;
+  std::filesystem::path agents_folder_;
+  std::uint64_t flight_retention_events_ = DEFAULT_FLIGHT_RETENTION_EVENTS;
+  std::shared_ptr<ProvisioningJobs> provisioning_jobs_ = std::make_shared<ProvisioningJobs>();
+  std::shared_ptr<HistorySnapshots> history_snapshots_;
+  // What the status command's remote refresh and reconciliation last saw of each
+  // repository, so that it runs them again only when their inputs changed.
+  std::shared_ptr<StatusRefreshMemo> status_refresh_memo_ = make_status_refresh_memo();
 
-  // Derived beside app.db, not created: where the checkpoint store and the agent
-  // coordination store keep their folders.
-  std::filesystem::path capsules_folder;
-  std::filesystem::path agents_folder;
-  // The flight retention read at start-up, for the retention pass.
-  std::uint64_t flight_retention_events = DEFAULT_FLIGHT_RETENTION_EVENTS;
-
- private:
-  explicit AppCore(store::AppStore opened);
+  AppCore(store::AppStore opened, AppCoreOptions options);
   // `construct` without the lock and the reserve around it.
   static Result<std::shared_ptr<AppCore>> build(const std::filesystem::path& app_db_path,
                                                 GitRuntimeResolution resolution,
-                                                std::shared_ptr<CoreEventSink> event_sink);
+                                                std::shared_ptr<CoreEventSink> event_sink,
+                                                AppCoreOptions options);
+  // Trims each catalogued repository's flight history to the stored retention and
+  // announces what went. Never fails: a catalogue that cannot be listed skips the pass, and
+  // a repository whose pinned checkpoints cannot be listed or whose trim fails is logged
+  // (warning, `repo`) and left as it is. Emits one notification when any repository lost
+  // events.
+  void trim_flight_history() const;
   // The Git program, or the error repository resolution gives without one.
   Result<std::filesystem::path> required_git_path() const;
+  // The injected clock's time as UTC timestamp text.
+  std::string utc_now() const;
 
   flight::NoticeQueue watch_notices_;
   std::thread watch_dispatch_;

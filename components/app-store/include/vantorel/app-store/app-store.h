@@ -22,12 +22,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "vantorel/base/expected.h"
@@ -221,6 +224,38 @@ class Connection {
 };
 
 // ---------------------------------------------------------------------------------------
+// Whole rows: a table's rows read out and written back by their column names
+// ---------------------------------------------------------------------------------------
+
+// A column's value as a whole row carries it; monostate is NULL.
+using DbValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+// One row: its columns by name, in the order they were read or given.
+struct DbRow {
+  std::vector<std::pair<std::string, DbValue>> columns;
+
+  // The first column of that name; nullptr when the row has none.
+  const DbValue* find(std::string_view name) const;
+};
+
+// Every row of `sql`, which takes no parameters: INTEGER, REAL and TEXT as stored (TEXT as
+// its bytes, checked by nobody), NULL and BLOB as NULL. The failures name `purpose`:
+// "cannot prepare {purpose} query", "cannot read {purpose} rows" (the query has
+// parameters), "cannot read {purpose} row". The caller holds the lock.
+Result<std::vector<DbRow>> read_whole_rows(Connection& db, std::string_view sql,
+                                           std::string_view purpose);
+
+// Runs `sql`, whose parameters ?1, ?2, … are `columns` in that order, once per row with the
+// row's values (NULL for a column the row lacks), inside the caller's transaction; answers
+// the number of rows run. `check`, when given, sees each row first and its error ends the
+// pass. A library failure is store_error("{step}: …"); the rows before it stay written
+// until the caller rolls back.
+Result<std::int64_t> write_whole_rows(Connection& db, std::string_view sql,
+                                      std::span<const std::string_view> columns,
+                                      std::span<const DbRow> rows, std::string_view step,
+                                      const std::function<Result<void>(const DbRow&)>& check = {});
+
+// ---------------------------------------------------------------------------------------
 // app.db
 // ---------------------------------------------------------------------------------------
 
@@ -351,5 +386,14 @@ std::filesystem::path pre_migration_backup_path(const std::filesystem::path& pat
 // transaction (all or nothing; table definitions stay) and returns the names of the tables
 // it emptied in ascending order.
 Result<std::vector<std::string>> clear_local_tables_on_sign_out(const AppStore& store);
+
+// The change sets and the repositories each one spans, whole, for the workspace document:
+// read by id (and repository) under the caller's lock; written with INSERT OR REPLACE of
+// the portable columns inside the caller's transaction, answering the rows written.
+Result<std::vector<DbRow>> export_change_set_rows(Connection& db);
+Result<std::vector<DbRow>> export_change_set_repository_rows(Connection& db);
+Result<std::int64_t> import_change_set_rows(Connection& db, std::span<const DbRow> rows);
+Result<std::int64_t> import_change_set_repository_rows(Connection& db,
+                                                       std::span<const DbRow> rows);
 
 }  // namespace vnt::store

@@ -160,6 +160,13 @@ class EngineBranchLeaseSource final : public BranchLeaseSource {
   PolicyEngine engine_;
 };
 
+// The local policies whole, by id, for the workspace document; the caller holds the lock.
+Result<std::vector<store::DbRow>> export_local_policy_rows(store::Connection& db);
+// INSERT OR REPLACE of each row's portable columns inside the caller's transaction; answers
+// the rows written. Choosing which rows travel is the caller's.
+Result<std::int64_t> import_local_policy_rows(store::Connection& db,
+                                              std::span<const store::DbRow> rows);
+
 }  // namespace vnt::policy
 
 template <>

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -65,5 +66,16 @@ Result<bool> delete_repository(const store::AppStore& store, std::string_view re
 Result<std::uint64_t> remove_with_submodules(const store::AppStore& store,
                                              std::string_view parent_id,
                                              std::optional<std::string_view> submodule_path);
+
+// The catalogue's rows whole ("id", "canonical_hash", "json", "last_opened_at") by id, for
+// the workspace document; the caller holds the lock.
+Result<std::vector<store::DbRow>> export_catalogue_rows(store::Connection& db);
+// Writes those columns of each row inside the caller's transaction and answers the rows
+// written. An entry of the same id is updated in place, so that nothing referring to it is
+// deleted; a row whose canonical hash is catalogued under another id is refused
+// (VNT-OPERATION-0002 "cannot import repositories row: the folder of {id} is already
+// catalogued as {other}") instead of replacing that entry. Needs no lock of its own.
+Result<std::int64_t> import_catalogue_rows(store::Connection& db,
+                                           std::span<const store::DbRow> rows);
 
 }  // namespace vnt::discovery::catalogue

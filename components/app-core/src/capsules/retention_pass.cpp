@@ -1,5 +1,5 @@
-#include "retention_pass.h"
-
+// The start-up pass that trims each catalogued repository's flight history to the stored
+// retention and announces what went.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,11 +30,11 @@ std::string error_text(const VntError& error) { return error.code + ": " + error
 
 }  // namespace
 
-void trim_flight_history(const AppCore& core) {
-  auto listed = discovery::catalogue::list_repositories(core.catalogue_store);
+void AppCore::trim_flight_history() const {
+  auto listed = discovery::catalogue::list_repositories(store_);
   if (!listed) return;
 
-  const checkpoint::CheckpointStore& checkpoints = core.orchestrator->checkpoint_store();
+  const checkpoint::CheckpointStore& checkpoints = orchestrator_->checkpoint_store();
   std::uint64_t total = 0;
   std::string last_name;
   for (const Repository& repository : *listed) {
@@ -46,8 +46,8 @@ void trim_flight_history(const AppCore& core) {
                 {log::Field("repo", repository.id)});
       continue;
     }
-    auto removed = core.flight_recorder.trim_to_retention(
-        repository.id, core.flight_retention_events, core.journal_store, *pinned);
+    auto removed = flight_recorder_.trim_to_retention(
+        repository.id, flight_retention_events_, store_, *pinned);
     if (!removed) {
       log::warn(kLogTarget, "flight history trim failed: " + error_text(removed.error()),
                 {log::Field("repo", repository.id)});
@@ -57,7 +57,7 @@ void trim_flight_history(const AppCore& core) {
     total += *removed;
     last_name = repository.display_name;
   }
-  if (total > 0) core.event_sink->emit(flight_trim_notification(total, last_name));
+  if (total > 0) event_sink_->emit(flight_trim_notification(total, last_name));
 }
 
 }  // namespace vnt::core

@@ -8,7 +8,7 @@ namespace vnt::core {
 Result<git::ConflictResolutionResult> AppCore::repository_resolve_conflict(
     std::string_view repository_id, const git::ConflictResolutionRequest& request) const {
   VNT_TRY(const orchestrator::RepositoryLease lease,
-          orchestrator->acquire_repository_lease(repository_id));
+          orchestrator_->acquire_repository_lease(repository_id));
   VNT_TRY(const ResolvedRepository resolved, resolve_repository(repository_id));
   VNT_TRY(git::ConflictResolutionResult result, engine::resolve_conflict(resolved.context, request));
   emit_repository_changed(repository_id);

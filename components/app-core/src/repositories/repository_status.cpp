@@ -183,7 +183,7 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
   if (first.repository.type == RepositoryType::Bare) return no_working_tree_error();
 
   const std::optional<GitFolders> folders = git_folders(first.repository.path_alias);
-  StatusRefreshMemo::Entry seen = status_refresh_memo->get(repository_id);
+  StatusRefreshMemo::Entry seen = status_refresh_memo_->get(repository_id);
 
   // The remote list is listed again only when a configuration file changed, or when the
   // catalogue holds another list than the last listing left there. Its outcome is not the
@@ -196,7 +196,7 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
                 "catalogue remotes not refreshed before a status read: " +
                     refreshed.error().fmt_display(),
                 {{"repository", repository_id}});
-    status_refresh_memo->update(repository_id, [&](StatusRefreshMemo::Entry& entry) {
+    status_refresh_memo_->update(repository_id, [&](StatusRefreshMemo::Entry& entry) {
       entry.config = refreshed && config ? config : std::nullopt;
       if (refreshed) entry.remotes = refreshed->remotes;
     });
@@ -213,8 +213,8 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
       folders && status ? std::optional<std::string>(state_inputs(*folders, *status))
                         : std::nullopt;
   if (!inputs || inputs != seen.state_inputs ||
-      flight_recorder.baseline_hash(repository_id) != seen.baseline_hash) {
-    auto reconciled = flight_recorder.reconcile_external_changes(
+      flight_recorder_.baseline_hash(repository_id) != seen.baseline_hash) {
+    auto reconciled = flight_recorder_.reconcile_external_changes(
         first.context, repository_id, flight::ReconcileTrigger::ExplicitCheck);
     if (!reconciled)
       log::warn(kLogTarget,
@@ -229,8 +229,8 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
                                  : std::nullopt;
     }
     std::optional<std::string> baseline =
-        reconciled ? flight_recorder.baseline_hash(repository_id) : std::nullopt;
-    status_refresh_memo->update(repository_id, [&](StatusRefreshMemo::Entry& entry) {
+        reconciled ? flight_recorder_.baseline_hash(repository_id) : std::nullopt;
+    status_refresh_memo_->update(repository_id, [&](StatusRefreshMemo::Entry& entry) {
       entry.state_inputs = reconciled ? inputs : std::nullopt;
       entry.baseline_hash = std::move(baseline);
     });

@@ -109,8 +109,8 @@ bool show_item_over_dbus(const fs::path& item) {
 
 Result<void> AppCore::open_in_editor(std::string_view path) const {
   const std::string expanded = expand_home_prefix(path);
-  const auto editors = detect_editors(editor_installations);
-  if (editors.empty()) return no_supported_editor_error(editor_installations);
+  const auto editors = detect_editors(options_.editor_installations);
+  if (editors.empty()) return no_supported_editor_error(options_.editor_installations);
   const DetectedEditor& editor = editors.front();
   auto started = launch::launch_detached({editor.location.string(), expanded});
   if (!started) return editor_start_error(editor, started.error().message);
@@ -178,7 +178,7 @@ Result<FileLocation> AppCore::util_file_location(std::string_view repository_id,
   std::string relative(path);
   std::replace(relative.begin(), relative.end(), '\\', '/');
   return FileLocation{name, std::move(relative), text::lossy_utf8(resolved.string()), exists,
-                      !detect_editors(editor_installations).empty()};
+                      !detect_editors(options_.editor_installations).empty()};
 }
 
 Result<std::string> AppCore::repository_file_checked(std::string_view repository_id,

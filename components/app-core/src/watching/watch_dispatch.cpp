@@ -1,6 +1,6 @@
 #include "watch_dispatch.h"
 
-#include "safe_mode.h"
+#include "../repositories/safe_mode.h"
 
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
@@ -8,12 +8,12 @@
 namespace vnt::core {
 
 void dispatch_watch_notice(const WatchDispatch& dispatch, const flight::WatchNotice& notice) {
-  auto entry = discovery::catalogue::get_repository(dispatch.catalogue_store, notice.repository_id);
+  auto entry = discovery::catalogue::get_repository(dispatch.store, notice.repository_id);
   if (!entry || !*entry) return;
   if (!dispatch.git_path) return;
 
   const git::GitContext context =
-      repository_read_context(*dispatch.git_path, **entry, dispatch.repair_store);
+      repository_read_context(*dispatch.git_path, **entry, dispatch.store);
   const auto trigger = notice.overflow ? flight::ReconcileTrigger::WatcherOverflow
                                        : flight::ReconcileTrigger::WatcherEvent;
   auto outcome =

@@ -33,15 +33,15 @@ bool stays_inside(std::string_view path) {
 }  // namespace
 
 Result<fs::path> AppCore::required_git_path() const {
-  if (git_path) return *git_path;
-  if (git_runtime_problem) return git_runtime_unavailable_error(*git_runtime_problem);
+  if (git_path_) return *git_path_;
+  if (git_runtime_problem_) return git_runtime_unavailable_error(*git_runtime_problem_);
   return git_not_found_error();
 }
 
 Result<std::vector<Repository>> AppCore::catalogue_list() const {
   VNT_TRY(std::vector<Repository> entries,
-          discovery::catalogue::list_repositories(catalogue_store));
-  if (!git_path) return entries;
+          discovery::catalogue::list_repositories(store_));
+  if (!git_path_) return entries;
   // One entry whose folder is gone or whose Git fails is answered as stored.
   for (Repository& entry : entries) {
     if (auto refreshed = refresh_catalogue_remotes(entry.id)) entry = std::move(*refreshed);
@@ -52,12 +52,12 @@ Result<std::vector<Repository>> AppCore::catalogue_list() const {
 Result<Repository> AppCore::catalogue_add(std::string_view path) const {
   VNT_TRY(fs::path git, required_git_path());
   VNT_TRY(auto opened, discovery::open::open_repository_folder(git, fs::path(path)));
-  return discovery::catalogue::insert_repository(catalogue_store, opened);
+  return discovery::catalogue::insert_repository(store_, opened);
 }
 
 Result<bool> AppCore::catalogue_remove(std::string_view repository_id) const {
-  watchers->unwatch(repository_id);
-  return discovery::catalogue::delete_repository(catalogue_store, repository_id);
+  watchers_->unwatch(repository_id);
+  return discovery::catalogue::delete_repository(store_, repository_id);
 }
 
 Result<std::vector<git::SubmoduleInfo>> AppCore::submodule_list(
@@ -69,7 +69,7 @@ Result<std::vector<git::SubmoduleInfo>> AppCore::submodule_list(
 Result<Repository> AppCore::catalogue_open_submodule(std::string_view path,
                                                      std::string_view parent_repository_id) const {
   VNT_TRY(fs::path git, required_git_path());
-  VNT_TRY(auto parent, discovery::catalogue::get_repository(catalogue_store, parent_repository_id));
+  VNT_TRY(auto parent, discovery::catalogue::get_repository(store_, parent_repository_id));
   if (!parent) return repository_not_catalogued_error(parent_repository_id);
   if (!stays_inside(path))
     return invalid_request_error("submodule path must stay inside its parent repository");
@@ -98,18 +98,18 @@ Result<Repository> AppCore::catalogue_open_submodule(std::string_view path,
     return invalid_request_error("submodule resolved outside its parent repository");
 
   VNT_TRY(auto existing,
-          discovery::catalogue::find_by_canonical_hash(catalogue_store, opened.canonical_hash));
+          discovery::catalogue::find_by_canonical_hash(store_, opened.canonical_hash));
   if (!existing) {
     opened.repository.type = RepositoryType::Submodule;
     opened.repository.parent_repository_id = parent->id;
     opened.repository.parent_submodule_path = declared->path;
-    return discovery::catalogue::insert_repository(catalogue_store, opened);
+    return discovery::catalogue::insert_repository(store_, opened);
   }
   Repository entry = std::move(*existing);
   entry.type = RepositoryType::Submodule;
   entry.parent_repository_id = parent->id;
   entry.parent_submodule_path = declared->path;
-  VNT_TRY_VOID(discovery::catalogue::update_repository(catalogue_store, entry));
+  VNT_TRY_VOID(discovery::catalogue::update_repository(store_, entry));
   return entry;
 }
 

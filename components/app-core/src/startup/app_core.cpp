@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "../operations/held_notices.h"
-#include "retention_pass.h"
-#include "setting_rows.h"
-#include "watch_dispatch.h"
+#include "../settings/setting_rows.h"
+#include "../watching/watch_dispatch.h"
 #include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -32,53 +32,6 @@ fs::path beside_app_db(const fs::path& app_db_path, std::string_view name) {
   return data_folder_of(app_db_path) / name;
 }
 
-Result<void> delete_retired_settings(const store::AppStore& app_store) {
-  VNT_TRY(auto guard, store::lock_app_db(app_store));
-  for (const auto& [group, key] : RETIRED_SETTINGS) {
-    VNT_TRY_VOID(store::with_step(
-        guard->execute("DELETE FROM settings WHERE group_id = ?1 AND key = ?2", group, key),
-        "cannot remove retired setting"));
-  }
-  return Ok{};
-}
-
-// A stored AI provider the parser refuses would fail every commit explanation; a NULL value
-// is left alone, as nothing reads it as a choice.
-Result<void> delete_refused_ai_provider(const store::AppStore& app_store) {
-  VNT_TRY(auto guard, store::lock_app_db(app_store));
-  constexpr std::string_view read_step = "cannot read AI provider setting";
-  VNT_TRY(auto row,
-          store::with_step(select_setting(guard.connection(), "ai", "provider"), read_step));
-  if (!row) return Ok{};
-  VNT_TRY(auto value, store::with_step(row->column_optional_text(0), read_step));
-  if (!value || parse_ai_provider_setting(*value)) return Ok{};
-  row.reset();
-  VNT_TRY_VOID(store::with_step(
-      guard->execute("DELETE FROM settings WHERE group_id = ?1 AND key = ?2", "ai", "provider"),
-      "cannot remove obsolete AI provider setting"));
-  return Ok{};
-}
-
-// Never fails: the default stands in for a lock, read or parse failure, and only a stored
-// value the parser refuses is worth a warning.
-std::uint64_t read_flight_retention(const store::AppStore& app_store) {
-  std::optional<std::string> stored;
-  {
-    auto guard = store::lock_app_db(app_store);
-    if (!guard) return DEFAULT_FLIGHT_RETENTION_EVENTS;
-    auto row = select_setting(guard->connection(), "safety", "flightRetentionEvents");
-    if (!row || !*row) return DEFAULT_FLIGHT_RETENTION_EVENTS;
-    auto value = (*row)->column_text(0);
-    if (!value) return DEFAULT_FLIGHT_RETENTION_EVENTS;
-    stored = std::move(value).value();
-  }
-  auto events = parse_flight_retention_setting(*stored);
-  if (events) return *events;
-  log::warn(kLogTarget, "stored flight retention is not a usable event count; keeping the default",
-            {log::Field("value", *stored)});
-  return DEFAULT_FLIGHT_RETENTION_EVENTS;
-}
-
 }  // namespace
 
 std::string_view repository_change_reason_name(RepositoryChangeReason reason) {
@@ -90,44 +43,44 @@ std::string_view repository_change_reason_name(RepositoryChangeReason reason) {
   return "external-change";
 }
 
-AppCore::AppCore(store::AppStore opened)
-    : catalogue_store(opened),
-      journal_store(opened),
-      flight_recorder(opened),
-      repair_store(opened),
-      assistant_store(opened),
-      cloud(std::make_shared<cloud::CloudSync>(opened)),
-      policy_engine(opened),
-      store(std::move(opened)) {}
+AppCore::AppCore(store::AppStore opened, AppCoreOptions options)
+    : store_(std::move(opened)),
+      options_(std::move(options)),
+      flight_recorder_(store_),
+      cloud_(std::make_shared<cloud::CloudSync>(store_)),
+      policy_engine_(store_),
+      history_snapshots_(std::make_shared<HistorySnapshots>(options_.snapshot_clock)) {}
 
 AppCore::~AppCore() {
   // Stopping the watchers first means nothing sends after the close, so the dispatch
   // thread ends once it has handled what was already queued.
-  if (watchers) watchers->stop_all();
+  if (watchers_) watchers_->stop_all();
   watch_notices_.close();
   if (watch_dispatch_.joinable()) watch_dispatch_.join();
 }
 
 Result<std::shared_ptr<AppCore>> AppCore::bootstrap(
     const fs::path& app_db_path, const std::optional<fs::path>& resource_folder,
-    std::shared_ptr<CoreEventSink> event_sink, const std::vector<fs::path>& system_git_locations) {
+    std::shared_ptr<CoreEventSink> event_sink, const std::vector<fs::path>& system_git_locations,
+    AppCoreOptions options) {
   GitRuntimeResolution resolution = resolve_git_runtime(resource_folder, system_git_locations);
   if (resolution.problem) {
     log::warn(kLogTarget, "the bundled Git runtime was not used",
               {log::Field("kind", git_runtime_problem_kind_name(resolution.problem->kind)),
                log::Field("detail", resolution.problem->detail)});
   }
-  return construct(app_db_path, std::move(resolution), std::move(event_sink));
+  return construct(app_db_path, std::move(resolution), std::move(event_sink), std::move(options));
 }
 
 Result<std::shared_ptr<AppCore>> AppCore::construct(const fs::path& app_db_path,
                                                     GitRuntimeResolution resolution,
-                                                    std::shared_ptr<CoreEventSink> event_sink) {
+                                                    std::shared_ptr<CoreEventSink> event_sink,
+                                                    AppCoreOptions options) {
   // Before anything reads app.db: a second back end would take the operations of the first
   // for interrupted ones and run its own on the same repositories.
   VNT_TRY(store::DataFolderLock lock, store::lock_data_folder(app_db_path));
   store::release_space_reserve(app_db_path);
-  auto built = build(app_db_path, std::move(resolution), std::move(event_sink));
+  auto built = build(app_db_path, std::move(resolution), std::move(event_sink), std::move(options));
   // Also after a failed start, so that the next one, after the user mends it, has the room.
   store::renew_space_reserve(app_db_path);
   if (!built) {
@@ -141,7 +94,8 @@ Result<std::shared_ptr<AppCore>> AppCore::construct(const fs::path& app_db_path,
 
 Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
                                                 GitRuntimeResolution resolution,
-                                                std::shared_ptr<CoreEventSink> event_sink) {
+                                                std::shared_ptr<CoreEventSink> event_sink,
+                                                AppCoreOptions options) {
   std::optional<fs::path> git_path;
   if (resolution.runtime) git_path = resolution.runtime->path;
 
@@ -149,36 +103,36 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   VNT_TRY_VOID(delete_retired_settings(opened));
   VNT_TRY_VOID(delete_refused_ai_provider(opened));
 
-  std::shared_ptr<AppCore> core(new AppCore(std::move(opened)));
-  core->app_db_path = app_db_path;
-  core->git_path = std::move(git_path);
-  core->selected_git_runtime = std::move(resolution.runtime);
-  core->git_runtime_problem = std::move(resolution.problem);
-  core->event_sink = std::move(event_sink);
+  std::shared_ptr<AppCore> core(new AppCore(std::move(opened), std::move(options)));
+  core->app_db_path_ = app_db_path;
+  core->git_path_ = std::move(git_path);
+  core->selected_git_runtime_ = std::move(resolution.runtime);
+  core->git_runtime_problem_ = std::move(resolution.problem);
+  core->event_sink_ = std::move(event_sink);
 
-  VNT_TRY(auto interrupted, journal::recover_interrupted(core->journal_store));
+  VNT_TRY(auto interrupted, journal::recover_interrupted(core->store_));
   if (!interrupted.empty()) {
     log::warn(kLogTarget, "crash recovery: operations marked requires-intervention",
               {log::Field("count", interrupted.size())});
-    VNT_TRY_VOID(core->flight_recorder.record_interrupted_operations(interrupted));
+    VNT_TRY_VOID(core->flight_recorder_.record_interrupted_operations(interrupted));
   }
 
-  core->capsules_folder = beside_app_db(app_db_path, "capsules");
-  core->orchestrator = std::make_unique<orchestrator::OperationOrchestrator>(
-      checkpoint::CheckpointStore(core->capsules_folder, core->store), core->journal_store,
-      core->flight_recorder, kCheckpointRetentionDays,
-      std::make_shared<CoreOperationEvents>(core->event_sink));
-  core->orchestrator->set_branch_lease_source(
-      std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store)));
-  core->agents_folder = beside_app_db(app_db_path, "agents");
-  core->orchestrator->set_policy_hook(
-      std::make_shared<policy::EnginePolicyHook>(policy::PolicyEngine(core->store)));
-  core->flight_retention_events = read_flight_retention(core->store);
-  trim_flight_history(*core);
+  core->capsules_folder_ = beside_app_db(app_db_path, "capsules");
+  core->orchestrator_ = std::make_unique<orchestrator::OperationOrchestrator>(
+      checkpoint::CheckpointStore(core->capsules_folder_, core->store_), core->store_,
+      core->flight_recorder_, kCheckpointRetentionDays,
+      std::make_shared<CoreOperationEvents>(core->event_sink_));
+  core->orchestrator_->set_branch_lease_source(
+      std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store_)));
+  core->agents_folder_ = beside_app_db(app_db_path, "agents");
+  core->orchestrator_->set_policy_hook(
+      std::make_shared<policy::EnginePolicyHook>(policy::PolicyEngine(core->store_)));
+  core->flight_retention_events_ = read_flight_retention(core->store_);
+  core->trim_flight_history();
 
-  core->watchers = std::make_unique<flight::RepositoryWatchers>(core->watch_notices_);
-  WatchDispatch dispatch{core->flight_recorder, core->catalogue_store, core->repair_store,
-                         core->git_path, core->event_sink};
+  core->watchers_ = std::make_unique<flight::RepositoryWatchers>(core->watch_notices_);
+  WatchDispatch dispatch{core->flight_recorder_, core->store_, core->git_path_,
+                         core->event_sink_};
   try {
     core->watch_dispatch_ =
         std::thread([notices = core->watch_notices_, dispatch = std::move(dispatch)] {
@@ -202,8 +156,12 @@ void CoreOperationEvents::repository_changed(const std::string& repository_id) {
 }
 
 void AppCore::emit_repository_changed(std::string_view repository_id) const {
-  event_sink->emit(
+  event_sink_->emit(
       RepositoryChanged{std::string(repository_id), RepositoryChangeReason::OperationCompleted});
+}
+
+std::string AppCore::utc_now() const {
+  return unix_secs_to_utc_text(static_cast<std::uint64_t>(options_.clock()));
 }
 
 }  // namespace vnt::core

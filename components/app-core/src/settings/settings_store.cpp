@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "setting_rows.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::core {
@@ -61,11 +62,26 @@ store::DbResult<std::optional<store::Statement>> select_setting(store::Connectio
   return std::optional<store::Statement>(std::move(statement).value());
 }
 
+Result<std::vector<store::DbRow>> export_setting_rows(store::Connection& db) {
+  return store::read_whole_rows(
+      db, "SELECT group_id, key, value, source FROM settings ORDER BY group_id, key", "export");
+}
+
+Result<void> import_setting(store::Connection& db, std::string_view group, std::string_view key,
+                            const std::optional<std::string>& value, std::string_view source) {
+  VNT_TRY_VOID(store::with_step(
+      db.execute("INSERT INTO settings (group_id, key, value, source) VALUES (?1, ?2, ?3, ?4) "
+                 "ON CONFLICT (group_id, key) DO UPDATE SET value = ?3, source = ?4",
+                 group, key, value, source),
+      "cannot import setting"));
+  return Ok{};
+}
+
 Result<json::Value> AppCore::settings_get() const {
   using Name = std::pair<std::string, std::string>;
   std::map<Name, std::pair<std::string, std::string>> stored;
   {
-    VNT_TRY(auto guard, store::lock_app_db(store));
+    VNT_TRY(auto guard, store::lock_app_db(store_));
     VNT_TRY(auto statement,
             store::with_step(guard->prepare("SELECT group_id, key, value, source FROM settings"),
                              "settings read failed"));
@@ -119,7 +135,7 @@ Result<void> AppCore::settings_write(const std::vector<SettingsWritePatch>& patc
     // The cloud's own groups keep their refusal below; every other name must be catalogued.
     if (!is_cloud_managed_group(entry.group_id))
       VNT_TRY_VOID(check_setting_entry(entry.group_id, entry.key, value));
-    VNT_TRY_VOID(cloud->cached_organization_policy(entry.group_id, entry.key, value));
+    VNT_TRY_VOID(cloud_->cached_organization_policy(entry.group_id, entry.key, value));
     VNT_TRY_VOID(validate_setting_write(entry.group_id, entry.key, value));
     if (is_cloud_managed_group(entry.group_id)) {
       return invalid_request_error(
@@ -127,7 +143,7 @@ Result<void> AppCore::settings_write(const std::vector<SettingsWritePatch>& patc
     }
   }
 
-  VNT_TRY(auto guard, store::lock_app_db(store));
+  VNT_TRY(auto guard, store::lock_app_db(store_));
   // Each statement commits by itself: a failure leaves the entries before it written.
   for (const SettingsWritePatch& entry : patch) {
     if (!entry.value) {
@@ -151,7 +167,7 @@ Result<void> AppCore::settings_write(const std::vector<SettingsWritePatch>& patc
 Result<AiProviderSetting> AppCore::ai_provider_setting() const {
   std::optional<std::string> stored;
   {
-    VNT_TRY(auto guard, store::lock_app_db(store));
+    VNT_TRY(auto guard, store::lock_app_db(store_));
     auto row = select_setting(guard.connection(), "ai", "provider");
     if (row && *row) {
       if (auto value = (*row)->column_text(0)) stored = std::move(value).value();
@@ -162,7 +178,7 @@ Result<AiProviderSetting> AppCore::ai_provider_setting() const {
 }
 
 bool AppCore::update_auto_check_enabled() const {
-  auto guard = store::lock_app_db(store);
+  auto guard = store::lock_app_db(store_);
   if (!guard) return true;
   auto statement = (*guard)->prepare(
       "SELECT value FROM settings WHERE group_id = 'updates' AND key = 'autoCheck'");
@@ -176,7 +192,7 @@ bool AppCore::update_auto_check_enabled() const {
 Result<std::uint32_t> AppCore::initial_ui_scale() const {
   std::string stored;
   {
-    VNT_TRY(auto guard, store::lock_app_db(store));
+    VNT_TRY(auto guard, store::lock_app_db(store_));
     constexpr std::string_view step = "settings read failed";
     VNT_TRY(auto row,
             store::with_step(select_setting(guard.connection(), "appearance", "uiScale"), step));

@@ -15,9 +15,8 @@ namespace vnt::core {
 // The thread's own copies, so that it touches nothing of the core that started it.
 struct WatchDispatch {
   flight::FlightRecorder flight_recorder;
-  store::AppStore catalogue_store;
-  // For the Safe Mode of the repository's newest doctor scan.
-  store::AppStore repair_store;
+  // The catalogue, and the Safe Mode of the repository's newest doctor scan.
+  store::AppStore store;
   std::optional<std::filesystem::path> git_path;
   std::shared_ptr<CoreEventSink> event_sink;
 };

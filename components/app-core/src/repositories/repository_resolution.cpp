@@ -49,14 +49,14 @@ git::GitContext repository_read_context(const std::filesystem::path& git, const 
 
 Result<ResolvedRepository> AppCore::resolve_repository(std::string_view repository_id) const {
   // The catalogue comes first, so an unknown id reads as unknown even without Git.
-  VNT_TRY(Repository entry, catalogued(catalogue_store, repository_id));
+  VNT_TRY(Repository entry, catalogued(store_, repository_id));
   VNT_TRY(std::filesystem::path git, required_git_path());
-  git::GitContext context = repository_read_context(git, entry, repair_store);
+  git::GitContext context = repository_read_context(git, entry, store_);
   return ResolvedRepository{std::move(entry), std::move(context)};
 }
 
 Result<std::string> AppCore::repository_workdir(std::string_view repository_id) const {
-  VNT_TRY(Repository entry, catalogued(catalogue_store, repository_id));
+  VNT_TRY(Repository entry, catalogued(store_, repository_id));
   return std::move(entry.path_alias);
 }
 

@@ -57,14 +57,14 @@ std::string capsule_size_text(std::uint64_t bytes) {
 }
 
 void AppCore::capsule_retention_sweep() const {
-  auto listed = discovery::catalogue::list_repositories(catalogue_store);
+  auto listed = discovery::catalogue::list_repositories(store_);
   if (!listed) {
     log::warn(kLogTarget,
               "capsule retention skipped, catalogue unreadable: " + listed.error().fmt_display());
     return;
   }
-  const checkpoint::CheckpointStore& checkpoints = orchestrator->checkpoint_store();
-  const std::optional<std::uint32_t> retention_days = orchestrator->checkpoint_retention_days();
+  const checkpoint::CheckpointStore& checkpoints = orchestrator_->checkpoint_store();
+  const std::optional<std::uint32_t> retention_days = orchestrator_->checkpoint_retention_days();
 
   std::uint64_t removed_total = 0;
   std::uint64_t bytes_freed = 0;
@@ -80,8 +80,8 @@ void AppCore::capsule_retention_sweep() const {
                       "cannot unlink flight events: " + unlinked.error().fmt_display(),
                       {log::Field("capsule", capsule.id)});
         };
-    auto removed = checkpoints.remove_expired_capsules(repository.id, journal_store,
-                                                       retention_days, retention_clock(), unlink);
+    auto removed = checkpoints.remove_expired_capsules(repository.id, store_,
+                                                       retention_days, utc_now(), unlink);
     if (!removed) {
       log::warn(kLogTarget, "capsule retention failed: " + removed.error().fmt_display(),
                 {log::Field("repo", repository.id)});
@@ -102,8 +102,8 @@ void AppCore::capsule_retention_sweep() const {
     }
   }
   if (removed_total == 0) return;
-  event_sink->emit(
-      capsules_removed_notification(removed_total, bytes_freed, label, retention_clock()));
+  event_sink_->emit(
+      capsules_removed_notification(removed_total, bytes_freed, label, utc_now()));
 }
 
 }  // namespace vnt::core

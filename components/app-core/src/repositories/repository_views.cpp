@@ -64,7 +64,7 @@ Result<void> AppCore::repository_open(std::string_view repository_id) const {
   }
 
   // A row removed meanwhile is simply not stamped.
-  VNT_TRY_VOID(discovery::catalogue::mark_opened(catalogue_store, repository_id));
+  VNT_TRY_VOID(discovery::catalogue::mark_opened(store_, repository_id));
 
   if (resolved.repository.monitoring_enabled) {
     if (auto started = start_repository_watcher(resolved.repository); !started) {

@@ -19,13 +19,13 @@ Result<checkpoint::CapsuleRecord> AppCore::capsule_create(std::string_view repos
                                                           std::string_view label) const {
   VNT_TRY_VOID(check_free_text_length("a capsule label", label));
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  const checkpoint::CheckpointStore& checkpoints = orchestrator->checkpoint_store();
+  const checkpoint::CheckpointStore& checkpoints = orchestrator_->checkpoint_store();
   VNT_TRY(checkpoint::CapsuleRecord capsule,
           checkpoints.capture(resolved.context, repository_id, type, label,
                               checkpoint::CapsuleCreator::User, std::nullopt,
-                              orchestrator->checkpoint_retention_days()));
+                              orchestrator_->checkpoint_retention_days()));
   // The capsule is whole once its row exists; a missing timeline entry must not undo it.
-  if (auto recorded = flight_recorder.record_capsule_created(
+  if (auto recorded = flight_recorder_.record_capsule_created(
           repository_id, {capsule.id, capsule.label, capsule.operation_id},
           flight::FlightInitiator::App);
       !recorded)
@@ -37,14 +37,14 @@ Result<checkpoint::CapsuleRecord> AppCore::capsule_create(std::string_view repos
 Result<std::vector<checkpoint::CapsuleRecord>> AppCore::capsule_list(
     std::string_view repository_id) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
-  return orchestrator->checkpoint_store().list_capsules(repository_id);
+  return orchestrator_->checkpoint_store().list_capsules(repository_id);
 }
 
 Result<checkpoint::CapsuleRecord> AppCore::capsule_set_pinned(std::string_view repository_id,
                                                               std::string_view capsule_id,
                                                               bool pinned) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
-  const checkpoint::CheckpointStore& checkpoints = orchestrator->checkpoint_store();
+  const checkpoint::CheckpointStore& checkpoints = orchestrator_->checkpoint_store();
   auto set = checkpoints.set_pinned(repository_id, capsule_id, pinned);
   // The store refuses an update that changed no row; whether the capsule exists is decided
   // by the read below, so that both ways of missing it give the same answer.
@@ -57,13 +57,13 @@ Result<checkpoint::CapsuleRecord> AppCore::capsule_set_pinned(std::string_view r
 
 Result<std::vector<checkpoint::CheckpointSummary>> AppCore::checkpoint_list(
     std::string_view repository_id) const {
-  return orchestrator->checkpoint_store().list_checkpoints(repository_id);
+  return orchestrator_->checkpoint_store().list_checkpoints(repository_id);
 }
 
 Result<std::vector<flight::FlightEvent>> AppCore::flight_list(std::string_view repository_id,
                                                               std::uint32_t limit) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
-  return flight_recorder.list_events(repository_id, std::clamp(limit, 1u, kMaxFlightEvents));
+  return flight_recorder_.list_events(repository_id, std::clamp(limit, 1u, kMaxFlightEvents));
 }
 
 Result<FlightRecorderState> AppCore::flight_recorder_state(std::string_view repository_id) const {
@@ -72,15 +72,15 @@ Result<FlightRecorderState> AppCore::flight_recorder_state(std::string_view repo
   state.repository_id = std::string(repository_id);
   // A store that cannot answer means nothing is being recorded; that is the answer, not a
   // failure of the command.
-  auto newest = flight_recorder.list_events(repository_id, 1);
+  auto newest = flight_recorder_.list_events(repository_id, 1);
   if (newest) {
     state.recording = true;
     if (!newest->empty()) state.last_event_at = newest->front().timestamp;
-    state.event_count = flight_recorder.count_events(repository_id);
+    state.event_count = flight_recorder_.count_events(repository_id);
   }
-  state.watching = watchers->has_live_watcher(repository_id);
-  state.watcher_starting = watchers->is_starting(repository_id);
-  state.watcher_error = watchers->watcher_error(repository_id);
+  state.watching = watchers_->has_live_watcher(repository_id);
+  state.watcher_starting = watchers_->is_starting(repository_id);
+  state.watcher_error = watchers_->watcher_error(repository_id);
   return state;
 }
 

@@ -5,7 +5,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
-#include "safe_mode.h"
+#include "../repositories/safe_mode.h"
 
 namespace vnt::core {
 namespace {
@@ -128,7 +128,7 @@ Result<GitAuthorIdentities> AppCore::git_author_identity_set(
   if (!global) {
     // Not the resolved flag, which reads an unreadable scan table as "off": writing a
     // repository's configuration needs to know that Safe Mode is off.
-    VNT_TRY(bool safe_mode, newest_scan_safe_mode(repair_store, repository_id));
+    VNT_TRY(bool safe_mode, newest_scan_safe_mode(store_, repository_id));
     if (safe_mode) return safe_mode_refusal();
   }
 

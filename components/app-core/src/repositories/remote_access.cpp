@@ -90,7 +90,7 @@ std::string failure_text(const OperationRecord& operation) {
 
 Result<Repository> AppCore::refresh_catalogue_remotes(std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return store_fresh_remotes(catalogue_store, resolved.context, repository_id, nullptr);
+  return store_fresh_remotes(store_, resolved.context, repository_id, nullptr);
 }
 
 Result<void> AppCore::record_remote_access(std::string_view repository_id,
@@ -109,10 +109,10 @@ Result<void> AppCore::record_remote_access(std::string_view repository_id,
     // A failure that names no network or credential problem teaches nothing about the remote.
     if (check.status == RemoteAccessStatus::Failed) return Ok{};
   }
-  VNT_TRY(auto entry, discovery::catalogue::get_repository(catalogue_store, repository_id));
+  VNT_TRY(auto entry, discovery::catalogue::get_repository(store_, repository_id));
   if (!entry) return repository_not_catalogued_error(repository_id);
   VNT_TRY_VOID(
-      discovery::catalogue::merge_remotes(catalogue_store, repository_id, applying(check)));
+      discovery::catalogue::merge_remotes(store_, repository_id, applying(check)));
   return Ok{};
 }
 
@@ -120,7 +120,7 @@ Result<RemoteAccessCheck> AppCore::repository_test_remote(std::string_view repos
                                                           std::string_view remote) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   VNT_TRY(RemoteAccessCheck check, git::ops::test_remote(resolved.context, remote));
-  VNT_TRY_VOID(store_fresh_remotes(catalogue_store, resolved.context, repository_id, &check));
+  VNT_TRY_VOID(store_fresh_remotes(store_, resolved.context, repository_id, &check));
   emit_repository_changed(repository_id);
   return check;
 }

@@ -252,7 +252,7 @@ Result<CommitResult> AppCore::commit_execute(const orchestrator::RepositoryLease
                                              const CommitRequest& request) const {
   const OperationType type = request.amend ? OperationType::Amend : OperationType::Commit;
   const std::string_view intent = request.amend ? "Amend the tip commit" : "Commit staged changes";
-  auto executed = orchestrator->plan_and_execute_leased(lease, resolved.context, repository_id,
+  auto executed = orchestrator_->plan_and_execute_leased(lease, resolved.context, repository_id,
                                                         type, intent, commit_parameters(request));
   if (executed) return commit_outcome_from_operation(*executed);
 
@@ -261,7 +261,7 @@ Result<CommitResult> AppCore::commit_execute(const orchestrator::RepositoryLease
   if (!conflicting) return std::move(executed).error();
   // Another request reserved the id between our look-up and our journal write.
   VNT_TRY(auto reserved,
-          journal::find_commit_request(orchestrator->journal(), repository_id, request.request_id));
+          journal::find_commit_request(orchestrator_->journal(), repository_id, request.request_id));
   if (!reserved)
     return store_error("commit request reservation for " + request.request_id +
                        " disappeared after a conflict");
@@ -284,8 +284,8 @@ Result<CommitResult> AppCore::repository_commit(std::string_view repository_id,
     return invalid_request_error("newBranchName must not be empty when provided");
 
   VNT_TRY(const orchestrator::RepositoryLease lease,
-          orchestrator->acquire_repository_lease(repository_id));
-  const store::AppStore& journal = orchestrator->journal();
+          orchestrator_->acquire_repository_lease(repository_id));
+  const store::AppStore& journal = orchestrator_->journal();
   VNT_TRY(auto reserved, journal::find_commit_request(journal, repository_id, request.request_id));
   if (reserved) return commit_request_replay(request, *reserved);
 

@@ -158,8 +158,8 @@ std::string EnvironmentReport::to_ipc_json() const { return json::to_json(*this)
 
 EnvironmentReport AppCore::environment_get() const {
   EnvironmentProbes probes;
-  probes.editors = editor_availability(editor_installations);
-  return environment_report(selected_git_runtime, git_runtime_problem, probes);
+  probes.editors = editor_availability(options_.editor_installations);
+  return environment_report(selected_git_runtime_, git_runtime_problem_, probes);
 }
 
 }  // namespace vnt::core

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "safe_mode.h"
+#include "../repositories/safe_mode.h"
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -28,18 +28,18 @@ void warn_for(std::string_view message, const VntError& error, std::string_view 
 
 Result<void> AppCore::start_repository_watcher(const Repository& repository) const {
   if (repository.type == RepositoryType::Bare) return no_working_tree_error();
-  if (watchers->has_live_watcher(repository.id)) return Ok{};
+  if (watchers_->has_live_watcher(repository.id)) return Ok{};
   // Lets the focus pass and the state report see the start while it runs; released on
   // every return below.
-  const flight::WatchStartGuard starting = watchers->mark_starting(repository.id);
+  const flight::WatchStartGuard starting = watchers_->mark_starting(repository.id);
 
-  if (!git_path) {
+  if (!git_path_) {
     const std::string detail =
-        git_runtime_problem ? git_runtime_problem->detail : "no Git executable was found";
+        git_runtime_problem_ ? git_runtime_problem_->detail : "no Git executable was found";
     return git_operation_error(
         "watcher", "no Git runtime is available, so this repository cannot be watched: " + detail);
   }
-  const git::GitContext context = repository_read_context(*git_path, repository, repair_store);
+  const git::GitContext context = repository_read_context(*git_path_, repository, store_);
   auto layout = git::probe_repository_layout(context);
   if (!layout) {
     return git_operation_error("watcher",
@@ -51,26 +51,26 @@ Result<void> AppCore::start_repository_watcher(const Repository& repository) con
 
   // The baseline comes first, so that nothing the watches see is compared with a state
   // older than their start.
-  VNT_TRY_VOID(flight_recorder.record_baseline(context, repository.id));
-  VNT_TRY_VOID(watchers->watch(repository.id, std::move(worktree), layout->git_dir));
+  VNT_TRY_VOID(flight_recorder_.record_baseline(context, repository.id));
+  VNT_TRY_VOID(watchers_->watch(repository.id, std::move(worktree), layout->git_dir));
 
-  auto outcome = flight_recorder.reconcile_external_changes(
+  auto outcome = flight_recorder_.reconcile_external_changes(
       context, repository.id, flight::ReconcileTrigger::ExplicitCheck);
   if (!outcome) {
     warn_for("startup reconciliation failed: ", outcome.error(), repository.id);
   } else if (outcome->changed) {
-    event_sink->emit(RepositoryChanged{repository.id, RepositoryChangeReason::ExternalChange});
+    event_sink_->emit(RepositoryChanged{repository.id, RepositoryChangeReason::ExternalChange});
   }
   return Ok{};
 }
 
 void AppCore::start_watchers_at_launch() const {
-  auto listed = catalogue::list_repositories(catalogue_store);
+  auto listed = catalogue::list_repositories(store_);
   if (!listed) return;
   for (const Repository& entry : *listed) {
     if (!entry.monitoring_enabled) continue;
     // The wish may have changed since the listing.
-    auto row = catalogue::get_repository(catalogue_store, entry.id);
+    auto row = catalogue::get_repository(store_, entry.id);
     if (!row) {
       warn_for("cannot re-read catalogue row: ", row.error(), entry.id);
       continue;
@@ -82,38 +82,38 @@ void AppCore::start_watchers_at_launch() const {
 }
 
 void AppCore::restart_watchers_on_focus() const {
-  auto listed = catalogue::list_repositories(catalogue_store);
+  auto listed = catalogue::list_repositories(store_);
   if (!listed) return;
   for (const Repository& entry : *listed) {
-    if (watchers->has_live_watcher(entry.id)) {
-      if (!git_path) continue;
-      const git::GitContext context = repository_read_context(*git_path, entry, repair_store);
-      auto outcome = flight_recorder.reconcile_external_changes(
+    if (watchers_->has_live_watcher(entry.id)) {
+      if (!git_path_) continue;
+      const git::GitContext context = repository_read_context(*git_path_, entry, store_);
+      auto outcome = flight_recorder_.reconcile_external_changes(
           context, entry.id, flight::ReconcileTrigger::WindowFocus);
       if (outcome && outcome->changed)
-        event_sink->emit(RepositoryChanged{entry.id, RepositoryChangeReason::ExternalChange});
+        event_sink_->emit(RepositoryChanged{entry.id, RepositoryChangeReason::ExternalChange});
       continue;
     }
-    if (!entry.monitoring_enabled || watchers->is_starting(entry.id)) continue;
+    if (!entry.monitoring_enabled || watchers_->is_starting(entry.id)) continue;
     if (auto started = start_repository_watcher(entry); !started)
       warn_for("watcher failed to start on focus: ", started.error(), entry.id);
   }
 }
 
 Result<void> AppCore::watch_set(std::string_view repository_id, bool enabled) const {
-  VNT_TRY(auto entry, catalogue::get_repository(catalogue_store, repository_id));
+  VNT_TRY(auto entry, catalogue::get_repository(store_, repository_id));
   if (!entry) return repository_not_catalogued_error(repository_id);
   if (enabled && entry->type == RepositoryType::Bare) return no_working_tree_error();
 
-  VNT_TRY_VOID(catalogue::set_monitoring_enabled(catalogue_store, repository_id, enabled));
+  VNT_TRY_VOID(catalogue::set_monitoring_enabled(store_, repository_id, enabled));
   if (!enabled) {
-    watchers->unwatch(repository_id);
+    watchers_->unwatch(repository_id);
     return Ok{};
   }
   if (auto started = start_repository_watcher(*entry); !started) {
     // The stored wish must not claim a watcher that never ran; if this write fails too, the
     // flag stays on and the next launch tries again.
-    if (auto reset = catalogue::set_monitoring_enabled(catalogue_store, repository_id, false);
+    if (auto reset = catalogue::set_monitoring_enabled(store_, repository_id, false);
         !reset)
       log::warn(
           kLogTarget,
