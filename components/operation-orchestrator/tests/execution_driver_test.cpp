@@ -4,7 +4,7 @@
 #include <future>
 
 #include "execution_test_support.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/log/log.h"
 #include "vantorel/policy-engine/policy-engine.h"

@@ -10,7 +10,7 @@
 #include "capsule_io.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/json/json.h"
 

@@ -2,7 +2,7 @@
 #include "catalogue_rows.h"
 
 #include "records_json.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 
 namespace vnt::checkpoint {

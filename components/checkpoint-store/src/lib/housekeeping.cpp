@@ -4,7 +4,7 @@
 
 #include "capsule_io.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/operation-journal/operation-journal.h"

@@ -4,7 +4,7 @@
 #include "capsule_io.h"
 #include "records_json.h"
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 
 namespace vnt::checkpoint {
 namespace fs = std::filesystem;

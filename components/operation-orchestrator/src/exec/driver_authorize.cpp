@@ -6,7 +6,7 @@
 
 #include "plan/planning.h"
 #include "vantorel/flight-recorder/state_snapshot.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/json/json.h"

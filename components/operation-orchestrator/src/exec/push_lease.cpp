@@ -2,7 +2,7 @@
 // the remote tip a push was planned against, and the recovery ref before a force-push.
 #include <string>
 
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-native-adapter/remotes.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"

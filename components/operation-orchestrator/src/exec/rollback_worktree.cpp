@@ -15,7 +15,7 @@
 
 #include "exec/restoration.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/cli.h"
 

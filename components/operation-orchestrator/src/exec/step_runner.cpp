@@ -8,7 +8,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/clone.h"
 #include "vantorel/git-native-adapter/probe.h"

@@ -1,6 +1,6 @@
 // Planning and running an operation in one call: direct execution of a plan request, and
 // plan-and-execute without a reservation for callers that confirm on the user's behalf.
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/operation-journal/operation-journal.h"

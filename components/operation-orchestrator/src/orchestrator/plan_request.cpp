@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "vantorel/crypto/crypto.h"
-#include "vantorel/git-domain/catalogue.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/operation-journal/operation-journal.h"
