@@ -72,6 +72,11 @@ Result<RepositoryLayout> probe_repository_layout(const GitContext& ctx) {
   return layout;
 }
 
+Result<std::string> show_toplevel(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, run_git_checked(ctx, {"rev-parse", "--show-toplevel"}));
+  return trimmed_stdout(out);
+}
+
 Result<std::filesystem::path> resolve_git_dir(const GitContext& ctx) {
   VNT_TRY(std::string git_dir, rev_parse(ctx, "--absolute-git-dir"));
   return std::filesystem::path(git_dir);

@@ -65,6 +65,12 @@ namespace ops {
 Result<std::optional<std::string>> remote_url(const GitContext& ctx, std::string_view name,
                                               const RunOptions& options = {});
 
+// The fetch URL of the remote `name`, or its push URL when `push` is set
+// (`remote get-url [--push] --end-of-options <name>`), trimmed; absent where Git says there is
+// no such remote (exit 2, "error: No such remote …"). Any other end of the run is an error.
+Result<std::optional<std::string>> remote_get_url(const GitContext& ctx, std::string_view name,
+                                                  bool push);
+
 // The configured remotes' URLs, in Git's order (`remote -v`). A non-zero exit is an error.
 Result<std::vector<RemoteUrlLine>> list_remote_urls(const GitContext& ctx);
 

@@ -73,5 +73,14 @@ enum class OutsideIndex {
 // working folder, in Git's order; empty items dropped). A non-zero exit is an error.
 Result<std::vector<std::string>> list_outside_index(const GitContext& ctx, OutsideIndex which);
 
+// Paths with changes, each as lossy UTF-8, in Git's order, empty items dropped; a non-zero
+// exit is an error, never an empty list. Staged: `diff --cached --name-only -z`; unstaged:
+// `diff --name-only -z`; added to the index since `tree` (a commit or tree id):
+// `diff-index --cached --name-only --diff-filter=A -z <tree> --`.
+Result<std::vector<std::string>> staged_paths(const GitContext& ctx);
+Result<std::vector<std::string>> unstaged_paths(const GitContext& ctx);
+Result<std::vector<std::string>> paths_added_to_index_since(const GitContext& ctx,
+                                                            std::string_view tree);
+
 }  // namespace ops
 }  // namespace vnt::git

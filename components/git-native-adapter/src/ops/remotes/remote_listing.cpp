@@ -17,4 +17,15 @@ Result<std::optional<std::string>> remote_url(const GitContext& ctx, std::string
   return std::optional<std::string>(detail::trimmed_output(out));
 }
 
+Result<std::optional<std::string>> remote_get_url(const GitContext& ctx, std::string_view name,
+                                                  bool push) {
+  std::vector<std::string> args = {"remote", "get-url"};
+  if (push) args.push_back("--push");
+  args.push_back("--end-of-options");
+  args.emplace_back(name);
+  return detail::answered_text(ctx, args, [](const GitOutput& out) {
+    return out.exit_code == 2 && detail::stderr_said(out).starts_with("error: No such remote ");
+  });
+}
+
 }  // namespace vnt::git::ops
