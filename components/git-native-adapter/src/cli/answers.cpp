@@ -7,6 +7,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/config.h"
 
 namespace vnt::git {
 
@@ -56,18 +57,6 @@ Result<uint64_t> decimal_count(const std::vector<std::string>& args, const GitOu
     return git_command_failed_error(command_display_text(args), out.exit_code,
                                     "unexpected count \"" + text + "\"");
   return count;
-}
-
-std::vector<std::string> nul_separated_texts(std::string_view bytes) {
-  std::vector<std::string> entries;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\0', start);
-    if (end == std::string_view::npos) end = bytes.size();
-    if (end > start) entries.push_back(lossy_utf8_string(bytes.substr(start, end - start)));
-    start = end + 1;
-  }
-  return entries;
 }
 
 }  // namespace detail

@@ -34,7 +34,5 @@ Result<std::optional<std::string>> answered_text(const GitContext& ctx,
 Result<uint64_t> decimal_count(const std::vector<std::string>& args, const GitOutput& out,
                                uint64_t max);
 
-// The entries of NUL-separated output, empty ones dropped, each as lossy UTF-8.
-std::vector<std::string> nul_separated_texts(std::string_view bytes);
 
 }  // namespace vnt::git::detail

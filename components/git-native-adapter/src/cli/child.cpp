@@ -14,6 +14,7 @@
 
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::git {

@@ -3,6 +3,7 @@
 #include "redact/whitespace.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::git {
 namespace {

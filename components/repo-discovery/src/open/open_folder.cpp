@@ -12,6 +12,7 @@
 #include "vantorel/git-domain/area_errors.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/time.h"
+#include "vantorel/git-native-adapter/config.h"
 #include "vantorel/git-native-adapter/probe.h"
 
 namespace vnt::discovery::open {

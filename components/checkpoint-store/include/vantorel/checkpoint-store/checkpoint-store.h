@@ -21,7 +21,7 @@
 
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::tar {
 

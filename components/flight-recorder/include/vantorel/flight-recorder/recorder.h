@@ -21,7 +21,7 @@
 #include "vantorel/flight-recorder/flight_event.h"
 #include "vantorel/flight-recorder/state_snapshot.h"
 #include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/operation-journal/operation_model.h"
 
 namespace vnt::flight {

@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
+
+namespace vnt::git {
+class GitChild;
+}  // namespace vnt::git
 
 namespace vnt::engine {
 
@@ -113,7 +117,7 @@ class TreeGitProcess {
   friend Result<std::optional<std::string_view>> read_entry(TreeGitProcess&, std::size_t,
                                                             const std::optional<ReadDeadline>&);
   TreeGitProcess() = default;
-  int out_fd() const { return child_ ? child_->stdout_fd() : -1; }
+  int out_fd() const;
 
   // Null once the child has been reaped.
   std::unique_ptr<git::GitChild> child_;

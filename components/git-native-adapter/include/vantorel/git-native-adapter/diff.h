@@ -14,7 +14,7 @@
 
 #include "vantorel/git-domain/error.h"
 #include "vantorel/git-domain/policy.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/git-native-adapter/status_records.h"
 
 namespace vnt::git {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 
@@ -156,6 +156,19 @@ Result<std::vector<CommitLine>> newest_commits_excluding(const GitContext& ctx,
 // `rev-list --parents -n 1 --end-of-options <commit>` output between runs of Unicode white
 // space. The caller checks their form.
 Result<std::vector<std::string>> commit_and_parents(const GitContext& ctx, std::string_view commit);
+
+// A commit's author as `show -s --format=%an%x00%ae%x00%aI <commit>` prints it, each field as
+// lossy UTF-8 and the date without its line end.
+struct CommitAuthor {
+  std::string name;
+  std::string email;
+  std::string date;
+  friend bool operator==(const CommitAuthor&, const CommitAuthor&) = default;
+};
+
+// The author of `commit`; absent when Git's answer does not hold the three fields. A non-zero
+// exit is an error.
+Result<std::optional<CommitAuthor>> commit_author(const GitContext& ctx, std::string_view commit);
 
 // Whether the commit object carries a "gpgsig " header line (`cat-file -p --end-of-options
 // <commit>`); any non-zero exit is an error.

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-domain/error.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/git-native-adapter/log.h"
 
 namespace vnt::git {
@@ -88,6 +88,21 @@ Result<std::optional<std::string>> resolve_head(const GitContext& ctx);
 // The full name of the reference HEAD points to (`symbolic-ref --quiet HEAD`); absent when
 // HEAD is detached (exit 1).
 Result<std::optional<std::string>> head_symbolic_ref(const GitContext& ctx);
+
+// What the reference `name` points to (`symbolic-ref --quiet <name>`), trimmed; absent where
+// Git says it is missing or no symbolic reference (exit 1).
+Result<std::optional<std::string>> read_symbolic_ref(const GitContext& ctx, std::string_view name);
+
+// What the symbolic reference `name` points to (`symbolic-ref <name>`), trimmed; absent where
+// Git says `name` is no symbolic reference (exit 128, "fatal: ref <name> is not a symbolic
+// ref"), as for a detached HEAD.
+Result<std::optional<std::string>> symbolic_ref_target(const GitContext& ctx,
+                                                       std::string_view name);
+
+// The commit HEAD names as `rev-parse HEAD` prints it, trimmed; absent where Git says HEAD
+// names nothing yet (exit 128, "fatal: ambiguous argument 'HEAD': unknown revision …"), as
+// on an unborn branch.
+Result<std::optional<std::string>> rev_parse_head(const GitContext& ctx);
 
 // The upstream of the branch `ref` (a full name) as
 // `for-each-ref --format=%(upstream) %(upstream:short) <ref>` gives it; absent when the

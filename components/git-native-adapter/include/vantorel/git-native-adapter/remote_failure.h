@@ -6,7 +6,7 @@
 
 #include "vantorel/git-domain/error.h"
 #include "vantorel/git-domain/records.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 

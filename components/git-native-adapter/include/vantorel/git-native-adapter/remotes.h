@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 
@@ -70,6 +70,10 @@ Result<std::optional<std::string>> remote_url(const GitContext& ctx, std::string
 // no such remote (exit 2, "error: No such remote …"). Any other end of the run is an error.
 Result<std::optional<std::string>> remote_get_url(const GitContext& ctx, std::string_view name,
                                                   bool push);
+
+// What `ls-remote <args>...` prints (standard output as read), for a caller that checked the
+// remote's configuration first. A non-zero exit is an error.
+Result<std::string> list_remote_refs(const GitContext& ctx, const std::vector<std::string>& args);
 
 // The configured remotes' URLs, in Git's order (`remote -v`). A non-zero exit is an error.
 Result<std::vector<RemoteUrlLine>> list_remote_urls(const GitContext& ctx);

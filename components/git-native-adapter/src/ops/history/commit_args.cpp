@@ -3,6 +3,7 @@
 
 #include "parsers/commit_text.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/state_token.h"
 

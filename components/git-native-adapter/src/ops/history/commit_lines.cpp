@@ -7,6 +7,7 @@
 #include "cli/answers.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/log.h"
 
 namespace vnt::git {
@@ -114,6 +115,23 @@ Result<std::vector<std::string>> commit_and_parents(const GitContext& ctx,
                                   std::string(commit)},
                                  {}));
   return split_at_whitespace(lossy_utf8_string(out.stdout_bytes));
+}
+
+Result<std::optional<CommitAuthor>> commit_author(const GitContext& ctx,
+                                                   std::string_view commit) {
+  VNT_TRY(GitOutput shown,
+          run_git(ctx, {"show", "-s", "--format=%an%x00%ae%x00%aI", std::string(commit)}, {}));
+  const std::string_view out = shown.stdout_bytes;
+  const std::size_t first = out.find('\0');
+  const std::size_t second = first == std::string::npos ? first : out.find('\0', first + 1);
+  if (second == std::string::npos) return std::optional<CommitAuthor>();
+  std::string_view date = out.substr(second + 1);
+  while (!date.empty() && (date.back() == '\n' || date.back() == '\r')) date.remove_suffix(1);
+  CommitAuthor author;
+  author.name = lossy_utf8_string(out.substr(0, first));
+  author.email = lossy_utf8_string(out.substr(first + 1, second - first - 1));
+  author.date = lossy_utf8_string(date);
+  return std::optional<CommitAuthor>(std::move(author));
 }
 
 Result<bool> commit_is_signed(const GitContext& ctx, std::string_view commit) {

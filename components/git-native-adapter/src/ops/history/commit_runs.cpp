@@ -4,6 +4,7 @@
 #include "parsers/commit_stream.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::git::detail {
 

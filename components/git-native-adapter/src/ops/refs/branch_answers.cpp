@@ -5,6 +5,7 @@
 
 #include "cli/answers.h"
 #include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 namespace vnt::git::ops {
@@ -38,6 +39,24 @@ Result<std::optional<std::string>> branch_upstream(const GitContext& ctx,
                                           said.starts_with("fatal: no such branch: ") ||
                                           said.starts_with("fatal: upstream branch '")));
       });
+}
+
+Result<std::optional<std::string>> symbolic_ref_target(const GitContext& ctx,
+                                                       std::string_view name) {
+  VNT_TRY(GitOutput out, run_git_answering(ctx, {"symbolic-ref", std::string(name)}, 128));
+  if (out.exit_code == 0) return std::optional<std::string>(detail::trimmed_output(out));
+  const std::string_view said = detail::stderr_said(out);
+  if (said.starts_with("fatal: ref ") && said.ends_with(" is not a symbolic ref"))
+    return std::optional<std::string>();
+  return detail::unanswered_exit_error({"symbolic-ref", std::string(name)}, out);
+}
+
+Result<std::optional<std::string>> rev_parse_head(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, run_git_answering(ctx, {"rev-parse", "HEAD"}, 128));
+  if (out.exit_code == 0) return std::optional<std::string>(detail::trimmed_output(out));
+  if (detail::stderr_said(out).starts_with("fatal: ambiguous argument 'HEAD': unknown revision"))
+    return std::optional<std::string>();
+  return detail::unanswered_exit_error({"rev-parse", "HEAD"}, out);
 }
 
 Result<std::vector<std::string>> list_ref_names(const GitContext& ctx,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/answers.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 namespace vnt::git::ops {
@@ -36,7 +37,12 @@ Result<std::optional<std::string>> resolve_head(const GitContext& ctx) {
 }
 
 Result<std::optional<std::string>> head_symbolic_ref(const GitContext& ctx) {
-  VNT_TRY(GitOutput out, run_git_answering(ctx, {"symbolic-ref", "--quiet", "HEAD"}, 1));
+  return read_symbolic_ref(ctx, "HEAD");
+}
+
+Result<std::optional<std::string>> read_symbolic_ref(const GitContext& ctx, std::string_view name) {
+  VNT_TRY(GitOutput out,
+          run_git_answering(ctx, {"symbolic-ref", "--quiet", std::string(name)}, 1));
   if (out.exit_code == 1) return std::optional<std::string>();
   return std::optional<std::string>(detail::trimmed_output(out));
 }

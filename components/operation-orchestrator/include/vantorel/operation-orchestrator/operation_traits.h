@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/operation-journal/operation_model.h"
 
 namespace vnt::orchestrator {

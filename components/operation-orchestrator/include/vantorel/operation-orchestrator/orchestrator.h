@@ -19,7 +19,7 @@
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/flight-recorder/recorder.h"
 #include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/operation-journal/operation_model.h"
 #include "vantorel/operation-orchestrator/parameters.h"
 #include "vantorel/policy-engine/policy_hook.h"

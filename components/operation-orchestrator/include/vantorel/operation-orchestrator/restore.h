@@ -14,7 +14,7 @@
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/flight-recorder/flight_event.h"
 #include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/operation-journal/operation_model.h"
 
 namespace vnt::orchestrator {

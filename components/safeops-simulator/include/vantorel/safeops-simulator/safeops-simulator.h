@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/error.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/operation-journal/operation_model.h"
 #include "vantorel/operation-orchestrator/commands.h"
 #include "vantorel/operation-orchestrator/gitops.h"
