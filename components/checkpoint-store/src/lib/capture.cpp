@@ -305,7 +305,9 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
   VNT_TRY_VOID(copy_operation_state(layout.git_dir, capsule));
 
   // What Git printed is kept even when it stopped early: the capsule names what it could read.
-  VNT_TRY(git::ConfigListing config, git::ops::config_list(ctx, {.scope = "--local"}));
+  git::ConfigAccess local;
+  local.scope = "--local";
+  VNT_TRY(git::ConfigListing config, git::ops::config_list(ctx, local));
   VNT_TRY_VOID(capsule.write("config.sanitized", sanitize_local_config(config.text)));
 
   UntrackedSelection untracked;

@@ -36,8 +36,9 @@ bool remote_proven_absent(const git::GitContext& ctx, std::string_view name) {
 }
 
 bool upstream_proven_absent(const git::GitContext& ctx, std::string_view branch) {
-  const auto merge = git::ops::config_get(ctx, "branch." + std::string(branch) + ".merge",
-                                          {.scope = "--local"});
+  git::ConfigAccess local;
+  local.scope = "--local";
+  const auto merge = git::ops::config_get(ctx, "branch." + std::string(branch) + ".merge", local);
   return merge && !merge->has_value();
 }
 
