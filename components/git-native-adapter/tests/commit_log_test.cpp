@@ -31,14 +31,34 @@ TEST(CommitLog, RepositoryWithoutCommitsGivesAnEmptyPage) {
   ASSERT_OK(empty);
   EXPECT_TRUE(empty->empty());
 
-  // Only a failed log asks whether HEAD is born.
+  // Only a failed log asks whether HEAD is born; exit 1 of the quiet probe says it is not.
   FakeGitBehaviour unborn;
-  unborn.exit_code = 128;
+  unborn.exit_code = 1;
   FakeGit fake(unborn);
   auto faked = ops::commit_log(context_for(fake), 0, 10);
   ASSERT_OK(faked);
   EXPECT_TRUE(faked->empty());
-  EXPECT_EQ(fake.argv(), (std::vector<std::string>{"rev-parse", "--verify", "HEAD"}));
+  EXPECT_EQ(fake.argv(), (std::vector<std::string>{"rev-parse", "--verify", "--quiet", "HEAD"}));
+}
+
+TEST(CommitLog, AHeadGitCannotReadIsAnErrorNotAnUnbornBranch) {
+  FakeGitBehaviour dies;
+  dies.exit_code = 128;
+  dies.stderr_text = "fatal: bad object HEAD\n";
+  FakeGit fake(dies);
+  auto faked = ops::commit_log(context_for(fake), 0, 10);
+  ASSERT_FALSE(faked);
+  EXPECT_EQ(faked.error().code, "VNT-GIT-RUNTIME-0003");
+
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  repo.write(".git/HEAD", "not a reference\n");
+  for (auto* read : {+[](const GitContext& ctx) { return ops::commit_log(ctx, 0, 0); },
+                     +[](const GitContext& ctx) { return ops::file_history(ctx, "a.txt", 10); }}) {
+    auto listed = read(context_for(repo));
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error().code, "VNT-GIT-RUNTIME-0003");
+  }
 }
 
 TEST(CommitLog, APageOfABornHeadIsOneGitRunWithBufferedOutput) {

@@ -139,6 +139,43 @@ TEST(TypedQueries, OnlyGitsOwnAbsentExitIsAbsent) {
       {"object_type", {"cat-file", "-t", std::string(40, '7')},
        [&](const GitContext& c) { return answer_of(ops::object_type(c, std::string(40, '7'))); },
        128, "fatal: git cat-file: could not get object info\n"},
+      {"current_branch", {"symbolic-ref", "--quiet", "--short", "HEAD"},
+       [&](const GitContext& c) { return answer_of(ops::current_branch(c)); }, 1, ""},
+      {"branch_upstream",
+       {"rev-parse", "--verify", "--quiet", "--abbrev-ref", "--symbolic-full-name",
+        "--end-of-options", "main@{upstream}"},
+       [&](const GitContext& c) { return answer_of(ops::branch_upstream(c, "main")); }, 128,
+       "fatal: no upstream configured for branch 'main'\n"},
+      {"is_ancestor", {"merge-base", "--is-ancestor", "--end-of-options", "a", "b"},
+       [&](const GitContext& c) { return answer_of(ops::is_ancestor(c, "a", "b")); }, 1, ""},
+      {"ref_format_accepted", {"check-ref-format", "refs/heads/a..b"},
+       [&](const GitContext& c) {
+         return answer_of(ops::ref_format_accepted(c, {"refs/heads/a..b"}));
+       },
+       1, ""},
+      {"ref_exists", {"show-ref", "--verify", "--quiet", "--end-of-options", "refs/heads/x"},
+       [&](const GitContext& c) { return answer_of(ops::ref_exists(c, "refs/heads/x")); }, 1,
+       ""},
+      {"read_symbolic_ref", {"symbolic-ref", "--quiet", "refs/remotes/origin/HEAD"},
+       [&](const GitContext& c) {
+         return answer_of(ops::read_symbolic_ref(c, "refs/remotes/origin/HEAD"));
+       },
+       1, ""},
+      {"symbolic_ref_target", {"symbolic-ref", "HEAD"},
+       [&](const GitContext& c) { return answer_of(ops::symbolic_ref_target(c, "HEAD")); }, 128,
+       "fatal: ref HEAD is not a symbolic ref\n"},
+      {"rev_parse_head", {"rev-parse", "HEAD"},
+       [&](const GitContext& c) { return answer_of(ops::rev_parse_head(c)); }, 128,
+       "fatal: ambiguous argument 'HEAD': unknown revision or path not in the working tree.\n"},
+      {"remote_get_url", {"remote", "get-url", "--push", "--end-of-options", "origin"},
+       [&](const GitContext& c) { return answer_of(ops::remote_get_url(c, "origin", true)); },
+       2, "error: No such remote 'origin'\n"},
+      {"object_exists", {"cat-file", "-e", "x^{commit}"},
+       [&](const GitContext& c) { return answer_of(ops::object_exists(c, "x^{commit}")); }, 128,
+       "fatal: Not a valid object name x^{commit}\n"},
+      {"index_matches_tree", {"diff-index", "--cached", "--quiet", "HEAD", "--"},
+       [&](const GitContext& c) { return answer_of(ops::index_matches_tree(c, "HEAD")); }, 1,
+       ""},
   };
   GitRepo repo;
   repo.commit("one", "a.txt", "a\n");

@@ -65,14 +65,13 @@ TEST_F(CommitProbes, CountRevisionsAndAheadBehind) {
   EXPECT_EQ(answered(ahead_behind_of(ctx(), "refs/heads/unborn", false, "main")),
             std::make_pair(0u, 3u));
 
-  // What a clean exit prints is read by the decimal rule.
+  // A clean exit that prints no decimal count of 32 bits is Git's failure, never 0.
   const Args count = {"rev-list", "--count", "--end-of-options", "x"};
-  for (auto [out, expected] :
-       {std::pair{"+5\n", 5u}, std::pair{"-1\n", 0u}, std::pair{"4294967296\n", 0u}}) {
+  for (const char* out : {"+5\n", "-1\n", "4294967296\n"}) {
     ScriptedGit scripted({answer(count, out)});
-    EXPECT_EQ(answered(count_revisions(testing::context_for(scripted, repo_.root()), "x")),
-              expected)
-        << out;
+    auto counted = count_revisions(testing::context_for(scripted, repo_.root()), "x");
+    ASSERT_FALSE(counted) << out;
+    EXPECT_EQ(counted.error().code, "VNT-GIT-RUNTIME-0003") << out;
   }
 }
 

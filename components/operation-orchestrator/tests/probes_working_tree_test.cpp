@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "orchestrator_test_support.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/testing/fake_git.h"
 
 namespace vnt::orchestrator::gitops {
@@ -69,7 +70,7 @@ TEST_F(WorkingTreeProbes, CountsAndPathListsOfARealRepository) {
   EXPECT_EQ(working_tree_counts(ctx()).value(), (WorkingTreeCounts{2, 2, 1, 0}));
   EXPECT_THAT(answered(staged_paths(ctx())), ElementsAre("a.txt", "c.txt"));
   EXPECT_THAT(answered(unstaged_paths(ctx())), ElementsAre("a.txt", "c.txt"));
-  EXPECT_THAT(answered(git_nul_list(ctx(), {"ls-files", "--others", "--exclude-standard", "-z"})),
+  EXPECT_THAT(answered(git::ops::list_outside_index(ctx(), git::ops::OutsideIndex::Untracked)),
               ElementsAre("new dir/n.txt"));
   EXPECT_THAT(calls(), ::testing::Contains(Args{"diff", "--no-textconv", "--no-ext-diff",
                                                 "--cached", "--name-only", "-z"}));
@@ -91,7 +92,7 @@ TEST_F(WorkingTreeProbes, NoAnswerFromGitIsAnErrorAndNeverAnEmptyAnswer) {
       {"counts", !working_tree_counts(ctx)},
       {"staged", !staged_paths(ctx)},
       {"unstaged", !unstaged_paths(ctx)},
-      {"listing", !git_nul_list(ctx, {"ls-files", "-z"})},
+      {"added", !git::ops::paths_added_to_index_since(ctx, "HEAD")},
       {"hooks", !count_repo_hooks(ctx)},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.failed) << c.name;
@@ -108,7 +109,7 @@ TEST_F(WorkingTreeProbes, AnIndexGitCannotReadGivesNoPathLists) {
   const Case cases[] = {
       {"staged", staged_paths(ctx())},
       {"unstaged", unstaged_paths(ctx())},
-      {"untracked", git_nul_list(ctx(), {"ls-files", "--others", "--exclude-standard", "-z"})},
+      {"untracked", git::ops::list_outside_index(ctx(), git::ops::OutsideIndex::Untracked)},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.listed) << c.name;

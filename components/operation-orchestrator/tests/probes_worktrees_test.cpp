@@ -66,15 +66,17 @@ TEST_F(WorktreeProbes, WorktreeHoldingBranchSkipsTheCurrentOne) {
   EXPECT_EQ(answered(worktree_holding_branch(linked, "linked")), std::nullopt);
 }
 
-TEST_F(WorktreeProbes, WithoutTheCurrentFolderTheCurrentWorktreeMayBeNamed) {
+TEST_F(WorktreeProbes, AWorktreeGitCannotNameGivesNoAnswer) {
+  // The listing is a pinned read: a top-level folder Git cannot name keeps the listing from
+  // running at all, so no worktree, the current one included, is named.
   const std::string listing = repo_.git({"worktree", "list", "--porcelain", "-z"});
   vnt::testing::ScriptedGit scripted(
       {testing::answer({"worktree", "list", "--porcelain", "-z"}, listing),
        testing::answer({"rev-parse", "--show-toplevel"}, "", 128)});
   const git::GitContext ctx = testing::context_for(scripted, repo_.root());
-  EXPECT_EQ(answered(worktree_holding_branch(ctx, "main")),
-            fs::canonical(repo_.root()).string());
-
+  auto holder = worktree_holding_branch(ctx, "main");
+  ASSERT_FALSE(holder);
+  EXPECT_EQ(holder.error().code, "VNT-GIT-RUNTIME-0003");
 }
 
 TEST_F(WorktreeProbes, AListingGitCouldNotMakeIsAnError) {

@@ -10,19 +10,6 @@ git::GitContext safe_context(const git::GitContext& ctx) {
   return safe;
 }
 
-Result<git::GitOutput> run_rehearsal(const git::GitContext& ctx,
-                                     const std::vector<std::string>& args,
-                                     const RehearsalRun& run) {
-  git::RunOptions options;
-  options.env = run.env;
-  options.env.emplace_back("GIT_LFS_SKIP_SMUDGE", "1");
-  options.allow_nonzero_exit = !run.checked;
-  options.literal_pathspecs = run.literal_pathspecs;
-  options.pin_signature_programs = true;
-  options.pin_repository_programs = true;
-  return git::run_git(safe_context(ctx), args, options);
-}
-
 std::string path_text(const std::filesystem::path& path) {
   return git::lossy_utf8_string(path.string());
 }
@@ -59,7 +46,7 @@ namespace vnt::safeops_simulator {
 Result<SandboxOutcome> run_in_sandbox(SandboxWorktree sandbox, const git::GitContext& repository,
                                       const std::vector<std::string>& args) {
   SandboxGuard guard(std::move(sandbox), repository);
-  VNT_TRY(const git::GitOutput out, run_rehearsal(guard.sandbox().git, args));
+  VNT_TRY(const git::GitOutput out, git::ops::run_sandboxed(guard.sandbox().git, args));
   SandboxOutcome outcome;
   VNT_TRY(outcome.conflicted, conflicted_paths(guard.sandbox().git));
   VNT_TRY(outcome.clean, judge_sandbox_run(args, out, outcome.conflicted));

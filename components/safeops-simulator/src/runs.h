@@ -1,4 +1,4 @@
-// How every rehearsal command runs, and the small texts the strategies share.
+// The sandbox runs the strategies share, and the small texts they write.
 #pragma once
 
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/git-native-adapter/sandbox.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {
@@ -18,25 +18,6 @@ git::GitContext safe_context(const git::GitContext& ctx);
 inline git::GitContext repository_of(const RehearsalRequest& request) {
   return safe_context(request.repository);
 }
-
-struct RehearsalRun {
-  git::EnvPairs env;
-  bool literal_pathspecs = false;
-  // A non-zero exit is an error (VNT-GIT-RUNTIME-0003) instead of an exit code.
-  bool checked = false;
-};
-
-inline RehearsalRun checked_run() {
-  RehearsalRun run;
-  run.checked = true;
-  return run;
-}
-
-// One Git child that may write (in a sandbox, or the worktree registration): Safe Mode, the
-// read-only runs' program pins, Git LFS's smudge skipped; 30 s, 8 MiB.
-Result<git::GitOutput> run_rehearsal(const git::GitContext& ctx,
-                                     const std::vector<std::string>& args,
-                                     const RehearsalRun& run = {});
 
 // The path as text, invalid characters replaced.
 std::string path_text(const std::filesystem::path& path);

@@ -49,9 +49,9 @@ Result<SandboxWorktree> create_sandbox_worktree(const git::GitContext& repositor
   SandboxWorktree sandbox;
   sandbox.path = scratch_dir / ("sandbox-" + crypto::uuid_v4());
   sandbox.keep_for_debug = keep_for_debug;
-  VNT_TRY_VOID(run_rehearsal(repository,
-                             {"worktree", "add", "--detach", path_text(sandbox.path), "HEAD"},
-                             checked_run()));
+  VNT_TRY_VOID(git::ops::run_sandboxed(
+      repository, {"worktree", "add", "--detach", path_text(sandbox.path), "HEAD"},
+      git::checked_sandbox_run()));
   sandbox.git = safe_context(repository);
   sandbox.git.working_dir = sandbox.path;
   return sandbox;
@@ -59,9 +59,9 @@ Result<SandboxWorktree> create_sandbox_worktree(const git::GitContext& repositor
 
 void remove_sandbox_worktree(const SandboxWorktree& sandbox, const git::GitContext& repository) {
   if (sandbox.keep_for_debug) return;
-  auto removed = run_rehearsal(repository,
-                               {"worktree", "remove", "--force", path_text(sandbox.path)},
-                               checked_run());
+  auto removed = git::ops::run_sandboxed(
+      repository, {"worktree", "remove", "--force", path_text(sandbox.path)},
+      git::checked_sandbox_run());
   if (!removed) drop_registration_by_hand(sandbox, repository);
   std::error_code ignored;
   fs::remove_all(sandbox.path, ignored);
@@ -82,7 +82,8 @@ std::vector<std::string> parse_conflicted_paths(std::string_view porcelain_v2) {
 
 Result<std::vector<std::string>> conflicted_paths(const git::GitContext& ctx) {
   VNT_TRY(const git::GitOutput status,
-          run_rehearsal(ctx, {"status", "--porcelain=v2", "-z"}, checked_run()));
+          git::ops::run_sandboxed(ctx, {"status", "--porcelain=v2", "-z"},
+                                  git::checked_sandbox_run()));
   return parse_conflicted_paths(status.stdout_bytes);
 }
 

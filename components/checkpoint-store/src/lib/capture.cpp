@@ -62,27 +62,21 @@ struct Capsule {
 // A diff streamed into `name` as Git writes it; emptied when Git did not exit with 0.
 // Returns whether the patch was computed.
 Result<bool> capture_patch(const git::GitContext& ctx, Capsule& capsule, std::string_view name,
-                           std::vector<std::string> args, std::string& failure_text) {
+                           git::PatchOf which, std::string& failure_text) {
   const fs::path path = capsule.dir / name;
   files::UniqueFd fd = detail::open_private_file(path);
   if (!fd) return detail::file_error("cannot write " + std::string(name), errno);
-  // Patches must apply whatever the repository's diff settings say about prefixes.
-  args.emplace_back("--src-prefix=a/");
-  args.emplace_back("--dst-prefix=b/");
-  git::RunOptions options;
-  options.allow_nonzero_exit = true;
-  VNT_TRY(git::GitFileOutput run, git::run_git_to_file(ctx, args, fd.get(), options));
+  VNT_TRY(git::PatchFileRun run, git::ops::write_patch(ctx, which, fd.get()));
   if (run.write_error != 0)
     return detail::file_error("cannot write " + std::string(name), run.write_error);
-  const bool computed = run.exit_code == 0;
-  if (!computed) {
+  if (!run.computed) {
     if (::ftruncate(fd.get(), 0) != 0)
       return detail::file_error("cannot write " + std::string(name), errno);
-    failure_text = run.stderr_text;
+    failure_text = std::move(run.stderr_text);
   }
   fd.reset();
   VNT_TRY_VOID(capsule.track_written(name));
-  return computed;
+  return run.computed;
 }
 
 // References and reflogs. In a linked worktree the shared ones live in the common folder
@@ -202,8 +196,8 @@ std::optional<std::vector<std::string>> skipped_name_bytes(const UntrackedSelect
 // The bundle of every ref, written by Git into the capsule; a failure only adds a note.
 Result<void> capture_bundle(const git::GitContext& ctx, Capsule& capsule, bool any_ref) {
   const fs::path path = capsule.dir / "repository.bundle";
-  auto run = git::run_git_unchecked(ctx, {"bundle", "create", path.string(), "--all"});
-  if (run && run->exit_code == 0) {
+  auto run = git::ops::bundle_all_refs(ctx, path);
+  if (run && run->written) {
     ::chmod(path.c_str(), 0600);
     auto digest = crypto::sha256_file_hex(path);
     if (!digest) return detail::file_error("cannot read bundle", digest.error());
@@ -245,11 +239,10 @@ class PartialCapsule {
   bool kept_ = false;
 };
 
-std::optional<std::string> trimmed_answer(const git::GitContext& ctx,
-                                          const std::vector<std::string>& args) {
-  auto run = git::run_git_unchecked(ctx, args);
-  if (!run || run->exit_code != 0) return std::nullopt;
-  return std::string(text::trim_unicode_whitespace(git::lossy_utf8_string(run->stdout_bytes)));
+// The answer of a read whose failure leaves the value out, as Git's "no such thing" does.
+std::optional<std::string> answer_or_absent(Result<std::optional<std::string>> read) {
+  if (!read) return std::nullopt;
+  return std::move(read).value();
 }
 
 }  // namespace
@@ -290,14 +283,14 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
                              index_present ? "{\n  \"present\": true\n}" : "{\n  \"present\": false\n}"));
 
   std::string staged_failure;
-  VNT_TRY(bool staged, capture_patch(ctx, capsule, "staged.patch", {"diff", "--cached", "--binary"},
+  VNT_TRY(bool staged, capture_patch(ctx, capsule, "staged.patch", git::PatchOf::Staged,
                                      staged_failure));
   if (!staged)
     capsule.notes.push_back("staged.patch could not be computed (" + quoted_error(staged_failure) +
                             "); staged state is preserved via index.original only");
   std::string unstaged_failure;
   VNT_TRY(bool unstaged,
-          capture_patch(ctx, capsule, "unstaged.patch", {"diff", "--binary"}, unstaged_failure));
+          capture_patch(ctx, capsule, "unstaged.patch", git::PatchOf::Unstaged, unstaged_failure));
   if (!unstaged)
     capsule.notes.emplace_back(
         "unstaged.patch could not be computed; worktree files are preserved via "
@@ -305,8 +298,11 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
 
   VNT_TRY_VOID(copy_operation_state(layout.git_dir, capsule));
 
-  VNT_TRY(git::GitOutput config, git::run_git_unchecked(ctx, {"config", "--local", "--list"}));
-  VNT_TRY_VOID(capsule.write("config.sanitized", sanitize_local_config(config.stdout_bytes)));
+  // What Git printed is kept even when it stopped early: the capsule names what it could read.
+  git::ConfigAccess local;
+  local.scope = "--local";
+  VNT_TRY(git::ConfigListing config, git::ops::config_list(ctx, local));
+  VNT_TRY_VOID(capsule.write("config.sanitized", sanitize_local_config(config.text)));
 
   UntrackedSelection untracked;
   if (standard) {
@@ -327,8 +323,8 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
   record.label = std::string(label);
   record.created_by = created_by;
   record.operation_id = operation_id;
-  record.head_ref = trimmed_answer(ctx, {"symbolic-ref", "HEAD"});
-  record.head_oid = trimmed_answer(ctx, {"rev-parse", "HEAD"});
+  record.head_ref = answer_or_absent(git::ops::symbolic_ref_target(ctx, "HEAD"));
+  record.head_oid = answer_or_absent(git::ops::rev_parse_head(ctx));
   record.domains = {CapsuleDomain::Refs, CapsuleDomain::Index, CapsuleDomain::StagedChanges,
                     CapsuleDomain::WorkingChanges, CapsuleDomain::OperationState};
   if (standard) record.domains.push_back(CapsuleDomain::UntrackedFiles);

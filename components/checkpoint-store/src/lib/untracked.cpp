@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::checkpoint::detail {
 namespace {
@@ -27,19 +28,14 @@ std::optional<std::string> read_link(const std::filesystem::path& link) {
 }  // namespace
 
 Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, const UntrackedTaker& take) {
-  VNT_TRY(git::GitOutput listing,
-          git::run_git_checked(ctx, {"ls-files", "--others", "--exclude-standard", "-z"}));
+  VNT_TRY(const std::vector<std::string> listed,
+          git::ops::list_outside_index(ctx, git::ops::OutsideIndex::Untracked));
   UntrackedSelection selection;
   std::uint64_t total = 0;
-  std::string_view rest = listing.stdout_bytes;
-  while (!rest.empty()) {
-    const std::size_t nul = rest.find('\0');
-    const std::string_view piece = rest.substr(0, nul);
-    rest.remove_prefix(nul == std::string_view::npos ? rest.size() : nul + 1);
-    if (piece.empty()) continue;
+  for (const std::string& piece : listed) {
     UntrackedFile file;
     file.path = text::lossy_utf8(piece);
-    file.raw_path = std::string(piece);
+    file.raw_path = piece;
     file.absolute = ctx.working_dir / piece;
     // Never following links: a link is kept as a link, so that nothing outside the working
     // tree (a key file) can enter a capsule. Folders (nested repositories) are no entries.

@@ -107,6 +107,8 @@ TreeGitProcess& TreeGitProcess::operator=(TreeGitProcess&& other) noexcept {
 
 TreeGitProcess::~TreeGitProcess() { close(); }
 
+int TreeGitProcess::out_fd() const { return child_ ? child_->stdout_fd() : -1; }
+
 void TreeGitProcess::close() {
   // The child's own destructor closes its pipe, ends its process group if it is still
   // there, and reaps it.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vantorel/git-engine/tree.h"
+#include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::engine::tree {
 

@@ -7,6 +7,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/config.h"
 
 namespace vnt::git {
 
@@ -19,6 +20,43 @@ std::string trimmed_output(const GitOutput& out) {
 VntError unanswered_exit_error(const std::vector<std::string>& args, const GitOutput& out) {
   return git_command_failed_error(command_display_text(args), out.exit_code,
                                   stderr_tail(out.stderr_text));
+}
+
+std::string_view stderr_said(const GitOutput& out) {
+  return text::trim_unicode_whitespace(out.stderr_text);
+}
+
+Result<std::optional<std::string>> answered_text(const GitContext& ctx,
+                                                 const std::vector<std::string>& args,
+                                                 bool (*says_absent)(const GitOutput&)) {
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput out, run_git(ctx, args, options));
+  if (out.exit_code == 0) {
+    std::string text = trimmed_output(out);
+    if (text.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(std::move(text));
+  }
+  if (out.stdout_bytes.empty() && says_absent(out)) return std::optional<std::string>();
+  return unanswered_exit_error(args, out);
+}
+
+Result<uint64_t> decimal_count(const std::vector<std::string>& args, const GitOutput& out,
+                               uint64_t max) {
+  const std::string text = trimmed_output(out);
+  uint64_t count = 0;
+  bool decimal = !text.empty() && text.size() <= 20;
+  for (const char c : text) {
+    if (c < '0' || c > '9') decimal = false;
+    if (!decimal) break;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (count > (max - digit) / 10) decimal = false;
+    if (decimal) count = count * 10 + digit;
+  }
+  if (!decimal)
+    return git_command_failed_error(command_display_text(args), out.exit_code,
+                                    "unexpected count \"" + text + "\"");
+  return count;
 }
 
 }  // namespace detail

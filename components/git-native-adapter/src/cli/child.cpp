@@ -2,6 +2,8 @@
 
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::git {
 namespace {

@@ -3,6 +3,7 @@
 #include "redact/whitespace.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::git {
 namespace {
@@ -70,6 +71,11 @@ Result<RepositoryLayout> probe_repository_layout(const GitContext& ctx) {
   layout.git_dir = canonical_or_same(git_dir);
   layout.common_dir = canonical_or_same(common);
   return layout;
+}
+
+Result<std::string> show_toplevel(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, run_git_checked(ctx, {"rev-parse", "--show-toplevel"}));
+  return trimmed_stdout(out);
 }
 
 Result<std::filesystem::path> resolve_git_dir(const GitContext& ctx) {

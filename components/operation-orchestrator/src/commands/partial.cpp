@@ -3,6 +3,7 @@
 #include <string>
 
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/commands.h"
 
 namespace vnt::orchestrator::commands {
@@ -25,21 +26,9 @@ Result<std::optional<git::PartialDiffMutationRequest>> partial_diff_param(
 
 TrackedSplit split_tracked_paths(const git::GitContext& ctx,
                                  const std::vector<std::string>& paths) {
-  std::vector<std::string> args = {"ls-files", "-z", "--"};
-  args.insert(args.end(), paths.begin(), paths.end());
-  git::RunOptions options;
-  options.literal_pathspecs = true;
-  auto listed = git::run_git(ctx, args, options);
+  auto listed = git::ops::list_index_paths(ctx, paths);
   if (!listed) return {paths, {}};
-
-  std::vector<std::string_view> entries;
-  const std::string_view out = listed->stdout_bytes;
-  for (std::size_t start = 0; start < out.size();) {
-    std::size_t end = out.find('\0', start);
-    if (end == std::string_view::npos) end = out.size();
-    entries.push_back(out.substr(start, end - start));
-    start = end + 1;
-  }
+  const std::vector<std::string>& entries = *listed;
 
   TrackedSplit split;
   for (const std::string& path : paths) {

@@ -7,6 +7,7 @@
 #include "exec/restoration.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/files/files.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
@@ -22,21 +23,12 @@ Result<void> check_ref_name(std::string_view name, std::string_view label) {
   return gitops::validate_git_argument(name, label);
 }
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-    text.pop_back();
-  return text;
-}
-
 Result<RefRestore> restore_symbolic(const git::GitContext& ctx, std::string_view name,
                                     std::string_view target) {
   VNT_TRY_VOID(check_ref_name(target, "symbolic ref target"));
-  VNT_TRY(git::GitOutput now, git::run_git_unchecked(ctx, {"symbolic-ref", "--quiet",
-                                                           std::string(name)}));
-  // 0: a symbolic ref; 1: missing or not symbolic. Anything else is Git failing.
-  if (now.exit_code == 0 && trimmed(now.stdout_bytes) == target) return RefRestore::AlreadyThere;
-  if (now.exit_code != 0 && now.exit_code != 1)
-    VNT_TRY_VOID(git::run_git_checked(ctx, {"symbolic-ref", "--quiet", std::string(name)}));
+  // Missing or not symbolic is no failure; anything else Git says is.
+  VNT_TRY(const std::optional<std::string> now, git::ops::read_symbolic_ref(ctx, name));
+  if (now && *now == target) return RefRestore::AlreadyThere;
   VNT_TRY_VOID(
       git::run_git_checked(ctx, {"symbolic-ref", std::string(name), std::string(target)}));
   return RefRestore::Restored;

@@ -1,4 +1,6 @@
 // Which family's group of checks an operation type gets, and the reads every group trusts.
+#include <algorithm>
+
 #include "exec/postcondition_checks.h"
 #include "families/branches/branches.h"
 #include "families/commit/commit.h"
@@ -6,19 +8,12 @@
 #include "families/sync/sync.h"
 #include "families/working_tree/working_tree.h"
 #include "families/worktrees/worktrees.h"
-#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/operation_traits.h"
 
 namespace vnt::orchestrator::exec::checks {
 namespace {
-
-std::optional<int32_t> exit_code_of(const git::GitContext& ctx,
-                                    const std::vector<std::string>& args) {
-  auto output = git::run_git_unchecked(ctx, args);
-  if (!output) return std::nullopt;
-  return output->exit_code;
-}
 
 }  // namespace
 
@@ -40,16 +35,16 @@ bool remote_proven_absent(const git::GitContext& ctx, std::string_view name) {
 }
 
 bool upstream_proven_absent(const git::GitContext& ctx, std::string_view branch) {
-  return exit_code_of(ctx, {"config", "--local", "--get", "branch." + std::string(branch) + ".merge"}) == 1;
+  git::ConfigAccess local;
+  local.scope = "--local";
+  const auto merge = git::ops::config_get(ctx, "branch." + std::string(branch) + ".merge", local);
+  return merge && !merge->has_value();
 }
 
 bool stash_proven_without(const git::GitContext& ctx, std::string_view id) {
-  auto output = git::run_git_unchecked(ctx, {"stash", "list", "--format=%H"});
-  if (!output || output->exit_code != 0) return false;
-  const std::string listed = git::lossy_utf8_string(output->stdout_bytes);
-  for (std::string_view line : text::split_lines(listed))
-    if (text::trim_unicode_whitespace(line) == id) return false;
-  return true;
+  const auto listing = git::ops::list_stash_ids(ctx);
+  if (!listing || listing->cut_short) return false;
+  return std::find(listing->ids.begin(), listing->ids.end(), id) == listing->ids.end();
 }
 
 void check_group(CheckRun& run) {

@@ -1,6 +1,6 @@
 // After a commit step failed: whether the commit landed, decided from what the repository
 // shows and never assumed.
-#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
@@ -11,12 +11,11 @@ bool head_and_ref_point_to(const git::GitContext& ctx, std::string_view ref,
                            std::string_view commit_id) {
   const auto head = gitops::rev_parse_verify(ctx, "HEAD");
   if (!head || *head != commit_id) return false;
-  auto symbolic = git::run_git_unchecked(ctx, {"symbolic-ref", "--quiet", "HEAD"});
-  if (!symbolic || !symbolic->exit_code) return false;
-  if (ref == "HEAD") return *symbolic->exit_code == 1;
-  if (!ref.starts_with("refs/heads/") || *symbolic->exit_code != 0) return false;
-  const std::string attached = git::lossy_utf8_string(symbolic->stdout_bytes);
-  if (text::trim_unicode_whitespace(attached) != ref) return false;
+  const auto symbolic = git::ops::head_symbolic_ref(ctx);
+  if (!symbolic) return false;
+  if (ref == "HEAD") return !symbolic->has_value();
+  if (!ref.starts_with("refs/heads/") || !symbolic->has_value()) return false;
+  if (**symbolic != ref) return false;
   const auto value = gitops::rev_parse_verify(ctx, ref);
   return value && *value == commit_id;
 }

@@ -47,10 +47,10 @@ std::string remote_of(const ParameterMap& parameters) {
 std::optional<std::string> listed_tip(const git::GitContext& ctx, const std::string& remote,
                                       const std::string& branch) {
   if (!git::ops::read_remote_config(ctx, remote)) return std::nullopt;
-  auto listed = git::run_git_unchecked(ctx, {"ls-remote", remote, "refs/heads/" + branch});
+  auto listed = git::ops::list_remote_refs(ctx, {remote, "refs/heads/" + branch});
   // A run that failed or was cut lists nothing to trust, whatever it printed first.
-  if (!listed || listed->exit_code != 0) return std::nullopt;
-  return git::parse_ls_remote_first_word(listed->stdout_bytes);
+  if (!listed) return std::nullopt;
+  return git::parse_ls_remote_first_word(*listed);
 }
 
 }  // namespace

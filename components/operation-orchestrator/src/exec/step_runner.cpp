@@ -9,6 +9,7 @@
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
@@ -138,22 +139,15 @@ Result<git::EnvPairs> amend_author_environment(const git::GitContext& ctx,
   const auto before = operation.input_parameters.find("beforeHead");
   if (before == operation.input_parameters.end())
     return invalid_request_error("amend requires the original HEAD commit id");
-  VNT_TRY(auto shown,
-          git::run_git_checked(ctx, {"show", "-s", "--format=%an%x00%ae%x00%aI", before->second}));
-  const std::string& out = shown.stdout_bytes;
-  const std::size_t first = out.find('\0');
-  const std::size_t second = first == std::string::npos ? first : out.find('\0', first + 1);
-  if (second == std::string::npos)
+  VNT_TRY(std::optional<git::ops::CommitAuthor> author,
+          git::ops::commit_author(ctx, before->second));
+  if (!author)
     return git_operation_error("amend", "Git did not return the original commit author metadata.");
-  std::string_view date = std::string_view(out).substr(second + 1);
-  while (!date.empty() && (date.back() == '\n' || date.back() == '\r')) date.remove_suffix(1);
-  if (date.empty())
+  if (author->date.empty())
     return git_operation_error("amend", "Git did not return the original commit author date.");
-  return git::EnvPairs{
-      {"GIT_AUTHOR_NAME", git::lossy_utf8_string(std::string_view(out).substr(0, first))},
-      {"GIT_AUTHOR_EMAIL",
-       git::lossy_utf8_string(std::string_view(out).substr(first + 1, second - first - 1))},
-      {"GIT_AUTHOR_DATE", git::lossy_utf8_string(date)}};
+  return git::EnvPairs{{"GIT_AUTHOR_NAME", std::move(author->name)},
+                       {"GIT_AUTHOR_EMAIL", std::move(author->email)},
+                       {"GIT_AUTHOR_DATE", std::move(author->date)}};
 }
 
 Result<StepExecution> run_command_step(const git::GitContext& ctx,

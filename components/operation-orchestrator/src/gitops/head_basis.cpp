@@ -2,8 +2,8 @@
 #include <charconv>
 #include <string>
 
-#include "gitops/runs.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::gitops {
@@ -47,18 +47,15 @@ std::string quoted_ref(std::string_view ref) {
   return out;
 }
 
-// Runs a command again, strictly, to report Git's own failure of it. A repetition that
-// now exits cleanly means HEAD moved while it was read: never answer with half a reading.
-VntError repeat_strictly(const git::GitContext& ctx, const std::vector<std::string>& args) {
-  auto again = git::run_git_checked(ctx, args);
+// Asks Git again, to report its own failure of a read. A repetition that now answers means
+// HEAD moved while it was read: never answer with half a reading.
+template <class Read>
+VntError ask_again(std::string_view command, Read read) {
+  auto again = read();
   if (!again) return std::move(again).error();
-  return git_operation_error(kBasis, "`" + git::command_display_text(args) +
+  return git_operation_error(kBasis, "`git " + std::string(command) +
                                          "` answered differently when asked again; HEAD "
                                          "changed while it was read.");
-}
-
-bool exited_with(const git::GitOutput& output, int code) {
-  return output.exit_code.has_value() && *output.exit_code == code;
 }
 
 }  // namespace
@@ -69,41 +66,42 @@ Result<void> validate_head_branch_ref(const git::GitContext& ctx, std::string_vi
     return git_operation_error(kBasis, "HEAD points to " + quoted_ref(ref) +
                                            "; commits require a local refs/heads/* branch or a "
                                            "resolved detached HEAD.");
-  VNT_TRY(auto check, git::run_git_unchecked(ctx, {"check-ref-format", std::string(ref)}));
-  if (detail::clean_exit(check)) return Ok{};
+  VNT_TRY(const bool valid, git::ops::ref_format_accepted(ctx, {std::string(ref)}));
+  if (valid) return Ok{};
   return git_operation_error(kBasis,
                              "HEAD points to invalid local branch ref " + quoted_ref(ref) + ".");
 }
 
 Result<HeadCommitBasis> head_commit_basis(const git::GitContext& ctx) {
-  const std::vector<std::string> resolve = {"rev-parse", "--verify", "HEAD^{commit}"};
-  const std::vector<std::string> symbolic = {"symbolic-ref", "--quiet", "HEAD"};
-  VNT_TRY(auto head, git::run_git_unchecked(ctx, resolve));
-  VNT_TRY(auto branch, git::run_git_unchecked(ctx, symbolic));
+  // Both are asked before either answer is read: a failure of one is judged by the other.
+  auto resolve = [&ctx] { return git::ops::verify_head_commit(ctx); };
+  auto symbolic = [&ctx] { return git::ops::head_symbolic_ref(ctx); };
+  constexpr std::string_view kResolve = "rev-parse --verify HEAD^{commit}";
+  constexpr std::string_view kSymbolic = "symbolic-ref --quiet HEAD";
+  Result<std::string> head = resolve();
+  Result<std::optional<std::string>> branch = symbolic();
 
-  if (detail::clean_exit(head)) {
-    std::string oid = detail::output_text(head);
+  if (head) {
+    std::string oid = std::move(head).value();
     if (!is_full_object_id(oid))
       return git_operation_error(kBasis,
                                  "Git resolved HEAD but did not return a full commit object id.");
-    if (exited_with(branch, 0)) {
-      std::string ref = detail::output_text(branch);
-      VNT_TRY_VOID(validate_head_branch_ref(ctx, ref));
-      return HeadCommitBasis{std::move(ref), std::move(oid)};
-    }
-    if (exited_with(branch, 1)) return HeadCommitBasis{"HEAD", std::move(oid)};
-    return repeat_strictly(ctx, symbolic);
+    if (!branch) return ask_again(kSymbolic, symbolic);
+    if (!branch->has_value()) return HeadCommitBasis{"HEAD", std::move(oid)};
+    std::string ref = std::move(**branch);
+    VNT_TRY_VOID(validate_head_branch_ref(ctx, ref));
+    return HeadCommitBasis{std::move(ref), std::move(oid)};
   }
 
-  if (!detail::clean_exit(branch)) return repeat_strictly(ctx, resolve);
-  std::string ref = detail::output_text(branch);
+  if (!branch || !branch->has_value()) return ask_again(kResolve, resolve);
+  std::string ref = std::move(**branch);
   VNT_TRY_VOID(validate_head_branch_ref(ctx, ref));
-  const std::vector<std::string> show = {"show-ref", "--verify", "--quiet", "--end-of-options",
-                                         ref};
-  VNT_TRY(auto exists, git::run_git_unchecked(ctx, show));
-  if (exited_with(exists, 1)) return HeadCommitBasis{std::move(ref), std::nullopt};
-  if (exited_with(exists, 0)) return repeat_strictly(ctx, resolve);
-  return repeat_strictly(ctx, show);
+  auto exists = [&ctx, &ref] { return git::ops::ref_exists(ctx, ref); };
+  const Result<bool> found = exists();
+  if (!found)
+    return ask_again("show-ref --verify --quiet --end-of-options " + ref, exists);
+  if (!*found) return HeadCommitBasis{std::move(ref), std::nullopt};
+  return ask_again(kResolve, resolve);
 }
 
 }  // namespace vnt::orchestrator::gitops

@@ -1,7 +1,6 @@
 // Checks that stand between a value and a Git command line, and the short display forms.
 #include <string>
 
-#include "gitops/runs.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
@@ -20,11 +19,11 @@ bool all_hex(std::string_view text) {
   return true;
 }
 
-// Accepted when `check-ref-format` with these arguments exits 0.
-bool git_accepts_ref_format(const git::GitContext& ctx, std::vector<std::string> args) {
-  args.insert(args.begin(), "check-ref-format");
-  auto output = detail::run_tolerant(ctx, args);
-  return output && detail::clean_exit(*output);
+// Accepted when `check-ref-format` with these arguments says so; a Git that could not answer
+// accepts nothing.
+bool git_accepts_ref_format(const git::GitContext& ctx, const std::vector<std::string>& args) {
+  const auto accepted = git::ops::ref_format_accepted(ctx, args);
+  return accepted && *accepted;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "gitops/runs.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
@@ -44,19 +43,12 @@ Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx) {
   return count_status_entries(output.stdout_bytes);
 }
 
-Result<std::vector<std::string>> git_nul_list(const git::GitContext& ctx,
-                                              const std::vector<std::string>& args) {
-  // A listing Git could not make is no empty listing.
-  VNT_TRY(git::GitOutput output, git::run_git_checked(ctx, args));
-  return detail::nul_entries(output.stdout_bytes);
-}
-
 Result<std::vector<std::string>> staged_paths(const git::GitContext& ctx) {
-  return git_nul_list(ctx, {"diff", "--cached", "--name-only", "-z"});
+  return git::ops::staged_paths(ctx);
 }
 
 Result<std::vector<std::string>> unstaged_paths(const git::GitContext& ctx) {
-  return git_nul_list(ctx, {"diff", "--name-only", "-z"});
+  return git::ops::unstaged_paths(ctx);
 }
 
 Result<bool> check_operation_in_progress(const git::GitContext& ctx) {

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "gitops/runs.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::gitops {
@@ -33,13 +32,12 @@ Result<std::optional<git::WorktreeInfo>> find_worktree(const git::GitContext& ct
 Result<std::optional<std::string>> worktree_holding_branch(const git::GitContext& ctx,
                                                            std::string_view branch) {
   // A listing that failed would read as a branch no other worktree has checked out.
-  VNT_TRY(git::GitOutput listing,
-          git::run_git_checked(ctx, {"worktree", "list", "--porcelain", "-z"}));
+  VNT_TRY(const std::vector<git::WorktreeInfo> worktrees, git::ops::list_worktrees(ctx));
   // Without the current worktree's folder, the current worktree may be reported itself.
-  const std::optional<std::string> current =
-      detail::clean_output_text(detail::run_tolerant(ctx, {"rev-parse", "--show-toplevel"}));
+  std::optional<std::string> current;
+  if (auto top = git::show_toplevel(ctx); top && !top->empty()) current = std::move(*top);
   const std::string ref = "refs/heads/" + std::string(branch);
-  for (const git::WorktreeInfo& worktree : git::parse_worktree_list(listing.stdout_bytes)) {
+  for (const git::WorktreeInfo& worktree : worktrees) {
     if (worktree.branch_ref != ref) continue;
     if (current && worktree.path == *current) continue;
     return std::optional<std::string>(worktree.path);

@@ -2,6 +2,7 @@
 #include <type_traits>
 
 #include "plan/planning.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 

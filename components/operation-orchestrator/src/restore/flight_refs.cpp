@@ -5,6 +5,7 @@
 
 #include "restore/restore_record.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/gitops.h"

@@ -172,7 +172,7 @@ Result<MergeTreePrediction> predict_merge_tree(const git::GitContext& repository
                                                std::string_view ours, std::string_view theirs) {
   const std::vector<std::string> args = {"merge-tree", "--write-tree", "--name-only",
                                          std::string(ours), std::string(theirs)};
-  VNT_TRY(const git::GitOutput out, run_rehearsal(repository, args));
+  VNT_TRY(const git::GitOutput out, git::ops::run_sandboxed(repository, args));
   // Exit 1 is Git's answer "this merge conflicts" only after the merged tree's id: Git also
   // exits 1, printing nothing, for a revision it cannot merge.
   const std::string_view tree = std::string_view(out.stdout_bytes).substr(

@@ -51,7 +51,8 @@ Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
   const std::string tracking_ref = "refs/remotes/" + remote + "/" + *branch;
   // A remote that cannot be asked is no remote without the branch: its failure is the answer.
   VNT_TRY(const git::GitOutput listed,
-          run_rehearsal(repo, {"ls-remote", remote, remote_ref}, checked_run()));
+          git::ops::run_sandboxed(repo, {"ls-remote", remote, remote_ref},
+                                  git::checked_sandbox_run()));
   std::optional<std::string> remote_tip = git::parse_ls_remote_first_word(listed.stdout_bytes);
   // The remote's answer reaches later Git commands only as an object id.
   if (remote_tip && !gitops::is_full_object_id(*remote_tip)) remote_tip.reset();
@@ -72,7 +73,7 @@ Result<OperationPreview> rehearse_push(const RehearsalRequest& request) {
   if (lease) dry_run.push_back("--force");
   dry_run.push_back(remote);
   dry_run.push_back(remote_ref + ":" + remote_ref);
-  VNT_TRY(const git::GitOutput pushed, run_rehearsal(repo, dry_run));
+  VNT_TRY(const git::GitOutput pushed, git::ops::run_sandboxed(repo, dry_run));
   // Git exits non-zero both for a rejected ref and for a push it could not try; only the
   // first is an answer.
   const bool rejected = dry_run_rejected(pushed.stdout_bytes);

@@ -70,8 +70,8 @@ Result<OperationPreview> rehearse_rebase(const RehearsalRequest& request, bool k
                      *step.rebase_plan, dir, {"cannot create todo dir: ", "todo"}));
   }
   VNT_TRY(const git::GitOutput out,
-          run_rehearsal(sandbox.git, step.argv,
-                        RehearsalRun{env, step.literal_pathspecs, false}));
+          git::ops::run_sandboxed(sandbox.git, step.argv,
+                                  git::SandboxRun{env, step.literal_pathspecs, false}));
   VNT_TRY(const auto conflicted, conflicted_paths(sandbox.git));
   VNT_TRY(const bool clean, judge_sandbox_run(step.argv, out, conflicted));
   todo.remove();

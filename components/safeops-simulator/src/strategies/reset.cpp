@@ -4,24 +4,13 @@
 
 #include "runs.h"
 #include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/safeops-simulator/safeops-simulator.h"
 
 namespace vnt::safeops_simulator {
 namespace {
 
 namespace gitops = orchestrator::gitops;
-
-std::vector<std::string> nul_separated(std::string_view bytes) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\0', start);
-    if (end == std::string_view::npos) end = bytes.size();
-    if (end > start) pieces.push_back(git::lossy_utf8_string(bytes.substr(start, end - start)));
-    start = end + 1;
-  }
-  return pieces;
-}
 
 }  // namespace
 
@@ -38,10 +27,11 @@ Result<OperationPreview> rehearse_reset(const RehearsalRequest& request, bool ke
 
   // Listed while the sandbox's HEAD is still the repository's, so "HEAD~1" means its parent.
   VNT_TRY(const git::GitOutput diff,
-          run_rehearsal(sandbox.git, {"diff", "--name-only", "-z", "HEAD", target},
-                        checked_run()));
-  std::vector<std::string> changed = nul_separated(diff.stdout_bytes);
-  VNT_TRY_VOID(run_rehearsal(sandbox.git, {"reset", "--" + mode, target}, checked_run()));
+          git::ops::run_sandboxed(sandbox.git, {"diff", "--name-only", "-z", "HEAD", target},
+                                  git::checked_sandbox_run()));
+  std::vector<std::string> changed = git::parse_nul_path_texts(diff.stdout_bytes);
+  VNT_TRY_VOID(git::ops::run_sandboxed(sandbox.git, {"reset", "--" + mode, target},
+                                       git::checked_sandbox_run()));
   const std::optional<std::string> kept =
       sandbox.keep_for_debug ? std::optional(kept_sandbox_text(sandbox)) : std::nullopt;
   guard.release();
@@ -64,7 +54,7 @@ Result<OperationPreview> rehearse_discard(const RehearsalRequest& request) {
   args.insert(args.end(), paths.begin(), paths.end());
   // The paths are file names, never patterns.
   VNT_TRY(const git::GitOutput out,
-          run_rehearsal(repository_of(request), args, RehearsalRun{{}, true, true}));
+          git::ops::run_sandboxed(repository_of(request), args, git::SandboxRun{{}, true, true}));
   const std::string stats(
       text::trim_unicode_whitespace(git::lossy_utf8_string(out.stdout_bytes)));
   preview.simulation_confidence = SimulationConfidence::Deterministic;

@@ -18,6 +18,10 @@
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 
+namespace vnt::git {
+class GitChild;
+}  // namespace vnt::git
+
 namespace vnt::engine {
 
 // A repository as the Git adapter takes it: the Git program and the working directory.
@@ -113,7 +117,7 @@ class TreeGitProcess {
   friend Result<std::optional<std::string_view>> read_entry(TreeGitProcess&, std::size_t,
                                                             const std::optional<ReadDeadline>&);
   TreeGitProcess() = default;
-  int out_fd() const { return child_ ? child_->stdout_fd() : -1; }
+  int out_fd() const;
 
   // Null once the child has been reaped.
   std::unique_ptr<git::GitChild> child_;

@@ -1,5 +1,6 @@
 // Running Git: the hardened child process and its wrappers. Every Git run of the program
-// goes through here (or through build_git_command for callers that manage the child).
+// goes through here (or through build_git_command for callers that manage the child). Other
+// components ask the typed queries instead; only the few that run write steps include this.
 #pragma once
 
 #include <atomic>
@@ -16,56 +17,9 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
-
-// What every Git run is given.
-struct GitContext {
-  std::filesystem::path git_executable;
-  std::filesystem::path working_dir;
-  // The repository's newest doctor scan put it in Safe Mode: hooks off for every subcommand.
-  bool safe_mode = false;
-};
-
-// The result of a run that ended.
-struct GitOutput {
-  std::string stdout_bytes;     // exactly as read, at most the cap
-  std::string stderr_text;      // lossy UTF-8, redacted
-  std::optional<int32_t> exit_code;
-  // The signal that ended the child, kept apart from the exit code (absent when it exited).
-  std::optional<int32_t> term_signal;
-};
-
-using EnvPairs = std::vector<std::pair<std::string, std::string>>;
-using Deadline = std::chrono::nanoseconds;
-
-inline constexpr Deadline kDefaultDeadline = std::chrono::seconds(30);
-inline constexpr std::size_t kOutputCap = 8'388'608;
-inline constexpr std::size_t kStderrKeep = 1'048'577;
-
-// Extra knobs of a run that the plain wrappers leave at their defaults.
-struct RunOptions {
-  EnvPairs env;
-  Deadline deadline = kDefaultDeadline;
-  bool allow_nonzero_exit = false;
-  std::size_t cap = kOutputCap;
-  // Paths in the arguments are literal (GIT_LITERAL_PATHSPECS=1): set for runs that take
-  // paths from a user or from a repository's file names.
-  bool literal_pathspecs = false;
-  // Bulk readers: Git buffers its output (GIT_FLUSH=0) instead of writing every record.
-  bool buffered_output = false;
-  // A run that may sign (commit, tag, merge): gpg.program and its kin that the repository's
-  // own configuration sets are replaced by the user's value or Git's default, as read-only
-  // runs always have them.
-  bool pin_signature_programs = false;
-  // A run that must start no program the repository's own configuration names (a read whose
-  // subcommand is not a read-only one, a rehearsal): it gets every pin a read-only run has,
-  // hooks and filter drivers switched off included. A context in Safe Mode pins every run.
-  bool pin_repository_programs = false;
-  // When set, standard output is handed here chunk by chunk on the calling thread instead of
-  // being kept: `cap` does not apply, and the sink bounds what it keeps itself.
-  std::function<void(std::string_view)> on_stdout;
-};
 
 // The options of a read whose subcommand is not a read-only one (update-index on a private
 // index, stash list, worktree list, submodule status, Git LFS): every pin a read-only run has.
@@ -99,8 +53,6 @@ Result<GitOutput> run_git_with_options(const GitContext& ctx, const std::vector<
 // input to Git: …".
 Result<GitOutput> run_git_with_stdin(const GitContext& ctx, const std::vector<std::string>& args,
                                      std::string_view input, const RunOptions& options = {});
-
-using ProgressCallback = std::function<void(const std::string& line)>;
 
 // Hands every redacted standard-error line (split at CR and LF) to `on_progress` on the
 // calling thread; `cancel`, when given, is polled at least every 250 ms. Non-zero exit is an
@@ -177,22 +129,10 @@ Result<std::unique_ptr<GitChild>> build_git_command(const GitContext& ctx,
                                                     bool literal_pathspecs = false,
                                                     StderrMode stderr_mode = StderrMode::Piped);
 
-// "git " + the caller's arguments joined by spaces, redacted.
-std::string command_display_text(const std::vector<std::string>& args);
-// The bytes as UTF-8, ill-formed sequences replaced by U+FFFD.
-std::string lossy_utf8_string(std::string_view bytes);
-// Trimmed; longer than 600 bytes gives "…" and the last 600 bytes (on a character boundary).
-std::string stderr_tail(std::string_view text);
-
 // Git's answer of a run where exit `answer_code` is Git's own way to say "no such thing" (the
 // caller reads exit_code); any other non-zero exit, and a run that failed, is the error it is.
 Result<GitOutput> run_git_answering(const GitContext& ctx, const std::vector<std::string>& args,
                                     int answer_code, RunOptions options = {});
-
-// The value of the configuration key `key` as `git config --get` reads it in ctx.working_dir,
-// trimmed (lossy UTF-8); nothing where Git says the key is not set (exit 1). Any other exit,
-// and a run that failed (start, time-out, signal, cap), is the error it is, never "not set".
-Result<std::optional<std::string>> read_config_value(const GitContext& ctx, std::string_view key);
 
 // The 27 subcommands for which hooks are always disabled.
 bool is_read_only_git_subcommand(std::string_view subcommand);

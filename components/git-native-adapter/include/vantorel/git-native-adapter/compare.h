@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/log.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 
@@ -33,7 +33,24 @@ struct ConfigAccess {
 // <value>", the carriage return before the line feed removed.
 using ScopedConfigLine = std::string;
 
+// What `config [<scope>] --list` printed.
+struct ConfigListing {
+  std::string text;  // standard output exactly as read
+  // Set when Git ended the listing with a non-zero exit: its error. `text` then holds what
+  // Git printed before it stopped; a caller that needs the whole listing returns this error.
+  std::optional<VntError> cut_short;
+};
+
+// `config --get <key>` run in ctx.working_dir: the value, trimmed (lossy UTF-8); nothing where
+// Git says the key is not set (exit 1). Any other exit, and a run that failed (start,
+// time-out, signal, cap), is the error it is, never "not set".
+Result<std::optional<std::string>> read_config_value(const GitContext& ctx, std::string_view key);
+
 namespace ops {
+
+// `config [<scope>] --list`. A run that could not complete is an error; a non-zero exit is
+// kept in `cut_short`. `access.word_failure` is not read.
+Result<ConfigListing> config_list(const GitContext& ctx, const ConfigAccess& access = {});
 
 // `config [<scope>] --get <key>`: the value, trimmed (lossy UTF-8, possibly empty).
 Result<std::optional<std::string>> config_get(const GitContext& ctx, std::string_view key,

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 

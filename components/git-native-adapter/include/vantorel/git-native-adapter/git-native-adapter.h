@@ -4,9 +4,10 @@
 // write or read them.
 #pragma once
 
-// Running Git and reading what it says.
-#include "vantorel/git-native-adapter/cli.h"
+// What a run is given and gives back, and reading what Git says. The runner itself
+// (cli.h) is for the few callers that run write steps; they include it directly.
 #include "vantorel/git-native-adapter/config.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/redact.h"
 #include "vantorel/git-native-adapter/repositoryless.h"
@@ -24,6 +25,7 @@
 // Diffs, partial changes and conflicts.
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/diff.h"
+#include "vantorel/git-native-adapter/file_outputs.h"
 #include "vantorel/git-native-adapter/partial.h"
 #include "vantorel/git-native-adapter/state_token.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 
@@ -118,7 +118,61 @@ GitRef decoration_ref(std::string_view short_name, RefType type, std::string_vie
 std::string strip_control_chars(std::string_view text);
 std::string strip_control_chars_multiline(std::string_view text);
 
+// One commit of a short listing, both texts exactly as Git printed them (the subject
+// untrimmed).
+struct CommitLine {
+  std::string oid;
+  std::string subject;
+  friend bool operator==(const CommitLine&, const CommitLine&) = default;
+};
+
+// Lines "<id>\x1f<subject>" of a `--format=%H%x1f%s` listing: at most `limit` lines are looked
+// at, a line without the separator is skipped. Never fails.
+std::vector<CommitLine> parse_commit_lines(std::string_view text, std::size_t limit);
+
 namespace ops {
+
+// The oldest `limit` commits of base..tip, oldest first
+// (`log --format=%H%x1f%s --reverse --end-of-options <base>..<tip>`). Git lists the whole
+// range, of which only the first `limit` lines are kept, so a long range is no output
+// overflow; a line without the separator is skipped but still counts toward the limit.
+Result<std::vector<CommitLine>> commits_in_range(const GitContext& ctx, std::string_view base,
+                                                 std::string_view tip, std::size_t limit);
+
+// The commits `tip` reaches and none of `excluded` does: how many
+// (`rev-list --count <tip> --not <excluded>...`), and the newest `limit` of them
+// (`log --format=%H%x1f%s -n <limit> <tip> --not <excluded>...`). Every argument after
+// "--end-of-options" would be read as a revision, "--not" too, so these go without it: the
+// caller passes only names and ids that come from Git. An answer that is not a decimal count
+// is VNT-GIT-RUNTIME-0003.
+Result<uint64_t> count_commits_excluding(const GitContext& ctx, std::string_view tip,
+                                         const std::vector<std::string>& excluded);
+Result<std::vector<CommitLine>> newest_commits_excluding(const GitContext& ctx,
+                                                         std::string_view tip,
+                                                         const std::vector<std::string>& excluded,
+                                                         uint32_t limit);
+
+// The commit `commit` names followed by its parents: the pieces of
+// `rev-list --parents -n 1 --end-of-options <commit>` output between runs of Unicode white
+// space. The caller checks their form.
+Result<std::vector<std::string>> commit_and_parents(const GitContext& ctx, std::string_view commit);
+
+// A commit's author as `show -s --format=%an%x00%ae%x00%aI <commit>` prints it, each field as
+// lossy UTF-8 and the date without its line end.
+struct CommitAuthor {
+  std::string name;
+  std::string email;
+  std::string date;
+  friend bool operator==(const CommitAuthor&, const CommitAuthor&) = default;
+};
+
+// The author of `commit`; absent when Git's answer does not hold the three fields. A non-zero
+// exit is an error.
+Result<std::optional<CommitAuthor>> commit_author(const GitContext& ctx, std::string_view commit);
+
+// Whether the commit object carries a "gpgsig " header line (`cat-file -p --end-of-options
+// <commit>`); any non-zero exit is an error.
+Result<bool> commit_is_signed(const GitContext& ctx, std::string_view commit);
 
 // One page of the history of every local branch, remote-tracking branch, tag and HEAD, in
 // topological order, read as one Git run. `skip` 0 skips nothing; `max_count` 0 means no

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 
@@ -40,6 +40,11 @@ Result<bool> is_tracked_path(const GitContext& ctx, const std::string& path);
 // The object `spec` names, read through `cat-file --batch-check` on standard input; absent
 // where Git answers that it has none.
 Result<std::optional<ObjectInfo>> batch_check_object(const GitContext& ctx, std::string_view spec);
+
+// Whether `spec` (such as "<id>^{commit}") names an object Git has (`cat-file -e <spec>`):
+// false where Git says it does not (exit 1, or exit 128 saying the name is no valid object
+// name); any other end of the run is an error.
+Result<bool> object_exists(const GitContext& ctx, const std::string& spec);
 
 // The type of the object `object_id` names (`cat-file -t <id>`), trimmed; absent where Git
 // says it has no such object (exit 128, "could not get object info" or "Not a valid object

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 
@@ -30,6 +31,11 @@ Result<std::string> detect_context_git_version(const GitContext& ctx);
 // Asks Git about ctx.working_dir. Paths are canonical where the system can resolve them.
 // Outside any repository this is VNT-GIT-RUNTIME-0003 (Git exits 128).
 Result<RepositoryLayout> probe_repository_layout(const GitContext& ctx);
+
+// The top-level folder of the working tree (`rev-parse --show-toplevel`) as lossy UTF-8,
+// trimmed; no canonical resolution. Any non-zero exit, a bare repository's included, is an
+// error.
+Result<std::string> show_toplevel(const GitContext& ctx);
 
 // The absolute Git directory exactly as Git prints it, trimmed; no canonical resolution.
 Result<std::filesystem::path> resolve_git_dir(const GitContext& ctx);

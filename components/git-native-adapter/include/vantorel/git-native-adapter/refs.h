@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/git-native-adapter/log.h"
 
 namespace vnt::git {
@@ -89,10 +89,57 @@ Result<std::optional<std::string>> resolve_head(const GitContext& ctx);
 // HEAD is detached (exit 1).
 Result<std::optional<std::string>> head_symbolic_ref(const GitContext& ctx);
 
+// What the reference `name` points to (`symbolic-ref --quiet <name>`), trimmed; absent where
+// Git says it is missing or no symbolic reference (exit 1).
+Result<std::optional<std::string>> read_symbolic_ref(const GitContext& ctx, std::string_view name);
+
+// What the symbolic reference `name` points to (`symbolic-ref <name>`), trimmed; absent where
+// Git says `name` is no symbolic reference (exit 128, "fatal: ref <name> is not a symbolic
+// ref"), as for a detached HEAD.
+Result<std::optional<std::string>> symbolic_ref_target(const GitContext& ctx,
+                                                       std::string_view name);
+
+// The commit HEAD names as `rev-parse HEAD` prints it, trimmed; absent where Git says HEAD
+// names nothing yet (exit 128, "fatal: ambiguous argument 'HEAD': unknown revision …"), as
+// on an unborn branch.
+Result<std::optional<std::string>> rev_parse_head(const GitContext& ctx);
+
 // The upstream of the branch `ref` (a full name) as
 // `for-each-ref --format=%(upstream) %(upstream:short) <ref>` gives it; absent when the
 // branch has none or no such branch exists (Git then prints nothing).
 Result<std::optional<UpstreamNames>> ref_upstream(const GitContext& ctx, std::string_view ref);
+
+// The short name of HEAD's branch (`symbolic-ref --quiet --short HEAD`), also for a branch
+// without commits; absent when HEAD is detached (exit 1, nothing said).
+Result<std::optional<std::string>> current_branch(const GitContext& ctx);
+
+// The short name of the upstream of the branch `branch` (short name), such as "origin/main",
+// as `rev-parse --verify --quiet --abbrev-ref --symbolic-full-name <branch>@{upstream}` gives
+// it; absent where Git says there is none: exit 1 (no tracking ref), or exit 128 saying the
+// branch has no upstream, does not exist, or has an upstream that maps to no tracking ref.
+Result<std::optional<std::string>> branch_upstream(const GitContext& ctx, std::string_view branch);
+
+// The full names of the references `for-each-ref --format=%(refname) [<pattern>...]` lists,
+// in Git's order, trimmed, empty lines dropped.
+Result<std::vector<std::string>> list_ref_names(const GitContext& ctx,
+                                                const std::vector<std::string>& patterns = {});
+
+// Whether `ancestor` is an ancestor of `descendant` (`merge-base --is-ancestor`): false where
+// Git says it is not (exit 1, nothing said); a revision Git cannot read is an error.
+Result<bool> is_ancestor(const GitContext& ctx, std::string_view ancestor,
+                         std::string_view descendant);
+
+// Whether `check-ref-format <args>` accepts the name: false where Git refuses it (exit 1, or
+// exit 128 for --branch); any other exit is an error.
+Result<bool> ref_format_accepted(const GitContext& ctx, const std::vector<std::string>& args);
+
+// Whether the reference `ref` (a full name) exists (`show-ref --verify --quiet`); false where
+// Git says it does not (exit 1).
+Result<bool> ref_exists(const GitContext& ctx, std::string_view ref);
+
+// The commit HEAD names (`rev-parse --verify HEAD^{commit}`), trimmed; any non-zero exit, an
+// unborn branch's included, is an error.
+Result<std::string> verify_head_commit(const GitContext& ctx);
 
 // How many commits `range` holds (`rev-list --count --end-of-options <range>`). An answer
 // that is not a decimal count of at most 2^32 - 1 is VNT-GIT-RUNTIME-0003.

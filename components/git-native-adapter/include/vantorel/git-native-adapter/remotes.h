@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 
@@ -64,6 +64,16 @@ namespace ops {
 // there is no such remote (exit 2). Any other non-zero exit is an error.
 Result<std::optional<std::string>> remote_url(const GitContext& ctx, std::string_view name,
                                               const RunOptions& options = {});
+
+// The fetch URL of the remote `name`, or its push URL when `push` is set
+// (`remote get-url [--push] --end-of-options <name>`), trimmed; absent where Git says there is
+// no such remote (exit 2, "error: No such remote …"). Any other end of the run is an error.
+Result<std::optional<std::string>> remote_get_url(const GitContext& ctx, std::string_view name,
+                                                  bool push);
+
+// What `ls-remote <args>...` prints (standard output as read), for a caller that checked the
+// remote's configuration first. A non-zero exit is an error.
+Result<std::string> list_remote_refs(const GitContext& ctx, const std::vector<std::string>& args);
 
 // The configured remotes' URLs, in Git's order (`remote -v`). A non-zero exit is an error.
 Result<std::vector<RemoteUrlLine>> list_remote_urls(const GitContext& ctx);

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 
 namespace vnt::git {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/git-native-adapter/status_records.h"
 
 namespace vnt::git {
@@ -72,6 +72,36 @@ enum class OutsideIndex {
 // The paths of the files outside the index, as Git printed them (raw bytes, relative to the
 // working folder, in Git's order; empty items dropped). A non-zero exit is an error.
 Result<std::vector<std::string>> list_outside_index(const GitContext& ctx, OutsideIndex which);
+
+}  // namespace ops
+
+// The paths of NUL-separated output (`-z` listings), each as lossy UTF-8, in order, empty
+// items dropped. Never fails.
+std::vector<std::string> parse_nul_path_texts(std::string_view bytes);
+
+namespace ops {
+
+// Paths with changes, each as lossy UTF-8, in Git's order, empty items dropped; a non-zero
+// exit is an error, never an empty list. Staged: `diff --cached --name-only -z`; unstaged:
+// `diff --name-only -z`; added to the index since `tree` (a commit or tree id):
+// `diff-index --cached --name-only --diff-filter=A -z <tree> --`.
+Result<std::vector<std::string>> staged_paths(const GitContext& ctx);
+Result<std::vector<std::string>> unstaged_paths(const GitContext& ctx);
+Result<std::vector<std::string>> paths_added_to_index_since(const GitContext& ctx,
+                                                            std::string_view tree);
+
+// Whether the index holds exactly `tree` (`diff-index --cached --quiet <tree> --`): false where
+// Git says it differs (exit 1); any other end of the run is an error.
+Result<bool> index_matches_tree(const GitContext& ctx, std::string_view tree);
+
+// The index's entries under `paths` as `ls-files -z -- <paths>` names them, the paths taken
+// literally: raw bytes in Git's order, empty items dropped. A non-zero exit is an error.
+Result<std::vector<std::string>> list_index_paths(const GitContext& ctx,
+                                                  const std::vector<std::string>& paths);
+
+// Whether the repository is shallow (`rev-parse --is-shallow-repository` answers "true"). A
+// non-zero exit is an error.
+Result<bool> is_shallow_repository(const GitContext& ctx);
 
 }  // namespace ops
 }  // namespace vnt::git

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/git-native-adapter/status_records.h"
 
 namespace vnt::git {

@@ -4,6 +4,7 @@
 
 #include "cli/answers.h"
 #include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/config.h"
 
 namespace vnt::git::ops {
@@ -40,6 +41,17 @@ std::vector<std::string> trimmed_values(const GitOutput& out) {
 }
 
 }  // namespace
+
+Result<ConfigListing> config_list(const GitContext& ctx, const ConfigAccess& access) {
+  const std::vector<std::string> args = config_args(access, {"--list"});
+  RunOptions options = access.options;
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput out, run_git(ctx, args, options));
+  ConfigListing listing;
+  if (out.exit_code != 0) listing.cut_short = detail::unanswered_exit_error(args, out);
+  listing.text = std::move(out.stdout_bytes);
+  return listing;
+}
 
 Result<std::optional<std::string>> config_get(const GitContext& ctx, std::string_view key,
                                               const ConfigAccess& access) {

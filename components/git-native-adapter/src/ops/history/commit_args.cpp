@@ -2,8 +2,9 @@
 #include <algorithm>
 
 #include "parsers/commit_text.h"
-#include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/state_token.h"
 

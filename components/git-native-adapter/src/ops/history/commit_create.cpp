@@ -1,5 +1,7 @@
 #include "vantorel/git-native-adapter/clone.h"
 
+#include "vantorel/git-native-adapter/cli.h"
+
 namespace vnt::git::ops {
 
 Result<void> commit(const GitContext& ctx, const std::vector<std::string>& paths,

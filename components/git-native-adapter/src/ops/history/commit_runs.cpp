@@ -1,16 +1,19 @@
 #include "ops/history/commit_runs.h"
 
+#include "cli/answers.h"
 #include "parsers/commit_stream.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::git::detail {
 
 Result<std::optional<std::string>> head_commit(const GitContext& ctx) {
-  VNT_TRY(GitOutput probe, run_git_unchecked(ctx, {"rev-parse", "--verify", "HEAD"}));
-  if (probe.exit_code != 0) return std::optional<std::string>();
-  const std::string text = lossy_utf8_string(probe.stdout_bytes);
-  return std::optional<std::string>(text::trim_unicode_whitespace(text));
+  // With --quiet a HEAD that names no commit is exit 1; a HEAD Git cannot read (a corrupt
+  // one, no repository) dies saying why, and that is no unborn branch.
+  VNT_TRY(GitOutput probe, run_git_answering(ctx, {"rev-parse", "--verify", "--quiet", "HEAD"}, 1));
+  if (probe.exit_code == 1) return std::optional<std::string>();
+  return std::optional<std::string>(trimmed_output(probe));
 }
 
 std::string commit_format_argument() { return "--format=" + std::string(COMMIT_RECORD_FORMAT); }

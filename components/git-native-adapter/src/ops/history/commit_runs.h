@@ -12,8 +12,9 @@
 
 namespace vnt::git::detail {
 
-// The commit HEAD names, or nothing when there is none (an unborn branch); only a run that
-// could not be completed is an error.
+// The commit HEAD names, or nothing where Git says there is none (an unborn branch: exit 1 of
+// `rev-parse --verify --quiet HEAD`); any other exit, and a run that could not be completed,
+// is an error.
 Result<std::optional<std::string>> head_commit(const GitContext& ctx);
 
 // "--format=" with COMMIT_RECORD_FORMAT.

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 namespace vnt::git::ops {

@@ -1,6 +1,8 @@
 // Every reference with the object it names.
 #include "vantorel/git-native-adapter/refs.h"
 
+#include "vantorel/git-native-adapter/cli.h"
+
 namespace vnt::git::ops {
 
 Result<std::vector<RefTarget>> list_ref_targets(const GitContext& ctx) {

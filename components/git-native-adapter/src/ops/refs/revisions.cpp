@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/answers.h"
-#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 namespace vnt::git::ops {
@@ -37,7 +37,12 @@ Result<std::optional<std::string>> resolve_head(const GitContext& ctx) {
 }
 
 Result<std::optional<std::string>> head_symbolic_ref(const GitContext& ctx) {
-  VNT_TRY(GitOutput out, run_git_answering(ctx, {"symbolic-ref", "--quiet", "HEAD"}, 1));
+  return read_symbolic_ref(ctx, "HEAD");
+}
+
+Result<std::optional<std::string>> read_symbolic_ref(const GitContext& ctx, std::string_view name) {
+  VNT_TRY(GitOutput out,
+          run_git_answering(ctx, {"symbolic-ref", "--quiet", std::string(name)}, 1));
   if (out.exit_code == 1) return std::optional<std::string>();
   return std::optional<std::string>(detail::trimmed_output(out));
 }
@@ -56,16 +61,8 @@ Result<uint32_t> count_revisions(const GitContext& ctx, std::string_view range) 
   const std::vector<std::string> args = {"rev-list", "--count", "--end-of-options",
                                          std::string(range)};
   VNT_TRY(GitOutput out, run_git(ctx, args, {}));
-  const std::string text = detail::trimmed_output(out);
-  uint64_t count = 0;
-  bool decimal = !text.empty() && text.size() <= 10;
-  for (const char c : text) {
-    if (c < '0' || c > '9') decimal = false;
-    if (decimal) count = count * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (!decimal || count > std::numeric_limits<uint32_t>::max())
-    return git_command_failed_error(command_display_text(args), out.exit_code,
-                                    "unexpected count \"" + text + "\"");
+  VNT_TRY(const uint64_t count,
+          detail::decimal_count(args, out, std::numeric_limits<uint32_t>::max()));
   return static_cast<uint32_t>(count);
 }
 

@@ -1,6 +1,8 @@
 // Git LFS runs of a clone: whether it answers, its pull and its check of the objects.
 #include "vantorel/git-native-adapter/clone.h"
 
+#include "vantorel/git-native-adapter/cli.h"
+
 namespace vnt::git::ops {
 
 Result<bool> lfs_answers(const GitContext& ctx, const RunOptions& options) {

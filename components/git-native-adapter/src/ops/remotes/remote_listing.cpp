@@ -1,5 +1,6 @@
 // The configured remotes and their URLs.
 #include "cli/answers.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/remotes.h"
 
 namespace vnt::git::ops {
@@ -15,6 +16,24 @@ Result<std::optional<std::string>> remote_url(const GitContext& ctx, std::string
           run_git_answering(ctx, {"remote", "get-url", "--", std::string(name)}, 2, options));
   if (out.exit_code == 2) return std::optional<std::string>();
   return std::optional<std::string>(detail::trimmed_output(out));
+}
+
+Result<std::string> list_remote_refs(const GitContext& ctx, const std::vector<std::string>& args) {
+  std::vector<std::string> full = {"ls-remote"};
+  full.insert(full.end(), args.begin(), args.end());
+  VNT_TRY(GitOutput out, run_git(ctx, full, {}));
+  return std::move(out.stdout_bytes);
+}
+
+Result<std::optional<std::string>> remote_get_url(const GitContext& ctx, std::string_view name,
+                                                  bool push) {
+  std::vector<std::string> args = {"remote", "get-url"};
+  if (push) args.push_back("--push");
+  args.push_back("--end-of-options");
+  args.emplace_back(name);
+  return detail::answered_text(ctx, args, [](const GitOutput& out) {
+    return out.exit_code == 2 && detail::stderr_said(out).starts_with("error: No such remote ");
+  });
 }
 
 }  // namespace vnt::git::ops

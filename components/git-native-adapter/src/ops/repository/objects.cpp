@@ -1,5 +1,6 @@
 // Reads of single objects and of the index's knowledge of one path.
 #include "cli/answers.h"
+#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/objects.h"
 
 namespace vnt::git::ops {
@@ -24,6 +25,18 @@ Result<std::optional<ObjectInfo>> batch_check_object(const GitContext& ctx,
   VNT_TRY(GitOutput out, run_git_with_stdin(ctx, args, std::string(spec) + "\n"));
   if (out.exit_code != 0) return detail::unanswered_exit_error(args, out);
   return parse_batch_check_line(lossy_utf8_string(out.stdout_bytes));
+}
+
+Result<bool> object_exists(const GitContext& ctx, const std::string& spec) {
+  const std::vector<std::string> args = {"cat-file", "-e", spec};
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput out, run_git(ctx, args, options));
+  if (out.exit_code == 0) return true;
+  const bool invalid_name = out.exit_code == 128 &&
+                            detail::stderr_said(out).starts_with("fatal: Not a valid object name");
+  if (out.exit_code == 1 || invalid_name) return false;
+  return detail::unanswered_exit_error(args, out);
 }
 
 Result<std::optional<std::string>> object_type(const GitContext& ctx,

@@ -2,6 +2,7 @@
 
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/cli.h"
 
 namespace vnt::git {
 namespace {

@@ -2,7 +2,7 @@
 // the doctor ask a repository through Git, the checks that guard values before they reach a
 // Git command line, and two text functions for short ids and short ref names.
 //
-// Every probe runs its Git commands one after the other through the adapter's runners (30 s,
+// Every probe asks its questions one after the other through the adapter's queries (30 s,
 // 8 MiB) in the given context, and changes nothing. Unless a function returns a Result, it
 // never fails: when Git gives no answer (it could not start, timed out, overflowed
 // its cap or exited otherwise than required) the answer is absent, false, zero or empty, and
@@ -24,11 +24,7 @@
 namespace vnt::orchestrator::gitops {
 
 // One commit of a listing, both texts exactly as Git printed them (the subject untrimmed).
-struct CommitLine {
-  std::string oid;
-  std::string subject;
-  friend bool operator==(const CommitLine&, const CommitLine&) = default;
-};
+using CommitLine = git::CommitLine;
 
 struct WorkingTreeCounts {
   uint64_t staged = 0;
@@ -144,14 +140,10 @@ WorkingTreeCounts count_status_entries(std::string_view porcelain_v2);
 // A status that cannot be read is an error: zeros would plan against a clean tree that may
 // not be.
 Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx);
-// The path lists and the listing below return Git's failure: an empty list would preview
-// nothing to overwrite, delete or commit where Git could not say.
+// The path lists return Git's failure: an empty list would preview nothing to overwrite,
+// delete or commit where Git could not say.
 Result<std::vector<std::string>> staged_paths(const git::GitContext& ctx);
 Result<std::vector<std::string>> unstaged_paths(const git::GitContext& ctx);
-// The NUL-separated entries of a strict run of the caller's arguments (empty pieces
-// dropped, each decoded as lossy UTF-8, untrimmed).
-Result<std::vector<std::string>> git_nul_list(const git::GitContext& ctx,
-                                              const std::vector<std::string>& args);
 // The in-progress check itself: the kind under way (merge, rebase, patch application,
 // cherry-pick, revert, bisect, unmerged entries) or none; the check's failure is an error.
 Result<bool> check_operation_in_progress(const git::GitContext& ctx);

@@ -5,6 +5,7 @@
 
 #include "families/branches/branches.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
 namespace vnt::orchestrator::commands {
@@ -114,8 +115,8 @@ Result<Steps> lost_work_recover(const git::GitContext& ctx, const ParameterMap& 
   VNT_TRY_VOID(gitops::validate_commit_id(candidate));
   VNT_TRY_VOID(gitops::validate_branch_name(ctx, branch));
   // A pruned candidate must fail here, not as a half-understood "branch" error later.
-  auto probe = git::run_git_unchecked(ctx, {"cat-file", "-e", candidate + "^{commit}"});
-  if (!probe || probe->exit_code != 0)
+  const auto found = git::ops::object_exists(ctx, candidate + "^{commit}");
+  if (!found || !*found)
     return invalid_request_error("lost-work candidate no longer resolves to a commit");
   return Steps{CommandStep::from_args({"branch", branch, candidate}, "lost-work-recover")};
 }
@@ -123,8 +124,8 @@ Result<Steps> lost_work_recover(const git::GitContext& ctx, const ParameterMap& 
 Result<Steps> tag_create(const git::GitContext& ctx, const ParameterMap& parameters) {
   VNT_TRY(auto name, gitops::param_required(parameters, "name"));
   VNT_TRY_VOID(gitops::validate_git_argument(name, "tag name"));
-  auto format = git::run_git_unchecked(ctx, {"check-ref-format", "refs/tags/" + name});
-  if (!format || format->exit_code != 0)
+  const auto accepted = git::ops::ref_format_accepted(ctx, {"refs/tags/" + name});
+  if (!accepted || !*accepted)
     return invalid_request_error("\"" + name + "\" is not a valid tag name");
   const bool sign = gitops::param_flag(parameters, "sign");
   std::optional<std::string> message = gitops::param_optional(parameters, "message");

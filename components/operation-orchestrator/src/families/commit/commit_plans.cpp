@@ -2,6 +2,7 @@
 #include <string>
 
 #include "families/commit/commit.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/commands.h"
 
 namespace vnt::orchestrator::plan {
@@ -11,8 +12,8 @@ namespace {
 // `diff-index --cached --quiet` finds no difference.
 bool index_matches_tree(const git::GitContext& ctx, const std::string& tree) {
   if (!gitops::is_full_object_id(tree)) return false;
-  auto diff = git::run_git_unchecked(ctx, {"diff-index", "--cached", "--quiet", tree, "--"});
-  return diff && diff->exit_code == 0;
+  const auto matches = git::ops::index_matches_tree(ctx, tree);
+  return matches && *matches;
 }
 
 }  // namespace

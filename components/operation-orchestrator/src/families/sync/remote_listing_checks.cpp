@@ -15,14 +15,13 @@ std::string remote_of(const CheckRun& run) {
 
 // The listing of `refs` on the remote, or none when Git could not give one: a remote whose
 // name or configuration would have Git start a chosen program is never contacted.
-std::optional<git::GitOutput> list_remote(const CheckRun& run, const std::string& remote,
-                                          std::vector<std::string> args) {
+std::optional<std::string> list_remote(const CheckRun& run, const std::string& remote,
+                                       const std::vector<std::string>& args) {
   if (!git::validate_remote_name(remote) || !git::ops::read_remote_config(run.ctx, remote))
     return std::nullopt;
-  args.insert(args.begin(), "ls-remote");
-  auto output = git::run_git_unchecked(run.ctx, args);
-  if (!output || output->exit_code != 0) return std::nullopt;
-  return std::move(*output);
+  auto listed = git::ops::list_remote_refs(run.ctx, args);
+  if (!listed) return std::nullopt;
+  return std::move(*listed);
 }
 
 }  // namespace
@@ -44,7 +43,7 @@ void check_push(CheckRun& run) {
     if (!local) local = run.head_commit;
     std::optional<std::string> remote_tip;
     if (auto listed = list_remote(run, remote, {remote, ref}))
-      remote_tip = git::parse_ls_remote_first_word(listed->stdout_bytes);
+      remote_tip = git::parse_ls_remote_first_word(*listed);
     run.add("Remote \"" + remote + "\" branch \"" + *branch + "\" points to the local tip",
             local && remote_tip && *local == *remote_tip);
   }
@@ -63,7 +62,7 @@ void check_remote_branch_delete(CheckRun& run) {
   const std::string branch = run.raw_or_empty("branch");
   auto listed = list_remote(run, remote, {remote, "refs/heads/" + branch});
   run.add("Remote branch \"" + branch + "\" is absent from \"" + remote + "\"",
-          listed && !git::parse_ls_remote_first_word(listed->stdout_bytes));
+          listed && !git::parse_ls_remote_first_word(*listed));
 }
 
 }  // namespace vnt::orchestrator::exec::checks

@@ -5,6 +5,7 @@
 #include "families/sync/sync.h"
 #include "plan/quoting.h"
 #include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::plan {
 namespace {
@@ -21,9 +22,8 @@ Result<void> add_remote_configured(const PlanInputs& in, PlanDraft& draft,
 }
 
 bool is_shallow(const PlanInputs& in) {
-  auto run = git::run_git_unchecked(in.ctx, {"rev-parse", "--is-shallow-repository"});
-  return run && run->exit_code == 0 &&
-         text::trim_unicode_whitespace(text::lossy_utf8(run->stdout_bytes)) == "true";
+  const auto shallow = git::ops::is_shallow_repository(in.ctx);
+  return shallow && *shallow;
 }
 
 void plan_tag_push(const std::string& remote, PlanDraft& draft) {

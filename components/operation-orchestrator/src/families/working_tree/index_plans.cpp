@@ -4,6 +4,7 @@
 #include <string>
 
 #include "families/working_tree/working_tree.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/commands.h"
 
 namespace vnt::orchestrator {
@@ -84,8 +85,7 @@ Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft) {
       VNT_TRY(const std::optional<std::string> head, gitops::rev_parse_verify(in.ctx, "HEAD"));
       if (head) {
         VNT_TRY(const std::vector<std::string> added,
-                gitops::git_nul_list(in.ctx, {"diff-index", "--cached", "--name-only",
-                                              "--diff-filter=A", "-z", *head, "--"}));
+                git::ops::paths_added_to_index_since(in.ctx, *head));
         new_in_index.insert(added.begin(), added.end());
       }
     }

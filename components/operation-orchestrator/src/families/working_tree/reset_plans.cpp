@@ -5,8 +5,21 @@
 #include <string>
 
 #include "families/working_tree/working_tree.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::plan {
+namespace {
+
+// The files outside the index as the preview names them: each path as lossy UTF-8.
+Result<std::vector<std::string>> outside_index(const git::GitContext& ctx,
+                                               git::ops::OutsideIndex which) {
+  VNT_TRY(std::vector<std::string> paths, git::ops::list_outside_index(ctx, which));
+  for (std::string& path : paths) path = text::lossy_utf8(path);
+  return paths;
+}
+
+}  // namespace
 
 Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
   const std::string mode = gitops::param_optional(in.parameters, "mode").value_or("mixed");
@@ -40,8 +53,7 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
       // A file the index holds and the target does not is deleted by the reset, not
       // overwritten.
       VNT_TRY(const std::vector<std::string> added,
-              gitops::git_nul_list(in.ctx, {"diff-index", "--cached", "--name-only",
-                                            "--diff-filter=A", "-z", *target_id, "--"}));
+              git::ops::paths_added_to_index_since(in.ctx, *target_id));
       const std::set<std::string> deleted(added.begin(), added.end());
       for (std::string& file : files)
         (deleted.contains(file) ? draft.files_deleted : draft.files_overwritten)
@@ -112,10 +124,8 @@ Result<void> plan_restore(const PlanInputs& in, PlanDraft& draft) {
 Result<void> plan_clean(const PlanInputs& in, PlanDraft& draft) {
   const bool include_ignored = gitops::param_flag(in.parameters, "includeIgnored");
   VNT_TRY(std::vector<std::string> untracked,
-          gitops::git_nul_list(in.ctx, {"ls-files", "--others", "--exclude-standard", "-z"}));
-  VNT_TRY(std::vector<std::string> ignored,
-          gitops::git_nul_list(
-              in.ctx, {"ls-files", "--others", "--ignored", "--exclude-standard", "-z"}));
+          outside_index(in.ctx, git::ops::OutsideIndex::Untracked));
+  VNT_TRY(std::vector<std::string> ignored, outside_index(in.ctx, git::ops::OutsideIndex::Ignored));
 
   // The checkpoint keeps no ignored file, nor the untracked files its archive leaves out:
   // those are named rather than promised back.

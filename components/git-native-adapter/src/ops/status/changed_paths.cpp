@@ -1,0 +1,80 @@
+// The paths whose content differs between HEAD, the index and the working tree.
+#include <string>
+#include <vector>
+
+#include "cli/answers.h"
+#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/status.h"
+
+namespace vnt::git {
+
+std::vector<std::string> parse_nul_path_texts(std::string_view bytes) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\0', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (end > start) entries.push_back(lossy_utf8_string(bytes.substr(start, end - start)));
+    start = end + 1;
+  }
+  return entries;
+}
+
+}  // namespace vnt::git
+
+namespace vnt::git::ops {
+namespace {
+
+Result<std::vector<std::string>> path_list(const GitContext& ctx,
+                                           const std::vector<std::string>& args) {
+  VNT_TRY(GitOutput out, run_git(ctx, args, {}));
+  return parse_nul_path_texts(out.stdout_bytes);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> staged_paths(const GitContext& ctx) {
+  return path_list(ctx, {"diff", "--cached", "--name-only", "-z"});
+}
+
+Result<std::vector<std::string>> unstaged_paths(const GitContext& ctx) {
+  return path_list(ctx, {"diff", "--name-only", "-z"});
+}
+
+Result<std::vector<std::string>> paths_added_to_index_since(const GitContext& ctx,
+                                                            std::string_view tree) {
+  return path_list(ctx, {"diff-index", "--cached", "--name-only", "--diff-filter=A", "-z",
+                         std::string(tree), "--"});
+}
+
+Result<bool> index_matches_tree(const GitContext& ctx, std::string_view tree) {
+  VNT_TRY(GitOutput out, run_git_answering(ctx,
+                                           {"diff-index", "--cached", "--quiet", std::string(tree),
+                                            "--"},
+                                           1));
+  return out.exit_code == 0;
+}
+
+Result<std::vector<std::string>> list_index_paths(const GitContext& ctx,
+                                                  const std::vector<std::string>& paths) {
+  std::vector<std::string> args = {"ls-files", "-z", "--"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  RunOptions options;
+  options.literal_pathspecs = true;
+  VNT_TRY(GitOutput out, run_git(ctx, args, options));
+  std::vector<std::string> entries;
+  std::string_view rest = out.stdout_bytes;
+  while (!rest.empty()) {
+    const std::size_t nul = rest.find('\0');
+    if (nul != 0) entries.emplace_back(rest.substr(0, nul));
+    rest.remove_prefix(nul == std::string_view::npos ? rest.size() : nul + 1);
+  }
+  return entries;
+}
+
+Result<bool> is_shallow_repository(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, run_git(ctx, {"rev-parse", "--is-shallow-repository"}, {}));
+  return detail::trimmed_output(out) == "true";
+}
+
+}  // namespace vnt::git::ops
