@@ -175,7 +175,8 @@ TEST_F(ViewsCoreTest, StatusIsNoOlderThanTheOutsideChangesItRecords) {
   EXPECT_EQ(changes_for(id), 1u);
 
   // A read that records nothing new announces nothing.
-  ASSERT_OK(core_->repository_status(id));
+  auto again = core_->repository_status(id);
+  ASSERT_OK(again);
   EXPECT_EQ(changes_for(id), 1u);
 }
 

@@ -4,7 +4,6 @@
 
 #include "vantorel/git-domain/error.h"
 #include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/catalogue.h"
 #include "vantorel/git-domain/git_errors.h"
 #include "vantorel/git-domain/policy.h"
 #include "vantorel/git-domain/records.h"
