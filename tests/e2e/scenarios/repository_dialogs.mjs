@@ -97,7 +97,8 @@ try {
   await rebase.waitFor();
   await rebase.getByText(DIRTY).first().waitFor();
   const start = rebase.getByRole('button', { name: 'Start rebase' });
-  assert.equal(await start.getAttribute('aria-disabled'), 'true');
+  // The commits may still be on their way back after the change was announced.
+  await until(async () => (await start.getAttribute('aria-disabled')) === 'true', 'Start rebase disabled with its reason');
   await screenshot(page, SCENARIO, 'rebase-dirty');
   assert.deepEqual(errors, []);
   await context.close();
