@@ -35,9 +35,9 @@ try {
   git(path, 'remote', 'add', 'origin', remote);
   git(path, 'fetch', '-q', 'origin');
   git(path, 'branch', '-q', '--set-upstream-to=origin/main', 'main');
-  // The back end's switch cannot carry an untracked file yet (its stash pop finds the file
-  // already there), so the work that travels here is a change to a tracked file.
+  // The work that travels with the switch: a change to a tracked file and an untracked file.
   writeFile(path, 'a.txt', 'mine\n');
+  writeFile(path, 'notes.txt', 'notes\n');
 
   const repository = await command(bridge, 'catalogue_add', { path });
   const lfs = await command(bridge, 'lfs_status', { repoId: repository.id });
@@ -66,6 +66,8 @@ try {
   await toast(page, 'Done: Switch to feature').first().waitFor();
   assert.equal(git(path, 'rev-parse', '--abbrev-ref', 'HEAD'), 'feature');
   assert.equal(readFileSync(join(path, 'a.txt'), 'utf8'), 'mine\n', 'the change is in the working tree of feature');
+  assert.equal(readFileSync(join(path, 'notes.txt'), 'utf8'), 'notes\n', 'the untracked file came along');
+  assert.equal(git(path, 'stash', 'list'), '', 'the switch left no stash behind');
   await panel.locator('[data-section="local"] .vnt-panel-row-active[data-name="feature"]').waitFor();
   await screenshot(page, SCENARIO, 'switched');
 

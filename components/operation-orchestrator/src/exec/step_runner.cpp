@@ -175,7 +175,9 @@ Result<StepExecution> run_command_step(const git::GitContext& ctx,
   options.deadline = deadline;
   options.allow_nonzero_exit = true;
   // Only sparse-checkout patterns are patterns; every other path argument is a file name.
-  options.literal_pathspecs = step.label != "sparse-edit";
+  // A stash names no paths, and Git's own clean-up of the untracked files it stashes uses a
+  // pathspec that literal reading turns into no match: the files would stay behind.
+  options.literal_pathspecs = step.label != "sparse-edit" && step.label != "stash-create";
   options.pin_signature_programs = true;
 
   ScratchFolder folder;

@@ -1,0 +1,79 @@
+// Untracked files that an operation stashes leave the working tree and come back from the
+// stash. Every write step names its paths literally, and Git's own clean-up of stashed
+// untracked files must not be read that way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "orchestrator_test_support.h"
+
+namespace vnt::orchestrator {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GitRepo;
+using testing::TempDir;
+
+constexpr const char* kRepo = "repo-a";
+constexpr std::string_view kNow = "2026-03-01T12:00:00Z";
+
+struct Backend {
+  explicit Backend(const fs::path& data) {
+    auto opened = store::open_app_db(data / "app.db");
+    EXPECT_OK(opened);
+    store = *opened;
+    orchestrator = std::make_unique<OperationOrchestrator>(
+        checkpoint::CheckpointStore(data / "capsules", store), store, flight::FlightRecorder(store),
+        90, nullptr);
+    orchestrator->set_clock([] { return std::string(kNow); });
+  }
+  store::AppStore store;
+  std::unique_ptr<OperationOrchestrator> orchestrator;
+};
+
+Result<OperationRecord> plan_and_execute(Backend& backend, const GitRepo& repo, OperationType type,
+                                         ParameterMap parameters) {
+  const git::GitContext ctx{"git", repo.root(), false};
+  PlanOperationRequest request{"req-1", kRepo, type, "stash untracked", std::move(parameters)};
+  VNT_TRY(OperationPreview preview, backend.orchestrator->plan_operation(ctx, kRepo, request));
+  EXPECT_TRUE(preview.operation_id.has_value());
+  return backend.orchestrator->execute_operation(ctx, kRepo,
+                                                 {preview.operation_id.value_or(""), std::string(kNow)});
+}
+
+TEST(StashedUntrackedFiles, ASwitchCarriesAnUntrackedFileToTheOtherBranch) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  repo.git({"branch", "feature"});
+  repo.write("notes.txt", "notes\n");
+  TempDir data;
+  Backend backend(data.path());
+
+  auto executed = plan_and_execute(backend, repo, OperationType::SwitchBranch,
+                                   {{"ref", "feature"}, {"stash", "true"}});
+  ASSERT_OK(executed);
+  EXPECT_EQ(executed->status, OperationStatus::Succeeded) << executed->redacted_error.value_or("");
+  EXPECT_EQ(repo.git({"branch", "--show-current"}), "feature\n");
+  EXPECT_EQ(vnt::testing::read_file(repo / "notes.txt"), "notes\n");
+  EXPECT_EQ(repo.git({"stash", "list"}), "") << "the switch's stash was left behind";
+}
+
+TEST(StashedUntrackedFiles, AStashWithUntrackedFilesTakesThemOutOfTheWorkingTree) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  repo.write("notes.txt", "notes\n");
+  TempDir data;
+  Backend backend(data.path());
+
+  auto executed = plan_and_execute(backend, repo, OperationType::StashCreate,
+                                   {{"includeUntracked", "true"}, {"message", "wip"}});
+  ASSERT_OK(executed);
+  EXPECT_EQ(executed->status, OperationStatus::Succeeded) << executed->redacted_error.value_or("");
+  EXPECT_FALSE(fs::exists(repo.root() / "notes.txt"));
+  EXPECT_EQ(repo.git({"show", "--format=", "--name-only", "stash@{0}^3"}), "notes.txt\n");
+}
+
+}  // namespace
+}  // namespace vnt::orchestrator
