@@ -103,6 +103,26 @@ describe("references", () => {
   });
 });
 
+describe("attention", () => {
+  it("a failed scan keeps its error, never an empty healthy list; the next answer clears it", async () => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient();
+    const first = store.getState().refreshAttention(client);
+    await flush();
+    await pending("listAttentionItems")[0].fail({ code: "VNT-GIT-RUNTIME-0003", summary: "Git failed." });
+    await first;
+    expect(store.getState().attentionError).toContain("Git failed.");
+    expect(store.getState().attention).toEqual([]);
+
+    const second = store.getState().refreshAttention(client);
+    await flush();
+    await pending("listAttentionItems")[1].answer([{ id: "at-dirty-a" }]);
+    await second;
+    expect(store.getState().attentionError).toBeNull();
+    expect(store.getState().attention).toEqual([{ id: "at-dirty-a" }]);
+  });
+});
+
 describe("health", () => {
   it("the gate admits two reads; a third waits for one to end", async () => {
     const { store } = setup({ repositories: [repo("a"), repo("b"), repo("c")] });

@@ -50,6 +50,9 @@ export interface AppDataFields {
   repositories: Repository[];
   workspaces: Workspace[];
   attention: AttentionItem[];
+  // Why the last scan of what needs attention failed; null once one succeeds. A failed scan
+  // is never shown as an empty, healthy list.
+  attentionError: string | null;
   notifications: unknown[];
   account: ProductAccount | null;
   providerAccounts: unknown[];
@@ -269,8 +272,11 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
             navigation.getState().setTabs(reconcileTabs(recorded, ids, recorded ? undefined : ids[0]));
             later(LAUNCH_READS_DELAY_MS, () => {
               if (!get().ready) return;
-              client.listAttentionItems().then((attention) => set({ attention }),
-                (error: unknown) => log.warn("[vantorel] launch attention scan failed:", error));
+              client.listAttentionItems().then((attention) => set({ attention, attentionError: null }),
+                (error: unknown) => {
+                  log.warn("[vantorel] launch attention scan failed:", error);
+                  set({ attentionError: describeError(error).display });
+                });
               client.listNotifications().then((notifications) => set({ notifications }),
                 (error: unknown) => log.warn("[vantorel] launch notification load failed:", error));
               const epoch = accountEpoch;
@@ -398,8 +404,11 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
 
       refreshAttention: (client) => {
         attentionPending ??= client.listAttentionItems().then(
-          (attention) => { set({ attention }); },
-          (error: unknown) => { log.warn("[vantorel] attention refresh failed:", error); },
+          (attention) => { set({ attention, attentionError: null }); },
+          (error: unknown) => {
+            log.warn("[vantorel] attention refresh failed:", error);
+            set({ attentionError: describeError(error).display });
+          },
         ).finally(() => { attentionPending = undefined; });
         return attentionPending;
       },
@@ -625,7 +634,7 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
     };
 
     return {
-      ready: false, repositories: [], workspaces: [], attention: [], notifications: [], account: null,
+      ready: false, repositories: [], workspaces: [], attention: [], attentionError: null, notifications: [], account: null,
       providerAccounts: [], providerConnections: [], providerLinksByRepo: {}, providerReadByRepo: {}, prsByRepo: {},
       changeSets: [], agentSessions: [], statusByRepo: {}, healthByRepo: {}, healthLoadedByRepo: {}, refsByRepo: {},
       commitsByRepo: {}, historySnapshotByRepo: {}, reflogByRepo: {}, lfsByRepo: {}, flightByRepo: {},
