@@ -21,10 +21,14 @@ const throughPreview = (page, done, what, shot) =>
   confirmUntil(page, done, what, shot ? () => screenshot(page, SCENARIO, shot) : undefined);
 
 async function choose(page, target, item) {
-  await target.focus();
-  await page.keyboard.press('Shift+F10');
   const menu = page.getByRole('menu');
-  await menu.waitFor();
+  // A re-read of the history may replace the row between the focus and the key, so the
+  // menu is asked for again until it opens.
+  await until(async () => {
+    await target.focus();
+    await page.keyboard.press('Shift+F10');
+    return menu.waitFor({ timeout: 2000 }).then(() => true, () => false);
+  }, `the menu of the row for ${item}`);
   await menu.getByRole('menuitem', { name: item, exact: true }).click();
   await until(async () => (await menu.count()) === 0, `${item} chosen`);
 }

@@ -77,7 +77,9 @@ try {
   await until(() => git(path, 'rev-parse', '--abbrev-ref', 'HEAD') === 'main', 'HEAD back on main');
   await screenshot(page, SCENARIO, 'undone');
 
-  // "Branch" asks for a name in the action bar; the focus is on it, Enter confirms.
+  // "Branch" asks for a name in the action bar; the focus is on it, Enter confirms. The page
+  // names the branch it starts from once its status read after the undo is back.
+  await page.getByRole('button', { name: /^Switch branch: main/ }).waitFor();
   await toolbar.getByRole('button', { name: 'Branch', exact: true }).click();
   const prompt = page.getByRole('alertdialog', { name: 'New branch from main' });
   await prompt.waitFor();
