@@ -78,7 +78,7 @@ TEST_F(ViewsCoreTest, StatusOfABareRepositoryIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM flight_events"), std::vector<std::string>{"0"});
 }
 
-TEST_F(ViewsCoreTest, StatusRecordsAndAnnouncesOutsideChangesAndFreshRemotes) {
+TEST_F(ViewsCoreTest, StatusRecordsOutsideChangesAndFreshRemotesWithoutAnEvent) {
   GitRepo repo;
   repo.commit("first", "a.txt", "a\n");
   repo.git({"remote", "add", "origin", "https://example.invalid/old.git"});
@@ -92,8 +92,7 @@ TEST_F(ViewsCoreTest, StatusRecordsAndAnnouncesOutsideChangesAndFreshRemotes) {
 
   EXPECT_NE(rows("SELECT COUNT(*) FROM flight_events WHERE repository_id = '" + id + "'"),
             std::vector<std::string>{"0"});
-  // Recorded here, the change is no longer news to the watcher: the read announces it.
-  EXPECT_EQ(changes_for(id), 1u);
+  EXPECT_EQ(changes_for(id), 0u);
   const Repository stored = entry(id);
   ASSERT_EQ(stored.remotes.size(), 1u);
   EXPECT_NE(stored.remotes[0].url_redacted.find("new.git"), std::string::npos);
@@ -171,13 +170,7 @@ TEST_F(ViewsCoreTest, StatusIsNoOlderThanTheOutsideChangesItRecords) {
   ASSERT_OK(status);
   EXPECT_FALSE(fs::exists(armed)) << "the outside commit did not run";
   EXPECT_TRUE(status->staged.empty()) << "the answer is older than the recorded commit";
-  // The watcher finds the commit already recorded, so this read announces it to the others.
-  EXPECT_EQ(changes_for(id), 1u);
-
-  // A read that records nothing new announces nothing.
-  auto again = core_->repository_status(id);
-  ASSERT_OK(again);
-  EXPECT_EQ(changes_for(id), 1u);
+  EXPECT_EQ(changes_for(id), 0u);
 }
 
 TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCannotStart) {

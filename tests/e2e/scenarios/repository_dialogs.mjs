@@ -22,14 +22,13 @@ const throughPreview = (page, done, what, shot) =>
 
 async function choose(page, target, item) {
   const menu = page.getByRole('menu');
-  // A re-read of the history may replace the row between the focus and the key, so the
-  // menu is asked for again until it opens.
+  // A re-read of the history may replace the row, and close its menu, between the steps, so
+  // the item is asked for again until it is chosen.
   await until(async () => {
     await target.focus();
     await page.keyboard.press('Shift+F10');
-    return menu.waitFor({ timeout: 2000 }).then(() => true, () => false);
-  }, `the menu of the row for ${item}`);
-  await menu.getByRole('menuitem', { name: item, exact: true }).click();
+    return menu.getByRole('menuitem', { name: item, exact: true }).click({ timeout: 2000 }).then(() => true, () => false);
+  }, `${item} in the row's menu`);
   await until(async () => (await menu.count()) === 0, `${item} chosen`);
 }
 

@@ -234,11 +234,6 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
       entry.state_inputs = reconciled ? inputs : std::nullopt;
       entry.baseline_hash = std::move(baseline);
     });
-    // The change is in the baseline now, so the watcher's own reconciliation will find
-    // nothing to announce: whoever asked for this status is not the only one showing it.
-    if (reconciled && reconciled->changed)
-      event_sink_->emit(RepositoryChanged{std::string(repository_id),
-                                          RepositoryChangeReason::ExternalChange});
   }
   return status;
 }
