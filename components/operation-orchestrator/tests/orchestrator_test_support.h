@@ -144,6 +144,22 @@ class RecordingAudit : public PolicyAuditSink {
   std::vector<OperationStatus> seen_;
 };
 
+// An orchestrator over a fresh app.db in `data`, with its clock fixed at `now`, for tests that
+// plan and execute against real repositories.
+struct OrchestratorBackend {
+  OrchestratorBackend(const std::filesystem::path& data, std::string now) {
+    auto opened = store::open_app_db(data / "app.db");
+    EXPECT_OK(opened);
+    store = *opened;
+    orchestrator = std::make_unique<OperationOrchestrator>(
+        checkpoint::CheckpointStore(data / "capsules", store), store, flight::FlightRecorder(store),
+        90, nullptr);
+    orchestrator->set_clock([now = std::move(now)] { return now; });
+  }
+  store::AppStore store;
+  std::unique_ptr<OperationOrchestrator> orchestrator;
+};
+
 }  // namespace vnt::orchestrator::testing
 
 // ASSERT_OK and EXPECT_OK for a call, which they would otherwise evaluate twice.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "orchestrator_test_support.h"
@@ -19,18 +18,8 @@ using testing::TempDir;
 constexpr const char* kRepo = "repo-a";
 constexpr std::string_view kNow = "2026-03-01T12:00:00Z";
 
-struct Backend {
-  explicit Backend(const fs::path& data) {
-    auto opened = store::open_app_db(data / "app.db");
-    EXPECT_OK(opened);
-    store = *opened;
-    orchestrator = std::make_unique<OperationOrchestrator>(
-        checkpoint::CheckpointStore(data / "capsules", store), store, flight::FlightRecorder(store),
-        90, nullptr);
-    orchestrator->set_clock([] { return std::string(kNow); });
-  }
-  store::AppStore store;
-  std::unique_ptr<OperationOrchestrator> orchestrator;
+struct Backend : testing::OrchestratorBackend {
+  explicit Backend(const fs::path& data) : OrchestratorBackend(data, std::string(kNow)) {}
 };
 
 Result<OperationRecord> plan_and_execute(Backend& backend, const GitRepo& repo, OperationType type,

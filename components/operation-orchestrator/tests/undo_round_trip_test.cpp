@@ -161,18 +161,8 @@ const Row kRows[] = {
 };
 
 // An orchestrator over a fresh app.db for the world's repository.
-struct Backend {
-  explicit Backend(const fs::path& data) {
-    auto opened = store::open_app_db(data / "app.db");
-    EXPECT_OK(opened);
-    store = *opened;
-    orchestrator = std::make_unique<OperationOrchestrator>(
-        checkpoint::CheckpointStore(data / "capsules", store), store, flight::FlightRecorder(store),
-        90, nullptr);
-    orchestrator->set_clock([] { return std::string(kNow); });
-  }
-  store::AppStore store;
-  std::unique_ptr<OperationOrchestrator> orchestrator;
+struct Backend : testing::OrchestratorBackend {
+  explicit Backend(const fs::path& data) : OrchestratorBackend(data, std::string(kNow)) {}
 };
 
 git::GitContext real(const GitRepo& repo) { return {"git", repo.root(), false}; }

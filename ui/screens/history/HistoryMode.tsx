@@ -18,7 +18,7 @@ import { CommitDetailsPanel } from "./CommitDetailsPanel";
 import { CommitGraphList } from "./CommitGraphList";
 import { CommitListView } from "./CommitListView";
 import { CompareBar, type CompareResult } from "./CompareBar";
-import { FileInspector } from "./FileInspector";
+import { FileInspector } from "./CommitFilePanel";
 import { HistorySkeleton } from "./HistorySkeleton";
 import { HistoryToolbar } from "./HistoryToolbar";
 import {
