@@ -477,6 +477,36 @@ TEST_F(ExecuteOperation, OneCallEntriesConfirmNowWithTheirOwnFlags) {
   EXPECT_EQ(repo_.git({"diff", "--cached", "--name-only"}), "d.txt\n");
 }
 
+TEST_F(ExecuteOperation, UnderAHeldLeaseAPlanRunsConfirmedWithoutTakingTheLeaseAgain) {
+  repo_.write("a.txt", "changed\n");
+  auto lease = orchestrator_->acquire_repository_lease("repo-a");
+  ASSERT_OK(lease);
+  // Not direct, so a destructive plan runs; the caller's lease covers it.
+  auto ran = orchestrator_->plan_and_execute_under_lease(*lease, ctx(), "repo-a",
+                                                         OperationType::Discard, "i",
+                                                         {{"paths", "a.txt"}});
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->status, OperationStatus::Succeeded);
+  EXPECT_TRUE(ran->checkpoint_id);
+  EXPECT_EQ(repo_.git({"status", "--porcelain"}), "");
+
+  // The lease still keeps other callers out afterwards.
+  auto busy = orchestrator_->acquire_repository_lease("repo-a");
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(busy.error().code, "VNT-OPERATION-0001");
+
+  // A lease of another repository covers nothing here.
+  auto other = orchestrator_->acquire_repository_lease("repo-b");
+  ASSERT_OK(other);
+  repo_.write("a.txt", "changed again\n");
+  auto refused = orchestrator_->plan_and_execute_under_lease(*other, ctx(), "repo-a",
+                                                             OperationType::Discard, "i",
+                                                             {{"paths", "a.txt"}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "VNT-OPERATION-0002");
+  EXPECT_EQ(vnt::testing::read_file(repo_ / "a.txt"), "changed again\n");
+}
+
 // A push refused at execution time says how far its branch is behind; a count Git could
 // not make refuses it with Git's failure, never with "0 behind".
 TEST_F(ExecuteOperation, ARefusedPushNamesHowFarBehindItIs) {

@@ -44,18 +44,29 @@ Result<OperationRecord> OperationOrchestrator::plan_and_execute_leased(
     OperationType type, std::string_view intent, const ParameterMap& parameters) {
   if (lease.repository_id() != repository_id)
     return invalid_request_error("repository lease does not match the operation repository");
-  return plan_and_execute(ctx, repository_id, type, intent, parameters, /*leased=*/true);
+  return plan_and_execute(ctx, repository_id, type, intent, parameters, /*direct=*/true,
+                          /*take_lease=*/false);
 }
 
 Result<OperationRecord> OperationOrchestrator::plan_and_execute_unleased(
     const git::GitContext& ctx, std::string_view repository_id, OperationType type,
     std::string_view intent, const ParameterMap& parameters) {
-  return plan_and_execute(ctx, repository_id, type, intent, parameters, /*leased=*/false);
+  return plan_and_execute(ctx, repository_id, type, intent, parameters, /*direct=*/false,
+                          /*take_lease=*/true);
+}
+
+Result<OperationRecord> OperationOrchestrator::plan_and_execute_under_lease(
+    const RepositoryLease& lease, const git::GitContext& ctx, std::string_view repository_id,
+    OperationType type, std::string_view intent, const ParameterMap& parameters) {
+  if (lease.repository_id() != repository_id)
+    return invalid_request_error("repository lease does not match the operation repository");
+  return plan_and_execute(ctx, repository_id, type, intent, parameters, /*direct=*/false,
+                          /*take_lease=*/false);
 }
 
 Result<OperationRecord> OperationOrchestrator::plan_and_execute(
     const git::GitContext& ctx, std::string_view repository_id, OperationType type,
-    std::string_view intent, const ParameterMap& given, bool leased) {
+    std::string_view intent, const ParameterMap& given, bool direct, bool take_lease) {
   if (type == OperationType::Commit && gitops::param_flag(given, "amend"))
     type = OperationType::Amend;
   ParameterMap parameters = given;
@@ -69,10 +80,7 @@ Result<OperationRecord> OperationOrchestrator::plan_and_execute(
   preview.operation_id = record.id;
   VNT_TRY_VOID(journal::record_operation(journal_, record, preview));
 
-  // The caller's lease covers a leased run; an unleased one is confirmed here on the
-  // user's behalf, so it is not a direct execution and takes the lease itself.
-  auto executed =
-      run_execution(ctx, repository_id, record.id, /*direct=*/leased, /*take_lease=*/!leased);
+  auto executed = run_execution(ctx, repository_id, record.id, direct, take_lease);
   if (executed) return executed;
   VntError failure = std::move(executed).error();
   VNT_TRY(auto now, journal::get_operation(journal_, record.id));

@@ -233,6 +233,16 @@ class OperationOrchestrator {
                                                     std::string_view repository_id,
                                                     OperationType type, std::string_view intent,
                                                     const ParameterMap& parameters);
+  // Like the unleased form (confirmed on the user's behalf, so not a direct execution and
+  // not refused above safe), but under a lease the caller already holds for a longer piece
+  // of work: a repair, maintenance task or series of commits keeps other operations out
+  // between its runs. Refuses a lease of another repository.
+  Result<OperationRecord> plan_and_execute_under_lease(const RepositoryLease& lease,
+                                                       const git::GitContext& ctx,
+                                                       std::string_view repository_id,
+                                                       OperationType type,
+                                                       std::string_view intent,
+                                                       const ParameterMap& parameters);
 
   // Restores the repository from a checkpoint, a capsule or a flight event (see restore.h);
   // the result or error of the restore, unchanged.
@@ -272,7 +282,8 @@ class OperationOrchestrator {
   Result<OperationRecord> plan_and_execute(const git::GitContext& ctx,
                                            std::string_view repository_id, OperationType type,
                                            std::string_view intent,
-                                           const ParameterMap& parameters, bool leased);
+                                           const ParameterMap& parameters, bool direct,
+                                           bool take_lease);
 
   checkpoint::CheckpointStore checkpoints_;
   store::AppStore journal_;
