@@ -174,14 +174,20 @@ export function fixtureRepo(parent, name, { commits = [{ path: 'README.md', text
   return repo;
 }
 
-// A merge stopped on a conflict in `path`.
-export function conflictedMerge(repo, path = 'README.md') {
+// A topic branch and main that both changed `path` since they parted, main checked out.
+export function divergedBranches(repo, path = 'README.md', { ours = 'ours\n', theirs = 'theirs\n' } = {}) {
   git(repo, 'checkout', '-q', '-b', 'topic');
-  writeFile(repo, path, 'theirs\n');
+  writeFile(repo, path, theirs);
   git(repo, 'commit', '-q', '-am', 'Topic change');
   git(repo, 'checkout', '-q', 'main');
-  writeFile(repo, path, 'ours\n');
+  writeFile(repo, path, ours);
   git(repo, 'commit', '-q', '-am', 'Main change');
+  return repo;
+}
+
+// A merge stopped on a conflict in `path`.
+export function conflictedMerge(repo, path = 'README.md', texts = {}) {
+  divergedBranches(repo, path, texts);
   try { git(repo, 'merge', '-q', 'topic'); } catch { /* stops on the conflict */ }
   return repo;
 }

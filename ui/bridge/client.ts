@@ -504,7 +504,7 @@ export class CoreClient {
 
   // Only an operation of ours that stops part-way after checkpointing keeps the original tip;
   // one started in a terminal has no checkpoint.
-  private async newestOperationKeptTip(repoId: string): Promise<boolean> {
+  async newestOperationKeptTip(repoId: string): Promise<boolean> {
     const newest = (await this.listOperations(repoId, { limit: 1 }).catch(() => []))[0];
     return !!newest && CHECKPOINTED_STOPPING_TYPES.has(newest.type) && !!newest.rollbackPlan?.checkpointId;
   }

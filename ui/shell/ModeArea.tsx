@@ -4,6 +4,7 @@
 import { Terminal } from "lucide-react";
 import { useState } from "react";
 import { HistoryMode } from "../screens/history/HistoryMode";
+import { WorkMode } from "../screens/work/WorkMode";
 import { HomeMode } from "./home/HomeMode";
 import { errorText } from "../bridge/errors";
 import type { Repository } from "../bridge/records";
@@ -15,7 +16,6 @@ import { modeEntry } from "./modes";
 import { useActiveRepository } from "./Shell";
 import { useCoreClient } from "./StartGate";
 import { useText } from "./TextLookup";
-import { WorkSplit } from "./WorkSplit";
 
 export function ModeArea({ catalogueFailed, onRetryCatalogue }: { catalogueFailed: boolean; onRetryCatalogue(): void }) {
   const t = useText();
@@ -55,7 +55,7 @@ function LoadingPlaceholder() {
 
 function ModeScreen({ mode }: { mode: Mode }) {
   if (mode === "home") return <HomeMode />;
-  if (mode === "work") return <WorkSplit />;
+  if (mode === "work") return <WorkMode />;
   if (mode === "history") return <HistoryMode />;
   return <div className="vnt-mode-empty" />;
 }

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, conflictedMerge, fixtureRepo, git, openApp, playwrightOrSkip, writeFile,
+  CHROMIUM, bridgeForTest, conflictedMerge, divergedBranches, fixtureRepo, git, openApp, playwrightOrSkip,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -17,13 +17,7 @@ try {
   const work = join(bridge.root, 'work');
   const terminal = conflictedMerge(fixtureRepo(work, 'terminal'));
   // Diverged branches that conflict; the merge is left to the application.
-  const app = fixtureRepo(work, 'app');
-  git(app, 'checkout', '-q', '-b', 'topic');
-  writeFile(app, 'README.md', 'theirs\n');
-  git(app, 'commit', '-q', '-am', 'Topic change');
-  git(app, 'checkout', '-q', 'main');
-  writeFile(app, 'README.md', 'ours\n');
-  git(app, 'commit', '-q', '-am', 'Main change');
+  const app = divergedBranches(fixtureRepo(work, 'app'));
 
   const { page, context } = await openApp(browser, bridge, { bridgeModule: true });
   await page.exposeFunction('__stopMergeInTerminal', () => {

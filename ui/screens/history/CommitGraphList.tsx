@@ -1,14 +1,14 @@
 // The commit graph list: the rows on the one virtual list, each drawing its slice of the graph;
 // the graph column scrolls sideways when it holds more than ten lanes; the list asks for more
 // commits as its end comes into view.
-import { useCallback, useMemo, useState, type WheelEvent } from "react";
+import { useCallback, useMemo, useState, type ReactNode, type WheelEvent } from "react";
 import type { CommitNode, RepositoryStatus } from "../../bridge/records";
 import { VirtualList } from "../../shell/lists/VirtualList";
 import { useText } from "../../shell/TextLookup";
 import { ancestorSet, indexCommits, rebaseActions, type GraphRow } from "./commitGraph";
 import { commitMenu, stashMenu, type MenuAction } from "./commitMenu";
 import { CommitRow } from "./CommitRow";
-import { clampGraphOffset, graphEdges, indexEdges, laneLayout, ROW_HEIGHT, VISIBLE_GRAPH_WIDTH, wheelSideways } from "./graphGeometry";
+import { clampGraphOffset, graphEdges, indexEdges, laneColour, laneLayout, ROW_HEIGHT, VISIBLE_GRAPH_WIDTH, wheelSideways } from "./graphGeometry";
 import type { GraphListShared } from "./graphListShared";
 import type { Overlays } from "./rowModel";
 import { StashRow } from "./StashRow";
@@ -16,6 +16,9 @@ import { useElementSize } from "./useElementSize";
 
 // Rows left below the visible ones when the next page is asked for.
 const PAGE_AHEAD_ROWS = 60;
+// The graph's rows cost more to draw than other lists', so more are kept ready beyond each edge
+// and a fast scroll shows drawn rows rather than blank ones.
+const GRAPH_OVERSCAN = 18;
 
 export interface CommitGraphListProps {
   rows: readonly GraphRow[];
@@ -36,10 +39,22 @@ export interface CommitGraphListProps {
   act(row: CommitNode, action: MenuAction): void;
   onNearEnd?(): void;
   view?: "graph" | "list";
+  // Work mode's uncommitted-changes row, above the first commit, drawn with the graph's geometry.
+  topRow?: (geometry: TopRowGeometry) => ReactNode;
+}
+
+export interface TopRowGeometry {
+  refWidth: number;
+  graphWidth: number;
+  graphOffset: number;
+  // The HEAD row's lane position and colour, and its index among the rows (-1: not listed).
+  headX: number;
+  headColour: string;
+  headIndex: number;
 }
 
 export function CommitGraphList({ rows, all, overlays, headOid, selectedOid, rewritten, incoming, boundary, diverged, emphasis,
-  currentBranch, compare, select, toggleCompare, act, onNearEnd, view = "graph" }: CommitGraphListProps) {
+  currentBranch, compare, select, toggleCompare, act, onNearEnd, view = "graph", topRow }: CommitGraphListProps) {
   const t = useText();
   const [box, size] = useElementSize<HTMLDivElement>();
   const [menuOid, setMenuOid] = useState<string | null>(null);
@@ -66,6 +81,10 @@ export function CommitGraphList({ rows, all, overlays, headOid, selectedOid, rew
   }), [rows, layout, edges, emphasis, headOid, rewritten, incoming, boundary, diverged, overlays, currentBranch, compare, graphOffset,
     refWidth, showGraph, select, toggleCompare, act, rebaseCache, index, t]);
 
+  const headIndex = headOid ? rows.findIndex((r) => r.oid === headOid) : -1;
+  const headLane = headIndex >= 0 ? rows[headIndex].lane ?? 0 : 0;
+  const top = topRow?.({ refWidth, graphWidth: Math.min(layout.width, VISIBLE_GRAPH_WIDTH), graphOffset, headX: layout.x(headLane),
+    headColour: laneColour(headLane), headIndex });
   const visibleRows = Math.ceil((size.height || 600) / ROW_HEIGHT);
   const firstVisible = useCallback((first: number) => {
     if (first + visibleRows + PAGE_AHEAD_ROWS >= rows.length) onNearEnd?.();
@@ -84,7 +103,7 @@ export function CommitGraphList({ rows, all, overlays, headOid, selectedOid, rew
   return (
     <div ref={box} className="vnt-commit-graph" data-view={view} onWheel={wheel}
       style={{ ["--vantorel-graph-offset" as string]: `${graphOffset}px` }}>
-      <VirtualList count={rows.length} rowHeight={ROW_HEIGHT} maxHeight={Math.max(size.height - (hidden > 0 ? 10 : 0), ROW_HEIGHT)}
+      <VirtualList count={rows.length} rowHeight={ROW_HEIGHT} overscan={GRAPH_OVERSCAN} header={top} headerHeight={ROW_HEIGHT} maxHeight={Math.max(size.height - (hidden > 0 ? 10 : 0), ROW_HEIGHT)}
         ariaLabel={t(showGraph ? "history.commitGraph" : "history.commitList")}
         onActivate={(i) => select(rows[i].oid)} onFirstVisibleIndexChange={firstVisible}
         renderRow={(i, current) => {

@@ -6,13 +6,9 @@ import type { CommitNode } from "../../bridge/records";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
 import { Button } from "../../shell/elements/Button";
 import { EmptyState } from "../../shell/elements/Callout";
-import { actionBarStore, showActionBar } from "../../shell/elements/actionBarStore";
-import { copyText } from "../../shell/lists/fileLocation";
 import { useActiveRepository } from "../../shell/Shell";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
-import { firstParentChain, headCommit, incomingCommits, indexCommits } from "./commitGraph";
-import { mainlinePreview, mainlinePrompt, type MenuAction, type PreviewAction } from "./commitMenu";
 import type { InspectorPane } from "./ChangedFiles";
 import { CommitDetailsPanel } from "./CommitDetailsPanel";
 import { CommitGraphList } from "./CommitGraphList";
@@ -22,9 +18,10 @@ import { FileInspector } from "./CommitFilePanel";
 import { HistorySkeleton } from "./HistorySkeleton";
 import { HistoryToolbar } from "./HistoryToolbar";
 import {
-  countsText, currentBranchName, GRAPH_MODES, historyBody, historyBodyKey, historyRows, rewriteSet, toggleCompare, type GraphMode,
+  countsText, GRAPH_MODES, historyBody, historyBodyKey, historyRows, toggleCompare, type GraphMode,
 } from "./historyView";
 import { ReflogView } from "./ReflogView";
+import { useGraphModel } from "./useGraphModel";
 import { INITIAL_OVERLAYS, type Overlay, type Overlays } from "./rowModel";
 
 const NO_COMMITS: CommitNode[] = [];
@@ -41,7 +38,6 @@ export function HistoryMode() {
   const snapshot = useAppData((s) => s.historySnapshotByRepo[id]);
   const reflog = useAppData((s) => s.reflogByRepo[id]);
   const selectedOid = useNavigation((s) => (s.selectedCommitRepoId === id ? s.selectedCommitOid : null));
-  const hoveredBranch = useNavigation((s) => s.hoveredBranch);
   const selectedFile = useNavigation((s) => s.selectedFileId);
   const [query, setQuery] = useState("");
   const [mode, setMode] = useState<GraphMode>("all-refs");
@@ -91,22 +87,6 @@ export function HistoryMode() {
 
   const { rows, shown, total } = useMemo(() => historyRows(mode, commits, status, query, fileHistory?.commits ?? []),
     [mode, commits, status, query, fileHistory]);
-  const index = useMemo(() => indexCommits(commits), [commits]);
-  const head = useMemo(() => headCommit(commits, status?.head), [commits, status?.head]);
-  const headOid = head?.oid ?? null;
-  const currentBranch = currentBranchName(status);
-  const incoming = useMemo(() => {
-    const upstream = status?.upstream?.ref;
-    const tip = upstream ? commits.find((c) => c.refs.some((r) => r.name === upstream || r.shortName === upstream)) : undefined;
-    return incomingCommits(commits, index, headOid, tip?.oid);
-  }, [commits, index, headOid, status?.upstream?.ref]);
-  const emphasis = useMemo(() => {
-    const tip = hoveredBranch ? commits.find((c) => c.refs.some((r) => r.shortName === hoveredBranch)) : undefined;
-    return firstParentChain(index, tip?.oid ?? headOid);
-  }, [commits, index, hoveredBranch, headOid]);
-  const rewritten = useMemo(() => (overlays.pendingRewrite ? rewriteSet(commits, headOid, status?.inProgress?.ontoRef) : new Set<string>()),
-    [overlays.pendingRewrite, commits, headOid, status?.inProgress?.ontoRef]);
-
   const select = useCallback((oid: string) => {
     const nav = navigationStore.getState();
     nav.selectCommit(nav.selectedCommitOid === oid && nav.selectedCommitRepoId === id ? null : oid, id);
@@ -124,23 +104,7 @@ export function HistoryMode() {
     setCompareResult(null);
     setCompare((c) => ({ on: true, ...toggleCompare(c, oid) }));
   }, []);
-  const act = useCallback((row: CommitNode, action: MenuAction) => {
-    const openPreview = ({ type, intent, parameters }: PreviewAction) =>
-      navigationStore.getState().openPreview({ repositoryId: id, type, intent, parameters });
-    if (action.kind === "copy") copyText(action.text);
-    else if (action.kind === "compare") pick(row.oid);
-    else if (action.kind === "preview") openPreview(action);
-    else if (action.kind === "dialog") action.open();
-    else if (action.kind === "mainline") {
-      const { type } = action;
-      showActionBar({ kind: "prompt", tone: "caution", ...mainlinePrompt(row, type, t),
-        onConfirm: (values) => {
-          // The prompt gives way before the preview plans, so the preview's own bar can open.
-          actionBarStore.getState().close();
-          openPreview(mainlinePreview(row, type, String(values.mainline ?? "1"), t));
-        } });
-    }
-  }, [pick, id, t]);
+  const { headOid, currentBranch, incoming, emphasis, rewritten, act } = useGraphModel(id, commits, status, overlays.pendingRewrite, pick);
   const loadMore = useCallback(() => {
     const state = appDataStore.getState().historySnapshotByRepo[id];
     if (state?.status === "ready" && state.nextOffset !== null && !state.loadingMore) {

@@ -1,4 +1,5 @@
-// The one virtualised list: rows placed by the virtualiser (12 extra rows beyond each edge),
+// The one virtualised list: rows placed by the virtualiser (12 extra rows beyond each edge unless
+// a list asks for more),
 // full keyboard movement, and the current row given the focus through its "data-row-focus"
 // element. The list itself is a tab stop only while its current row is not rendered.
 import { useVirtualizer } from "@tanstack/react-virtual";
@@ -25,14 +26,20 @@ export interface VirtualListProps {
   onFirstVisibleIndexChange?(index: number): void;
   horizontal?: boolean;
   className?: string;
+  // Rows rendered beyond each edge of the visible area.
+  overscan?: number;
+  // Content above the first row, inside the scrolled area, `headerHeight` pixels tall.
+  header?: ReactNode;
+  headerHeight?: number;
 }
 
 export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel, onActivate, role = "list", itemRole = "listitem",
-  getRowProps, scrollTargetIndex, scrollTargetRequest, onRowKeyDown, onFirstVisibleIndexChange, horizontal, className }: VirtualListProps) {
+  getRowProps, scrollTargetIndex, scrollTargetRequest, onRowKeyDown, onFirstVisibleIndexChange, horizontal, className, overscan = OVERSCAN, header, headerHeight = 0 }: VirtualListProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const [current, setCurrent] = useState(0);
   const [height, setHeight] = useState(0);
-  const virtualizer = useVirtualizer({ count, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan: OVERSCAN });
+  const virtualizer = useVirtualizer({ count, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan,
+    paddingStart: header ? headerHeight : 0 });
 
   // Only height changes of the scroll area matter, in whole pixels.
   useLayoutEffect(() => {
@@ -95,6 +102,7 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
       onKeyDown={keyDown}
       onFocus={(event) => { if (event.target === scroller.current && first !== null) focusIndex(first); }}>
       <div style={{ height: total, position: "relative" }}>
+        {header && <div className="vnt-virtual-header" style={{ position: "absolute", top: 0, left: 0, right: 0, height: headerHeight }}>{header}</div>}
         {items.map((item) => {
           const isCurrent = item.index === current;
           const extra = getRowProps?.(item.index, isCurrent) ?? {};

@@ -77,20 +77,7 @@ function HeaderCells({ text, tabIndex }: { text: string; tabIndex: number }) {
 // Memoised: the first visible row changes on every scrolled frame, and only the strip follows it.
 const UnifiedGrid = memo(function UnifiedGrid({ rows, visible, language, width, height, jump, onFirst }: GridProps<UnifiedRow>) {
   const t = useText();
-  const partners = useMemo(() => partnerMap(rows), [rows]);
-  const words = useMemo(() => new Map<number, WordSegment[] | null>(), [rows]);
-  const segmentsOf = (index: number): WordSegment[] | null => {
-    const row = rows[index];
-    const partner = partners.get(index);
-    if (row.kind !== "line" || partner === undefined || !isHighlighted(row.line, visible)) return null;
-    if (!words.has(index)) {
-      const other = rows[partner];
-      const otherText = other.kind === "line" ? other.line.content : "";
-      const result = row.line.kind === "del" ? wordDiff(row.line.content, otherText)?.before : wordDiff(otherText, row.line.content)?.after;
-      words.set(index, result ?? null);
-    }
-    return words.get(index) ?? null;
-  };
+  const segmentsOf = useWordSegments(rows, visible);
   return (
     <VirtualList count={rows.length} rowHeight={ROW_HEIGHT} maxHeight={height} ariaLabel={t("work.surface.diff.linesLabel")}
       role="grid" itemRole="row" horizontal className="vnt-diff-grid" onFirstVisibleIndexChange={onFirst}
@@ -113,6 +100,25 @@ const UnifiedGrid = memo(function UnifiedGrid({ rows, visible, language, width, 
       }} />
   );
 });
+
+// The word marks of each changed line of unified rows against its partner line, worked out when
+// the row is first drawn.
+export function useWordSegments(rows: readonly UnifiedRow[], visible: Visible) {
+  const partners = useMemo(() => partnerMap(rows), [rows]);
+  const words = useMemo(() => new Map<number, WordSegment[] | null>(), [rows]);
+  return (index: number): WordSegment[] | null => {
+    const row = rows[index];
+    const partner = partners.get(index);
+    if (row.kind !== "line" || partner === undefined || !isHighlighted(row.line, visible)) return null;
+    if (!words.has(index)) {
+      const other = rows[partner];
+      const otherText = other.kind === "line" ? other.line.content : "";
+      const result = row.line.kind === "del" ? wordDiff(row.line.content, otherText)?.before : wordDiff(otherText, row.line.content)?.after;
+      words.set(index, result ?? null);
+    }
+    return words.get(index) ?? null;
+  };
+}
 
 // Keeps two scroll areas at the same position, in both directions.
 function useMirroredScroll(left: HTMLDivElement | null, right: HTMLDivElement | null) {

@@ -1,0 +1,153 @@
+// Work mode against the real back end on repositories made with real Git: whole files staged
+// with S and unstaged with U, a discard through the preview, one of two changed lines staged from
+// the reader through the preview, a commit verified against the repository, a commit whose
+// answer is lost reconciled under the same request id (one commit only), and a merge conflict
+// resolved block by block and continued through the preview.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  CHROMIUM, bridgeForTest, command, conflictedMerge, fixtureRepo, git, loseNextAnswer, openApp, playwrightOrSkip, screenshot, until, writeFile,
+} from '../harness.mjs';
+import { confirmUntil } from '../preview_steps.mjs';
+
+const [bridgeProgram] = process.argv.slice(2);
+const chromium = await playwrightOrSkip();
+const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
+const bridge = await bridgeForTest(bridgeProgram);
+const SCENARIO = 'work_mode';
+
+const launched = (page) => until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
+const fileRow = (page, label) => page.getByRole('button', { name: label, exact: true });
+const cached = (repo) => git(repo, 'diff', '--cached', '--name-only');
+
+async function openWork(repo) {
+  const added = await command(bridge, 'catalogue_add', { path: repo });
+  const opened = await openApp(browser, bridge,
+    { stored: { 'vantorel.navigation.v1': JSON.stringify({ activeRepoId: added.id, openTabIds: [added.id] }) } });
+  await launched(opened.page);
+  await opened.page.keyboard.press('Control+2');
+  return opened;
+}
+
+try {
+  const work = join(bridge.root, 'work');
+  const repo = fixtureRepo(work, 'daily', { commits: [
+    { path: 'a.txt', text: 'one\ntwo\nthree\nfour\nfive\nsix\nseven\n', message: 'Add a' },
+    { path: 'b.txt', text: 'b\n', message: 'Add b' }] });
+  git(repo, 'config', 'user.name', 'Ada Tester');
+  git(repo, 'config', 'user.email', 'ada@example.test');
+  // Two changed lines far enough apart to be two hunks of one file.
+  writeFile(repo, 'a.txt', 'one changed\ntwo\nthree\nfour\nfive\nsix\nseven changed\n');
+  writeFile(repo, 'b.txt', 'b changed\n');
+  writeFile(repo, 'new.txt', 'new\n');
+
+  const { page, context, errors } = await openWork(repo);
+  await page.getByRole('heading', { name: /3 changed files on/ }).waitFor();
+  await fileRow(page, 'b.txt (changes)').waitFor();
+  await page.getByTestId('uncommitted-row').waitFor();
+  await screenshot(page, SCENARIO, 'panel');
+
+  // S stages the row's file, U unstages it again.
+  await fileRow(page, 'b.txt (changes)').focus();
+  await page.keyboard.press('s');
+  await until(() => cached(repo) === 'b.txt', 'b.txt staged');
+  await fileRow(page, 'b.txt (staged)').focus();
+  await page.keyboard.press('u');
+  await until(() => cached(repo) === '', 'b.txt unstaged');
+  await fileRow(page, 'b.txt (changes)').waitFor();
+
+  // Discard goes through the preview and puts the committed text back.
+  await fileRow(page, 'b.txt (changes)').focus();
+  await page.keyboard.press('m');
+  await page.getByRole('menuitem', { name: 'Discard…' }).click();
+  await confirmUntil(page, async () => readFileSync(join(repo, 'b.txt'), 'utf8') === 'b\n', 'b.txt discarded',
+    () => screenshot(page, SCENARIO, 'discard-preview'));
+  await until(async () => (await fileRow(page, 'b.txt (changes)').count()) === 0, 'b.txt gone from the panel');
+
+  // The reader in "Changes only": one changed line of two staged through the preview.
+  await fileRow(page, 'a.txt (changes)').click();
+  const reader = page.getByRole('region', { name: 'a.txt' });
+  await reader.waitFor();
+  await reader.getByRole('radio', { name: 'Changes only' }).click();
+  const grid = reader.getByRole('grid', { name: 'Diff lines' });
+  await grid.waitFor();
+  await grid.getByRole('checkbox', { name: '+ one changed' }).click();
+  await reader.getByText('1 lines selected').waitFor();
+  await screenshot(page, SCENARIO, 'reader-selection');
+  await reader.getByRole('button', { name: 'Stage selected lines' }).click();
+  await confirmUntil(page, async () => git(repo, 'diff', '--cached').includes('+one changed'), 'the line staged');
+  const stagedDiff = git(repo, 'diff', '--cached');
+  assert.match(stagedDiff, /^\+one changed$/m);
+  assert.doesNotMatch(stagedDiff, /seven changed/);
+  assert.match(git(repo, 'diff'), /^\+seven changed$/m);
+  await page.keyboard.press('Escape');
+
+  // A commit of what is staged, verified: the success line names the commit `git log` shows.
+  await page.getByRole('button', { name: 'Back to graph' }).click().catch(() => undefined);
+  const message = page.getByLabel('Commit message (required)');
+  await message.fill('feat: first line');
+  await screenshot(page, SCENARIO, 'composer-ready');
+  await message.press('Control+Enter');
+  const success = page.locator('.vnt-composer-success');
+  await success.waitFor();
+  const head = git(repo, 'rev-parse', '--short=7', 'HEAD');
+  assert.equal(await success.textContent(), `Committed ${head} on main. The verified operation is recorded in the Activity center.`);
+  assert.equal(git(repo, 'log', '-1', '--format=%s'), 'feat: first line');
+  assert.equal(await message.inputValue(), '');
+  await screenshot(page, SCENARIO, 'composer-committed');
+
+  // The answer of the next commit is lost: the composer reconciles under the same request id,
+  // and only one commit is made.
+  await fileRow(page, 'a.txt (changes)').focus();
+  await page.keyboard.press('s');
+  await until(() => cached(repo) === 'a.txt', 'a.txt staged');
+  const before = Number(git(repo, 'rev-list', '--count', 'HEAD'));
+  await loseNextAnswer(bridge, 'repository_commit');
+  await message.fill('fix: last line');
+  await message.press('Control+Enter');
+  // The lost answer leaves the outcome unknown; the one automatic re-send of the same request
+  // id gets the recorded outcome back, which the checks then prove.
+  await until(async () => ((await page.locator('.vnt-composer-success').textContent()) ?? '').includes(
+    git(repo, 'rev-parse', '--short=7', 'HEAD')), 'the lost answer reconciled');
+  await screenshot(page, SCENARIO, 'composer-reconciled');
+  assert.equal(Number(git(repo, 'rev-list', '--count', 'HEAD')), before + 1);
+  assert.equal(git(repo, 'log', '-1', '--format=%s'), 'fix: last line');
+  await page.reload();
+  await launched(page);
+  await page.keyboard.press('Control+2');
+  await page.getByRole('heading', { name: /Uncommitted changes|changed file/ }).first().waitFor();
+  assert.equal(Number(git(repo, 'rev-list', '--count', 'HEAD')), before + 1);
+  assert.deepEqual(errors, []);
+  await context.close();
+
+  // A merge stopped on conflicts: two blocks, ours for the first and theirs for the second,
+  // written and the merge continued through the preview. The merge began in Git itself, so
+  // no checkpoint is claimed.
+  const merging = fixtureRepo(work, 'merging', { commits: [{ path: 'c.txt', text: '1\n2\n3\n4\n5\n6\n7\n', message: 'Add c' }] });
+  git(merging, 'config', 'user.name', 'Ada Tester');
+  git(merging, 'config', 'user.email', 'ada@example.test');
+  conflictedMerge(merging, 'c.txt', { ours: '1 ours\n2\n3\n4\n5\n6\n7 ours\n', theirs: '1 theirs\n2\n3\n4\n5\n6\n7 theirs\n' });
+  {
+    const { page: p, context: c, errors: e } = await openWork(merging);
+    const resolver = p.getByRole('region', { name: 'Conflicted files' });
+    await resolver.waitFor();
+    await resolver.getByRole('region', { name: 'Conflict 2' }).waitFor();
+    assert.equal(await resolver.getByText('The original tip is preserved in checkpoint').count(), 0);
+    await resolver.getByRole('region', { name: 'Conflict 1' }).getByRole('button', { name: 'Use ours in result' }).click();
+    await resolver.getByRole('region', { name: 'Conflict 2' }).getByRole('button', { name: 'Use theirs in result' }).click();
+    await screenshot(p, SCENARIO, 'resolver');
+    await resolver.getByRole('button', { name: 'Write resolved file & stage' }).click();
+    await until(() => git(merging, 'diff', '--name-only', '--diff-filter=U') === '', 'the conflict resolved');
+    assert.equal(readFileSync(join(merging, 'c.txt'), 'utf8'), '1 ours\n2\n3\n4\n5\n6\n7 theirs\n');
+    const continueButton = p.getByRole('button', { name: 'Continue merge' });
+    await until(async () => !(await continueButton.isDisabled()), 'continue enabled');
+    await continueButton.click();
+    await confirmUntil(p, async () => git(merging, 'rev-list', '--parents', '-n', '1', 'HEAD').split(' ').length === 3, 'the merge continued');
+    assert.deepEqual(e, []);
+    await c.close();
+  }
+} finally {
+  await browser.close();
+  await bridge.stop();
+}
