@@ -4,10 +4,10 @@
 // answer is lost reconciled under the same request id (one commit only), and a merge conflict
 // resolved block by block and continued through the preview.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, conflictedMerge, fixtureRepo, git, loseNextAnswer, openApp, playwrightOrSkip, screenshot, until, writeFile,
+  CHROMIUM, bridgeForTest, command, conflictedMerge, fixtureRepo, git, importInterfaceModule, loseNextAnswer, openApp, playwrightOrSkip, screenshot, until, writeFile,
 } from '../harness.mjs';
 import { confirmUntil } from '../preview_steps.mjs';
 
@@ -27,7 +27,7 @@ async function openWork(repo) {
     { stored: { 'vantorel.navigation.v1': JSON.stringify({ activeRepoId: added.id, openTabIds: [added.id] }) } });
   await launched(opened.page);
   await opened.page.keyboard.press('Control+2');
-  return opened;
+  return { ...opened, added };
 }
 
 try {
@@ -42,7 +42,7 @@ try {
   writeFile(repo, 'b.txt', 'b changed\n');
   writeFile(repo, 'new.txt', 'new\n');
 
-  const { page, context, errors } = await openWork(repo);
+  const { page, context, errors, added } = await openWork(repo);
   await page.getByRole('heading', { name: /3 changed files on/ }).waitFor();
   await fileRow(page, 'b.txt (changes)').waitFor();
   await page.getByTestId('uncommitted-row').waitFor();
@@ -81,6 +81,13 @@ try {
   assert.match(stagedDiff, /^\+one changed$/m);
   assert.doesNotMatch(stagedDiff, /seven changed/);
   assert.match(git(repo, 'diff'), /^\+seven changed$/m);
+  // The reader's "Copy patch" text of the unstaged side, from the back end's own diff, is a
+  // patch Git applies.
+  const { readerPatch } = await importInterfaceModule('screens/work/readerModel');
+  const unstaged = (await command(bridge, 'repository_status', { repoId: added.id })).unstaged.find((e) => e.path === 'a.txt');
+  const diff = await command(bridge, 'repository_diff', { repoId: added.id, fileId: unstaged.id, staged: false });
+  writeFileSync(join(work, 'copied.patch'), readerPatch(unstaged, diff));
+  git(repo, 'apply', '--cached', '--check', join(work, 'copied.patch'));
   await page.keyboard.press('Escape');
 
   // A commit of what is staged, verified: the success line names the commit `git log` shows.

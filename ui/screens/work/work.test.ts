@@ -1,7 +1,3 @@
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { describe, expect, it, vi } from "vitest";
 import type { CommitNode, DiffHunk, FileDiff, OperationRecord, RepositoryStatus, StatusEntry } from "../../bridge/records";
 import type { CommitBasis, CommitState } from "../../stores/commitDraft";
@@ -16,7 +12,7 @@ import {
   type CommitAnswer,
 } from "./composerModel";
 import {
-  followEntry, hunkText, lineSelections, partialOffered, partialRequest, readerPatch, toggleKeys,
+  followEntry, hunkText, lineSelections, partialOffered, partialRequest, toggleKeys,
 } from "./readerModel";
 import {
   conflictBlocks, derivedResult, operationControls, sideLabels, wholeFileChoices, writeDecision, type ConflictFile,
@@ -286,26 +282,6 @@ describe("working-file reader", () => {
     expect(followEntry(status(), "f", "changes")).toBe("close");
     expect(followEntry(undefined, "f", "changes")).toBe("stay");
     expect(hunkText(hunk("a", [line("add", "new"), line("del", "old")]))).toBe("@@ a @@\nnew\nold");
-  });
-
-  it("copies a patch that git apply takes", () => {
-    const repo = mkdtempSync(join(tmpdir(), "vantorel-reader-"));
-    try {
-      const git = (...args: string[]) => execFileSync("git", args, { cwd: repo, encoding: "utf8",
-        env: { ...process.env, GIT_CONFIG_NOSYSTEM: "1", GIT_CONFIG_GLOBAL: "/dev/null", GIT_AUTHOR_NAME: "A", GIT_AUTHOR_EMAIL: "a@example.test",
-          GIT_COMMITTER_NAME: "A", GIT_COMMITTER_EMAIL: "a@example.test" } });
-      git("init", "-q");
-      writeFileSync(join(repo, "f.txt"), "one\ntwo\n");
-      git("add", "f.txt");
-      git("commit", "-q", "-m", "base");
-      writeFileSync(join(repo, "f.txt"), "one\ntwo changed\n");
-      const d = diff([{ id: "h", header: "@@ -1,2 +1,2 @@", lines: [{ kind: "context", content: "one" }, { kind: "del", content: "two" },
-        { kind: "add", content: "two changed" }] }], { path: "f.txt", kind: "modified" });
-      writeFileSync(join(repo, "copied.patch"), readerPatch({ path: "f.txt" }, d));
-      expect(() => git("apply", "--cached", "--check", "copied.patch")).not.toThrow();
-    } finally {
-      rmSync(repo, { recursive: true, force: true });
-    }
   });
 });
 
