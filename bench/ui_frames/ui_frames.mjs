@@ -5,16 +5,20 @@
 // list over 100,000 generated commits (lanes, merges and edges) and the diff viewer over a
 // 100,000-line diff in each layout, scrolled by script (goals: frame-time p95 at most 16.7 ms,
 // no long task over 50 ms; the graph's and the diff's first rows within 300 ms), and history
-// mode over a real 10,000-commit snapshot (the back end's bound) through the bridge. A report,
-// never a test.
-// Usage: node ui_frames.mjs <vantorel-bridge>
+// mode over a real 10,000-commit snapshot (the back end's bound) through the bridge, and work
+// mode's changes panel over a generated working tree of 100,000 new files through the bridge
+// (the status answer to the first rows within 300 ms, then scrolled). A report, never a test.
+// Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts launch, list, graph, history,
+// changes and diff (all when none is named).
 import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, openComponent, requirePlaywright, until,
 } from '../../tests/e2e/harness.mjs';
 
-const [bridgeProgram] = process.argv.slice(2);
+const [bridgeProgram, ...parts] = process.argv.slice(2);
+const runs = (part) => parts.length === 0 || parts.includes(part);
 const chromium = await requirePlaywright();
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
 const RUNS = 7;
@@ -233,25 +237,75 @@ async function historyScroll(n) {
   }
 }
 
+// Work mode's changes panel over `n` new files in a real repository: the time from the status
+// answer to the first drawn rows, then the scrolled frames of the "Changes" list.
+async function changesScroll(n) {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const repo = fixtureRepo(join(bridge.root, 'work'), 'wide');
+    for (let d = 0; d < n / 1000; d += 1) {
+      const folder = join(repo, `dir-${d}`);
+      mkdirSync(folder);
+      for (let f = 0; f < 1000; f += 1) writeFileSync(join(folder, `file-${f}.txt`), `${d} ${f}\n`);
+    }
+    const added = await command(bridge, 'catalogue_add', { path: repo });
+    const { page, context } = await openApp(browser, bridge,
+      { stored: { 'vantorel.navigation.v1': JSON.stringify({ activeRepoId: added.id, openTabIds: [added.id] }) } });
+    await until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
+    await page.evaluate(() => {
+      const look = () => {
+        if (document.querySelector('[aria-label="Changes"] [data-virtual-index="0"]')) window.__changesAt = performance.now();
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    const pressed = await page.evaluate(() => performance.now());
+    await page.keyboard.press('Control+2');
+    await until(() => page.evaluate(() => window.__changesAt !== undefined), 'the first rows of the changes panel');
+    // From the later of the mode's key and the status answer the rows were drawn from.
+    const firstRows = await page.evaluate((key) => {
+      const answers = performance.getEntriesByType('resource').filter((e) => e.name.includes('/ipc/repository_status') && e.responseEnd < window.__changesAt);
+      return window.__changesAt - Math.max(key, answers.at(-1)?.responseEnd ?? key);
+    }, pressed);
+    const frames = await scrollFrames(page, 'Changes');
+    await context.close();
+    return { ...frames, firstRows };
+  } finally {
+    await bridge.stop();
+  }
+}
+
 try {
-  for (const repositories of [0, 50]) {
+  for (const repositories of runs('launch') ? [0, 50] : []) {
     const { paint, visible, cards } = await launchTimes(repositories);
     row(`first paint, ${repositories} repositories`, paint, 200);
     row(`vantorel-main-visible, ${repositories} repositories`, visible, 800);
     if (cards !== null) console.log(`${`catalogue answer to drawn cards, ${repositories}`.padEnd(46)} ${cards.toFixed(2).padStart(8)} ms   no goal`);
   }
-  const list = await listScroll(LIST, 'Rows');
-  frameRow(`virtual list 100,000 rows: frame p95 (${list.frames} frames)`, list.p95);
-  row('virtual list 100,000 rows: longest task', list.longest, 50);
-  const graph = await listScroll(GRAPH, 'Commit graph');
-  row('commit graph 100,000 commits: first rows', graph.firstRows, 300);
-  frameRow(`commit graph 100,000 commits: frame p95 (${graph.frames} frames)`, graph.p95);
-  row('commit graph 100,000 commits: longest task', graph.longest, 50);
-  const history = await historyScroll(10000);
-  console.log(`${'history 10,000-commit snapshot: key to first rows'.padEnd(46)} ${history.firstRows.toFixed(2).padStart(8)} ms   no goal`);
-  frameRow(`history 10,000-commit snapshot: frame p95 (${history.frames} frames)`, history.p95);
-  row('history 10,000-commit snapshot: longest task', history.longest, 50);
-  for (const [layout, label] of [['side-by-side', 'Old lines'], ['unified', 'Diff lines'], ['compact', 'Diff lines']]) {
+  if (runs('list')) {
+    const list = await listScroll(LIST, 'Rows');
+    frameRow(`virtual list 100,000 rows: frame p95 (${list.frames} frames)`, list.p95);
+    row('virtual list 100,000 rows: longest task', list.longest, 50);
+  }
+  if (runs('graph')) {
+    const graph = await listScroll(GRAPH, 'Commit graph');
+    row('commit graph 100,000 commits: first rows', graph.firstRows, 300);
+    frameRow(`commit graph 100,000 commits: frame p95 (${graph.frames} frames)`, graph.p95);
+    row('commit graph 100,000 commits: longest task', graph.longest, 50);
+  }
+  if (runs('history')) {
+    const history = await historyScroll(10000);
+    console.log(`${'history 10,000-commit snapshot: key to first rows'.padEnd(46)} ${history.firstRows.toFixed(2).padStart(8)} ms   no goal`);
+    frameRow(`history 10,000-commit snapshot: frame p95 (${history.frames} frames)`, history.p95);
+    row('history 10,000-commit snapshot: longest task', history.longest, 50);
+  }
+  if (runs('changes')) {
+    const changes = await changesScroll(100000);
+    row('changes panel 100,000 files: status to first rows', changes.firstRows, 300);
+    frameRow(`changes panel 100,000 files: frame p95 (${changes.frames} frames)`, changes.p95);
+    row('changes panel 100,000 files: longest task', changes.longest, 50);
+  }
+  for (const [layout, label] of runs('diff') ? [['side-by-side', 'Old lines'], ['unified', 'Diff lines'], ['compact', 'Diff lines']] : []) {
     const diff = await listScroll(diffEntry(layout), label, 'grid');
     row(`diff 100,000 lines, ${layout}: first rows`, diff.firstRows, 300);
     frameRow(`diff 100,000 lines, ${layout}: frame p95 (${diff.frames} frames)`, diff.p95);

@@ -72,13 +72,26 @@ export function formatRelativeTime(time: string, t: Translate = english, now: nu
   return formatDate(time);
 }
 
+// Making a date formatter costs far more than using one, and a scrolled list formats a date per
+// drawn row: one formatter per locale and style.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+function dateFormatter(locale: string, style: "date" | "date-time"): Intl.DateTimeFormat {
+  const key = `${style}\u0000${locale}`;
+  let formatter = formatters.get(key);
+  if (!formatter) {
+    formatter = new Intl.DateTimeFormat(locale, style === "date" ? { month: "short", day: "numeric", year: "numeric" }
+      : { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" });
+    formatters.set(key, formatter);
+  }
+  return formatter;
+}
+
 export function formatDateTime(time: string, locale: string = DEFAULT_LOCALE): string {
-  return new Intl.DateTimeFormat(locale, { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" })
-    .format(new Date(time));
+  return dateFormatter(locale, "date-time").format(new Date(time));
 }
 
 export function formatDate(time: string, locale: string = DEFAULT_LOCALE): string {
-  return new Intl.DateTimeFormat(locale, { month: "short", day: "numeric", year: "numeric" }).format(new Date(time));
+  return dateFormatter(locale, "date").format(new Date(time));
 }
 
 const BYTE_UNITS = ["KB", "MB", "GB", "TB"] as const;

@@ -2,7 +2,7 @@
 // as direct runs, discards through the preview, the notices that lock the index, and the
 // clean state's fetch and branch actions.
 import { CircleCheck, ChevronRight, GitBranch, Trash2 } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { RepositoryStatus } from "../../bridge/records";
 import { appDataStore, commitDraftStore, navigationStore, useAppData, useCommitDrafts } from "../../stores";
 import { currentBranch, remoteChoice } from "../../stores/remoteChoice";
@@ -21,11 +21,12 @@ import { useText } from "../../shell/TextLookup";
 import { stagingSplit, STAGING_PANE } from "../../shell/workSplitLayout";
 import {
   changedFileCount, clickSelection, discardAllRequest, discardFileRequest, EMPTY_SELECTION, groupAction, headline, indexLocked,
-  kindCounts, kindCountsText, panelGroups, pruneSelection, rowTargets, selectionKey, sequencerOwnsIndex, toggleSelection, withoutFiles,
+  kindCounts, kindCountsText, panelGroups, presentKeys, pruneSelection, rowTargets, selectedActionable, selectionKey, sequencerOwnsIndex,
+  toggleSelection, withoutFiles,
   actsOn, type PanelFile, type PanelGroup, type PanelGroups, type PreviewRequest, type Selection,
 } from "./changesModel";
 import { CommitComposer } from "./CommitComposer";
-import { FileRow, type FileRowActions } from "./FileRow";
+import { FileRow, type FileRowActions, type FileRowHandlers } from "./FileRow";
 import { reconcileStaging, runStaging, type StagingDeps } from "./staging";
 
 // Above this many files a group's path view is virtualised; below it every row is drawn.
@@ -46,7 +47,10 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
   useEffect(() => { commitDraftStore.getState().ensureRepo(repositoryId); }, [repositoryId]);
 
   // The selection keeps only files still in their group.
-  const shown = pruneSelection(selection, groups);
+  const present = useMemo(() => presentKeys(groups), [groups]);
+  const shown = pruneSelection(selection, groups, present);
+  const selectedByGroup = useMemo(() => ({ changes: selectedActionable(shown, "changes", groups), staged: selectedActionable(shown, "staged", groups) }),
+    [shown, groups]);
   useEffect(() => { if (shown !== selection) setSelection(shown); }, [shown, selection]);
 
   const locked = indexLocked(status, draft);
@@ -68,37 +72,46 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
   }, [deps, repositoryId, status, safeMode]);
   const preview = useCallback((request: PreviewRequest) => navigationStore.getState().openPreview({ repositoryId, ...request }), [repositoryId]);
 
-  const busyIds = draft?.indexMutationInFlight && draft.indexMutationTarget ? draft.indexMutationTarget : null;
+  const busy = useMemo(() => {
+    const target = draft?.indexMutationInFlight ? draft.indexMutationTarget : null;
+    return target ? { group: target.group, ids: new Set(target.fileIds) } : null;
+  }, [draft?.indexMutationInFlight, draft?.indexMutationTarget]);
+  const targetsOf = (file: PanelFile) => rowTargets(file, shown, selectedByGroup[file.group]);
   const rowActions = (file: PanelFile): FileRowActions => {
     const allowed = !locked && (file.group === "changes" ? actsOn(file) : true);
-    const targets = rowTargets(file, shown, groups);
+    const count = targetsOf(file).length;
     const word = file.group === "changes" ? "stage" : "unstage";
-    const label = targets.length > 1 ? t(`work.${word}Count`, { count: targets.length }) : t(`work.${word}`);
     return {
-      button: allowed ? { label, disabledReason: safeReason } : null,
+      button: allowed ? (count > 1 ? t(`work.${word}Count`, { count }) : t(`work.${word}`)) : null,
+      buttonReason: safeReason,
       canStage: file.group === "changes" && allowed,
       canUnstage: file.group === "staged" && allowed,
       menuReason: safeReason ?? (sequencer ? t("work.surface.wip.sequencerMutationUnavailable") : undefined),
     };
   };
-  const onClick = useCallback((file: PanelFile, event: MouseEvent) => {
-    const outcome = clickSelection(shown, { group: file.group, id: file.entry.id, toggle: event.ctrlKey || event.metaKey, range: event.shiftKey }, groups);
-    setSelection(outcome.selection);
-    if (outcome.open) onOpenDiff(file);
-  }, [shown, groups, onOpenDiff]);
-  const rowProps = {
-    repositoryId, onClick,
-    onToggle: (file: PanelFile) => setSelection((s) => toggleSelection(s, file.group, file.entry.id, groups)),
-    onOpen: onOpenDiff,
-    onAct: (file: PanelFile) => stage(rowTargets(file, shown, groups), file.group === "changes"),
-    onStageKey: (file: PanelFile, toStaged: boolean) => stage(rowTargets(file, shown, groups), toStaged),
-    onDiscard: (file: PanelFile) => { if (!safeMode && !sequencer) preview(discardFileRequest(file, t)); },
+  // One stable set of handlers for every row, reading the panel's latest state.
+  const latest = useRef({ shown, groups, targetsOf, stage, preview, safeMode, sequencer, onOpenDiff });
+  latest.current = { shown, groups, targetsOf, stage, preview, safeMode, sequencer, onOpenDiff };
+  const handlers = useMemo<FileRowHandlers>(() => ({
+    onClick: (file, event) => {
+      const now = latest.current;
+      const outcome = clickSelection(now.shown, { group: file.group, id: file.entry.id, toggle: event.ctrlKey || event.metaKey, range: event.shiftKey },
+        now.groups);
+      setSelection(outcome.selection);
+      if (outcome.open) now.onOpenDiff(file);
+    },
+    onToggle: (file) => setSelection((s) => toggleSelection(s, file.group, file.entry.id, latest.current.groups)),
+    onOpen: (file) => latest.current.onOpenDiff(file),
+    onAct: (file) => latest.current.stage(latest.current.targetsOf(file), file.group === "changes"),
+    onStageKey: (file, toStaged) => latest.current.stage(latest.current.targetsOf(file), toStaged),
+    onDiscard: (file) => { if (!latest.current.safeMode && !latest.current.sequencer) latest.current.preview(discardFileRequest(file, t)); },
     onClearSelection: () => setSelection(EMPTY_SELECTION),
-  };
+  }), [t]);
   const renderRow = (file: PanelFile, tabIndex: number, nameOnly?: string, indent?: number) => (
-    <FileRow key={selectionKey(file.group, file.entry.id)} file={file} selected={shown.keys.has(selectionKey(file.group, file.entry.id))}
-      busy={!!busyIds && busyIds.group === file.group && busyIds.fileIds.includes(file.entry.id)} tabIndex={tabIndex}
-      nameOnly={nameOnly} indent={indent} actions={rowActions(file)} {...rowProps} />
+    <FileRow key={selectionKey(file.group, file.entry.id)} repositoryId={repositoryId} file={file}
+      selected={shown.keys.has(selectionKey(file.group, file.entry.id))}
+      busy={!!busy && busy.group === file.group && busy.ids.has(file.entry.id)} tabIndex={tabIndex}
+      nameOnly={nameOnly} indent={indent} {...rowActions(file)} handlers={handlers} />
   );
 
   const remotes = repository?.remotes.map((r) => r.name) ?? [];
@@ -265,7 +278,7 @@ function GroupList({ group, files, view, repositoryId, height, renderRow, onActi
 }) {
   const t = useText();
   const label = t(group === "changes" ? "work.surface.wip.groupChanges" : "work.surface.wip.groupStaged");
-  const treeFiles = useMemo(() => files.map((f) => ({ ...f, path: f.entry.path })), [files]);
+  const treeFiles = useMemo(() => (view === "tree" ? files.map((f) => ({ ...f, path: f.entry.path })) : []), [files, view]);
   if (view === "tree") {
     return (
       <PathTreeList files={treeFiles} storageKey={pathTreeKey(`staging.${group}`, repositoryId)} label={label} maxHeight={height}

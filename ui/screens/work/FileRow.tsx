@@ -15,24 +15,19 @@ import { FileActionsMenu } from "../history/FileActionsMenu";
 import { FILE_KINDS } from "../history/rowModel";
 import { fileKindOf, type PanelFile } from "./changesModel";
 
+// What a row may do, as plain values so that an unchanged row is not drawn again.
 export interface FileRowActions {
-  // The stage or unstage button's label and whether it may act; null: no button.
-  button: { label: string; disabledReason?: string } | null;
+  // The stage or unstage button's label (null: no button) and its Safe Mode reason.
+  button: string | null;
+  buttonReason?: string;
   canStage: boolean;
   canUnstage: boolean;
   // The reason the menu's changing items are off (Safe Mode, an operation owning the index).
   menuReason?: string;
 }
 
-export interface FileRowProps {
-  repositoryId: string;
-  file: PanelFile;
-  selected: boolean;
-  busy: boolean;
-  tabIndex: number;
-  nameOnly?: string;
-  indent?: number;
-  actions: FileRowActions;
+// The panel's handlers, one stable object for every row.
+export interface FileRowHandlers {
   onClick(file: PanelFile, event: MouseEvent): void;
   onToggle(file: PanelFile): void;
   onOpen(file: PanelFile): void;
@@ -42,10 +37,22 @@ export interface FileRowProps {
   onClearSelection(): void;
 }
 
+export interface FileRowProps extends FileRowActions {
+  repositoryId: string;
+  file: PanelFile;
+  selected: boolean;
+  busy: boolean;
+  tabIndex: number;
+  nameOnly?: string;
+  indent?: number;
+  handlers: FileRowHandlers;
+}
+
 const ROW_ICONS = { lfs: HardDrive, submodule: Package, binary: Binary } as const;
 
 export const FileRow = memo(function FileRow(props: FileRowProps) {
-  const { repositoryId, file, selected, busy, tabIndex, nameOnly, indent, actions } = props;
+  const { repositoryId, file, selected, busy, tabIndex, nameOnly, indent, handlers: on } = props;
+  const actions = props;
   const t = useText();
   const rowRef = useRef<HTMLButtonElement>(null);
   const [menuOpen, setMenuOpen] = useState(false);
@@ -67,24 +74,24 @@ export const FileRow = memo(function FileRow(props: FileRowProps) {
     if (event.target !== event.currentTarget) return;
     const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
     let handled = true;
-    if (key === "Enter") props.onOpen(file);
-    else if (key === " ") props.onToggle(file);
-    else if (key === "s") { if (actions.canStage) props.onStageKey(file, true); }
-    else if (key === "u") { if (actions.canUnstage) props.onStageKey(file, false); }
+    if (key === "Enter") on.onOpen(file);
+    else if (key === " ") on.onToggle(file);
+    else if (key === "s") { if (actions.canStage) on.onStageKey(file, true); }
+    else if (key === "u") { if (actions.canUnstage) on.onStageKey(file, false); }
     else if (key === "m" || opensMenu(event)) { void location.prepare(); setMenuOpen(true); }
-    else if (key === "Escape") props.onClearSelection();
+    else if (key === "Escape") on.onClearSelection();
     else handled = false;
     if (handled) { event.preventDefault(); event.stopPropagation(); }
   };
 
   const menuItems = (Item: typeof MenuItem | typeof ContextMenuItem, Separator: ReactNode) => (
     <>
-      <Item onSelect={() => props.onOpen(file)}>{t("contextMenu.openDiff")}</Item>
+      <Item onSelect={() => on.onOpen(file)}>{t("contextMenu.openDiff")}</Item>
       <FileActionsMenu actions={location} kind={Item === MenuItem ? "dropdown" : "context"} />
       {Separator}
-      {actions.canStage && <Item disabled={!!actions.menuReason} title={actions.menuReason} onSelect={() => props.onStageKey(file, true)}>{t("work.stageFile")}</Item>}
-      {actions.canUnstage && <Item disabled={!!actions.menuReason} title={actions.menuReason} onSelect={() => props.onStageKey(file, false)}>{t("work.unstageFile")}</Item>}
-      <Item disabled={!!actions.menuReason} title={actions.menuReason} className="vnt-menu-item-danger" onSelect={() => props.onDiscard(file)}>{t("work.discard")}</Item>
+      {actions.canStage && <Item disabled={!!actions.menuReason} title={actions.menuReason} onSelect={() => on.onStageKey(file, true)}>{t("work.stageFile")}</Item>}
+      {actions.canUnstage && <Item disabled={!!actions.menuReason} title={actions.menuReason} onSelect={() => on.onStageKey(file, false)}>{t("work.unstageFile")}</Item>}
+      <Item disabled={!!actions.menuReason} title={actions.menuReason} className="vnt-menu-item-danger" onSelect={() => on.onDiscard(file)}>{t("work.discard")}</Item>
     </>
   );
 
@@ -95,7 +102,7 @@ export const FileRow = memo(function FileRow(props: FileRowProps) {
           <button ref={rowRef} type="button" data-row-focus="" tabIndex={tabIndex} className="vnt-work-file-main"
             style={indent === undefined ? undefined : { paddingInlineStart: indent }} aria-pressed={selected}
             aria-label={`${entry.path} (${groupWord})`}
-            onClick={(event) => props.onClick(file, event)} onKeyDown={keyDown}
+            onClick={(event) => on.onClick(file, event)} onKeyDown={keyDown}
             onKeyUp={(event) => { if (event.key === " ") event.preventDefault(); }}>
             <span className={`vnt-file-kind vnt-file-kind-${kind.tone}`} title={kind.label} role="img" aria-label={kind.label}>{kind.letter}</span>
             {!nameOnly && directory && <span className="vnt-work-file-dir">{directory}</span>}
@@ -113,8 +120,8 @@ export const FileRow = memo(function FileRow(props: FileRowProps) {
           </button>
           <span className="vnt-work-file-actions">
             {actions.button && (
-              <Button size="xs" variant="ghost" tabIndex={-1} disabledReason={actions.button.disabledReason}
-                onClick={(event) => { event.stopPropagation(); props.onAct(file); }}>{actions.button.label}</Button>
+              <Button size="xs" variant="ghost" tabIndex={-1} disabledReason={actions.buttonReason}
+                onClick={(event) => { event.stopPropagation(); on.onAct(file); }}>{actions.button}</Button>
             )}
             <MenuRoot open={menuOpen} onOpenChange={(open) => { if (open) void location.prepare(); setMenuOpen(open); }} modal>
               <MenuTrigger asChild>

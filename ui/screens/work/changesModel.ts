@@ -71,12 +71,17 @@ export function clickSelection(selection: Selection, click: Click, groups: Panel
 export const toggleSelection = (selection: Selection, group: PanelGroup, id: string, groups: PanelGroups) =>
   clickSelection(selection, { group, id, toggle: true, range: false }, groups).selection;
 
+// The keys of every file present, for pruning a selection without walking the lists again.
+export const presentKeys = (groups: PanelGroups): ReadonlySet<string> =>
+  new Set([...groups.changes, ...groups.staged].map((f) => selectionKey(f.group, f.entry.id)));
+
 // Only entries whose file is still in its group stay selected; the same object comes back when
 // nothing went, so a redraw does not loop.
-export function pruneSelection(selection: Selection, groups: PanelGroups): Selection {
-  const present = new Set([...groups.changes, ...groups.staged].map((f) => selectionKey(f.group, f.entry.id)));
-  const keys = [...selection.keys].filter((k) => present.has(k));
-  const anchorKept = selection.anchor && present.has(selectionKey(selection.anchor.group, selection.anchor.id));
+export function pruneSelection(selection: Selection, groups: PanelGroups, present?: ReadonlySet<string>): Selection {
+  if (selection.keys.size === 0 && !selection.anchor) return selection;
+  const there = present ?? presentKeys(groups);
+  const keys = [...selection.keys].filter((k) => there.has(k));
+  const anchorKept = selection.anchor && there.has(selectionKey(selection.anchor.group, selection.anchor.id));
   if (keys.length === selection.keys.size && (anchorKept || !selection.anchor)) return selection;
   return { keys: new Set(keys), anchor: anchorKept ? selection.anchor : null };
 }
@@ -121,9 +126,8 @@ export function groupAction(group: PanelGroup, groups: PanelGroups, selection: S
 }
 
 // What a row's button and its S/U keys act on: the selection when the row is part of a
-// selection of several, else the row alone.
-export function rowTargets(file: PanelFile, selection: Selection, groups: PanelGroups): PanelFile[] {
-  const selected = selectedActionable(selection, file.group, groups);
+// selection of several, else the row alone. `selected` is the group's selected actionable files.
+export function rowTargets(file: PanelFile, selection: Selection, selected: readonly PanelFile[]): readonly PanelFile[] {
   const inSelection = selection.keys.has(selectionKey(file.group, file.entry.id));
   return inSelection && selected.length > 1 ? selected : [file];
 }

@@ -4,7 +4,7 @@ import type { CommitBasis, CommitState } from "../../stores/commitDraft";
 import { translate as t } from "../../text";
 import {
   clickSelection, discardFileRequest, EMPTY_SELECTION, groupAction, indexLocked, kindCounts, kindCountsText, kindGlyph, panelGroups,
-  pruneSelection, rowTargets, selectionKey, workspaceKey, workspaceOf, type Selection,
+  pruneSelection, rowTargets, selectedActionable, selectionKey, workspaceKey, workspaceOf, type Selection,
 } from "./changesModel";
 import { sendCommit, type CommitDeps } from "./commitFlow";
 import {
@@ -80,9 +80,11 @@ describe("changes panel", () => {
   it("acts on the selection only when the row is part of a selection of several", () => {
     const [, m1, m2, n] = groups.changes;
     const selection: Selection = { keys: new Set([selectionKey("changes", "m1"), selectionKey("changes", "m2")]), anchor: null };
-    expect(rowTargets(m1, selection, groups).map((f) => f.entry.id)).toEqual(["m1", "m2"]);
-    expect(rowTargets(n, selection, groups).map((f) => f.entry.id)).toEqual(["n"]);
-    expect(rowTargets(m2, { keys: new Set(["changes:m2"]), anchor: null }, groups).map((f) => f.entry.id)).toEqual(["m2"]);
+    const selected = selectedActionable(selection, "changes", groups);
+    expect(rowTargets(m1, selection, selected).map((f) => f.entry.id)).toEqual(["m1", "m2"]);
+    expect(rowTargets(n, selection, selected).map((f) => f.entry.id)).toEqual(["n"]);
+    const one: Selection = { keys: new Set(["changes:m2"]), anchor: null };
+    expect(rowTargets(m2, one, selectedActionable(one, "changes", groups)).map((f) => f.entry.id)).toEqual(["m2"]);
   });
 
   it.each<[string, RepositoryStatus, Partial<CommitState>, boolean]>([
