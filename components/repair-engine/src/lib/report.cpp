@@ -2,6 +2,7 @@
 // plain or a technical register, credentials always masked, known paths when asked.
 #include <system_error>
 
+#include "evidence/collector.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/cli.h"
@@ -21,16 +22,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) out += (i > 0 ? std::string(separator) : "") + parts[i];
   return out;
-}
-
-// The first `count` Unicode scalar values, never cutting one.
-std::string first_chars(std::string_view utf8, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t chars = 0; end < utf8.size() && chars < count; ++chars) {
-    ++end;
-    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
-  }
-  return std::string(utf8.substr(0, end));
 }
 
 // One ("remote", line) entry per non-blank line of `git remote -v`, whatever its exit. A run
@@ -156,7 +147,7 @@ Result<DoctorExport> RepairStore::export_report(std::string_view repository_id, 
   if (auto written = files::write_file_atomically(path, text); !written)
     return store_error("cannot write export: " + std::string(written.error().step) + ": " +
                        std::error_code(written.error().error, std::generic_category()).message());
-  return DoctorExport{path, first_chars(text, kPreviewChars)};
+  return DoctorExport{path, evidence::first_chars(text, kPreviewChars)};
 }
 
 }  // namespace vnt::repair_engine

@@ -1,10 +1,12 @@
 // The scan and the reads of its rows.
-#include <numeric>
+#include <algorithm>
+#include <chrono>
 
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/log/log.h"
 #include "vantorel/repair-engine/detectors.h"
 #include "vantorel/repair-engine/repair_store.h"
 
@@ -62,6 +64,7 @@ CapsuleStatusInfo capsule_status(const std::vector<checkpoint::CapsuleRecord>& c
 Result<void> persist(const store::AppStore& db, const std::string& scan_id, const HealthReport& report) {
   const std::string report_json = health_report_json(report);
   VNT_TRY(auto guard, store::lock_app_db(db));
+  const auto locked_at = std::chrono::steady_clock::now();
   store::Connection& c = guard.connection();
   VNT_TRY(auto tx, store::with_step(c.begin(store::TransactionKind::immediate), "cannot persist scan"));
   VNT_TRY_VOID(store::with_step(
@@ -89,6 +92,10 @@ Result<void> persist(const store::AppStore& db, const std::string& scan_id, cons
       VNT_TRY_VOID(store::with_step(insert.run(), "cannot persist finding"));
     }
   VNT_TRY_VOID(store::with_step(tx.commit(), "cannot commit scan"));
+  // How long other commands waited on app.db for this scan.
+  const auto held = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - locked_at);
+  log::debug("repair_engine", "scan stored",
+             {log::Field("repository_id", report.repository_id), log::Field("lock_us", held.count())});
   return Ok{};
 }
 
