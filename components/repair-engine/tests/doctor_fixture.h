@@ -49,6 +49,20 @@ class DoctorTest : public ::testing::Test {
     return repair().scan(ctx(), repository_id, deep, flight(), capsules());
   }
 
+  // Records a ref-change event of repo-1 as the flight recorder titles a deletion.
+  void record_event(std::string id, std::string timestamp, std::string title, std::vector<RefMovement> movements,
+                    flight::FlightEventType type = flight::FlightEventType::RefChange) {
+    flight::FlightEvent event;
+    event.id = std::move(id);
+    event.repository_id = "repo-1";
+    event.timestamp = std::move(timestamp);
+    event.type = type;
+    event.title = std::move(title);
+    event.ref_movements = std::move(movements);
+    auto inserted = flight().insert_event(event);
+    ASSERT_OK(inserted);
+  }
+
   ::vnt::testing::TempDir data_;
   store::AppStore db_;
   ::vnt::testing::GitRepo repo_;

@@ -30,24 +30,12 @@ class ScanStoreTest : public DoctorTest {
     repo_.git({"branch", "topic"});
     tip_ = repo_.head();
     repo_.git({"branch", "-D", "topic"});
-    flight::FlightEvent event;
-    event.id = "fe-1";
-    event.repository_id = "repo-1";
-    event.timestamp = "2026-01-01T00:00:00Z";
-    event.type = flight::FlightEventType::RefChange;
-    event.title = "Branch deleted: topic";
-    event.ref_movements = {{"refs/heads/other", std::nullopt, "1111111"}, {"refs/heads/topic", tip_, std::nullopt}};
-    { auto inserted = flight().insert_event(event); ASSERT_OK(inserted); }
+    record_event("fe-1", "2026-01-01T00:00:00Z", "Branch deleted: topic",
+                 {{"refs/heads/other", std::nullopt, "1111111"}, {"refs/heads/topic", tip_, std::nullopt}});
     // Neither a capitalised title nor another type counts.
-    event.id = "fe-2";
-    event.timestamp = "2026-01-01T00:01:00Z";
-    event.title = "Deleted: main";
-    { auto inserted = flight().insert_event(event); ASSERT_OK(inserted); }
-    event.id = "fe-3";
-    event.timestamp = "2026-01-01T00:02:00Z";
-    event.type = flight::FlightEventType::HeadChange;
-    event.title = "HEAD deleted: main";
-    { auto inserted = flight().insert_event(event); ASSERT_OK(inserted); }
+    record_event("fe-2", "2026-01-01T00:01:00Z", "Deleted: main", {{"refs/heads/main", tip_, std::nullopt}});
+    record_event("fe-3", "2026-01-01T00:02:00Z", "HEAD deleted: main", {{"refs/heads/main", tip_, std::nullopt}},
+                 flight::FlightEventType::HeadChange);
 
     const std::string index = ::vnt::testing::read_file(repo_ / ".git/index");
     ::vnt::testing::write_file(repo_ / ".git/index", index.substr(0, index.size() / 2));

@@ -9,3 +9,4 @@
 #include "vantorel/repair-engine/evidence.h"
 #include "vantorel/repair-engine/recipes.h"
 #include "vantorel/repair-engine/repair_store.h"
+#include "vantorel/repair-engine/runner.h"

@@ -15,6 +15,7 @@
 #include "vantorel/git-domain/known_paths.h"
 #include "vantorel/repair-engine/doctor_model.h"
 #include "vantorel/repair-engine/evidence.h"
+#include "vantorel/repair-engine/recipes.h"
 
 namespace vnt::git {
 struct GitContext;
@@ -107,6 +108,18 @@ class RepairStore {
   // An unknown result reads as failed, an unreadable id list as empty. Errors: "cannot list
   // repair runs: …", "bad repair row: …".
   Result<std::vector<RepairRun>> repair_history(std::string_view repository_id) const;
+
+  // Runs one recipe for one finding group of the newest report (see runner.h), stores the
+  // run and marks the group's stored findings by its outcome. Without a stored report the
+  // repair runs in Safe Mode. Errors: the runner's, "cannot persist repair run: …", "cannot
+  // read finding: …", "cannot update finding: …", or a report read's.
+  Result<RepairRun> run_recipe(orchestrator::OperationOrchestrator& orchestrator, const git::GitContext& ctx,
+                               std::string_view repository_id, std::string_view finding_group_id,
+                               std::string_view recipe_id) const;
+
+  // The recipe as the repair_recipe command shows it, its preconditions evaluated on fresh
+  // quick evidence. Error: VNT-OPERATION-0002 "unknown repair recipe \"…\"" before any Git run.
+  Result<RepairRecipeView> recipes_for(const git::GitContext& ctx, std::string_view recipe_id) const;
 
   // The tasks fresh quick evidence calls for; never fails.
   std::vector<MaintenanceTask> maintenance_list(const git::GitContext& ctx) const;
