@@ -5,7 +5,6 @@
 #include "evidence/collector.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/repair-engine/doctor_json.h"
 #include "vantorel/repair-engine/repair_store.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/git-domain/known_paths.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/repair-engine/doctor_model.h"
 #include "vantorel/repair-engine/evidence.h"
 #include "vantorel/repair-engine/recipes.h"
