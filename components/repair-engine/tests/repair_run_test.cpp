@@ -302,5 +302,80 @@ TEST_F(RepairRunTest, AnIndexOf5000StagedEntriesComesBackWhole) {
   EXPECT_EQ(op.executed_steps.back().result_summary, "index rebuilt from HEAD; 5001 staged path(s) restored");
 }
 
+TEST_F(RepairRunTest, InterruptedMergeAndRebaseAreAborted) {
+  repo_.git({"checkout", "-q", "-b", "topic"});
+  repo_.commit("topic", "a.txt", "topic\n");
+  repo_.git({"checkout", "-q", "main"});
+  const std::string main_tip = repo_.commit("main", "a.txt", "main\n");
+  ASSERT_NE(repo_.git_result({"merge", "topic"}).exit_code, 0);
+  auto merged = run(ctx(), group_with(scanned(ctx()), "A merge is in progress"), "interrupted-merge-recovery");
+  ASSERT_OK(merged);
+  EXPECT_EQ(merged->result, RepairOutcome::VerifiedHealthy);
+  EXPECT_FALSE(fs::exists(repo_ / ".git/MERGE_HEAD"));
+  EXPECT_EQ(rev(repo_, "HEAD"), main_tip);
+  EXPECT_EQ(operation(*merged).executed_steps.back().result_summary, "MERGE_HEAD already absent");
+
+  ASSERT_NE(repo_.git_result({"rebase", "topic"}).exit_code, 0);
+  auto rebased = run(ctx(), group_with(scanned(ctx()), "A rebase is in progress"), "interrupted-rebase-recovery");
+  ASSERT_OK(rebased);
+  EXPECT_EQ(rebased->result, RepairOutcome::VerifiedHealthy);
+  EXPECT_FALSE(fs::exists(repo_ / ".git/rebase-merge") || fs::exists(repo_ / ".git/rebase-apply"));
+  EXPECT_EQ(rev(repo_, "refs/heads/main"), main_tip);
+  EXPECT_EQ(rev(repo_, "refs/vantorel/recover/pre-rebase-abort").empty(), false);
+}
+
+TEST_F(RepairRunTest, AMovedWorktreeIsRepaired) {
+  ::vnt::testing::TempDir place;
+  repo_.git({"worktree", "add", "-q", (place.path() / "wt").string(), "-b", "side"});
+  fs::rename(place.path() / "wt", place.path() / "moved");
+  const HealthReport report = scanned(ctx());
+  const std::string group = group_with(report, "Worktree moved or deleted: " + (place.path() / "wt").string());
+  // Git can only repair a registration from the new place, which nothing here names: the
+  // run ends partial and says which check did not pass.
+  auto ran = run(ctx(), group, "moved-worktree-repair");
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->result, RepairOutcome::Partial);
+  const OperationRecord op = operation(*ran);
+  EXPECT_EQ(op.status, OperationStatus::PartiallySucceeded);
+  EXPECT_EQ(op.redacted_error, "Repair is partial; remaining: `git worktree list` shows consistent, existing paths");
+  const auto statuses = finding_statuses();  // the group's finding; the stale metadata stays open
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "repairing/repairing"), 1);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "open/open"), 1);
+}
+
+TEST_F(RepairRunTest, OneOfTwoDeletedBranchesBackIsPartial) {
+  const std::string first = repo_.head();
+  const std::string second = repo_.commit("two", "b.txt", "b\n");
+  record_event("fe-1", "2026-01-01T00:00:00Z", "Branch deleted: older", {{"refs/heads/older", first, std::nullopt}});
+  record_event("fe-2", "2026-01-01T00:01:00Z", "Branch deleted: newer", {{"refs/heads/newer", second, std::nullopt}});
+  const HealthReport report = scanned(ctx());
+  const std::string group = group_with(report, "Branch deleted: newer");
+  auto ran = run(ctx(), group, "deleted-branch-recovery");
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->result, RepairOutcome::Partial);
+  EXPECT_EQ(rev(repo_, "refs/heads/newer"), second);
+  EXPECT_EQ(rev(repo_, "refs/heads/older"), "");
+  EXPECT_EQ(ran->remaining_finding_ids.size(), 2u);
+  EXPECT_EQ(finding_statuses(), (std::vector<std::string>{"repairing/repairing", "repairing/repairing"}));
+}
+
+TEST_F(RepairRunTest, HistoryIsNewestFirstWithTheLaterInsertFirstAmongEquals) {
+  exec("INSERT INTO repair_runs (id, repository_id, finding_group_id, recipe_id, recipe_version, operation_id, "
+       "result, started_at, completed_at, remaining_finding_ids_json) VALUES "
+       "('rrn-b', 'repo-1', 'g', 'r', '1', 'op', 'partial', '2026-01-01T00:00:00Z', NULL, '[\"f1\"]'),"
+       "('rrn-a', 'repo-1', 'g', 'r', '1', 'op', 'odd', '2026-01-01T00:00:00Z', '2026-01-01T00:00:01Z', '{bad'),"
+       "('rrn-c', 'repo-1', 'g', 'r', '1', 'op', 'failed', '2025-01-01T00:00:00Z', NULL, '[]');");
+  auto history = repair().repair_history("repo-1");
+  ASSERT_OK(history);
+  ASSERT_EQ(history->size(), 3u);
+  EXPECT_EQ((*history)[0].id, "rrn-a");
+  EXPECT_EQ((*history)[0].result, RepairOutcome::Failed);
+  EXPECT_TRUE((*history)[0].remaining_finding_ids.empty());
+  EXPECT_EQ((*history)[0].completed_at, "2026-01-01T00:00:01Z");
+  EXPECT_EQ((*history)[1].remaining_finding_ids, (std::vector<std::string>{"f1"}));
+  EXPECT_FALSE((*history)[1].completed_at);
+  EXPECT_EQ((*history)[2].id, "rrn-c");
+}
+
 }  // namespace
 }  // namespace vnt::repair_engine::testing
