@@ -427,6 +427,18 @@ TEST(Detectors, DetectionOrderFollowsTheAreasAndTheEvidenceLists) {
   EXPECT_EQ(found[2].impact, "commit, checkout are risky or refused while this state persists.");
 }
 
+TEST(Detectors, NoTextOfARemoteFindingHoldsItsUrl) {
+  const auto found = detected([](Scan& s) { s.evidence.remotes = {{"origin", "https://alice:s3cret@host name/x"}}; });
+  ASSERT_EQ(found.size(), 1u);
+  const DoctorFinding& f = found[0];
+  std::vector<std::string> texts = {f.title, f.summary, f.likely_root_cause, f.impact};
+  for (const EvidenceItem& e : f.evidence) texts.insert(texts.end(), {e.label, e.value});
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+    EXPECT_EQ(text.find("host name"), std::string::npos) << text;
+  }
+}
+
 TEST(Detectors, TwelveConfigEntriesAreCountedAndTenListed) {
   auto found = detected([](Scan& s) {
     for (int i = 0; i < 12; ++i) s.evidence.config_commands.push_back({"k" + std::to_string(i), "v"});

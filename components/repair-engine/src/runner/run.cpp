@@ -54,9 +54,10 @@ Result<RecipeRunResult> run_recipe_steps(const RecipeRunRequest& request) {
   if (!recipe) return unknown_recipe_error(request.recipe_id);
   orchestrator::OperationOrchestrator& orchestrator = *request.orchestrator;
 
-  // The run's own context: hooks and the repository's programs off in Safe Mode.
+  // The run's own context: hooks and the repository's programs off in Safe Mode, which the
+  // report can switch on but never off for a context that came with it.
   git::GitContext ctx = request.ctx;
-  ctx.safe_mode = request.safe_mode;
+  ctx.safe_mode = request.ctx.safe_mode || request.safe_mode;
   const std::optional<BranchTarget> target =
       recovery_target(ctx, request.flight_ref, request.flight_tip, request.evidence);
   std::vector<Precondition> preconditions = check_preconditions(*recipe, request.evidence, target);
