@@ -18,15 +18,6 @@ RecoverySourceInfo sibling_clone_source(const DetectionContext& ctx) {
 
 std::string short_id(std::string_view oid) { return std::string(oid.substr(0, 7)); }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 std::vector<std::string> first_ten(const std::vector<std::string>& entries) {
   return {entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(entries.size(), 10))};
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/joined.h"
 #include "vantorel/repair-engine/detectors.h"
 
 namespace vnt::repair_engine::detectors {
@@ -30,7 +31,6 @@ RecoverySourceInfo sibling_clone_source(const DetectionContext& ctx);
 
 // The first seven characters of an object id (the whole id when shorter).
 std::string short_id(std::string_view oid);
-std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 // The first ten entries (fewer when there are fewer).
 std::vector<std::string> first_ten(const std::vector<std::string>& entries);
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "evidence/collector.h"
+#include "lib/joined.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
@@ -16,12 +17,6 @@ namespace fs = std::filesystem;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 constexpr std::size_t kPreviewChars = 4000;
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i > 0 ? std::string(separator) : "") + parts[i];
-  return out;
-}
 
 // One ("remote", line) entry per non-blank line of `git remote -v`, whatever its exit. A run
 // that could not take place says so in its own entry rather than reading as "no remotes".

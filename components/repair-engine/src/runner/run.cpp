@@ -1,4 +1,5 @@
 // One repair run: checks, lease, checkpoint, journal, steps, then verification or rollback.
+#include "lib/joined.h"
 #include "step_context.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/crypto/crypto.h"
@@ -114,10 +115,8 @@ Result<RecipeRunResult> run_recipe_steps(const RecipeRunRequest& request) {
       if (!v.passed) remaining.push_back(v.description);
     operation.status = OperationStatus::Succeeded;
     if (!remaining.empty()) {
-      std::string joined;
-      for (const std::string& text : remaining) joined += (joined.empty() ? "" : "; ") + text;
       operation.status = OperationStatus::PartiallySucceeded;
-      operation.redacted_error = "Repair is partial; remaining: " + joined;
+      operation.redacted_error = "Repair is partial; remaining: " + joined(remaining, "; ");
       outcome = RepairOutcome::Partial;
     }
   } else {

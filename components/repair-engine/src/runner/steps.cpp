@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "evidence/collector.h"
+#include "lib/joined.h"
 #include "step_context.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -12,12 +13,6 @@ namespace vnt::repair_engine::runner {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i > 0 ? std::string(separator) : "") + parts[i];
-  return out;
-}
 
 std::string short_id(std::string_view oid) { return std::string(oid.substr(0, 7)); }
 
