@@ -94,6 +94,11 @@ TEST_F(ResolutionTest, SafeModeFollowsTheNewestScanAndIsOnWhenUnreadable) {
   EXPECT_TRUE(safe_mode());
   scan("s4", "2024-05-04T10:00:00Z", "0");
   EXPECT_FALSE(safe_mode());
+  // Among scans of the same second the later one is newest, whatever their ids.
+  scan("s45", "2024-05-04T10:00:00Z", "1");
+  EXPECT_TRUE(safe_mode());
+  scan("s40", "2024-05-04T10:00:00Z", "0");
+  EXPECT_FALSE(safe_mode());
   // A flag that cannot be read runs the repository as Safe Mode does, and says so.
   log::CapturingSink logged;
   scan("s5", "2024-05-05T10:00:00Z", "'yes'");

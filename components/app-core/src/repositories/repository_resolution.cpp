@@ -1,6 +1,7 @@
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
+#include "vantorel/repair-engine/repair-engine.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "safe_mode.h"
 
@@ -18,18 +19,7 @@ Result<Repository> catalogued(const store::AppStore& catalogue_store,
 
 Result<bool> newest_scan_safe_mode(const store::AppStore& repair_store,
                                    std::string_view repository_id) {
-  VNT_TRY(auto guard, store::lock_app_db(repair_store));
-  constexpr std::string_view step = "cannot read safe mode";
-  VNT_TRY(auto statement,
-          store::with_step(
-              guard->prepare("SELECT safe_mode FROM doctor_scans WHERE repository_id = ?1\n"
-                             "ORDER BY scanned_at DESC LIMIT 1"),
-              step));
-  VNT_TRY_VOID(store::with_step(statement.bind_all(repository_id), step));
-  VNT_TRY(bool has_row, store::with_step(statement.step(), step));
-  if (!has_row) return false;
-  VNT_TRY(std::int64_t flag, store::with_step(statement.column_int64(0), step));
-  return flag != 0;
+  return repair_engine::RepairStore(repair_store).safe_mode(repository_id);
 }
 
 bool safe_mode_or_assumed(const store::AppStore& repair_store, const Repository& entry) {

@@ -12,8 +12,9 @@
 namespace vnt::core {
 
 // The one reading of a repository's Safe Mode flag, for every component that needs it: the
-// safe_mode column of the repository's newest doctor scan; false when never scanned, the
-// store's error when the scans cannot be read (a value that is no integer included).
+// doctor's own (the safe_mode column of the newest scan, the later insert among equal
+// times); false when never scanned, the store's error when the scans cannot be read (a
+// value that is no integer included).
 Result<bool> newest_scan_safe_mode(const store::AppStore& repair_store,
                                    std::string_view repository_id);
 

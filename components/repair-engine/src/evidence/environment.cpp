@@ -395,17 +395,25 @@ std::optional<std::vector<std::string>> list_processes_with_ps() {
   return names;
 }
 
+std::optional<std::vector<std::string>> list_processes(const CollectOptions& options) {
+  return options.list_processes ? options.list_processes() : list_processes_with_ps();
+}
+
+bool shows_git_process(const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return (slash == std::string::npos ? name : name.substr(slash + 1)) == "git";
+  });
+}
+
 void probe_processes(const CollectOptions& options, RepositoryEvidence& evidence) {
-  auto names = options.list_processes ? options.list_processes() : list_processes_with_ps();
+  auto names = list_processes(options);
   if (!names) {
     evidence.unread.push_back(Probe::Processes);
     return;
   }
   evidence.process_listing_taken = true;
-  evidence.git_process_running = std::any_of(names->begin(), names->end(), [](const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    return (slash == std::string::npos ? name : name.substr(slash + 1)) == "git";
-  });
+  evidence.git_process_running = shows_git_process(*names);
 }
 
 }  // namespace vnt::repair_engine::evidence

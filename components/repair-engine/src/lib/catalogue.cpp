@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lib/joined.h"
 #include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::repair_engine {
@@ -9,15 +10,6 @@ namespace {
 
 using C = FindingCategory;
 using R = RecoverySource;
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (const std::string& part : parts) {
-    if (!out.empty()) out += separator;
-    out += part;
-  }
-  return out;
-}
 
 template <class Step>
 RepairStepKind step(Step s) {

@@ -211,6 +211,11 @@ struct CollectOptions {
   ProcessLister list_processes;
 };
 
+// The options' lister, or list_processes_with_ps.
+std::optional<std::vector<std::string>> list_processes(const CollectOptions& options);
+// True when a command name of the listing is git's.
+bool shows_git_process(const std::vector<std::string>& names);
+
 // Fills a RepositoryEvidence for the repository of ctx.working_dir. Never fails: a probe
 // that cannot run leaves its field at its default and is named in `unread`; problems of the
 // repository are evidence. `deep` adds `git fsck --connectivity-only`. Writes nothing, takes

@@ -1,0 +1,124 @@
+// A doctor scan, quick and deep, of a repository of 100,000 tracked files with 1 % of them
+// modified, 5,000 loose refs, 3,000 loose objects and 20 lock files: RepairStore::scan, and
+// the same Git children started bare. The children are recorded once by a wrapper script
+// (argv, environment and input as the runner gave them) and replayed in every iteration,
+// alternating with the scan so that both see the same load.
+//
+// Counters beyond alternate()'s: children (Git starts per scan), db_lock_ms (how long the scan
+// held the app.db lock, from its own log event), findings. The process listing is an empty
+// one, so that every child of the scan is a Git child.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/bench/bench_support.h"
+#include "vantorel/checkpoint-store/checkpoint-store.h"
+#include "vantorel/flight-recorder/flight-recorder.h"
+#include "vantorel/log/log.h"
+#include "vantorel/repair-engine/repair-engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vnt::bench::git;
+
+constexpr int kFiles = 100'000;
+constexpr int kRefs = 5'000;
+constexpr int kLooseObjects = 3'000;
+constexpr int kLocks = 20;
+
+struct Fixture {
+  Fixture() {
+    const fs::path& dir = repo.path();
+    repo.append_to(kFiles / 100, 100, 0, "modified\n");
+    std::string head = git(dir, {"rev-parse", "HEAD"});
+    head.pop_back();
+    std::string refs;
+    for (int i = 0; i < kRefs; ++i) refs += "create refs/heads/b" + std::to_string(i) + " " + head + "\n";
+    git(dir, {"update-ref", "--stdin"}, refs);
+    std::string paths;
+    for (int i = 0; i < kLooseObjects; ++i) {
+      const fs::path blob = scratch.path() / ("o" + std::to_string(i));
+      vnt::bench::write_file(blob, "loose object " + std::to_string(i) + "\n", "w");
+      paths += blob.string() + "\n";
+    }
+    git(dir, {"hash-object", "-w", "--stdin-paths"}, paths);
+    for (int i = 0; i < kLocks; ++i)
+      vnt::bench::write_file(dir / ".git/refs/heads" / ("b" + std::to_string(i) + ".lock"), "", "w");
+
+    auto opened = vnt::store::open_app_db(data.path() / "app.db");
+    if (!opened) throw std::runtime_error(opened.error().fmt_display());
+    db = *opened;
+  }
+
+  vnt::bench::GeneratedRepository repo{"vnt-bench-doctor", kFiles};
+  vnt::bench::TempFolder scratch{"vnt-bench-doctor-objects"};
+  vnt::bench::TempFolder data{"vnt-bench-doctor-data"};
+  vnt::store::AppStore db;
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+vnt::repair_engine::RepairStore repair_store(const Fixture& f) {
+  vnt::repair_engine::evidence::CollectOptions options;
+  options.list_processes = [] { return std::optional<std::vector<std::string>>(std::vector<std::string>{}); };
+  return vnt::repair_engine::RepairStore(f.db, options);
+}
+
+// The lock time the scan's own log event names, in milliseconds; 0 when there is none.
+double lock_ms(const vnt::log::CapturingSink& sink) {
+  const auto events = sink.events("repair_engine");
+  if (events.empty()) return 0;
+  const std::string& text = events.back().text;
+  const std::size_t at = text.find("lock_us=");
+  return at == std::string::npos ? 0 : std::strtod(text.c_str() + at + 8, nullptr) / 1000.0;
+}
+
+void BM_Scan(benchmark::State& state) {
+  Fixture& f = fixture();
+  const bool deep = state.range(0) != 0;
+  const auto store = repair_store(f);
+  const vnt::flight::FlightRecorder flight(f.db);
+  const vnt::checkpoint::CheckpointStore capsules(f.data.path() / "capsules", f.db);
+
+  vnt::bench::GitRecorder recorder;
+  const vnt::git::GitContext recorded{recorder.program(), f.repo.path(), false};
+  (void)store.scan(recorded, "repo-bench", deep, flight, capsules);
+  recorder.take();
+  (void)store.scan(recorded, "repo-bench", deep, flight, capsules);
+  const auto children = recorder.take();
+
+  const vnt::git::GitContext ctx{vnt::bench::find_git(), f.repo.path(), false};
+  vnt::log::CapturingSink sink;
+  double lock_total = 0;
+  std::size_t findings = 0, scans = 0;
+  vnt::bench::alternate(
+      state, [&] { vnt::bench::replay(children, f.repo.path()); },
+      [&] {
+        sink.clear();
+        auto report = store.scan(ctx, "repo-bench", deep, flight, capsules);
+        if (!report) {
+          state.SkipWithError(report.error().fmt_display().c_str());
+          return false;
+        }
+        findings = 0;
+        for (const auto& g : report->groups) findings += g.findings.size();
+        lock_total += lock_ms(sink);
+        ++scans;
+        return true;
+      });
+  state.counters["children"] = static_cast<double>(children.size());
+  state.counters["db_lock_ms"] = scans ? lock_total / static_cast<double>(scans) : 0;
+  state.counters["findings"] = static_cast<double>(findings);
+}
+
+BENCHMARK(BM_Scan)->Arg(0)->Arg(1)->ArgName("deep")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

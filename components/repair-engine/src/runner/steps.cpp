@@ -1,0 +1,323 @@
+// The eleven step kinds of a repair.
+#include <chrono>
+#include <system_error>
+
+#include "evidence/collector.h"
+#include "lib/joined.h"
+#include "step_context.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
+
+namespace vnt::repair_engine::runner {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string short_id(std::string_view oid) { return std::string(oid.substr(0, 7)); }
+
+std::string short_branch(const std::string& ref) {
+  constexpr std::string_view kHeads = "refs/heads/";
+  return ref.rfind(kHeads, 0) == 0 ? ref.substr(kHeads.size()) : ref;
+}
+
+std::optional<std::string> resolved(const git::GitContext& ctx, std::string_view revision) {
+  auto oid = orchestrator::gitops::rev_parse_verify(ctx, revision);
+  return oid ? *oid : std::nullopt;
+}
+
+void append_step(OperationRecord& operation, std::string_view kind, StepStatus status, std::string summary) {
+  OperationStepRecord step;
+  step.sequence = static_cast<std::uint32_t>(operation.executed_steps.size() + 1);
+  step.step_type = std::string(kind);
+  step.status = status;
+  step.started_at = now_utc_text();
+  step.completed_at = step.started_at;
+  step.result_summary = std::move(summary);
+  step.cancellation_behavior = CancellationBehavior::SafeBeforeStart;
+  operation.executed_steps.push_back(std::move(step));
+}
+
+// "<name>" and "<tip>" from the run's validated branch; left as they are without one.
+std::string substituted(const RecipeStepContext& c, const std::string& arg) {
+  if (!c.target) return arg;
+  if (arg == "<name>") return short_branch(c.target->ref);
+  if (arg == "<tip>") return c.target->tip;
+  return arg;
+}
+
+// Whether the entry itself (not what a link names) can be looked at.
+bool readable_entry(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  return !ec && status.type() != fs::file_type::not_found;
+}
+
+// Whether `path` lies below `folder`, both already canonical.
+bool inside(const fs::path& path, const fs::path& folder) {
+  const fs::path rel = path.lexically_relative(folder);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// A lock file may be moved only while a fresh listing shows no git process and the file is
+// as old as the scan saw it; anything else means someone may be holding it now.
+std::optional<std::string> lock_still_stale(const RecipeStepContext& c, const fs::path& source,
+                                            const evidence::LockFileEvidence& seen) {
+  auto names = evidence::list_processes(c.request.collect_options);
+  if (!names) return "no process listing was taken";
+  if (evidence::shows_git_process(*names)) return "a git process is running";
+  std::error_code ec;
+  const auto written = fs::last_write_time(source, ec);
+  if (ec) return ec.message();
+  const auto age = std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - written);
+  if (age.count() < 0 || static_cast<std::uint64_t>(age.count()) < seen.age_seconds)
+    return "the lock file changed after the scan";
+  if (const auto scan = c.request.scanned_at ? parse_utc_timestamp(*c.request.scanned_at) : std::nullopt) {
+    // Whole seconds on both sides: a write within the scan's second counts as after it.
+    const auto written_at = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(written).time_since_epoch());
+    if (written_at.count() >= static_cast<std::int64_t>(*scan)) return "the lock file changed after the scan";
+  }
+  return std::nullopt;
+}
+
+void copy_quarantine(RecipeStepContext& c, std::string_view kind, const steps::CopyQuarantine& s) {
+  const auto& locks = c.request.evidence.lock_files;
+  const bool lock_placeholder = !s.what.empty() && s.what.front() == '<';
+  const std::string rel = lock_placeholder && !locks.empty() ? locks.front().path : s.what;
+  const fs::path source = c.git_dir / rel;
+  std::error_code ec;
+  if (!readable_entry(source)) {
+    step_completed(c.operation, kind, rel + " already absent");
+    return;
+  }
+  const fs::path real_git_dir = fs::weakly_canonical(c.git_dir, ec);
+  const fs::path real_source = ec ? fs::path() : fs::weakly_canonical(source.parent_path(), ec) / source.filename();
+  if (ec || !inside(real_source, real_git_dir)) {
+    step_failed(c, kind, "cannot quarantine " + rel + ": it lies outside the Git directory");
+    return;
+  }
+  if (lock_placeholder && !locks.empty()) {
+    if (auto reason = lock_still_stale(c, source, locks.front())) {
+      step_failed(c, kind, "cannot quarantine " + rel + ": " + *reason);
+      return;
+    }
+  }
+  const fs::path target = c.quarantine / rel;
+  fs::create_directories(target.parent_path(), ec);
+  if (!ec) fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::remove(source, ec);
+  if (ec) {
+    step_failed(c, kind, "cannot quarantine " + rel + ": " + ec.message());
+    return;
+  }
+  step_completed(c.operation, kind, rel + " quarantined");
+}
+
+// The first name of `ref`, `ref-2`, `ref-3`, ... that no ref has yet.
+std::string free_branch_name(const RecipeStepContext& c, const std::string& ref) {
+  std::string name = ref;
+  for (int n = 2; resolved(c.ctx, name); ++n) name = ref + "-" + std::to_string(n);
+  return name;
+}
+
+void create_temp_ref(RecipeStepContext& c, std::string_view kind, const steps::CreateTempRef& s) {
+  const std::string oid = resolved(c.ctx, s.revision).value_or(s.revision);
+  std::vector<std::string> args = {"update-ref", s.ref, oid};
+  std::string ref = s.ref;
+  // A branch is only ever created here, never moved: a free name, and Git refuses when one
+  // appears in between (the empty old value).
+  if (ref.rfind("refs/heads/", 0) == 0) {
+    ref = free_branch_name(c, s.ref);
+    args = {"update-ref", ref, oid, ""};
+  }
+  if (auto failed = run_step_git(c, args)) return step_failed(c, kind, *failed);
+  step_completed(c.operation, kind, ref + " \u2192 " + short_id(oid));
+}
+
+// Unsets the upstream of each branch the evidence shows with one that does not resolve,
+// keeping the removed values in the summary so the journal holds what a rollback needs.
+void unset_invalid_upstreams(RecipeStepContext& c, std::string_view kind) {
+  std::vector<std::string> done;
+  for (const evidence::UpstreamEvidence& u : c.request.evidence.upstreams) {
+    if (u.upstream_exists) continue;
+    const std::string branch = short_branch(u.branch_ref);
+    if (!orchestrator::gitops::validate_branch_name(c.ctx, branch))
+      return step_failed(c, kind, "\"" + branch + "\" is not a valid branch name");
+    std::string was;
+    for (const char* key : {"remote", "merge"}) {
+      auto value = git::run_git_unchecked(c.ctx, {"config", "--get", "branch." + branch + "." + key});
+      const std::string text = value && value->exit_code == 0 ? evidence::output_text(*value) : "";
+      was += std::string(was.empty() ? "" : ", ") + key + "=" + text;
+    }
+    if (auto failed = run_step_git(c, {"branch", "--unset-upstream", branch})) return step_failed(c, kind, *failed);
+    done.push_back("git branch --unset-upstream " + branch + " ok (was " + was + ")");
+  }
+  step_completed(c.operation, kind, done.empty() ? "no invalid upstream left" : joined(done, "; "));
+}
+
+void run_approved_git(RecipeStepContext& c, std::string_view kind, const steps::RunApprovedGit& s) {
+  if (!s.network && s.args == std::vector<std::string>{"branch", "--unset-upstream"})
+    return unset_invalid_upstreams(c, kind);
+  std::vector<std::string> args;
+  for (const std::string& arg : s.args) args.push_back(substituted(c, arg));
+  if (auto failed = run_step_git(c, args, s.network)) return step_failed(c, kind, *failed);
+  step_completed(c.operation, kind, "git " + joined(args, " ") + " ok");
+}
+
+struct RestageEntry {
+  std::string oid;
+  std::uint32_t mode = 0;
+  std::string path;
+};
+
+// Every stage-0 entry of the quarantined index read whole, or of the evidence when the
+// quarantine holds no index.
+std::vector<RestageEntry> restage_entries(const RecipeStepContext& c) {
+  std::vector<evidence::IndexEntryEvidence> entries = c.request.evidence.index.entries;
+  if (auto bytes = evidence::read_bytes(c.quarantine / "index")) {
+    const auto hash = c.request.evidence.object_format == "sha256" ? evidence::HashKind::Sha256 : evidence::HashKind::Sha1;
+    entries = evidence::parse_index(*bytes, hash).entries;
+  }
+  std::vector<RestageEntry> out;
+  for (const auto& e : entries)
+    if (e.stage == 0) out.push_back({e.oid, e.mode, e.path});
+  return out;
+}
+
+std::string octal(std::uint32_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%o", mode);
+  return text;
+}
+
+void reconstruct_index(RecipeStepContext& c, std::string_view kind, const steps::ReconstructIndex& s) {
+  const std::vector<RestageEntry> entries = s.restage ? restage_entries(c) : std::vector<RestageEntry>{};
+  std::error_code ec;
+  const fs::path index = c.git_dir / "index";
+  if (readable_entry(index) && !fs::remove(index, ec) && ec) return step_failed(c, kind, "cannot remove corrupt index: " + ec.message());
+  const std::vector<std::string> read_tree =
+      resolved(c.ctx, "HEAD") ? std::vector<std::string>{"read-tree", "HEAD"} : std::vector<std::string>{"read-tree", "--empty"};
+  if (auto failed = run_step_git(c, read_tree)) return step_failed(c, kind, *failed);
+
+  // Which blobs exist, in one run.
+  std::string ids;
+  for (const RestageEntry& e : entries) ids += e.oid + "\n";
+  std::vector<bool> present(entries.size(), false);
+  if (!entries.empty()) {
+    auto checked = git::run_git_with_stdin(c.ctx, {"cat-file", "--batch-check=%(objectname) %(objecttype)"}, ids);
+    if (!checked || checked->exit_code != 0)
+      return step_failed(c, kind, checked ? git::redact_command_text(checked->stderr_text) : checked.error().fmt_display());
+    const auto lines = evidence::text_lines(git::lossy_utf8_string(checked->stdout_bytes));
+    for (std::size_t i = 0; i < entries.size() && i < lines.size(); ++i)
+      present[i] = lines[i].find(" missing") == std::string::npos;
+  }
+  std::string info;
+  std::vector<std::string> unrestorable;
+  std::size_t restored = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const RestageEntry& e = entries[i];
+    if (present[i]) {
+      info += octal(e.mode) + " " + e.oid + "\t" + e.path + '\0';
+      ++restored;
+      continue;
+    }
+    auto in_head = git::run_git_unchecked(c.ctx, {"ls-tree", "HEAD", "--", e.path});
+    const bool kept = in_head && in_head->exit_code == 0 && !evidence::output_text(*in_head).empty();
+    if (!kept) unrestorable.push_back(e.path);
+  }
+  if (!info.empty()) {
+    auto staged = git::run_git_with_stdin(c.ctx, {"update-index", "-z", "--index-info"}, info, git::RunOptions{});
+    if (!staged || staged->exit_code != 0)
+      return step_failed(c, kind, staged ? git::redact_command_text(staged->stderr_text) : staged.error().fmt_display());
+  }
+  std::string message = "index rebuilt from HEAD; " + std::to_string(restored) + " staged path(s) restored";
+  if (!unrestorable.empty())
+    message += "; " + std::to_string(unrestorable.size()) + " path(s) unrestorable (missing objects): " +
+               joined(unrestorable, ", ");
+  step_completed(c.operation, kind, std::move(message));
+  c.operation.validation_results.push_back(
+      {std::to_string(unrestorable.size()) + " staged blob(s) missing", unrestorable.empty()});
+}
+
+}  // namespace
+
+void step_completed(OperationRecord& operation, std::string_view kind, std::string message) {
+  append_step(operation, kind, StepStatus::Completed, std::move(message));
+}
+
+void step_failed(RecipeStepContext& context, std::string_view kind, std::string detail) {
+  context.failure = "step " + std::string(kind) + " failed: " + detail;
+  append_step(context.operation, kind, StepStatus::Failed, std::move(detail));
+}
+
+std::optional<std::string> run_step_git(RecipeStepContext& c, const std::vector<std::string>& args, bool network) {
+  if (network) return "network steps are not executed: git " + joined(args, " ");
+  const auto started = std::chrono::steady_clock::now();
+  auto ran = git::run_git_unchecked(c.ctx, args);
+  if (!ran) return ran.error().fmt_display();
+  CommandRecord record;
+  record.argv = {"git"};
+  record.argv.insert(record.argv.end(), args.begin(), args.end());
+  record.cwd = c.ctx.working_dir.string();
+  record.git_version = c.git_version;
+  record.backend = "native";
+  record.exit_code = ran->exit_code;
+  record.duration_ms = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  record.stdout_summary = evidence::first_chars(git::lossy_utf8_string(ran->stdout_bytes), 400);
+  record.stderr_summary = git::redact_command_text(ran->stderr_text);
+  c.operation.command_records.push_back(record);
+  if (auto stored = journal::append_command_record(c.journal, c.operation.id, record); !stored)
+    return stored.error().fmt_display();
+  if (ran->exit_code != 0) return git::redact_command_text(ran->stderr_text);
+  return std::nullopt;
+}
+
+void run_step(RecipeStepContext& c, const RepairStepKind& step) {
+  const std::string_view kind = step.name();
+  std::visit(
+      [&](const auto& s) {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, steps::ReadParse>) {
+          step_completed(c.operation, kind, "read " + s.what);
+        } else if constexpr (std::is_same_v<S, steps::CopyQuarantine>) {
+          copy_quarantine(c, kind, s);
+        } else if constexpr (std::is_same_v<S, steps::CreateTempRef>) {
+          create_temp_ref(c, kind, s);
+        } else if constexpr (std::is_same_v<S, steps::RunApprovedGit>) {
+          run_approved_git(c, kind, s);
+        } else if constexpr (std::is_same_v<S, steps::RestoreFromCapsule>) {
+          step_failed(c, kind,
+                      "restore-from-capsule steps bind at the orchestrator restore path (P2), not used by the P0 recipes");
+        } else if constexpr (std::is_same_v<S, steps::RebuildDerivedCache>) {
+          const std::vector<std::string> args = s.what.find("commit-graph") != std::string::npos
+                                                    ? std::vector<std::string>{"commit-graph", "write"}
+                                                    : std::vector<std::string>{"maintenance", "run", "--task=" + s.what};
+          if (auto failed = run_step_git(c, args)) return step_failed(c, kind, *failed);
+          step_completed(c.operation, kind, "rebuilt " + s.what);
+        } else if constexpr (std::is_same_v<S, steps::UpdateRefCompareSwap>) {
+          const auto current = resolved(c.ctx, s.ref);
+          const std::string next = resolved(c.ctx, s.new_value).value_or(s.new_value);
+          std::vector<std::string> args = {"update-ref", s.ref, next};
+          if (current) args.push_back(*current);
+          if (auto failed = run_step_git(c, args)) return step_failed(c, kind, *failed);
+          step_completed(c.operation, kind, s.ref + " updated (CAS)");
+        } else if constexpr (std::is_same_v<S, steps::VerifyObject>) {
+          const std::string object = substituted(c, s.object);
+          if (auto failed = run_step_git(c, {"cat-file", "-t", object}))
+            return step_failed(c, kind, "object " + object + " does not verify: " + *failed);
+          step_completed(c.operation, kind, "object " + short_id(object) + " verified");
+        } else if constexpr (std::is_same_v<S, steps::ReconstructIndex>) {
+          reconstruct_index(c, kind, s);
+        } else if constexpr (std::is_same_v<S, steps::WorktreeRepair>) {
+          if (auto failed = run_step_git(c, {"worktree", "repair"})) return step_failed(c, kind, *failed);
+          step_completed(c.operation, kind, "worktree registrations repaired");
+        } else if constexpr (std::is_same_v<S, steps::PromptUser>) {
+          step_failed(c, kind, "user input required: " + s.prompt);
+        }
+      },
+      step.step);
+}
+
+}  // namespace vnt::repair_engine::runner
