@@ -26,7 +26,8 @@ std::string source_prefix(const std::vector<ChangedFile>& files) {
   return "feat";
 }
 
-std::vector<std::string> suggested_validation(FileKind kind, const std::vector<ChangedFile>& files) {
+std::vector<std::string> suggested_validation(FileKind kind,
+                                              const std::vector<ChangedFile>& files) {
   if (kind != FileKind::Test && kind != FileKind::Source) return {};
   // A group with any Rust file is checked by Cargo, whatever else it holds.
   if (any_path_ends_with(files, {".rs"})) return {"cargo test -q"};

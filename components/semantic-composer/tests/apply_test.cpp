@@ -4,6 +4,7 @@
 
 #include "fake_tools.h"
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/semantic-composer/semantic-composer.h"
 
@@ -11,8 +12,8 @@ namespace vnt::semantic_composer {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeTools;
+using ::testing::IsEmpty;
 using vnt::testing::GitRepo;
 using vnt::testing::TempDir;
 
@@ -87,8 +88,8 @@ class ApplyCommitGroups : public ::testing::Test {
   }
   // Subject and files of each commit, newest first.
   std::string history() const {
-    return repo_.git({"log", "--format=%s|%(trailers:key=Composer,valueonly,separator=)",
-                      "--name-only"});
+    return repo_.git(
+        {"log", "--format=%s|%(trailers:key=Composer,valueonly,separator=)", "--name-only"});
   }
   std::string staged() const { return repo_.git({"diff", "--cached", "--name-only"}); }
 
@@ -118,19 +119,20 @@ TEST_F(ApplyCommitGroups, EachGroupIsOneJournaledCommitAndAFailedValidationStops
   ASSERT_EQ(outcome->groups.size(), 2u);
   const std::string work = std::filesystem::canonical(repo_.root()).string();
   EXPECT_EQ(outcome->groups[0],
-            (GroupApplyResult{"grp-1", first,
-                              ValidationRun{{cargo.string(), "test", "-q"}, true,
-                                            work + "\ncargo test -q\n"},
-                              std::nullopt}));
+            (GroupApplyResult{
+                "grp-1", first,
+                ValidationRun{{cargo.string(), "test", "-q"}, true, work + "\ncargo test -q\n"},
+                std::nullopt}));
   EXPECT_EQ(outcome->groups[1],
-            (GroupApplyResult{"grp-2", second,
-                              ValidationRun{{pnpm.string(), "test", "--if-present"}, false,
-                                            "1 failing\n"},
-                              std::nullopt}));
+            (GroupApplyResult{
+                "grp-2", second,
+                ValidationRun{{pnpm.string(), "test", "--if-present"}, false, "1 failing\n"},
+                std::nullopt}));
   EXPECT_EQ(outcome->rollback_offer, (RollbackOffer{"grp-2", {first, second}, base}));
 
   // Exactly the group's files in each commit, with the trailer; the third group untouched.
-  EXPECT_EQ(history(), "feat: grp-2|grp-2\n\nweb/b.ts\nfeat: grp-1|grp-1\n\nsrc/a.rs\nbase|\n\nsrc/a.rs\n");
+  EXPECT_EQ(history(),
+            "feat: grp-2|grp-2\n\nweb/b.ts\nfeat: grp-1|grp-1\n\nsrc/a.rs\nbase|\n\nsrc/a.rs\n");
   EXPECT_EQ(repo_.git({"status", "--porcelain"}), "?? docs/\n");
 
   const auto ops = journaled();
@@ -143,6 +145,56 @@ TEST_F(ApplyCommitGroups, EachGroupIsOneJournaledCommitAndAFailedValidationStops
   EXPECT_EQ(op.input_parameters.at("sign"), "false");
   EXPECT_EQ(op.input_parameters.at("expectedStagedPaths"), R"(["src/a.rs"])");
   EXPECT_EQ(ops.at("composer group grp-2").status, OperationStatus::Succeeded);
+}
+
+TEST_F(ApplyCommitGroups, AMixedWorkingTreeBecomesTheProposedCommits) {
+  repo_.write("src/lib.rs", "pub fn a() {}\n");
+  repo_.write("README.md", "# r\n");
+  repo_.write("docs/old.md", "old\n");
+  repo_.git({"add", "."});
+  repo_.commit_staged("base");
+  tools_.add("cargo", "echo cargo passed");
+  tools_.add("pnpm", "echo pnpm passed");
+
+  // Staged and changed again: two records of the first group, committed whole.
+  repo_.write("db/migrations/0001.sql", "create table t (x int);\n");
+  repo_.git({"add", "db/migrations/0001.sql"});
+  repo_.write("db/migrations/0001.sql", "create table t (x int, y int);\n");
+  repo_.write("src/lib.rs", "pub fn a() { 2 }\n");
+  repo_.write("src/lib_test.rs", "#[test] fn t() {}\n");
+  repo_.write("web/app.ts", "export const x = 1\n");
+  repo_.write("Cargo.lock", "# lock\n");
+  repo_.write("README.md", "# r\nmore\n");
+  std::filesystem::remove(repo_ / "docs/old.md");
+
+  auto status = git::ops::capture_status(ctx());
+  ASSERT_OK(status);
+  auto groups = compose_groups(classify_changes(ctx(), *status));
+  flag_split_pairs(groups);
+  std::vector<std::string> proposed;
+  for (const auto& g : groups) proposed.push_back(g.id + " " + g.suggested_message);
+  EXPECT_THAT(groups[0].file_paths,
+              ElementsAre("db/migrations/0001.sql", "db/migrations/0001.sql"));
+  EXPECT_THAT(proposed,
+              ElementsAre("grp-1 feat: db/migrations", "grp-2 feat: src", "grp-3 feat: web",
+                          "grp-4 docs: docs", "grp-5 chore: repo root"));
+
+  auto outcome = apply(groups);
+  ASSERT_OK(outcome);
+  EXPECT_FALSE(outcome->rollback_offer);
+  ASSERT_EQ(outcome->groups.size(), 5u);
+  EXPECT_EQ(outcome->groups[1].validation->output, "cargo passed\n");
+  EXPECT_EQ(outcome->groups[2].validation->output, "pnpm passed\n");
+  EXPECT_FALSE(outcome->groups[0].validation);
+  EXPECT_EQ(repo_.git({"status", "--porcelain"}), "");
+  EXPECT_EQ(history(),
+            "chore: repo root|grp-5\n\nCargo.lock\n"
+            "docs: docs|grp-4\n\nREADME.md\ndocs/old.md\n"
+            "feat: web|grp-3\n\nweb/app.ts\n"
+            "feat: src|grp-2\n\nsrc/lib.rs\nsrc/lib_test.rs\n"
+            "feat: db/migrations|grp-1\n\ndb/migrations/0001.sql\n"
+            "base|\n\nREADME.md\ndocs/old.md\nsrc/lib.rs\n");
+  EXPECT_EQ(journaled().size(), 5u);
 }
 
 TEST_F(ApplyCommitGroups, NothingToApplyAndEmptyGroups) {
@@ -204,12 +256,13 @@ TEST_F(ApplyCommitGroups, ARunThatCannotStartOrEndInTimeFailsItsGroup) {
   tools_.add("pnpm", "sleep 300");
   repo_.write("a.txt", "changed\n");
   repo_.write("b.txt", "b\n");
-  auto outcome = apply({group("grp-1", {"a.txt"}, {"cargo test"}),
-                        group("grp-2", {"b.txt"}, {"npm test"})});
+  auto outcome =
+      apply({group("grp-1", {"a.txt"}, {"cargo test"}), group("grp-2", {"b.txt"}, {"npm test"})});
   ASSERT_OK(outcome);
   ASSERT_EQ(outcome->groups.size(), 2u);
-  EXPECT_EQ(outcome->groups[1].validation,
-            (ValidationRun{{npm.string(), "test"}, false, "The validation could not be completed."}));
+  EXPECT_EQ(
+      outcome->groups[1].validation,
+      (ValidationRun{{npm.string(), "test"}, false, "The validation could not be completed."}));
   EXPECT_EQ(outcome->rollback_offer->failed_group_id, "grp-2");
 
   repo_.write("c.txt", "c\n");
@@ -275,8 +328,8 @@ TEST_F(ApplyCommitGroups, RunsUnderTheCallersLeaseAndRefusesAnotherRepositorysLe
   {
     auto other = orchestrator_->acquire_repository_lease("repo-b");
     ASSERT_OK(other);
-    auto refused = apply_commit_groups(*orchestrator_, *other, ctx(), kRepo,
-                                       {group("grp-1", {"a.txt"})});
+    auto refused =
+        apply_commit_groups(*orchestrator_, *other, ctx(), kRepo, {group("grp-1", {"a.txt"})});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, "VNT-OPERATION-0002");
     EXPECT_EQ(staged(), "");
@@ -287,8 +340,8 @@ TEST_F(ApplyCommitGroups, RunsUnderTheCallersLeaseAndRefusesAnotherRepositorysLe
     ASSERT_OK(held);
     // Elsewhere, the repository is busy for the whole apply; the commits use the held lease.
     EXPECT_FALSE(orchestrator_->acquire_repository_lease(kRepo));
-    auto applied = apply_commit_groups(*orchestrator_, *held, ctx(), kRepo,
-                                       {group("grp-1", {"a.txt"})});
+    auto applied =
+        apply_commit_groups(*orchestrator_, *held, ctx(), kRepo, {group("grp-1", {"a.txt"})});
     ASSERT_OK(applied);
     EXPECT_EQ(applied->groups.size(), 1u);
     EXPECT_FALSE(orchestrator_->acquire_repository_lease(kRepo));

@@ -43,10 +43,10 @@ TEST(ComposeGroups, RanksBucketsAndNumbersThemInFinalOrder) {
       file("app/__tests__/main.test.ts"),
       file("main.c"),
   });
-  EXPECT_THAT(ids_of(groups),
-              ElementsAre("grp-1 feat: db/migrations", "grp-2 feat: app", "grp-3 feat: lib",
-                          "grp-4 test: app/__tests__", "grp-5 feat: repo root", "grp-6 chore: config",
-                          "grp-7 docs: repo root", "grp-8 chore: repo root"));
+  EXPECT_THAT(ids_of(groups), ElementsAre("grp-1 feat: db/migrations", "grp-2 feat: app",
+                                          "grp-3 feat: lib", "grp-4 test: app/__tests__",
+                                          "grp-5 feat: repo root", "grp-6 chore: config",
+                                          "grp-7 docs: repo root", "grp-8 chore: repo root"));
   // A test and the source of its paired directory share the bucket its first file opened.
   EXPECT_THAT(groups[1].file_paths, ElementsAre("app/main.ts", "app/main.test.ts"));
   EXPECT_THAT(groups[1].hunk_ids, ElementsAre("h1", "h1", "h2"));
@@ -133,8 +133,10 @@ TEST(PresentGroup, EachKindItsTitlePrefixRiskWarningsAndCommand) {
       {"generated", FileKind::Generated, {file("Cargo.lock", 400)},
        {"Lockfile/generated artifacts", "chore: repo root", GroupRisk::Low,
         {std::string(kGeneratedWarning)}, {}}},
-      {"one file above the limit", FileKind::Docs, {file("a.md", 400), file("b.md", 401), file("c.md", 900)},
-       {"Documentation updates", "docs: repo root", GroupRisk::Low, {std::string(kLargeWarning)}, {}}},
+      {"one file above the limit", FileKind::Docs,
+       {file("a.md", 400), file("b.md", 401), file("c.md", 900)},
+       {"Documentation updates", "docs: repo root", GroupRisk::Low,
+        {std::string(kLargeWarning)}, {}}},
   };
   for (const Case& c : cases) EXPECT_EQ(present_group(c.kind, c.files), c.expected) << c.name;
 

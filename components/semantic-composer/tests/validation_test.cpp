@@ -52,7 +52,8 @@ TEST(ParseValidationCommand, RefusesEmptyAndUnlistedPrograms) {
       {"make test", "validation command \"make\" is not on the allowlist (pnpm/cargo/npm)"},
       {"Cargo test", "validation command \"Cargo\" is not on the allowlist (pnpm/cargo/npm)"},
       {"./cargo", "validation command \"./cargo\" is not on the allowlist (pnpm/cargo/npm)"},
-      {"/usr/bin/npm x", "validation command \"/usr/bin/npm\" is not on the allowlist (pnpm/cargo/npm)"},
+      {"/usr/bin/npm x",
+       "validation command \"/usr/bin/npm\" is not on the allowlist (pnpm/cargo/npm)"},
       {"npm.cmd", "validation command \"npm.cmd\" is not on the allowlist (pnpm/cargo/npm)"},
   };
   for (const Case& c : cases) {
@@ -115,7 +116,8 @@ TEST_F(RunValidationCommand, ReportsExitAndRedactedOutputCutTo400Characters) {
       {"killed by a signal", "kill -9 $$", false, ""},
       {"ten thousand characters", "head -c 10000 /dev/zero | tr '\\0' a", true,
        std::string(400, 'a')},
-      {"characters, not bytes", "i=0; while [ $i -lt 500 ]; do printf '\\303\\251'; i=$((i+1)); done",
+      {"characters, not bytes",
+       "i=0; while [ $i -lt 500 ]; do printf '\\303\\251'; i=$((i+1)); done",
        true, [] { std::string s; for (int i = 0; i < 400; ++i) s += "\u00e9"; return s; }()},
       {"ill-formed bytes", "printf 'a\\377b'", true, "a\uFFFDb"},
       // Redacted first, then cut: no part of the credential survives at the boundary.
@@ -138,7 +140,8 @@ TEST_F(RunValidationCommand, RunsTheGivenWordsInTheWorkingFolderWithoutAShell) {
   ASSERT_OK(ran);
   EXPECT_EQ(ran->output, std::filesystem::canonical(work_.path()).string() +
                              "\n[test]\n[$(echo x)]\n[a b]\n");
-  EXPECT_THAT(ran->argv, ElementsAre((tools_.dir() / "cargo").string(), "test", "$(echo x)", "a b"));
+  EXPECT_THAT(ran->argv,
+              ElementsAre((tools_.dir() / "cargo").string(), "test", "$(echo x)", "a b"));
 }
 
 TEST_F(RunValidationCommand, TheChildSeesOnlyPathAndHome) {
@@ -171,7 +174,8 @@ TEST_F(RunValidationCommand, AProgramThatCannotStartIsAnError) {
     std::string what_happened;
   } cases[] = {
       {missing, "cannot start " + missing + ": No such file or directory"},
-      {(work_ / "plain").string(), "cannot start " + (work_ / "plain").string() + ": Permission denied"},
+      {(work_ / "plain").string(),
+       "cannot start " + (work_ / "plain").string() + ": Permission denied"},
   };
   for (const Case& c : cases) {
     auto ran = run_validation_command(work_.path(), {c.program});
