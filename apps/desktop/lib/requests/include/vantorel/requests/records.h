@@ -10,7 +10,8 @@
 // `DiffDisplayOptions` (git-domain), `ConflictResolutionRequest` (the Git adapter),
 // `PlanOperationRequest` and `OperationType` (the operation model), `CommitRequest`,
 // `GitAuthorIdentityUpdate` and `SettingsWritePatch` (the core), `RestoreRequest` (the
-// orchestrator) and `CapsuleDomain` (the checkpoint store).
+// orchestrator), `CapsuleDomain` (the checkpoint store) and `CommitGroupProposal` with
+// `GroupRisk` (the commit composer).
 #pragma once
 
 #include <optional>
@@ -30,6 +31,7 @@
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
+#include "vantorel/semantic-composer/proposal_json.h"
 
 namespace vnt::requests {
 
@@ -55,30 +57,12 @@ using orchestrator::restore::RestoreRequest;
 // built-in default.
 using core::SettingsWritePatch;
 
-enum class GroupRisk { Low, Medium, High };
-
-// One group of "composer_apply": the same keys as the proposals the composer returns, so a
-// proposal can be sent back as it came.
-struct CommitGroupProposal {
-  std::string id;
-  std::string purpose;
-  std::string suggested_message;
-  std::vector<std::string> file_paths;
-  std::vector<std::string> hunk_ids;
-  std::vector<std::string> depends_on_group_ids;
-  std::vector<std::string> validation_commands;
-  GroupRisk risk = GroupRisk::Low;
-  std::optional<std::string> uncertainty_note;
-  std::vector<std::string> warnings;
-  friend bool operator==(const CommitGroupProposal&, const CommitGroupProposal&) = default;
-};
+// One group of "composer_apply" (the composer's record): the same keys as the proposals the
+// composer returns, so a proposal can be sent back as it came.
+using semantic_composer::CommitGroupProposal;
+using semantic_composer::GroupRisk;
 
 }  // namespace vnt::requests
-
-template <>
-struct vnt::json::Enum<vnt::requests::GroupRisk> {
-  static constexpr std::string_view texts[] = {"low", "medium", "high"};
-};
 
 template <>
 struct vnt::json::Record<vnt::requests::ExecuteOperationRequest> {
@@ -99,23 +83,6 @@ struct vnt::json::Record<vnt::orchestrator::restore::RestoreRequest> {
       json::optional("capsuleId", &T::capsule_id),
       json::optional("flightEventId", &T::flight_event_id),
       json::required("domains", &T::domains)};
-};
-
-template <>
-struct vnt::json::Record<vnt::requests::CommitGroupProposal> {
-  using T = vnt::requests::CommitGroupProposal;
-  static constexpr std::string_view name = "CommitGroupProposal";
-  static constexpr auto fields = std::tuple{
-      json::required("id", &T::id),
-      json::required("purpose", &T::purpose),
-      json::required("suggestedMessage", &T::suggested_message),
-      json::required("filePaths", &T::file_paths),
-      json::required("hunkIds", &T::hunk_ids),
-      json::required("dependsOnGroupIds", &T::depends_on_group_ids),
-      json::required("validationCommands", &T::validation_commands),
-      json::required("risk", &T::risk),
-      json::optional("uncertaintyNote", &T::uncertainty_note),
-      json::required("warnings", &T::warnings)};
 };
 
 namespace vnt::requests {
