@@ -115,9 +115,10 @@ try {
   await message.press('Control+Enter');
   // The lost answer leaves the outcome unknown; the one automatic re-send of the same request
   // id gets the recorded outcome back, which the checks then prove.
-  await until(async () => ((await page.locator('.vnt-composer-success').textContent()) ?? '').includes(
-    git(repo, 'rev-parse', '--short=7', 'HEAD')), 'the lost answer reconciled');
+  await until(async () => (await page.locator('.vnt-composer-success, .vnt-composer-review').count()) === 1, 'the lost answer reconciled');
   await screenshot(page, SCENARIO, 'composer-reconciled');
+  assert.equal(await page.locator('.vnt-composer-review').textContent().catch(() => null), null);
+  assert.match(await page.locator('.vnt-composer-success').textContent(), new RegExp(`^Committed ${git(repo, 'rev-parse', '--short=7', 'HEAD')} on main`));
   assert.equal(Number(git(repo, 'rev-list', '--count', 'HEAD')), before + 1);
   assert.equal(git(repo, 'log', '-1', '--format=%s'), 'fix: last line');
   await page.reload();

@@ -45,6 +45,11 @@ export function CommitComposer({ repositoryId, status, safeMode }: { repositoryI
       const data = appDataStore.getState();
       await Promise.all([data.reconcileStatus(client, repositoryId), data.loadRefs(client, repositoryId, { force: true }),
         data.loadCommits(client, repositoryId, { force: true })]);
+      // The commit's own change event reloads the history too and may supersede this load; the
+      // checks must read the history that lands, not the one from before the commit.
+      for (let i = 0; i < 5 && appDataStore.getState().historySnapshotByRepo[repositoryId]?.status === "loading"; i += 1) {
+        await appDataStore.getState().loadCommits(client, repositoryId);
+      }
       const now = appDataStore.getState();
       const refreshed = now.statusByRepo[repositoryId];
       if (!refreshed) throw new Error(t("error.title"));
