@@ -60,12 +60,14 @@ class BisectTest : public testing::StoreTest {
     });
   }
 
+  // Sorted: events of the same second are listed by their random ids.
   std::vector<std::string> flight_titles() const {
     auto events = recorder_->list_events("repo-1", 100);
     EXPECT_OK(events);
     std::vector<std::string> titles;
     if (!events) return titles;
-    for (auto it = events->rbegin(); it != events->rend(); ++it) titles.push_back(it->title);
+    for (const auto& event : *events) titles.push_back(event.title);
+    std::sort(titles.begin(), titles.end());
     return titles;
   }
 
@@ -125,8 +127,12 @@ TEST_F(BisectTest, ConvergesThroughGoodBadAndSkipVerdicts) {
     EXPECT_EQ(head(), where);
   }
 
-  ASSERT_OK(bisect::reset(context()));
+  {
+    const auto done = bisect::reset(context());
+    ASSERT_OK(done);
+  }
   titles.push_back("Bisect: git bisect reset");
+  std::sort(titles.begin(), titles.end());
   EXPECT_EQ(head(), ids_[kCommits - 1]);
   auto after = bisect::run_step(context());
   ASSERT_OK(after);
@@ -135,7 +141,10 @@ TEST_F(BisectTest, ConvergesThroughGoodBadAndSkipVerdicts) {
 }
 
 TEST_F(BisectTest, FlightEventsCarryTheProgramsOwnAttribution) {
-  ASSERT_OK(bisect::start(context(), ids_[2], ids_[12]));
+  {
+    const auto done = bisect::start(context(), ids_[2], ids_[12]);
+    ASSERT_OK(done);
+  }
   auto events = recorder_->list_events("repo-1", 10);
   ASSERT_OK(events);
   ASSERT_EQ(events->size(), 1u);
@@ -195,7 +204,10 @@ TEST_F(BisectTest, VerdictsNeedABisectAndGitsConsent) {
   EXPECT_FALSE(ran_bisect_command());
 
   // Marking the known bad commit good contradicts the start: Git refuses, nothing is recorded.
-  ASSERT_OK(bisect::start(context(), ids_[0], "main"));
+  {
+    const auto done = bisect::start(context(), ids_[0], "main");
+    ASSERT_OK(done);
+  }
   repo_.git({"checkout", "-q", ids_[kCommits - 1]});
   auto contradicted = bisect::mark(context(), BisectVerdict::Good);
   ASSERT_FALSE(contradicted);
@@ -206,7 +218,10 @@ TEST_F(BisectTest, VerdictsNeedABisectAndGitsConsent) {
 }
 
 TEST_F(BisectTest, ALeaseHeldElsewhereKeepsEveryStepFromRunning) {
-  ASSERT_OK(bisect::start(context(), ids_[0], "main"));
+  {
+    const auto done = bisect::start(context(), ids_[0], "main");
+    ASSERT_OK(done);
+  }
   const std::string where = head();
   auto lease = orchestrator_->acquire_repository_lease("repo-1");
   ASSERT_OK(lease);
@@ -228,7 +243,10 @@ TEST_F(BisectTest, ALeaseHeldElsewhereKeepsEveryStepFromRunning) {
   { orchestrator::RepositoryLease released = std::move(lease).value(); }
   auto other = orchestrator_->acquire_repository_lease("repo-2");
   ASSERT_OK(other);
-  EXPECT_OK(bisect::mark(context(), BisectVerdict::Bad));
+  {
+    const auto done = bisect::mark(context(), BisectVerdict::Bad);
+    EXPECT_OK(done);
+  }
 }
 
 TEST_F(BisectTest, AFlightRecordThatFailsChangesNothing) {
@@ -238,11 +256,17 @@ TEST_F(BisectTest, AFlightRecordThatFailsChangesNothing) {
   auto marked = bisect::mark(context(), judge());
   ASSERT_OK(marked);
   EXPECT_EQ(marked->steps.size(), 3u);
-  EXPECT_OK(bisect::reset(context()));
+  {
+    const auto done = bisect::reset(context());
+    EXPECT_OK(done);
+  }
 }
 
 TEST_F(BisectTest, LogLinesThatDoNotResolveKeepTheirText) {
-  ASSERT_OK(bisect::start(context(), ids_[0], "main"));
+  {
+    const auto done = bisect::start(context(), ids_[0], "main");
+    ASSERT_OK(done);
+  }
   // A skip of several commits typed in a terminal, and an id Git no longer knows.
   vnt::testing::write_file(repo_ / ".git/BISECT_LOG",
                            vnt::testing::read_file(repo_ / ".git/BISECT_LOG") + "git bisect skip " +

@@ -46,7 +46,8 @@ void scan_preserved_refs(EntryMap& map) {
       map.ctx(), {"for-each-ref", "--format=%(refname)%00%(objectname)%00%(creatordate:iso8601)",
                   "refs/vantorel/"});
   if (!listed) return;
-  for (std::string_view line : text::split_lines(output_text(*listed))) {
+  const std::string listing = output_text(*listed);
+  for (std::string_view line : text::split_lines(listing)) {
     const std::vector<std::string_view> fields = split(line, '\0');
     if (fields.size() < 3) continue;
     // Listed even when a branch contains it: the ref is the program's own safety copy.

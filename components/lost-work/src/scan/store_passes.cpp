@@ -18,7 +18,7 @@ std::string_view without_cr(std::string_view line) {
   return line;
 }
 
-bool is_regular_file(const std::filesystem::path& path) {
+bool is_existing_file(const std::filesystem::path& path) {
   std::error_code ignored;
   return std::filesystem::is_regular_file(path, ignored);
 }
@@ -60,10 +60,11 @@ void scan_capsule_bundles(EntryMap& map, const checkpoint::CheckpointStore& chec
     const checkpoint::CapsuleRecord& capsule = (*capsules)[i];
     const std::filesystem::path bundle =
         checkpoints.capsule_dir(repository_id, capsule.id) / "repository.bundle";
-    if (!is_regular_file(bundle)) continue;
+    if (!is_existing_file(bundle)) continue;
     const auto heads = read_git(map.ctx(), {"bundle", "list-heads", bundle.string()});
     if (!heads) continue;
-    for (std::string_view line : text::split_lines(output_text(*heads))) {
+    const std::string listing = output_text(*heads);
+    for (std::string_view line : text::split_lines(listing)) {
       line = without_cr(line);
       const std::size_t blank = line.find(' ');
       if (blank == std::string_view::npos) continue;
@@ -80,7 +81,8 @@ void scan_unreachable_objects(EntryMap& map) {
       read_git(map.ctx(), {"fsck", "--unreachable", "--dangling", "--no-progress"});
   if (!listed) return;
   std::size_t taken = 0;
-  for (const std::string_view line : text::split_lines(output_text(*listed))) {
+  const std::string listing = output_text(*listed);
+  for (const std::string_view line : text::split_lines(listing)) {
     const std::optional<std::string_view> rest = fsck_commit(without_cr(line));
     if (!rest) continue;
     if (taken == kFsckCommitLines) break;
