@@ -28,6 +28,10 @@ class ScanTest : public testing::LostWorkTest {
     repo_.git({"reset", "-q", "--hard", "HEAD~1"});
     repo_.git({"reset", "-q", "--hard", reset_away_});
     repo_.git({"reset", "-q", "--hard", "HEAD~1"});
+    // Reset away too, but a tag still holds it: not lost.
+    const std::string tagged = repo_.commit("tagged work", "a.txt", "tagged\n");
+    repo_.git({"reset", "-q", "--hard", "HEAD~1"});
+    repo_.git({"tag", "v1", tagged});
 
     // A stash dropped (only fsck still names it), then one kept and once checked out.
     repo_.write("a.txt", "dropped\n");
@@ -66,6 +70,8 @@ class ScanTest : public testing::LostWorkTest {
     add_capsule("cap-3", "Reachable", "2024-01-03T00:00:00Z", kept_);
     add_capsule("cap-2", "Old", "2024-01-02T00:00:00Z", old_d_);
     add_capsule("cap-1", "Older", "2024-01-01T00:00:00Z", old_e_);
+    // Only a remote-tracking branch holds the second bundle's commit: still lost.
+    repo_.git({"update-ref", "refs/remotes/origin/topic", capsule_b_});
 
     sibling_ = loose_commit("sibling tip", kept_, "s.txt", "sibling\n");
     repo_.git({"worktree", "add", "-q", "--detach", (dir_ / "sibling").string(), sibling_});
