@@ -7,19 +7,13 @@
 
 #include "bisect/bisect_log.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/history-tools/bisect_json.h"
 #include "vantorel/history-tools/history-tools.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::history_tools {
 
-std::string_view bisect_verdict_text(BisectVerdict verdict) {
-  switch (verdict) {
-    case BisectVerdict::Good: return "good";
-    case BisectVerdict::Bad: return "bad";
-    case BisectVerdict::Skip: return "skip";
-  }
-  return "good";
-}
+std::string_view bisect_verdict_text(BisectVerdict verdict) { return json::enum_text(verdict); }
 
 namespace bisect {
 namespace {
