@@ -1,6 +1,7 @@
 // The answers' JSON forms: keys in their fixed order, every member always written.
 #include <gtest/gtest.h>
 
+#include "vantorel/history-tools/bisect_json.h"
 #include "vantorel/history-tools/blame_json.h"
 #include "vantorel/history-tools/indexer_json.h"
 
@@ -38,6 +39,40 @@ TEST(Forms, BlameLineWritesEveryMemberInOrder) {
   const auto back = json::from_json<BlameLine>(json::to_json(line));
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(*back, line);
+}
+
+TEST(Forms, BisectStateKeysInOrderWithNullAndLeftOutMembers) {
+  const std::string good(40, 'a');
+  const std::string bad(40, 'b');
+  BisectState state;
+  state.active = true;
+  state.good_oid = good;
+  state.bad_oid = bad;
+  state.steps = {{bad, BisectVerdict::Bad}, {good, BisectVerdict::Good},
+                 {"c1 c2", BisectVerdict::Skip}};
+  state.remaining_estimate = 3;
+  const std::string steps = "[{\"oid\":\"" + bad + "\",\"verdict\":\"bad\"},{\"oid\":\"" + good +
+                            "\",\"verdict\":\"good\"},{\"oid\":\"c1 c2\",\"verdict\":\"skip\"}]";
+  // No commit checked out: "currentOid" is null; nothing found: no "foundOid" key.
+  EXPECT_EQ(json::to_json(state), "{\"active\":true,\"goodOid\":\"" + good + "\",\"badOid\":\"" +
+                                      bad + "\",\"currentOid\":null,\"steps\":" + steps +
+                                      ",\"remainingEstimate\":3}");
+
+  state.active = false;
+  state.current_oid = good;
+  state.found_oid = bad;
+  state.remaining_estimate = 0;
+  EXPECT_EQ(json::to_json(state), "{\"active\":false,\"goodOid\":\"" + good + "\",\"badOid\":\"" +
+                                      bad + "\",\"currentOid\":\"" + good + "\",\"steps\":" +
+                                      steps + ",\"foundOid\":\"" + bad +
+                                      "\",\"remainingEstimate\":0}");
+  const auto back = json::from_json<BisectState>(json::to_json(state));
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, state);
+
+  EXPECT_EQ(json::to_json(BisectState{}),
+            "{\"active\":false,\"goodOid\":\"\",\"badOid\":\"\",\"currentOid\":null,"
+            "\"steps\":[],\"remainingEstimate\":0}");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// History tools: a searchable index of a repository's commits kept in app.db, and blame of a
-// file or of a range of its lines. Nothing here keeps state in memory; each call is given the
-// repository's Git context (and, for the index, the application database).
+// History tools: a searchable index of a repository's commits kept in app.db, blame of a
+// file or of a range of its lines, and bisect sessions run by Git's own bisect. Nothing here
+// keeps state in memory; each call is given the repository's Git context (and, for the index,
+// the application database; for bisect, the flight recorder and the orchestrator's lease).
 //
-// The records' JSON forms are in indexer_json.h and blame_json.h beside this header.
+// The records' JSON forms are in indexer_json.h, blame_json.h and bisect_json.h beside this
+// header.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,12 @@ struct GitContext;
 }
 namespace vnt::store {
 struct AppStore;
+}
+namespace vnt::flight {
+class FlightRecorder;
+}
+namespace vnt::orchestrator {
+class OperationOrchestrator;
 }
 
 namespace vnt::history_tools {
@@ -122,5 +130,81 @@ Result<std::vector<BlameLine>> blame_range(const git::GitContext& git, std::stri
 
 // Reads `git blame --porcelain` output; invalid UTF-8 is replaced. Never fails.
 std::vector<BlameLine> parse_blame_porcelain(std::string_view output);
+
+// ---------------------------------------------------------------------------------------
+// Bisect
+// ---------------------------------------------------------------------------------------
+
+// The user's verdict on the commit under test; its text is also the word given to Git.
+enum class BisectVerdict { Good, Bad, Skip };
+
+// "good", "bad" or "skip".
+std::string_view bisect_verdict_text(BisectVerdict verdict);
+
+// One verdict of the bisect log.
+struct BisectStep {
+  std::string oid;  // the log's id resolved again, or the log's text when it does not resolve
+  BisectVerdict verdict = BisectVerdict::Good;
+
+  friend bool operator==(const BisectStep&, const BisectStep&) = default;
+};
+
+// A bisect as Git's bisect log and HEAD show it.
+struct BisectState {
+  bool active = false;  // under way and no first bad commit named yet
+  std::string good_oid;  // of the log's first good verdict; empty without one
+  std::string bad_oid;   // of the log's first bad verdict; empty without one
+  std::optional<std::string> current_oid;  // HEAD; absent when it does not resolve
+  std::vector<BisectStep> steps;           // every verdict, in log order
+  std::optional<std::string> found_oid;    // the first bad commit once Git named it
+  uint32_t remaining_estimate = 0;  // bit length of the revisions Git has left to test
+
+  friend bool operator==(const BisectState&, const BisectState&) = default;
+};
+
+// What every bisect call is given. The orchestrator's repository lease keeps a bisect step
+// from interleaving with an executing operation on the same repository.
+struct BisectContext {
+  const git::GitContext& git;
+  std::string repository_id;
+  const flight::FlightRecorder& flight_recorder;
+  orchestrator::OperationOrchestrator& orchestrator;
+};
+
+namespace bisect {
+
+// Checks `good`, then `bad` (a leading "-" or a control character refused, each must name a
+// commit), then under the repository lease runs `bisect start`, `bisect bad <bad>` and
+// `bisect good <good>` with the texts as given, records one flight event and returns the
+// state. Errors: the lease's VNT-OPERATION-0001 (nothing run), the check's VNT-OPERATION-0002
+// (no bisect command run), a failed bisect command's VNT-GIT-RUNTIME-*; a failure after
+// `bisect start` leaves the bisect started for `reset` to end.
+Result<BisectState> start(const BisectContext& context, std::string_view good,
+                          std::string_view bad);
+
+// Gives Git the verdict on the commit under test (Git then checks out the next one) under
+// the repository lease, records one flight event and returns the state. Errors: the lease's
+// VNT-OPERATION-0001 (nothing run), VNT-OPERATION-0002 "no bisect in progress" when the Git
+// folder holds no bisect log, VNT-GIT-RUNTIME-0003 for "git bisect <verdict>" when Git
+// refuses the verdict, and every Git run that could not complete. A verdict Git accepted
+// stays given even when reading the state afterwards fails.
+Result<BisectState> mark(const BisectContext& context, BisectVerdict verdict);
+
+// Ends the bisect under the repository lease (Git returns HEAD to where it began) and
+// records one flight event. Errors: the lease's, and a failed `bisect reset`.
+Result<void> reset(const BisectContext& context);
+
+// Reads the state from the bisect log and HEAD; changes nothing (no `bisect next`, which
+// would check out). `progress` is the output of the bisect command just run, whose
+// "revisions left" line gives the estimate (0 without one). Errors: the Git folder that
+// cannot be named, VNT-OPERATION-0001 "cannot read bisect log: …", and every Git run that
+// could not complete.
+Result<BisectState> run_step(const BisectContext& context, std::string_view progress = {});
+
+// Hands one flight event for `command_text` to the recorder; a refused or failed record
+// is dropped. Never fails.
+void record_step(const BisectContext& context, std::string_view command_text);
+
+}  // namespace bisect
 
 }  // namespace vnt::history_tools

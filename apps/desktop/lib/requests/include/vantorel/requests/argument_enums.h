@@ -7,14 +7,15 @@
 
 #include "vantorel/json/json.h"
 #include "vantorel/git-domain/records_json.h"
+#include "vantorel/history-tools/bisect_json.h"
 
 namespace vnt::requests {
 
 // "target" of "external_link_open". Its texts alone are camelCase.
 enum class ExternalLink { Website, Onboarding, Releases, Security, AccountDevices };
 
-// "verdict" of "bisect_next".
-enum class BisectVerdict { Good, Bad, Skip };
+// "verdict" of "bisect_next": the history tools' own verdict.
+using history_tools::BisectVerdict;
 
 // "dataClass" of "ai_feature_consent_set": how sensitive the data sent to a model is.
 enum class DataClass { Class0SafeMetadata, Class1RepoMetadata, Class2CodeDerived, Class3Sensitive };
@@ -40,10 +41,6 @@ template <>
 struct vnt::json::Enum<vnt::requests::ExternalLink> {
   static constexpr std::string_view texts[] = {"website", "onboarding", "releases", "security",
                                                "accountDevices"};
-};
-template <>
-struct vnt::json::Enum<vnt::requests::BisectVerdict> {
-  static constexpr std::string_view texts[] = {"good", "bad", "skip"};
 };
 template <>
 struct vnt::json::Enum<vnt::requests::DataClass> {

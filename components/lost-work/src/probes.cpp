@@ -1,0 +1,40 @@
+// The two questions every sighting asks: does a local branch or a tag contain the commit,
+// and does the object store still hold it.
+#include <string>
+
+#include "git_reads.h"
+#include "vantorel/base/text.h"
+#include "vantorel/lost-work/lost-work.h"
+
+namespace vnt::lost_work {
+namespace {
+
+// Ids reach Git as revisions; one that is not hexadecimal (a flight-recorder row, a bundle
+// head) could otherwise be read as an option or a revision expression.
+Result<void> check_id(std::string_view oid) {
+  if (!detail::is_hex(oid))
+    return invalid_request_error("\"" + std::string(oid) + "\" is not a commit id");
+  return {};
+}
+
+Result<bool> lists_something(const git::GitContext& ctx, const std::vector<std::string>& args) {
+  VNT_TRY(const git::GitOutput out, detail::read_git_strict(ctx, args));
+  return !text::trim_unicode_whitespace(detail::output_text(out)).empty();
+}
+
+}  // namespace
+
+Result<bool> reachable_from(const git::GitContext& ctx, std::string_view oid) {
+  VNT_TRY_VOID(check_id(oid));
+  VNT_TRY(const bool on_branch, lists_something(ctx, {"branch", "--contains", std::string(oid)}));
+  if (on_branch) return true;
+  return lists_something(ctx, {"tag", "--contains", std::string(oid)});
+}
+
+Result<bool> object_exists(const git::GitContext& ctx, std::string_view oid) {
+  VNT_TRY_VOID(check_id(oid));
+  VNT_TRY(const std::optional<std::string> type, git::ops::object_type(ctx, std::string(oid)));
+  return type.has_value();
+}
+
+}  // namespace vnt::lost_work

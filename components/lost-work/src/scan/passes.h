@@ -1,0 +1,28 @@
+// The seven passes of a scan, run in this order on one map of entries. Each adds what it
+// finds and nothing when its source cannot be read.
+#pragma once
+
+#include <string_view>
+
+#include "scan/entries.h"
+
+namespace vnt::flight {
+class FlightRecorder;
+}
+namespace vnt::checkpoint {
+class CheckpointStore;
+}
+
+namespace vnt::lost_work::detail {
+
+void scan_head_reflog(EntryMap& map);
+void scan_stash_reflog(EntryMap& map);
+void scan_flight_recorder(EntryMap& map, const flight::FlightRecorder& recorder,
+                          std::string_view repository_id);
+void scan_preserved_refs(EntryMap& map);
+void scan_capsule_bundles(EntryMap& map, const checkpoint::CheckpointStore& checkpoints,
+                          std::string_view repository_id);
+void scan_unreachable_objects(EntryMap& map);
+void scan_sibling_worktrees(EntryMap& map);
+
+}  // namespace vnt::lost_work::detail
