@@ -1,8 +1,7 @@
 #include "vantorel/provider-adapters/endpoints.h"
 
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/git_errors.h"
-#include "vantorel/git-domain/url_policy.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::provider_adapters {
 namespace {

@@ -7,8 +7,7 @@
 #include "http/response_headers.h"
 #include "http/url_reference.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-domain/area_errors.h"
-#include "vantorel/git-domain/git_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::provider_adapters {

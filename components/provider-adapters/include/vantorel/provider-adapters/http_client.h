@@ -16,8 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-domain/url_policy.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/http/http.h"
 
 namespace vnt::provider_adapters {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "vantorel/git-domain/records.h"
+#include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::provider_adapters::mapping {
 
