@@ -76,7 +76,7 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     {
       std::lock_guard lock(mutex_);
-      RecordedRequest recorded{req.method, req.target, {}, req.body};
+      RecordedRequest recorded{req.method, req.target, {}, req.body, req.remote_port};
       for (const auto& [name, value] : req.headers) recorded.headers.emplace_back(name, value);
       requests_.push_back(std::move(recorded));
     }

@@ -49,6 +49,8 @@ struct RecordedRequest {
   std::string target;  // the request target as sent: path and query
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // The client's port of the connection that carried the request.
+  int client_port = 0;
 
   // The first header of that name, compared without regard to ASCII case.
   std::optional<std::string> header(std::string_view name) const;

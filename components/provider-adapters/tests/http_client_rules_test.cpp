@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "recording_transport.h"
 #include "vantorel/log/log.h"
 #include "vantorel/testing/testing.h"
@@ -134,6 +136,23 @@ TEST(ProviderHttpClientRules, EveryRequestCarriesTheTokenTheProductAndTheLimits)
   EXPECT_EQ(got.error().code, "VNT-OPERATION-0002");
   EXPECT_EQ(got.error().what_happened.find("tok"), std::string::npos);
   EXPECT_TRUE(g.transport->requests.empty());
+}
+
+TEST(ProviderHttpClientRules, TheTransportNamesTheProductAndAProxyEvenWhenThereIsNone) {
+  auto env = [](std::map<std::string, std::string> vars) {
+    return [vars](const std::string& name) -> std::optional<std::string> {
+      auto found = vars.find(name);
+      if (found == vars.end()) return std::nullopt;
+      return found->second;
+    };
+  };
+  const auto none = provider_transport_options(env({}));
+  EXPECT_EQ(none.proxy, std::string());
+  EXPECT_EQ(none.user_agent, "Vantorel/0.1.18");
+  EXPECT_TRUE(none.ca_file.empty());
+  const auto proxied = provider_transport_options(
+      env({{"HTTPS_PROXY", "http://proxy.corp:3128"}, {"http_proxy", "http://other:1"}}));
+  EXPECT_EQ(proxied.proxy, "http://proxy.corp:3128");
 }
 
 http::Header retry_after(const char* v) { return {"Retry-After", v}; }

@@ -75,6 +75,46 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+// Idle handles keep their open connections, TLS sessions and loaded trust store, so that
+// the requests of one transport reuse them; each handle serves one request at a time.
+class HandlePool {
+ public:
+  EasyHandle take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        EasyHandle handle = std::move(idle_.back());
+        idle_.pop_back();
+        return handle;
+      }
+    }
+    return EasyHandle(curl_easy_init(), &curl_easy_cleanup);
+  }
+
+  void give_back(EasyHandle handle) {
+    // Every option goes back to its default; the caches stay.
+    curl_easy_reset(handle.get());
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < kMaxIdle) idle_.push_back(std::move(handle));
+  }
+
+ private:
+  static constexpr std::size_t kMaxIdle = 4;
+  std::mutex mutex_;
+  std::vector<EasyHandle> idle_;
+};
+
+// A pooled handle for the length of one request.
+struct Lease {
+  HandlePool& pool;
+  EasyHandle handle;
+  ~Lease() {
+    if (handle) pool.give_back(std::move(handle));
+  }
+};
+
 class CurlTransport final : public HttpTransport {
  public:
   explicit CurlTransport(CurlOptions options) : options_(std::move(options)) {
@@ -95,10 +135,9 @@ class CurlTransport final : public HttpTransport {
  private:
   Expected<ResponseHead, std::string> perform(const Request& request, Method method,
                                               const ResponseHandler& handler) {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(),
-                                                               &curl_easy_cleanup);
-    if (!handle) return std::string("could not start an HTTP request");
-    CURL* curl = handle.get();
+    Lease lease{pool_, pool_.take()};
+    if (!lease.handle) return std::string("could not start an HTTP request");
+    CURL* curl = lease.handle.get();
     struct curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
       headers = curl_slist_append(headers, (name + ": " + value).c_str());
@@ -169,6 +208,7 @@ class CurlTransport final : public HttpTransport {
   static bool is_redirect(long status) { return status >= 300 && status < 400; }
 
   CurlOptions options_;
+  HandlePool pool_;
 };
 
 }  // namespace

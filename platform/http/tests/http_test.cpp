@@ -184,6 +184,21 @@ TEST(HttpTransportTest, SendsWritesAndLeavesRedirectsGzipAndTimeOutsToTheRequest
   EXPECT_EQ(refused.error(), "this transport sends only GET requests");
 }
 
+TEST(HttpTransportTest, RequestsOfOneTransportReuseItsConnections) {
+  fakes::ProviderServer host;
+  host.serve("GET", "/doc", {.body = "document"});
+  auto first = make_curl_transport({.ca_file = host.ca_file()});
+  auto second = make_curl_transport({.ca_file = host.ca_file()});
+  for (HttpTransport* transport : {first.get(), first.get(), second.get()}) {
+    auto got = get_whole(*transport, {.url = host.url("/doc")});
+    ASSERT_TRUE(got) << got.error();
+  }
+  const auto requests = host.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].client_port, requests[1].client_port);
+  EXPECT_NE(requests[1].client_port, requests[2].client_port);
+}
+
 TEST(HttpTransportTest, AnExplicitProxyReplacesTheOneLibcurlWouldReadItself) {
   fakes::ProviderServer host;
   host.serve("GET", "/doc", {.body = "document"});

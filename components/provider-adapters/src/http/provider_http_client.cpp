@@ -62,6 +62,11 @@ http::CurlOptions provider_transport_options(const http::EnvironmentReader& envi
   return options;
 }
 
+std::shared_ptr<http::HttpTransport> make_provider_transport(
+    const http::EnvironmentReader& environment) {
+  return http::make_curl_transport(provider_transport_options(environment));
+}
+
 ProviderHttpClient::ProviderHttpClient(std::shared_ptr<http::HttpTransport> transport,
                                        std::string_view base_url,
                                        std::optional<std::string> token, Sleep sleep)

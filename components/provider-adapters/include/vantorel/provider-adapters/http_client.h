@@ -53,6 +53,10 @@ void sleep_for_seconds(uint64_t seconds);
 http::CurlOptions provider_transport_options(
     const http::EnvironmentReader& environment = http::process_environment());
 
+// The libcurl transport with those options, for the clients of one connection.
+std::shared_ptr<http::HttpTransport> make_provider_transport(
+    const http::EnvironmentReader& environment = http::process_environment());
+
 class ProviderHttpClient {
  public:
   using Sleep = std::function<void(uint64_t seconds)>;

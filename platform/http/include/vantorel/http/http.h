@@ -57,8 +57,9 @@ struct ResponseHandler {
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
-  // Sends GET. Fails with the HTTP client's text on a transport or TLS failure, or with a
-  // handler's text; a status outside 2xx is not a failure here, the caller decides.
+  // Sends the request as a GET, whatever its method. Fails with the HTTP client's text on a
+  // transport or TLS failure, or with a handler's text; a status outside 2xx is not a
+  // failure here, the caller decides.
   virtual Expected<ResponseHead, std::string> get(const Request& request,
                                                  const ResponseHandler& handler) = 0;
   // Sends the request with its method, body and options, failing as `get` does. The default
@@ -105,7 +106,8 @@ EnvironmentReader process_environment();
 std::optional<std::string> proxy_from_environment(const EnvironmentReader& read);
 
 // libcurl, HTTPS only (redirects included), certificate and host checks always on, never
-// verbose (its trace would carry the request headers).
+// verbose (its trace would carry the request headers). Safe to use from several threads; its
+// idle handles keep their connections for the next requests.
 std::unique_ptr<HttpTransport> make_curl_transport(CurlOptions options = {});
 
 }  // namespace vnt::http
