@@ -1,6 +1,10 @@
 #include "fakes/provider_server.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -61,6 +65,26 @@ std::string gzip_compress(std::string_view data) {
   out.resize(out.size() - stream.avail_out);
   deflateEnd(&stream);
   return out;
+}
+
+ClosedPort::ClosedPort(const std::string& address) : address_(address) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_port = 0;
+  EXPECT_EQ(inet_pton(AF_INET, address.c_str(), &bound.sin_addr), 1) << address;
+  EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0) << address;
+  socklen_t length = sizeof bound;
+  EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+  port_ = ntohs(bound.sin_port);
+}
+
+ClosedPort::~ClosedPort() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string ClosedPort::url(std::string_view path) const {
+  return "https://" + address_ + ":" + std::to_string(port_) + std::string(path);
 }
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {

@@ -103,6 +103,25 @@ class ProviderServer {
   std::vector<RecordedRequest> requests_;
 };
 
+// A port of a loopback address that nobody listens on: bound and never listening, so that a
+// connection is refused and no other server can take the port while the object lives.
+class ClosedPort {
+ public:
+  explicit ClosedPort(const std::string& address = "127.0.0.3");
+  ~ClosedPort();
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+
+  uint16_t port() const { return port_; }
+  // "https://{address}:{port}" followed by `path`.
+  std::string url(std::string_view path) const;
+
+ private:
+  std::string address_;
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
 // `data` compressed as one gzip member.
 std::string gzip_compress(std::string_view data);
 

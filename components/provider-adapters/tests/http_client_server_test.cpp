@@ -48,12 +48,6 @@ class ImpatientTransport final : public http::HttpTransport {
   std::shared_ptr<http::HttpTransport> inner_;
 };
 
-// The URL of a listener that has gone away.
-std::string closed_url() {
-  ProviderServer closed("127.0.0.3");
-  return closed.url("/api/v4");
-}
-
 struct Fixture {
   ProviderServer server{"127.0.0.1"};
   ProviderServer second{"127.0.0.2"};
@@ -114,8 +108,9 @@ TEST(ProviderHttpClientServer, ReadsGzipAndCutBodiesAndGivesUpOnSilence) {
     EXPECT_FALSE(r.header("If-None-Match")) << r.target;
   }
 
-  // Nobody listens any more: unreachable, not an empty answer.
-  ProviderHttpClient orphan(trusting_transport(), closed_url(), std::string(kToken));
+  // Nobody listens: unreachable, not an empty answer.
+  const fakes::ClosedPort closed;
+  ProviderHttpClient orphan(trusting_transport(), closed.url("/api/v4"), std::string(kToken));
   auto refused = orphan.get("/user");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "VNT-PROVIDER-0001");
@@ -202,7 +197,8 @@ TEST(ProviderHttpClientServer, RetriesARateLimitedWriteOnceAndKeepsTheTokenToIts
   EXPECT_EQ(f.server.requests().size(), 4u);
 
   // A failing call with a recognisable token: neither the error nor any log line holds it.
-  ProviderHttpClient orphan(trusting_transport(), closed_url(), std::string(kToken));
+  const fakes::ClosedPort closed;
+  ProviderHttpClient orphan(trusting_transport(), closed.url(""), std::string(kToken));
   auto unreachable = orphan.get("/user");
   ASSERT_FALSE(unreachable);
   for (const VntError* error : {&limited.error(), &unreachable.error()})

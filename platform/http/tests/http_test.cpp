@@ -202,11 +202,8 @@ TEST(HttpTransportTest, RequestsOfOneTransportReuseItsConnections) {
 TEST(HttpTransportTest, AnExplicitProxyReplacesTheOneLibcurlWouldReadItself) {
   fakes::ProviderServer host;
   host.serve("GET", "/doc", {.body = "document"});
-  std::string dead_proxy;
-  {
-    fakes::ProviderServer gone("127.0.0.3");
-    dead_proxy = "http://127.0.0.3:" + std::to_string(gone.port());
-  }
+  const fakes::ClosedPort closed;
+  const std::string dead_proxy = "http://127.0.0.3:" + std::to_string(closed.port());
   vnt::testing::ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
   vnt::testing::ScopedEnv no_proxy_lower("no_proxy", nullptr);
   vnt::testing::ScopedEnv https_proxy("https_proxy", dead_proxy.c_str());
