@@ -1,0 +1,13 @@
+// Hosting provider adapters: the provider model, the provider store in app.db (accounts,
+// connections, repository links, the response cache) and the provider-neutral records of
+// pull requests, capabilities and repository permissions that the adapters build and the
+// core reads.
+//
+// The records' JSON forms are in model_json.h and pull_requests_json.h beside this header,
+// for the callers that write or read them.
+#pragma once
+
+#include "vantorel/provider-adapters/capabilities.h"
+#include "vantorel/provider-adapters/model.h"
+#include "vantorel/provider-adapters/pull_requests.h"
+#include "vantorel/provider-adapters/store.h"
