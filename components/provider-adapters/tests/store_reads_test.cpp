@@ -129,7 +129,13 @@ TEST_F(ProviderStoreTest, TheFirstBadRowFailsTheWholeListingInTheDecodeOrder) {
        "corrupt organizations: invalid type: integer `1`, expected a string at line 1 column 2"},
       {"account column type", "UPDATE provider_accounts SET display_name = x'41'", true,
        "bad account row: column 3 (display_name) holds a blob, not a text"},
-      {"selection before kind",
+      {"installation selection before kind",
+       "PRAGMA ignore_check_constraints = ON; "
+       "UPDATE provider_connection_metadata SET github_app_repository_selection = 'All', "
+       "kind = 'x'; PRAGMA ignore_check_constraints = OFF", false,
+       "corrupt enum value \"All\": unknown variant `All`, expected `all` or `selected` at line 1 "
+       "column 5"},
+      {"kind before auth method",
        "UPDATE provider_connection_metadata SET kind = 'x'; "
        "UPDATE provider_connection_metadata SET auth_method = 'pat'", false,
        "corrupt enum value \"x\": unknown variant `x`, expected one of `github`, `gitlab`, "
