@@ -1,6 +1,7 @@
 // Writing connections: the two guards, what each write keeps, replacing, state changes,
 // deletes, and a failure at every statement leaving the rows as they were.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,74 @@ TEST_F(ProviderStoreTest, AFailureAtAnyStatementLeavesEveryRowAsItWas) {
   EXPECT_EQ(::vnt::testing::integrity_of(dir_ / "app.db"), "ok");
   // And the store goes on working.
   EXPECT_DONE(store_.replace_connection("pa-old", fresh, "A"));
+}
+
+}  // namespace
+}  // namespace vnt::provider_adapters
+
+namespace vnt::provider_adapters {
+namespace {
+
+using testing::ProviderStoreTest;
+using testing::sample_connection;
+
+// The steps that no trigger reaches: a statement that cannot be prepared, a commit that
+// fails. Each names its step, and nothing of the call remains.
+TEST_F(ProviderStoreTest, EveryStepNamesItselfWhenItFails) {
+  add_repository("repo-1");
+  ASSERT_DONE(store_.save_local_connection(sample_connection("pa-1", "one")));
+  ProviderConnection gateway = sample_connection("pa-gw", "gw", CredentialLocation::Gateway);
+  ASSERT_DONE(store_.reconcile_gateway_connection(gateway, "A"));
+
+  struct Case {
+    const char* name;
+    const char* table;  // renamed away for the call
+    std::function<std::optional<VntError>()> call;
+    const char* error;
+  };
+  auto error_of = [](const auto& result) -> std::optional<VntError> {
+    if (result) return std::nullopt;
+    return result.error();
+  };
+  const std::vector<Case> cases = {
+      {"account listing", "provider_accounts", [&] { return error_of(store_.list_accounts()); },
+       "cannot list provider accounts: no such table: provider_accounts"},
+      {"connection listing", "provider_connection_metadata",
+       [&] { return error_of(store_.list_connections()); },
+       "cannot list provider connections: no such table: provider_connection_metadata"},
+      {"identity check", "provider_connection_metadata",
+       [&] { return error_of(store_.save_local_connection(sample_connection("pa-2", "two"))); },
+       "cannot check provider identity: no such table: provider_connection_metadata"},
+      {"ownership check", "provider_connection_metadata",
+       [&] { return error_of(store_.reconcile_gateway_connection(gateway, "A")); },
+       "cannot check gateway ownership: no such table: provider_connection_metadata"},
+      {"links", "repository_provider_links",
+       [&] { return error_of(store_.repository_links("repo-1")); },
+       "cannot read provider links: no such table: repository_provider_links"},
+      {"cache", "provider_cache", [&] { return error_of(store_.cached_response("k")); },
+       "cannot read cache: no such table: provider_cache"},
+  };
+  for (const Case& c : cases) {
+    sql(std::string("ALTER TABLE ") + c.table + " RENAME TO away");
+    const std::optional<VntError> failed = c.call();
+    sql(std::string("ALTER TABLE away RENAME TO ") + c.table);
+    ASSERT_TRUE(failed) << c.name;
+    EXPECT_EQ(failed->code, "VNT-STORE-0001") << c.name;
+    EXPECT_EQ(failed->what_happened, c.error) << c.name;
+  }
+
+  // A commit refused by a foreign key checked only at the end of the transaction.
+  const std::vector<std::string> before = provider_rows();
+  sql("CREATE TRIGGER dangling AFTER INSERT ON provider_connection_metadata BEGIN "
+      "INSERT INTO repository_provider_links VALUES ('repo-none', 'origin', NEW.account_id, "
+      "'p', 'n', 'm', NULL, 't'); END; PRAGMA defer_foreign_keys = ON");
+  auto uncommitted = store_.save_local_connection(sample_connection("pa-3", "three"));
+  sql("DROP TRIGGER dangling");
+  ASSERT_FALSE(uncommitted);
+  EXPECT_EQ(uncommitted.error().what_happened,
+            "cannot commit provider connection: FOREIGN KEY constraint failed");
+  EXPECT_EQ(provider_rows(), before);
+  EXPECT_DONE(store_.save_local_connection(sample_connection("pa-3", "three")));
 }
 
 }  // namespace
