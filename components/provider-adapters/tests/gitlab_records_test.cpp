@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json_text.h"
+#include "vantorel/provider-adapters/records_json.h"
 #include "vantorel/provider-adapters/provider-adapters.h"
 
 namespace vnt::provider_adapters {
@@ -218,6 +219,23 @@ TEST(SharedReaders, CollectorsEncodingAndParsing) {
   EXPECT_NE(login.error().what_happened.find("missing field \"login\" in provider response"),
             std::string::npos);
   EXPECT_EQ(required_json_string(json_of(R"({"login":""})"), "login").value(), "");
+}
+
+TEST(SharedRecords, JsonFormsLeaveOutNoneAndReadBack) {
+  const ReviewComment note = gitlab_note_from_json(
+      json_of(R"({"id":3,"author":{"username":"ann"},"body":"b","created_at":"c","position":{"new_path":"a.c"}})"), 4);
+  const std::string text = json::to_json(note);
+  EXPECT_EQ(text,
+            R"({"id":"gl-note-3","prNumber":4,"author":{"name":"ann","email":""},"body":"b","createdAt":"c",)"
+            R"("path":"a.c","isSuggestion":false,"kind":"comment"})");
+  EXPECT_EQ(json::from_json<ReviewComment>(text).value(), note);
+
+  const ProviderRepository repo = gitlab_repository_from_json(json_of(R"({"id":9,"path_with_namespace":"g/p"})"));
+  const std::string repo_text = json::to_json(repo);
+  EXPECT_EQ(repo_text,
+            R"({"providerRepositoryId":"9","namespace":"g","name":"p","fullName":"g/p","webUrl":"",)"
+            R"("isPrivate":false,"permissions":{"read":true,"write":false,"admin":false}})");
+  EXPECT_EQ(json::from_json<ProviderRepository>(repo_text).value(), repo);
 }
 
 }  // namespace
