@@ -1,9 +1,10 @@
+#include "vantorel/provider-adapters/records.h"
+
 #include <string>
 
 #include "common/json_terms.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
-#include "vantorel/provider-adapters/records.h"
 
 namespace vnt::provider_adapters {
 

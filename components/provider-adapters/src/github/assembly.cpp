@@ -1,10 +1,11 @@
+#include "vantorel/provider-adapters/github.h"
+
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
 
 #include "common/json_terms.h"
-#include "vantorel/provider-adapters/github.h"
 #include "vantorel/provider-adapters/issues.h"
 
 namespace vnt::provider_adapters {

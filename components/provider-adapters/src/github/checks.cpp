@@ -1,8 +1,9 @@
+#include "vantorel/provider-adapters/github.h"
+
 #include <string>
 
 #include "common/json_terms.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/provider-adapters/github.h"
 
 namespace vnt::provider_adapters {
 namespace {

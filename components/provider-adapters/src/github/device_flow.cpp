@@ -1,3 +1,5 @@
+#include "vantorel/provider-adapters/github.h"
+
 #include <algorithm>
 #include <string>
 
@@ -5,7 +7,6 @@
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/provider-adapters/github.h"
 
 namespace vnt::provider_adapters {
 namespace {

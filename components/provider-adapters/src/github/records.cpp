@@ -1,7 +1,8 @@
+#include "vantorel/provider-adapters/github.h"
+
 #include <string>
 
 #include "common/json_terms.h"
-#include "vantorel/provider-adapters/github.h"
 
 namespace vnt::provider_adapters {
 namespace {

@@ -1,10 +1,11 @@
+#include "vantorel/provider-adapters/gitlab.h"
+
 #include <string>
 #include <utility>
 
 #include "common/json_terms.h"
 #include "common/paging.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/provider-adapters/gitlab.h"
 
 namespace vnt::provider_adapters {
 namespace {

@@ -1,8 +1,10 @@
+#include "vantorel/provider-adapters/gitlab.h"
+
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "common/json_terms.h"
-#include "vantorel/provider-adapters/gitlab.h"
 #include "vantorel/provider-adapters/issues.h"
 
 namespace vnt::provider_adapters {

@@ -1,8 +1,9 @@
+#include "vantorel/provider-adapters/issues.h"
+
 #include <algorithm>
 #include <string>
 
 #include "common/json_terms.h"
-#include "vantorel/provider-adapters/issues.h"
 
 namespace vnt::provider_adapters {
 namespace {
