@@ -3,31 +3,10 @@
 #include <httplib.h>
 
 namespace vnt::updates::testing {
-namespace {
 
-void openssl(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
-  std::vector<std::string> argv{"openssl"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const auto result = vnt::testing::run_process(argv, cwd);
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-}
-
-}  // namespace
-
-ReleaseHost::ReleaseHost(HostOptions options) {
-  const auto& d = dir_.path();
-  openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-           "-days", "2", "-subj", "/CN=Vantorel test CA"},
-          d);
-  openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "host.key", "-out", "host.csr",
-           "-subj", "/CN=127.0.0.1"},
-          d);
-  vnt::testing::write_file(d / "san.ext", "subjectAltName=" + options.certificate_names + "\n");
-  openssl({"x509", "-req", "-in", "host.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-           "-CAcreateserial", "-out", "host.pem", "-days", "2", "-extfile", "san.ext"},
-          d);
-  ca_ = d / "ca.pem";
-  server_ = std::make_unique<httplib::SSLServer>((d / "host.pem").c_str(), (d / "host.key").c_str());
+ReleaseHost::ReleaseHost(HostOptions options) : certificates_(options.certificate_names) {
+  server_ = std::make_unique<httplib::SSLServer>(certificates_.certificate_file().c_str(),
+                                                 certificates_.key_file().c_str());
   server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
     Reply reply;
     {

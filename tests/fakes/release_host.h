@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/test_ca.h"
 #include "vantorel/testing/testing.h"
 
 namespace httplib {
@@ -37,7 +38,7 @@ struct Reply {
 struct HostOptions {
   // The subjectAltName of the host's certificate: a name other than 127.0.0.1 makes every
   // client that checks the host name refuse it.
-  std::string certificate_names = "IP:127.0.0.1,DNS:localhost";
+  std::string certificate_names = std::string(fakes::kLoopbackNames);
 };
 
 class ReleaseHost {
@@ -48,13 +49,12 @@ class ReleaseHost {
   // Serves `reply` at `path` (replacing what was there); other paths answer 404.
   void serve(const std::string& path, Reply reply);
   std::string url(const std::string& path) const;
-  const std::filesystem::path& ca_file() const { return ca_; }
+  const std::filesystem::path& ca_file() const { return certificates_.ca_file(); }
   // The path of every request received, in order, with its Accept header.
   std::vector<std::pair<std::string, std::string>> requests() const;
 
  private:
-  vnt::testing::TempDir dir_;
-  std::filesystem::path ca_;
+  fakes::TestCertificates certificates_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   int port_ = 0;

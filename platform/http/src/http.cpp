@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "vantorel/base/text.h"
@@ -23,6 +25,8 @@ struct Transfer {
   const ResponseHandler* handler = nullptr;
   ResponseHead head;
   bool head_sent = false;
+  // The blank line after the headers of the latest response has arrived.
+  bool head_complete = false;
   std::optional<std::string> handler_error;
 
   bool send_head() {
@@ -44,6 +48,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   // Each response of a redirect chain starts with its status line; keep only the last.
   if (line.starts_with("HTTP/")) {
     t.head.headers.clear();
+    t.head_complete = false;
+    return line.size();
+  }
+  if (line == "\r\n" || line == "\n") {
+    t.head_complete = true;
     return line.size();
   }
   const auto colon = line.find(':');
@@ -66,6 +75,46 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+// Idle handles keep their open connections, TLS sessions and loaded trust store, so that
+// the requests of one transport reuse them; each handle serves one request at a time.
+class HandlePool {
+ public:
+  EasyHandle take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        EasyHandle handle = std::move(idle_.back());
+        idle_.pop_back();
+        return handle;
+      }
+    }
+    return EasyHandle(curl_easy_init(), &curl_easy_cleanup);
+  }
+
+  void give_back(EasyHandle handle) {
+    // Every option goes back to its default; the caches stay.
+    curl_easy_reset(handle.get());
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < kMaxIdle) idle_.push_back(std::move(handle));
+  }
+
+ private:
+  static constexpr std::size_t kMaxIdle = 4;
+  std::mutex mutex_;
+  std::vector<EasyHandle> idle_;
+};
+
+// A pooled handle for the length of one request.
+struct Lease {
+  HandlePool& pool;
+  EasyHandle handle;
+  ~Lease() {
+    if (handle) pool.give_back(std::move(handle));
+  }
+};
+
 class CurlTransport final : public HttpTransport {
  public:
   explicit CurlTransport(CurlOptions options) : options_(std::move(options)) {
@@ -75,27 +124,58 @@ class CurlTransport final : public HttpTransport {
 
   Expected<ResponseHead, std::string> get(const Request& request,
                                          const ResponseHandler& handler) override {
-    CURL* curl = curl_easy_init();
-    if (!curl) return std::string("could not start an HTTP request");
+    return perform(request, Method::get, handler);
+  }
+
+  Expected<ResponseHead, std::string> send(const Request& request,
+                                          const ResponseHandler& handler) override {
+    return perform(request, request.method, handler);
+  }
+
+ private:
+  Expected<ResponseHead, std::string> perform(const Request& request, Method method,
+                                              const ResponseHandler& handler) {
+    Lease lease{pool_, pool_.take()};
+    if (!lease.handle) return std::string("could not start an HTTP request");
+    CURL* curl = lease.handle.get();
     struct curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
       headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    // A small form needs no "100-continue" round trip.
+    if (method == Method::post) headers = curl_slist_append(headers, "Expect:");
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers,
+                                                                            &curl_slist_free_all);
 
     Transfer t;
     t.curl = curl;
     t.handler = &handler;
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    if (method == Method::post) {
+      curl_easy_setopt(curl, CURLOPT_POST, 1L);
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    } else {
+      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.user_agent.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
     if (!options_.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options_.ca_file.c_str());
+    if (options_.proxy) {
+      curl_easy_setopt(curl, CURLOPT_PROXY, options_.proxy->c_str());
+      curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    }
+    if (request.accept_gzip) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (request.timeout.count() > 0)
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options_.connect_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options_.low_speed_limit);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.low_speed_time.count()));
@@ -107,23 +187,28 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
 
     const CURLcode code = curl_easy_perform(curl);
-    Expected<ResponseHead, std::string> result = std::string();
-    if (t.handler_error) {
-      result = *std::move(t.handler_error);
-    } else if (code != CURLE_OK) {
-      result = std::string(error[0] ? error : curl_easy_strerror(code));
-    } else if (!t.send_head()) {
-      result = *std::move(t.handler_error);
-    } else {
-      result = std::move(t.head);
+    if (t.handler_error) return *std::move(t.handler_error);
+    if (code != CURLE_OK) {
+      // A final head that arrived whole still reaches the handler (a redirect being followed
+      // is not final), so that the caller can keep what it read of the body.
+      if (t.head_complete && !(request.follow_redirects && is_redirect(current_status(curl))) &&
+          current_status(curl) >= 200)
+        (void)t.send_head();
+      return std::string(error[0] ? error : curl_easy_strerror(code));
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    return result;
+    if (!t.send_head()) return *std::move(t.handler_error);
+    return std::move(t.head);
   }
 
- private:
+  static long current_status(CURL* curl) {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+  }
+  static bool is_redirect(long status) { return status >= 300 && status < 400; }
+
   CurlOptions options_;
+  HandlePool pool_;
 };
 
 }  // namespace
@@ -131,6 +216,55 @@ class CurlTransport final : public HttpTransport {
 std::optional<std::string> ResponseHead::header(std::string_view name) const {
   for (const auto& [key, value] : headers)
     if (iequals(key, name)) return value;
+  return std::nullopt;
+}
+
+Expected<ResponseHead, std::string> HttpTransport::send(const Request& request,
+                                                       const ResponseHandler& handler) {
+  if (request.method != Method::get) return std::string("this transport sends only GET requests");
+  return get(request, handler);
+}
+
+EnvironmentReader process_environment() {
+  return [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+namespace {
+
+bool is_usable_proxy(const std::string& value) {
+  if (value.empty()) return false;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url) return false;
+  // libcurl takes a proxy without a scheme as http.
+  const std::string full = value.find("://") == std::string::npos ? "http://" + value : value;
+  if (curl_url_set(url.get(), CURLUPART_URL, full.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return false;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  bool usable = false;
+  if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
+    const std::string_view s(scheme);
+    usable = s == "http" || s == "https" || s == "socks4" || s == "socks4a" || s == "socks5" ||
+             s == "socks5h";
+  }
+  curl_free(scheme);
+  curl_free(host);
+  return usable;
+}
+
+}  // namespace
+
+std::optional<std::string> proxy_from_environment(const EnvironmentReader& read) {
+  for (const char* name :
+       {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"}) {
+    auto value = read(name);
+    if (value && is_usable_proxy(*value)) return value;
+  }
   return std::nullopt;
 }
 

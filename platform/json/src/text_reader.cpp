@@ -782,6 +782,8 @@ bool TextReader::ignore_value() {
         break;
       case '[':
       case '{':
+        // A skipped value counts towards the nesting limit like one that is read.
+        if (!enter()) return false;
         if (enclosing) open += *enclosing;
         enclosing.reset();
         eat();
@@ -831,6 +833,7 @@ bool TextReader::ignore_value() {
         break;
       }
       eat();
+      ++depth_;
       if (open.empty()) return true;
       current = open.back();
       open.pop_back();

@@ -247,6 +247,19 @@ TEST(JsonReader, GenericValueFailsOnlyOnSyntax) {
   EXPECT_TRUE(parse(deep)) << "127 levels are allowed";
 }
 
+TEST(JsonReader, SkippedMembersCountTowardsTheNestingLimit) {
+  // The record stands at level 1, so an unknown member may add 126 levels.
+  auto skipped = [](int levels) {
+    return "{\"name\":\"n\",\"reachable\":true,\"extra\":" + std::string(levels, '[') +
+           std::string(levels, ']') + "}";
+  };
+  auto within = from_json<demo::Remote>(skipped(126));
+  EXPECT_TRUE(within) << within.error().message;
+  auto beyond = from_json<demo::Remote>(skipped(127));
+  ASSERT_FALSE(beyond);
+  EXPECT_EQ(beyond.error().message, "recursion limit exceeded at line 1 column 164");
+}
+
 TEST(JsonReader, ReadsLenientlyWhatTheWriterNeverWrites) {
   auto read = from_json<Doc>(
       "\r\n{ \"remotes\" : [ {\"reachable\":false,\"name\":\"o\",\"branch\":null} ],\n"

@@ -19,9 +19,22 @@ namespace vnt::http {
 
 using Header = std::pair<std::string, std::string>;
 
+enum class Method { get, post };
+
 struct Request {
   std::string url;
-  std::vector<Header> headers;  // sent as given, in order
+  std::vector<Header> headers{};  // sent as given, in order
+  Method method = Method::get;
+  // Sent with a POST as given; the caller names its type in the headers.
+  std::string body{};
+  // Off: a 3xx answer is handed over as it is, for a caller that follows redirects itself.
+  bool follow_redirects = true;
+  // Ends an attempt unfinished after this long: resolving, connecting, sending and reading
+  // the whole body. Zero: no overall limit (the low-speed cut of CurlOptions still applies).
+  std::chrono::seconds timeout{0};
+  // Asks for gzip and hands a gzip answer over decompressed, so a limit that the handler
+  // counts is on decompressed bytes and an endless stream stops there.
+  bool accept_gzip = false;
 };
 
 // The status line and headers of the final response (after redirects).
@@ -33,7 +46,9 @@ struct ResponseHead {
 };
 
 // Called once with the head before any body bytes, then once per received chunk. An error
-// returned by either ends the transfer, and the request fails with that very text.
+// returned by either ends the transfer, and the request fails with that very text. A head
+// that arrived whole is handed over even when the body then fails, so that a caller can keep
+// a body cut short; the request still fails with the transport's text.
 struct ResponseHandler {
   std::function<Expected<void, std::string>(const ResponseHead&)> on_head;
   std::function<Expected<void, std::string>(std::string_view chunk)> on_chunk;
@@ -42,10 +57,15 @@ struct ResponseHandler {
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
-  // Sends GET. Fails with the HTTP client's text on a transport or TLS failure, or with a
-  // handler's text; a status outside 2xx is not a failure here, the caller decides.
+  // Sends the request as a GET, whatever its method. Fails with the HTTP client's text on a
+  // transport or TLS failure, or with a handler's text; a status outside 2xx is not a
+  // failure here, the caller decides.
   virtual Expected<ResponseHead, std::string> get(const Request& request,
                                                  const ResponseHandler& handler) = 0;
+  // Sends the request with its method, body and options, failing as `get` does. The default
+  // serves a GET through `get` and refuses other methods, for transports that only read.
+  virtual Expected<ResponseHead, std::string> send(const Request& request,
+                                                  const ResponseHandler& handler);
 };
 
 // A whole response in memory, for small documents.
@@ -69,9 +89,25 @@ struct CurlOptions {
   // A transfer slower than this many bytes per second for `low_speed_time` is cut.
   long low_speed_limit = 1024;
   std::chrono::seconds low_speed_time{60};
+  // Absent: libcurl's own proxy defaults, which read the proxy variables of the process.
+  // Present: the proxy of every request, an empty text meaning none, with nothing exempted
+  // (an empty no-proxy list), so that libcurl reads no variable itself.
+  std::optional<std::string> proxy{};
 };
 
-// libcurl, HTTPS only (redirects included), certificate and host checks always on.
+// Reads one environment variable; none when it is not set.
+using EnvironmentReader = std::function<std::optional<std::string>(const std::string& name)>;
+// The process's own environment.
+EnvironmentReader process_environment();
+
+// The first of ALL_PROXY, all_proxy, HTTPS_PROXY, https_proxy, HTTP_PROXY and http_proxy
+// whose value is a usable proxy URL (an http, https or socks URL with a host; a bare
+// host[:port] counts as http); none when no variable holds one.
+std::optional<std::string> proxy_from_environment(const EnvironmentReader& read);
+
+// libcurl, HTTPS only (redirects included), certificate and host checks always on, never
+// verbose (its trace would carry the request headers). Safe to use from several threads; its
+// idle handles keep their connections for the next requests.
 std::unique_ptr<HttpTransport> make_curl_transport(CurlOptions options = {});
 
 }  // namespace vnt::http

@@ -1,0 +1,209 @@
+#include "fakes/provider_server.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace vnt::fakes {
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// A gzip stream of zeros, produced a piece at a time for as long as the client reads.
+class EndlessGzip {
+ public:
+  EndlessGzip() { deflateInit2(&stream_, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY); }
+  ~EndlessGzip() { deflateEnd(&stream_); }
+  EndlessGzip(const EndlessGzip&) = delete;
+  EndlessGzip& operator=(const EndlessGzip&) = delete;
+
+  std::string next_piece() {
+    static const std::string zeros(1 << 20, '\0');
+    std::string out(64 << 10, '\0');
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream_.avail_in = static_cast<uInt>(zeros.size());
+    std::string piece;
+    while (stream_.avail_in > 0) {
+      stream_.next_out = reinterpret_cast<Bytef*>(out.data());
+      stream_.avail_out = static_cast<uInt>(out.size());
+      deflate(&stream_, Z_NO_FLUSH);
+      piece.append(out.data(), out.size() - stream_.avail_out);
+    }
+    // Flush so that the client can inflate what it has so far.
+    stream_.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream_.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream_, Z_SYNC_FLUSH);
+    piece.append(out.data(), out.size() - stream_.avail_out);
+    return piece;
+  }
+
+ private:
+  z_stream stream_{};
+};
+
+}  // namespace
+
+std::string gzip_compress(std::string_view data) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(out.size() - stream.avail_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+ClosedPort::ClosedPort(const std::string& address) : address_(address) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_port = 0;
+  EXPECT_EQ(inet_pton(AF_INET, address.c_str(), &bound.sin_addr), 1) << address;
+  EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0) << address;
+  socklen_t length = sizeof bound;
+  EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+  port_ = ntohs(bound.sin_port);
+}
+
+ClosedPort::~ClosedPort() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string ClosedPort::url(std::string_view path) const {
+  return "https://" + address_ + ":" + std::to_string(port_) + std::string(path);
+}
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (iequals(key, name)) return value;
+  return std::nullopt;
+}
+
+ProviderServer::ProviderServer(std::string address, const TestCertificates& certificates)
+    : address_(std::move(address)), ca_file_(certificates.ca_file()) {
+  server_ = std::make_unique<httplib::SSLServer>(certificates.certificate_file().c_str(),
+                                                 certificates.key_file().c_str());
+  auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+    {
+      std::lock_guard lock(mutex_);
+      RecordedRequest recorded{req.method, req.target, {}, req.body, req.remote_port};
+      for (const auto& [name, value] : req.headers) recorded.headers.emplace_back(name, value);
+      requests_.push_back(std::move(recorded));
+    }
+    auto found = next_reply(req.method, req.path);
+    if (!found) {
+      res.status = 404;
+      res.set_content("no scripted reply", "text/plain; charset=utf-8");
+      return;
+    }
+    ProviderReply reply = std::move(*found);
+    if (reply.silent) {
+      std::unique_lock lock(mutex_);
+      stopping_changed_.wait(lock, [this] { return stopping_; });
+      res.status = 503;
+      return;
+    }
+    res.status = reply.status;
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+    if (reply.endless_gzip) {
+      res.set_header("Content-Encoding", "gzip");
+      auto stream = std::make_shared<EndlessGzip>();
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [stream](size_t, httplib::DataSink& sink) {
+                                         const std::string piece = stream->next_piece();
+                                         return sink.write(piece.data(), piece.size());
+                                       });
+      return;
+    }
+    std::string body = reply.gzip ? gzip_compress(reply.body) : std::move(reply.body);
+    if (reply.gzip) res.set_header("Content-Encoding", "gzip");
+    if (!reply.cut_after) {
+      res.set_content(body, reply.content_type.c_str());
+      return;
+    }
+    auto shared = std::make_shared<std::string>(std::move(body));
+    const std::size_t cut = std::min(*reply.cut_after, shared->size());
+    res.set_content_provider(shared->size(), reply.content_type.c_str(),
+                             [shared, cut](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset < cut) sink.write(shared->data() + offset, cut - offset);
+                               return false;  // closes the connection short of the length
+                             });
+  };
+  server_->Get(".*", handle);
+  server_->Post(".*", handle);
+  const int port = server_->bind_to_any_port(address_);
+  EXPECT_GT(port, 0) << "cannot listen on " << address_;
+  port_ = static_cast<uint16_t>(port);
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  vnt::testing::eventually([this] { return server_->is_running(); });
+}
+
+ProviderServer::~ProviderServer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stopping_changed_.notify_all();
+  server_->stop();
+  thread_.join();
+}
+
+void ProviderServer::script(const std::string& method, const std::string& path, Route route) {
+  std::lock_guard lock(mutex_);
+  routes_[{method, path}] = std::move(route);
+}
+
+void ProviderServer::serve(const std::string& method, const std::string& path,
+                           ProviderReply reply) {
+  script(method, path, Route{{std::move(reply)}, true});
+}
+
+void ProviderServer::serve_once(const std::string& method, const std::string& path,
+                                ProviderReply reply) {
+  script(method, path, Route{{std::move(reply)}, false});
+}
+
+void ProviderServer::serve_sequence(const std::string& method, const std::string& path,
+                                    std::vector<ProviderReply> replies) {
+  script(method, path, Route{{std::make_move_iterator(replies.begin()),
+                              std::make_move_iterator(replies.end())},
+                             false});
+}
+
+std::optional<ProviderReply> ProviderServer::next_reply(const std::string& method,
+                                                        const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto found = routes_.find({method, path});
+  if (found == routes_.end() || found->second.replies.empty()) return std::nullopt;
+  Route& route = found->second;
+  ProviderReply reply = route.replies.front();
+  if (!route.repeat || route.replies.size() > 1) route.replies.pop_front();
+  return reply;
+}
+
+std::string ProviderServer::origin() const {
+  return "https://" + address_ + ":" + std::to_string(port_);
+}
+
+std::string ProviderServer::url(std::string_view path) const { return origin() + std::string(path); }
+
+std::vector<RecordedRequest> ProviderServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+}  // namespace vnt::fakes

@@ -1,0 +1,128 @@
+// A fake hosting provider for the tests: an HTTPS server on a loopback address with an
+// ephemeral port, whose routes are scripted per method and path, and which records every
+// request it receives. Besides plain answers it can send gzip bodies, an endless gzip
+// stream, a body shorter than its declared length, and no answer at all.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fakes/test_ca.h"
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace vnt::fakes {
+
+struct ProviderReply {
+  int status = 200;
+  std::string body{};
+  // Sent as given, after the status line (Location, Link, Retry-After, ...).
+  std::vector<std::pair<std::string, std::string>> headers{};
+  // Not one that the server library would compress by itself.
+  std::string content_type = "application/json; charset=utf-8";
+  // The body goes out gzip-compressed, with "Content-Encoding: gzip".
+  bool gzip = false;
+  // The whole length is declared, but only this many bytes are sent before the connection
+  // is closed.
+  std::optional<std::size_t> cut_after{};
+  // A gzip stream of zeros that never ends; the body is ignored.
+  bool endless_gzip = false;
+  // No answer at all: the request is held until the server is destroyed.
+  bool silent = false;
+};
+
+struct RecordedRequest {
+  std::string method;
+  std::string target;  // the request target as sent: path and query
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // The client's port of the connection that carried the request.
+  int client_port = 0;
+
+  // The first header of that name, compared without regard to ASCII case.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+class ProviderServer {
+ public:
+  // Listens on `address` (one of the names of `certificates`, such as 127.0.0.2).
+  explicit ProviderServer(std::string address = "127.0.0.1",
+                          const TestCertificates& certificates = loopback_certificates());
+  ~ProviderServer();
+  ProviderServer(const ProviderServer&) = delete;
+  ProviderServer& operator=(const ProviderServer&) = delete;
+
+  // Scripts the route of `method` ("GET" or "POST") and `path` (without the query),
+  // replacing what was there: `serve` answers every request the same, `serve_once` the next
+  // one only, `serve_sequence` the next ones in order. A request without a scripted answer
+  // gets 404 with the body "no scripted reply".
+  void serve(const std::string& method, const std::string& path, ProviderReply reply);
+  void serve_once(const std::string& method, const std::string& path, ProviderReply reply);
+  void serve_sequence(const std::string& method, const std::string& path,
+                      std::vector<ProviderReply> replies);
+
+  // "https://{address}:{port}", and that followed by `path`.
+  std::string origin() const;
+  std::string url(std::string_view path) const;
+  uint16_t port() const { return port_; }
+  const std::filesystem::path& ca_file() const { return ca_file_; }
+
+  // Every request received so far, in order, answered or not.
+  std::vector<RecordedRequest> requests() const;
+
+ private:
+  struct Route {
+    std::deque<ProviderReply> replies;
+    bool repeat = false;  // the last reply stays
+  };
+  void script(const std::string& method, const std::string& path, Route route);
+  std::optional<ProviderReply> next_reply(const std::string& method, const std::string& path);
+
+  std::string address_;
+  std::filesystem::path ca_file_;
+  std::unique_ptr<httplib::SSLServer> server_;
+  std::thread thread_;
+  uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable stopping_changed_;
+  bool stopping_ = false;
+  std::map<std::pair<std::string, std::string>, Route> routes_;
+  std::vector<RecordedRequest> requests_;
+};
+
+// A port of a loopback address that nobody listens on: bound and never listening, so that a
+// connection is refused and no other server can take the port while the object lives.
+class ClosedPort {
+ public:
+  explicit ClosedPort(const std::string& address = "127.0.0.3");
+  ~ClosedPort();
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+
+  uint16_t port() const { return port_; }
+  // "https://{address}:{port}" followed by `path`.
+  std::string url(std::string_view path) const;
+
+ private:
+  std::string address_;
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+// `data` compressed as one gzip member.
+std::string gzip_compress(std::string_view data);
+
+}  // namespace vnt::fakes
