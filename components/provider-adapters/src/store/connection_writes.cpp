@@ -113,7 +113,6 @@ Result<void> check_identity_unclaimed(store::Connection& db, const ProviderConne
                                "; reconnect that connection instead");
 }
 
-
 }  // namespace
 
 Result<void> ProviderStore::write_connection(const ProviderConnection& connection,
