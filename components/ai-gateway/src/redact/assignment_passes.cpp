@@ -86,13 +86,16 @@ std::pair<std::size_t, std::size_t> capability_value(std::string_view in, std::s
   return {i, end};
 }
 
-void redact_header(std::string& text, const Header& header, Tally& tally) {
+// `lowered` is the text with its ASCII letters in lower case. Answers whether anything was
+// replaced.
+bool redact_header(std::string& text, std::string_view lowered, const Header& header,
+                   Tally& tally) {
   const std::string_view in = text;
-  const std::string lowered = text::ascii_lowercase(in);
   Rewriter out(in, tally);
+  bool replaced = false;
   std::size_t read = 0;
   while (true) {
-    const std::size_t at = std::string_view(lowered).find(header.name, read);
+    const std::size_t at = lowered.find(header.name, read);
     if (at == npos) break;
     const std::size_t name_end = at + header.name.size();
     const auto [value, value_end] = capability_value(in, at, name_end, header.form);
@@ -101,9 +104,11 @@ void redact_header(std::string& text, const Header& header, Tally& tally) {
       continue;
     }
     out.replace(value, value_end, Rule::Capability);  // a closing quote stays in place
+    replaced = true;
     read = value_end;
   }
   out.finish(text);
+  return replaced;
 }
 
 constexpr std::array<std::string_view, 7> kSecretNameParts = {
@@ -134,7 +139,11 @@ bool has_three_characters(std::string_view in, std::size_t from) {
 }  // namespace
 
 void redact_capability_headers(std::string& text, Tally& tally) {
-  for (const Header& header : kHeaders) redact_header(text, header, tally);
+  // Lowered again only after a header changed the text.
+  std::string lowered = text::ascii_lowercase(text);
+  for (const Header& header : kHeaders) {
+    if (redact_header(text, lowered, header, tally)) lowered = text::ascii_lowercase(text);
+  }
 }
 
 void redact_env_assignments(std::string& text, Tally& tally) {
