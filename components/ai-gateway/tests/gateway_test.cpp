@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recording_adapter.h"
@@ -283,6 +285,27 @@ TEST_F(GatewayTest, SettingsReadUpsertKeepingTheSourceAndDelete) {
   ASSERT_CALL_OK(gw.set_setting("ai-features", "compose", std::nullopt));
   ASSERT_CALL_OK(gw.set_setting("ai-features", "never-stored", std::nullopt));
   EXPECT_EQ(rows("SELECT key FROM settings"), std::vector<std::string>{"explain-commit"});
+}
+
+TEST_F(GatewayTest, ConcurrentRequestsEachGetTheirOwnUsageRow) {
+  auto hosted = std::make_shared<RecordingAdapter>(ProviderKind::VantorelHosted);
+  const AiGateway gw = gateway({hosted});
+  ASSERT_CALL_OK(gw.consent_set("explain-commit", DataClass::Class2CodeDerived,
+                                ProviderKind::VantorelHosted, true, true));
+  std::vector<std::thread> threads;
+  std::atomic<int> failures = 0;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        if (!gw.complete(request(DataClass::Class2CodeDerived))) ++failures;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(hosted->received().size(), 30u);
+  EXPECT_EQ(rows("SELECT count(DISTINCT id), sum(redactions) FROM ai_usage_events"),
+            std::vector<std::string>{"30|30"});
 }
 
 TEST_F(GatewayTest, ALaterAdapterOfTheSameKindReplacesTheFirst) {
