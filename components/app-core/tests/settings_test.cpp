@@ -33,6 +33,12 @@ TEST(SettingChecks, ValidateSettingWriteAcceptsAndRefusesByGroupAndKey) {
        "VNT-OPERATION-0002: unknown AI provider selection \"Hosted\"; expected none or hosted"},
       {"ai", "provider", " other ",
        "VNT-OPERATION-0002: unknown AI provider selection \"other\"; expected none or hosted"},
+      {"ai", "enabled", "on", "ok"},
+      {"ai", "enabled", "off", "ok"},
+      {"ai", "enabled", nullptr, "ok"},
+      {"ai", "enabled", "OFF", "VNT-OPERATION-0002: ai.enabled must be \"on\" or \"off\""},
+      {"ai", "enabled", "false", "VNT-OPERATION-0002: ai.enabled must be \"on\" or \"off\""},
+      {"ai", "enabled", "off ", "VNT-OPERATION-0002: ai.enabled must be \"on\" or \"off\""},
       {"cloud", "apiUrl", "https://example.test",
        "VNT-OPERATION-0002: cloud service endpoints are release-managed and cannot be changed "
        "in settings"},
@@ -252,6 +258,14 @@ TEST_F(SettingsStoreTest, NamesOutsideTheCatalogueAndUnboundedValuesAreRefused) 
                                     {"ai-features", "explain-commit", "on"}})),
             "ok");
   EXPECT_EQ(stored().size(), 2u);
+}
+
+TEST_F(SettingsStoreTest, TheAiSwitchTakesOnlyOnOrOff) {
+  EXPECT_EQ(outcome(write({{"ai", "enabled", "off"}, {"ai", "enabled", "OFF"}})),
+            "VNT-OPERATION-0002: ai.enabled must be \"on\" or \"off\"");
+  EXPECT_TRUE(stored().empty());
+  ASSERT_EQ(testing::outcome(write({{"ai", "enabled", "off"}})), "ok");
+  EXPECT_EQ(stored(), (std::vector<std::string>{"ai|enabled|off|global"}));
 }
 
 TEST_F(SettingsStoreTest, AFailingStatementLeavesTheEntriesBeforeItWritten) {

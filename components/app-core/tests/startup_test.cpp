@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/ai-gateway/ai-gateway.h"
+#include "vantorel/ai-gateway/ai_gateway_json.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -124,6 +126,37 @@ TEST_F(StartupTest, AnAiProviderTheParserRefusesIsDeleted) {
     ASSERT_OK(built);
     EXPECT_EQ(stored_value("ai", "provider"), c.after) << c.name;
   }
+}
+
+TEST_F(StartupTest, TheAiGatewayShipsTheLocalPlaceholderAndReadsTheStoredSwitch) {
+  AppCore& core = start();
+  const auto listing = core.ai_gateway().providers();
+  ASSERT_EQ(listing.size(), 1u);
+  EXPECT_EQ(json::to_json(listing[0]),
+            R"({"kind":"local","configured":false,"capabilities":{"structuredOutput":true,)"
+            R"("streaming":false,"toolCalling":false,"maxContextTokens":0},)"
+            R"("retentionDeclaration":"Local inference (when shipped): nothing leaves the )"
+            R"(device; model files are downloaded only with explicit consent, size display, )"
+            R"(and checksum verification.","note":"This deferred provider is not available )"
+            R"(in the shipped desktop."})");
+
+  ai_gateway::AiRequest request;
+  request.feature = "explain-commit";
+  request.messages = {{"hello", ai_gateway::AiMessageRole::User}};
+  request.provider = ai_gateway::ProviderKind::Local;
+  EXPECT_EQ(testing::outcome(core.ai_gateway().complete(request)),
+            "VNT-AI-0001: The Vantorel AI service is not configured for this build or account.");
+  request.provider = ai_gateway::ProviderKind::VantorelHosted;
+  EXPECT_EQ(testing::outcome(core.ai_gateway().complete(request)),
+            "VNT-AI-0004: No credentials or endpoint are stored for provider "
+            "\"vantorel-hosted\".");
+
+  // A value written past the settings checks, straight into app.db, still reads as off.
+  exec("INSERT INTO settings VALUES ('ai', 'enabled', 'OFF', 'admin')");
+  EXPECT_EQ(testing::outcome(core.ai_gateway().complete(request)),
+            "VNT-AI-0002: The administrator setting ai.enabled is off; no AI request is made "
+            "while it is off.");
+  EXPECT_EQ(rows("SELECT count(*) FROM ai_usage_events"), std::vector<std::string>{"0"});
 }
 
 TEST_F(StartupTest, AnUnusableStoredRetentionKeeps200WithOneWarningAndTheRowUnchanged) {

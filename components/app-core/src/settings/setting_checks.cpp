@@ -158,6 +158,11 @@ Result<void> validate_setting_write(std::string_view group, std::string_view key
     VNT_TRY_VOID(parse_ai_provider_setting(*value));
     return Ok{};
   }
+  // Only these two: the gateway reads anything but "on" as off, so a value meant as off
+  // ("OFF", "false") must not be stored as if it were understood.
+  if (name == SettingName("ai", "enabled") && !one_of(*value, {"on", "off"})) {
+    return invalid_request_error("ai.enabled must be \"on\" or \"off\"");
+  }
   if (name == SettingName("cloud", "apiUrl") || name == SettingName("cloud", "baseUrl") ||
       name == SettingName("cloud", "authUrl") || name == SettingName("updates", "baseUrl")) {
     return invalid_request_error(

@@ -7,6 +7,7 @@
 #include "../operations/held_notices.h"
 #include "../settings/setting_rows.h"
 #include "../watching/watch_dispatch.h"
+#include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
@@ -125,6 +126,11 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   core->orchestrator_->set_branch_lease_source(
       std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store_)));
   core->agents_folder_ = beside_app_db(app_db_path, "agents");
+  // This build reaches no model: the transport has no network, and the local placeholder
+  // refuses every request. The hosted adapter registers beside it once it lands.
+  core->ai_gateway_ = std::make_shared<ai_gateway::AiGateway>(
+      ai_gateway::AiGateway(core->store_, std::make_shared<ai_gateway::NoNetworkTransport>())
+          .with_provider(std::make_shared<ai_gateway::DeferredLocalAdapter>()));
   core->orchestrator_->set_policy_hook(
       std::make_shared<policy::EnginePolicyHook>(policy::PolicyEngine(core->store_)));
   core->flight_retention_events_ = read_flight_retention(core->store_);

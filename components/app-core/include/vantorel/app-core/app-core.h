@@ -39,6 +39,9 @@
 namespace vnt::cloud {
 class CloudSync;
 }
+namespace vnt::ai_gateway {
+class AiGateway;
+}
 
 namespace vnt::core {
 
@@ -456,12 +459,14 @@ class AppCore {
   const std::filesystem::path& agents_folder() const { return agents_folder_; }
   // The flight retention read at start-up, for the retention pass.
   std::uint64_t flight_retention_events() const { return flight_retention_events_; }
+  // The one door of AI requests, with its consents and usage ledger; its adapters are
+  // registered here and never change. Include the gateway's facade to use it.
+  ::vnt::ai_gateway::AiGateway& ai_gateway() const { return *ai_gateway_; }
 
  private:
   // -- State, in declaration order ------------------------------------------------------
   // Not yet here, joining with their components: providers, agent_coordination,
-  // sharing, ai_gateway, and the orchestrator's policy
-  // audit sink (it needs the cloud's audit queue).
+  // sharing, and the orchestrator's policy audit sink (it needs the cloud's audit queue).
 
   store::AppStore store_;
   AppCoreOptions options_;
@@ -473,6 +478,7 @@ class AppCore {
   flight::FlightRecorder flight_recorder_;
   std::shared_ptr<cloud::CloudSync> cloud_;
   policy::PolicyEngine policy_engine_;
+  std::shared_ptr<::vnt::ai_gateway::AiGateway> ai_gateway_;
   std::unique_ptr<flight::RepositoryWatchers> watchers_;
   std::shared_ptr<CoreEventSink> event_sink_;
   std::filesystem::path capsules_folder_;

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "vantorel/ai-gateway/ai_gateway_json.h"
 #include "vantorel/json/json.h"
 #include "vantorel/git-domain/records_json.h"
 #include "vantorel/history-tools/bisect_json.h"
@@ -17,22 +18,16 @@ enum class ExternalLink { Website, Onboarding, Releases, Security, AccountDevice
 // "verdict" of "bisect_next": the history tools' own verdict.
 using history_tools::BisectVerdict;
 
-// "dataClass" of "ai_feature_consent_set": how sensitive the data sent to a model is.
-enum class DataClass { Class0SafeMetadata, Class1RepoMetadata, Class2CodeDerived, Class3Sensitive };
+// "dataClass" of "ai_feature_consent_set": the AI gateway's, with its texts.
+using DataClass = ai_gateway::DataClass;
 
 // "role" of a share grant and of a share recipient.
 enum class ShareGrantRole { Read, Write };
 
 namespace assistant {
-// The assistant's model providers; not the hosting providers of `vnt::ProviderKind`.
-enum class ProviderKind {
-  Local,
-  ByokAnthropic,
-  ByokGoogle,
-  ByokOpenrouter,
-  VantorelHosted,
-  EnterprisePrivate,
-};
+// The assistant's model providers (the AI gateway's, with its texts); not the hosting
+// providers of `vnt::ProviderKind`.
+using ProviderKind = ai_gateway::ProviderKind;
 }  // namespace assistant
 
 }  // namespace vnt::requests
@@ -43,17 +38,6 @@ struct vnt::json::Enum<vnt::requests::ExternalLink> {
                                                "accountDevices"};
 };
 template <>
-struct vnt::json::Enum<vnt::requests::DataClass> {
-  static constexpr std::string_view texts[] = {"class0-safe-metadata", "class1-repo-metadata",
-                                               "class2-code-derived", "class3-sensitive"};
-};
-template <>
 struct vnt::json::Enum<vnt::requests::ShareGrantRole> {
   static constexpr std::string_view texts[] = {"read", "write"};
-};
-template <>
-struct vnt::json::Enum<vnt::requests::assistant::ProviderKind> {
-  static constexpr std::string_view texts[] = {"local",           "byok-anthropic",
-                                               "byok-google",     "byok-openrouter",
-                                               "vantorel-hosted", "enterprise-private"};
 };
