@@ -24,6 +24,7 @@ std::optional<MemoryCredentialAccess::Answer> MemoryCredentialAccess::take_scrip
   if (queue == scripted_.end() || queue->second.empty()) return std::nullopt;
   Answer answer = std::move(queue->second.front());
   queue->second.pop_front();
+  if (answer.proceed) return std::nullopt;
   return answer;
 }
 

@@ -781,12 +781,17 @@ bool TextReader::ignore_value() {
         if (!ignore_str()) return false;
         break;
       case '[':
-      case '{':
+      case '{': {
+        // A skipped value counts towards the nesting limit like one that is read.
+        const std::size_t skipped_open = open.size() + (enclosing ? 1 : 0);
+        if (static_cast<std::size_t>(depth_) <= skipped_open + 1)
+          return peek_error("recursion limit exceeded");
         if (enclosing) open += *enclosing;
         enclosing.reset();
         eat();
         frame = static_cast<char>(c);
         break;
+      }
       default:
         if (c == '-') {
           eat();

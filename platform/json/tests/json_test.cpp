@@ -247,6 +247,18 @@ TEST(JsonReader, GenericValueFailsOnlyOnSyntax) {
   EXPECT_TRUE(parse(deep)) << "127 levels are allowed";
 }
 
+// The record counts as the first level; a skipped member's value counts as if it were read.
+TEST(JsonReader, SkippedValuesCountTowardsTheNestingLimit) {
+  auto nested = [](int levels) {
+    std::string inner = std::string(levels - 1, '[') + std::string(levels - 1, ']');
+    return R"({"name":"a","reachable":true,"x":)" + inner + "}";
+  };
+  EXPECT_TRUE(from_json<demo::Remote>(nested(127))) << "127 levels are allowed";
+  auto refused = from_json<demo::Remote>(nested(128));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "recursion limit exceeded at line 1 column 160");
+}
+
 TEST(JsonReader, ReadsLenientlyWhatTheWriterNeverWrites) {
   auto read = from_json<Doc>(
       "\r\n{ \"remotes\" : [ {\"reachable\":false,\"name\":\"o\",\"branch\":null} ],\n"

@@ -21,15 +21,20 @@ class MemoryCredentialAccess final : public CredentialAccess {
  public:
   enum class Operation { write, read, remove };
 
-  // What a scripted call does instead of its work; the entries stay as they are.
+  // What a scripted call does instead of its work (the entries stay as they are), or
+  // `proceed`: the call does its work, so that a script can reach a later call.
   struct Answer {
     AccessStatus status = AccessStatus::failed;
     std::string bytes;  // what a scripted read answers when its status is done
+    bool proceed = false;
 
-    static Answer fail() { return {AccessStatus::failed, {}}; }
-    static Answer none() { return {AccessStatus::no_entry, {}}; }
-    static Answer done() { return {AccessStatus::done, {}}; }
-    static Answer bytes_of(std::string bytes) { return {AccessStatus::done, std::move(bytes)}; }
+    static Answer fail() { return {AccessStatus::failed, {}, false}; }
+    static Answer none() { return {AccessStatus::no_entry, {}, false}; }
+    static Answer done() { return {AccessStatus::done, {}, false}; }
+    static Answer bytes_of(std::string bytes) {
+      return {AccessStatus::done, std::move(bytes), false};
+    }
+    static Answer proceed_as_usual() { return {AccessStatus::done, {}, true}; }
   };
 
   AccessResult write_secret(std::string_view entry, std::string_view bytes) override;
