@@ -51,12 +51,8 @@ Result<void> CredentialBroker::store_unlocked(std::string_view name,
                                 "https-token", label, target,
                                 credential_state_text(CredentialState::Available), now_utc_text());
   if (recorded) return Ok{};
-  auto restored = restore_previous(name, previous);
-  if (restored) return std::move(recorded).error();
-  return git_operation_error("credential rollback",
-                             "credential metadata could not be recorded, and the OS credential "
-                             "store could not be returned to its prior state: " +
-                                 restored.error().what_happened);
+  return roll_back(name, previous, std::move(recorded).error(), "credential rollback",
+                   "credential metadata could not be recorded");
 }
 
 Result<void> CredentialBroker::delete_entry(std::string_view name) const {
@@ -69,12 +65,8 @@ Result<void> CredentialBroker::delete_unlocked(std::string_view name) const {
   VNT_TRY_VOID(delete_verified(name));
   auto removed = run_statement(store_, kDeleteEntry, "cannot delete credential entry", name);
   if (removed) return Ok{};
-  auto restored = restore_previous(name, previous);
-  if (restored) return std::move(removed).error();
-  return git_operation_error("credential deletion rollback",
-                             "credential metadata could not be removed, and the OS credential "
-                             "store could not be returned to its prior state: " +
-                                 restored.error().what_happened);
+  return roll_back(name, previous, std::move(removed).error(), "credential deletion rollback",
+                   "credential metadata could not be removed");
 }
 
 Result<std::optional<std::string>> CredentialBroker::read(std::string_view name) const {
@@ -103,6 +95,18 @@ Result<void> CredentialBroker::delete_verified(std::string_view name) const {
   return git_operation_error("credential deletion",
                              "the credential store reported success but the credential is "
                              "still present");
+}
+
+Result<void> CredentialBroker::roll_back(std::string_view name,
+                                         const std::optional<std::string>& previous,
+                                         VntError primary, std::string_view operation,
+                                         std::string_view what_failed) const {
+  auto restored = restore_previous(name, previous);
+  if (restored) return primary;
+  return git_operation_error(operation, std::string(what_failed) +
+                                            ", and the OS credential store could not be returned "
+                                            "to its prior state: " +
+                                            restored.error().what_happened);
 }
 
 Result<void> CredentialBroker::restore_previous(std::string_view name,

@@ -96,6 +96,14 @@ bool usable_name(std::string_view entry) {
   return !entry.empty() && entry.find('\0') == std::string_view::npos;
 }
 
+// The service and the entry's items, unlocked.
+AccessResult open_and_find(std::string_view entry, bool load_secrets, ServiceRef& service,
+                           ItemList& items) {
+  if (!usable_name(entry)) return AccessResult::failed("unusable entry name");
+  if (auto opened = open_service(service); opened.status != AccessStatus::done) return opened;
+  return find_items(service.service, std::string(entry), load_secrets, items);
+}
+
 class SecretServiceAccess final : public CredentialAccess {
  public:
   AccessResult write_secret(std::string_view entry, std::string_view bytes) override {
@@ -118,12 +126,9 @@ class SecretServiceAccess final : public CredentialAccess {
   }
 
   AccessResult read_secret(std::string_view entry) override {
-    if (!usable_name(entry)) return AccessResult::failed("unusable entry name");
     ServiceRef service;
-    if (auto opened = open_service(service); opened.status != AccessStatus::done) return opened;
     ItemList items;
-    if (auto found = find_items(service.service, std::string(entry), true, items);
-        found.status != AccessStatus::done)
+    if (auto found = open_and_find(entry, true, service, items); found.status != AccessStatus::done)
       return found;
     ValueRef value{secret_item_get_secret(SECRET_ITEM(items.items->data))};
     if (!value.value) return AccessResult::failed("the Secret Service gave no secret");
@@ -133,11 +138,9 @@ class SecretServiceAccess final : public CredentialAccess {
   }
 
   AccessResult delete_secret(std::string_view entry) override {
-    if (!usable_name(entry)) return AccessResult::failed("unusable entry name");
     ServiceRef service;
-    if (auto opened = open_service(service); opened.status != AccessStatus::done) return opened;
     ItemList items;
-    if (auto found = find_items(service.service, std::string(entry), false, items);
+    if (auto found = open_and_find(entry, false, service, items);
         found.status != AccessStatus::done)
       return found;
     for (GList* node = items.items; node; node = node->next) {

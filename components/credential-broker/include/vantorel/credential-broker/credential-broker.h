@@ -149,6 +149,12 @@ class CredentialBroker {
  private:
   Result<void> restore_previous(std::string_view name,
                                 const std::optional<std::string>& previous) const;
+  // After the row of a store or delete failed: the previous secret back, and `primary`; or,
+  // when that restore fails, VNT-OPERATION-0001 `operation` with "{what_failed}, and the OS
+  // credential store could not be returned to its prior state: {what the restore found}".
+  Result<void> roll_back(std::string_view name, const std::optional<std::string>& previous,
+                         VntError primary, std::string_view operation,
+                         std::string_view what_failed) const;
   Result<void> delete_verified(std::string_view name) const;
   Result<std::optional<std::string>> read_legacy(std::string_view name) const;
   // Marks the row "missing" after a read that found nothing; a failure is only logged.
