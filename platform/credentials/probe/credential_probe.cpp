@@ -4,6 +4,8 @@
 //   credential_probe write <entry> <hex bytes>    prints "done", "none" or "failed: <why>"
 //   credential_probe read <entry>                 prints "bytes <hex>", "none" or "failed: …"
 //   credential_probe delete <entry>               prints "done", "none" or "failed: …"
+//   credential_probe lock                         locks the default collection: "done" or
+//                                                 "failed: …"
 //   credential_probe keyring <folder> <step>...   run inside a private session bus: reads once
 //       with no Secret Service, starts an unlocked gnome-keyring-daemon whose files live in
 //       <folder>, runs each step ("write <entry> <hex>", "read <entry>", "delete <entry>",
@@ -22,6 +24,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <libsecret/secret.h>
 
 #include "vantorel/credentials/secret_service.h"
 
@@ -58,7 +62,35 @@ std::string answer_of(const AccessResult& result, bool with_bytes) {
   return "failed";
 }
 
+// Locks the default collection, as the desktop does when the screen locks.
+std::string lock_default_collection() {
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  SecretCollection* collection =
+      service ? secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                 SECRET_COLLECTION_NONE, nullptr, &error)
+              : nullptr;
+  bool locked = false;
+  if (collection) {
+    GList* objects = g_list_append(nullptr, collection);
+    locked = secret_service_lock_sync(service, objects, nullptr, nullptr, &error) != 0;
+    g_list_free(objects);
+    g_object_unref(collection);
+  }
+  if (service) g_object_unref(service);
+  std::string answer = locked ? "done" : "failed";
+  if (error) {
+    answer += std::string(": ") + error->message;
+    g_error_free(error);
+  }
+  return answer;
+}
+
 int one_call(const std::vector<std::string>& args) {
+  if (args[0] == "lock" && args.size() == 1) {
+    std::puts(lock_default_collection().c_str());
+    return 0;
+  }
   auto access = vnt::credentials::secret_service_access();
   const std::string& op = args[0];
   if (op == "write" && args.size() == 3) {

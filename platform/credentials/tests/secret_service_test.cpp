@@ -65,11 +65,13 @@ TEST(SecretService, EntriesCrossProcessesAsRawBytesAndFailuresAreNeverNoEntry) {
   KeyringRun run = run_in_private_keyring(
       folder, {"write " + alice + " " + raw, "read " + alice, "read " + alice + "2",
                "write " + alice + " 7365636f6e64", "read " + alice, "nobus-read " + alice,
-               "delete " + alice, "read " + alice, "delete " + alice});
+               "delete " + alice, "read " + alice, "delete " + alice, "write " + alice + " 61",
+               "lock", "read " + alice, "read " + alice + "2", "write " + alice + " 62",
+               "delete " + alice});
   if (run.exit_code == 77) GTEST_SKIP() << "no keyring daemon could start here: " << run.text;
   if (run.exit_code == 127) GTEST_SKIP() << "dbus-run-session could not start: " << run.text;
   ASSERT_EQ(run.exit_code, 0) << run.text;
-  ASSERT_EQ(run.lines.size(), 10u) << run.text;
+  ASSERT_EQ(run.lines.size(), 16u) << run.text;
 
   // Before the daemon: a bus but no Secret Service is a failure, not an empty entry.
   EXPECT_EQ(run.lines[0].rfind("without service: failed", 0), 0u) << run.lines[0];
@@ -87,6 +89,15 @@ TEST(SecretService, EntriesCrossProcessesAsRawBytesAndFailuresAreNeverNoEntry) {
   EXPECT_EQ(run.lines[7], "delete " + alice + ": done");
   EXPECT_EQ(run.lines[8], "read " + alice + ": none");
   EXPECT_EQ(run.lines[9], "delete " + alice + ": none");
+
+  // A locked collection (the unlock prompt cannot be shown here, so it is dismissed): a call
+  // on an entry it holds fails rather than answer "none". The search still sees locked
+  // items, so a name held nowhere is truly none.
+  EXPECT_EQ(run.lines[10], "write " + alice + " 61: done");
+  EXPECT_EQ(run.lines[11], "lock: done");
+  for (std::size_t i : {12u, 14u, 15u})
+    EXPECT_EQ(run.lines[i].find(": failed"), run.lines[i].find(':')) << run.lines[i];
+  EXPECT_EQ(run.lines[13], "read " + alice + "2: none");
 }
 
 TEST(SecretService, ItemsAreLabelledWithTheEntryName) {
