@@ -10,6 +10,7 @@
 #include "app_core_fixture.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/ai-gateway/ai_gateway_json.h"
+#include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -283,6 +284,17 @@ TEST_F(StartupTest, BootstrapWithoutGitWarnsAndBuildsTheCore) {
   EXPECT_EQ(
       logged[0].text.rfind("the bundled Git runtime was not used kind=no-git-found detail=", 0), 0u)
       << logged[0].text;
+}
+
+// The core's broker works on the core's own app.db; building it reached no secret store.
+TEST_F(StartupTest, TheCoreBuildsItsCredentialBrokerOnItsDatabase) {
+  AppCore& core = start();
+  exec("INSERT INTO credential_entries VALUES ('cloud/session', 'https-token', 'l', 't', "
+       "'available', NULL)");
+  auto marked =
+      core.credential_broker().update_state("cloud/session", broker::CredentialState::Expired);
+  ASSERT_OK(marked);
+  EXPECT_EQ(rows("SELECT state FROM credential_entries"), std::vector<std::string>{"expired"});
 }
 
 TEST_F(StartupTest, BootstrapKeepsTheSelectedSystemGit) {

@@ -21,22 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kBuiltinManifest = R"json({
-  "gitVersion": "2.53.0",
-  "minSupported": "2.38.0",
-  "maxTested": "2.53.0",
-  "architectures": ["arm64", "x86_64"],
-  "source": {
-    "url": "https://mirrors.edge.kernel.org/pub/software/scm/git/git-2.53.0.tar.xz",
-    "buildScript": "scripts/release/fetch-git-sidecar"
-  },
-  "license": "GPL-2.0-only",
-  "licenseFile": "resources/git/LICENSE-git.txt",
-  "bundled": false,
-  "sha256": "",
-  "note": "Git is not bundled. The app requires a system Git at or above minSupported and guides the user to install it when absent. See docs/release/git-sidecar-policy.md."
-})json";
-
 constexpr std::string_view kInstallHint =
     " On Debian or Ubuntu run \"sudo apt install git\"; on other systems install it with the "
     "system's package manager or from https://git-scm.com/downloads.";
@@ -222,15 +206,10 @@ std::vector<fs::path> default_system_git_locations() {
   return {"/usr/bin/git", "/usr/local/bin/git"};
 }
 
-ParsedManifest parse_sidecar_manifest(std::string_view text) {
-  auto manifest = json::from_json<SidecarManifest>(text);
-  if (!manifest) return unexpected(std::move(manifest).error().message);
-  return std::move(manifest).value();
-}
-
 const ParsedManifest& builtin_sidecar_manifest() {
   // A function-local static: parsed on first use, once, even with concurrent first callers.
-  static const ParsedManifest parsed = parse_sidecar_manifest(kBuiltinManifest);
+  static const ParsedManifest parsed =
+      parse_sidecar_manifest(broker::compiled_in_sidecar_manifest_text());
   return parsed;
 }
 

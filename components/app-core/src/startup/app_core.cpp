@@ -11,6 +11,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -48,7 +49,6 @@ AppCore::AppCore(store::AppStore opened, AppCoreOptions options)
     : store_(std::move(opened)),
       options_(std::move(options)),
       flight_recorder_(store_),
-      cloud_(std::make_shared<cloud::CloudSync>(store_)),
       policy_engine_(store_),
       history_snapshots_(std::make_shared<HistorySnapshots>(options_.snapshot_clock)) {}
 
@@ -126,6 +126,9 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   core->orchestrator_->set_branch_lease_source(
       std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store_)));
   core->agents_folder_ = beside_app_db(app_db_path, "agents");
+  // Connects to the secret store only when first used, so a start never waits on it.
+  core->credential_broker_ = std::make_shared<broker::CredentialBroker>(core->store_);
+  core->cloud_ = std::make_shared<cloud::CloudSync>(core->store_);
   // This build reaches no model: the transport has no network, and the local placeholder
   // refuses every request. The hosted adapter registers beside it once it lands.
   core->ai_gateway_ = std::make_shared<ai_gateway::AiGateway>(

@@ -36,6 +36,9 @@
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/policy-engine/policy-engine.h"
 
+namespace vnt::broker {
+class CredentialBroker;
+}
 namespace vnt::cloud {
 class CloudSync;
 }
@@ -457,6 +460,8 @@ class AppCore {
   // coordination store keep their folders.
   const std::filesystem::path& capsules_folder() const { return capsules_folder_; }
   const std::filesystem::path& agents_folder() const { return agents_folder_; }
+  // The core's own credential broker over the desktop's secret store, on the core's app.db.
+  const broker::CredentialBroker& credential_broker() const { return *credential_broker_; }
   // The flight retention read at start-up, for the retention pass.
   std::uint64_t flight_retention_events() const { return flight_retention_events_; }
   // The one door of AI requests, with its consents and usage ledger; its adapters are
@@ -476,6 +481,7 @@ class AppCore {
   std::optional<GitRuntimeProblem> git_runtime_problem_;
   std::unique_ptr<orchestrator::OperationOrchestrator> orchestrator_;
   flight::FlightRecorder flight_recorder_;
+  std::shared_ptr<broker::CredentialBroker> credential_broker_;
   std::shared_ptr<cloud::CloudSync> cloud_;
   policy::PolicyEngine policy_engine_;
   std::shared_ptr<::vnt::ai_gateway::AiGateway> ai_gateway_;

@@ -1,0 +1,24 @@
+// The desktop's secret store through the Secret Service (libsecret): the Linux counterpart
+// of the Windows credential manager.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "vantorel/credentials/credential_access.h"
+
+namespace vnt::credentials {
+
+// The label an item carries in the keyring: "Vantorel: " followed by the entry name.
+std::string secret_item_label(std::string_view entry);
+
+// The process's one access to the Secret Service of the session bus. Each entry is one item
+// of a schema of our own whose "service" and "user" attributes both hold the entry name,
+// found by exact match; written to the default (persistent) collection as raw bytes. Never
+// falls back to a file or to memory: without a session bus, a Secret Service, or with the
+// collection locked or the unlock prompt dismissed, every call fails. Building it connects
+// to nothing; each call connects as it needs.
+std::shared_ptr<CredentialAccess> secret_service_access();
+
+}  // namespace vnt::credentials
