@@ -47,6 +47,7 @@ AppCore::AppCore(store::AppStore opened, AppCoreOptions options)
     : store_(std::move(opened)),
       options_(std::move(options)),
       flight_recorder_(store_),
+      repair_store_(store_),
       cloud_(std::make_shared<cloud::CloudSync>(store_)),
       policy_engine_(store_),
       history_snapshots_(std::make_shared<HistorySnapshots>(options_.snapshot_clock)) {}
