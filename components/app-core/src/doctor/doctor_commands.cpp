@@ -5,6 +5,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
+#include "operations/held_notices.h"
 
 namespace vnt::core {
 namespace {
@@ -70,6 +71,8 @@ Result<repair_engine::RepairRun> AppCore::repair_run(std::string_view repository
                                                      std::string_view finding_group_id,
                                                      std::string_view recipe_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  // The page hears of the run once, from here, and only of a run that is answered.
+  const HeldRepositoryNotices held{std::string(repository_id)};
   VNT_TRY(repair_engine::RepairRun run,
           repair_store_.run_recipe(*orchestrator_, resolved.context, repository_id,
                                    finding_group_id, recipe_id));
@@ -96,6 +99,7 @@ Result<OperationRecord> AppCore::maintenance_run(std::string_view repository_id,
   // its capsule and the run.
   VNT_TRY(orchestrator::RepositoryLease lease,
           orchestrator_->acquire_repository_lease(repository_id));
+  const HeldRepositoryNotices held{std::string(repository_id)};
   VNT_TRY(OperationRecord record, repair_store_.maintenance_run(*orchestrator_, lease,
                                                                 resolved.context, repository_id,
                                                                 finding_id));
