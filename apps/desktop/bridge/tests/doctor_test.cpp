@@ -118,6 +118,14 @@ class DoctorBridgeTest : public ::testing::Test {
     return report;
   }
 
+  // A scan, then the group holding the finding of this title.
+  std::string scanned_group(std::string_view title) { return group_with(scanned().value, title); }
+
+  IpcAnswer repair(const std::string& group, std::string_view recipe) {
+    return bridge_.call("repair_run", with_repo(R"(,"findingGroupId":")" + group +
+                                                R"(","recipeId":")" + std::string(recipe) + "\""));
+  }
+
   fs::path exports() const { return bridge_.database().parent_path() / "capsules" / id_ / ".exports"; }
 
   BridgeSession bridge_;
@@ -214,13 +222,11 @@ TEST_F(DoctorBridgeTest, AStaleIndexLockIsQuarantinedAndTheRunListed) {
   const fs::path lock = repo_ / ".git/index.lock";
   ::vnt::testing::write_file(lock, "");
   age(lock, 120);
-  IpcAnswer report = scanned();
-  const std::string group = group_with(report.value, "Stale lock file: index.lock");
+  const std::string group = scanned_group("Stale lock file: index.lock");
   const std::int64_t scans_before = scans();
   const std::size_t seen = bridge_.events().size();
 
-  IpcAnswer ran = bridge_.call(
-      "repair_run", with_repo(R"(,"findingGroupId":")" + group + R"(","recipeId":"stale-lock-quarantine")"));
+  IpcAnswer ran = repair(group, "stale-lock-quarantine");
   ASSERT_TRUE(ran.ok) << ran.body;
   EXPECT_EQ(text(ran.value, "result"), "verified-healthy");
   EXPECT_EQ(text(ran.value, "findingGroupId"), group);
@@ -240,8 +246,7 @@ TEST_F(DoctorBridgeTest, AStaleIndexLockIsQuarantinedAndTheRunListed) {
   // The same group again: the lock is gone, so the recipe's preconditions refuse it and no
   // event is sent.
   const std::size_t later = bridge_.events().size();
-  IpcAnswer again = bridge_.call(
-      "repair_run", with_repo(R"(,"findingGroupId":")" + group + R"(","recipeId":"stale-lock-quarantine")"));
+  IpcAnswer again = repair(group, "stale-lock-quarantine");
   EXPECT_FALSE(again.ok) << again.body;
   EXPECT_EQ(repository_changes(later), 0u);
 }
@@ -268,13 +273,11 @@ TEST_F(DoctorBridgeTest, OneOfTwoDeletedBranchesBackIsAPartialRepair) {
       ASSERT_OK(inserted);
     }
   }
-  IpcAnswer report = scanned();
-  const std::string group = group_with(report.value, "Branch deleted: newer");
+  const std::string group = scanned_group("Branch deleted: newer");
   const std::int64_t scans_before = scans();
   const std::size_t seen = bridge_.events().size();
 
-  IpcAnswer ran = bridge_.call(
-      "repair_run", with_repo(R"(,"findingGroupId":")" + group + R"(","recipeId":"deleted-branch-recovery")"));
+  IpcAnswer ran = repair(group, "deleted-branch-recovery");
   ASSERT_TRUE(ran.ok) << ran.body;
   EXPECT_EQ(text(ran.value, "result"), "partial");
   EXPECT_EQ(member(ran.value, "remainingFindingIds").as_array().size(), 2u) << ran.body;
