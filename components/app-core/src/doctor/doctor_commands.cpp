@@ -17,8 +17,7 @@ constexpr std::string_view kNotEvaluated = " (not evaluated: no repository conte
 // takes it for a capsule.
 constexpr std::string_view kExportsFolder = ".exports";
 
-// HOME as text, when it is set and UTF-8; a folder whose name is not text cannot appear in
-// the report as written, so there is nothing to mask.
+// HOME when it is set and UTF-8: the report is UTF-8 text, which other bytes never match.
 std::optional<std::string> home_folder() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || !text::is_valid_utf8(home)) return std::nullopt;
