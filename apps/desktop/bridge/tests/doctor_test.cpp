@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge_session.h"
@@ -218,15 +219,43 @@ TEST_F(DoctorBridgeTest, RecipesAreReadWithAndWithoutARepository) {
   }
 }
 
+// Whether an answer of the stale-lock repair, or the scan before it, rests only on a git
+// process that something else on this machine was running at that moment.
+bool another_git_was_running(const std::string& body) {
+  return body.find("git process is ALIVE") != std::string::npos ||
+         body.find("No git process is alive on this machine") != std::string::npos ||
+         body.find("a git process is running") != std::string::npos;
+}
+
 TEST_F(DoctorBridgeTest, AStaleIndexLockIsQuarantinedAndTheRunListed) {
   const fs::path lock = repo_ / ".git/index.lock";
   ::vnt::testing::write_file(lock, "");
   age(lock, 120);
-  const std::string group = scanned_group("Stale lock file: index.lock");
-  const std::int64_t scans_before = scans();
-  const std::size_t seen = bridge_.events().size();
-
-  IpcAnswer ran = repair(group, "stale-lock-quarantine");
+  // The lock may be moved only while no git process runs anywhere on the machine, which other
+  // work on a shared machine can briefly break: a bounded number of fresh attempts, each
+  // failing only for that reason.
+  IpcAnswer ran;
+  std::string group;
+  std::int64_t scans_before = 0;
+  std::size_t seen = 0;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    IpcAnswer report = scanned();
+    if (report.body.find("Stale lock file: index.lock") == std::string::npos) {
+      ASSERT_TRUE(another_git_was_running(report.body)) << report.body;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      continue;
+    }
+    group = group_with(report.value, "Stale lock file: index.lock");
+    scans_before = scans();
+    seen = bridge_.events().size();
+    ran = repair(group, "stale-lock-quarantine");
+    if (ran.ok && text(ran.value, "result") == "verified-healthy") break;
+    const std::string operation =
+        ran.ok ? bridge_.call("operation_get", R"({"operationId":")" + text(ran.value, "operationId") + "\"}").body
+               : ran.body;
+    ASSERT_TRUE(another_git_was_running(operation)) << ran.body << "\n" << operation;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
   ASSERT_TRUE(ran.ok) << ran.body;
   EXPECT_EQ(text(ran.value, "result"), "verified-healthy");
   EXPECT_EQ(text(ran.value, "findingGroupId"), group);
@@ -237,7 +266,8 @@ TEST_F(DoctorBridgeTest, AStaleIndexLockIsQuarantinedAndTheRunListed) {
 
   IpcAnswer listed = bridge_.call("repair_runs_list", with_repo());
   ASSERT_TRUE(listed.ok) << listed.body;
-  EXPECT_EQ(listed.reply, "[" + ran.reply + "]");
+  ASSERT_FALSE(listed.value.as_array().empty()) << listed.body;
+  EXPECT_EQ(listed.value.as_array()[0].dump(), ran.value.dump()) << "newest first";
   IpcAnswer findings = bridge_.call("doctor_findings", with_repo());
   ASSERT_TRUE(findings.ok) << findings.body;
   ASSERT_EQ(findings.value.as_array().size(), 1u) << findings.body;
