@@ -14,8 +14,8 @@ export interface FamilyEntry {
 }
 
 export const AVAILABILITY: readonly FamilyEntry[] = [
-  { family: "health", commands: ["health_get", "health_last"], available: false },
-  { family: "scan", commands: ["doctor_scan"], available: false },
+  { family: "health", commands: ["health_get", "health_last"], available: true },
+  { family: "scan", commands: ["doctor_scan"], available: true },
   { family: "intents", commands: ["intent_list", "intent_resolve"], available: false },
   { family: "blame", commands: ["history_blame"], available: false },
   { family: "aiCommitReport", commands: ["ai_load_saved_commit_report", "ai_explain_commit", "ai_feature_consent_list",

@@ -84,10 +84,12 @@ describe("availability table", () => {
 
   it("flags a family whose marking disagrees with the served commands", () => {
     const everything = AVAILABILITY.flatMap((e) => e.commands);
-    expect(availabilityMismatches([])).toEqual([]);
-    expect(availabilityMismatches(["health_get"])).toEqual([]);
-    expect(availabilityMismatches(["health_get", "health_last"])).toEqual(["health: marked unavailable, every command is served"]);
-    expect(availabilityMismatches(everything)).toHaveLength(AVAILABILITY.length);
+    const doctor = ["health_get", "health_last", "doctor_scan"];
+    expect(availabilityMismatches(doctor)).toEqual([]);
+    expect(availabilityMismatches(["health_get", "doctor_scan"])).toEqual(["health: marked available, a command is not served"]);
+    expect(availabilityMismatches([...doctor, "intent_list"])).toEqual([]);
+    expect(availabilityMismatches([...doctor, "intent_list", "intent_resolve"])).toEqual(["intents: marked unavailable, every command is served"]);
+    expect(availabilityMismatches(everything)).toHaveLength(AVAILABILITY.filter((e) => !e.available).length);
   });
 });
 

@@ -1,7 +1,7 @@
 // The overlays menu: stays open while items are toggled; arrows move, Space toggles.
 import { Layers } from "lucide-react";
 import { DropdownMenu as Kit } from "radix-ui";
-import { isAvailable, NOT_AVAILABLE_KEY } from "../../shell/availability";
+import { NOT_AVAILABLE_KEY } from "../../shell/availability";
 import { Button } from "../../shell/elements/Button";
 import { MenuContent, MenuRoot, MenuTrigger } from "../../shell/primitives/Menu";
 import { useText } from "../../shell/TextLookup";
@@ -14,7 +14,6 @@ const LABELS: Readonly<Record<Overlay, string>> = {
 
 export function OverlaysMenu({ overlays, onToggle }: { overlays: Overlays; onToggle(overlay: Overlay): void }) {
   const t = useText();
-  const healthReady = isAvailable("health");
   return (
     // Not modal: the graph stays readable beside the menu while overlays are toggled.
     <MenuRoot modal={false}>
@@ -23,7 +22,9 @@ export function OverlaysMenu({ overlays, onToggle }: { overlays: Overlays; onTog
       </MenuTrigger>
       <MenuContent aria-label={t("history.overlays")}>
         {OVERLAYS.map((overlay) => {
-          const blocked = overlay === "health" && !healthReady;
+          // The rows draw no health marks yet, so that overlay stays unavailable even now that
+          // the back end serves health reports.
+          const blocked = overlay === "health";
           return (
             <Kit.CheckboxItem key={overlay} className="vnt-menu-item vnt-menu-item-inset" checked={overlays[overlay]} disabled={blocked}
               title={blocked ? t(NOT_AVAILABLE_KEY) : undefined}

@@ -49,6 +49,7 @@ AppCore::AppCore(store::AppStore opened, AppCoreOptions options)
     : store_(std::move(opened)),
       options_(std::move(options)),
       flight_recorder_(store_),
+      repair_store_(store_),
       policy_engine_(store_),
       history_snapshots_(std::make_shared<HistorySnapshots>(options_.snapshot_clock)) {}
 

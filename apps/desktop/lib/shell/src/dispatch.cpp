@@ -8,7 +8,9 @@
 #include "entry/open_in.h"
 #include "entry/settings.h"
 #include "entry/commit.h"
+#include "entry/doctor.h"
 #include "entry/history.h"
+#include "entry/media.h"
 #include "entry/operations.h"
 #include "entry/provisioning.h"
 #include "entry/updates.h"
@@ -107,15 +109,15 @@ const std::vector<CommandRow>& command_table() {
   static const std::vector<CommandRow> table{
       {"ui_set_zoom", RunsIn::task, &entry::ui_set_zoom},
       {"lfs_status", RunsIn::task, &entry::lfs_status},
-      {"diff_media", RunsIn::task, nullptr},
-      {"doctor_scan", RunsIn::task, nullptr},
-      {"doctor_findings", RunsIn::task, nullptr},
-      {"repair_recipe", RunsIn::task, nullptr},
-      {"repair_run", RunsIn::task, nullptr},
-      {"repair_runs_list", RunsIn::task, nullptr},
-      {"doctor_export", RunsIn::task, nullptr},
-      {"maintenance_list", RunsIn::task, nullptr},
-      {"maintenance_run", RunsIn::task, nullptr},
+      {"diff_media", RunsIn::task, &entry::diff_media},
+      {"doctor_scan", RunsIn::task, &entry::doctor_scan},
+      {"doctor_findings", RunsIn::task, &entry::doctor_findings},
+      {"repair_recipe", RunsIn::task, &entry::repair_recipe},
+      {"repair_run", RunsIn::task, &entry::repair_run},
+      {"repair_runs_list", RunsIn::task, &entry::repair_runs_list},
+      {"doctor_export", RunsIn::task, &entry::doctor_export},
+      {"maintenance_list", RunsIn::task, &entry::maintenance_list},
+      {"maintenance_run", RunsIn::task, &entry::maintenance_run},
       {"provider_accounts_list", RunsIn::task, nullptr},
       {"provider_connections_list", RunsIn::task, nullptr},
       {"provider_connect_token", RunsIn::task, nullptr},
@@ -276,8 +278,8 @@ const std::vector<CommandRow>& command_table() {
       {"operation_simulate", RunsIn::task, &entry::operation_simulate},
       {"operation_execute", RunsIn::task, &entry::operation_execute},
       {"operation_execute_direct", RunsIn::task, &entry::operation_execute_direct},
-      {"health_get", RunsIn::task, nullptr},
-      {"health_last", RunsIn::task, nullptr},
+      {"health_get", RunsIn::task, &entry::health_get},
+      {"health_last", RunsIn::task, &entry::health_last},
       {"launch_ready", RunsIn::place, &entry::launch_ready},
       {"cloud_device_name", RunsIn::place, &entry::cloud_device_name},
       {"update_status", RunsIn::place, &entry::update_status},

@@ -16,6 +16,7 @@
 
 #include "vantorel/app-core/commit.h"
 #include "vantorel/app-core/diagnostics.h"
+#include "vantorel/app-core/doctor.h"
 #include "vantorel/app-core/editors.h"
 #include "vantorel/app-core/events.h"
 #include "vantorel/app-core/git_runtime.h"
@@ -35,6 +36,7 @@
 #include "vantorel/json/value.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/policy-engine/policy-engine.h"
+#include "vantorel/repair-engine/repair-engine.h"
 
 namespace vnt::broker {
 class CredentialBroker;
@@ -435,6 +437,50 @@ class AppCore {
   // Recording and watcher state of a catalogued repository; only the catalogue check fails.
   Result<FlightRecorderState> flight_recorder_state(std::string_view repository_id) const;
 
+  // -- The repository doctor (src/doctor) ---------------------------------------------------
+  // The methods that only read stored rows check the catalogue (VNT-REPO-DISCOVERY-0001, no
+  // Git needed); the others resolve. The doctor's errors are returned unchanged.
+
+  // The newest stored report however old; for a repository never scanned, a quick scan
+  // exactly as doctor_scan makes it (stored, so the next call does not scan).
+  Result<repair_engine::HealthReport> health_get(std::string_view repository_id) const;
+  // The newest stored report, none when never scanned; never scans, needs no Git.
+  Result<std::optional<repair_engine::HealthReport>> health_last(
+      std::string_view repository_id) const;
+  // Scans the resolved repository (deep checks when asked) and stores the scan.
+  Result<repair_engine::HealthReport> doctor_scan(std::string_view repository_id, bool deep) const;
+  // The stored findings, most severe first; [] when never scanned.
+  Result<std::vector<repair_engine::DoctorFinding>> doctor_findings(
+      std::string_view repository_id) const;
+  // With a repository, the recipe with its preconditions evaluated on fresh evidence; without
+  // one, every precondition unevaluated and unsatisfied, no Git needed. An unknown id is
+  // VNT-OPERATION-0002 'unknown repair recipe "{id}"' either way.
+  Result<repair_engine::RepairRecipeView> repair_recipe(
+      const std::optional<std::string>& repository_id, std::string_view recipe_id) const;
+  // Runs the recipe for the finding group (no scan before or after; the runner takes the
+  // repository's lease) and emits RepositoryChanged only for a run it answers.
+  Result<repair_engine::RepairRun> repair_run(std::string_view repository_id,
+                                              std::string_view finding_group_id,
+                                              std::string_view recipe_id) const;
+  // Newest start first.
+  Result<std::vector<repair_engine::RepairRun>> repair_runs_list(
+      std::string_view repository_id) const;
+  // The tasks fresh quick evidence of the resolved repository calls for.
+  Result<std::vector<repair_engine::MaintenanceTask>> maintenance_list(
+      std::string_view repository_id) const;
+  // Takes the repository's lease right after resolving (busy: VNT-OPERATION-0001, nothing
+  // run or captured) and holds it through the doctor's checks, capsule and run; emits
+  // RepositoryChanged only after success.
+  Result<OperationRecord> maintenance_run(std::string_view repository_id,
+                                          std::string_view finding_id) const;
+  // Writes the report of the newest scan as "doctor-{kind}-{stamp}.txt" into ".exports" of
+  // the repository's capsule folder, with the catalogued folders and HOME masked when asked.
+  Result<DoctorExport> doctor_export(std::string_view repository_id, std::string_view kind,
+                                     bool redact_paths) const;
+  // None when `redact` is false (nothing read); otherwise every catalogued folder in
+  // catalogue order and HOME when it is set and UTF-8.
+  Result<std::optional<KnownPaths>> export_redaction_set(bool redact) const;
+
   // -- What start-up resolved and built, read-only ---------------------------------------
 
   // app.db, and its one handle: every service of the core shares its connection and mutex.
@@ -453,6 +499,8 @@ class AppCore {
   // events reach the event sink through CoreOperationEvents.
   orchestrator::OperationOrchestrator& orchestrator() const { return *orchestrator_; }
   const flight::FlightRecorder& flight_recorder() const { return flight_recorder_; }
+  // The doctor's scans, findings, repair history and exports, on the shared handle.
+  const repair_engine::RepairStore& repair_store() const { return repair_store_; }
   // Set during construction and never replaced; its notices go to the dispatch thread.
   flight::RepositoryWatchers& watchers() const { return *watchers_; }
   HistorySnapshots& history_snapshots() const { return *history_snapshots_; }
@@ -482,6 +530,7 @@ class AppCore {
   std::unique_ptr<orchestrator::OperationOrchestrator> orchestrator_;
   flight::FlightRecorder flight_recorder_;
   std::shared_ptr<broker::CredentialBroker> credential_broker_;
+  repair_engine::RepairStore repair_store_;
   std::shared_ptr<cloud::CloudSync> cloud_;
   policy::PolicyEngine policy_engine_;
   std::shared_ptr<::vnt::ai_gateway::AiGateway> ai_gateway_;

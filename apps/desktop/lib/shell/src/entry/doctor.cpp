@@ -1,0 +1,85 @@
+#include "doctor.h"
+
+#include <string>
+
+#include "support.h"
+#include "vantorel/app-core/doctor_json.h"
+#include "vantorel/operation-journal/operation_model_json.h"
+
+namespace vnt::shell::entry {
+
+void health_get(const ShellState& state, CommandInvocation& call) {
+  answer_for_repository(state, call, &core::AppCore::health_get);
+}
+
+void health_last(const ShellState& state, CommandInvocation& call) {
+  answer_for_repository(state, call, &core::AppCore::health_last);
+}
+
+void doctor_scan(const ShellState& state, CommandInvocation& call) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  auto repository_id = read_argument<std::string>(call, "repoId");
+  if (!repository_id) return;
+  auto deep = read_argument<bool>(call, "deep");
+  if (!deep) return;
+  answer_result(call, core->doctor_scan(*repository_id, *deep));
+}
+
+void doctor_findings(const ShellState& state, CommandInvocation& call) {
+  answer_for_repository(state, call, &core::AppCore::doctor_findings);
+}
+
+void repair_recipe(const ShellState& state, CommandInvocation& call) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  auto repository_id = read_optional_argument<std::string>(call, "repoId");
+  if (!repository_id) return;
+  auto recipe_id = read_argument<std::string>(call, "recipeId");
+  if (!recipe_id) return;
+  answer_result(call, core->repair_recipe(*repository_id, *recipe_id));
+}
+
+void repair_run(const ShellState& state, CommandInvocation& call) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  auto repository_id = read_argument<std::string>(call, "repoId");
+  if (!repository_id) return;
+  auto group_id = read_argument<std::string>(call, "findingGroupId");
+  if (!group_id) return;
+  auto recipe_id = read_argument<std::string>(call, "recipeId");
+  if (!recipe_id) return;
+  answer_result(call, core->repair_run(*repository_id, *group_id, *recipe_id));
+}
+
+void repair_runs_list(const ShellState& state, CommandInvocation& call) {
+  answer_for_repository(state, call, &core::AppCore::repair_runs_list);
+}
+
+void doctor_export(const ShellState& state, CommandInvocation& call) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  auto repository_id = read_argument<std::string>(call, "repoId");
+  if (!repository_id) return;
+  auto kind = read_argument<std::string>(call, "kind");
+  if (!kind) return;
+  auto redact_paths = read_argument<bool>(call, "redactPaths");
+  if (!redact_paths) return;
+  answer_result(call, core->doctor_export(*repository_id, *kind, *redact_paths));
+}
+
+void maintenance_list(const ShellState& state, CommandInvocation& call) {
+  answer_for_repository(state, call, &core::AppCore::maintenance_list);
+}
+
+void maintenance_run(const ShellState& state, CommandInvocation& call) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  auto repository_id = read_argument<std::string>(call, "repoId");
+  if (!repository_id) return;
+  auto finding_id = read_argument<std::string>(call, "findingId");
+  if (!finding_id) return;
+  answer_result(call, core->maintenance_run(*repository_id, *finding_id));
+}
+
+}  // namespace vnt::shell::entry

@@ -1,0 +1,136 @@
+#include <cstdlib>
+#include <utility>
+
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
+#include "operations/held_notices.h"
+
+namespace vnt::core {
+namespace {
+
+// Shown with every precondition of a recipe read without a repository.
+constexpr std::string_view kNotEvaluated = " (not evaluated: no repository context)";
+
+// The name of the export folder inside a repository's capsule folder; capsule pruning never
+// takes it for a capsule.
+constexpr std::string_view kExportsFolder = ".exports";
+
+// HOME when it is set and UTF-8: the report is UTF-8 text, which other bytes never match.
+std::optional<std::string> home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || !text::is_valid_utf8(home)) return std::nullopt;
+  return std::string(home);
+}
+
+}  // namespace
+
+Result<repair_engine::HealthReport> AppCore::health_get(std::string_view repository_id) const {
+  VNT_TRY(auto stored, health_last(repository_id));
+  if (stored) return std::move(*stored);
+  return doctor_scan(repository_id, false);
+}
+
+Result<std::optional<repair_engine::HealthReport>> AppCore::health_last(
+    std::string_view repository_id) const {
+  VNT_TRY_VOID(repository_workdir(repository_id));
+  return repair_store_.latest_report(repository_id);
+}
+
+Result<repair_engine::HealthReport> AppCore::doctor_scan(std::string_view repository_id,
+                                                         bool deep) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  return repair_store_.scan(resolved.context, repository_id, deep, flight_recorder_,
+                            orchestrator_->checkpoint_store());
+}
+
+Result<std::vector<repair_engine::DoctorFinding>> AppCore::doctor_findings(
+    std::string_view repository_id) const {
+  VNT_TRY_VOID(repository_workdir(repository_id));
+  return repair_store_.list_findings(repository_id);
+}
+
+Result<repair_engine::RepairRecipeView> AppCore::repair_recipe(
+    const std::optional<std::string>& repository_id, std::string_view recipe_id) const {
+  if (repository_id) {
+    VNT_TRY(ResolvedRepository resolved, resolve_repository(*repository_id));
+    return repair_store_.recipes_for(resolved.context, recipe_id);
+  }
+  const std::optional<repair_engine::RepairRecipe> recipe = repair_engine::recipe_by_id(recipe_id);
+  if (!recipe) return repair_engine::unknown_recipe_error(recipe_id);
+  std::vector<Precondition> unevaluated;
+  unevaluated.reserve(recipe->preconditions.size());
+  for (const std::string& description : recipe->preconditions)
+    unevaluated.push_back(Precondition{description + std::string(kNotEvaluated), false});
+  return repair_engine::recipe_view(*recipe, std::move(unevaluated));
+}
+
+Result<repair_engine::RepairRun> AppCore::repair_run(std::string_view repository_id,
+                                                     std::string_view finding_group_id,
+                                                     std::string_view recipe_id) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  // The page hears of the run once, from here, and only of a run that is answered.
+  const HeldRepositoryNotices held{std::string(repository_id)};
+  VNT_TRY(repair_engine::RepairRun run,
+          repair_store_.run_recipe(*orchestrator_, resolved.context, repository_id,
+                                   finding_group_id, recipe_id));
+  emit_repository_changed(repository_id);
+  return run;
+}
+
+Result<std::vector<repair_engine::RepairRun>> AppCore::repair_runs_list(
+    std::string_view repository_id) const {
+  VNT_TRY_VOID(repository_workdir(repository_id));
+  return repair_store_.repair_history(repository_id);
+}
+
+Result<std::vector<repair_engine::MaintenanceTask>> AppCore::maintenance_list(
+    std::string_view repository_id) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  return repair_store_.maintenance_list(resolved.context);
+}
+
+Result<OperationRecord> AppCore::maintenance_run(std::string_view repository_id,
+                                                 std::string_view finding_id) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  // Held from here to the end, so no other operation slips in between the doctor's checks,
+  // its capsule and the run.
+  VNT_TRY(orchestrator::RepositoryLease lease,
+          orchestrator_->acquire_repository_lease(repository_id));
+  const HeldRepositoryNotices held{std::string(repository_id)};
+  VNT_TRY(OperationRecord record, repair_store_.maintenance_run(*orchestrator_, lease,
+                                                                resolved.context, repository_id,
+                                                                finding_id));
+  emit_repository_changed(repository_id);
+  return record;
+}
+
+Result<DoctorExport> AppCore::doctor_export(std::string_view repository_id, std::string_view kind,
+                                            bool redact_paths) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  VNT_TRY(std::optional<KnownPaths> redaction, export_redaction_set(redact_paths));
+  repair_engine::DoctorExportRequest request;
+  request.folder = orchestrator_->checkpoint_store().capsule_dir(repository_id, kExportsFolder);
+  request.repository_label = resolved.repository.path_alias;
+  request.kind = std::string(kind);
+  // The version only labels the report; a probe that fails does not stop the export.
+  auto version = git::detect_git_version(resolved.context.git_executable);
+  request.git_version = version ? std::move(*version) : "unknown";
+  request.redact_paths = std::move(redaction);
+  VNT_TRY(repair_engine::DoctorExport written,
+          repair_store_.export_report(repository_id, resolved.context, request));
+  return DoctorExport{text::lossy_utf8(written.path.native()), std::move(written.preview)};
+}
+
+Result<std::optional<KnownPaths>> AppCore::export_redaction_set(bool redact) const {
+  if (!redact) return std::optional<KnownPaths>();
+  VNT_TRY(std::vector<Repository> catalogued, discovery::catalogue::list_repositories(store_));
+  KnownPaths known;
+  known.paths.reserve(catalogued.size());
+  for (Repository& entry : catalogued) known.paths.push_back(std::move(entry.path_alias));
+  known.home = home_folder();
+  return std::optional<KnownPaths>(std::move(known));
+}
+
+}  // namespace vnt::core

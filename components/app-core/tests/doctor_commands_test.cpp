@@ -1,0 +1,136 @@
+// The doctor methods' own steps on a real app.db: what needs no Git, which check comes first,
+// and the path redaction set of an export.
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app_core_fixture.h"
+#include "vantorel/repo-discovery/repo-discovery.h"
+
+namespace vnt::core {
+namespace {
+
+using testing::AppCoreTest;
+using testing::outcome;
+
+// Sets (or, with none, removes) HOME for the life of the object.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::optional<std::string>& value) {
+    if (const char* old = std::getenv("HOME")) saved_ = old;
+    if (value) {
+      ::setenv("HOME", value->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+  ~ScopedHome() {
+    if (saved_) {
+      ::setenv("HOME", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+class DoctorCommandsTest : public AppCoreTest {
+ protected:
+  // Catalogues a folder without asking Git, as an earlier run would have left it.
+  void catalogue(const std::string& id, const std::string& folder, const std::string& opened_at) {
+    discovery::open::OpenedRepository entry;
+    entry.repository.id = id;
+    entry.repository.display_name = id;
+    entry.repository.path_alias = folder;
+    entry.repository.last_activity_at = opened_at;
+    entry.canonical_hash = "hash-" + id;
+    auto inserted = discovery::catalogue::insert_repository(core_->store(), entry);
+    ASSERT_OK(inserted);
+  }
+};
+
+TEST_F(DoctorCommandsTest, WithoutGitTheStoredRowsAndTheCatalogueRecipesStillAnswer) {
+  start();  // no Git runtime at all
+  catalogue("repo-1", "/nowhere/repo-1", "2024-05-01T10:00:00Z");
+
+  auto last = core_->health_last("repo-1");
+  ASSERT_OK(last);
+  EXPECT_FALSE(*last);
+  EXPECT_EQ(outcome(core_->doctor_findings("repo-1")), "ok");
+  EXPECT_EQ(outcome(core_->repair_runs_list("repo-1")), "ok");
+  // Never scanned: the first health needs a scan, and so Git.
+  EXPECT_THAT(outcome(core_->health_get("repo-1")), ::testing::StartsWith("VNT-GIT-RUNTIME-"));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM doctor_scans"), (std::vector<std::string>{"0"}));
+
+  // The catalogue is checked first, whatever else is missing.
+  for (const auto& answer :
+       {outcome(core_->health_get("repo-x")), outcome(core_->health_last("repo-x")),
+        outcome(core_->doctor_findings("repo-x")), outcome(core_->repair_runs_list("repo-x")),
+        outcome(core_->doctor_scan("repo-x", false)), outcome(core_->maintenance_list("repo-x")),
+        outcome(core_->maintenance_run("repo-x", "maint-commit-graph")),
+        outcome(core_->repair_run("repo-x", "g", "stale-lock-quarantine")),
+        outcome(core_->doctor_export("repo-x", "plain", true)),
+        outcome(core_->repair_recipe(std::string("repo-x"), "stale-lock-quarantine"))})
+    EXPECT_THAT(answer, ::testing::StartsWith("VNT-REPO-DISCOVERY-0001: ")) << answer;
+
+  auto recipe = core_->repair_recipe(std::nullopt, "stale-lock-quarantine");
+  ASSERT_OK(recipe);
+  auto catalogued = repair_engine::recipe_by_id("stale-lock-quarantine");
+  ASSERT_TRUE(catalogued);
+  ASSERT_EQ(recipe->preconditions.size(), catalogued->preconditions.size());
+  for (std::size_t i = 0; i < recipe->preconditions.size(); ++i) {
+    EXPECT_EQ(recipe->preconditions[i].description,
+              catalogued->preconditions[i] + " (not evaluated: no repository context)");
+    EXPECT_FALSE(recipe->preconditions[i].satisfied);
+  }
+  EXPECT_EQ(recipe->steps.size(), catalogued->steps.size());
+  EXPECT_EQ(outcome(core_->repair_recipe(std::nullopt, "Stale-lock-quarantine")),
+            "VNT-OPERATION-0002: unknown repair recipe \"Stale-lock-quarantine\"");
+  EXPECT_TRUE(sink_->events().empty());
+}
+
+TEST_F(DoctorCommandsTest, TheRedactionSetListsTheCatalogueAndAUsableHome) {
+  start();
+  catalogue("repo-old", "/work/outer", "2024-05-01T10:00:00Z");
+  catalogue("repo-new", "/work/outer/vendor/inner", "2024-06-01T10:00:00Z");
+  struct Case {
+    const char* name;
+    std::optional<std::string> home;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a home", "/home/ann", "/home/ann"},
+      {"no home", std::nullopt, std::nullopt},
+      {"a home that is not text", std::string("/home/\xff\xfe"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const ScopedHome home(c.home);
+    auto set = core_->export_redaction_set(true);
+    ASSERT_OK(set);
+    ASSERT_TRUE(*set) << c.name;
+    EXPECT_THAT((*set)->paths,
+                ::testing::UnorderedElementsAre("/work/outer/vendor/inner", "/work/outer"))
+        << c.name;
+    EXPECT_EQ((*set)->home, c.expected) << c.name;
+  }
+  // The nested folder is masked whole before its parent could take part of it.
+  const ScopedHome home(std::string("/work"));
+  auto set = core_->export_redaction_set(true);
+  ASSERT_OK(set);
+  EXPECT_EQ(redact_known_paths(**set, "/work/outer/vendor/inner/a /work/outer/b /work/c"),
+            "<repo>/a <repo>/b ~/c");
+
+  // Without redaction the catalogue is not read: a catalogue that cannot be read does not matter.
+  exec("ALTER TABLE repositories RENAME TO repositories_gone");
+  auto none = core_->export_redaction_set(false);
+  ASSERT_OK(none);
+  EXPECT_FALSE(*none);
+  EXPECT_THAT(outcome(core_->export_redaction_set(true)), ::testing::StartsWith("VNT-STORE-"));
+}
+
+}  // namespace
+}  // namespace vnt::core
