@@ -54,8 +54,8 @@ double intent_score(const std::vector<std::string>& query, const IntentDefinitio
 // The score an entry needs to be matched.
 inline constexpr double kMatchThreshold = 3.0;
 
-// The entry with the highest score of at least kMatchThreshold, the earlier one on a tie;
-// none when no entry reaches it.
+// The catalogue's entry with the highest score of at least kMatchThreshold, the earlier one
+// on a tie; null when no entry reaches it. The entry lives as long as the catalogue.
 const IntentDefinition* match_intent(std::string_view text);
 
 // ---------------------------------------------------------------------------------------
