@@ -1,13 +1,12 @@
 // One changed file of the changes panel: kind, path, line counts, the stage or unstage button and
-// the "More actions" menu, with the panel's pointer and key rules. The row's own button carries
-// the focus; its action buttons sit beside it, never inside it.
+// the "More actions" menu (also opened by a right click), with the panel's pointer and key
+// rules. The row's own button carries the focus; its action buttons sit beside it, never
+// inside it.
 import { Binary, HardDrive, MoreHorizontal, Package } from "lucide-react";
-import { ContextMenu as CM } from "radix-ui";
-import { memo, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
+import { memo, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode, type RefObject } from "react";
 import { Button } from "../../shell/elements/Button";
 import { useFileLocation } from "../../shell/lists/useFileLocation";
 import { cx } from "../../shell/primitives/classes";
-import { ContextMenuContent, ContextMenuItem } from "../../shell/primitives/Kit";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../../shell/primitives/Menu";
 import { useText } from "../../shell/TextLookup";
 import { opensMenu } from "../history/CommitRow";
@@ -51,12 +50,11 @@ export interface FileRowProps extends FileRowActions {
 const ROW_ICONS = { lfs: HardDrive, submodule: Package, binary: Binary } as const;
 
 export const FileRow = memo(function FileRow(props: FileRowProps) {
-  const { repositoryId, file, selected, busy, tabIndex, nameOnly, indent, handlers: on } = props;
+  const { file, selected, busy, tabIndex, nameOnly, indent, handlers: on } = props;
   const actions = props;
   const t = useText();
   const rowRef = useRef<HTMLButtonElement>(null);
   const [menuOpen, setMenuOpen] = useState(false);
-  const location = useFileLocation(repositoryId, file.entry.path);
   const kind = FILE_KINDS[fileKindOf(file)];
   const { entry } = file;
   const slash = entry.path.lastIndexOf("/");
@@ -78,67 +76,73 @@ export const FileRow = memo(function FileRow(props: FileRowProps) {
     else if (key === " ") on.onToggle(file);
     else if (key === "s") { if (actions.canStage) on.onStageKey(file, true); }
     else if (key === "u") { if (actions.canUnstage) on.onStageKey(file, false); }
-    else if (key === "m" || opensMenu(event)) { void location.prepare(); setMenuOpen(true); }
+    else if (key === "m" || opensMenu(event)) setMenuOpen(true);
     else if (key === "Escape") on.onClearSelection();
     else handled = false;
     if (handled) { event.preventDefault(); event.stopPropagation(); }
   };
 
-  const menuItems = (Item: typeof MenuItem | typeof ContextMenuItem, Separator: ReactNode) => (
-    <>
-      <Item onSelect={() => on.onOpen(file)}>{t("contextMenu.openDiff")}</Item>
-      <FileActionsMenu actions={location} kind={Item === MenuItem ? "dropdown" : "context"} />
-      {Separator}
-      {actions.canStage && <Item disabled={!!actions.menuReason} title={actions.menuReason} onSelect={() => on.onStageKey(file, true)}>{t("work.stageFile")}</Item>}
-      {actions.canUnstage && <Item disabled={!!actions.menuReason} title={actions.menuReason} onSelect={() => on.onStageKey(file, false)}>{t("work.unstageFile")}</Item>}
-      <Item disabled={!!actions.menuReason} title={actions.menuReason} className="vnt-menu-item-danger" onSelect={() => on.onDiscard(file)}>{t("work.discard")}</Item>
-    </>
+  const menuButton = (
+    <button type="button" className="vnt-row-menu-button" tabIndex={-1} aria-label={t("work.surface.changes.moreActions")} aria-haspopup="menu"
+      onClick={(event) => { event.stopPropagation(); if (!menuOpen) setMenuOpen(true); }}>
+      <MoreHorizontal aria-hidden="true" className="vnt-icon-sm" />
+    </button>
   );
-
   return (
-    <CM.Root onOpenChange={(open) => { if (open) void location.prepare(); }}>
-      <CM.Trigger asChild>
-        <div className={cx("vnt-work-file", selected && "vnt-work-file-selected", busy && "vnt-work-file-busy")} title={tooltip}>
-          <button ref={rowRef} type="button" data-row-focus="" tabIndex={tabIndex} className="vnt-work-file-main"
-            style={indent === undefined ? undefined : { paddingInlineStart: indent }} aria-pressed={selected}
-            aria-label={`${entry.path} (${groupWord})`}
-            onClick={(event) => on.onClick(file, event)} onKeyDown={keyDown}
-            onKeyUp={(event) => { if (event.key === " ") event.preventDefault(); }}>
-            <span className={`vnt-file-kind vnt-file-kind-${kind.tone}`} title={kind.label} role="img" aria-label={kind.label}>{kind.letter}</span>
-            {!nameOnly && directory && <span className="vnt-work-file-dir">{directory}</span>}
-            <span className="vnt-work-file-name">{name}</span>
-            {icons.map(([icon, label]) => {
-              const Icon = ROW_ICONS[icon];
-              return <span key={icon} className="vnt-work-file-icon" title={label} role="img" aria-label={label}><Icon aria-hidden="true" className="vnt-icon-xs" /></span>;
-            })}
-            {busy && <span className="vnt-work-file-busy-text">{t("work.surface.changes.rowBusy")}</span>}
-            {!busy && counts && (
-              <span className="vnt-work-file-counts">
-                <span className="vnt-diff-count-add">+{entry.additions ?? 0}</span> <span className="vnt-diff-count-del">−{entry.deletions ?? 0}</span>
-              </span>
-            )}
-          </button>
-          <span className="vnt-work-file-actions">
-            {actions.button && (
-              <Button size="xs" variant="ghost" tabIndex={-1} disabledReason={actions.buttonReason}
-                onClick={(event) => { event.stopPropagation(); on.onAct(file); }}>{actions.button}</Button>
-            )}
-            <MenuRoot open={menuOpen} onOpenChange={(open) => { if (open) void location.prepare(); setMenuOpen(open); }} modal>
-              <MenuTrigger asChild>
-                <button type="button" className="vnt-row-menu-button" tabIndex={-1} aria-label={t("work.surface.changes.moreActions")}>
-                  <MoreHorizontal aria-hidden="true" className="vnt-icon-sm" />
-                </button>
-              </MenuTrigger>
-              <MenuContent align="end" onCloseAutoFocus={(event) => { event.preventDefault(); rowRef.current?.focus(); }}>
-                {menuItems(MenuItem, <MenuSeparator />)}
-              </MenuContent>
-            </MenuRoot>
+    <div className={cx("vnt-work-file", selected && "vnt-work-file-selected", busy && "vnt-work-file-busy")} title={tooltip}
+      onContextMenu={(event) => { event.preventDefault(); setMenuOpen(true); }}>
+      <button ref={rowRef} type="button" data-row-focus="" tabIndex={tabIndex} className="vnt-work-file-main"
+        style={indent === undefined ? undefined : { paddingInlineStart: indent }} aria-pressed={selected}
+        aria-label={`${entry.path} (${groupWord})`}
+        onClick={(event) => on.onClick(file, event)} onKeyDown={keyDown}
+        onKeyUp={(event) => { if (event.key === " ") event.preventDefault(); }}>
+        <span className={`vnt-file-kind vnt-file-kind-${kind.tone}`} title={kind.label} role="img" aria-label={kind.label}>{kind.letter}</span>
+        {!nameOnly && directory && <span className="vnt-work-file-dir">{directory}</span>}
+        <span className="vnt-work-file-name">{name}</span>
+        {icons.map(([icon, label]) => {
+          const Icon = ROW_ICONS[icon];
+          return <span key={icon} className="vnt-work-file-icon" title={label} role="img" aria-label={label}><Icon aria-hidden="true" className="vnt-icon-xs" /></span>;
+        })}
+        {busy && <span className="vnt-work-file-busy-text">{t("work.surface.changes.rowBusy")}</span>}
+        {!busy && counts && (
+          <span className="vnt-work-file-counts">
+            <span className="vnt-diff-count-add">+{entry.additions ?? 0}</span> <span className="vnt-diff-count-del">−{entry.deletions ?? 0}</span>
           </span>
-        </div>
-      </CM.Trigger>
-      <ContextMenuContent>
-        {menuItems(ContextMenuItem, <CM.Separator className="vnt-menu-separator" />)}
-      </ContextMenuContent>
-    </CM.Root>
+        )}
+      </button>
+      <span className="vnt-work-file-actions">
+        {actions.button && (
+          <Button size="xs" variant="ghost" tabIndex={-1} disabledReason={actions.buttonReason}
+            onClick={(event) => { event.stopPropagation(); on.onAct(file); }}>{actions.button}</Button>
+        )}
+        {/* The menu kit and the file's location join a row only while its menu is open: a list
+            of plain rows scrolls cheaply. */}
+        {menuOpen ? <FileRowMenu {...props} trigger={menuButton} rowRef={rowRef} onClose={() => setMenuOpen(false)} /> : menuButton}
+      </span>
+    </div>
   );
 });
+
+// The row's "More actions" menu, also its context menu: open the diff, the file actions, then
+// stage, unstage and discard. Opening it prepares the file's location.
+function FileRowMenu({ repositoryId, file, handlers: on, canStage, canUnstage, menuReason, trigger, rowRef, onClose }: FileRowProps & {
+  trigger: ReactNode; rowRef: RefObject<HTMLButtonElement | null>; onClose(): void;
+}) {
+  const t = useText();
+  const location = useFileLocation(repositoryId, file.entry.path);
+  useEffect(() => { void location.prepare(); }, [location.prepare]); // eslint-disable-line react-hooks/exhaustive-deps
+  return (
+    <MenuRoot open onOpenChange={(open) => { if (!open) onClose(); }} modal>
+      <MenuTrigger asChild>{trigger}</MenuTrigger>
+      <MenuContent align="end" aria-label={t("work.surface.changes.moreActions")}
+        onCloseAutoFocus={(event) => { event.preventDefault(); rowRef.current?.focus(); }}>
+        <MenuItem onSelect={() => on.onOpen(file)}>{t("contextMenu.openDiff")}</MenuItem>
+        <FileActionsMenu actions={location} kind="dropdown" />
+        <MenuSeparator />
+        {canStage && <MenuItem disabled={!!menuReason} title={menuReason} onSelect={() => on.onStageKey(file, true)}>{t("work.stageFile")}</MenuItem>}
+        {canUnstage && <MenuItem disabled={!!menuReason} title={menuReason} onSelect={() => on.onStageKey(file, false)}>{t("work.unstageFile")}</MenuItem>}
+        <MenuItem disabled={!!menuReason} title={menuReason} className="vnt-menu-item-danger" onSelect={() => on.onDiscard(file)}>{t("work.discard")}</MenuItem>
+      </MenuContent>
+    </MenuRoot>
+  );
+}
