@@ -47,7 +47,11 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
   useEffect(() => { commitDraftStore.getState().ensureRepo(repositoryId); }, [repositoryId]);
 
   // The selection keeps only files still in their group.
-  const present = useMemo(() => presentKeys(groups), [groups]);
+  // The keys of every present file, made only once a selection needs them.
+  const present = useMemo(() => {
+    let keys: ReadonlySet<string> | null = null;
+    return () => (keys ??= presentKeys(groups));
+  }, [groups]);
   const shown = pruneSelection(selection, groups, present);
   const selectedByGroup = useMemo(() => ({ changes: selectedActionable(shown, "changes", groups), staged: selectedActionable(shown, "staged", groups) }),
     [shown, groups]);
@@ -116,7 +120,7 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
 
   const remotes = repository?.remotes.map((r) => r.name) ?? [];
   const fetchChoice = remoteChoice({ remotes, branch, upstreamRef: status?.upstream?.ref });
-  const counts = kindCounts([...groups.changes, ...groups.staged]);
+  const counts = useMemo(() => kindCounts([...groups.changes, ...groups.staged]), [groups]);
 
   return (
     <section className="vnt-changes-panel" aria-label={t("work.surface.wip.title")}>

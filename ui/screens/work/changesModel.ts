@@ -77,9 +77,9 @@ export const presentKeys = (groups: PanelGroups): ReadonlySet<string> =>
 
 // Only entries whose file is still in its group stay selected; the same object comes back when
 // nothing went, so a redraw does not loop.
-export function pruneSelection(selection: Selection, groups: PanelGroups, present?: ReadonlySet<string>): Selection {
+export function pruneSelection(selection: Selection, groups: PanelGroups, present?: () => ReadonlySet<string>): Selection {
   if (selection.keys.size === 0 && !selection.anchor) return selection;
-  const there = present ?? presentKeys(groups);
+  const there = present ? present() : presentKeys(groups);
   const keys = [...selection.keys].filter((k) => there.has(k));
   const anchorKept = selection.anchor && there.has(selectionKey(selection.anchor.group, selection.anchor.id));
   if (keys.length === selection.keys.size && (anchorKept || !selection.anchor)) return selection;
@@ -88,6 +88,7 @@ export function pruneSelection(selection: Selection, groups: PanelGroups, presen
 
 // The selected files a group's action takes: stageable ones for "changes", staged for "staged".
 export function selectedActionable(selection: Selection, group: PanelGroup, groups: PanelGroups): PanelFile[] {
+  if (selection.keys.size === 0) return [];
   return groups[group].filter((f) => actsOn(f) && selection.keys.has(selectionKey(group, f.entry.id)));
 }
 
