@@ -13,6 +13,10 @@ inline constexpr std::string_view kGatewayHeldText =
     "this provider credential is held by the gateway and cannot be read from the local OS "
     "credential store";
 
+// True when a connection held by the cloud gateway is stored under `connection_id`; the
+// lookups of device-held connections never return one.
+Result<bool> held_by_gateway(const ProviderService& service, std::string_view connection_id);
+
 // After rows could not be written or removed although the token already changed: the token
 // as it was (`previous`, or none), then `primary`; when that restore fails, VNT-OPERATION-0001
 // `operation` with `detail_prefix` followed by what the restore met.

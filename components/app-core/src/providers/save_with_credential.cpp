@@ -16,6 +16,17 @@ VntError restore_token_after(const ProviderService& service, std::string_view co
                              std::string(detail_prefix) + restored.error().what_happened);
 }
 
+Result<bool> held_by_gateway(const ProviderService& service, std::string_view connection_id) {
+  VNT_TRY(auto stored, service.connection_store().list_connections());
+  for (const auto& entry : stored) {
+    if (entry.connection.id == connection_id &&
+        entry.connection.credential_location == pa::CredentialLocation::Gateway) {
+      return true;
+    }
+  }
+  return false;
+}
+
 namespace {
 
 // The token stored for the connection before this save, if any.
@@ -30,6 +41,9 @@ Result<std::optional<std::string>> previous_token(const ProviderService& service
     return service.broker().read_provider_connection(existing->id, existing->kind,
                                                      existing->login);
   }
+  // A gateway connection's rows must never be turned into a device-held one here.
+  VNT_TRY(const bool gateway, held_by_gateway(service, connection.id));
+  if (gateway) return invalid_request_error(kGatewayHeldText);
   if (account) {
     return service.broker().read_provider_connection(account->id, account->kind, account->login);
   }

@@ -1,6 +1,7 @@
 #include <string>
 #include <utility>
 
+#include "credential_steps.h"
 #include "identity_read.h"
 #include "vantorel/base/text.h"
 
@@ -8,6 +9,9 @@ namespace vnt::core::providers {
 namespace {
 
 constexpr std::string_view kSameServerText = "a reconnect must keep the same provider and server";
+
+constexpr std::string_view kGatewayConnectionText =
+    "this browser-authorized connection must be reconnected through the provider gateway";
 
 struct ChosenId {
   std::string id;
@@ -19,7 +23,11 @@ Result<ChosenId> reconnect_target(const ProviderService& service, const std::str
                                   ProviderKind kind, const std::string& origin_display,
                                   const std::string& web_base, const pa::ProviderIdentity& user) {
   VNT_TRY(auto stored, service.connection_store().connection_by_id(replacing));
-  if (!stored) return provider_connection_missing_error(replacing);
+  if (!stored) {
+    VNT_TRY(const bool gateway, held_by_gateway(service, replacing));
+    if (gateway) return invalid_request_error(kGatewayConnectionText);
+    return provider_connection_missing_error(replacing);
+  }
   if (stored->kind != kind) return invalid_request_error(kSameServerText);
   VNT_TRY(auto stored_origin, parse_provider_base_url(stored->origin));
   if (stored_origin.fmt_display() != origin_display) return invalid_request_error(kSameServerText);
@@ -30,8 +38,7 @@ Result<ChosenId> reconnect_target(const ProviderService& service, const std::str
         "this token belongs to a different provider identity; add it as a separate account");
   }
   if (stored->credential_location == pa::CredentialLocation::Gateway) {
-    return invalid_request_error(
-        "this browser-authorized connection must be reconnected through the provider gateway");
+    return invalid_request_error(kGatewayConnectionText);
   }
   return ChosenId{stored->id, take_connection_created_at(std::move(*stored))};
 }

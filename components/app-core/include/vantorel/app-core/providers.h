@@ -179,9 +179,9 @@ Result<void> replace_connection_with_credential(const ProviderService& service,
 
 struct ProviderTokenConnectRequest {
   ProviderKind kind = ProviderKind::Github;
-  std::string token;
-  std::optional<std::string> base_url;
-  std::optional<std::string> replacing_connection_id;
+  std::string token{};
+  std::optional<std::string> base_url{};
+  std::optional<std::string> replacing_connection_id{};
 };
 
 Result<pa::ProviderConnection> connect_token(const ProviderService& service,
