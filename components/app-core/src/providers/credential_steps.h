@@ -13,8 +13,11 @@ inline constexpr std::string_view kGatewayHeldText =
     "this provider credential is held by the gateway and cannot be read from the local OS "
     "credential store";
 
-// True when a connection held by the cloud gateway is stored under `connection_id`; the
-// lookups of device-held connections never return one.
+// Where the credential of the connection stored under `connection_id` lives, whoever owns
+// it; none when no connection metadata has that id. The lookups of visible connections hide
+// gateway connections, which must still never be overwritten or removed as legacy rows.
+Result<std::optional<pa::CredentialLocation>> stored_credential_location(
+    const ProviderService& service, std::string_view connection_id);
 Result<bool> held_by_gateway(const ProviderService& service, std::string_view connection_id);
 
 // After rows could not be written or removed although the token already changed: the token

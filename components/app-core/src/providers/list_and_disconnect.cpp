@@ -49,7 +49,10 @@ Result<void> disconnect(const ProviderService& service, std::string_view account
         "restored: ");
   }
   VNT_TRY(auto account, service.account_store().account_by_id(account_id));
-  if (!account) {
+  // Only a legacy row without connection metadata is removed as an account; the row of a
+  // connection this product account cannot see is not its to remove.
+  VNT_TRY(auto hidden, stored_credential_location(service, account_id));
+  if (!account || hidden) {
     return invalid_request_error("unknown account \"" + std::string(account_id) + "\"");
   }
   return remove_with_token(

@@ -16,15 +16,18 @@ VntError restore_token_after(const ProviderService& service, std::string_view co
                              std::string(detail_prefix) + restored.error().what_happened);
 }
 
-Result<bool> held_by_gateway(const ProviderService& service, std::string_view connection_id) {
+Result<std::optional<pa::CredentialLocation>> stored_credential_location(
+    const ProviderService& service, std::string_view connection_id) {
   VNT_TRY(auto stored, service.connection_store().list_connections());
   for (const auto& entry : stored) {
-    if (entry.connection.id == connection_id &&
-        entry.connection.credential_location == pa::CredentialLocation::Gateway) {
-      return true;
-    }
+    if (entry.connection.id == connection_id) return entry.connection.credential_location;
   }
-  return false;
+  return std::optional<pa::CredentialLocation>{};
+}
+
+Result<bool> held_by_gateway(const ProviderService& service, std::string_view connection_id) {
+  VNT_TRY(auto location, stored_credential_location(service, connection_id));
+  return location == pa::CredentialLocation::Gateway;
 }
 
 namespace {
