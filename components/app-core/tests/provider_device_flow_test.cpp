@@ -77,6 +77,8 @@ TEST_F(DeviceFlowTest, RefusedStartsKeepNoAttempt) {
        "that account belongs to a different provider"},
       {"reconnect of a connection enrolled at the gateway", ProviderKind::Github, "pa-gw",
        "this connection must be reconnected through the provider PAT flow"},
+      {"reconnect of a connection held by the gateway", ProviderKind::Github, "pa-held",
+       "this connection must be reconnected through the provider PAT flow"},
       {"reconnect on another server", ProviderKind::Github, "pa-ent", ""},
       {"device code refused", ProviderKind::Github, std::nullopt, ""},
   };
@@ -87,6 +89,8 @@ TEST_F(DeviceFlowTest, RefusedStartsKeepNoAttempt) {
     h.store_connection("pa-gw", "gw", "303", h.github_.origin(),
                        pa::CredentialLocation::LocalKeychainWithGateway);
     h.store_connection("pa-ent", "ent", "404", h.enterprise_.origin());
+    h.store_connection("pa-held", "held", "505", h.github_.origin(),
+                       pa::CredentialLocation::Gateway);
     if (c.name == "no client id") h.environment_.clear();
     h.github_.serve("POST", "/login/device/code",
                     c.name == "device code refused" ? json_reply("down", 500)

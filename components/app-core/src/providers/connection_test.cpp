@@ -46,12 +46,14 @@ std::optional<pa::ConnectionState> classify(const VntError& error) {
 }
 
 // A migrated row that matched by its login gets the provider's immutable id, so that later
-// tests and reconnects compare ids.
-Result<void> adopt_immutable_id(const ProviderService& service, pa::ProviderConnection& stored,
-                                const pa::ProviderIdentity& user) {
-  if (stored.provider_user_id == user.id) return {};
-  stored.provider_user_id = user.id;
-  return service.connection_store().save_local_connection(stored);
+// tests and reconnects compare ids. A refusal (another connection already has that identity)
+// leaves the row as it was: the identity matched all the same, and the next test tries again.
+void adopt_immutable_id(const ProviderService& service, pa::ProviderConnection& stored,
+                        const pa::ProviderIdentity& user) {
+  if (stored.provider_user_id == user.id) return;
+  pa::ProviderConnection adopted = stored;
+  adopted.provider_user_id = user.id;
+  if (service.connection_store().save_local_connection(adopted)) stored = std::move(adopted);
 }
 
 }  // namespace
@@ -81,7 +83,7 @@ Result<ProviderConnectionTest> test_connection(const ProviderService& service,
       if (!state) return std::move(user.error());
       outcome = {*state, user.error().summary};
     } else if (same_provider_identity(connection.provider_user_id, connection.login, *user)) {
-      VNT_TRY_VOID(adopt_immutable_id(service, connection, *user));
+      adopt_immutable_id(service, connection, *user);
     } else {
       outcome = {pa::ConnectionState::ReconnectRequired, std::string(kOtherIdentityText)};
     }

@@ -1,6 +1,7 @@
 #include <string>
 #include <utility>
 
+#include "credential_steps.h"
 #include "identity_read.h"
 #include "vantorel/app-core/providers_json.h"
 
@@ -34,7 +35,10 @@ Result<void> check_reconnect_start(const ProviderService& service, ProviderKind 
     return invalid_request_error("that account belongs to a different provider");
   }
   VNT_TRY(auto connection, service.connection_store().connection_by_id(replacing));
-  if (connection && connection->credential_location != pa::CredentialLocation::LocalKeychain) {
+  // The lookup hides gateway connections; their rows must not be taken over either.
+  VNT_TRY(const bool gateway, held_by_gateway(service, replacing));
+  if (gateway ||
+      (connection && connection->credential_location != pa::CredentialLocation::LocalKeychain)) {
     return invalid_request_error("this connection must be reconnected through the provider PAT flow");
   }
   VNT_TRY(auto target, service.endpoints().provider_web_base_url(kind, base_url));
