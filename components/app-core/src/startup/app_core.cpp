@@ -8,6 +8,7 @@
 #include "../settings/setting_rows.h"
 #include "../watching/watch_dispatch.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
+#include "vantorel/app-core/providers.h"
 #include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
@@ -112,6 +113,12 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   core->git_runtime_problem_ = std::move(resolution.problem);
   core->event_sink_ = std::move(event_sink);
 
+  // The provider service holds the broker, so the broker comes first; it connects to the
+  // secret store only when first used, so a start never waits on it.
+  core->credential_broker_ = std::make_shared<broker::CredentialBroker>(core->store_);
+  core->providers_ = providers::init_services(providers::ProviderStores::clones_of(core->store_),
+                                              core->credential_broker_);
+
   VNT_TRY(auto interrupted, journal::recover_interrupted(core->store_));
   if (!interrupted.empty()) {
     log::warn(kLogTarget, "crash recovery: operations marked requires-intervention",
@@ -127,8 +134,6 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   core->orchestrator_->set_branch_lease_source(
       std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store_)));
   core->agents_folder_ = beside_app_db(app_db_path, "agents");
-  // Connects to the secret store only when first used, so a start never waits on it.
-  core->credential_broker_ = std::make_shared<broker::CredentialBroker>(core->store_);
   core->cloud_ = std::make_shared<cloud::CloudSync>(core->store_);
   // This build reaches no model: the transport has no network, and the local placeholder
   // refuses every request. The hosted adapter registers beside it once it lands.

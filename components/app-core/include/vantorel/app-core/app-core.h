@@ -47,6 +47,9 @@ class CloudSync;
 namespace vnt::ai_gateway {
 class AiGateway;
 }
+namespace vnt::core::providers {
+class ProviderService;
+}
 
 namespace vnt::core {
 
@@ -510,6 +513,9 @@ class AppCore {
   const std::filesystem::path& agents_folder() const { return agents_folder_; }
   // The core's own credential broker over the desktop's secret store, on the core's app.db.
   const broker::CredentialBroker& credential_broker() const { return *credential_broker_; }
+  // Provider accounts and connections, on the core's app.db and credential broker. Include
+  // app-core/providers.h to use it.
+  providers::ProviderService& provider_service() const { return *providers_; }
   // The flight retention read at start-up, for the retention pass.
   std::uint64_t flight_retention_events() const { return flight_retention_events_; }
   // The one door of AI requests, with its consents and usage ledger; its adapters are
@@ -518,7 +524,7 @@ class AppCore {
 
  private:
   // -- State, in declaration order ------------------------------------------------------
-  // Not yet here, joining with their components: providers, agent_coordination,
+  // Not yet here, joining with their components: agent_coordination,
   // sharing, and the orchestrator's policy audit sink (it needs the cloud's audit queue).
 
   store::AppStore store_;
@@ -531,6 +537,7 @@ class AppCore {
   flight::FlightRecorder flight_recorder_;
   std::shared_ptr<broker::CredentialBroker> credential_broker_;
   repair_engine::RepairStore repair_store_;
+  std::unique_ptr<providers::ProviderService> providers_;
   std::shared_ptr<cloud::CloudSync> cloud_;
   policy::PolicyEngine policy_engine_;
   std::shared_ptr<::vnt::ai_gateway::AiGateway> ai_gateway_;
