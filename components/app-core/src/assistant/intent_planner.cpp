@@ -1,0 +1,10 @@
+#include "assistant/intent_planner.h"
+
+namespace vnt::core {
+
+Result<OperationPreview> CoreIntentPlanner::plan(const git::GitContext& context, OperationType type,
+                                                 const orchestrator::ParameterMap& parameters) {
+  return core_.build_intent_preview(ResolvedRepository{repository_, context}, type, parameters);
+}
+
+}  // namespace vnt::core
