@@ -208,5 +208,35 @@ TEST_F(HistoryToolsBridgeTest, ACommitResetAwayIsListedAndRecoveredOntoANewBranc
   EXPECT_EQ(repository_changes(id, since), 1u);
 }
 
+// Started as a user starts it, and called as a user calls it: scripts/bridge, then scripts/ipc.
+class HistoryToolsThroughScriptsTest : public CataloguedBridgeTest {
+ protected:
+  HistoryToolsThroughScriptsTest() : CataloguedBridgeTest({.through_scripts = true}) {}
+  void SetUp() override { ASSERT_TRUE(bridge_.started()) << bridge_.failure(); }
+
+  ::vnt::testing::ProcessResult ipc(const std::string& command, const std::string& arguments) {
+    return ::vnt::testing::run_process(
+        {"bash", source_script("ipc").string(), command, arguments}, {},
+        {{"XDG_RUNTIME_DIR", bridge_.environment().at("XDG_RUNTIME_DIR")},
+         {"VANTOREL_BRIDGE_FILE", std::nullopt}});
+  }
+};
+
+TEST_F(HistoryToolsThroughScriptsTest, TheCommandsAnswerThroughScriptsIpc) {
+  GitRepo repo;
+  const std::string found = repo.commit("Teach the parser", "a.txt", "one\n");
+  const std::string id = catalogue(repo);
+  const auto searched = ipc("history_search", with_repo(id, R"(,"query":"parser")"));
+  EXPECT_EQ(searched.exit_code, 0) << searched.err;
+  EXPECT_THAT(searched.out, StartsWith(R"({"ok":true,"value":[{"oid":")" + found + "\""));
+  const auto blamed = ipc("history_blame", with_repo(id, R"(,"path":"a.txt")"));
+  EXPECT_EQ(blamed.exit_code, 0) << blamed.err;
+  EXPECT_THAT(blamed.out, StartsWith(R"({"ok":true,"value":[{"lineNo":1,"oid":")" + found));
+  const auto refused = ipc("lostwork_recover", with_repo(id, R"(,"candidateOid":")" + found +
+                                                             R"(","branchName":"main")"));
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_THAT(refused.out, StartsWith(R"({"ok":false,"error":{"code":"VNT-OPERATION-0002")"));
+}
+
 }  // namespace
 }  // namespace vnt::bridge::testing
