@@ -79,15 +79,19 @@ describe("shortcuts", () => {
 describe("availability table", () => {
   it("finds a command's family and says whether it is served", () => {
     expect([familyOf("health_last"), familyOf("cloud_status"), familyOf("catalogue_list")]).toEqual(["health", "cloudAccount", undefined]);
-    expect(isAvailable("blame")).toBe(false);
+    expect([isAvailable("health"), isAvailable("blame")]).toEqual([false, true]);
   });
 
   it("flags a family whose marking disagrees with the served commands", () => {
     const everything = AVAILABILITY.flatMap((e) => e.commands);
-    expect(availabilityMismatches([])).toEqual([]);
-    expect(availabilityMismatches(["health_get"])).toEqual([]);
-    expect(availabilityMismatches(["health_get", "health_last"])).toEqual(["health: marked unavailable, every command is served"]);
-    expect(availabilityMismatches(everything)).toHaveLength(AVAILABILITY.length);
+    // What the marked-available families need, served; the rest of the table not.
+    const served = AVAILABILITY.filter((e) => e.available).flatMap((e) => e.commands);
+    expect(availabilityMismatches(served)).toEqual([]);
+    expect(availabilityMismatches([...served, "health_get"])).toEqual([]);
+    expect(availabilityMismatches([...served, "health_get", "health_last"])).toEqual(["health: marked unavailable, every command is served"]);
+    expect(availabilityMismatches([])).toEqual(
+      AVAILABILITY.filter((e) => e.available).map((e) => `${e.family}: marked available, a command is not served`));
+    expect(availabilityMismatches(everything)).toHaveLength(AVAILABILITY.filter((e) => !e.available).length);
   });
 });
 
