@@ -65,8 +65,13 @@ void composer_apply(const ShellState& state, CommandInvocation& call) {
   if (!core) return;
   auto repository_id = read_argument<std::string>(call, "repoId");
   if (!repository_id) return;
-  auto groups = read_argument<std::vector<requests::CommitGroupProposal>>(call, "groups");
-  if (!groups) return;
+  // The groups as the page sent them back, read by the proposals' own list reader.
+  const json::Value* sent = read_argument_value(call, "groups");
+  if (!sent) return;
+  auto groups = requests::commit_group_proposal_list_from_value(*sent);
+  if (!groups)
+    return answer_argument_error(
+        call, requests::argument_error(call_of(call), "groups", groups.error().message));
   answer_result(call, core->composer_apply(*repository_id, *groups));
 }
 
