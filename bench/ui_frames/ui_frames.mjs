@@ -226,7 +226,8 @@ async function historyScroll(n) {
     const list = page.getByRole('list', { name: 'Commit graph' });
     const started = await page.evaluate(() => performance.now());
     await page.keyboard.press('Control+3');
-    await page.waitForFunction(() => document.querySelector('[aria-label="Commit graph"] [data-virtual-index="0"] [data-row-focus]'));
+    await until(() => page.evaluate(() => !!document.querySelector('[aria-label="Commit graph"] [data-virtual-index="0"] [data-row-focus]')),
+      'the first rows of the history');
     const firstRows = (await page.evaluate(() => performance.now())) - started;
     await until(async () => Number(await list.locator('[data-virtual-index="0"]').getAttribute('aria-setsize')) === n, 'every commit');
     const frames = await scrollFrames(page, 'Commit graph');

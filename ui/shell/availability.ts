@@ -16,8 +16,8 @@ export interface FamilyEntry {
 export const AVAILABILITY: readonly FamilyEntry[] = [
   { family: "health", commands: ["health_get", "health_last"], available: true },
   { family: "scan", commands: ["doctor_scan"], available: true },
-  { family: "intents", commands: ["intent_list", "intent_resolve"], available: false },
-  { family: "blame", commands: ["history_blame"], available: false },
+  { family: "intents", commands: ["intent_list", "intent_resolve"], available: true },
+  { family: "blame", commands: ["history_blame"], available: true },
   { family: "aiCommitReport", commands: ["ai_load_saved_commit_report", "ai_explain_commit", "ai_feature_consent_list",
     "ai_feature_consent_set"], available: false },
   { family: "providerConnections", commands: ["provider_connections_list", "provider_repositories_discover",

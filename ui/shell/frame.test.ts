@@ -79,16 +79,19 @@ describe("shortcuts", () => {
 describe("availability table", () => {
   it("finds a command's family and says whether it is served", () => {
     expect([familyOf("health_last"), familyOf("cloud_status"), familyOf("catalogue_list")]).toEqual(["health", "cloudAccount", undefined]);
-    expect(isAvailable("blame")).toBe(false);
+    expect([isAvailable("health"), isAvailable("blame")]).toEqual([false, true]);
   });
 
   it("flags a family whose marking disagrees with the served commands", () => {
     const everything = AVAILABILITY.flatMap((e) => e.commands);
-    const doctor = ["health_get", "health_last", "doctor_scan"];
-    expect(availabilityMismatches(doctor)).toEqual([]);
-    expect(availabilityMismatches(["health_get", "doctor_scan"])).toEqual(["health: marked available, a command is not served"]);
-    expect(availabilityMismatches([...doctor, "intent_list"])).toEqual([]);
-    expect(availabilityMismatches([...doctor, "intent_list", "intent_resolve"])).toEqual(["intents: marked unavailable, every command is served"]);
+    // What the marked-available families need, served; the rest of the table not.
+    const served = AVAILABILITY.filter((e) => e.available).flatMap((e) => e.commands);
+    expect(availabilityMismatches(served)).toEqual([]);
+    expect(availabilityMismatches([...served, "cloud_status"])).toEqual([]);
+    const cloud = AVAILABILITY.find((e) => e.family === "cloudAccount")?.commands ?? [];
+    expect(availabilityMismatches([...served, ...cloud])).toEqual(["cloudAccount: marked unavailable, every command is served"]);
+    expect(availabilityMismatches([])).toEqual(
+      AVAILABILITY.filter((e) => e.available).map((e) => `${e.family}: marked available, a command is not served`));
     expect(availabilityMismatches(everything)).toHaveLength(AVAILABILITY.filter((e) => !e.available).length);
   });
 });

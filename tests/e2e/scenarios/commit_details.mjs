@@ -90,9 +90,9 @@ try {
   writeFileSync(join(work, 'commit.patch'), patch);
   git(checkout, 'apply', '--check', join(work, 'commit.patch'));
 
-  // The file's context menu offers Blame only once the back end serves it.
+  // The file's context menu offers Blame, which the back end serves.
   await files.getByRole('button', { name: 'View changes in src/app.ts' }).click({ button: 'right' });
-  assert.equal(await page.getByRole('menuitem', { name: 'Blame' }).getAttribute('aria-disabled'), 'true');
+  assert.equal(await page.getByRole('menuitem', { name: 'Blame' }).getAttribute('aria-disabled'), null);
   await page.keyboard.press('Escape');
 
   // The inspector's diff in the three layouts; the changed identifier alone is marked.
@@ -131,13 +131,14 @@ try {
   assert.deepEqual(other.errors, []);
   await other.context.close();
 
-  // Blame stays disabled with its reason.
+  // Blame, which the back end serves: the file's lines at the commit, numbered from 1.
   const blame = inspector.getByRole('radiogroup', { name: 'File inspector' }).getByRole('radio', { name: 'Blame' });
-  assert.equal(await blame.getAttribute('aria-disabled'), 'true');
-  const reasonId = await blame.getAttribute('aria-describedby');
-  assert.equal(await page.locator(`[id="${reasonId}"]`).textContent(), 'Not available in this version yet.');
-  await blame.click({ force: true });
-  assert.equal(await inspector.getByRole('radio', { name: 'Diff', exact: true }).getAttribute('aria-checked'), 'true');
+  assert.equal(await blame.getAttribute('aria-disabled'), null);
+  await blame.click();
+  const blamed = inspector.getByRole('table', { name: 'Blame' });
+  await blamed.getByRole('row').first().waitFor();
+  assert.equal(await blamed.getByRole('row').first().getByRole('cell').first().textContent(), '1');
+  assert.equal(await blame.getAttribute('aria-checked'), 'true');
 
   // The file's history: choosing the older commit changes the diff and the commit badge.
   await inspector.getByRole('radio', { name: 'File History' }).click();

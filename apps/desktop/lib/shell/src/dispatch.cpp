@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "entry/app.h"
+#include "entry/assistant.h"
 #include "entry/catalogue.h"
 #include "entry/open_in.h"
 #include "entry/settings.h"
 #include "entry/commit.h"
 #include "entry/doctor.h"
 #include "entry/history.h"
+#include "entry/history_tools.h"
 #include "entry/media.h"
 #include "entry/operations.h"
 #include "entry/provisioning.h"
@@ -140,20 +142,20 @@ const std::vector<CommandRow>& command_table() {
       {"cloud_account_overview", RunsIn::task, nullptr},
       {"cloud_sign_out", RunsIn::task, nullptr},
       {"cloud_status", RunsIn::task, nullptr},
-      {"ai_providers_list", RunsIn::task, nullptr},
-      {"ai_feature_consent_set", RunsIn::task, nullptr},
+      {"ai_providers_list", RunsIn::task, &entry::ai_providers_list},
+      {"ai_feature_consent_set", RunsIn::task, &entry::ai_feature_consent_set},
       {"external_link_open", RunsIn::task, nullptr},
-      {"intent_list", RunsIn::task, nullptr},
-      {"intent_resolve", RunsIn::task, nullptr},
-      {"composer_propose", RunsIn::task, nullptr},
-      {"composer_apply", RunsIn::task, nullptr},
-      {"lostwork_list", RunsIn::task, nullptr},
-      {"lostwork_recover", RunsIn::task, nullptr},
-      {"history_search", RunsIn::task, nullptr},
-      {"history_blame", RunsIn::task, nullptr},
-      {"bisect_start", RunsIn::task, nullptr},
-      {"bisect_next", RunsIn::task, nullptr},
-      {"bisect_reset", RunsIn::task, nullptr},
+      {"intent_list", RunsIn::task, &entry::intent_list},
+      {"intent_resolve", RunsIn::task, &entry::intent_resolve},
+      {"composer_propose", RunsIn::task, &entry::composer_propose},
+      {"composer_apply", RunsIn::task, &entry::composer_apply},
+      {"lostwork_list", RunsIn::task, &entry::lostwork_list},
+      {"lostwork_recover", RunsIn::task, &entry::lostwork_recover},
+      {"history_search", RunsIn::task, &entry::history_search},
+      {"history_blame", RunsIn::task, &entry::history_blame},
+      {"bisect_start", RunsIn::task, &entry::bisect_start},
+      {"bisect_next", RunsIn::task, &entry::bisect_next},
+      {"bisect_reset", RunsIn::task, &entry::bisect_reset},
       {"clone_repository_start", RunsIn::task, &entry::clone_repository_start},
       {"create_repository", RunsIn::task, &entry::create_repository},
       {"discover_repositories_start", RunsIn::task, &entry::discover_repositories_start},
@@ -169,7 +171,7 @@ const std::vector<CommandRow>& command_table() {
       {"provider_app_install_start", RunsIn::task, nullptr},
       {"provider_browser_connect_open", RunsIn::task, nullptr},
       {"provider_browser_connect_poll", RunsIn::task, nullptr},
-      {"ai_feature_consent_list", RunsIn::task, nullptr},
+      {"ai_feature_consent_list", RunsIn::task, &entry::ai_feature_consent_list},
       {"ai_explain_commit", RunsIn::task, nullptr},
       {"ai_load_saved_commit_report", RunsIn::task, nullptr},
       {"share_organizations", RunsIn::task, nullptr},

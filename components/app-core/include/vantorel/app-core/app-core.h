@@ -26,17 +26,22 @@
 #include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/settings.h"
+#include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/history-tools/history-tools.h"
+#include "vantorel/intent-engine/intent-engine.h"
+#include "vantorel/lost-work/lost-work.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/json/value.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/policy-engine/policy-engine.h"
 #include "vantorel/repair-engine/repair-engine.h"
+#include "vantorel/semantic-composer/semantic-composer.h"
 
 namespace vnt::broker {
 class CredentialBroker;
@@ -483,6 +488,69 @@ class AppCore {
   // None when `redact` is false (nothing read); otherwise every catalogued folder in
   // catalogue order and HOME when it is set and UTF-8.
   Result<std::optional<KnownPaths>> export_redaction_set(bool redact) const;
+  // -- History, bisect and lost work (src/history) ------------------------------------------
+  // Each resolves first, so an unknown id fails before any Git runs; the tools' answers and
+  // errors are passed on unchanged.
+
+  // Refreshes the commit index (a failed refresh is ignored: the search answers what the
+  // index holds), then searches the parsed query for at most 100 commits.
+  Result<std::vector<history_tools::IndexedCommit>> history_search(std::string_view repository_id,
+                                                                   std::string_view query) const;
+  // The blame of `path` over lines (start, end) when a range is given, else of the whole
+  // file; at `revision` when given, else in the working folder's state.
+  Result<std::vector<history_tools::BlameLine>> history_blame(
+      std::string_view repository_id, std::string_view path,
+      std::optional<std::pair<std::uint64_t, std::uint64_t>> range,
+      const std::optional<std::string>& revision) const;
+  // Bisect steps under the orchestrator's repository lease, each recorded as a flight event.
+  Result<history_tools::BisectState> bisect_start(std::string_view repository_id,
+                                                  std::string_view good,
+                                                  std::string_view bad) const;
+  Result<history_tools::BisectState> bisect_next(std::string_view repository_id,
+                                                 history_tools::BisectVerdict verdict) const;
+  Result<void> bisect_reset(std::string_view repository_id) const;
+  // The ranked lost-work candidates, from the orchestrator's checkpoint store among others;
+  // the fsck pass only when `deep`.
+  Result<std::vector<lost_work::LostWorkCandidate>> lostwork_list(std::string_view repository_id,
+                                                                  bool deep) const;
+  // Creates the branch at the candidate and answers the commit it verifiably points at;
+  // emits RepositoryChanged only after that succeeded.
+  Result<std::string> lostwork_recover(std::string_view repository_id,
+                                       std::string_view candidate_oid,
+                                       std::string_view branch_name) const;
+
+  // -- Assistant: providers, consents, intents, composer (src/assistant) --------------------
+
+  // The gateway's "vantorel-hosted" entries, in its order; never fails.
+  std::vector<::vnt::ai_gateway::AiProviderInfo> ai_providers_list() const;
+  // Every consent row, by feature.
+  Result<std::vector<::vnt::ai_gateway::FeatureConsent>> ai_feature_consent_list() const;
+  // Any provider but "vantorel-hosted" is VNT-OPERATION-0002 with nothing written. Then the
+  // consent row, then the feature switch ("on" or "off"), then, only when enabled, the
+  // setting ai/provider "hosted" through settings_write (so a policy lock refuses it, with
+  // the consent and the switch already written).
+  Result<void> ai_feature_consent_set(std::string_view feature, ::vnt::ai_gateway::ProviderKind provider,
+                                      ::vnt::ai_gateway::DataClass data_class, bool enabled,
+                                      bool requires_preview) const;
+  // The intent engine's built-in catalogue, copied; never fails.
+  std::vector<intent::IntentDefinition> intent_list() const;
+  // Matches the text in the repository's context (with the references the 50 newest flight
+  // events saw deleted as hints; an unreadable history gives none), planned with
+  // build_intent_preview. None when nothing matches.
+  Result<std::optional<intent::IntentResolution>> intent_resolve(std::string_view repository_id,
+                                                                 std::string_view text) const;
+  // The composer's groups over the repository's status; changes nothing.
+  Result<std::vector<semantic_composer::CommitGroupProposal>> composer_propose(
+      std::string_view repository_id) const;
+  // Takes the repository lease right after resolving (VNT-OPERATION-0001 while another
+  // operation holds it, nothing staged) and holds it while the composer commits the groups.
+  // Once the composer returned an outcome, rollback offer or not, emits RepositoryChanged and
+  // answers the outcome as an object with its keys in byte order: "groups" ({"committedOid",
+  // "groupId", "validation"}), "preOid", "rollbackOffer" (null, or {"createdOids",
+  // "failedGroupId", "resetTarget"}).
+  Result<json::Value> composer_apply(
+      std::string_view repository_id,
+      const std::vector<semantic_composer::CommitGroupProposal>& groups) const;
 
   // -- What start-up resolved and built, read-only ---------------------------------------
 

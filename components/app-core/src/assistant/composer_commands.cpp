@@ -1,0 +1,82 @@
+// The commit composer's commands: groups proposed over the status, and accepted groups
+// committed one by one under the repository lease, which is taken right after resolving and
+// held to the end so that no other operation runs between the groups and their validations.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vantorel/app-core/app-core.h"
+#include "vantorel/git-engine/git-engine.h"
+#include "vantorel/json/json.h"
+#include "vantorel/semantic-composer/semantic-composer.h"
+
+namespace vnt::core {
+namespace {
+
+json::Value optional_text(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value(nullptr);
+}
+
+json::Value validation_value(const std::optional<semantic_composer::ValidationRun>& run) {
+  if (!run) return nullptr;
+  json::Value argv = json::Value::array();
+  for (const std::string& word : run->argv) argv.push_back(word);
+  json::Value value = json::Value::object();
+  value.set("argv", std::move(argv));
+  value.set("ok", run->ok);
+  value.set("output", run->output);
+  return value;
+}
+
+// The page's answer: a free-form object, so every object in it has its keys in byte order.
+json::Value apply_answer(const semantic_composer::ComposerApplyOutcome& outcome) {
+  json::Value groups = json::Value::array();
+  for (const semantic_composer::GroupApplyResult& group : outcome.groups) {
+    json::Value entry = json::Value::object();
+    entry.set("groupId", group.group_id);
+    entry.set("committedOid", optional_text(group.committed_oid));
+    entry.set("validation", validation_value(group.validation));
+    groups.push_back(std::move(entry));
+  }
+  json::Value rollback = nullptr;
+  if (outcome.rollback_offer) {
+    json::Value created = json::Value::array();
+    for (const std::string& oid : outcome.rollback_offer->created_oids) created.push_back(oid);
+    rollback = json::Value::object();
+    rollback.set("createdOids", std::move(created));
+    rollback.set("failedGroupId", outcome.rollback_offer->failed_group_id);
+    rollback.set("resetTarget", outcome.rollback_offer->reset_target);
+  }
+  json::Value answer = json::Value::object();
+  answer.set("groups", std::move(groups));
+  answer.set("preOid", optional_text(outcome.pre_oid));
+  answer.set("rollbackOffer", std::move(rollback));
+  return answer;
+}
+
+}  // namespace
+
+Result<std::vector<semantic_composer::CommitGroupProposal>> AppCore::composer_propose(
+    std::string_view repository_id) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  VNT_TRY(git::RepositoryStatus status, engine::repository_status(resolved.context));
+  std::vector<semantic_composer::CommitGroupProposal> groups = semantic_composer::compose_groups(
+      semantic_composer::classify_changes(resolved.context, status));
+  semantic_composer::flag_split_pairs(groups);
+  return groups;
+}
+
+Result<json::Value> AppCore::composer_apply(
+    std::string_view repository_id,
+    const std::vector<semantic_composer::CommitGroupProposal>& groups) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  VNT_TRY(orchestrator::RepositoryLease lease,
+          orchestrator_->acquire_repository_lease(repository_id));
+  VNT_TRY(semantic_composer::ComposerApplyOutcome outcome,
+          semantic_composer::apply_commit_groups(*orchestrator_, lease, resolved.context,
+                                                 repository_id, groups));
+  emit_repository_changed(repository_id);
+  return apply_answer(outcome);
+}
+
+}  // namespace vnt::core

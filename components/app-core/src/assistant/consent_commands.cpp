@@ -1,0 +1,47 @@
+// The assistant's provider listing and feature consents. Only the hosted provider can be
+// given consent in this build; giving it also turns the feature's switch on and chooses the
+// hosted provider, through the settings checks, so an organisation's lock still holds.
+#include <string>
+#include <utility>
+
+#include "vantorel/ai-gateway/ai-gateway.h"
+#include "vantorel/app-core/app-core.h"
+
+namespace vnt::core {
+namespace {
+
+// The core's accessor of the same name hides the namespace inside its members.
+namespace gateway = ::vnt::ai_gateway;
+
+constexpr std::string_view kOnlyHostedProvider =
+    "Vantorel AI is the only supported provider in this build; choose Vantorel AI or None";
+// The settings group of the per-feature switches the gateway reads on every request.
+constexpr std::string_view kFeatureSwitchGroup = "ai-features";
+
+}  // namespace
+
+std::vector<gateway::AiProviderInfo> AppCore::ai_providers_list() const {
+  std::vector<gateway::AiProviderInfo> hosted;
+  for (gateway::AiProviderInfo& info : ai_gateway_->providers())
+    if (info.kind == gateway::ProviderKind::VantorelHosted) hosted.push_back(std::move(info));
+  return hosted;
+}
+
+Result<std::vector<gateway::FeatureConsent>> AppCore::ai_feature_consent_list() const {
+  return ai_gateway_->consent_list();
+}
+
+Result<void> AppCore::ai_feature_consent_set(std::string_view feature,
+                                             gateway::ProviderKind provider,
+                                             gateway::DataClass data_class, bool enabled,
+                                             bool requires_preview) const {
+  if (provider != gateway::ProviderKind::VantorelHosted)
+    return invalid_request_error(std::string(kOnlyHostedProvider));
+  VNT_TRY_VOID(ai_gateway_->consent_set(feature, data_class, provider, enabled, requires_preview));
+  VNT_TRY_VOID(ai_gateway_->set_setting(kFeatureSwitchGroup, feature,
+                                        std::string(enabled ? "on" : "off")));
+  if (!enabled) return {};
+  return settings_write({SettingsWritePatch{"ai", "provider", "hosted"}});
+}
+
+}  // namespace vnt::core

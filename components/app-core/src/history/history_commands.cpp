@@ -1,0 +1,73 @@
+// The history, bisect and lost-work commands: each resolves first, so an unknown id fails
+// before any Git runs, then hands the work to the history tools or the lost-work service.
+#include <string>
+#include <utility>
+
+#include "vantorel/app-core/app-core.h"
+
+namespace vnt::core {
+namespace {
+
+// How many hits a search answers at most.
+constexpr int32_t kSearchLimit = 100;
+
+}  // namespace
+
+Result<std::vector<history_tools::IndexedCommit>> AppCore::history_search(
+    std::string_view repository_id, std::string_view query) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  // A refresh that fails leaves the index as it was; the search answers from what it holds.
+  (void)history_tools::indexer::index_commits(store_, resolved.context, repository_id);
+  return history_tools::indexer::search(store_, repository_id,
+                                        history_tools::indexer::parse_query(query), kSearchLimit);
+}
+
+Result<std::vector<history_tools::BlameLine>> AppCore::history_blame(
+    std::string_view repository_id, std::string_view path,
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> range,
+    const std::optional<std::string>& revision) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  return history_tools::blame_range(resolved.context, path, range, revision);
+}
+
+Result<history_tools::BisectState> AppCore::bisect_start(std::string_view repository_id,
+                                                         std::string_view good,
+                                                         std::string_view bad) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  const history_tools::BisectContext context{resolved.context, std::string(repository_id),
+                                             flight_recorder_, *orchestrator_};
+  return history_tools::bisect::start(context, good, bad);
+}
+
+Result<history_tools::BisectState> AppCore::bisect_next(std::string_view repository_id,
+                                                        history_tools::BisectVerdict verdict) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  const history_tools::BisectContext context{resolved.context, std::string(repository_id),
+                                             flight_recorder_, *orchestrator_};
+  return history_tools::bisect::mark(context, verdict);
+}
+
+Result<void> AppCore::bisect_reset(std::string_view repository_id) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  const history_tools::BisectContext context{resolved.context, std::string(repository_id),
+                                             flight_recorder_, *orchestrator_};
+  return history_tools::bisect::reset(context);
+}
+
+Result<std::vector<lost_work::LostWorkCandidate>> AppCore::lostwork_list(
+    std::string_view repository_id, bool deep) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  return lost_work::scan(resolved.context, repository_id, flight_recorder_,
+                         orchestrator_->checkpoint_store(), deep);
+}
+
+Result<std::string> AppCore::lostwork_recover(std::string_view repository_id,
+                                              std::string_view candidate_oid,
+                                              std::string_view branch_name) const {
+  VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  VNT_TRY(std::string oid, lost_work::recover(resolved.context, candidate_oid, branch_name));
+  emit_repository_changed(repository_id);
+  return oid;
+}
+
+}  // namespace vnt::core
