@@ -79,7 +79,7 @@ describe("shortcuts", () => {
 describe("availability table", () => {
   it("finds a command's family and says whether it is served", () => {
     expect([familyOf("health_last"), familyOf("cloud_status"), familyOf("catalogue_list")]).toEqual(["health", "cloudAccount", undefined]);
-    expect([isAvailable("health"), isAvailable("blame")]).toEqual([false, true]);
+    expect([isAvailable("health"), isAvailable("blame"), isAvailable("cloudAccount")]).toEqual([true, true, false]);
   });
 
   it("flags a family whose marking disagrees with the served commands", () => {
