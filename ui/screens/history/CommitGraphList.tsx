@@ -5,7 +5,7 @@ import { useCallback, useMemo, useState, type ReactNode, type WheelEvent } from 
 import type { CommitNode, RepositoryStatus } from "../../bridge/records";
 import { VirtualList } from "../../shell/lists/VirtualList";
 import { useText } from "../../shell/TextLookup";
-import { ancestorSet, indexCommits, rebaseActions, type GraphRow } from "./commitGraph";
+import { indexCommits, rebaseActions, type GraphRow } from "./commitGraph";
 import { commitMenu, stashMenu, type MenuAction } from "./commitMenu";
 import { CommitRow } from "./CommitRow";
 import { clampGraphOffset, graphEdges, indexEdges, laneColour, laneLayout, ROW_HEIGHT, VISIBLE_GRAPH_WIDTH, wheelSideways } from "./graphGeometry";

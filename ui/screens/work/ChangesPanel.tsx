@@ -163,7 +163,7 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
           </div>
         </div>
       ) : (
-        <Groups groups={groups} collapsed={collapsed} onToggle={(g) => setCollapsed((c) => ({ ...c, [g]: !c[g] }))}
+        <Groups groups={groups} collapsed={collapsed}
           render={(group, height) => (
             <GroupList group={group} files={groups[group]} view={view} repositoryId={repositoryId} height={height} renderRow={renderRow}
               onActivate={onOpenDiff} />
@@ -226,7 +226,7 @@ function GroupHeader({ group, groups, selection, collapsed, safeMode, locked, on
 
 // Both groups expanded share a remembered vertical split; with one folded they stack.
 function Groups({ groups, collapsed, header, render }: {
-  groups: PanelGroups; collapsed: Record<PanelGroup, boolean>; onToggle(group: PanelGroup): void;
+  groups: PanelGroups; collapsed: Record<PanelGroup, boolean>;
   header(group: PanelGroup): React.ReactNode; render(group: PanelGroup, height: number): React.ReactNode;
 }) {
   const t = useText();

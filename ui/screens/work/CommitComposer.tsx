@@ -63,7 +63,7 @@ export function CommitComposer({ repositoryId, status, safeMode }: { repositoryI
   const publishedAmend = !!state?.draft.amend && tipPublished(status, head);
   const amendPending = !!pendingAmend && pendingAmend === state?.draft.requestId;
   const disabled = inputsDisabled({ state, amendPreviewPending: amendPending });
-  const ready = canCommit({ state, status, safeMode, publishedAmend, amendPreviewPending: amendPending });
+  const ready = canCommit({ state, status, safeMode, amendPreviewPending: amendPending });
   const staged = status?.staged.length ?? 0;
   const branch = currentBranch(status?.head);
 

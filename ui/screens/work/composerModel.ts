@@ -36,7 +36,6 @@ export interface ComposerInput {
   state: CommitState | undefined;
   status: RepositoryStatus | undefined;
   safeMode: boolean;
-  publishedAmend: boolean;
   amendPreviewPending: boolean;
 }
 

@@ -176,7 +176,7 @@ describe("commit composer", () => {
     ["a staging outcome under review", { state: draftState({ indexNeedsReview: true }) }, false],
     ["a published amend preview pending", { amendPreviewPending: true }, false],
   ])("can commit with %s", (_name, input, want) => {
-    expect(canCommit({ state: draftState(), status: staged, safeMode: false, publishedAmend: false, amendPreviewPending: false, ...input })).toBe(want);
+    expect(canCommit({ state: draftState(), status: staged, safeMode: false, amendPreviewPending: false, ...input })).toBe(want);
   });
 
   it("writes against the index tree, the sorted staged paths and the head", () => {
