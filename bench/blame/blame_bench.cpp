@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vantorel/bench/bench_support.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/context.h"
 #include "vantorel/history-tools/history-tools.h"
 
 namespace {

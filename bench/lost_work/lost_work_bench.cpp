@@ -155,8 +155,12 @@ void scan_against_its_children(benchmark::State& state, bool deep) {
   vnt::git::GitContext recording = f.ctx;
   recording.git_executable = recorder.program();
   const auto found = vnt::lost_work::scan(recording, "repo", *f.recorder, *f.checkpoints, deep);
+  if (!found) {
+    state.SkipWithError(found.error().fmt_display().c_str());
+    return;
+  }
   const auto children = recorder.take();
-  state.counters["candidates"] = static_cast<double>(found.size());
+  state.counters["candidates"] = static_cast<double>(found->size());
   state.counters["children"] = static_cast<double>(children.size());
   std::map<std::string, int> by_subcommand;
   for (const auto& start : children) ++by_subcommand[subcommand(start)];
@@ -167,7 +171,7 @@ void scan_against_its_children(benchmark::State& state, bool deep) {
       state, [&] { vnt::bench::replay(children, f.path()); },
       [&] {
         const auto again = vnt::lost_work::scan(f.ctx, "repo", *f.recorder, *f.checkpoints, deep);
-        return again.size() == found.size();
+        return again && again->size() == found->size();
       });
 }
 

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "vantorel/bench/bench_support.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/stream_child.h"
+#include "vantorel/git-native-adapter/write.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using vnt::bench::run_bare;
 
 std::string git_out(const fs::path& git, const fs::path& dir, std::vector<std::string> args) {
   GitContext ctx{git, dir, false};
-  auto out = vnt::git::run_git_checked(ctx, args);
+  auto out = vnt::git::ops::run_write(ctx, args, vnt::git::checked_write());
   if (!out) throw std::runtime_error(out.error().what_happened);
   return out->stdout_bytes;
 }
@@ -61,7 +62,7 @@ BlobRepo& repo() {
 void BM_RunGitVersion(benchmark::State& state) {
   GitContext ctx{repo().git, repo().root, false};
   for (auto _ : state) {
-    auto out = vnt::git::run_git_checked(ctx, {"--version"});
+    auto out = vnt::git::ops::run_write(ctx, {"--version"}, vnt::git::checked_write());
     if (!out) state.SkipWithError("run failed");
     benchmark::DoNotOptimize(out);
   }
@@ -77,7 +78,7 @@ void BM_RunGit5MB(benchmark::State& state) {
   GitContext ctx{repo().git, repo().root, false};
   const std::vector<std::string> args = {"cat-file", "blob", repo().blob};
   for (auto _ : state) {
-    auto out = vnt::git::run_git_checked(ctx, args);
+    auto out = vnt::git::ops::run_write(ctx, args, vnt::git::checked_write());
     if (!out || out->stdout_bytes.size() != 5'000'000) state.SkipWithError("run failed");
     benchmark::DoNotOptimize(out);
   }
@@ -110,7 +111,7 @@ void paired(benchmark::State& state, const std::vector<std::string>& args) {
     };
     auto time_runner = [&] {
       auto t0 = Clock::now();
-      auto out = vnt::git::run_git_checked(ctx, args);
+      auto out = vnt::git::ops::run_write(ctx, args, vnt::git::checked_write());
       if (!out) state.SkipWithError("run failed");
       return Ms(Clock::now() - t0).count();
     };

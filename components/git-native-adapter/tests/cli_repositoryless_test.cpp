@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/repositoryless.h"
 #include "vantorel/testing/scoped_env.h"
 #include "vantorel/testing/testing.h"

@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 
 #include "vantorel/files/files.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/testing/fake_git.h"
 #include "vantorel/testing/testing.h"
 

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "commit_test_support.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/testing/scoped_env.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/log.h"

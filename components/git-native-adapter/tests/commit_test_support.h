@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/testing/fake_git.h"
 #include "vantorel/testing/testing.h"
 

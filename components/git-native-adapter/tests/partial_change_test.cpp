@@ -5,7 +5,7 @@
 
 #include "diff_test_support.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/partial.h"
 #include "vantorel/testing/testing.h"
 

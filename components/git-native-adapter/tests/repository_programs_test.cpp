@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 
 #include "status_test_support.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/clone.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/diff.h"

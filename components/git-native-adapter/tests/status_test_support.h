@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/testing/scoped_env.h"
 #include "vantorel/testing/testing.h"
 

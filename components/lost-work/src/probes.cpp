@@ -3,7 +3,6 @@
 #include <string>
 
 #include "git_reads.h"
-#include "vantorel/base/text.h"
 #include "vantorel/lost-work/lost-work.h"
 
 namespace vnt::lost_work {
@@ -17,18 +16,17 @@ Result<void> check_id(std::string_view oid) {
   return {};
 }
 
-Result<bool> lists_something(const git::GitContext& ctx, const std::vector<std::string>& args) {
-  VNT_TRY(const git::GitOutput out, detail::read_git_strict(ctx, args));
-  return !text::trim_unicode_whitespace(detail::output_text(out)).empty();
-}
-
 }  // namespace
 
 Result<bool> reachable_from(const git::GitContext& ctx, std::string_view oid) {
   VNT_TRY_VOID(check_id(oid));
-  VNT_TRY(const bool on_branch, lists_something(ctx, {"branch", "--contains", std::string(oid)}));
-  if (on_branch) return true;
-  return lists_something(ctx, {"tag", "--contains", std::string(oid)});
+  // Either listing saying yes settles it; a failed one only counts when the other says no.
+  const Result<bool> on_branch = git::ops::branch_contains(ctx, oid);
+  if (on_branch && *on_branch) return true;
+  VNT_TRY(const bool on_tag, git::ops::tag_contains(ctx, oid));
+  if (on_tag) return true;
+  if (!on_branch) return on_branch.error();
+  return false;
 }
 
 Result<bool> object_exists(const git::GitContext& ctx, std::string_view oid) {

@@ -54,11 +54,8 @@ bool recorded_by_the_program(const StateChange& change, const std::vector<Flight
   return false;
 }
 
-}  // namespace
-
-std::vector<StateChange> diff_snapshots(const RepositoryStateSnapshot& current,
-                                        const RepositoryStateSnapshot& previous) {
-  std::vector<StateChange> changes;
+void diff_refs(const RepositoryStateSnapshot& current, const RepositoryStateSnapshot& previous,
+               std::vector<StateChange>& changes) {
   for (const auto& [name, oid] : current.refs) {
     const auto old = previous.refs.find(name);
     if (old == previous.refs.end())
@@ -69,13 +66,30 @@ std::vector<StateChange> diff_snapshots(const RepositoryStateSnapshot& current,
   for (const auto& [name, oid] : previous.refs)
     if (!current.refs.contains(name))
       changes.push_back(StateChange{Kind::RefDeleted, name, oid, std::nullopt});
-  if (current.head_ref != previous.head_ref)
-    changes.push_back(StateChange{Kind::HeadSwitched, "HEAD", previous.head_ref, current.head_ref});
-  else if (current.head_oid != previous.head_oid)
-    changes.push_back(StateChange{Kind::HeadMoved, "HEAD", previous.head_oid, current.head_oid});
+}
+
+}  // namespace
+
+std::vector<StateChange> diff_snapshots(const RepositoryStateSnapshot& current,
+                                        const RepositoryStateSnapshot& previous) {
+  // Only a part both sides read is compared: a listing Git could not give is no deletion,
+  // creation or move.
+  auto both_read = [&](SnapshotPart part) {
+    return current.was_read(part) && previous.was_read(part);
+  };
+  std::vector<StateChange> changes;
+  if (both_read(SnapshotPart::Refs)) diff_refs(current, previous, changes);
+  if (both_read(SnapshotPart::Head)) {
+    if (current.head_ref != previous.head_ref)
+      changes.push_back(StateChange{Kind::HeadSwitched, "HEAD", previous.head_ref, current.head_ref});
+    else if (current.head_oid != previous.head_oid)
+      changes.push_back(StateChange{Kind::HeadMoved, "HEAD", previous.head_oid, current.head_oid});
+  }
   compare_lists(current.index, previous.index, Kind::IndexChanged, changes);
-  compare_lists(current.stash, previous.stash, Kind::StashChanged, changes);
-  compare_lists(current.worktrees, previous.worktrees, Kind::WorktreesChanged, changes);
+  if (both_read(SnapshotPart::Stash))
+    compare_lists(current.stash, previous.stash, Kind::StashChanged, changes);
+  if (both_read(SnapshotPart::Worktrees))
+    compare_lists(current.worktrees, previous.worktrees, Kind::WorktreesChanged, changes);
   compare_lists(current.markers, previous.markers, Kind::MarkersChanged, changes);
   return changes;
 }
@@ -147,7 +161,10 @@ Result<void> FlightRecorder::record_baseline(const git::GitContext& ctx,
   std::lock_guard reconciling(shared_->reconcile_lock);
   VNT_TRY(RepositoryStateSnapshot snapshot, RepositoryStateSnapshot::capture(ctx));
   std::lock_guard swapping(shared_->baselines_mutex);
-  shared_->baselines.insert_or_assign(std::string(repository_id), std::move(snapshot));
+  auto& baselines = shared_->baselines;
+  if (auto found = baselines.find(repository_id); found != baselines.end())
+    snapshot = snapshot.over(found->second);
+  baselines.insert_or_assign(std::string(repository_id), std::move(snapshot));
   return Ok{};
 }
 
@@ -161,17 +178,20 @@ std::optional<std::string> FlightRecorder::baseline_hash(std::string_view reposi
 Result<ReconcileOutcome> FlightRecorder::reconcile_external_changes(
     const git::GitContext& ctx, std::string_view repository_id, ReconcileTrigger trigger) const {
   std::lock_guard reconciling(shared_->reconcile_lock);
-  VNT_TRY(RepositoryStateSnapshot current, RepositoryStateSnapshot::capture(ctx));
-  const std::string current_hash = current.state_hash();
+  VNT_TRY(RepositoryStateSnapshot captured, RepositoryStateSnapshot::capture(ctx));
 
   std::optional<RepositoryStateSnapshot> previous;
+  RepositoryStateSnapshot current;
   {
     std::lock_guard swapping(shared_->baselines_mutex);
     auto& baselines = shared_->baselines;
     if (auto found = baselines.find(repository_id); found != baselines.end())
       previous = std::move(found->second);
+    // What this capture could not read stays as the baseline had it.
+    current = previous ? captured.over(*previous) : std::move(captured);
     baselines.insert_or_assign(std::string(repository_id), current);
   }
+  const std::string current_hash = current.state_hash();
   if (!previous) return ReconcileOutcome{};
   const std::string previous_hash = previous->state_hash();
   if (previous_hash == current_hash) return ReconcileOutcome{};

@@ -12,26 +12,34 @@
 namespace vnt::flight {
 namespace {
 
-// Each read below degrades to its fallback when Git cannot give it: the snapshot is a picture
-// for comparison, and only an unresolvable Git directory fails it.
-std::map<std::string, std::string> read_refs(const git::GitContext& ctx) {
-  std::map<std::string, std::string> refs;
+// Each read below leaves its fallback and marks its part unread when Git cannot give it:
+// only an unresolvable Git directory fails the capture.
+void read_head(const git::GitContext& ctx, RepositoryStateSnapshot& snapshot) {
+  auto oid = git::ops::resolve_head(ctx);
+  auto ref = git::ops::head_symbolic_ref(ctx);
+  if (!oid || !ref) return snapshot.unread.push_back(SnapshotPart::Head);
+  snapshot.head_oid = std::move(*oid);
+  snapshot.head_ref = std::move(*ref);
+}
+
+void read_refs(const git::GitContext& ctx, RepositoryStateSnapshot& snapshot) {
   auto listed = git::ops::list_ref_targets(ctx);
-  if (!listed) return refs;
+  if (!listed) return snapshot.unread.push_back(SnapshotPart::Refs);
   for (git::RefTarget& ref : *listed)
-    refs.insert_or_assign(std::move(ref.name), std::move(ref.object_id));
-  return refs;
+    snapshot.refs.insert_or_assign(std::move(ref.name), std::move(ref.object_id));
 }
 
-std::vector<std::string> read_stash(const git::GitContext& ctx) {
-  // A listing cut short by a broken entry still names the others.
+void read_stash(const git::GitContext& ctx, RepositoryStateSnapshot& snapshot) {
+  // A listing cut short names only some of the stashes: no answer either.
   auto listed = git::ops::list_stash_ids(ctx);
-  if (!listed) return {};
-  return std::move(listed->ids);
+  if (!listed || listed->cut_short) return snapshot.unread.push_back(SnapshotPart::Stash);
+  snapshot.stash = std::move(listed->ids);
 }
 
-std::vector<std::string> read_worktrees(const git::GitContext& ctx) {
-  return git::ops::list_worktree_paths(ctx).value_or(std::vector<std::string>());
+void read_worktrees(const git::GitContext& ctx, RepositoryStateSnapshot& snapshot) {
+  auto listed = git::ops::list_worktree_paths(ctx);
+  if (!listed) return snapshot.unread.push_back(SnapshotPart::Worktrees);
+  snapshot.worktrees = std::move(*listed);
 }
 
 std::vector<std::string> read_markers(const std::filesystem::path& git_dir) {
@@ -62,20 +70,52 @@ void append_joined(std::string& out, std::string_view label,
 
 Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitContext& ctx) {
   RepositoryStateSnapshot snapshot;
-  snapshot.head_oid = git::ops::resolve_head(ctx).value_or(std::nullopt);
-  snapshot.head_ref = git::ops::head_symbolic_ref(ctx).value_or(std::nullopt);
-  snapshot.refs = read_refs(ctx);
+  read_head(ctx, snapshot);
+  read_refs(ctx, snapshot);
 
   VNT_TRY(const std::filesystem::path git_dir, git::resolve_git_dir(ctx));
 
   auto index = crypto::sha256_file_hex(git_dir / "index");
   snapshot.index = index ? *index : "none";
-  auto status = git::ops::status_porcelain_v2(ctx, false);
-  snapshot.status = status ? crypto::sha256_hex(status->stdout_bytes) : "unknown";
-  snapshot.stash = read_stash(ctx);
-  snapshot.worktrees = read_worktrees(ctx);
+  if (auto status = git::ops::status_porcelain_v2(ctx, false))
+    snapshot.status = crypto::sha256_hex(status->stdout_bytes);
+  else
+    snapshot.unread.push_back(SnapshotPart::Status);
+  read_stash(ctx, snapshot);
+  read_worktrees(ctx, snapshot);
   snapshot.markers = read_markers(git_dir);
   return snapshot;
+}
+
+bool RepositoryStateSnapshot::was_read(SnapshotPart part) const {
+  return std::find(unread.begin(), unread.end(), part) == unread.end();
+}
+
+RepositoryStateSnapshot RepositoryStateSnapshot::over(const RepositoryStateSnapshot& baseline) const {
+  RepositoryStateSnapshot kept = *this;
+  kept.unread.clear();
+  for (const SnapshotPart part : unread) {
+    if (!baseline.was_read(part)) kept.unread.push_back(part);
+    switch (part) {
+      case SnapshotPart::Head:
+        kept.head_oid = baseline.head_oid;
+        kept.head_ref = baseline.head_ref;
+        break;
+      case SnapshotPart::Refs:
+        kept.refs = baseline.refs;
+        break;
+      case SnapshotPart::Status:
+        kept.status = baseline.status;
+        break;
+      case SnapshotPart::Stash:
+        kept.stash = baseline.stash;
+        break;
+      case SnapshotPart::Worktrees:
+        kept.worktrees = baseline.worktrees;
+        break;
+    }
+  }
+  return kept;
 }
 
 std::string RepositoryStateSnapshot::canonical_text() const {

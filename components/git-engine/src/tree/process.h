@@ -7,7 +7,7 @@
 #include <string>
 
 #include "vantorel/git-engine/tree.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/stream_child.h"
 
 namespace vnt::engine::tree {
 

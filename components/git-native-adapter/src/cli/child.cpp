@@ -2,7 +2,7 @@
 
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::git {

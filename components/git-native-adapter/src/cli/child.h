@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/process/process.h"
 
 namespace vnt::git {

@@ -8,7 +8,7 @@
 #include "repo_config_guard.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/redact.h"
 
 namespace vnt::git {

@@ -3,7 +3,7 @@
 #include "redact/whitespace.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git {
 namespace {

@@ -16,7 +16,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git {
 namespace {

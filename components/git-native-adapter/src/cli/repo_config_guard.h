@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pump.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git {
 

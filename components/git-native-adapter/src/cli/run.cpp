@@ -5,7 +5,7 @@
 #include "command.h"
 #include "pump.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/redact.h"
 
 namespace vnt::git {
@@ -73,9 +73,17 @@ struct Collected {
   std::optional<std::string> write_error;
 };
 
+// The context's own bounds laid over a run's: the sooner end, and no optional locks.
+void apply_context_bounds(const GitContext& ctx, Deadline& deadline, EnvPairs& env) {
+  if (ctx.read_limit && *ctx.read_limit < deadline) deadline = *ctx.read_limit;
+  if (ctx.without_optional_locks) env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
+}
+
 Result<Collected> run_collecting(const GitContext& ctx, const std::vector<std::string>& args,
-                                 const RunOptions& options, StdinMode stdin_mode,
+                                 const RunOptions& given, StdinMode stdin_mode,
                                  std::string_view input) {
+  RunOptions options = given;
+  apply_context_bounds(ctx, options.deadline, options.env);
   PumpRequest request;
   request.stdout_keep = kept_stdout_limit(options.cap);
   request.stderr_keep = kStderrKeep;

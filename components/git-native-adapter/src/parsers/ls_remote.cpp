@@ -1,7 +1,7 @@
 #include "vantorel/git-native-adapter/remotes.h"
 
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git {
 

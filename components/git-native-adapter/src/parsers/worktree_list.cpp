@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "status_support.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/worktrees.h"
 
 namespace vnt::git {

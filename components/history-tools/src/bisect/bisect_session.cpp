@@ -6,8 +6,8 @@
 #include "bisect/bisect_log.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/git-native-adapter/write.h"
 #include "vantorel/history-tools/history-tools.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
@@ -27,10 +27,12 @@ Result<BisectState> start(const BisectContext& context, std::string_view good,
   VNT_TRY_VOID(gitops::resolve_commit(context.git, good));
   VNT_TRY_VOID(gitops::resolve_commit(context.git, bad));
 
-  VNT_TRY_VOID(git::run_git_checked(context.git, {"bisect", "start"}));
-  VNT_TRY_VOID(git::run_git_checked(context.git, {"bisect", "bad", std::string(bad)}));
+  VNT_TRY_VOID(git::ops::run_write(context.git, {"bisect", "start"}, git::checked_write()));
+  VNT_TRY_VOID(git::ops::run_write(context.git, {"bisect", "bad", std::string(bad)},
+                                          git::checked_write()));
   VNT_TRY(const git::GitOutput marked,
-          git::run_git_checked(context.git, {"bisect", "good", std::string(good)}));
+          git::ops::run_write(context.git, {"bisect", "good", std::string(good)},
+                              git::checked_write()));
   record_step(context,
               "git bisect start (good " + short_text(good) + ", bad " + short_text(bad) + ")");
   return run_step(context, git::lossy_utf8_string(marked.stdout_bytes));
@@ -44,7 +46,7 @@ Result<BisectState> mark(const BisectContext& context, BisectVerdict verdict) {
   VNT_TRY(const std::optional<std::string> tested, gitops::rev_parse_verify(context.git, "HEAD"));
 
   const std::string word(bisect_verdict_text(verdict));
-  VNT_TRY(const git::GitOutput marked, git::run_git_unchecked(context.git, {"bisect", word}));
+  VNT_TRY(const git::GitOutput marked, git::ops::run_write(context.git, {"bisect", word}));
   if (marked.exit_code != 0) {
     return git_command_failed_error("git bisect " + word, marked.exit_code, marked.stderr_text);
   }
@@ -55,7 +57,7 @@ Result<BisectState> mark(const BisectContext& context, BisectVerdict verdict) {
 Result<void> reset(const BisectContext& context) {
   VNT_TRY(const orchestrator::RepositoryLease lease,
           context.orchestrator.acquire_repository_lease(context.repository_id));
-  VNT_TRY_VOID(git::run_git_checked(context.git, {"bisect", "reset"}));
+  VNT_TRY_VOID(git::ops::run_write(context.git, {"bisect", "reset"}, git::checked_write()));
   record_step(context, "git bisect reset");
   return {};
 }

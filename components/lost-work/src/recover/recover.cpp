@@ -3,7 +3,7 @@
 #include <string>
 
 #include "git_reads.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/write.h"
 #include "vantorel/lost-work/lost-work.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
@@ -34,7 +34,8 @@ Result<std::string> recover(const git::GitContext& ctx, std::string_view oid,
   }
   VNT_TRY_VOID(gitops::validate_branch_name(ctx, branch_name));
 
-  VNT_TRY_VOID(git::run_git_checked(ctx, {"branch", std::string(branch_name), *commit}));
+  VNT_TRY_VOID(git::ops::run_write(ctx, {"branch", std::string(branch_name), *commit},
+                                          git::checked_write()));
   VNT_TRY(const std::optional<std::string> created, gitops::rev_parse_verify(ctx, ref));
   if (!created) return git_operation_error("recover", "the new branch did not register");
   if (*created != *commit) {

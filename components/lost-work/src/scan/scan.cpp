@@ -6,17 +6,19 @@
 
 namespace vnt::lost_work {
 
-std::vector<LostWorkCandidate> scan(const git::GitContext& ctx, std::string_view repository_id,
-                                    const flight::FlightRecorder& flight_recorder,
-                                    const checkpoint::CheckpointStore& checkpoints, bool deep) {
+Result<std::vector<LostWorkCandidate>> scan(const git::GitContext& ctx,
+                                            std::string_view repository_id,
+                                            const flight::FlightRecorder& flight_recorder,
+                                            const checkpoint::CheckpointStore& checkpoints,
+                                            bool deep) {
   detail::EntryMap map(ctx);
-  detail::scan_head_reflog(map);
-  detail::scan_stash_reflog(map);
-  detail::scan_flight_recorder(map, flight_recorder, repository_id);
-  detail::scan_preserved_refs(map);
-  detail::scan_capsule_bundles(map, checkpoints, repository_id);
-  if (deep) detail::scan_unreachable_objects(map);
-  detail::scan_sibling_worktrees(map);
+  VNT_TRY_VOID(detail::scan_head_reflog(map));
+  VNT_TRY_VOID(detail::scan_stash_reflog(map));
+  VNT_TRY_VOID(detail::scan_flight_recorder(map, flight_recorder, repository_id));
+  VNT_TRY_VOID(detail::scan_preserved_refs(map));
+  VNT_TRY_VOID(detail::scan_capsule_bundles(map, checkpoints, repository_id));
+  if (deep) VNT_TRY_VOID(detail::scan_unreachable_objects(map));
+  VNT_TRY_VOID(detail::scan_sibling_worktrees(map));
 
   std::vector<LostWorkCandidate> candidates;
   candidates.reserve(map.entries().size());
@@ -45,6 +47,7 @@ LostWorkCandidate explain_candidate(const LostWorkEntry& entry, std::string_view
   candidate.deletions = entry.deletions;
   candidate.reachable_from = entry.reachable_from;
   if (entry.only_dangling) candidate.completeness_note = std::string(kOnlyDanglingNote);
+  candidate.unverified = entry.unverified;
   return candidate;
 }
 

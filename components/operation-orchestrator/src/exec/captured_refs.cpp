@@ -7,7 +7,7 @@
 #include "exec/restoration.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/write.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 
@@ -30,7 +30,8 @@ Result<RefRestore> restore_symbolic(const git::GitContext& ctx, std::string_view
   VNT_TRY(const std::optional<std::string> now, git::ops::read_symbolic_ref(ctx, name));
   if (now && *now == target) return RefRestore::AlreadyThere;
   VNT_TRY_VOID(
-      git::run_git_checked(ctx, {"symbolic-ref", std::string(name), std::string(target)}));
+      git::ops::run_write(ctx, {"symbolic-ref", std::string(name), std::string(target)},
+                          git::checked_write()));
   return RefRestore::Restored;
 }
 
@@ -62,7 +63,7 @@ Result<RefRestore> restore_captured_ref(const git::GitContext& ctx, std::string_
   // The old value always goes along: an empty one makes Git refuse if the ref appeared since.
   std::vector<std::string> args = {"update-ref", std::string(name), std::string(value),
                                    current.value_or(std::string())};
-  VNT_TRY_VOID(git::run_git_checked(ctx, args));
+  VNT_TRY_VOID(git::ops::run_write(ctx, args, git::checked_write()));
   return RefRestore::Restored;
 }
 

@@ -13,7 +13,7 @@
 
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::exec::restoration {
 

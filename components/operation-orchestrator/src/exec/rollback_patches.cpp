@@ -9,7 +9,7 @@
 #include "exec/restoration.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/write.h"
 #include "vantorel/operation-orchestrator/exec.h"
 
 namespace vnt::orchestrator::exec {
@@ -62,7 +62,7 @@ Result<git::GitOutput> ScratchPatch::apply(const git::GitContext& ctx,
   std::vector<std::string> args = {"apply"};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back(file_.string());
-  return git::run_git_unchecked(ctx, args);
+  return git::ops::run_write(ctx, args);
 }
 
 std::string rollback_patch_name() { return "vantorel-rollback-" + crypto::uuid_v4() + ".patch"; }

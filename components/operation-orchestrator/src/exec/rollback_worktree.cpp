@@ -16,7 +16,7 @@
 #include "exec/restoration.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/write.h"
 
 namespace vnt::orchestrator::exec::restoration {
 namespace {
@@ -29,13 +29,13 @@ constexpr git::Deadline kTreeDeadline = std::chrono::minutes(10);
 
 // A writing or refreshing run that starts no program the repository's configuration names
 // (filters, fsmonitor) and takes every path literally; `index` points Git at another index.
-git::RunOptions pinned_options(const std::optional<fs::path>& index, bool allow_nonzero = false) {
-  git::RunOptions options;
+git::WriteRun pinned_options(const std::optional<fs::path>& index, bool allow_nonzero = false) {
+  git::WriteRun options;
   options.pin_repository_programs = true;
   options.literal_pathspecs = true;
   options.cap = kListingCap;
   options.deadline = kTreeDeadline;
-  options.allow_nonzero_exit = allow_nonzero;
+  options.checked = !allow_nonzero;
   options.buffered_output = true;
   if (index) options.env.emplace_back("GIT_INDEX_FILE", index->string());
   return options;
@@ -64,7 +64,7 @@ std::string joined_nul(const std::vector<std::string>& paths) {
 Result<std::vector<std::string>> nul_listing(const git::GitContext& ctx,
                                              const std::vector<std::string>& args,
                                              const std::optional<fs::path>& index) {
-  VNT_TRY(git::GitOutput out, git::run_git(ctx, args, pinned_options(index)));
+  VNT_TRY(git::GitOutput out, git::ops::run_write(ctx, args, pinned_options(index)));
   return split_nul(out.stdout_bytes);
 }
 
@@ -124,10 +124,10 @@ Result<std::set<std::string>> still_as_written(const git::GitContext& ctx,
   if (regular.empty()) return same;
   std::string input;
   for (const std::string& path : regular) input += path + "\n";
-  git::RunOptions options = pinned_options(std::nullopt);
+  git::WriteRun options = pinned_options(std::nullopt, true);
+  options.input = std::move(input);
   VNT_TRY(git::GitOutput hashed,
-          git::run_git_with_stdin(ctx, {"hash-object", "--no-filters", "--stdin-paths"}, input,
-                                  options));
+          git::ops::run_write(ctx, {"hash-object", "--no-filters", "--stdin-paths"}, options));
   if (hashed.exit_code != 0) return same;
   std::size_t start = 0;
   for (const std::string& path : regular) {
@@ -163,8 +163,8 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
     if (!written)
       return store_error("cannot stage patch: " + files::error_text(written.error()));
     VNT_TRY(git::GitOutput applied,
-            git::run_git(ctx, {"apply", "--cached", written->string()},
-                         pinned_options(scratch_index, true)));
+            git::ops::run_write(ctx, {"apply", "--cached", written->string()},
+                                pinned_options(scratch_index, true)));
     if (applied.exit_code != 0) {
       outcome.problem = "the captured working-tree patch does not apply to the captured index: " +
                         applied.stderr_text;
@@ -190,10 +190,10 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
     differing.push_back(path);
   }
   if (!differing.empty()) {
-    git::RunOptions options = pinned_options(scratch_index);
+    git::WriteRun options = pinned_options(scratch_index, true);
+    options.input = joined_nul(differing);
     VNT_TRY(git::GitOutput written,
-            git::run_git_with_stdin(ctx, {"checkout-index", "-f", "-z", "--stdin"},
-                                    joined_nul(differing), options));
+            git::ops::run_write(ctx, {"checkout-index", "-f", "-z", "--stdin"}, options));
     if (written.exit_code != 0) {
       outcome.problem = "tracked files could not be written: " + written.stderr_text;
       return outcome;
@@ -204,7 +204,7 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
   // Files the capture had deleted from disk while the index kept them.
   if (has_patch && patch->find("\ndeleted file mode ") != std::string::npos) {
     VNT_TRY(git::GitOutput tree,
-            git::run_git(ctx, {"write-tree"}, pinned_options(scratch_index)));
+            git::ops::run_write(ctx, {"write-tree"}, pinned_options(scratch_index)));
     std::string tree_id = tree.stdout_bytes;
     while (!tree_id.empty() && (tree_id.back() == '\n' || tree_id.back() == '\r')) tree_id.pop_back();
     VNT_TRY(std::vector<std::string> deleted,

@@ -9,7 +9,7 @@
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/write.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
@@ -170,10 +170,10 @@ Result<StepExecution> run_command_step(const git::GitContext& ctx,
   record.cwd = git::lossy_utf8_string(ctx.working_dir.string());
   record.backend = "native";
 
-  git::RunOptions options;
+  git::WriteRun options;
   options.env = environment;
   options.deadline = deadline;
-  options.allow_nonzero_exit = true;
+  options.input = step.stdin_bytes;
   // Only sparse-checkout patterns are patterns; every other path argument is a file name.
   // A stash names no paths, and Git's own clean-up of the untracked files it stashes uses a
   // pathspec that literal reading turns into no match: the files would stay behind.
@@ -185,10 +185,7 @@ Result<StepExecution> run_command_step(const git::GitContext& ctx,
     VNT_TRY_VOID(prepare_sequence_editor(*step.rebase_plan, scratch_parent, folder, options.env));
 
   const auto started = std::chrono::steady_clock::now();
-  Result<git::GitOutput> ran = step.stdin_bytes
-                                   ? git::run_git_with_stdin(ctx, step.argv, *step.stdin_bytes,
-                                                             options)
-                                   : git::run_git(ctx, step.argv, options);
+  Result<git::GitOutput> ran = git::ops::run_write(ctx, step.argv, options);
   const auto elapsed = std::chrono::steady_clock::now() - started;
   record.duration_ms = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());

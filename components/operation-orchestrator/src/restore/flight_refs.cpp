@@ -5,7 +5,7 @@
 
 #include "restore/restore_record.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/write.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/gitops.h"
@@ -76,7 +76,7 @@ Result<OperationRecord> restore_refs_from_flight_event(const ExecutionServices& 
       untouched.push_back(movement.ref + " already exists: left untouched");
       continue;
     }
-    auto ran = git::run_git_unchecked(ctx, *args);
+    auto ran = git::ops::run_write(ctx, *args);
     if (!ran || ran->exit_code != 0) {
       failed.push_back(failure);
       continue;

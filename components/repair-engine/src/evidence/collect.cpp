@@ -9,6 +9,7 @@
 #include "collector.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/git-native-adapter/write.h"
 
 namespace vnt::repair_engine::evidence {
 namespace fs = std::filesystem;
@@ -100,14 +101,13 @@ void EvidenceGit::unread(Probe probe) {
 
 std::optional<git::GitOutput> EvidenceGit::run(Probe probe, const std::vector<std::string>& args,
                                                std::chrono::seconds limit) {
-  git::RunOptions options;
+  git::WriteRun options;
   options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
   options.deadline = limit;
-  options.allow_nonzero_exit = true;
-  // The runner pins what the repository names for its read-only subcommands; the others
-  // (config, stash, fsck, worktree, remote, lfs, --version) ask for the same.
-  options.pin_repository_programs = args.empty() || !git::is_read_only_git_subcommand(args.front());
-  auto ran = git::run_git(ctx_, args, options);
+  // Every pin of a read-only run, for the subcommands outside that list too (config, stash,
+  // fsck, worktree, remote, lfs, --version).
+  options.pin_repository_programs = true;
+  auto ran = git::ops::run_write(ctx_, args, options);
   if (!ran) {
     unread(probe);
     return std::nullopt;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/repair-engine/evidence.h"
 
 namespace vnt::repair_engine::evidence {

@@ -18,27 +18,17 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 constexpr std::size_t kPreviewChars = 4000;
 
-// One ("remote", line) entry per non-blank line of `git remote -v`, whatever its exit. A run
-// that could not take place says so in its own entry rather than reading as "no remotes".
-// The listing runs with every pin of a read; the whole report is masked for credentials.
+// One ("remote", line) entry per URL of `git remote -v`, as Git prints it. A listing that
+// could not be read says so in its own entry rather than reading as "no remotes". The whole
+// report is masked for credentials.
 void add_remote_entries(const git::GitContext& ctx, Entries& entries) {
-  git::RunOptions options = git::pinned_read_options();
-  options.allow_nonzero_exit = true;
-  auto listed = git::run_git(ctx, {"remote", "-v"}, options);
+  auto listed = git::ops::list_remote_urls(ctx);
   if (!listed) {
     entries.emplace_back("remotes", "could not be listed: " + listed.error().fmt_display());
     return;
   }
-  const std::string text = git::lossy_utf8_string(listed->stdout_bytes);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t\r\f\v") != std::string::npos) entries.emplace_back("remote", line);
-    at = end + 1;
-  }
+  for (const git::RemoteUrlLine& line : *listed)
+    entries.emplace_back("remote", line.name + "\t" + line.url + (line.is_push ? " (push)" : " (fetch)"));
 }
 
 std::string render(bool technical, const HealthReport& report, const std::vector<RepairRun>& runs,

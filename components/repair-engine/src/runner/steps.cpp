@@ -6,6 +6,8 @@
 #include "lib/joined.h"
 #include "step_context.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/git-native-adapter/write.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
@@ -21,9 +23,15 @@ std::string short_branch(const std::string& ref) {
   return ref.rfind(kHeads, 0) == 0 ? ref.substr(kHeads.size()) : ref;
 }
 
-std::optional<std::string> resolved(const git::GitContext& ctx, std::string_view revision) {
-  auto oid = orchestrator::gitops::rev_parse_verify(ctx, revision);
-  return oid ? *oid : std::nullopt;
+// The id `revision` names, absent where Git says it names nothing; a read that failed is
+// its error, so that no step writes on a guess.
+Result<std::optional<std::string>> resolved(const git::GitContext& ctx, std::string_view revision) {
+  return orchestrator::gitops::rev_parse_verify(ctx, revision);
+}
+
+std::string read_failure(std::string_view what, const VntError& error) {
+  return "could not read " + std::string(what) + ": " +
+         (error.what_happened.empty() ? error.fmt_display() : error.what_happened);
 }
 
 void append_step(OperationRecord& operation, std::string_view kind, StepStatus status, std::string summary) {
@@ -114,21 +122,29 @@ void copy_quarantine(RecipeStepContext& c, std::string_view kind, const steps::C
   step_completed(c.operation, kind, rel + " quarantined");
 }
 
-// The first name of `ref`, `ref-2`, `ref-3`, ... that no ref has yet.
-std::string free_branch_name(const RecipeStepContext& c, const std::string& ref) {
+// The first name of `ref`, `ref-2`, `ref-3`, ... that no ref has yet; a name whose read
+// failed is not known to be free.
+Result<std::string> free_branch_name(const RecipeStepContext& c, const std::string& ref) {
   std::string name = ref;
-  for (int n = 2; resolved(c.ctx, name); ++n) name = ref + "-" + std::to_string(n);
-  return name;
+  for (int n = 2;; ++n) {
+    VNT_TRY(const std::optional<std::string> taken, resolved(c.ctx, name));
+    if (!taken) return name;
+    name = ref + "-" + std::to_string(n);
+  }
 }
 
 void create_temp_ref(RecipeStepContext& c, std::string_view kind, const steps::CreateTempRef& s) {
-  const std::string oid = resolved(c.ctx, s.revision).value_or(s.revision);
+  const auto target = resolved(c.ctx, s.revision);
+  if (!target) return step_failed(c, kind, read_failure(s.revision, target.error()));
+  const std::string oid = target->value_or(s.revision);
   std::vector<std::string> args = {"update-ref", s.ref, oid};
   std::string ref = s.ref;
   // A branch is only ever created here, never moved: a free name, and Git refuses when one
   // appears in between (the empty old value).
   if (ref.rfind("refs/heads/", 0) == 0) {
-    ref = free_branch_name(c, s.ref);
+    auto free = free_branch_name(c, s.ref);
+    if (!free) return step_failed(c, kind, read_failure(s.ref, free.error()));
+    ref = std::move(*free);
     args = {"update-ref", ref, oid, ""};
   }
   if (auto failed = run_step_git(c, args)) return step_failed(c, kind, *failed);
@@ -144,11 +160,13 @@ void unset_invalid_upstreams(RecipeStepContext& c, std::string_view kind) {
     const std::string branch = short_branch(u.branch_ref);
     if (!orchestrator::gitops::validate_branch_name(c.ctx, branch))
       return step_failed(c, kind, "\"" + branch + "\" is not a valid branch name");
+    // The values a rollback needs are read first; without them nothing is unset.
     std::string was;
     for (const char* key : {"remote", "merge"}) {
-      auto value = git::run_git_unchecked(c.ctx, {"config", "--get", "branch." + branch + "." + key});
-      const std::string text = value && value->exit_code == 0 ? evidence::output_text(*value) : "";
-      was += std::string(was.empty() ? "" : ", ") + key + "=" + text;
+      const std::string name = "branch." + branch + "." + key;
+      auto value = git::ops::config_get(c.ctx, name);
+      if (!value) return step_failed(c, kind, read_failure(name, value.error()));
+      was += std::string(was.empty() ? "" : ", ") + key + "=" + value->value_or("");
     }
     if (auto failed = run_step_git(c, {"branch", "--unset-upstream", branch})) return step_failed(c, kind, *failed);
     done.push_back("git branch --unset-upstream " + branch + " ok (was " + was + ")");
@@ -193,41 +211,40 @@ std::string octal(std::uint32_t mode) {
 
 void reconstruct_index(RecipeStepContext& c, std::string_view kind, const steps::ReconstructIndex& s) {
   const std::vector<RestageEntry> entries = s.restage ? restage_entries(c) : std::vector<RestageEntry>{};
+  // HEAD is read before the index goes: an unborn branch gets an empty index, a failed read
+  // no rebuild at all.
+  const auto head = resolved(c.ctx, "HEAD");
+  if (!head) return step_failed(c, kind, read_failure("HEAD", head.error()));
   std::error_code ec;
   const fs::path index = c.git_dir / "index";
   if (readable_entry(index) && !fs::remove(index, ec) && ec) return step_failed(c, kind, "cannot remove corrupt index: " + ec.message());
   const std::vector<std::string> read_tree =
-      resolved(c.ctx, "HEAD") ? std::vector<std::string>{"read-tree", "HEAD"} : std::vector<std::string>{"read-tree", "--empty"};
+      *head ? std::vector<std::string>{"read-tree", "HEAD"} : std::vector<std::string>{"read-tree", "--empty"};
   if (auto failed = run_step_git(c, read_tree)) return step_failed(c, kind, *failed);
 
   // Which blobs exist, in one run.
-  std::string ids;
-  for (const RestageEntry& e : entries) ids += e.oid + "\n";
-  std::vector<bool> present(entries.size(), false);
-  if (!entries.empty()) {
-    auto checked = git::run_git_with_stdin(c.ctx, {"cat-file", "--batch-check=%(objectname) %(objecttype)"}, ids);
-    if (!checked || checked->exit_code != 0)
-      return step_failed(c, kind, checked ? git::redact_command_text(checked->stderr_text) : checked.error().fmt_display());
-    const auto lines = evidence::text_lines(git::lossy_utf8_string(checked->stdout_bytes));
-    for (std::size_t i = 0; i < entries.size() && i < lines.size(); ++i)
-      present[i] = lines[i].find(" missing") == std::string::npos;
-  }
+  std::vector<std::string> ids;
+  for (const RestageEntry& e : entries) ids.push_back(e.oid);
+  const auto present = git::ops::objects_present(c.ctx, ids);
+  if (!present) return step_failed(c, kind, read_failure("the staged objects", present.error()));
   std::string info;
   std::vector<std::string> unrestorable;
   std::size_t restored = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const RestageEntry& e = entries[i];
-    if (present[i]) {
+    if ((*present)[i]) {
       info += octal(e.mode) + " " + e.oid + "\t" + e.path + '\0';
       ++restored;
       continue;
     }
-    auto in_head = git::run_git_unchecked(c.ctx, {"ls-tree", "HEAD", "--", e.path});
-    const bool kept = in_head && in_head->exit_code == 0 && !evidence::output_text(*in_head).empty();
-    if (!kept) unrestorable.push_back(e.path);
+    const auto kept = git::ops::tree_has_path(c.ctx, "HEAD", e.path);
+    if (!kept) return step_failed(c, kind, read_failure(e.path + " in HEAD", kept.error()));
+    if (!*kept) unrestorable.push_back(e.path);
   }
   if (!info.empty()) {
-    auto staged = git::run_git_with_stdin(c.ctx, {"update-index", "-z", "--index-info"}, info, git::RunOptions{});
+    git::WriteRun staging;
+    staging.input = info;
+    auto staged = git::ops::run_write(c.ctx, {"update-index", "-z", "--index-info"}, staging);
     if (!staged || staged->exit_code != 0)
       return step_failed(c, kind, staged ? git::redact_command_text(staged->stderr_text) : staged.error().fmt_display());
   }
@@ -254,7 +271,7 @@ void step_failed(RecipeStepContext& context, std::string_view kind, std::string 
 std::optional<std::string> run_step_git(RecipeStepContext& c, const std::vector<std::string>& args, bool network) {
   if (network) return "network steps are not executed: git " + joined(args, " ");
   const auto started = std::chrono::steady_clock::now();
-  auto ran = git::run_git_unchecked(c.ctx, args);
+  auto ran = git::ops::run_write(c.ctx, args);
   if (!ran) return ran.error().fmt_display();
   CommandRecord record;
   record.argv = {"git"};
@@ -297,10 +314,14 @@ void run_step(RecipeStepContext& c, const RepairStepKind& step) {
           if (auto failed = run_step_git(c, args)) return step_failed(c, kind, *failed);
           step_completed(c.operation, kind, "rebuilt " + s.what);
         } else if constexpr (std::is_same_v<S, steps::UpdateRefCompareSwap>) {
+          // Without the current value there is nothing to compare against: no write.
           const auto current = resolved(c.ctx, s.ref);
-          const std::string next = resolved(c.ctx, s.new_value).value_or(s.new_value);
+          if (!current) return step_failed(c, kind, read_failure(s.ref, current.error()));
+          const auto target = resolved(c.ctx, s.new_value);
+          if (!target) return step_failed(c, kind, read_failure(s.new_value, target.error()));
+          const std::string next = target->value_or(s.new_value);
           std::vector<std::string> args = {"update-ref", s.ref, next};
-          if (current) args.push_back(*current);
+          if (*current) args.push_back(**current);
           if (auto failed = run_step_git(c, args)) return step_failed(c, kind, *failed);
           step_completed(c.operation, kind, s.ref + " updated (CAS)");
         } else if constexpr (std::is_same_v<S, steps::VerifyObject>) {

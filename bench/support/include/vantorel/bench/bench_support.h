@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "vantorel/git-native-adapter/stream_child.h"
 
 namespace vnt::bench {
 

@@ -14,24 +14,40 @@
 
 namespace vnt::flight {
 
+// The parts of a snapshot that come from Git, each of which a capture may fail to read.
+enum class SnapshotPart { Head, Refs, Status, Stash, Worktrees };
+
 struct RepositoryStateSnapshot {
-  std::optional<std::string> head_oid;  // absent: unborn branch, or the query failed
-  std::optional<std::string> head_ref;  // full name; absent: detached, or the query failed
+  std::optional<std::string> head_oid;  // absent: unborn branch (or Head unread)
+  std::optional<std::string> head_ref;  // full name; absent: detached (or Head unread)
   std::map<std::string, std::string> refs;  // full name to object id, byte order
   std::string index = "none";     // SHA-256 of the index file, "none" when unreadable
   std::string status = "unknown";  // SHA-256 of the raw status output, "unknown" on failure
   std::vector<std::string> stash;      // commit ids, newest first
   std::vector<std::string> worktrees;  // paths as Git prints them, main worktree first
   std::vector<std::string> markers;    // sorted by bytes
+  // The parts Git could not give, in capture order, each with its fallback value above (no
+  // head, no refs, "unknown", empty lists). They are no answer: a reconciliation compares
+  // only the parts both snapshots read.
+  std::vector<SnapshotPart> unread;
+
+  bool was_read(SnapshotPart part) const;
 
   // Runs seven read-only Git commands in the context's folder (status with optional locks
   // off) and reads the index and the marker entries of the Git directory. Fails only when
   // the Git directory cannot be resolved, with the adapter's error; every other step that
-  // fails leaves its fallback value. Blocks the calling thread; takes no lock.
+  // fails leaves its fallback value and is listed in `unread`. Blocks the calling thread;
+  // takes no lock.
   static Result<RepositoryStateSnapshot> capture(const git::GitContext& ctx);
+
+  // This snapshot with each part it could not read taken from `baseline` instead (and
+  // unread only where the baseline did not read it either): the picture a reconciliation
+  // keeps, so that a failed listing never replaces what was last known.
+  RepositoryStateSnapshot over(const RepositoryStateSnapshot& baseline) const;
 
   // The versioned canonical text the hash is taken of: "v1", HEAD's commit and reference,
   // one line per reference, then the index, status, stash, worktrees and markers lines.
+  // `unread` is not part of it.
   std::string canonical_text() const;
   // SHA-256 of canonical_text() in 64 lower-case hex digits. Never fails.
   std::string state_hash() const;

@@ -21,6 +21,12 @@ struct GitContext {
   std::filesystem::path working_dir;
   // The repository's newest doctor scan put it in Safe Mode: hooks off for every subcommand.
   bool safe_mode = false;
+  // Bounds of a caller that reads under its own limits (the doctor's evidence collector):
+  // every run of this context ends at `read_limit` when that is sooner than its own
+  // deadline, and with `without_optional_locks` Git takes no optional lock
+  // (GIT_OPTIONAL_LOCKS=0), so a scan never refreshes the index behind the user's back.
+  std::optional<std::chrono::nanoseconds> read_limit;
+  bool without_optional_locks = false;
 };
 
 // The result of a run that ended.

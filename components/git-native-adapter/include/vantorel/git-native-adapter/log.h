@@ -182,5 +182,27 @@ Result<bool> commit_is_signed(const GitContext& ctx, std::string_view commit);
 Result<std::vector<CommitSummary>> commit_log(const GitContext& ctx, uint32_t skip,
                                               uint32_t max_count);
 
+// Who wrote a commit, when, and its subject: `show -s --format=%an%x1f%aI%x1f%s <commit>`.
+struct CommitByline {
+  std::string author;
+  std::string author_date;  // strict ISO 8601
+  std::string subject;
+  friend bool operator==(const CommitByline&, const CommitByline&) = default;
+};
+// Absent when Git printed fewer than three fields. Any non-zero exit is an error; a commit
+// text that begins with "-" is refused (VNT-OPERATION-0002) before Git runs.
+Result<std::optional<CommitByline>> commit_byline(const GitContext& ctx, std::string_view commit);
+
+// What a commit changed against its first parent, from `show --numstat -z --format=
+// <commit>`: one file per record with a tab, a count other than an optional "+" and decimal
+// digits (a binary file's "-") read as 0. Errors as for commit_byline.
+struct CommitLineCounts {
+  uint32_t changed_files = 0;
+  uint64_t additions = 0;
+  uint64_t deletions = 0;
+  friend bool operator==(const CommitLineCounts&, const CommitLineCounts&) = default;
+};
+Result<CommitLineCounts> commit_line_counts(const GitContext& ctx, std::string_view commit);
+
 }  // namespace ops
 }  // namespace vnt::git

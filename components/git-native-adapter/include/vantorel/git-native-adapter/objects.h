@@ -6,9 +6,12 @@
 // it is (VNT-GIT-RUNTIME-0003, -0004 or -0005).
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/context.h"
@@ -51,6 +54,25 @@ Result<bool> object_exists(const GitContext& ctx, const std::string& spec);
 // name"), as for the commit of a submodule that was never fetched here.
 Result<std::optional<std::string>> object_type(const GitContext& ctx,
                                                const std::string& object_id);
+
+// For each id, whether the object store holds it, in one
+// `cat-file --batch-check=%(objectname) %(objecttype)` run fed the ids. Any non-zero exit, or
+// fewer answers than ids, is an error.
+Result<std::vector<bool>> objects_present(const GitContext& ctx,
+                                          const std::vector<std::string>& ids);
+// Whether the tree of `revision` holds `path` (`ls-tree <revision> -- <path>`, the path taken
+// literally, listing anything). Any non-zero exit is an error.
+Result<bool> tree_has_path(const GitContext& ctx, std::string_view revision,
+                           const std::string& path);
+
+// The ids of the heads a Git bundle holds (`bundle list-heads <bundle>`): the text before the
+// first blank of each line, a trailing carriage return ignored. Any non-zero exit is an error.
+Result<std::vector<std::string>> bundle_heads(const GitContext& ctx,
+                                              const std::filesystem::path& bundle);
+// The commits fsck reports as unreachable or dangling
+// (`fsck --unreachable --dangling --no-progress`), in Git's order, at most `limit`. Any
+// non-zero exit is an error: fsck then found damage, and its listing may miss commits.
+Result<std::vector<std::string>> unreachable_commits(const GitContext& ctx, std::size_t limit);
 
 }  // namespace ops
 }  // namespace vnt::git

@@ -62,7 +62,44 @@ struct UpstreamNames {
 // One reflog record (without its 0x1E); nothing when it does not fit.
 std::optional<ReflogEntry> parse_reflog_record(std::string_view record);
 
+// A commit a reflog names: `--format=%H%x1f%gs%x1f%cI` (id, reflog subject, committer date).
+struct ReflogSighting {
+  std::string oid;
+  std::string subject;
+  std::string committed_at;
+  friend bool operator==(const ReflogSighting&, const ReflogSighting&) = default;
+};
+inline constexpr std::string_view kReflogSightingFormat = "--format=%H%x1f%gs%x1f%cI";
+
+// The lines of such output; a line without three fields, or whose id is shorter than 7
+// characters or not hexadecimal, is skipped. Never fails.
+std::vector<ReflogSighting> parse_reflog_sightings(std::string_view text);
+
+// A reference with its object and its creator's date (ISO 8601 as Git writes it).
+struct DatedRef {
+  std::string name;
+  std::string object_id;
+  std::string created_at;
+  friend bool operator==(const DatedRef&, const DatedRef&) = default;
+};
+
 namespace ops {
+
+// The newest `limit` movements of HEAD (`reflog <format> -n <limit>`); an unborn HEAD or one
+// without a reflog gives an empty list, any other failed read is the error.
+Result<std::vector<ReflogSighting>> head_reflog_sightings(const GitContext& ctx, uint32_t limit);
+// Every stash (`stash list <format>`), newest first; any non-zero exit is an error.
+Result<std::vector<ReflogSighting>> stash_reflog_sightings(const GitContext& ctx);
+// The references below `prefix` (such as "refs/vantorel/") with object and creator date:
+// `for-each-ref --format=%(refname)%00%(objectname)%00%(creatordate:iso8601) <prefix>`.
+// Lines with fewer than three fields are skipped; any non-zero exit is an error.
+Result<std::vector<DatedRef>> list_dated_refs(const GitContext& ctx, std::string_view prefix);
+// Whether a local branch (`branch --contains <commit>`) or a tag (`tag --contains <commit>`)
+// contains the commit: Git listed at least one. Any non-zero exit is an error, a commit Git
+// does not know included (exit 129, "malformed object name"); a commit text that begins with
+// "-" is refused (VNT-OPERATION-0002) before Git runs.
+Result<bool> branch_contains(const GitContext& ctx, std::string_view commit);
+Result<bool> tag_contains(const GitContext& ctx, std::string_view commit);
 
 // Local branches (with upstream and ahead/behind), remote-tracking branches and tags.
 Result<std::vector<GitRef>> list_refs_with_upstream(const GitContext& ctx);

@@ -8,7 +8,7 @@
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/partial.h"
 #include "vantorel/git-native-adapter/paths.h"

@@ -3,7 +3,7 @@
 #include "parsers/diff_text.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/state_token.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git::detail {
 

@@ -4,7 +4,7 @@
 
 #include "ops/diffs/diff_runs.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/diff.h"
 
 namespace vnt::git {

@@ -1,6 +1,6 @@
 // Preparing a partial change (re-diff, token check, patch, Git's dry run) and staging paths.
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/partial.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/state_token.h"

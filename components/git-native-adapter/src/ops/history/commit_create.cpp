@@ -1,6 +1,6 @@
 #include "vantorel/git-native-adapter/clone.h"
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git::ops {
 

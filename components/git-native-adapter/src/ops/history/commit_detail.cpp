@@ -2,7 +2,7 @@
 #include "ops/history/commit_runs.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/commit.h"
 
 namespace vnt::git {

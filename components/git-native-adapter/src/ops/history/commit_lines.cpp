@@ -7,7 +7,7 @@
 #include "cli/answers.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/log.h"
 
 namespace vnt::git {

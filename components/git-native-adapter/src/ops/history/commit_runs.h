@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/log.h"
 

@@ -1,7 +1,7 @@
 #include "parsers/commit_text.h"
 #include "ops/history/commit_runs.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/compare.h"
 #include "vantorel/git-native-adapter/state_token.h"
 

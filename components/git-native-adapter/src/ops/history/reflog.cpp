@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 namespace vnt::git::ops {
@@ -16,6 +16,13 @@ Result<bool> nothing_has_moved(const GitContext& ctx) {
   if (head.exit_code != 0) return false;
   VNT_TRY(GitOutput log, run_git_unchecked(ctx, {"reflog", "exists", "HEAD"}));
   return log.exit_code == 1;
+}
+
+// Every pin of a read, with the exit returned for the caller to read.
+RunOptions allowing_exit() {
+  RunOptions options = pinned_read_options();
+  options.allow_nonzero_exit = true;
+  return options;
 }
 
 }  // namespace
@@ -44,6 +51,25 @@ Result<std::vector<ReflogEntry>> reflog(const GitContext& ctx, uint32_t limit) {
     rest.remove_prefix(cut + 1);
   }
   return entries;
+}
+
+Result<std::vector<ReflogSighting>> head_reflog_sightings(const GitContext& ctx, uint32_t limit) {
+  const std::vector<std::string> args{"reflog", std::string(kReflogSightingFormat), "-n",
+                                      std::to_string(limit)};
+  VNT_TRY(GitOutput out, run_git(ctx, args, allowing_exit()));
+  if (out.exit_code != 0) {
+    VNT_TRY(bool empty, nothing_has_moved(ctx));
+    if (empty) return std::vector<ReflogSighting>();
+    return git_command_failed_error(command_display_text(args), out.exit_code,
+                                    stderr_tail(out.stderr_text));
+  }
+  return parse_reflog_sightings(lossy_utf8_string(out.stdout_bytes));
+}
+
+Result<std::vector<ReflogSighting>> stash_reflog_sightings(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, run_git(ctx, {"stash", "list", std::string(kReflogSightingFormat)},
+                                 pinned_read_options()));
+  return parse_reflog_sightings(lossy_utf8_string(out.stdout_bytes));
 }
 
 }  // namespace vnt::git::ops

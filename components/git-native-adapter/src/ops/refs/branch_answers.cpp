@@ -5,7 +5,7 @@
 
 #include "cli/answers.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 namespace vnt::git::ops {

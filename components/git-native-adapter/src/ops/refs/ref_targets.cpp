@@ -1,7 +1,7 @@
 // Every reference with the object it names.
 #include "vantorel/git-native-adapter/refs.h"
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git::ops {
 

@@ -1,5 +1,5 @@
 #include "ops/history/commit_runs.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 namespace vnt::git::ops {

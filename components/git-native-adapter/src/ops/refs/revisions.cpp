@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/answers.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/refs.h"
 
 namespace vnt::git::ops {

@@ -1,7 +1,7 @@
 // Git LFS runs of a clone: whether it answers, its pull and its check of the objects.
 #include "vantorel/git-native-adapter/clone.h"
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git::ops {
 

@@ -4,7 +4,7 @@
 
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/remotes.h"
 
 namespace vnt::git::ops {

@@ -1,6 +1,6 @@
 // The configured remotes and their URLs.
 #include "cli/answers.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/remotes.h"
 
 namespace vnt::git::ops {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git::ops {
 

@@ -1,6 +1,6 @@
 #include "vantorel/git-native-adapter/clone.h"
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/remotes.h"
 
 namespace vnt::git::ops {

@@ -1,7 +1,7 @@
 // The one way a rehearsal starts Git.
 #include "vantorel/git-native-adapter/sandbox.h"
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git::ops {
 

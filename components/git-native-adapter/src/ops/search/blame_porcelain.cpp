@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/search.h"
 #include "vantorel/git-native-adapter/state_token.h"

@@ -1,6 +1,6 @@
 // The stash commits by id alone.
 #include "cli/answers.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/stashes.h"
 
 namespace vnt::git::ops {

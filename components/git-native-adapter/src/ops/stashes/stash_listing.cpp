@@ -3,7 +3,7 @@
 
 #include "status_support.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/stashes.h"
 #include "vantorel/git-native-adapter/state_token.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cli/answers.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/status.h"
 
 namespace vnt::git {

@@ -11,7 +11,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/media.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/probe.h"

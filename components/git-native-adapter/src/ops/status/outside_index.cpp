@@ -1,6 +1,6 @@
 // The files the index does not hold: untracked ones, or ignored ones.
 #include "status_support.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/status.h"
 
 namespace vnt::git::ops {

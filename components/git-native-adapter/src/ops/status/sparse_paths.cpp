@@ -2,7 +2,7 @@
 
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git {
 namespace {

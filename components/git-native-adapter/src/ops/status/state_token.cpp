@@ -5,7 +5,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/paths.h"
 #include "vantorel/git-native-adapter/status.h"
 

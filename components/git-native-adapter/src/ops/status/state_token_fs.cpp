@@ -15,7 +15,7 @@
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git::detail {
 

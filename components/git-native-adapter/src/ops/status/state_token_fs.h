@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 
 namespace vnt::git::detail {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/commit.h"
 #include "vantorel/git-native-adapter/status_records.h"
 

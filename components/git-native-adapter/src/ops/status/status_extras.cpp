@@ -14,7 +14,7 @@
 #include "status_support.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/config.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/stashes.h"

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
 

@@ -9,7 +9,7 @@
 #include "ops/worktrees/worktree_counts.h"
 #include "status_support.h"
 #include "vantorel/base/text.h"
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
 #include "vantorel/git-native-adapter/worktrees.h"

@@ -54,6 +54,10 @@ struct LostWorkEntry {
   std::vector<std::string> reachable_from;  // ref names, without duplicates
   std::set<LostWorkSource> sources;
   bool only_dangling = false;
+  // Set when Git could not say whether a branch or a tag holds the commit, or whether the
+  // object store still has it: what failed and Git's error. Such an entry is listed, never
+  // dropped, since it may be the only copy of someone's work.
+  std::optional<std::string> unverified;
   uint64_t additions = 0;
   uint64_t deletions = 0;
   uint32_t changed_files = 0;
@@ -75,6 +79,7 @@ struct LostWorkCandidate {
   uint64_t deletions = 0;
   std::vector<std::string> reachable_from;
   std::optional<std::string> completeness_note;  // only for a commit only fsck reported
+  std::optional<std::string> unverified;         // as LostWorkEntry::unverified
 
   friend bool operator==(const LostWorkCandidate&, const LostWorkCandidate&) = default;
 };
@@ -90,11 +95,13 @@ inline constexpr std::string_view kOnlyDanglingNote =
     "Only a dangling-object record exists for this candidate. Author/date come from the "
     "object itself; how it was lost is unknown (LOST-005).";
 
-// The ranked candidates of the repository (the fsck pass only when `deep`). Never fails:
-// every source that cannot be read (a Git run that could not complete or, for the strict
-// listings, exited non-zero; the flight recorder's or the capsule store's error) only adds
-// nothing, as does a sighting whose reachability or presence Git could not answer.
-std::vector<LostWorkCandidate> scan(const git::GitContext& ctx, std::string_view repository_id,
+// The ranked candidates of the repository (the fsck pass only when `deep`). A source that
+// cannot be read (a Git listing that failed, the flight recorder's or the capsule store's
+// error) fails the scan with its error: an empty list would read as "nothing was lost". A
+// sighting whose reachability or presence Git could not answer is listed with `unverified`
+// set; only Git's own answer that a branch or a tag holds it, or that the object is gone,
+// leaves it out.
+Result<std::vector<LostWorkCandidate>> scan(const git::GitContext& ctx, std::string_view repository_id,
                                     const flight::FlightRecorder& flight_recorder,
                                     const checkpoint::CheckpointStore& checkpoints, bool deep);
 
@@ -110,8 +117,9 @@ std::vector<LostWorkCandidate> scan(const git::GitContext& ctx, std::string_view
 Result<std::string> recover(const git::GitContext& ctx, std::string_view oid,
                             std::string_view branch_name);
 
-// Whether a local branch or a tag contains the commit. Errors: an id that is not
-// hexadecimal (VNT-OPERATION-0002), and a listing Git could not make.
+// Whether a local branch or a tag contains the commit: true as soon as one listing says so.
+// Errors: an id that is not hexadecimal (VNT-OPERATION-0002), and, when neither listing
+// said yes, the first listing Git could not make.
 Result<bool> reachable_from(const git::GitContext& ctx, std::string_view oid);
 
 // Whether the object store holds the object; false where Git says it has none. Errors as

@@ -1,5 +1,5 @@
 // The JSON form of a lost-work candidate, as "lostwork_list" writes each element of its
-// array: keys in this order, "completenessNote" left out when absent.
+// array: keys in this order, "completenessNote" and "unverified" left out when absent.
 #pragma once
 
 #include <tuple>
@@ -35,7 +35,8 @@ struct Record<lost_work::LostWorkCandidate> {
                                             required("additions", &T::additions),
                                             required("deletions", &T::deletions),
                                             required("reachableFrom", &T::reachable_from),
-                                            optional("completenessNote", &T::completeness_note)};
+                                            optional("completenessNote", &T::completeness_note),
+                                            optional("unverified", &T::unverified)};
 };
 
 }  // namespace vnt::json
