@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "vantorel/crypto/crypto.h"
-#include <vantorel/git-native-adapter/write.h>
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::flight {
