@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "vantorel/git-native-adapter/git-native-adapter.h"
-#include "vantorel/git-native-adapter/write.h"
 #include "vantorel/repair-engine/evidence.h"
 
 namespace vnt::repair_engine::evidence {
