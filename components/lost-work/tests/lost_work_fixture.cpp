@@ -76,7 +76,9 @@ void LostWorkTest::sql(std::string_view batch) {
 }
 
 std::vector<LostWorkCandidate> LostWorkTest::run_scan(bool deep) const {
-  return scan(context(), "repo-1", *recorder_, *checkpoints_, deep);
+  auto found = scan(context(), "repo-1", *recorder_, *checkpoints_, deep);
+  EXPECT_TRUE(found) << found.error().fmt_display() << ": " << found.error().what_happened;
+  return found ? std::move(*found) : std::vector<LostWorkCandidate>();
 }
 
 const LostWorkCandidate* find_candidate(const std::vector<LostWorkCandidate>& candidates,

@@ -194,15 +194,9 @@ TEST_F(ScanTest, DeepScanAddsWhatOnlyFsckStillNames) {
   EXPECT_FALSE(oids.count(base_)) << "a commit a branch contains is never listed by fsck";
 }
 
-TEST_F(ScanTest, SourcesThatCannotBeReadAddNothing) {
-  // The program's own stores fail: the flight-recorder and capsule passes are skipped.
-  sql("DROP TABLE flight_events; DROP TABLE capsules");
-  const auto without_stores = run_scan(false);
-  EXPECT_EQ(oids_of(without_stores),
-            (std::set<std::string>{reset_away_, stash_, kept_, sibling_}));
-
-  // Git fails: a listing over the output cap, strict listings that exit non-zero (whatever
-  // they printed) and a reachability question Git refuses.
+TEST_F(ScanTest, ASourceThatCannotBeReadFailsTheScan) {
+  // Git fails: a listing over the output cap, and listings that exit non-zero whatever they
+  // printed. An empty list would read as "nothing was lost".
   const std::string reflog_args = "--format=%H%x1f%gs%x1f%cI";
   vnt::testing::ScriptedAnswer over_cap;
   over_cap.args = {"reflog", reflog_args, "-n", "40"};
@@ -218,14 +212,62 @@ TEST_F(ScanTest, SourcesThatCannotBeReadAddNothing) {
   worktrees_failed.stdout_text = std::string("worktree /x\0HEAD ", 16) + sibling_ +
                                  std::string("\0\0", 2);
   worktrees_failed.exit_code = 128;
-  vnt::testing::ScriptedAnswer refused;
-  refused.args = {"branch", "--contains", stash_};
-  refused.exit_code = 129;
-  const vnt::testing::ScriptedGit failing({over_cap, refs_failed, worktrees_failed, refused});
-  git::GitContext ctx = context();
-  ctx.git_executable = failing.program();
-  const auto found = scan(ctx, "repo-1", *recorder_, *checkpoints_, false);
-  EXPECT_EQ(oids_of(found), std::set<std::string>{});
+  for (const auto& failing_answer : {over_cap, refs_failed, worktrees_failed}) {
+    const vnt::testing::ScriptedGit failing({failing_answer});
+    git::GitContext ctx = context();
+    ctx.git_executable = failing.program();
+    const auto found = scan(ctx, "repo-1", *recorder_, *checkpoints_, false);
+    EXPECT_FALSE(found) << failing_answer.args[0];
+  }
+
+  // The program's own stores fail.
+  sql("DROP TABLE flight_events; DROP TABLE capsules");
+  EXPECT_FALSE(scan(context(), "repo-1", *recorder_, *checkpoints_, false));
+}
+
+TEST_F(ScanTest, ACommitWhoseReachabilityCannotBeCheckedIsListedUnverified) {
+  // Git refuses one reachability question (exit 128, or 129 as for a bad option): the
+  // stash is still listed, marked with what failed.
+  for (const int exit_code : {128, 129}) {
+    vnt::testing::ScriptedAnswer refused;
+    refused.args = {"branch", "--contains", stash_};
+    refused.stderr_text = "fatal: could not list branches";
+    refused.exit_code = exit_code;
+    const vnt::testing::ScriptedGit failing({refused});
+    git::GitContext ctx = context();
+    ctx.git_executable = failing.program();
+    const auto found = scan(ctx, "repo-1", *recorder_, *checkpoints_, false);
+    ASSERT_TRUE(found) << found.error().what_happened;
+    EXPECT_EQ(oids_of(*found), (std::set<std::string>{reset_away_, stash_, deleted_, kept_,
+                                                       capsule_a_, capsule_b_, sibling_}));
+    const LostWorkCandidate* stash = find_candidate(*found, stash_);
+    ASSERT_TRUE(stash);
+    ASSERT_TRUE(stash->unverified) << exit_code;
+    EXPECT_TRUE(stash->unverified->starts_with("whether a branch or a tag holds it could not be checked"))
+        << *stash->unverified;
+    EXPECT_NE(stash->unverified->find("could not list branches"), std::string::npos)
+        << *stash->unverified;
+    for (const auto& c : *found)
+      if (c.oid != stash_) EXPECT_FALSE(c.unverified) << c.oid;
+  }
+}
+
+TEST_F(ScanTest, ABrokenBranchSortListsTheResetAwayCommitUnverified) {
+  // `git branch --contains` exits 128 for every commit; `tag --contains` still answers.
+  repo_.git({"config", "branch.sort", "bogusfield"});
+  const auto found = run_scan(false);
+  const LostWorkCandidate* lost = find_candidate(found, reset_away_);
+  ASSERT_TRUE(lost);
+  ASSERT_TRUE(lost->unverified);
+  EXPECT_NE(lost->unverified->find("bogusfield"), std::string::npos) << *lost->unverified;
+  // A tag still holds "tagged work": Git's own yes settles it.
+  for (const auto& c : found) EXPECT_NE(c.subject, "tagged work");
+
+  repo_.git({"config", "--unset", "branch.sort"});
+  const auto healthy = run_scan(false);
+  const LostWorkCandidate* again = find_candidate(healthy, reset_away_);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->unverified);
 }
 
 TEST(Ranking, NewestFirstThenWeightThenScanOrder) {

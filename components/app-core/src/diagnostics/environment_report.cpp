@@ -93,8 +93,8 @@ Result<std::vector<std::string>> global_credential_helpers(const git::Repository
   return helpers;
 }
 
-bool lfs_answers(const git::RepositorylessRuns& runs) {
-  return git::ops::lfs_answers(runs.context(), runs.options()).value_or(false);
+Result<bool> lfs_answers(const git::RepositorylessRuns& runs) {
+  return git::ops::lfs_answers(runs.context(), runs.options());
 }
 
 }  // namespace
@@ -138,7 +138,14 @@ EnvironmentReport environment_report(const std::optional<SelectedGitRuntime>& ru
     if (made) runs.emplace(std::move(*made));
   }
   report.editors = probes.editors;
-  report.lfs_available = runs && lfs_answers(*runs);
+  if (runs) {
+    // A run that could not complete is no answer that Git LFS is missing.
+    auto lfs = lfs_answers(*runs);
+    if (lfs)
+      report.lfs_available = *lfs;
+    else
+      report.lfs_error = std::move(lfs.error().what_happened);
+  }
   if (find_on_path("gpg")) report.signing_tools.emplace_back("gpg");
   if (find_on_path("ssh")) report.signing_tools.emplace_back("ssh");
 

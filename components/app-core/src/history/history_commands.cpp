@@ -16,8 +16,15 @@ constexpr int32_t kSearchLimit = 100;
 Result<std::vector<history_tools::IndexedCommit>> AppCore::history_search(
     std::string_view repository_id, std::string_view query) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  // A refresh that fails leaves the index as it was; the search answers from what it holds.
-  (void)history_tools::indexer::index_commits(store_, resolved.context, repository_id);
+  // An index whose refresh failed would answer "no results" for commits it never saw: the
+  // search says why it could not run instead.
+  auto refreshed = history_tools::indexer::index_commits(store_, resolved.context, repository_id);
+  if (!refreshed) {
+    VntError error = std::move(refreshed).error();
+    error.what_happened = "The commit index could not be refreshed, so the search did not run: " +
+                          error.what_happened;
+    return error;
+  }
   return history_tools::indexer::search(store_, repository_id,
                                         history_tools::indexer::parse_query(query), kSearchLimit);
 }

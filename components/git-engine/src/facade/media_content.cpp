@@ -18,13 +18,10 @@ namespace {
 constexpr std::array<std::string_view, 5> kImageTypes = {"image/png", "image/gif", "image/bmp",
                                                          "image/jpeg", "image/webp"};
 
-// A version Git could not give (missing, failed, too much output) is simply absent.
-std::optional<std::string> git_version(const GitRepoContext& ctx, std::string spec) {
-  return git::ops::show_object(ctx, std::move(spec)).value_or(std::nullopt);
-}
-
-bool is_tracked(const GitRepoContext& ctx, const std::string& path) {
-  return git::ops::is_tracked_path(ctx, path).value_or(false);
+// A version Git says it does not have is absent; a read that failed is the error, never
+// "added" or "deleted".
+Result<std::optional<std::string>> git_version(const GitRepoContext& ctx, std::string spec) {
+  return git::ops::show_object(ctx, std::move(spec));
 }
 
 struct WorktreeVersion {
@@ -88,10 +85,10 @@ Result<MediaDiff> media_content(const GitRepoContext& ctx, std::string_view path
   std::optional<std::string> earlier;
   std::optional<std::string> later;
   if (staged) {
-    earlier = git_version(ctx, "HEAD:" + path);
-    later = git_version(ctx, ":" + path);
+    VNT_TRY(earlier, git_version(ctx, "HEAD:" + path));
+    VNT_TRY(later, git_version(ctx, ":" + path));
   } else {
-    const bool tracked = is_tracked(ctx, path);
+    VNT_TRY(const bool tracked, git::ops::is_tracked_path(ctx, path));
     WorktreeVersion worktree = read_worktree_version(ctx, path);
     if (worktree.too_large_size) {
       MediaDiff diff;
@@ -101,7 +98,9 @@ Result<MediaDiff> media_content(const GitRepoContext& ctx, std::string_view path
       return diff;
     }
     later = std::move(worktree.bytes);
-    if (tracked) earlier = git_version(ctx, ":" + path);
+    if (tracked) {
+      VNT_TRY(earlier, git_version(ctx, ":" + path));
+    }
   }
   if (!earlier && !later)
     return invalid_request_error("\"" + path + "\" has no media content in this state");

@@ -1,5 +1,7 @@
 #include "scan/entries.h"
 
+#include "git_reads.h"
+
 namespace vnt::lost_work::detail {
 namespace {
 
@@ -42,7 +44,10 @@ Answer EntryMap::present(std::string_view oid) {
 
 std::optional<std::string> EntryMap::unverified_or_skip(std::string_view oid, bool needs_object,
                                                         bool& skip) {
-  skip = false;
+  // Only a hexadecimal id names a commit; anything else (a damaged record) is nothing to
+  // bring back, and is never handed to Git.
+  skip = !is_hex(oid);
+  if (skip) return std::nullopt;
   if (needs_object) {
     const Answer held = present(oid);
     if (held.kind == Answer::No) {

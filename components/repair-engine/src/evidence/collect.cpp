@@ -115,6 +115,14 @@ std::optional<git::GitOutput> EvidenceGit::run(Probe probe, const std::vector<st
   return std::move(ran).value();
 }
 
+git::GitContext EvidenceGit::bounded() const {
+  git::GitContext bounded = ctx_;
+  bounded.read_limit = kLimit;
+  bounded.without_optional_locks = true;
+  bounded.safe_mode = true;
+  return bounded;
+}
+
 std::optional<git::GitOutput> EvidenceGit::answer(Probe probe, const std::vector<std::string>& args,
                                                   std::initializer_list<int> answers) {
   auto ran = run(probe, args);

@@ -35,6 +35,10 @@ class EvidenceGit {
 
   void unread(Probe probe);
 
+  // The context for the adapter's typed queries under the collection's own bounds: its
+  // limit, no optional locks, and every pin of a read for every subcommand (Safe Mode).
+  git::GitContext bounded() const;
+
  private:
   const git::GitContext& ctx_;
   RepositoryEvidence& evidence_;

@@ -42,14 +42,6 @@ std::vector<std::string> whitespace_tokens(std::string_view line) {
 }
 
 
-void finish_worktree(WorktreeEvidence& entry, RepositoryEvidence& evidence) {
-  if (!entry.path.empty()) {
-    entry.exists = folder_exists(entry.path);
-    evidence.worktrees.push_back(std::move(entry));
-  }
-  entry = WorktreeEvidence{};
-}
-
 bool same_path(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   fs::path ca = fs::canonical(a, ec);
@@ -92,35 +84,23 @@ bool remote_url_is_valid(std::string_view url) {
 }
 
 void probe_worktrees(EvidenceGit& git, const fs::path& common_dir, RepositoryEvidence& evidence) {
-  auto listed = git.run(Probe::WorktreeList, {"worktree", "list", "--porcelain", "-z"});
+  // A listing Git could not give is no answer that there are none: the probe is unread,
+  // and the registrations on disk are still looked at.
+  auto listed = git::ops::list_worktrees(git.bounded());
   if (!listed) {
-    evidence.notes.emplace_back("worktree list");
-    return;
-  }
-  // A refusal leaves the list empty; it is still no answer that there are none.
-  if (listed->exit_code != 0) git.unread(Probe::WorktreeList);
-  WorktreeEvidence entry;
-  bool first = true;
-  std::string_view rest = listed->stdout_bytes;
-  while (!rest.empty()) {
-    const std::size_t nul = rest.find('\0');
-    const std::string field = git::lossy_utf8_string(rest.substr(0, nul));
-    rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
-    if (field.empty()) {
-      finish_worktree(entry, evidence);
-    } else if (field.size() >= 9 && field.rfind("worktree ", 0) == 0) {
-      entry.path = git::redact_command_text(field.substr(9));
-      entry.is_main = first;
-      first = false;
-    } else if (field.rfind("HEAD ", 0) == 0) {
-      entry.head = field.substr(5);
-    } else if (field.rfind("locked", 0) == 0) {
-      entry.locked = true;
-    } else if (field.rfind("prunable", 0) == 0) {
-      entry.prunable = true;
+    git.unread(Probe::WorktreeList);
+  } else {
+    for (const git::WorktreeInfo& info : *listed) {
+      WorktreeEvidence entry;
+      entry.path = git::redact_command_text(info.path);
+      entry.is_main = info.is_main;
+      entry.head = info.head_oid;
+      entry.locked = info.locked;
+      entry.prunable = info.prunable_reason.has_value();
+      entry.exists = folder_exists(info.path);
+      evidence.worktrees.push_back(std::move(entry));
     }
   }
-  finish_worktree(entry, evidence);
   scan_worktree_admin(common_dir, evidence);
 }
 

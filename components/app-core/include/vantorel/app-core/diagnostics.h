@@ -55,6 +55,9 @@ struct EnvironmentReport {
   std::optional<std::string> credential_helpers_error;
   std::vector<EditorAvailability> editors;
   bool lfs_available = false;
+  // Why Git LFS could not be asked (the run did not complete), as the what-happened text:
+  // `lfs_available` then says nothing. Absent when Git answered.
+  std::optional<std::string> lfs_error;
   std::vector<std::string> signing_tools;  // "gpg" and/or "ssh", in that order
   std::optional<ReportedGitRuntime> selected_git_runtime;
   std::optional<ReportedGitRuntimeProblem> git_runtime_problem;

@@ -96,6 +96,7 @@ struct vnt::json::Record<vnt::core::EnvironmentReport> {
                  json::optional("credentialHelpersError", &T::credential_helpers_error),
                  json::required("editors", &T::editors),
                  json::required("lfsAvailable", &T::lfs_available),
+                 json::optional("lfsError", &T::lfs_error),
                  json::required("signingTools", &T::signing_tools),
                  json::optional("selectedGitRuntime", &T::selected_git_runtime),
                  json::optional("gitRuntimeProblem", &T::git_runtime_problem)};

@@ -1,3 +1,5 @@
+// Checking a provider connection: whether the stored credential still signs in as the
+// connected identity, with the account and credential states it finds stored.
 #include <string>
 #include <utility>
 
@@ -125,16 +127,18 @@ Result<json::Value> auth_state(const ProviderService& service, std::string_view 
                         .current_user();
   const std::string now = service.now_text();
   if (user) {
-    (void)service.account_store().set_account_state(account->id,
-                                                    pa::ProviderAccountState::Connected);
+    // The state answered is the state stored: a write that failed is the answer.
+    VNT_TRY_VOID(service.account_store().set_account_state(account->id,
+                                                           pa::ProviderAccountState::Connected));
     answer.set("lastTestedAt", json::Value(now));
     answer.set("login", json::Value(user->login));
     answer.set("state", json::Value("connected"));
     return answer;
   }
   if (user.error().code != "VNT-PROVIDER-0002") return std::move(user.error());
-  (void)service.account_store().set_account_state(account->id, pa::ProviderAccountState::Expired);
-  (void)service.broker().update_state(entry, broker::CredentialState::Expired);
+  VNT_TRY_VOID(
+      service.account_store().set_account_state(account->id, pa::ProviderAccountState::Expired));
+  VNT_TRY_VOID(service.broker().update_state(entry, broker::CredentialState::Expired));
   answer.set("lastTestedAt", json::Value(now));
   answer.set("state", json::Value("expired"));
   return answer;
