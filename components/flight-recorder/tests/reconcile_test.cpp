@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "flight_fixture.h"
+#include "vantorel/testing/scripted_git.h"
 #include "reconcile/describe_change.h"
 
 namespace vnt::flight {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::FlightTest;
 using vnt::testing::GitRepo;
 using Kind = StateChange::Kind;
@@ -30,6 +32,8 @@ class ReconcileTest : public FlightTest {
 
   GitRepo repo_;
 };
+
+std::string probe_name(SnapshotPart part) { return std::to_string(static_cast<int>(part)); }
 
 std::string arrow(std::string_view a, std::string_view b) {
   return std::string(a) + std::string(kArrow) + std::string(b);
@@ -255,6 +259,96 @@ TEST_F(ReconcileTest, ACaptureFailureKeepsTheBaseline) {
   ASSERT_FALSE(failed);
   EXPECT_FALSE(recorder_->record_baseline(git::GitContext{"/nonexistent/git", repo_.root(), false}, "repo-a"));
   EXPECT_EQ(reconcile().events.size(), 2u);
+}
+
+TEST_F(ReconcileTest, AGarbagePackedRefsLineAddsNoEventAndKeepsTheBaseline) {
+  repo_.commit("one", "a.txt", "a");
+  repo_.git({"branch", "topic"});
+  repo_.git({"pack-refs", "--all"});
+  baseline();
+  const std::optional<std::string> hash = recorder_->baseline_hash("repo-a");
+  ASSERT_TRUE(hash);
+
+  const fs::path packed = repo_.root() / ".git" / "packed-refs";
+  const std::string sound = vnt::testing::read_file(packed);
+  vnt::testing::write_file(packed, sound + "this is not a ref line\n");
+  // Git now fails every listing of references (exit 128): that is no deletion, no move.
+  EXPECT_FALSE(git::ops::list_ref_targets(ctx()));
+  ReconcileOutcome damaged = reconcile(ReconcileTrigger::ExplicitCheck);
+  EXPECT_EQ(titles(damaged), Titles{});
+  EXPECT_EQ(recorder_->baseline_hash("repo-a"), hash);
+
+  vnt::testing::write_file(packed, sound);
+  ReconcileOutcome mended = reconcile(ReconcileTrigger::ExplicitCheck);
+  EXPECT_EQ(titles(mended), Titles{}) << "no branch is created again";
+  EXPECT_EQ(recorder_->baseline_hash("repo-a"), hash);
+  EXPECT_EQ(recorder_->count_events("repo-a"), 0u);
+}
+
+TEST_F(ReconcileTest, AFailedStashOrWorktreeListingIsNoChange) {
+  repo_.commit("one", "a.txt", "a");
+  repo_.write("a.txt", "stashed");
+  repo_.git({"stash", "push", "-q"});
+  baseline();
+  const std::optional<std::string> hash = recorder_->baseline_hash("repo-a");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"stash", "list", "--format=%H"},
+        std::vector<std::string>{"worktree", "list", "--porcelain", "-z"}}) {
+    vnt::testing::ScriptedAnswer failed;
+    failed.args = args;
+    failed.stderr_text = "fatal: cannot read";
+    failed.exit_code = 128;
+    const vnt::testing::ScriptedGit git({failed});
+    auto outcome = recorder_->reconcile_external_changes(
+        git::GitContext{git.program(), repo_.root(), false}, "repo-a", ReconcileTrigger::ExplicitCheck);
+    ASSERT_OK(outcome);
+    EXPECT_EQ(titles(*outcome), Titles{}) << args[0];
+    EXPECT_EQ(recorder_->baseline_hash("repo-a"), hash) << args[0];
+  }
+  // A real change after the failures is still seen against the kept baseline.
+  repo_.git({"stash", "drop", "-q"});
+  EXPECT_EQ(titles(reconcile()), (Titles{"Ref deleted: refs/stash", "Stash list changed"}));
+}
+
+TEST(DiffSnapshots, ComparesOnlyThePartsBothSidesRead) {
+  RepositoryStateSnapshot before;
+  before.refs = {{"refs/heads/main", "1"}};
+  before.head_ref = "refs/heads/main";
+  before.head_oid = "1";
+  before.stash = {"s"};
+  before.worktrees = {"/w"};
+  // Every part changed; the one unread (on either side) is left out.
+  RepositoryStateSnapshot after;
+  after.refs = {{"refs/heads/other", "2"}};
+  after.head_ref = "refs/heads/other";
+  after.head_oid = "2";
+  const std::vector<Kind> all = {Kind::RefCreated, Kind::RefDeleted, Kind::HeadSwitched,
+                                 Kind::StashChanged, Kind::WorktreesChanged};
+  const struct {
+    SnapshotPart part;
+    std::vector<Kind> left_out;
+  } cases[] = {{SnapshotPart::Refs, {Kind::RefCreated, Kind::RefDeleted}},
+               {SnapshotPart::Head, {Kind::HeadSwitched}},
+               {SnapshotPart::Stash, {Kind::StashChanged}},
+               {SnapshotPart::Worktrees, {Kind::WorktreesChanged}}};
+  auto kinds = [](const std::vector<StateChange>& changes) {
+    std::vector<Kind> out;
+    for (const StateChange& change : changes) out.push_back(change.kind);
+    return out;
+  };
+  EXPECT_EQ(kinds(diff_snapshots(after, before)), all);
+  for (const auto& c : cases) {
+    std::vector<Kind> expected;
+    for (Kind kind : all)
+      if (std::find(c.left_out.begin(), c.left_out.end(), kind) == c.left_out.end())
+        expected.push_back(kind);
+    RepositoryStateSnapshot unread_now = after;
+    unread_now.unread = {c.part};
+    EXPECT_EQ(kinds(diff_snapshots(unread_now, before)), expected) << probe_name(c.part);
+    RepositoryStateSnapshot unread_before = before;
+    unread_before.unread = {c.part};
+    EXPECT_EQ(kinds(diff_snapshots(after, unread_before)), expected) << probe_name(c.part);
+  }
 }
 
 TEST_F(ReconcileTest, CopiesOfTheRecorderShareTheBaselines) {

@@ -126,7 +126,7 @@ class ScriptedGit {
   fs::path program_;
 };
 
-TEST(StateSnapshot, FailedStepsFallBackAndTheCaptureStillSucceeds) {
+TEST(StateSnapshot, FailedStepsAreListedUnreadAndTheCaptureStillSucceeds) {
   GitRepo repo;
   const std::string first = repo.commit("one", "a.txt", "a");
   ScriptedGit git(
@@ -139,10 +139,13 @@ TEST(StateSnapshot, FailedStepsFallBackAndTheCaptureStillSucceeds) {
   EXPECT_EQ(snapshot.canonical_text(),
             "v1\n" + first + "\nrefs/heads/main\nindex=" +
                 *crypto::sha256_file_hex(repo / ".git/index") +
-                "\nstatus=unknown\nstash=aaaa,bbbb\nworktrees=,/x,y\nmarkers=\n");
+                "\nstatus=unknown\nstash=\nworktrees=,/x,y\nmarkers=\n");
+  // A stash listing cut short names only some stashes: no answer either.
+  EXPECT_EQ(snapshot.unread, (std::vector<SnapshotPart>{SnapshotPart::Refs, SnapshotPart::Status,
+                                                        SnapshotPart::Stash}));
 }
 
-TEST(StateSnapshot, FailedHeadQueriesAreAbsent) {
+TEST(StateSnapshot, GitsOwnAbsentHeadAnswersAreRead) {
   GitRepo repo;
   repo.commit("one", "a.txt", "a");
   ScriptedGit git("rev-parse) case \"$2\" in --verify) exit 1;; esac;;\nsymbolic-ref) exit 1;;");
@@ -150,6 +153,36 @@ TEST(StateSnapshot, FailedHeadQueriesAreAbsent) {
   EXPECT_FALSE(snapshot.head_oid);
   EXPECT_FALSE(snapshot.head_ref);
   EXPECT_EQ(snapshot.canonical_text().substr(0, 17), "v1\nnone\ndetached\n");
+  EXPECT_TRUE(snapshot.was_read(SnapshotPart::Head));
+
+  ScriptedGit failing("symbolic-ref) exit 128;;");
+  EXPECT_EQ(capture(failing.program(), repo.root()).unread,
+            std::vector<SnapshotPart>{SnapshotPart::Head});
+}
+
+TEST(StateSnapshot, OverAKeepsTheBaselinesPartsForWhatItCouldNotRead) {
+  RepositoryStateSnapshot baseline;
+  baseline.head_oid = "1";
+  baseline.head_ref = "refs/heads/main";
+  baseline.refs = {{"refs/heads/main", "1"}};
+  baseline.status = "s1";
+  baseline.stash = {"st"};
+  baseline.worktrees = {"/w"};
+  baseline.unread = {SnapshotPart::Worktrees};
+  RepositoryStateSnapshot failed;
+  failed.index = "i2";
+  failed.unread = {SnapshotPart::Head, SnapshotPart::Refs, SnapshotPart::Status,
+                   SnapshotPart::Stash, SnapshotPart::Worktrees};
+  const RepositoryStateSnapshot kept = failed.over(baseline);
+  RepositoryStateSnapshot expected = baseline;
+  expected.index = "i2";  // read now
+  expected.unread = {SnapshotPart::Worktrees};  // read on neither side
+  EXPECT_EQ(kept, expected);
+
+  RepositoryStateSnapshot read_all = baseline;
+  read_all.unread.clear();
+  read_all.refs = {};
+  EXPECT_EQ(read_all.over(baseline), read_all) << "what was read replaces the baseline";
 }
 
 TEST(StateSnapshot, AFolderOutsideAnyRepositoryFailsWithTheAdaptersError) {
