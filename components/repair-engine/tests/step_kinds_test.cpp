@@ -199,5 +199,81 @@ TEST_F(StepKindsTest, CachesWorktreesAndTheIndex) {
   EXPECT_EQ(operation_.command_records.back().argv, (std::vector<std::string>{"git", "read-tree", "--empty"}));
 }
 
+// A git that fails one read, by an exit Git means as an error or by taking longer than the
+// run may, and logs every start.
+class FailingRead {
+ public:
+  FailingRead(const std::vector<std::string>& read, bool time_out) {
+    std::string joined;
+    for (const std::string& arg : read) joined += (joined.empty() ? "" : " ") + arg;
+    program_ = dir_.path() / "git";
+    log_ = dir_.path() / "calls";
+    ::vnt::testing::write_file(
+        program_, "#!/bin/sh\necho \"$*\" >> '" + log_.string() + "'\nif [ \"$*\" = '" + joined +
+                      "' ]; then\n" +
+                      (time_out ? std::string("  sleep 30\n")
+                                : std::string("  echo 'fatal: unable to read' >&2\n  exit 128\n")) +
+                      "fi\nexec /usr/bin/git \"$@\"\n");
+    fs::permissions(program_, fs::perms::owner_all);
+  }
+  const fs::path& program() const { return program_; }
+  std::string calls() const {
+    std::error_code ec;
+    return fs::exists(log_, ec) ? ::vnt::testing::read_file(log_) : std::string();
+  }
+
+ private:
+  ::vnt::testing::TempDir dir_;
+  fs::path program_;
+  fs::path log_;
+};
+
+TEST_F(StepKindsTest, AFailedReadFailsTheStepBeforeItWrites) {
+  repo_.git({"config", "branch.main.remote", "origin"});
+  repo_.git({"config", "branch.main.merge", "refs/heads/main"});
+  request_.evidence.upstreams = {{"refs/heads/main", "refs/remotes/origin/main", false}};
+  const std::string head = repo_.head();
+  const struct {
+    const char* name;
+    RepairStepKind step;
+    std::vector<std::string> read;
+    std::string write;  // the start of the write that must not run
+  } cases[] = {
+      {"compare-and-swap", {steps::UpdateRefCompareSwap{"refs/vantorel/cas", "HEAD"}},
+       {"rev-parse", "--verify", "--quiet", "--end-of-options", "refs/vantorel/cas"}, "update-ref"},
+      {"free branch name", {steps::CreateTempRef{"refs/heads/rescue", "HEAD"}},
+       {"rev-parse", "--verify", "--quiet", "--end-of-options", "refs/heads/rescue"}, "update-ref"},
+      {"index rebuild", {steps::ReconstructIndex{false}},
+       {"rev-parse", "--verify", "--quiet", "--end-of-options", "HEAD"}, "read-tree"},
+      {"rollback capture", {steps::RunApprovedGit{{"branch", "--unset-upstream"}, false}},
+       {"config", "--get", "branch.main.remote"}, "branch"},
+  };
+  for (const auto& c : cases) {
+    for (const bool time_out : {false, true}) {
+      const std::string label = std::string(c.name) + (time_out ? " (time-out)" : " (exit 128)");
+      FailingRead git(c.read, time_out);
+      RecipeStepContext step = context();
+      step.ctx.git_executable = git.program();
+      step.ctx.read_limit = std::chrono::seconds(2);
+      const std::size_t records = operation_.command_records.size();
+      run_step(step, c.step);
+      ASSERT_TRUE(step.failure) << label;
+      EXPECT_NE(step.failure->find("could not read"), std::string::npos) << label << ": " << *step.failure;
+      if (!time_out) EXPECT_NE(step.failure->find("unable to read"), std::string::npos) << *step.failure;
+      EXPECT_EQ(operation_.executed_steps.back().status, StepStatus::Failed) << label;
+      EXPECT_EQ(operation_.command_records.size(), records) << label << ": nothing was written";
+      const std::string calls = git.calls();
+      EXPECT_EQ(calls.find("\n" + c.write + " "), std::string::npos) << label << ":\n" << calls;
+      EXPECT_NE(calls.rfind(c.write + " ", 0), 0u) << label << ":\n" << calls;
+    }
+  }
+  // Nothing moved: the ref, the branch, the index and the upstream are as they were.
+  EXPECT_EQ(rev("refs/vantorel/cas"), "");
+  EXPECT_EQ(rev("refs/heads/rescue"), "");
+  EXPECT_TRUE(fs::exists(repo_ / ".git" / "index"));
+  EXPECT_EQ(rev("HEAD"), head);
+  EXPECT_EQ(repo_.git({"config", "--get", "branch.main.remote"}), "origin\n");
+}
+
 }  // namespace
 }  // namespace vnt::repair_engine::runner
