@@ -303,6 +303,35 @@ TEST(EnvironmentReportOf, AGlobalConfigurationGitCannotReadIsReportedNotEmpty) {
   }
 }
 
+// Git LFS that answers, is missing, or could not be asked (its run ended by a signal).
+TEST(EnvironmentReportOf, AnLfsProbeThatCannotRunIsReportedNotMissing) {
+  const struct {
+    const char* name;
+    const char* lfs_script;  // the fake git's answer to `lfs version`
+    bool available;
+    bool error;
+  } cases[] = {
+      {"answers", "echo 'git-lfs/3.3.0'; exit 0", true, false},
+      {"not a git command", "echo \"git: 'lfs' is not a git command.\" >&2; exit 1", false, false},
+      {"ended by a signal", "kill -9 $$", false, true},
+  };
+  EnvironmentProbes probes;
+  probes.system_git_locations = {};
+  for (const auto& c : cases) {
+    TempHome home;
+    vnt::testing::TempDir dir;
+    const fs::path program = dir.path() / "git";
+    vnt::testing::write_file(program, std::string("#!/bin/sh\nif [ \"$1\" = lfs ]; then ") +
+                                          c.lfs_script + "; fi\nexec /usr/bin/git \"$@\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const SelectedGitRuntime selected{program, "2.39.5", GitRuntimeSource::System, false};
+    const EnvironmentReport report = environment_report(selected, std::nullopt, probes);
+    EXPECT_EQ(report.lfs_available, c.available) << c.name;
+    EXPECT_EQ(report.lfs_error.has_value(), c.error) << c.name;
+    EXPECT_EQ(report.to_ipc_json().find("\"lfsError\":") != std::string::npos, c.error) << c.name;
+  }
+}
+
 TEST(EnvironmentReportOf, ReadsTheAgentSocketAndSigningToolsFromTheEnvironment) {
   TempDir bin;
   write_file(bin / "gpg.exe", "");

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "engine_test_support.h"
+#include "vantorel/testing/scripted_git.h"
 
 namespace vnt::engine {
 namespace {
@@ -54,6 +55,34 @@ TEST(MediaContent, ReadsTheTwoVersionsOfEachSide) {
   ASSERT_OK(staged);
   EXPECT_EQ(staged->old_bytes_base64, git::base64_encode(old_png));
   EXPECT_EQ(staged->new_bytes_base64, git::base64_encode(new_png));
+}
+
+// A read Git could not answer is the error, never a file shown as added or deleted.
+TEST(MediaContent, AFailedReadIsAnError) {
+  GitRepo repo;
+  repo.commit("images", "img.png", png(3, 2));
+  repo.write("img.png", png(5, 4, 80));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool staged;
+  } cases[] = {
+      {"tracked check", {"ls-files", "--error-unmatch", "--", "img.png"}, false},
+      {"index version", {"show", ":img.png"}, false},
+      {"head version", {"show", "HEAD:img.png"}, true},
+  };
+  for (const auto& c : cases) {
+    vnt::testing::ScriptedAnswer refused;
+    refused.args = c.args;
+    refused.stderr_text = "fatal: index file corrupt\n";
+    refused.exit_code = 129;
+    const vnt::testing::ScriptedGit git({refused});
+    auto ctx = context_for(repo);
+    ctx.git_executable = git.program();
+    auto read = media_content(ctx, "img.png", c.staged);
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_THAT(read.error().what_happened, ::testing::HasSubstr("index file corrupt")) << c.name;
+  }
 }
 
 TEST(MediaContent, AStagedDeletionProbesTheHeadVersion) {
