@@ -172,5 +172,21 @@ TEST_F(ConnectionTestTest, AuthStateOfConnectionsAndLegacyAccounts) {
   EXPECT_EQ(unknown.error().what_happened, "unknown account \"pa-none\"");
 }
 
+// The state answered is the state stored: a write the store refuses is the answer.
+TEST_F(ConnectionTestTest, AuthStateWhoseStateWriteFailsIsAnError) {
+  legacy_account("pa-legacy", "old-octo", github_.origin());
+  put_token("pa-legacy", "legacy-token");
+  github_.serve_sequence("GET", "/user", {json_reply(github_user("octo", 101)), json_reply("{}", 401)});
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON provider_accounts "
+      "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+  for (const char* step : {"connected", "expired"}) {
+    auto answered = auth_state(service(), "pa-legacy");
+    ASSERT_FALSE(answered) << step << ": " << answered->dump();
+  }
+  EXPECT_NE(rows("SELECT state FROM credential_entries WHERE id = "
+                 "'vantorel/provider/connection/pa-legacy'"),
+            std::vector<std::string>{"expired"}) << "nothing is written after the refused write";
+}
+
 }  // namespace
 }  // namespace vnt::core::providers::testing

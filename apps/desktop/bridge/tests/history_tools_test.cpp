@@ -2,6 +2,7 @@
 // repositories catalogued in its app.db.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ TEST_F(HistoryToolsBridgeTest, SearchesTheIndexedHistoryByAuthorTermsAndLimit) {
   EXPECT_THAT(one.reply, StartsWith(R"([{"oid":")" + repo.head() + R"(","authorName":)"));
 }
 
-TEST_F(HistoryToolsBridgeTest, ASearchWhoseRefreshFailsAnswersWhatTheIndexHolds) {
+TEST_F(HistoryToolsBridgeTest, ASearchWhoseRefreshFailsSaysTheIndexCouldNotBeRefreshed) {
   GitRepo repo;
   repo.commit("Add the indexed parser", "a.txt", "one\n");
   const std::string indexed = repo.head();
@@ -89,9 +90,12 @@ TEST_F(HistoryToolsBridgeTest, ASearchWhoseRefreshFailsAnswersWhatTheIndexHolds)
   repo.commit("Add a parser nobody indexed", "a.txt", "two\n");
   const std::string loose = repo.head();
   std::filesystem::remove(repo / (".git/objects/" + loose.substr(0, 2) + "/" + loose.substr(2)));
+  // "No results" for the commit nobody indexed would be a failure shown as an answer.
   IpcAnswer again = bridge_.call("history_search", with_repo(id, R"(,"query":"parser")"));
-  ASSERT_TRUE(again.ok) << again.body;
-  EXPECT_EQ(oids_of(again.value), std::vector<std::string>{indexed});
+  ASSERT_FALSE(again.ok) << again.body;
+  EXPECT_THAT(text_member(again.value, "whatHappened"),
+              StartsWith("The commit index could not be refreshed, so the search did not run: "))
+      << again.body;
 }
 
 TEST_F(HistoryToolsBridgeTest, BlamesARangeOnlyWhenBothEndsAreGiven) {
@@ -188,6 +192,18 @@ TEST_F(HistoryToolsBridgeTest, ACommitResetAwayIsListedAndRecoveredOntoANewBranc
     EXPECT_THAT(listed.reply, StartsWith(R"([{"id":"lw-)" + lost.substr(0, 12) +
                                          R"(","repositoryId":")" + id + R"(","oid":")"));
   }
+
+  // Git cannot list branches (`branch --contains` exits 128): the commit is still listed,
+  // marked unverified with Git's error, never dropped.
+  repo.git({"config", "branch.sort", "bogusfield"});
+  IpcAnswer unverified = bridge_.call("lostwork_list", with_repo(id, ""));
+  ASSERT_TRUE(unverified.ok) << unverified.body;
+  const std::vector<std::string> listed_now = oids_of(unverified.value);
+  const auto at = std::find(listed_now.begin(), listed_now.end(), lost);
+  ASSERT_NE(at, listed_now.end()) << unverified.body;
+  EXPECT_THAT(text_member(unverified.value.as_array()[at - listed_now.begin()], "unverified"),
+              ::testing::HasSubstr("bogusfield"));
+  repo.git({"config", "--unset", "branch.sort"});
 
   // An existing branch is refused and nothing is announced.
   std::size_t since = events_so_far();
