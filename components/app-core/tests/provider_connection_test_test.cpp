@@ -181,7 +181,7 @@ TEST_F(ConnectionTestTest, AuthStateWhoseStateWriteFailsIsAnError) {
       "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
   for (const char* step : {"connected", "expired"}) {
     auto answered = auth_state(service(), "pa-legacy");
-    ASSERT_FALSE(answered) << step << ": " << answered->dump();
+    ASSERT_FALSE(answered) << step;
   }
   EXPECT_NE(rows("SELECT state FROM credential_entries WHERE id = "
                  "'vantorel/provider/connection/pa-legacy'"),
