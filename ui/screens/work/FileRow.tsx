@@ -23,6 +23,8 @@ export interface FileRowActions {
   canUnstage: boolean;
   // The reason the menu's changing items are off (Safe Mode, an operation owning the index).
   menuReason?: string;
+  // Why "Discard…" is off, where it is off for more than staging is.
+  discardReason?: string;
 }
 
 // The panel's handlers, one stable object for every row.
@@ -125,7 +127,7 @@ export const FileRow = memo(function FileRow(props: FileRowProps) {
 
 // The row's "More actions" menu, also its context menu: open the diff, the file actions, then
 // stage, unstage and discard. Opening it prepares the file's location.
-function FileRowMenu({ repositoryId, file, handlers: on, canStage, canUnstage, menuReason, trigger, rowRef, onClose }: FileRowProps & {
+function FileRowMenu({ repositoryId, file, handlers: on, canStage, canUnstage, menuReason, discardReason, trigger, rowRef, onClose }: FileRowProps & {
   trigger: ReactNode; rowRef: RefObject<HTMLButtonElement | null>; onClose(): void;
 }) {
   const t = useText();
@@ -141,7 +143,8 @@ function FileRowMenu({ repositoryId, file, handlers: on, canStage, canUnstage, m
         <MenuSeparator />
         {canStage && <MenuItem disabled={!!menuReason} title={menuReason} onSelect={() => on.onStageKey(file, true)}>{t("work.stageFile")}</MenuItem>}
         {canUnstage && <MenuItem disabled={!!menuReason} title={menuReason} onSelect={() => on.onStageKey(file, false)}>{t("work.unstageFile")}</MenuItem>}
-        <MenuItem disabled={!!menuReason} title={menuReason} className="vnt-menu-item-danger" onSelect={() => on.onDiscard(file)}>{t("work.discard")}</MenuItem>
+        <MenuItem disabled={!!(menuReason ?? discardReason)} title={menuReason ?? discardReason} className="vnt-menu-item-danger"
+          onSelect={() => on.onDiscard(file)}>{t("work.discard")}</MenuItem>
       </MenuContent>
     </MenuRoot>
   );

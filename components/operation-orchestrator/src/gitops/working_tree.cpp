@@ -38,6 +38,38 @@ WorkingTreeCounts count_status_entries(std::string_view porcelain_v2) {
   return counts;
 }
 
+std::vector<std::string> unmerged_status_paths(std::string_view porcelain_v2) {
+  std::vector<std::string> paths;
+  bool skip_origin = false;
+  std::size_t start = 0;
+  while (start < porcelain_v2.size()) {
+    std::size_t end = porcelain_v2.find('\0', start);
+    if (end == std::string_view::npos) end = porcelain_v2.size();
+    const std::string_view field = porcelain_v2.substr(start, end - start);
+    start = end + 1;
+    if (skip_origin) {
+      skip_origin = false;
+      continue;
+    }
+    if (field.size() < 3) continue;
+    skip_origin = field[0] == '2';
+    if (field[0] != 'u') continue;
+    // "u XY sub m1 m2 m3 mW h1 h2 h3 path": the path follows the tenth space.
+    std::size_t at = 0;
+    int spaces = 0;
+    while (spaces < 10 && at < field.size()) {
+      if (field[at++] == ' ') ++spaces;
+    }
+    if (spaces == 10) paths.emplace_back(field.substr(at));
+  }
+  return paths;
+}
+
+Result<std::vector<std::string>> conflicted_paths(const git::GitContext& ctx) {
+  VNT_TRY(git::GitOutput output, git::ops::status_porcelain_v2(ctx, false));
+  return unmerged_status_paths(output.stdout_bytes);
+}
+
 Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx) {
   VNT_TRY(git::GitOutput output, git::ops::status_porcelain_v2(ctx, false));
   return count_status_entries(output.stdout_bytes);
