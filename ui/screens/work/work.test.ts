@@ -222,9 +222,16 @@ describe("commit composer", () => {
 
   it.each<[string, CommitAnswer, OperationRecord, RepositoryStatus, string]>([
     ["a verified commit", answer, journaled(), after, "success:bbbbbbb"],
-    ["different staged paths in the journal", answer, journaled({ affectedPaths: ["a"] }), after, "review:outcome-unknown:req-1"],
+    ["another writer staged in between: the operation's paths differ, the commit is named", answer, journaled({ affectedPaths: ["a", "b", "z"] }),
+      after, "review:completed-unverified:bbbbbbb"],
+    ["fewer paths in the journal, the branch moved to the commit", answer, journaled({ affectedPaths: ["a"] }), after, "review:completed-unverified:bbbbbbb"],
+    ["the paths differ and the operation moved no ref", answer, journaled({ affectedPaths: ["a"], affectedRefs: [] }), after, "review:outcome-unknown:req-1"],
+    ["the paths differ and HEAD is elsewhere", answer, journaled({ affectedPaths: ["a"] }), status({ headOid: "c".repeat(40) }), "review:outcome-unknown:req-1"],
+    ["another request's operation", answer, journaled({ inputParameters: { requestId: "req-other" } }), after, "review:outcome-unknown:req-1"],
+    ["no operation to read", answer, null as unknown as OperationRecord, after, "review:outcome-unknown:req-1"],
     ["a failed validation", answer, journaled({ validationResults: [{ description: "tree", passed: false }] }), after, "review:completed-unverified:bbbbbbb"],
-    ["paths still staged", answer, journaled(), status({ headOid: newOid, staged: [entry("a")] }), "review:outcome-unknown:req-1"],
+    ["paths staged again after it: the commit is still named", answer, journaled(), status({ headOid: newOid, staged: [entry("a")] }),
+      "review:completed-unverified:bbbbbbb"],
     ["a terminal not-committed run", { outcome: "not-committed", status: "failed", verified: false, operationId: "op-1" },
       journaled({ status: "failed" }), status(), "error"],
   ])("outcome of %s", (_name, a, operation, s, want) => {
