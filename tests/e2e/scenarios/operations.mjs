@@ -220,6 +220,20 @@ try {
   assert.equal((await command(bridge, 'operation_get', { operationId: abandoned.id })).status, 'cancelled');
   assert.equal(git(alphaPath, 'rev-parse', 'main'), target);
 
+  // The reviewed operation ran elsewhere while the review was open: the cancel that Escape sends
+  // is refused, and the review ends with the operation's own recorded outcome and closes.
+  await page.evaluate((repositoryId) => window.__navigation.getState().openPreview({ repositoryId, type: 'reset',
+    intent: 'Reset main behind the review', parameters: { target: 'HEAD~1', mode: 'hard' } }), alpha.id);
+  await review.getByRole('button', { name: 'Confirm' }).waitFor();
+  const [behind] = await command(bridge, 'operation_list', { repoId: alpha.id, limit: 1, offset: 0 });
+  assert.equal(behind.intent, 'Reset main behind the review');
+  await command(bridge, 'operation_execute', { operationId: behind.id, confirmedAt: new Date().toISOString() });
+  await page.keyboard.press('Escape');
+  await toast(page, 'Done: Reset main behind the review').first().waitFor();
+  await review.waitFor({ state: 'detached' });
+  await screenshot(page, SCENARIO, 'review-ran-elsewhere-closed');
+  assert.equal((await command(bridge, 'operation_get', { operationId: behind.id })).status, 'succeeded');
+
   // A push the remote refuses: the error view sends to Activity, which advises fetching and
   // rebasing and offers a Retry that opens a fresh preview.
   const other = join(work, 'other');

@@ -87,6 +87,8 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
   // Per request, reset with it.
   let generation = 0;
   let cancelRequested = false;
+  // One cancel per request: after it, closing closes whatever the back end said.
+  let cancelTried = false;
   let closing = false;
   let record: OperationRecord | null = null;
   let autoRun = new Set<string>();
@@ -123,6 +125,7 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
     progressTimer = null;
     generation += 1;
     cancelRequested = false;
+    cancelTried = false;
     closing = false;
     record = null;
     autoRun = new Set();
@@ -177,16 +180,48 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
   }
 
   async function cancel(request: PreviewRequest, operationId: string) {
+    cancelTried = true;
     try {
       await client.cancelOperation(operationId);
     } catch (error) {
       if (get().request !== request) return;
       cancelRequested = false;
       closing = false;
-      fail("cancellation", errorEnvelopeFields(error, FALLBACK_SUMMARY));
+      await endedInstead(request, operationId, error);
       return;
     }
     closePreview(request);
+  }
+
+  // A refused cancel mostly means the operation had already ended: its own record says how,
+  // and that is what the review shows, never the refusal as if it were the operation's outcome.
+  async function endedInstead(request: PreviewRequest, operationId: string, refusal: unknown) {
+    const read = await recordOf(operationId);
+    if (get().request !== request) return;
+    if (!read || !isTerminal(read.status)) {
+      fail("cancellation", errorEnvelopeFields(refusal, FALLBACK_SUMMARY));
+      return;
+    }
+    store.setState({ terminalSeen: true });
+    if (read.status === "cancelled") {
+      closePreview(request);
+      return;
+    }
+    notifyExecuted(request, read);
+    if (isSuccess(read.status)) {
+      record = read;
+      await refresh();
+      return;
+    }
+    failWith("execution", read.redactedError || `${UNVERIFIED_SUMMARY}: ${read.status}`);
+  }
+
+  async function recordOf(operationId: string): Promise<OperationRecord | null> {
+    try {
+      return (await client.getOperation(operationId)) ?? null;
+    } catch {
+      return null;
+    }
   }
 
   // The action bar and the auto-run follow every change of state.
@@ -246,6 +281,11 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
     }
     if (backedOut(request)) return;
     if (answer.id !== operationId) {
+      // Whether the confirmed operation ran is read from its own record, so that closing never
+      // cancels a run that already ended.
+      const confirmed = await recordOf(operationId);
+      if (backedOut(request)) return;
+      if (confirmed && isTerminal(confirmed.status)) store.setState({ terminalSeen: true });
       failWith("execution", OTHER_EXECUTION_SUMMARY);
       return;
     }
@@ -338,7 +378,7 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
       await plan(request);
       return;
     }
-    if (s.operationId && s.state !== "done" && !s.terminalSeen) {
+    if (s.operationId && s.state !== "done" && !s.terminalSeen && !cancelTried) {
       closing = true;
       set({ state: "cancelling" });
       await cancel(request, s.operationId);
@@ -368,7 +408,12 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
     const s = get();
     const request = s.request;
     if (!request) return;
-    if (s.errorKind === "cancellation") return close();
+    if (s.errorKind === "cancellation") {
+      if (!s.operationId) return close();
+      closing = true;
+      set({ state: "cancelling" });
+      return cancel(request, s.operationId);
+    }
     if (s.errorKind === "planning" || s.errorKind === "planning-unknown") {
       cancelRequested = false;
       closing = false;
