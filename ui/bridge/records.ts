@@ -129,7 +129,7 @@ export interface OperationStepRecord {
   cancellationBehavior?: string;
 }
 
-export interface CommandRecord { argv: string[]; exitCode?: number | null }
+export interface CommandRecord { argv: string[]; exitCode?: number | null; durationMs?: number | null }
 
 export interface OperationRecord {
   id: string;
@@ -189,7 +189,8 @@ export interface RestoreRequest {
   domains: string[];
 }
 
-export interface RestoreResult { status: OperationStatus; redactedError?: string | null }
+// The restore operation's own record; the members a restore's outcome is read from.
+export interface RestoreResult { status: OperationStatus; redactedError?: string | null; type?: string; inputParameters?: Record<string, string> }
 
 export interface DirectOperationRequest {
   requestId: string;

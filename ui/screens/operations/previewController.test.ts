@@ -20,11 +20,13 @@ function setup() {
   const toasts: { message: string; action?: { label: string; run(): void }; tone?: string }[] = [];
   const reconciled: string[] = [];
   const timers: (() => void)[] = [];
+  const repository = { stopped: false };
   const controller = createPreviewController({
     client, navigation, actionBar, t: translate,
     toast: (message, options) => toasts.push({ message, ...options }),
     reconcileStatus: async (id) => { reconciled.push(id); },
     reloadLfs: async () => undefined,
+    stoppedOnConflicts: () => repository.stopped,
     now: () => new Date("2026-01-01T00:00:00Z"),
     clock: { setTimeout: (task, ms) => { if (ms === 0) queueMicrotask(task); else timers.push(task); return 0; }, clearTimeout: () => undefined },
   });
@@ -34,7 +36,7 @@ function setup() {
     await flush();
   };
   const state = () => controller.store.getState();
-  return { navigation, actionBar, controller, pending, calls, toasts, reconciled, timers, open, state, detach };
+  return { navigation, actionBar, controller, pending, calls, toasts, reconciled, timers, open, state, detach, repository };
 }
 
 describe("planning", () => {
@@ -161,6 +163,22 @@ describe("execution", () => {
     void s.controller.close();
     await flush();
     expect(s.pending("cancelOperation")).toHaveLength(terminal ? 0 : 1);
+  });
+
+  it.each([
+    ["stopped on conflicts", "partially-succeeded", true, "Merge topic stopped: conflicts to resolve", undefined],
+    ["partly done, nothing stopped", "partially-succeeded", false, "Done: Merge topic", "Undo"],
+    ["done", "succeeded", false, "Done: Merge topic", "Undo"],
+  ])("an execution %s ends with its own toast", async (_name, status, stopped, message, action) => {
+    const s = setup();
+    s.repository.stopped = stopped;
+    await s.open({ type: "merge", intent: "Merge topic" });
+    await s.pending("planOperation")[0].answer(planOf({ operationType: "merge", riskLevel: "destructive" }));
+    void s.controller.execute();
+    await s.pending("executeOperation")[0].answer(recordOf({ type: "merge", status, rollbackPlan: { available: true, checkpointId: "cp-1" } }));
+    await flush();
+    expect(s.toasts.map((x) => [x.message, x.action?.label])).toEqual([[message, action]]);
+    expect(s.navigation.getState().previewRequest).toBeNull();
   });
 
   it("calls onExecuted once per record, and opens the activity centre when it throws", async () => {

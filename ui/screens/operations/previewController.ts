@@ -14,6 +14,7 @@ import {
   confirmLabelKey, decide, isSuccess, isTerminal, presentation, questionDetail, questionTone, undoCheckpoint,
   type Decision, type DialogState, type ErrorKind, type Presentation,
 } from "./decision";
+import { restoreLeftOver, undoFailureText } from "./activity";
 
 export const PROGRESS_DELAY_MS = 1500;
 export const FALLBACK_SUMMARY = "The operation could not be planned or executed.";
@@ -32,6 +33,8 @@ export interface PreviewDependencies {
   toast(message: string, options?: ToastOptions): void;
   reconcileStatus(repositoryId: string): Promise<unknown>;
   reloadLfs(repositoryId: string): Promise<unknown>;
+  // Whether the repository, as last read, shows an operation stopped half-way or conflicted files.
+  stoppedOnConflicts?(repositoryId: string): boolean;
   t: Translate;
   now?: () => Date;
   clock?: { setTimeout(task: () => void, ms: number): unknown; clearTimeout(handle: unknown): void };
@@ -347,6 +350,13 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
   function reportDone(request: PreviewRequest) {
     if (doneReported) return;
     doneReported = true;
+    // A merge, pull or rebase that stopped on conflicts has not finished: it says so, and leaves
+    // the resolver and its "Continue" to the person.
+    if (record?.status === "partially-succeeded" && deps.stoppedOnConflicts?.(request.repositoryId)) {
+      deps.toast(t("operationFlow.stoppedOnConflicts", { intent: request.intent }), { tone: "neutral" });
+      closePreview(request);
+      return;
+    }
     const checkpointId = undoCheckpoint(record);
     const undo = checkpointId ? { label: t("operationFlow.undo"), run: () => { void undoRun(request, checkpointId); } } : undefined;
     deps.toast(t("operationFlow.done", { intent: request.intent }), { tone: "success", action: undo });
@@ -357,7 +367,7 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
     try {
       const result = await client.restore({ repositoryId: request.repositoryId, checkpointId, domains: ["complete"] });
       if (isSuccess(result.status)) deps.toast(t("operationFlow.undone", { intent: request.intent }), { tone: "success" });
-      else deps.toast(t("operationFlow.undoFailed", { reason: result.redactedError || result.status }), { tone: "danger" });
+      else deps.toast(undoFailureText(t, result.redactedError || result.status, restoreLeftOver(result)), { tone: "danger" });
     } catch (error) {
       deps.toast(t("operationFlow.undoFailed", { reason: errorEnvelopeFields(error, FALLBACK_SUMMARY).summary }), { tone: "danger" });
     }
