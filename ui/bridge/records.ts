@@ -321,6 +321,8 @@ export interface ChangedFile {
   deletions: number;
   isBinary?: boolean;
   language?: string;
+  // The kind Git reported; older answers have none.
+  changeKind?: "added" | "modified" | "deleted" | "renamed" | "copied" | "type-change";
 }
 
 // Two commits compared from their merge base to the head.

@@ -165,7 +165,7 @@ describe("execution", () => {
     expect(s.pending("cancelOperation")).toHaveLength(terminal ? 0 : 1);
   });
 
-  it.each([
+  it.each<[string, OperationRecord["status"], boolean, string, string | undefined]>([
     ["stopped on conflicts", "partially-succeeded", true, "Merge topic stopped: conflicts to resolve", undefined],
     ["partly done, nothing stopped", "partially-succeeded", false, "Done: Merge topic", "Undo"],
     ["done", "succeeded", false, "Done: Merge topic", "Undo"],
