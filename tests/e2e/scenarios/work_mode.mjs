@@ -52,6 +52,14 @@ try {
   await fileRow(page, 'b.txt (changes)').focus();
   await page.keyboard.press('s');
   await until(() => cached(repo) === 'b.txt', 'b.txt staged');
+  // The focus stays on the list, on the row that took b.txt's place, so the next key acts.
+  const focused = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? '');
+  await until(async () => (await focused()) === 'new.txt (changes)', 'the focus on the next row after S');
+  await screenshot(page, SCENARIO, 'focus-after-stage');
+  // Space selects the row and keeps the focus in the list (on the next row, here the last one).
+  await page.keyboard.press(' ');
+  await until(async () => (await focused()) === 'new.txt (changes)', 'Space keeps the focus in the list');
+  await page.keyboard.press('Escape');
   await fileRow(page, 'b.txt (staged)').focus();
   await page.keyboard.press('u');
   await until(() => cached(repo) === '', 'b.txt unstaged');

@@ -8,6 +8,7 @@ import { Button } from "../../shell/elements/Button";
 import { useFileLocation } from "../../shell/lists/useFileLocation";
 import { cx } from "../../shell/primitives/classes";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../../shell/primitives/Menu";
+import { focusNextRow } from "../../shell/lists/VirtualList";
 import { useText } from "../../shell/TextLookup";
 import { opensMenu } from "../history/CommitRow";
 import { FileActionsMenu } from "../history/FileActionsMenu";
@@ -75,7 +76,7 @@ export const FileRow = memo(function FileRow(props: FileRowProps) {
     const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
     let handled = true;
     if (key === "Enter") on.onOpen(file);
-    else if (key === " ") on.onToggle(file);
+    else if (key === " ") { on.onToggle(file); focusNextRow(event.currentTarget); }
     else if (key === "s") { if (actions.canStage) on.onStageKey(file, true); }
     else if (key === "u") { if (actions.canUnstage) on.onStageKey(file, false); }
     else if (key === "m" || opensMenu(event)) setMenuOpen(true);
