@@ -208,7 +208,7 @@ export interface HealthReport {
   safeMode: boolean;
   safeModeReason?: string | null;
   capsuleStatus?: { count: number; lastCapsuleAt?: string | null; totalSizeBytes?: number };
-  groups?: { id: string; findings: { category: string }[] }[];
+  groups?: { id: string; severity?: "info" | "warning" | "error" | "critical"; findings: { category: string }[] }[];
 }
 
 export interface Capsule {

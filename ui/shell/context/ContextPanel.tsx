@@ -71,7 +71,7 @@ export function ContextPanel() {
           <p className="vnt-panel-name">{repository.displayName}</p>
           <p className="vnt-panel-path vnt-mono vnt-muted" title={repository.pathAlias}>{repository.pathAlias}</p>
         </div>
-        {health && <HealthBadge status={health.status} />}
+        {health && <HealthBadge report={health} />}
         <MenuRoot modal>
           <MenuTrigger asChild>
             <button type="button" className="vnt-row-menu-button vnt-panel-header-menu" aria-label={actionsLabel}>
