@@ -65,7 +65,7 @@ export function ContextPanel() {
   const actionsLabel = t("panel.itemActions", { item: repository.displayName });
 
   return (
-    <aside className="vnt-context-panel" aria-label={t("repoContext.panel.label")}>
+    <aside className="vnt-context-panel vantorel-context-panel" aria-label={t("repoContext.panel.label")}>
       <header className="vnt-panel-header">
         <div className="vnt-panel-heading">
           <p className="vnt-panel-name">{repository.displayName}</p>
