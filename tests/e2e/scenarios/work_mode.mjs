@@ -134,6 +134,25 @@ try {
   await page.keyboard.press('Control+2');
   await page.getByRole('heading', { name: /Uncommitted changes|changed file/ }).first().waitFor();
   assert.equal(Number(git(repo, 'rev-list', '--count', 'HEAD')), before + 1);
+
+  // The smallest window: the commit subjects keep their room, the toolbar stays in view and
+  // nothing in the right pane is cut mid-word.
+  await page.setViewportSize({ width: 760, height: 560 });
+  await page.locator('.vnt-commit-row').first().waitFor();
+  const subjectWidth = () => page.evaluate(() => Math.min(...[...document.querySelectorAll('.vnt-commit-row .vnt-commit-message')]
+    .map((e) => e.getBoundingClientRect().width)));
+  await until(async () => (await subjectWidth()) >= 120, 'at least 120 px for the commit subjects at 760 × 560');
+  const toolbar = await page.getByRole('toolbar', { name: 'Repository toolbar' }).boundingBox();
+  assert.ok(toolbar && toolbar.y >= 0 && toolbar.y + toolbar.height <= 560, `the toolbar in view: ${JSON.stringify(toolbar)}`);
+  const clipped = await page.evaluate(() => [...document.querySelectorAll('.vnt-work-context h2, .vnt-work-context h3')]
+    .filter((e) => e.scrollWidth > e.clientWidth + 1).map((e) => e.textContent));
+  assert.deepEqual(clipped, [], 'no heading of the right pane clipped');
+  await screenshot(page, SCENARIO, 'work-760x560');
+  await page.keyboard.press('Control+3');
+  await page.locator('.vnt-commit-row').first().waitFor();
+  await until(async () => (await subjectWidth()) >= 120, 'history keeps its subjects at 760 × 560');
+  await screenshot(page, SCENARIO, 'history-760x560');
+  await page.setViewportSize({ width: 1440, height: 900 });
   assert.deepEqual(errors, []);
   await context.close();
 

@@ -208,8 +208,9 @@ function GroupHeader({ group, groups, selection, collapsed, safeMode, locked, on
   onToggle(): void; onAction(files: PanelFile[], stage: boolean): void;
 }) {
   const t = useText();
-  const action = groupAction(group, groups, selection);
-  const conflicted = group === "changes" ? groups.changes.filter((f) => f.list === "conflicted").length : 0;
+  // Each is a walk over the group: over 100,000 files, done once per change of its inputs.
+  const action = useMemo(() => groupAction(group, groups, selection), [group, groups, selection]);
+  const conflicted = useMemo(() => (group === "changes" ? groups.changes.filter((f) => f.list === "conflicted").length : 0), [group, groups]);
   const label = t(group === "changes" ? "work.surface.wip.groupChanges" : "work.surface.wip.groupStaged");
   return (
     <div className="vnt-changes-group-head" style={{ height: GROUP_HEADER_HEIGHT }}>
