@@ -76,7 +76,12 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
   // next key still acts on the list.
   const focusInside = useRef(false);
   useEffect(() => {
-    if (!focusInside.current || count === 0) return;
+    if (!focusInside.current) return;
+    // An emptied list has no row to hand the focus to, and must not take it back later.
+    if (count === 0) {
+      focusInside.current = false;
+      return;
+    }
     const active = document.activeElement;
     if (active && active !== document.body) {
       if (!scroller.current?.contains(active)) focusInside.current = false;
