@@ -129,7 +129,7 @@ export interface OperationStepRecord {
   cancellationBehavior?: string;
 }
 
-export interface CommandRecord { argv: string[]; exitCode?: number | null }
+export interface CommandRecord { argv: string[]; exitCode?: number | null; durationMs?: number | null }
 
 export interface OperationRecord {
   id: string;
@@ -189,7 +189,8 @@ export interface RestoreRequest {
   domains: string[];
 }
 
-export interface RestoreResult { status: OperationStatus; redactedError?: string | null }
+// The restore operation's own record; the members a restore's outcome is read from.
+export interface RestoreResult { status: OperationStatus; redactedError?: string | null; type?: string; inputParameters?: Record<string, string> }
 
 export interface DirectOperationRequest {
   requestId: string;
@@ -207,7 +208,7 @@ export interface HealthReport {
   safeMode: boolean;
   safeModeReason?: string | null;
   capsuleStatus?: { count: number; lastCapsuleAt?: string | null; totalSizeBytes?: number };
-  groups?: { id: string; findings: { category: string }[] }[];
+  groups?: { id: string; severity?: "info" | "warning" | "error" | "critical"; findings: { category: string }[] }[];
 }
 
 export interface Capsule {
@@ -320,6 +321,8 @@ export interface ChangedFile {
   deletions: number;
   isBinary?: boolean;
   language?: string;
+  // The kind Git reported; older answers have none.
+  changeKind?: "added" | "modified" | "deleted" | "renamed" | "copied" | "type-change";
 }
 
 // Two commits compared from their merge base to the head.

@@ -6,7 +6,6 @@ import { useMemo, type MouseEvent } from "react";
 import { navigationStore, useAppData, useNavigation } from "../stores";
 import { Button } from "./elements/Button";
 import { KeyHint } from "./elements/Feedback";
-import { NOT_AVAILABLE_KEY } from "./availability";
 import { createDoublePress } from "./doublePress";
 import { rememberFocus } from "./focus";
 import { NotificationCentre } from "./NotificationCentre";
@@ -82,7 +81,6 @@ function RepositorySwitcher() {
   const menu = switcherMenu({ repositories, workspaces, openTabIds, activeRepoId: active?.id ?? "", statusByRepo });
   const count = changeCount(active ? statusByRepo[active.id] : undefined);
   const choose = (id: string) => navigationStore.getState().setActiveRepo(id);
-  const unavailable = t(NOT_AVAILABLE_KEY);
 
   return (
     <MenuRoot>
@@ -115,16 +113,23 @@ function RepositorySwitcher() {
           ))}
         </>}
         <MenuSeparator />
-        {(["cloneMenu", "openMenu", "createMenu", "discoverMenu"] as const).map((key) => (
-          <MenuItem key={key} disabled aria-description={unavailable}>
+        {INTAKE_ITEMS.map(({ key, open }) => (
+          <MenuItem key={key} onSelect={open}>
             <span className="vnt-menu-item-text">{t(`shell.${key}`)}</span>
           </MenuItem>
         ))}
-        <MenuLabel className="vnt-menu-note">{unavailable}</MenuLabel>
       </MenuContent>
     </MenuRoot>
   );
 }
+
+// The same dialogs Home opens: the clone dialog, and the add-repository dialog on its tabs.
+const INTAKE_ITEMS = [
+  { key: "cloneMenu", open: () => navigationStore.getState().setCloneOpen(true) },
+  { key: "openMenu", open: () => navigationStore.getState().setAddRepoTab("open") },
+  { key: "createMenu", open: () => navigationStore.getState().setAddRepoTab("create") },
+  { key: "discoverMenu", open: () => navigationStore.getState().setAddRepoTab("discover") },
+] as const;
 
 function BranchSwitcher() {
   const t = useText();

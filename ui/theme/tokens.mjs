@@ -41,6 +41,10 @@ export const colourTokens = [
   ["--vantorel-accent-fg", "accentFg", "#F0A184", "#F0A184", "#9F3E1E", null, null],
   ["--vantorel-accent-strong", "accentStrong", "#EB825F", "#EB825F", "#C25630", "--vantorel-brand-orange", null],
   ["--vantorel-accent-on-chrome", "accentOnChrome", "#F2957B", "#F2957B", "#F2957B", null, null],
+  // The chrome is dark in every preset: the status colours drawn on it are the dark ones.
+  ["--vantorel-success-on-chrome", null, "#5AC369", "#62CA70", "#5AC369", null, null],
+  ["--vantorel-warning-on-chrome", null, "#DAA53C", "#DDAD4E", "#DAA53C", null, null],
+  ["--vantorel-danger-on-chrome", null, "#F4938D", "#F59D96", "#F4938D", null, null],
   ["--vantorel-focus-ring", "focusRing", "#6FB2F5", "#7DB9F6", "#1F6AA8", "--vantorel-info", "--vantorel-info"],
   ["--vantorel-chrome", "chrome", "#212A38", "#263040", "#353C4E", null, null],
   ["--vantorel-chrome-foreground", "chromeForeground", "#D6DEE8", "#D6DEE8", "#EDF0F5", null, null],

@@ -59,12 +59,15 @@ TEST(ShowCommit, ChangedFilesWithCountsRenamesAndBinaries) {
   repo.write("old.txt", "one\ntwo\nthree\n");
   repo.write("gone.txt", "x\n");
   repo.write("bin.dat", std::string("\0\1", 2));
+  repo.write("shorter.txt", "keep\ndrop\n");
   repo.git({"add", "-A"});
   repo.commit_staged("base");
   repo.git({"mv", "old.txt", "new.txt"});
   repo.git({"rm", "-q", "gone.txt"});
   repo.write("bin.dat", std::string("\0\2", 2));
   repo.write("more.txt", "a\nb\n");
+  // One line removed, nothing added: Git says modified, which no line count can tell.
+  repo.write("shorter.txt", "keep\n");
   repo.git({"add", "-A"});
   const std::string oid = repo.commit_staged("change\n\nwith a body");
 
@@ -77,16 +80,54 @@ TEST(ShowCommit, ChangedFilesWithCountsRenamesAndBinaries) {
   ASSERT_EQ(detail->lane_edges.size(), 1u);
   EXPECT_EQ(detail->lane_edges[0].to_row, 1u);  // a one-commit list
   const std::vector<ChangedFile> expected = {
-      {"bin.dat", std::nullopt, 0, 0, true, std::nullopt},
-      {"gone.txt", std::nullopt, 0, 1, std::nullopt, std::nullopt},
-      {"more.txt", std::nullopt, 2, 0, std::nullopt, std::nullopt},
-      {"new.txt", "old.txt", 0, 0, std::nullopt, std::nullopt},
+      {"bin.dat", std::nullopt, 0, 0, true, std::nullopt, "modified"},
+      {"gone.txt", std::nullopt, 0, 1, std::nullopt, std::nullopt, "deleted"},
+      {"more.txt", std::nullopt, 2, 0, std::nullopt, std::nullopt, "added"},
+      {"new.txt", "old.txt", 0, 0, std::nullopt, std::nullopt, "renamed"},
+      {"shorter.txt", std::nullopt, 0, 1, std::nullopt, std::nullopt, "modified"},
   };
   EXPECT_EQ(detail->changed_files, expected);
 
   auto head = ops::show_commit(context_for(repo), "HEAD");
   ASSERT_OK(head);
   EXPECT_EQ(head->oid, oid);
+}
+
+// The detail and the file diff find a commit's renames by one rule, whatever the repository's
+// "diff.renames" says: a rename is a rename in both, a copy is an added file in both.
+TEST(ShowCommit, OneRenameRuleForTheDetailAndTheFileDiffWhateverDiffRenamesSays) {
+  std::string twenty;
+  for (int i = 1; i <= 20; ++i) twenty += "line " + std::to_string(i) + "\n";
+  for (const char* setting : {"", "false", "true", "copies"}) {
+    GitRepo repo;
+    if (*setting) repo.git({"config", "diff.renames", setting});
+    repo.write("source.txt", twenty);
+    repo.write("moved.txt", "moved\n" + twenty);
+    repo.git({"add", "-A"});
+    repo.commit_staged("base");
+    repo.write("copy.txt", twenty);             // a copy of a file the commit also changes
+    repo.write("source.txt", twenty + "more\n");
+    repo.git({"mv", "moved.txt", "renamed.txt"});
+    repo.git({"add", "-A"});
+    const std::string oid = repo.commit_staged("copy and rename");
+
+    auto detail = ops::show_commit(context_for(repo), oid);
+    ASSERT_OK(detail);
+    std::vector<std::string> listed;
+    for (const ChangedFile& f : detail->changed_files)
+      listed.push_back(f.path + "<" + f.old_path.value_or("") + ">" + f.change_kind.value_or("?"));
+    EXPECT_EQ(listed, (std::vector<std::string>{"copy.txt<>added", "renamed.txt<moved.txt>renamed",
+                                                "source.txt<>modified"}))
+        << "diff.renames=" << setting;
+
+    auto renamed = ops::commit_file_diff(context_for(repo), oid, "renamed.txt", std::nullopt);
+    ASSERT_OK(renamed);
+    EXPECT_EQ(renamed->kind, ChangeKind::Renamed) << "diff.renames=" << setting;
+    EXPECT_EQ(renamed->old_path, "moved.txt") << "diff.renames=" << setting;
+    auto copied = ops::commit_file_diff(context_for(repo), oid, "copy.txt", std::nullopt);
+    ASSERT_OK(copied);
+    EXPECT_EQ(copied->kind, ChangeKind::Added) << "diff.renames=" << setting;
+  }
 }
 
 TEST(ShowCommit, MergeListsOnlyItsChangesAgainstTheFirstParent) {

@@ -98,5 +98,19 @@ TEST(LogJson, CompareSummaryKeysAndTruncation) {
   EXPECT_NE(with_base.find(R"("commitsTruncated":false)"), std::string::npos) << with_base;
 }
 
+// The change kind Git reported is written last and only when known, so that an answer
+// written before it existed still reads.
+TEST(LogJson, ChangedFileCarriesTheChangeKindAsAnOptionalLastMember) {
+  ChangedFile file{"b.txt", std::nullopt, 0, 1, std::nullopt, std::nullopt, "modified"};
+  EXPECT_EQ(json::to_json(file),
+            R"({"path":"b.txt","additions":0,"deletions":1,"changeKind":"modified"})");
+  auto older = json::from_json<ChangedFile>(R"({"path":"b.txt","additions":0,"deletions":1})");
+  ASSERT_TRUE(older);
+  EXPECT_FALSE(older->change_kind);
+  auto again = json::from_json<ChangedFile>(json::to_json(file));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, file);
+}
+
 }  // namespace
 }  // namespace vnt::git

@@ -22,21 +22,29 @@ struct Case {
   std::vector<DiffstatEntry> expected;
 };
 
+DiffstatEntry kinded(std::string path, std::string kind,
+                     std::optional<std::string> old_path = std::nullopt) {
+  DiffstatEntry out = entry(std::move(path), std::move(old_path));
+  out.change_kind = std::move(kind);
+  return out;
+}
+
 TEST(NameStatusListing, RecordedOutput) {
   const Case cases[] = {
       {"modify, delete, rename, add with a TAB in the name",
        "M\0bin.dat\0D\0gone.txt\0R100\0old.txt\0new.txt\0A\0tab\tname.txt\0"s,
-       {entry("bin.dat"), entry("gone.txt"), entry("new.txt", "old.txt"),
-        entry("tab\tname.txt")}},
-      {"copy", "C075\0a.txt\0b.txt\0"s, {entry("b.txt", "a.txt")}},
-      {"type change", "T\0link\0"s, {entry("link")}},
+       {kinded("bin.dat", "modified"), kinded("gone.txt", "deleted"),
+        kinded("new.txt", "renamed", "old.txt"), kinded("tab\tname.txt", "added")}},
+      {"copy", "C075\0a.txt\0b.txt\0"s, {kinded("b.txt", "copied", "a.txt")}},
+      {"type change", "T\0link\0"s, {kinded("link", "type-change")}},
+      {"a letter of no kind (unmerged, unknown)", "U\0u.txt\0X\0x.txt\0"s, {entry("u.txt"), entry("x.txt")}},
       {"empty listing", "", {}},
-      {"stops after a status token", "M\0a.txt\0M\0"s, {entry("a.txt")}},
+      {"stops after a status token", "M\0a.txt\0M\0"s, {kinded("a.txt", "modified")}},
       {"stops inside a rename", "R100\0old.txt\0"s, {}},
-      {"rename without new path dropped", "R100\0old.txt\0\0M\0b.txt\0"s, {entry("b.txt")}},
-      {"rename without old path", "R100\0\0new.txt\0"s, {entry("new.txt")}},
-      {"empty tokens between entries", "\0\0M\0a.txt\0\0"s, {entry("a.txt")}},
-      {"ill-formed bytes replaced", "A\0caf\xe9.txt\0"s, {entry("caf\xef\xbf\xbd.txt")}},
+      {"rename without new path dropped", "R100\0old.txt\0\0M\0b.txt\0"s, {kinded("b.txt", "modified")}},
+      {"rename without old path", "R100\0\0new.txt\0"s, {kinded("new.txt", "renamed")}},
+      {"empty tokens between entries", "\0\0M\0a.txt\0\0"s, {kinded("a.txt", "modified")}},
+      {"ill-formed bytes replaced", "A\0caf\xe9.txt\0"s, {kinded("caf\xef\xbf\xbd.txt", "added")}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_name_status_z(c.listing), c.expected) << c.name;
 }

@@ -477,6 +477,35 @@ TEST_F(ExecuteOperation, OneCallEntriesConfirmNowWithTheirOwnFlags) {
   EXPECT_EQ(repo_.git({"diff", "--cached", "--name-only"}), "d.txt\n");
 }
 
+// A merge stopped on one file with two others modified: staging the two is ordinary Git work
+// and leaves the merge stopped; the conflicted file is never staged by it.
+TEST_F(ExecuteOperation, StagingBesideAStoppedMergeTakesOnlyTheFilesNamed) {
+  repo_.commit("more", "m.txt", "m\n");
+  repo_.git({"checkout", "-q", "-b", "side"});
+  repo_.commit("side", "c.txt", "side\n");
+  repo_.git({"checkout", "-q", "main"});
+  repo_.commit("main", "c.txt", "main\n");
+  ASSERT_NE(repo_.git_result({"merge", "--no-edit", "side"}).exit_code, 0);
+  repo_.write("a.txt", "changed\n");
+  repo_.write("m.txt", "changed\n");
+
+  auto staged = orchestrator_->execute_direct_operation(
+      ctx(), "repo-a",
+      {"direct-merge", "repo-a", OperationType::Stage, "i", ParameterMap{{"paths", R"(["a.txt","m.txt"])"}}});
+  ASSERT_OK(staged);
+  EXPECT_EQ(staged->status, OperationStatus::Succeeded);
+  EXPECT_EQ(repo_.git({"diff", "--cached", "--name-only", "--diff-filter=M"}), "a.txt\nm.txt\n");
+  EXPECT_EQ(repo_.git({"diff", "--name-only", "--diff-filter=U"}), "c.txt\n");
+  EXPECT_EQ(repo_.git_result({"rev-parse", "-q", "--verify", "MERGE_HEAD"}).exit_code, 0);
+
+  // Adding the conflicted file would mark it resolved without the resolver: refused.
+  auto conflicted = orchestrator_->execute_direct_operation(
+      ctx(), "repo-a",
+      {"direct-conflicted", "repo-a", OperationType::Stage, "i", ParameterMap{{"paths", R"(["c.txt"])"}}});
+  EXPECT_FALSE(conflicted && conflicted->status == OperationStatus::Succeeded);
+  EXPECT_EQ(repo_.git({"diff", "--name-only", "--diff-filter=U"}), "c.txt\n");
+}
+
 TEST_F(ExecuteOperation, UnderAHeldLeaseAPlanRunsConfirmedWithoutTakingTheLeaseAgain) {
   repo_.write("a.txt", "changed\n");
   auto lease = orchestrator_->acquire_repository_lease("repo-a");

@@ -54,6 +54,24 @@ TEST(StatusCounts, EntriesOfEachKind) {
   for (const Case& c : cases) EXPECT_EQ(count_status_entries(c.output), c.expected) << c.name;
 }
 
+TEST(StatusCounts, UnmergedPathsAreTheirOwnEntriesOnly) {
+  const std::string unmerged = "u UU N... 100644 100644 100644 100644 aaaa bbbb cccc c.txt";
+  const std::string spaced = "u AA N... 000000 100644 100644 100644 0000 bbbb cccc dir/with space.txt";
+  const std::string rename = "2 R. N... 100644 100644 100644 aaaa bbbb R100 new.txt";
+  struct Case {
+    std::string name;
+    std::string output;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"none", fields({"1 M. N... 100644 100644 100644 aaaa bbbb a.txt", "? n.txt"}), {}},
+      {"one among others", fields({"? n.txt", unmerged, "1 .M N... 100644 100644 100644 a b m.txt"}), {"c.txt"}},
+      {"a path with a space", fields({spaced}), {"dir/with space.txt"}},
+      {"the origin of a rename is never one", fields({rename, "u UU N... 1 2 3 4 a b c looks.txt"}), {}},
+      {"a cut entry", fields({"u UU N... 100644"}), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unmerged_status_paths(c.output), c.expected) << c.name;
+}
+
 class WorkingTreeProbes : public ProbeTest {};
 
 TEST_F(WorkingTreeProbes, CountsAndPathListsOfARealRepository) {

@@ -89,14 +89,38 @@ TEST_F(ResetPlans, HardResetCountsEveryStrandedCommitAndEachFileOnce) {
                                                     "Restore the working-tree files from the checkpoint"));
 }
 
-TEST_F(ResetPlans, TheRemoteImplicationIsMeasuredFromTheTipBeingLeft) {
+// The counts are the target's against the upstream, and the sentence says what pushing or
+// pulling then does. HEAD is c15.
+TEST_F(ResetPlans, TheRemoteImplicationIsMeasuredFromTheTarget) {
   repo_.git({"remote", "add", "origin", repo_.root().string()});
-  repo_.git({"update-ref", "refs/remotes/origin/main", commits_[12]});
-  repo_.git({"branch", "--set-upstream-to=origin/main"});
-  OperationPreview reset = planned(plan(OperationType::Reset, {{"target", "HEAD~1"}}));
-  EXPECT_EQ(reset.remote_implication,
-            "After this reset the branch is 3 ahead / 0 behind origin/main; publishing a "
-            "rewritten tip needs a force push (a separate, previewed operation).");
+  // A commit the remote has on top of c10, which the local branch never had.
+  const std::string elsewhere =
+      repo_.git({"commit-tree", "-p", commits_[10], "-m", "remote", commits_[10] + "^{tree}"});
+  const struct Case {
+    const char* name;
+    std::string upstream;
+    std::string target;
+    std::string expected;
+  } cases[] = {
+      {"ahead of the upstream: a plain push", commits_[12], "HEAD~1",
+       "After this reset the branch is 2 ahead / 0 behind origin/main; a plain push publishes it, "
+       "no force needed."},
+      {"behind a pushed tip: nothing to push, the dropped commits stay there", commits_[15], "HEAD~3",
+       "After this reset the branch is 0 ahead / 3 behind origin/main; nothing is left to push, a "
+       "pull would bring those 3 commit(s) back, and removing them from origin/main needs a force "
+       "push (a separate, previewed operation)."},
+      {"diverged: a force push", elsewhere.substr(0, 40), "HEAD~1",
+       "After this reset the branch is 4 ahead / 1 behind origin/main; publishing a rewritten tip "
+       "needs a force push (a separate, previewed operation)."},
+      {"onto the upstream itself", commits_[14], "HEAD~1",
+       "After this reset the branch is 0 ahead / 0 behind origin/main: it matches its upstream."},
+  };
+  for (const Case& c : cases) {
+    repo_.git({"update-ref", "refs/remotes/origin/main", c.upstream});
+    repo_.git({"branch", "--set-upstream-to=origin/main", "main"});
+    OperationPreview reset = planned(plan(OperationType::Reset, {{"target", c.target}}));
+    EXPECT_EQ(reset.remote_implication, c.expected) << c.name;
+  }
 }
 
 TEST_F(ResetPlans, RestoreWithStagedStillTakesACheckpoint) {

@@ -101,6 +101,30 @@ try {
   await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('aria-label')))?.startsWith('Switch branch: main'),
     'the focus back on the branch switcher');
 
+  // "abc" matches the capsule action too, but the resolve item comes first and Enter resolves the
+  // intent: nothing is written. "cr" puts the capsule first: Enter only selects it.
+  const capsulesBefore = (await command(bridge, 'capsule_list', { repoId: alpha.id })).length;
+  await page.keyboard.press('Control+k');
+  await palette.waitFor();
+  await page.keyboard.type('abc');
+  await until(async () => (await optionList.first().textContent()) === 'Resolve intent: abc', 'the resolve item first');
+  await until(async () => (await selectedAt()) === 0, 'the resolve item selected');
+  await screenshot(page, SCENARIO, 'palette-resolve-first');
+  await page.keyboard.press('Enter');
+  await palette.getByRole('complementary', { name: 'Resolve intent: abc' }).waitFor();
+  await palette.getByText('This intent is not supported yet. Nothing was executed.').or(palette.getByText('Resolves to', { exact: false })).first().waitFor();
+  await screenshot(page, SCENARIO, 'palette-resolved');
+  for (let i = 0; i < 3; i += 1) await page.keyboard.press('Backspace');
+  await page.keyboard.type('cr');
+  await until(async () => (await palette.locator('[aria-selected="true"]').textContent())?.startsWith('Create Recovery Capsule'), 'the capsule first for "cr"');
+  await page.keyboard.press('Enter');
+  await palette.getByText('Press Enter again to run', { exact: false }).waitFor();
+  await screenshot(page, SCENARIO, 'palette-writing-armed');
+  assert.equal((await command(bridge, 'capsule_list', { repoId: alpha.id })).length, capsulesBefore, 'no capsule from a typed query');
+  await page.keyboard.press('Escape');
+  await palette.waitFor({ state: 'detached' });
+  assert.equal((await command(bridge, 'capsule_list', { repoId: alpha.id })).length, capsulesBefore, 'still no capsule');
+
   // "Push current branch" asks once; Enter on the focused confirm pushes.
   writeFile(alphaPath, 'd.txt', 'd\n');
   git(alphaPath, 'add', 'd.txt');
@@ -195,6 +219,20 @@ try {
   assert.equal(abandoned.intent, 'Reset main, then change my mind');
   assert.equal((await command(bridge, 'operation_get', { operationId: abandoned.id })).status, 'cancelled');
   assert.equal(git(alphaPath, 'rev-parse', 'main'), target);
+
+  // The reviewed operation ran elsewhere while the review was open: the cancel that Escape sends
+  // is refused, and the review ends with the operation's own recorded outcome and closes.
+  await page.evaluate((repositoryId) => window.__navigation.getState().openPreview({ repositoryId, type: 'reset',
+    intent: 'Reset main behind the review', parameters: { target: 'HEAD~1', mode: 'hard' } }), alpha.id);
+  await review.getByRole('button', { name: 'Confirm' }).waitFor();
+  const [behind] = await command(bridge, 'operation_list', { repoId: alpha.id, limit: 1, offset: 0 });
+  assert.equal(behind.intent, 'Reset main behind the review');
+  await command(bridge, 'operation_execute', { operationId: behind.id, confirmedAt: new Date().toISOString() });
+  await page.keyboard.press('Escape');
+  await toast(page, 'Done: Reset main behind the review').first().waitFor();
+  await review.waitFor({ state: 'detached' });
+  await screenshot(page, SCENARIO, 'review-ran-elsewhere-closed');
+  assert.equal((await command(bridge, 'operation_get', { operationId: behind.id })).status, 'succeeded');
 
   // A push the remote refuses: the error view sends to Activity, which advises fetching and
   // rebasing and offers a Retry that opens a fresh preview.

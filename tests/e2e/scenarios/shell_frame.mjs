@@ -134,6 +134,18 @@ try {
   const menu = page.getByRole('menu');
   await menu.waitFor();
   await screenshot(page, SCENARIO, 'switcher-menu');
+  // The intake items work as they do on Home: Clone… opens the clone dialog.
+  for (const name of ['Clone…', 'Open…', 'Create…', 'Discover…']) {
+    assert.equal(await menu.getByRole('menuitem', { name }).getAttribute('aria-disabled'), null, `${name} offered`);
+  }
+  await menu.getByRole('menuitem', { name: 'Clone…' }).click();
+  const cloneDialog = page.getByRole('dialog').filter({ hasText: 'Clone' }).first();
+  await cloneDialog.waitFor();
+  await screenshot(page, SCENARIO, 'switcher-clone-dialog');
+  await page.keyboard.press('Escape');
+  await cloneDialog.waitFor({ state: 'detached' });
+  await switcher(page).click();
+  await menu.waitFor();
   await menu.getByRole('menuitem', { name: bare.displayName }).click();
   // Home is unaffected by a bare repository; work shows the notice in its place.
   assert.equal(await page.getByRole('heading', { name: 'This repository has no working tree' }).count(), 0);

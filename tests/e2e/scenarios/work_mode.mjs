@@ -52,6 +52,14 @@ try {
   await fileRow(page, 'b.txt (changes)').focus();
   await page.keyboard.press('s');
   await until(() => cached(repo) === 'b.txt', 'b.txt staged');
+  // The focus stays on the list, on the row that took b.txt's place, so the next key acts.
+  const focused = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? '');
+  await until(async () => (await focused()) === 'new.txt (changes)', 'the focus on the next row after S');
+  await screenshot(page, SCENARIO, 'focus-after-stage');
+  // Space selects the row and keeps the focus in the list (on the next row, here the last one).
+  await page.keyboard.press(' ');
+  await until(async () => (await focused()) === 'new.txt (changes)', 'Space keeps the focus in the list');
+  await page.keyboard.press('Escape');
   await fileRow(page, 'b.txt (staged)').focus();
   await page.keyboard.press('u');
   await until(() => cached(repo) === '', 'b.txt unstaged');
@@ -126,6 +134,25 @@ try {
   await page.keyboard.press('Control+2');
   await page.getByRole('heading', { name: /Uncommitted changes|changed file/ }).first().waitFor();
   assert.equal(Number(git(repo, 'rev-list', '--count', 'HEAD')), before + 1);
+
+  // The smallest window: the commit subjects keep their room, the toolbar stays in view and
+  // nothing in the right pane is cut mid-word.
+  await page.setViewportSize({ width: 760, height: 560 });
+  await page.locator('.vnt-commit-row').first().waitFor();
+  const subjectWidth = () => page.evaluate(() => Math.min(...[...document.querySelectorAll('.vnt-commit-row .vnt-commit-message')]
+    .map((e) => e.getBoundingClientRect().width)));
+  await until(async () => (await subjectWidth()) >= 120, 'at least 120 px for the commit subjects at 760 × 560');
+  const toolbar = await page.getByRole('toolbar', { name: 'Repository toolbar' }).boundingBox();
+  assert.ok(toolbar && toolbar.y >= 0 && toolbar.y + toolbar.height <= 560, `the toolbar in view: ${JSON.stringify(toolbar)}`);
+  const clipped = await page.evaluate(() => [...document.querySelectorAll('.vnt-work-context h2, .vnt-work-context h3')]
+    .filter((e) => e.scrollWidth > e.clientWidth + 1).map((e) => e.textContent));
+  assert.deepEqual(clipped, [], 'no heading of the right pane clipped');
+  await screenshot(page, SCENARIO, 'work-760x560');
+  await page.keyboard.press('Control+3');
+  await page.locator('.vnt-commit-row').first().waitFor();
+  await until(async () => (await subjectWidth()) >= 120, 'history keeps its subjects at 760 × 560');
+  await screenshot(page, SCENARIO, 'history-760x560');
+  await page.setViewportSize({ width: 1440, height: 900 });
   assert.deepEqual(errors, []);
   await context.close();
 
@@ -142,6 +169,11 @@ try {
     await resolver.waitFor();
     await resolver.getByRole('region', { name: 'Conflict 2' }).waitFor();
     assert.equal(await resolver.getByText('The original tip is preserved in checkpoint').count(), 0);
+    // While marker lines remain the write is a plain button that only asks first.
+    const writeAnyway = resolver.getByRole('button', { name: 'Write anyway & stage' });
+    await writeAnyway.waitFor();
+    assert.ok(!(await writeAnyway.getAttribute('class')).includes('vnt-button-primary'), 'no write is the primary action over markers');
+    await screenshot(p, SCENARIO, 'resolver-markers');
     await resolver.getByRole('region', { name: 'Conflict 1' }).getByRole('button', { name: 'Use ours in result' }).click();
     await resolver.getByRole('region', { name: 'Conflict 2' }).getByRole('button', { name: 'Use theirs in result' }).click();
     await screenshot(p, SCENARIO, 'resolver');
@@ -152,6 +184,59 @@ try {
     await until(async () => !(await continueButton.isDisabled()), 'continue enabled');
     await continueButton.click();
     await confirmUntil(p, async () => git(merging, 'rev-list', '--parents', '-n', '1', 'HEAD').split(' ').length === 3, 'the merge continued');
+    assert.deepEqual(e, []);
+    await c.close();
+  }
+
+  // A merge stopped on one file with two others modified: "Stage all non-conflicted" stages
+  // the two, and the conflicted file stays unmerged.
+  const beside = fixtureRepo(work, 'beside', { commits: [
+    { path: 'c.txt', text: 'c\n', message: 'Add c' }, { path: 'm1.txt', text: 'm1\n', message: 'Add m1' },
+    { path: 'm2.txt', text: 'm2\n', message: 'Add m2' }] });
+  conflictedMerge(beside, 'c.txt', { ours: 'c ours\n', theirs: 'c theirs\n' });
+  writeFile(beside, 'm1.txt', 'm1 changed\n');
+  writeFile(beside, 'm2.txt', 'm2 changed\n');
+  {
+    const { page: p, context: c, errors: e } = await openWork(beside);
+    const stageAll = p.getByRole('button', { name: 'Stage all non-conflicted' });
+    await stageAll.waitFor();
+    await until(async () => stageAll.isEnabled(), 'stage all non-conflicted enabled');
+    await screenshot(p, SCENARIO, 'stopped-merge-stage-all');
+    await stageAll.click();
+    await until(() => cached(beside) === 'm1.txt\nm2.txt', 'the two modified files staged');
+    assert.equal(git(beside, 'diff', '--name-only', '--diff-filter=U'), 'c.txt');
+    await fileRow(p, 'm1.txt (staged)').waitFor();
+    await screenshot(p, SCENARIO, 'stopped-merge-staged');
+    assert.deepEqual(e, []);
+    await c.close();
+  }
+
+  // A rename/rename merge leaves x.txt at the base stage only: deleted on both sides, so the
+  // resolver offers only "Stage the deletion", and no write over an empty result.
+  const renames = fixtureRepo(work, 'renames', { commits: [{ path: 'x.txt', text: 'x\n', message: 'Add x' }] });
+  git(renames, 'checkout', '-q', '-b', 'topic');
+  git(renames, 'mv', 'x.txt', 'y.txt');
+  git(renames, 'commit', '-q', '-m', 'Rename to y');
+  git(renames, 'checkout', '-q', 'main');
+  git(renames, 'mv', 'x.txt', 'z.txt');
+  git(renames, 'commit', '-q', '-m', 'Rename to z');
+  try { git(renames, 'merge', '-q', 'topic'); } catch { /* stops on the rename/rename conflict */ }
+  assert.ok(git(renames, 'ls-files', '-u', '--', 'x.txt').includes('\tx.txt'), 'x.txt left at the base stage');
+  {
+    const { page: p, context: c, errors: e } = await openWork(renames);
+    const resolver = p.getByRole('region', { name: 'Conflicted files' });
+    await resolver.waitFor();
+    await resolver.getByRole('navigation', { name: 'Conflicted files' }).getByRole('button', { name: /^x\.txt/ }).click();
+    const result = resolver.getByRole('region', { name: 'Result' });
+    await result.getByText('Both sides of this conflict deleted this file', { exact: false }).waitFor();
+    const offered = await result.getByRole('button').allTextContents();
+    assert.ok(offered.includes('Stage the deletion'), offered.join(', '));
+    assert.ok(!offered.some((text) => /^Use (ours|theirs) & stage$/.test(text)), offered.join(', '));
+    assert.ok(await result.getByRole('button', { name: /Write (resolved file|anyway) & stage/ }).isDisabled(), 'no write over a file no side has');
+    await screenshot(p, SCENARIO, 'rename-rename-both-deleted');
+    await result.getByRole('button', { name: 'Stage the deletion' }).click();
+    await until(() => !git(renames, 'diff', '--name-only', '--diff-filter=U').split('\n').includes('x.txt'), 'x.txt resolved');
+    assert.equal(git(renames, 'ls-files', '--', 'x.txt'), '', 'x.txt not brought back');
     assert.deepEqual(e, []);
     await c.close();
   }

@@ -168,6 +168,11 @@ describe("details panel and inspector decisions", () => {
     { name: "added", f: { path: "b", additions: 3, deletions: 0 }, omitted: false, want: "added" },
     { name: "deleted", f: { path: "b", additions: 0, deletions: 3 }, omitted: false, want: "deleted" },
     { name: "modified", f: { path: "b", additions: 1, deletions: 1 }, omitted: false, want: "modified" },
+    { name: "modified by one removed line, as Git says", f: { path: "b", additions: 0, deletions: 1, changeKind: "modified" }, omitted: false,
+      want: "modified" },
+    { name: "added with counts omitted, as Git says", f: { path: "b", additions: 0, deletions: 0, changeKind: "added" }, omitted: true, want: "added" },
+    { name: "copied", f: { path: "b", oldPath: "a", additions: 0, deletions: 0, changeKind: "copied" }, omitted: false, want: "copied" },
+    { name: "type change", f: { path: "b", additions: 1, deletions: 1, changeKind: "type-change" }, omitted: false, want: "typechange" },
   ] as const)("a $name file", ({ f, omitted, want }) => {
     expect(changedFileKind(f, omitted)).toBe(want);
   });
@@ -178,9 +183,14 @@ describe("details panel and inspector decisions", () => {
     expect(shortPath("x".repeat(46))).toBe("x".repeat(46));
   });
 
-  it("joins the files chip", () => {
-    expect(filesChip({ changedFiles: [file("a"), file("b", "c")], diffstatOmitted: true }, translate))
-      .toBe("1 modified · 1 renamed · line counts not computed");
+  it.each<[string, ChangedFile[], boolean, string]>([
+    ["modified and renamed, counts omitted", [file("a"), file("b", "c")], true, "1 modified · 1 renamed · line counts not computed"],
+    ["31 added files", Array.from({ length: 31 }, (_, i) => ({ path: `f${i}`, additions: 1, deletions: 0, changeKind: "added" as const })), false,
+      "31 added"],
+    ["each kind under its own name", [{ path: "a", additions: 0, deletions: 2, changeKind: "deleted" }, { path: "b", additions: 2, deletions: 0 },
+      { path: "c", additions: 0, deletions: 1, changeKind: "modified" }], false, "1 added · 1 modified · 1 deleted"],
+  ])("the files chip: %s", (_name, changedFiles, diffstatOmitted, want) => {
+    expect(filesChip({ changedFiles, diffstatOmitted }, translate)).toBe(want);
   });
 
   it("drops the least recently written cache entry", () => {

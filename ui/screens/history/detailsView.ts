@@ -3,12 +3,19 @@
 // inspector's Escape rule and a blame line's attribution.
 import type { BlameLine, ChangedFile, CommitDetail } from "../../bridge/records";
 import type { Translate } from "../../text";
-import type { FileKind } from "./rowModel";
+import { FILE_KINDS, type FileKind } from "./rowModel";
 
 export const PATH_SHORT_LIMIT = 46;
 const PATH_KEEP = 22;
 
+const REPORTED_KINDS: Record<NonNullable<ChangedFile["changeKind"]>, FileKind> = {
+  added: "added", modified: "modified", deleted: "deleted", renamed: "renamed", copied: "copied", "type-change": "typechange",
+};
+
+// The kind Git reported; only an answer without one is read from the line counts.
 export function changedFileKind(file: ChangedFile, countsOmitted: boolean): FileKind {
+  const reported = file.changeKind && REPORTED_KINDS[file.changeKind];
+  if (reported) return reported;
   if (file.oldPath) return "renamed";
   if (countsOmitted) return "modified";
   if (file.deletions === 0 && file.additions > 0) return "added";
@@ -23,12 +30,20 @@ export function shortPath(text: string): string {
 
 export const fileLabel = (file: Pick<ChangedFile, "path" | "oldPath">) => (file.oldPath ? `${file.oldPath} → ${file.path}` : file.path);
 
+const CHIP_KEYS: Partial<Record<FileKind, string>> = {
+  added: "history.filesAdded", modified: "history.filesModified", deleted: "history.filesDeleted", renamed: "history.filesRenamed",
+  copied: "history.filesCopied", typechange: "history.filesTypeChanged",
+};
+
+// Each kind counted under its own name, in the kind table's order.
 export function filesChip(detail: Pick<CommitDetail, "changedFiles" | "diffstatOmitted">, t: Translate): string {
-  const renamed = detail.changedFiles.filter((f) => f.oldPath).length;
-  const modified = detail.changedFiles.length - renamed;
-  const parts: string[] = [];
-  if (modified > 0) parts.push(t("history.filesModified", { count: modified }));
-  if (renamed > 0) parts.push(t("history.filesRenamed", { count: renamed }));
+  const counts = new Map<FileKind, number>();
+  for (const file of detail.changedFiles) {
+    const kind = changedFileKind(file, !!detail.diffstatOmitted);
+    counts.set(kind, (counts.get(kind) ?? 0) + 1);
+  }
+  const parts = [...counts].sort(([a], [b]) => FILE_KINDS[a].order - FILE_KINDS[b].order)
+    .map(([kind, count]) => t(CHIP_KEYS[kind] ?? "history.filesModified", { count }));
   if (detail.diffstatOmitted) parts.push(t("history.lineCountsOmitted"));
   return parts.join(" · ");
 }

@@ -13,11 +13,12 @@ import { restoreFocus } from "../../shell/focus";
 import { copyText } from "../../shell/lists/fileLocation";
 import { SideSheet } from "../../shell/primitives/Kit";
 import { useCoreClient } from "../../shell/StartGate";
+import { isModeAvailable } from "../../shell/modes";
 import { useText } from "../../shell/TextLookup";
 import { formatDuration, formatRelativeTime, type Translate } from "../../text";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
 import {
-  adviceKey, cancellable, createActivityModel, durationMs, effectiveStatus, percentOf, phaseOf, retryRequest, sections,
+  adviceKey, cancellable, createActivityModel, effectiveStatus, operationDuration, restoreLeftOver, undoFailureText, percentOf, phaseOf, retryRequest, sections,
   type ActivityModel, type LiveMap,
 } from "./activity";
 import { riskLevelOf, undoCheckpoint } from "./decision";
@@ -162,7 +163,8 @@ function RecentRow({ model, record, live }: { model: ActivityModel; record: Oper
   const [expanded, setExpanded] = useState(false);
   const status = effectiveStatus(record, live);
   const risk = riskLevelOf(record.riskLevel);
-  const duration = durationMs(record);
+  const duration = operationDuration(record);
+  const leftOver = restoreLeftOver(record);
   const retry = retryRequest(record);
   const label = statusLabel(t);
   return (
@@ -174,14 +176,15 @@ function RecentRow({ model, record, live }: { model: ActivityModel; record: Oper
         <strong>{record.intent}</strong>
         <span className="vnt-muted">{repository}</span>
         {record.startedAt && <span className="vnt-muted">{formatRelativeTime(record.startedAt, t)}</span>}
-        {duration !== null && <span className="vnt-muted">{t("activity.duration")}: {formatDuration(duration)}</span>}
+        {duration && <span className="vnt-muted">{t("activity.duration")}: {duration.kind === "measured"
+          ? formatDuration(duration.ms) : t("activity.underASecond")}</span>}
         <CopyButton label={t("activity.copyOperationId", { id: record.id })} text={record.id} />
         {risk && <RiskBadge level={risk} />}
         {status === "succeeded" && undoCheckpoint(record) && (
           <Button size="sm" aria-label={t("activity.undoFor", { intent: record.intent })} onClick={() => {
-            void model.undo(record).then(({ ok, reason }) => {
+            void model.undo(record).then(({ ok, reason, leftOver }) => {
               if (ok) showToast(t("operationFlow.undone", { intent: record.intent }), { tone: "success" });
-              else showToast(t("operationFlow.undoFailed", { reason: reason ?? "" }), { tone: "danger" });
+              else showToast(undoFailureText(t, reason ?? "", leftOver), { tone: "danger" });
               void appDataStore.getState().reconcileStatus(client, record.repositoryId).catch(() => undefined);
             });
           }}>{t("operationFlow.undo")}</Button>
@@ -193,8 +196,28 @@ function RecentRow({ model, record, live }: { model: ActivityModel; record: Oper
           }}>{t("activity.retry")}</Button>
         )}
       </div>
+      {leftOver && <RestoreLeftOver repositoryId={record.repositoryId} {...leftOver} />}
       {expanded && <Details record={record} />}
     </article>
+  );
+}
+
+// An undo that could not put everything back says so in the danger tone, and where the rest is.
+function RestoreLeftOver({ repositoryId, what, capsuleId }: { repositoryId: string; what: string; capsuleId: string }) {
+  const t = useText();
+  const doctor = isModeAvailable("doctor");
+  return (
+    <div className="vnt-op-box vnt-tone-danger" role="alert">
+      <p>{t("activity.restoreIncomplete", { what, capsule: capsuleId })}</p>
+      <div className="vnt-op-card-line">
+        <span className="vnt-mono">{capsuleId}</span>
+        <CopyButton label={t("activity.copyCapsuleId", { id: capsuleId })} text={capsuleId} />
+        <Button size="sm" disabledReason={doctor ? undefined : t("activity.doctorUnavailable")} onClick={() => {
+          navigationStore.getState().setActivityOpen(false);
+          navigationStore.getState().navigate({ mode: "doctor", repoId: repositoryId, doctorTab: "capsules" });
+        }}>{t("activity.openCapsule")}</Button>
+      </div>
+    </div>
   );
 }
 

@@ -2,7 +2,7 @@
 // repository. Choosing an item navigates, or hands a preview request to the operation preview.
 import { Command } from "cmdk";
 import { Search } from "lucide-react";
-import { useEffect, useMemo } from "react";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { errorText } from "../../bridge/errors";
 import { isAvailable } from "../../shell/availability";
@@ -20,10 +20,11 @@ import { useText } from "../../shell/TextLookup";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
 import { riskLevelOf } from "./decision";
 import {
-  createPaletteSession, paletteItems, resolutionRequest, showsResolveItem, shownResolution, type PaletteAction, type PaletteGroup,
+  RESOLVE_VALUE, createPaletteSession, enterRuns, paletteItems, paletteListing, resolutionRequest, showsResolveItem, shownResolution,
+  type PaletteAction, type PaletteItem,
 } from "./palette";
 
-const GROUPS: readonly PaletteGroup[] = ["actions", "repositories", "branches", "intents"];
+const MOVING_KEYS = new Set(["ArrowUp", "ArrowDown", "Home", "End"]);
 const RAIL_MODES = MODES.filter((m) => m.available).map((m) => ({ id: m.mode, position: Number(m.key) }));
 
 export function CommandPalette() {
@@ -48,6 +49,25 @@ export function CommandPalette() {
 
   const items = useMemo(() => paletteItems({ t, modes: RAIL_MODES, shortcut: shortcutHint, repositories, activeRepoId, status, refs,
     expertMode, intents: null }), [t, repositories, activeRepoId, status, refs, expertMode]);
+
+  const listing = useMemo(() => paletteListing(items, query, showsResolveItem(query, intentsServed) && Boolean(activeRepoId)),
+    [items, query, intentsServed, activeRepoId]);
+  // The selected row, and whether the person put it there (arrows, pointer) or armed it with a
+  // first Enter; typing gives the selection back to the list, which selects its first row.
+  const [selected, setSelected] = useState("");
+  const moved = useRef(false);
+  const [armed, setArmed] = useState<PaletteItem | null>(null);
+  useEffect(() => { moved.current = false; setArmed(null); setSelected(listing.first ?? ""); }, [query, listing.first]);
+  const byValue = useMemo(() => new Map(listing.groups.flatMap((g) => g.items).map((item) => [item.value, item])), [listing]);
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (MOVING_KEYS.has(event.key) || (event.ctrlKey && ["n", "j", "p", "k"].includes(event.key))) { moved.current = true; setArmed(null); return; }
+    if (event.key !== "Enter") return;
+    const item = byValue.get(selected);
+    if (!item || enterRuns(item, query, moved.current)) return;
+    event.preventDefault();
+    moved.current = true;
+    setArmed(item);
+  };
 
   const close = () => {
     session.close();
@@ -76,7 +96,8 @@ export function CommandPalette() {
       title={<span className="vnt-visually-hidden">{t("shell.commandPalette")}</span>} hiddenDescription={t("palette.description")}
       onCloseAutoFocus={restoreFocus}>
       <div className="vnt-palette">
-        <Command label={t("shell.commandPalette")} loop className="vnt-palette-command">
+        <Command label={t("shell.commandPalette")} loop className="vnt-palette-command" shouldFilter={false} value={selected}
+          onValueChange={(value) => { if (value !== listing.first) moved.current = true; setSelected(value); }} onKeyDown={onKeyDown}>
           <div className="vnt-palette-input">
             <Search aria-hidden="true" className="vnt-icon-sm" />
             <Command.Input autoFocus value={query} onValueChange={(text) => session.type(text)} placeholder={t("shell.commandPaletteHint")}
@@ -84,36 +105,32 @@ export function CommandPalette() {
             <KeyHint>{t("palette.escHint")}</KeyHint>
           </div>
           <Command.List className="vnt-palette-list">
-            <Command.Empty>{t("palette.empty")}</Command.Empty>
-            {showsResolveItem(query, intentsServed) && activeRepoId && (
-              <Command.Item forceMount value={`resolve ${query}`} onSelect={() => { void session.resolve(activeRepoId); }}>
+            {listing.groups.length === 0 && !listing.resolve && <div className="vnt-palette-empty" role="presentation">{t("palette.empty")}</div>}
+            {listing.resolve && (
+              <Command.Item value={RESOLVE_VALUE} onSelect={() => { void session.resolve(activeRepoId); }}>
                 {t("palette.resolve", { query: query.trim() })}
               </Command.Item>
             )}
-            {GROUPS.map((group) => {
-              const members = items.filter((item) => item.group === group);
-              if (members.length === 0) return null;
-              return (
-                <Command.Group key={group} heading={t(`palette.${group}`)}>
-                  {members.map((item) => {
-                    const risk = riskLevelOf(item.risk);
-                    return (
-                      <Command.Item key={item.id} value={item.value} keywords={item.keywords} onSelect={() => run(item.action)}
-                        className="vnt-palette-item">
-                        <span className="vnt-palette-label">{item.label}</span>
-                        {item.hint && <span className="vnt-muted">{item.hint}</span>}
-                        {item.badge && <span className="vnt-badge vnt-tone-neutral">{item.badge}</span>}
-                        {risk && <RiskBadge level={risk} />}
-                        {item.shortcut && <KeyHint>{item.shortcut}</KeyHint>}
-                      </Command.Item>
-                    );
-                  })}
-                </Command.Group>
-              );
-            })}
+            {listing.groups.map(({ group, items: members }) => (
+              <Command.Group key={group} heading={t(`palette.${group}`)}>
+                {members.map((item) => {
+                  const risk = riskLevelOf(item.risk);
+                  return (
+                    <Command.Item key={item.id} value={item.value} keywords={item.keywords} onSelect={() => run(item.action)} className="vnt-palette-item">
+                      <span className="vnt-palette-label">{item.label}</span>
+                      {item.hint && <span className="vnt-muted">{item.hint}</span>}
+                      {item.badge && <span className="vnt-badge vnt-tone-neutral">{item.badge}</span>}
+                      {risk && <RiskBadge level={risk} />}
+                      {item.shortcut && <KeyHint>{item.shortcut}</KeyHint>}
+                    </Command.Item>
+                  );
+                })}
+              </Command.Group>
+            ))}
           </Command.List>
           <footer className="vnt-palette-footer vnt-muted">
-            <span>{t("palette.footer")}</span><KeyHint>{shortcutHint("K")}</KeyHint>
+            <span role="status">{armed ? t("palette.pressAgain", { label: armed.label }) : t("palette.footer")}</span>
+            <KeyHint>{shortcutHint("K")}</KeyHint>
           </footer>
         </Command>
         {resolving && (

@@ -25,6 +25,10 @@ export function PreviewDialog() {
     toast: (message, options) => { showToast(message, options); },
     reconcileStatus: (id) => appDataStore.getState().reconcileStatus(client, id),
     reloadLfs: (id) => appDataStore.getState().loadLfs(client, id, { force: true }),
+    stoppedOnConflicts: (id) => {
+      const status = appDataStore.getState().statusByRepo[id];
+      return !!status && (!!status.inProgress || status.conflicted.length > 0);
+    },
   }), [client, t]);
   useEffect(() => controller.attach(), [controller]);
   const s = useStore(controller.store);

@@ -2,8 +2,10 @@ import { describe, expect, it } from "vitest";
 import type { OperationRecord } from "../../bridge/records";
 import { flush, scriptedClient } from "../../stores/testing";
 import {
-  PAGE_SIZE, adviceKey, cancellable, createActivityModel, mergeProgress, phaseOf, retryRequest, sections, type ActivityClient,
+  PAGE_SIZE, adviceKey, cancellable, createActivityModel, mergeProgress, operationDuration, phaseOf, restoreLeftOver, retryRequest, sections,
+  undoFailureText, type ActivityClient,
 } from "./activity";
+import { translate } from "../../text";
 
 const op = (id: string, changes: Partial<OperationRecord> = {}): OperationRecord =>
   ({ id, repositoryId: "r1", type: "push", intent: `Run ${id}`, status: "succeeded", ...changes });
@@ -104,6 +106,31 @@ describe("paging and cancelling", () => {
     await flush();
     expect(pending("restore")[0].args).toEqual([{ repositoryId: "r1", checkpointId: "cp-1", domains: ["complete"] }]);
     await pending("restore")[0].answer({ status: "failed", redactedError: "index locked" });
-    expect(await undone).toEqual({ ok: false, reason: "index locked" });
+    expect(await undone).toEqual({ ok: false, reason: "index locked", leftOver: null });
+  });
+});
+
+describe("durations and an undo that did not finish", () => {
+  const at = (startedAt: string, completedAt: string, commandRecords?: OperationRecord["commandRecords"]) =>
+    op("d", { startedAt, completedAt, commandRecords });
+  it.each<[string, OperationRecord, ReturnType<typeof operationDuration>]>([
+    ["the commands' measured times win", at("2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z", [{ argv: ["git"], durationMs: 12 }, { argv: ["git"], durationMs: 30 }]),
+      { kind: "measured", ms: 42 }],
+    ["equal whole seconds and no measured command", at("2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z", [{ argv: ["git"] }]), { kind: "under-a-second" }],
+    ["whole seconds apart", at("2026-01-01T00:00:00Z", "2026-01-01T00:00:03Z"), { kind: "measured", ms: 3000 }],
+    ["millisecond times that are equal", at("2026-01-01T00:00:00.250Z", "2026-01-01T00:00:00.250Z"), { kind: "measured", ms: 0 }],
+    ["not finished", op("d", { startedAt: "2026-01-01T00:00:00Z" }), null],
+  ])("%s", (_name, record, want) => expect(operationDuration(record)).toEqual(want));
+
+  it("names what a restore could not put back and the capsule that still holds it", () => {
+    const restore = op("r", { type: "capsule-restore", status: "requires-intervention", inputParameters: { capsuleId: "cap-7" },
+      redactedError: "Restore finished with conflicts: working-tree patch did not apply: a.txt" });
+    const left = restoreLeftOver(restore);
+    expect(left).toEqual({ what: "working-tree patch did not apply: a.txt", capsuleId: "cap-7" });
+    expect(undoFailureText(translate, "x", left)).toBe(
+      "Undo did not finish: working-tree patch did not apply: a.txt. What was not put back is still kept in recovery capsule cap-7.");
+    expect(restoreLeftOver({ ...restore, status: "succeeded" })).toBeNull();
+    expect(restoreLeftOver({ ...restore, type: "push" })).toBeNull();
+    expect(undoFailureText(translate, "index locked", null)).toBe(translate("operationFlow.undoFailed", { reason: "index locked" }));
   });
 });

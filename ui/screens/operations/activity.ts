@@ -4,7 +4,8 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { CoreClient } from "../../bridge/client";
 import { errorText } from "../../bridge/errors";
-import type { OperationProgressEvent, OperationRecord, OperationStatus } from "../../bridge/records";
+import type { OperationProgressEvent, OperationRecord, OperationStatus, RestoreResult } from "../../bridge/records";
+import type { Translate } from "../../text";
 import type { OperationRequest } from "../../stores/navigation";
 import { undoCheckpoint } from "./decision";
 
@@ -72,6 +73,36 @@ export function durationMs(record: OperationRecord): number | null {
   return Number.isFinite(ms) && ms >= 0 ? ms : null;
 }
 
+export type Duration = { kind: "measured"; ms: number } | { kind: "under-a-second" };
+
+// How long a finished operation took, to the precision the record has: the commands' own
+// measured times where they carry them; else the journal's start and end, which are whole
+// seconds, so two equal ones only say "under a second".
+export function operationDuration(record: OperationRecord): Duration | null {
+  const measured = (record.commandRecords ?? []).map((c) => c.durationMs).filter((ms): ms is number => typeof ms === "number" && ms >= 0);
+  if (measured.length > 0) return { kind: "measured", ms: measured.reduce((a, b) => a + b, 0) };
+  const ms = durationMs(record);
+  if (ms === null) return null;
+  const wholeSeconds = [record.startedAt, record.completedAt].every((at) => !/\.\d/.test(at ?? ""));
+  return ms === 0 && wholeSeconds ? { kind: "under-a-second" } : { kind: "measured", ms };
+}
+
+// The toast of an undo that did not succeed: what stayed out and where it is kept, when the
+// restore says; else the reason.
+export function undoFailureText(t: Translate, reason: string, leftOver: ReturnType<typeof restoreLeftOver> | undefined): string {
+  return leftOver ? t("activity.restoreIncomplete", { what: leftOver.what, capsule: leftOver.capsuleId }) : t("operationFlow.undoFailed", { reason });
+}
+
+// A restore that could not put everything back: what stayed out, and the capsule still holding it.
+export function restoreLeftOver(record: Pick<OperationRecord, "type" | "status" | "inputParameters" | "redactedError"> | RestoreResult):
+  { what: string; capsuleId: string } | null {
+  if (record.type !== "capsule-restore" || record.status !== "requires-intervention") return null;
+  const capsuleId = record.inputParameters?.capsuleId;
+  if (!capsuleId) return null;
+  const what = (record.redactedError ?? "").replace(/^Restore finished with conflicts: /, "");
+  return { what, capsuleId };
+}
+
 export type ActivityClient = Pick<CoreClient, "listOperations" | "cancelOperation" | "restore">;
 
 export interface ActivityState {
@@ -90,7 +121,7 @@ export interface ActivityModel {
   loadOlder(): Promise<void>;
   cancel(id: string): Promise<void>;
   // Restores the checkpoint a finished operation took; the outcome's text, or the failure's.
-  undo(record: OperationRecord): Promise<{ ok: boolean; reason?: string }>;
+  undo(record: OperationRecord): Promise<{ ok: boolean; reason?: string; leftOver?: ReturnType<typeof restoreLeftOver> }>;
   progress(event: unknown): void;
 }
 
@@ -152,7 +183,7 @@ export function createActivityModel(client: ActivityClient): ActivityModel {
       const result = await client.restore({ repositoryId: record.repositoryId, checkpointId, domains: ["complete"] });
       void open();
       return result.status === "succeeded" || result.status === "partially-succeeded"
-        ? { ok: true } : { ok: false, reason: result.redactedError || result.status };
+        ? { ok: true } : { ok: false, reason: result.redactedError || result.status, leftOver: restoreLeftOver(result) };
     } catch (error) {
       return { ok: false, reason: errorText(error) };
     }

@@ -2,7 +2,9 @@ import { describe, expect, it } from "vitest";
 import type { Reference, Repository, RepositoryStatus } from "../../bridge/records";
 import { scriptedClient } from "../../stores/testing";
 import { translate } from "../../text";
-import { createPaletteSession, paletteItems, resolutionRequest, showsResolveItem, shownResolution, type PaletteInput } from "./palette";
+import {
+  RESOLVE_VALUE, createPaletteSession, enterRuns, paletteItems, paletteListing, resolutionRequest, showsResolveItem, shownResolution, type PaletteInput,
+} from "./palette";
 import { planOf } from "./testing";
 
 const repo = (id: string, remotes: string[] = ["origin"]): Repository =>
@@ -104,4 +106,38 @@ describe("the resolution", () => {
     expect(resolutionRequest({ kind: "resolved", query: "q", repositoryId: "alpha", resolution })).toEqual({
       repositoryId: "alpha", type: "reset", intent: "Undo the last commit", parameters: { target: "HEAD~1" }, plan: resolution.preview });
   });
+});
+
+describe("the palette's order and its Enter", () => {
+  const capsuleFirst = (value: string, search: string) => (value === "create recovery capsule" ? 1 : value.includes(search) ? 0.5 : 0);
+  const listed = (query: string, resolve: boolean, score?: typeof capsuleFirst) => {
+    const listing = paletteListing(paletteItems(input()), query, resolve, score);
+    return { first: listing.first, groups: listing.groups.map((g) => g.group), values: listing.groups.flatMap((g) => g.items.map((i) => i.value)) };
+  };
+
+  it.each([
+    ["no query: the catalogue's order, first row first", "", false, undefined, "go to Home"],
+    ["a typed query long enough to resolve: resolving comes first whatever matches", "abc", true, undefined, RESOLVE_VALUE],
+    ["even where a writing action matches best", "capsule", true, capsuleFirst, RESOLVE_VALUE],
+    ["a short query: the best match", "feat", false, undefined, "branch Feature"],
+    ["nothing matches and nothing resolves", "qqqqqq", false, undefined, undefined],
+  ])("%s", (_name, query, resolve, score, first) => {
+    expect(listed(query, resolve, score).first).toBe(first);
+  });
+
+  it("keeps members ordered by match and groups by their best match", () => {
+    const { groups, values } = listed("zeta", false);
+    expect(groups[0]).toBe("branches");
+    expect(values[0]).toBe("branch zeta");
+    expect(listed("qqqqqq", false).groups).toEqual([]);
+  });
+
+  const capsule = paletteItems(input()).find((i) => i.id === "capsule")!;
+  const fetch = paletteItems(input()).find((i) => i.id === "fetch")!;
+  it.each([
+    ["a writing action the list selected by itself only becomes selected", capsule, "cre", false, false],
+    ["once the person moved to it, it runs", capsule, "cre", true, true],
+    ["typed whole, it runs", capsule, "Create recovery capsule", false, true],
+    ["an action that opens a preview runs from the first Enter", fetch, "fe", false, true],
+  ])("%s", (_name, item, query, moved, runs) => expect(enterRuns(item, query, moved)).toBe(runs));
 });

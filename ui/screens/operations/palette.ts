@@ -1,6 +1,7 @@
 // The command palette's items and its intent resolution. Items are data: what they show, the
 // text and keywords the fuzzy filter matches, and what choosing one does; nothing runs from the
 // palette itself, every change becomes a preview request.
+import { defaultFilter } from "cmdk";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { CoreClient } from "../../bridge/client";
 import type { IntentResolution, IntentSummary, Reference, Repository, RepositoryStatus } from "../../bridge/records";
@@ -30,6 +31,8 @@ export interface PaletteItem {
   shortcut?: string;
   badge?: string;
   risk?: string;
+  // Choosing it changes the repository at once, with no preview in between.
+  writes?: boolean;
   action: PaletteAction;
 }
 
@@ -79,7 +82,7 @@ export function paletteItems(input: PaletteInput): PaletteItem[] {
         action: preview("push", t("toolbar.pushIntent", { branch: branch ?? "HEAD", remote: push.remote }), push) });
     }
     items.push({ id: "capsule", group: "actions", label: t("palette.capsule"), value: "create recovery capsule",
-      keywords: ["checkpoint", "backup", "save", "doctor"], action: { kind: "capsule", repositoryId: active.id } });
+      keywords: ["checkpoint", "backup", "save", "doctor"], writes: true, action: { kind: "capsule", repositoryId: active.id } });
   }
   items.push({ id: "expert", group: "actions", label: t("palette.expert"), value: "toggle expert layer", keywords: ["expert", "advanced"],
     badge: t(input.expertMode ? "common.enabled" : "common.disabled"), action: { kind: "expert" } });
@@ -120,6 +123,44 @@ export function paletteItems(input: PaletteInput): PaletteItem[] {
 // Shown first whatever the filter once the query is long enough, and only where resolving can work.
 export const showsResolveItem = (query: string, intentsAvailable: boolean) =>
   intentsAvailable && query.trim().length >= RESOLVE_MIN_LENGTH;
+
+export const GROUP_ORDER: readonly PaletteGroup[] = ["actions", "repositories", "branches", "intents"];
+
+// The value of the resolve item: no other item's value starts with it.
+export const RESOLVE_VALUE = "resolve-intent";
+
+export interface PaletteListing {
+  resolve: boolean;
+  groups: { group: PaletteGroup; items: PaletteItem[] }[];
+  // The value selected on opening and after typing: always the first row.
+  first: string | undefined;
+}
+
+type Score = (value: string, search: string, keywords?: string[]) => number;
+
+// What the list shows, in order: the resolve item first whenever it is shown, then the groups by
+// their best match, each with its members by match (ties keep the catalogue's order).
+export function paletteListing(items: readonly PaletteItem[], query: string, resolve: boolean, score: Score = defaultFilter): PaletteListing {
+  const search = query.trim();
+  const scored = items.map((item, index) => ({ item, index, score: search ? score(item.value, search, item.keywords) : 1 }))
+    .filter((entry) => entry.score > 0);
+  const groups = GROUP_ORDER.map((group) => {
+    const members = scored.filter((entry) => entry.item.group === group).sort((a, b) => b.score - a.score || a.index - b.index);
+    return { group, best: members[0]?.score ?? 0, order: GROUP_ORDER.indexOf(group), items: members.map((entry) => entry.item) };
+  }).filter((g) => g.items.length > 0).sort((a, b) => (search ? b.best - a.best : 0) || a.order - b.order)
+    .map(({ group, items: members }) => ({ group, items: members }));
+  const first = resolve ? RESOLVE_VALUE : groups[0]?.items[0]?.value;
+  return { resolve, groups, first };
+}
+
+// Enter on a row the list selected by itself runs it, unless it writes: a writing action runs from
+// the keyboard only once the person moved to it, or typed it whole. Otherwise Enter only makes
+// the selection theirs, and a second Enter runs it.
+export function enterRuns(item: PaletteItem, query: string, moved: boolean): boolean {
+  if (!item.writes || moved) return true;
+  const typed = query.trim().toLocaleLowerCase();
+  return typed === item.label.toLocaleLowerCase() || typed === item.value;
+}
 
 export type Resolution =
   | { kind: "idle" }

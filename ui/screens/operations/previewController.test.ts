@@ -20,11 +20,13 @@ function setup() {
   const toasts: { message: string; action?: { label: string; run(): void }; tone?: string }[] = [];
   const reconciled: string[] = [];
   const timers: (() => void)[] = [];
+  const repository = { stopped: false };
   const controller = createPreviewController({
     client, navigation, actionBar, t: translate,
     toast: (message, options) => toasts.push({ message, ...options }),
     reconcileStatus: async (id) => { reconciled.push(id); },
     reloadLfs: async () => undefined,
+    stoppedOnConflicts: () => repository.stopped,
     now: () => new Date("2026-01-01T00:00:00Z"),
     clock: { setTimeout: (task, ms) => { if (ms === 0) queueMicrotask(task); else timers.push(task); return 0; }, clearTimeout: () => undefined },
   });
@@ -34,7 +36,7 @@ function setup() {
     await flush();
   };
   const state = () => controller.store.getState();
-  return { navigation, actionBar, controller, pending, calls, toasts, reconciled, timers, open, state, detach };
+  return { navigation, actionBar, controller, pending, calls, toasts, reconciled, timers, open, state, detach, repository };
 }
 
 describe("planning", () => {
@@ -119,7 +121,6 @@ describe("execution", () => {
   }
 
   it.each([
-    ["a different operation id", recordOf({ id: "op-2" }), OTHER_EXECUTION_SUMMARY],
     ["a failure with its text", recordOf({ status: "failed", redactedError: "fatal: locked" }), "fatal: locked"],
     ["a failure without text", recordOf({ status: "failed" }), `${UNVERIFIED_SUMMARY}: failed`],
   ])("an answer with %s is an execution error", async (_name, answer, summary) => {
@@ -164,6 +165,22 @@ describe("execution", () => {
     expect(s.pending("cancelOperation")).toHaveLength(terminal ? 0 : 1);
   });
 
+  it.each<[string, OperationRecord["status"], boolean, string, string | undefined]>([
+    ["stopped on conflicts", "partially-succeeded", true, "Merge topic stopped: conflicts to resolve", undefined],
+    ["partly done, nothing stopped", "partially-succeeded", false, "Done: Merge topic", "Undo"],
+    ["done", "succeeded", false, "Done: Merge topic", "Undo"],
+  ])("an execution %s ends with its own toast", async (_name, status, stopped, message, action) => {
+    const s = setup();
+    s.repository.stopped = stopped;
+    await s.open({ type: "merge", intent: "Merge topic" });
+    await s.pending("planOperation")[0].answer(planOf({ operationType: "merge", riskLevel: "destructive" }));
+    void s.controller.execute();
+    await s.pending("executeOperation")[0].answer(recordOf({ type: "merge", status, rollbackPlan: { available: true, checkpointId: "cp-1" } }));
+    await flush();
+    expect(s.toasts.map((x) => [x.message, x.action?.label])).toEqual([[message, action]]);
+    expect(s.navigation.getState().previewRequest).toBeNull();
+  });
+
   it("calls onExecuted once per record, and opens the activity centre when it throws", async () => {
     const s = setup();
     await s.open({ onExecuted: () => { throw new Error("screen bug"); } });
@@ -191,15 +208,62 @@ describe("execution", () => {
     expect(s.navigation.getState().previewRequest).toBeNull();
   });
 
-  it("a failed cancellation stays open, and Retry tries it again", async () => {
+  it("a failed cancellation stays open, Retry tries it again, and Close then closes", async () => {
     const s = setup();
     await reviewed(s);
     void s.controller.close();
     await s.pending("cancelOperation")[0].fail(envelope());
+    await s.pending("getOperation")[0].answer(recordOf({ status: "awaiting-confirmation" }));
     expect(s.state()).toMatchObject({ state: "error", errorKind: "cancellation" });
     void s.controller.retry();
     await flush();
     expect(s.pending("cancelOperation")).toHaveLength(2);
+    await s.pending("cancelOperation")[1].fail(envelope());
+    await s.pending("getOperation")[1].fail(new Error("no"));
+    void s.controller.close();
+    await flush();
+    expect(s.pending("cancelOperation")).toHaveLength(2);
+    expect(s.navigation.getState().previewRequest).toBeNull();
+  });
+
+  // The back end answered another operation than the one confirmed, which had run: the review
+  // says so, and every way out closes after at most one cancel, showing the confirmed
+  // operation's own recorded outcome where the cancel is refused.
+  it.each<[string, OperationRecord | "fail", number, string | null]>([
+    ["the confirmed operation ended: closing cancels nothing", recordOf({ type: "reset", status: "succeeded" }), 0, null],
+    ["its record unreadable, the cancel refused, it succeeded", "fail", 1, "Done: Reset main"],
+  ])("another operation answered, %s", async (_name, confirmed, cancels, toast) => {
+    const s = setup();
+    await reviewed(s);
+    void s.controller.execute();
+    await s.pending("executeOperation")[0].answer(recordOf({ id: "op-2" }));
+    if (confirmed === "fail") await s.pending("getOperation")[0].fail(new Error("no"));
+    else await s.pending("getOperation")[0].answer(confirmed);
+    expect(s.state()).toMatchObject({ state: "error", errorKind: "execution", error: { summary: OTHER_EXECUTION_SUMMARY } });
+    void s.controller.close();
+    await flush();
+    expect(s.pending("cancelOperation")).toHaveLength(cancels);
+    if (cancels) {
+      await s.pending("cancelOperation")[0].fail({ code: "VNT-OPERATION-0002", summary: "The request was invalid.",
+        whatRemainsSafe: "Nothing was executed.", recommendedAction: "Correct the input and retry." });
+      await s.pending("getOperation")[1].answer(recordOf({ type: "reset", status: "succeeded" }));
+      await flush();
+    }
+    expect(s.navigation.getState().previewRequest).toBeNull();
+    expect(s.toasts.map((x) => x.message)).toEqual(toast ? [toast] : []);
+  });
+
+  it("a refused cancel of an operation that failed shows its own outcome, and Close closes", async () => {
+    const s = setup();
+    await reviewed(s);
+    void s.controller.close();
+    await s.pending("cancelOperation")[0].fail(envelope());
+    await s.pending("getOperation")[0].answer(recordOf({ type: "reset", status: "failed", redactedError: "fatal: index locked" }));
+    expect(s.state()).toMatchObject({ state: "error", errorKind: "execution", terminalSeen: true, error: { summary: "fatal: index locked" } });
+    void s.controller.close();
+    await flush();
+    expect(s.pending("cancelOperation")).toHaveLength(1);
+    expect(s.navigation.getState().previewRequest).toBeNull();
   });
 });
 

@@ -14,6 +14,7 @@ import {
   confirmLabelKey, decide, isSuccess, isTerminal, presentation, questionDetail, questionTone, undoCheckpoint,
   type Decision, type DialogState, type ErrorKind, type Presentation,
 } from "./decision";
+import { restoreLeftOver, undoFailureText } from "./activity";
 
 export const PROGRESS_DELAY_MS = 1500;
 export const FALLBACK_SUMMARY = "The operation could not be planned or executed.";
@@ -32,6 +33,8 @@ export interface PreviewDependencies {
   toast(message: string, options?: ToastOptions): void;
   reconcileStatus(repositoryId: string): Promise<unknown>;
   reloadLfs(repositoryId: string): Promise<unknown>;
+  // Whether the repository, as last read, shows an operation stopped half-way or conflicted files.
+  stoppedOnConflicts?(repositoryId: string): boolean;
   t: Translate;
   now?: () => Date;
   clock?: { setTimeout(task: () => void, ms: number): unknown; clearTimeout(handle: unknown): void };
@@ -87,6 +90,8 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
   // Per request, reset with it.
   let generation = 0;
   let cancelRequested = false;
+  // One cancel per request: after it, closing closes whatever the back end said.
+  let cancelTried = false;
   let closing = false;
   let record: OperationRecord | null = null;
   let autoRun = new Set<string>();
@@ -123,6 +128,7 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
     progressTimer = null;
     generation += 1;
     cancelRequested = false;
+    cancelTried = false;
     closing = false;
     record = null;
     autoRun = new Set();
@@ -177,16 +183,48 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
   }
 
   async function cancel(request: PreviewRequest, operationId: string) {
+    cancelTried = true;
     try {
       await client.cancelOperation(operationId);
     } catch (error) {
       if (get().request !== request) return;
       cancelRequested = false;
       closing = false;
-      fail("cancellation", errorEnvelopeFields(error, FALLBACK_SUMMARY));
+      await endedInstead(request, operationId, error);
       return;
     }
     closePreview(request);
+  }
+
+  // A refused cancel mostly means the operation had already ended: its own record says how,
+  // and that is what the review shows, never the refusal as if it were the operation's outcome.
+  async function endedInstead(request: PreviewRequest, operationId: string, refusal: unknown) {
+    const read = await recordOf(operationId);
+    if (get().request !== request) return;
+    if (!read || !isTerminal(read.status)) {
+      fail("cancellation", errorEnvelopeFields(refusal, FALLBACK_SUMMARY));
+      return;
+    }
+    store.setState({ terminalSeen: true });
+    if (read.status === "cancelled") {
+      closePreview(request);
+      return;
+    }
+    notifyExecuted(request, read);
+    if (isSuccess(read.status)) {
+      record = read;
+      await refresh();
+      return;
+    }
+    failWith("execution", read.redactedError || `${UNVERIFIED_SUMMARY}: ${read.status}`);
+  }
+
+  async function recordOf(operationId: string): Promise<OperationRecord | null> {
+    try {
+      return (await client.getOperation(operationId)) ?? null;
+    } catch {
+      return null;
+    }
   }
 
   // The action bar and the auto-run follow every change of state.
@@ -246,6 +284,11 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
     }
     if (backedOut(request)) return;
     if (answer.id !== operationId) {
+      // Whether the confirmed operation ran is read from its own record, so that closing never
+      // cancels a run that already ended.
+      const confirmed = await recordOf(operationId);
+      if (backedOut(request)) return;
+      if (confirmed && isTerminal(confirmed.status)) store.setState({ terminalSeen: true });
       failWith("execution", OTHER_EXECUTION_SUMMARY);
       return;
     }
@@ -307,6 +350,13 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
   function reportDone(request: PreviewRequest) {
     if (doneReported) return;
     doneReported = true;
+    // A merge, pull or rebase that stopped on conflicts has not finished: it says so, and leaves
+    // the resolver and its "Continue" to the person.
+    if (record?.status === "partially-succeeded" && deps.stoppedOnConflicts?.(request.repositoryId)) {
+      deps.toast(t("operationFlow.stoppedOnConflicts", { intent: request.intent }), { tone: "neutral" });
+      closePreview(request);
+      return;
+    }
     const checkpointId = undoCheckpoint(record);
     const undo = checkpointId ? { label: t("operationFlow.undo"), run: () => { void undoRun(request, checkpointId); } } : undefined;
     deps.toast(t("operationFlow.done", { intent: request.intent }), { tone: "success", action: undo });
@@ -317,7 +367,7 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
     try {
       const result = await client.restore({ repositoryId: request.repositoryId, checkpointId, domains: ["complete"] });
       if (isSuccess(result.status)) deps.toast(t("operationFlow.undone", { intent: request.intent }), { tone: "success" });
-      else deps.toast(t("operationFlow.undoFailed", { reason: result.redactedError || result.status }), { tone: "danger" });
+      else deps.toast(undoFailureText(t, result.redactedError || result.status, restoreLeftOver(result)), { tone: "danger" });
     } catch (error) {
       deps.toast(t("operationFlow.undoFailed", { reason: errorEnvelopeFields(error, FALLBACK_SUMMARY).summary }), { tone: "danger" });
     }
@@ -338,7 +388,7 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
       await plan(request);
       return;
     }
-    if (s.operationId && s.state !== "done" && !s.terminalSeen) {
+    if (s.operationId && s.state !== "done" && !s.terminalSeen && !cancelTried) {
       closing = true;
       set({ state: "cancelling" });
       await cancel(request, s.operationId);
@@ -368,7 +418,12 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
     const s = get();
     const request = s.request;
     if (!request) return;
-    if (s.errorKind === "cancellation") return close();
+    if (s.errorKind === "cancellation") {
+      if (!s.operationId) return close();
+      closing = true;
+      set({ state: "cancelling" });
+      return cancel(request, s.operationId);
+    }
     if (s.errorKind === "planning" || s.errorKind === "planning-unknown") {
       cancelRequested = false;
       closing = false;

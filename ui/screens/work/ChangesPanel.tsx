@@ -21,7 +21,7 @@ import { useText } from "../../shell/TextLookup";
 import { stagingSplit, STAGING_PANE } from "../../shell/workSplitLayout";
 import {
   changedFileCount, clickSelection, discardAllRequest, discardFileRequest, EMPTY_SELECTION, groupAction, headline, indexLocked,
-  kindCounts, kindCountsText, panelGroups, presentKeys, pruneSelection, rowTargets, selectedActionable, selectionKey, sequencerOwnsIndex,
+  kindCounts, kindCountsText, panelGroups, presentKeys, pruneSelection, rowTargets, selectedActionable, selectionKey, sequencerOwnsIndex, operationStopped,
   toggleSelection, withoutFiles,
   actsOn, type PanelFile, type PanelGroup, type PanelGroups, type PreviewRequest, type Selection,
 } from "./changesModel";
@@ -59,6 +59,8 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
 
   const locked = indexLocked(status, draft);
   const sequencer = sequencerOwnsIndex(status);
+  const stopped = operationStopped(status);
+  const lockedText = t("work.surface.wip.sequencerMutationUnavailable");
   const safeReason = safeMode ? t("work.surface.safeMode.disabled") : undefined;
   const count = changedFileCount(groups);
   const branch = currentBranch(status?.head);
@@ -90,12 +92,13 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
       buttonReason: safeReason,
       canStage: file.group === "changes" && allowed,
       canUnstage: file.group === "staged" && allowed,
-      menuReason: safeReason ?? (sequencer ? t("work.surface.wip.sequencerMutationUnavailable") : undefined),
+      menuReason: safeReason ?? (sequencer ? lockedText : undefined),
+      discardReason: stopped ? lockedText : undefined,
     };
   };
   // One stable set of handlers for every row, reading the panel's latest state.
-  const latest = useRef({ shown, groups, targetsOf, stage, preview, safeMode, sequencer, onOpenDiff });
-  latest.current = { shown, groups, targetsOf, stage, preview, safeMode, sequencer, onOpenDiff };
+  const latest = useRef({ shown, groups, targetsOf, stage, preview, safeMode, stopped, onOpenDiff });
+  latest.current = { shown, groups, targetsOf, stage, preview, safeMode, stopped, onOpenDiff };
   const handlers = useMemo<FileRowHandlers>(() => ({
     onClick: (file, event) => {
       const now = latest.current;
@@ -108,7 +111,7 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
     onOpen: (file) => latest.current.onOpenDiff(file),
     onAct: (file) => latest.current.stage(latest.current.targetsOf(file), file.group === "changes"),
     onStageKey: (file, toStaged) => latest.current.stage(latest.current.targetsOf(file), toStaged),
-    onDiscard: (file) => { if (!latest.current.safeMode && !latest.current.sequencer) latest.current.preview(discardFileRequest(file, t)); },
+    onDiscard: (file) => { if (!latest.current.safeMode && !latest.current.stopped) latest.current.preview(discardFileRequest(file, t)); },
     onClearSelection: () => setSelection(EMPTY_SELECTION),
   }), [t]);
   const renderRow = (file: PanelFile, tabIndex: number, nameOnly?: string, indent?: number) => (
@@ -127,7 +130,7 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
       <header className="vnt-changes-head">
         {count > 0 && (
           <Button size="iconSm" variant="danger" aria-label={t("work.surface.wip.menuDiscardAll")} tooltip={t("work.surface.wip.menuDiscardAll")}
-            disabledReason={safeReason ?? (locked ? t("work.surface.wip.sequencerMutationUnavailable") : undefined)}
+            disabledReason={safeReason ?? (locked || stopped ? lockedText : undefined)}
             onClick={() => preview(discardAllRequest(groups, t))}>
             <Trash2 aria-hidden="true" className="vnt-icon-sm" />
           </Button>
@@ -205,8 +208,9 @@ function GroupHeader({ group, groups, selection, collapsed, safeMode, locked, on
   onToggle(): void; onAction(files: PanelFile[], stage: boolean): void;
 }) {
   const t = useText();
-  const action = groupAction(group, groups, selection);
-  const conflicted = group === "changes" ? groups.changes.filter((f) => f.list === "conflicted").length : 0;
+  // Each is a walk over the group: over 100,000 files, done once per change of its inputs.
+  const action = useMemo(() => groupAction(group, groups, selection), [group, groups, selection]);
+  const conflicted = useMemo(() => (group === "changes" ? groups.changes.filter((f) => f.list === "conflicted").length : 0), [group, groups]);
   const label = t(group === "changes" ? "work.surface.wip.groupChanges" : "work.surface.wip.groupStaged");
   return (
     <div className="vnt-changes-group-head" style={{ height: GROUP_HEADER_HEIGHT }}>

@@ -13,7 +13,7 @@ import { TextArea } from "../../shell/primitives/Kit";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import {
-  activePath, conflictBlocks, decisionText, derivedResult, operationControls, operationName, sideLabels, wholeFileChoices, writeDecision,
+  activePath, conflictBlocks, decisionText, derivedResult, operationControls, operationName, sideLabels, wholeFileChoices, workingText, writeButton, writeDecision,
   type BlockChoice, type ConflictFile, type ConflictResolution, type WholeFileChoice,
 } from "./resolverModel";
 
@@ -52,7 +52,7 @@ export function ConflictResolver({ repositoryId, status, safeMode }: { repositor
       (file) => {
         if (!current) return;
         setLoad({ key, state: "ready", file });
-        setDraft(file.worktree?.content ?? "");
+        setDraft(workingText(file) ?? "");
         setChoices(new Map());
         setAskSide(null);
         setPendingDelete(null);
@@ -63,7 +63,7 @@ export function ConflictResolver({ repositoryId, status, safeMode }: { repositor
   }, [client, repositoryId, key]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const file = load?.key === key && load.state === "ready" ? load.file : null;
-  const text = file?.worktree?.content ?? "";
+  const text = (file && workingText(file)) ?? "";
   const blocks = useMemo(() => conflictBlocks(text), [text]);
   const decision = writeDecision(file, draft, writeAnyway);
   const labels = sideLabels(status, t);
@@ -130,6 +130,7 @@ export function ConflictResolver({ repositoryId, status, safeMode }: { repositor
     <p className="vnt-resolver-warning" role="alert">{t("work.surface.conflict.deletionWarning", { path: file.path })}</p>
   );
   const reason = decisionText(decision, writeAnyway, t);
+  const writing = writeButton(decision, writeAnyway);
 
   return (
     <div className="vnt-resolver" role="region" aria-label={t("work.surface.conflict.filesTitle")}>
@@ -203,14 +204,14 @@ export function ConflictResolver({ repositoryId, status, safeMode }: { repositor
                   <h4>{t("work.conflictResult")}</h4>
                   {reason && <p className="vnt-resolver-reason">{reason}</p>}
                   {choicesRow}
-                  <Button size="sm" variant="primary" disabled={busy || decision.kind === "blocked"} disabledReason={safeMode ? safeText : undefined}
-                    onClick={write}>
-                    {t(decision.kind === "confirm" || writeAnyway ? "work.surface.conflict.writeAnyway" : "work.surface.conflict.markResolvedStage")}
+                  <Button size="sm" variant={writing.primary ? "primary" : "secondary"} disabled={busy || !writing.enabled}
+                    disabledReason={safeMode ? safeText : undefined} onClick={write}>
+                    {t(writing.labelKey)}
                   </Button>
                 </header>
                 {deletionWarning}
                 <TextArea className="vnt-mono vnt-resolver-editor" value={draft} aria-label={t("work.conflictResult")}
-                  placeholder={t("work.surface.conflict.resultPlaceholder")} readOnly={busy || safeMode || !file.worktree}
+                  placeholder={t("work.surface.conflict.resultPlaceholder")} readOnly={busy || safeMode || workingText(file) === null}
                   onChange={(event) => { setDraft(event.target.value); setAskSide(null); setWriteAnyway(false); }} />
               </section>
             </>

@@ -8,6 +8,7 @@ import { Button } from "../../shell/elements/Button";
 import { useFileLocation } from "../../shell/lists/useFileLocation";
 import { cx } from "../../shell/primitives/classes";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../../shell/primitives/Menu";
+import { focusNextRow } from "../../shell/lists/VirtualList";
 import { useText } from "../../shell/TextLookup";
 import { opensMenu } from "../history/CommitRow";
 import { FileActionsMenu } from "../history/FileActionsMenu";
@@ -23,6 +24,8 @@ export interface FileRowActions {
   canUnstage: boolean;
   // The reason the menu's changing items are off (Safe Mode, an operation owning the index).
   menuReason?: string;
+  // Why "Discard…" is off, where it is off for more than staging is.
+  discardReason?: string;
 }
 
 // The panel's handlers, one stable object for every row.
@@ -73,7 +76,7 @@ export const FileRow = memo(function FileRow(props: FileRowProps) {
     const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
     let handled = true;
     if (key === "Enter") on.onOpen(file);
-    else if (key === " ") on.onToggle(file);
+    else if (key === " ") { on.onToggle(file); focusNextRow(event.currentTarget); }
     else if (key === "s") { if (actions.canStage) on.onStageKey(file, true); }
     else if (key === "u") { if (actions.canUnstage) on.onStageKey(file, false); }
     else if (key === "m" || opensMenu(event)) setMenuOpen(true);
@@ -125,7 +128,7 @@ export const FileRow = memo(function FileRow(props: FileRowProps) {
 
 // The row's "More actions" menu, also its context menu: open the diff, the file actions, then
 // stage, unstage and discard. Opening it prepares the file's location.
-function FileRowMenu({ repositoryId, file, handlers: on, canStage, canUnstage, menuReason, trigger, rowRef, onClose }: FileRowProps & {
+function FileRowMenu({ repositoryId, file, handlers: on, canStage, canUnstage, menuReason, discardReason, trigger, rowRef, onClose }: FileRowProps & {
   trigger: ReactNode; rowRef: RefObject<HTMLButtonElement | null>; onClose(): void;
 }) {
   const t = useText();
@@ -141,7 +144,8 @@ function FileRowMenu({ repositoryId, file, handlers: on, canStage, canUnstage, m
         <MenuSeparator />
         {canStage && <MenuItem disabled={!!menuReason} title={menuReason} onSelect={() => on.onStageKey(file, true)}>{t("work.stageFile")}</MenuItem>}
         {canUnstage && <MenuItem disabled={!!menuReason} title={menuReason} onSelect={() => on.onStageKey(file, false)}>{t("work.unstageFile")}</MenuItem>}
-        <MenuItem disabled={!!menuReason} title={menuReason} className="vnt-menu-item-danger" onSelect={() => on.onDiscard(file)}>{t("work.discard")}</MenuItem>
+        <MenuItem disabled={!!(menuReason ?? discardReason)} title={menuReason ?? discardReason} className="vnt-menu-item-danger"
+          onSelect={() => on.onDiscard(file)}>{t("work.discard")}</MenuItem>
       </MenuContent>
     </MenuRoot>
   );

@@ -98,8 +98,18 @@ export function withoutFiles(selection: Selection, group: PanelGroup, ids: reado
   return { keys, anchor: selection.anchor };
 }
 
-// An operation in progress or a conflicted file owns the index.
-export const sequencerOwnsIndex = (status: RepositoryStatus | undefined) =>
+// Git itself holds the index between the commands of a step: an operation is under way that
+// offers the person nothing to continue, skip or abort. A merge or rebase stopped on conflicts
+// is the person's to work in: staging the other files beside it is ordinary Git work.
+export function sequencerOwnsIndex(status: RepositoryStatus | undefined): boolean {
+  const running = status?.inProgress;
+  if (!running) return false;
+  return !running.canContinue && !running.canSkip && !running.canAbort;
+}
+
+// A merge, rebase or other operation stopped half-way, or files left conflicted: discarding
+// would throw away work the resolution still needs.
+export const operationStopped = (status: RepositoryStatus | undefined) =>
   !!status && (!!status.inProgress || status.conflicted.length > 0);
 
 type DraftFlags = Pick<CommitState, "inFlight" | "indexMutationInFlight" | "indexNeedsReview" | "needsReview">;

@@ -114,7 +114,8 @@ export interface CommitAnswer { oid?: string | null; outcome: "committed" | "not
 
 export interface Refreshed { status: RepositoryStatus; commits: readonly CommitNode[]; operation: OperationRecord | null }
 
-export function operationMatches(operation: OperationRecord | null, answer: CommitAnswer, repositoryId: string, request: CommitRequest): boolean {
+// The journaled operation is this very request: its id, repository, type and input parameters.
+export function operationIsRequest(operation: OperationRecord | null, answer: CommitAnswer, repositoryId: string, request: CommitRequest): boolean {
   if (!operation || !answer.operationId || operation.id !== answer.operationId || operation.repositoryId !== repositoryId) return false;
   if (operation.type !== (request.amend ? "amend" : "commit")) return false;
   const p = operation.inputParameters ?? {};
@@ -126,8 +127,13 @@ export function operationMatches(operation: OperationRecord | null, answer: Comm
   for (const [key, value] of Object.entries(expected)) if ((p[key] ?? (key === "description" ? "" : undefined)) !== value) return false;
   if (p.newBranchName) return false;
   // The journal writes the paths as JSON of its own; they are compared as lists, not as texts.
-  const staged = [...request.expectedStagedPaths].sort();
-  return samePaths(parsedPaths(p.expectedStagedPaths), staged) && samePaths([...(operation.affectedPaths ?? [])].sort(), staged);
+  return samePaths(parsedPaths(p.expectedStagedPaths), [...request.expectedStagedPaths].sort());
+}
+
+// This request, and it touched exactly the paths that were staged for it.
+export function operationMatches(operation: OperationRecord | null, answer: CommitAnswer, repositoryId: string, request: CommitRequest): boolean {
+  return operationIsRequest(operation, answer, repositoryId, request)
+    && samePaths([...(operation?.affectedPaths ?? [])].sort(), [...request.expectedStagedPaths].sort());
 }
 
 function parsedPaths(text: string | undefined): string[] | null {
@@ -177,7 +183,8 @@ export function commitOutcome(answer: CommitAnswer, refreshed: Refreshed, reposi
   if (matches && answer.outcome === "not-committed" && !answer.oid && operation?.status === answer.status && TERMINAL_STATUSES.has(answer.status)) {
     return { kind: "error", message: t("work.surface.composer.commitFailedTerminal", { status: answer.status }), operationId };
   }
-  const moved = matches && answer.outcome === "committed" ? movedRefAfter(operation, basis) : null;
+  const isRequest = matches || operationIsRequest(operation, answer, repositoryId, request);
+  const moved = isRequest && answer.outcome === "committed" ? movedRefAfter(operation, basis) : null;
   const created = answer.oid ?? moved;
   const left = pathsLeft(status, basis);
   const headIsNew = headMoved(status, commits, basis, created);
@@ -186,7 +193,11 @@ export function commitOutcome(answer: CommitAnswer, refreshed: Refreshed, reposi
   if (answer.verified && answer.outcome === "committed" && answer.status === "succeeded" && answer.oid && left && headIsNew && verified) {
     return { kind: "success", oid: short(answer.oid), operationId };
   }
-  const unverified = answer.outcome === "committed" && !!created && matches && left && headIsNew;
+  // The commit exists when this request's operation moved the branch to it and HEAD is there:
+  // it is named, whatever else could not be proven (other paths staged in between, say). A
+  // commit that cannot be found stays "outcome unknown".
+  const proven = answer.outcome === "committed" && !!created && isRequest && moved === created && headIsNew;
+  const unverified = proven || (answer.outcome === "committed" && !!created && matches && left && headIsNew);
   return unverified
     ? { kind: "review", review: "completed-unverified", reference: short(created as string), operationId }
     : { kind: "review", review: "outcome-unknown", reference: request.requestId, operationId };

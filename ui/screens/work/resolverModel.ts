@@ -5,7 +5,7 @@ import type { InProgressOperation, RepositoryStatus } from "../../bridge/records
 import { currentBranch } from "../../stores/remoteChoice";
 import type { Translate } from "../../text";
 
-export interface ConflictSide { oid?: string | null; content: string }
+export interface ConflictSide { oid?: string | null; content?: string | null }
 export interface ConflictFile {
   path: string;
   stateToken: string;
@@ -13,8 +13,9 @@ export interface ConflictFile {
   tooLarge: boolean;
   ours: ConflictSide;
   theirs: ConflictSide;
-  base: { content: string };
-  worktree?: { content: string } | null;
+  base: { content?: string };
+  // The back end writes {"oid": "missing"} with no content for a file gone from the working folder.
+  worktree?: { oid?: string | null; content?: string | null } | null;
 }
 export type ConflictResolution = { kind: "delete" } | { kind: "use-ours" } | { kind: "use-theirs" } | { kind: "write"; content: string };
 export interface ConflictResolutionRequest { path: string; expectedStateToken: string; resolution: ConflictResolution }
@@ -67,10 +68,13 @@ export function derivedResult(text: string, blocks: readonly ConflictBlock[], ch
   return out + text.slice(at);
 }
 
+// A side is there only with a real object id; "missing" is how the back end says it is not.
+const hasVersion = (side: { oid?: string | null } | null | undefined) => !!side?.oid && side.oid !== "missing";
+
 export type Presence = "both" | "ours-only" | "theirs-only" | "neither";
 export function stagePresence(file: ConflictFile): Presence {
-  const ours = !!file.ours.oid;
-  const theirs = !!file.theirs.oid;
+  const ours = hasVersion(file.ours);
+  const theirs = hasVersion(file.theirs);
   if (ours && theirs) return "both";
   if (ours) return "ours-only";
   return theirs ? "theirs-only" : "neither";
@@ -79,7 +83,14 @@ export function stagePresence(file: ConflictFile): Presence {
 export type WorkingCopy = "present" | "unknown" | "absent";
 export function workingCopy(file: ConflictFile): WorkingCopy {
   if (file.isBinary || file.tooLarge) return "unknown";
-  return file.worktree ? "present" : "absent";
+  return workingText(file) !== null ? "present" : "absent";
+}
+
+// The working copy's text; null where the file is gone or has no content to show.
+export function workingText(file: ConflictFile): string | null {
+  const worktree = file.worktree;
+  if (!worktree || worktree.oid === "missing" || typeof worktree.content !== "string") return null;
+  return worktree.content;
 }
 
 export type BlockReason = "no-conflict" | "no-text" | "both-sides-deleted" | "worktree-gone" | "side-deleted" | "too-long";
@@ -90,13 +101,24 @@ const MARKER_LINE = /^(?:<{7}|\|{7}|={7}|>{7})/m;
 export function writeDecision(file: ConflictFile | null, draft: string, writeAnyway: boolean): WriteDecision {
   if (!file) return { kind: "blocked", reason: "no-conflict" };
   if (file.isBinary || file.tooLarge) return { kind: "blocked", reason: "no-text" };
-  if (!file.worktree) {
+  if (workingText(file) === null) {
     const presence = stagePresence(file);
     return { kind: "blocked", reason: presence === "neither" ? "both-sides-deleted" : presence === "both" ? "worktree-gone" : "side-deleted" };
   }
   if (draft.length > MAX_RESULT_CHARS) return { kind: "blocked", reason: "too-long" };
   if (MARKER_LINE.test(draft) && !writeAnyway) return { kind: "confirm" };
   return { kind: "write" };
+}
+
+// The write button: the primary action only for a result ready to write; while marker lines
+// remain it stays a plain button, so no key or glance writes them by default.
+export function writeButton(decision: WriteDecision, writeAnyway: boolean): { labelKey: string; primary: boolean; enabled: boolean } {
+  const markers = decision.kind === "confirm" || writeAnyway;
+  return {
+    labelKey: markers ? "work.surface.conflict.writeAnyway" : "work.surface.conflict.markResolvedStage",
+    primary: decision.kind === "write" && !markers,
+    enabled: decision.kind !== "blocked",
+  };
 }
 
 const REASON_KEYS: Partial<Record<BlockReason, string>> = {
@@ -119,7 +141,7 @@ export function wholeFileChoices(file: ConflictFile): WholeFileChoice[] {
   if (presence === "neither") return [deletion("work.surface.conflict.stageDeletion")];
   const side = (which: "ours" | "theirs"): WholeFileChoice => ({
     id: which, labelKey: which === "ours" ? "work.surface.conflict.useOursStage" : "work.surface.conflict.useTheirsStage",
-    resolution: file[which].oid ? { kind: which === "ours" ? "use-ours" : "use-theirs" } : { kind: "delete" }, destructive: false,
+    resolution: hasVersion(file[which]) ? { kind: which === "ours" ? "use-ours" : "use-theirs" } : { kind: "delete" }, destructive: false,
   });
   const firstSide = presence === "theirs-only" ? "theirs" : "ours";
   if (presence === "both") return [side("ours"), side("theirs")];

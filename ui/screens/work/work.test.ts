@@ -15,7 +15,7 @@ import {
   followEntry, hunkText, lineSelections, partialOffered, partialRequest, toggleKeys,
 } from "./readerModel";
 import {
-  conflictBlocks, derivedResult, operationControls, sideLabels, wholeFileChoices, writeDecision, type ConflictFile,
+  conflictBlocks, derivedResult, operationControls, sideLabels, wholeFileChoices, writeButton, writeDecision, type ConflictFile,
 } from "./resolverModel";
 import { runStaging, type StagingDeps } from "./staging";
 
@@ -89,8 +89,14 @@ describe("changes panel", () => {
 
   it.each<[string, RepositoryStatus, Partial<CommitState>, boolean]>([
     ["a clean index", status(), {}, false],
-    ["an operation in progress", status({ inProgress: { kind: "merge", conflictedPaths: [] } }), {}, true],
-    ["a conflicted file", status({ conflicted: [entry("c")] }), {}, true],
+    ["a merge stopped on conflicts", status({ conflicted: [entry("c")],
+      inProgress: { kind: "merge", conflictedPaths: ["c"], canContinue: true, canAbort: true } }), {}, false],
+    ["a rebase stopped on conflicts", status({ conflicted: [entry("c")],
+      inProgress: { kind: "rebase", conflictedPaths: ["c"], canContinue: true, canSkip: true, canAbort: true } }), {}, false],
+    ["a conflicted file with no operation", status({ conflicted: [entry("c")] }), {}, false],
+    ["a sequencer step under way, nothing offered", status({ inProgress: { kind: "rebase", conflictedPaths: [] } }), {}, true],
+    ["a stopped merge while a staging change runs", status({ conflicted: [entry("c")],
+      inProgress: { kind: "merge", conflictedPaths: ["c"], canContinue: true, canAbort: true } }), { indexMutationInFlight: true }, true],
     ["a commit in flight", status(), { inFlight: true }, true],
     ["a staging change in flight", status(), { indexMutationInFlight: true }, true],
     ["a staging outcome to review", status(), { indexNeedsReview: true }, true],
@@ -146,10 +152,16 @@ describe("whole-file staging", () => {
     expect(drafts.finishIndexMutation).toHaveBeenCalledWith("r", "lost status down", true);
   });
 
-  it("runs nothing while an operation owns the index", async () => {
+  it("runs nothing while a sequencer step owns the index, and stages beside a stopped merge", async () => {
     const { staging, execute } = deps(Promise.resolve(operation("succeeded")), async () => undefined);
-    expect(await runStaging(staging, "r", status({ conflicted: [entry("c")] }), files, true)).toBe(false);
+    expect(await runStaging(staging, "r", status({ inProgress: { kind: "rebase", conflictedPaths: [] } }), files, true)).toBe(false);
     expect(execute).not.toHaveBeenCalled();
+    const stopped = status({ conflicted: [entry("c")], unstaged: [entry("a"), entry("b")],
+      inProgress: { kind: "merge", conflictedPaths: ["c"], canContinue: true, canAbort: true } });
+    const all = groupAction("changes", panelGroups(stopped), EMPTY_SELECTION);
+    expect(all?.labelKey).toBe("work.surface.changes.stageAllNonConflicted");
+    expect(await runStaging(staging, "r", stopped, all?.files ?? [], true)).toBe(true);
+    expect(execute).toHaveBeenCalledWith(expect.objectContaining({ parameters: { paths: '["a","b"]' } }));
   });
 });
 
@@ -210,9 +222,16 @@ describe("commit composer", () => {
 
   it.each<[string, CommitAnswer, OperationRecord, RepositoryStatus, string]>([
     ["a verified commit", answer, journaled(), after, "success:bbbbbbb"],
-    ["different staged paths in the journal", answer, journaled({ affectedPaths: ["a"] }), after, "review:outcome-unknown:req-1"],
+    ["another writer staged in between: the operation's paths differ, the commit is named", answer, journaled({ affectedPaths: ["a", "b", "z"] }),
+      after, "review:completed-unverified:bbbbbbb"],
+    ["fewer paths in the journal, the branch moved to the commit", answer, journaled({ affectedPaths: ["a"] }), after, "review:completed-unverified:bbbbbbb"],
+    ["the paths differ and the operation moved no ref", answer, journaled({ affectedPaths: ["a"], affectedRefs: [] }), after, "review:outcome-unknown:req-1"],
+    ["the paths differ and HEAD is elsewhere", answer, journaled({ affectedPaths: ["a"] }), status({ headOid: "c".repeat(40) }), "review:outcome-unknown:req-1"],
+    ["another request's operation", answer, journaled({ inputParameters: { requestId: "req-other" } }), after, "review:outcome-unknown:req-1"],
+    ["no operation to read", answer, null as unknown as OperationRecord, after, "review:outcome-unknown:req-1"],
     ["a failed validation", answer, journaled({ validationResults: [{ description: "tree", passed: false }] }), after, "review:completed-unverified:bbbbbbb"],
-    ["paths still staged", answer, journaled(), status({ headOid: newOid, staged: [entry("a")] }), "review:outcome-unknown:req-1"],
+    ["paths staged again after it: the commit is still named", answer, journaled(), status({ headOid: newOid, staged: [entry("a")] }),
+      "review:completed-unverified:bbbbbbb"],
     ["a terminal not-committed run", { outcome: "not-committed", status: "failed", verified: false, operationId: "op-1" },
       journaled({ status: "failed" }), status(), "error"],
   ])("outcome of %s", (_name, a, operation, s, want) => {
@@ -299,28 +318,50 @@ describe("conflict resolver", () => {
     expect(derivedResult(text, blocks, new Map([[0, "theirs"]]))).toBe(`top\ntheirs 1\nmid\n${text.slice(text.indexOf("<<<<<<< HEAD\nours 2"))}`);
   });
 
-  it.each<[string, ConflictFile | null, string, boolean, string]>([
-    ["no conflict", null, "", false, "blocked:no-conflict"],
-    ["a binary file", file({ isBinary: true }), "", false, "blocked:no-text"],
-    ["deleted on both sides", file({ ours: { content: "" }, theirs: { content: "" }, worktree: null }), "", false, "blocked:both-sides-deleted"],
-    ["a missing working copy", file({ worktree: null }), "", false, "blocked:worktree-gone"],
-    ["deleted on one side", file({ theirs: { content: "" }, worktree: null }), "", false, "blocked:side-deleted"],
-    ["a result over 1 MiB", file(), "x".repeat(1_048_577), false, "blocked:too-long"],
-    ["a marker line left", file(), "a\n=======\nb\n", false, "confirm"],
-    ["a marker line after Write anyway", file(), "a\n=======\nb\n", true, "write"],
-    ["a clean result", file(), "a\nb\n", false, "write"],
-  ])("write decision with %s", (_name, f, draft, anyway, want) => {
+  // As the back end writes them: a stage Git does not list has no oid; a working file that is gone
+  // is {"oid": "missing"} with no content.
+  const gone = { oid: "missing" };
+  const noStage = { content: "" };
+  it.each<[string, ConflictFile | null, string, boolean, string, string[]]>([
+    ["no conflict", null, "", false, "blocked:no-conflict", []],
+    ["a binary file", file({ isBinary: true }), "", false, "blocked:no-text", ["ours:use-ours", "theirs:use-theirs"]],
+    ["deleted on both sides, working file missing", file({ ours: noStage, theirs: noStage, worktree: gone }), "", false,
+      "blocked:both-sides-deleted", ["delete:delete"]],
+    ["deleted on both sides, no worktree member", file({ ours: noStage, theirs: noStage, worktree: null }), "", false,
+      "blocked:both-sides-deleted", ["delete:delete"]],
+    ["sides written with oid missing", file({ ours: gone, theirs: gone, worktree: gone }), "", false, "blocked:both-sides-deleted", ["delete:delete"]],
+    ["deleted on both sides but a file left in the folder", file({ ours: noStage, theirs: noStage, worktree: { oid: "file:1", content: "x\n" } }),
+      "x\n", false, "write", ["delete:delete!"]],
+    ["a working copy gone, both sides there", file({ worktree: gone }), "", false, "blocked:worktree-gone", ["ours:use-ours", "theirs:use-theirs"]],
+    ["deleted by them, working file missing", file({ theirs: noStage, worktree: gone }), "", false, "blocked:side-deleted",
+      ["ours:use-ours", "delete:delete"]],
+    ["deleted by them, working copy kept", file({ theirs: noStage }), "a\n", false, "write", ["ours:use-ours", "delete:delete!"]],
+    ["deleted by us, working file missing", file({ ours: noStage, worktree: gone }), "", false, "blocked:side-deleted",
+      ["theirs:use-theirs", "delete:delete"]],
+    ["deleted by us, working copy kept", file({ ours: noStage }), "a\n", false, "write", ["theirs:use-theirs", "delete:delete!"]],
+    ["added by both, markers left", file({ base: {} }), text, false, "confirm", ["ours:use-ours", "theirs:use-theirs"]],
+    ["modified, an empty working file is a result", file({ worktree: { oid: "file:e", content: "" } }), "", false, "write",
+      ["ours:use-ours", "theirs:use-theirs"]],
+    ["a result over 1 MiB", file(), "x".repeat(1_048_577), false, "blocked:too-long", ["ours:use-ours", "theirs:use-theirs"]],
+    ["a marker line after Write anyway", file(), "a\n=======\nb\n", true, "write", ["ours:use-ours", "theirs:use-theirs"]],
+    ["a clean result", file(), "a\nb\n", false, "write", ["ours:use-ours", "theirs:use-theirs"]],
+  ])("%s: write decision and whole-file choices", (_name, f, draft, anyway, want, choices) => {
     const decision = writeDecision(f, draft, anyway);
     expect(decision.kind === "blocked" ? `blocked:${decision.reason}` : decision.kind).toBe(want);
+    if (f) expect(wholeFileChoices(f).map((c) => `${c.id}:${c.resolution.kind}${c.destructive ? "!" : ""}`)).toEqual(choices);
   });
 
-  it.each<[string, Partial<ConflictFile>, string[]]>([
-    ["both sides", {}, ["ours:use-ours", "theirs:use-theirs"]],
-    ["deleted on both sides, no working copy", { ours: { content: "" }, theirs: { content: "" }, worktree: null }, ["delete:delete"]],
-    ["deleted on their side with a working copy", { theirs: { content: "" } }, ["ours:use-ours", "delete:delete!"]],
-    ["deleted on our side without a working copy", { ours: { content: "" }, worktree: null }, ["theirs:use-theirs", "delete:delete"]],
-  ])("whole-file choices with %s", (_name, extra, want) => {
-    expect(wholeFileChoices(file(extra)).map((c) => `${c.id}:${c.resolution.kind}${c.destructive ? "!" : ""}`)).toEqual(want);
+  it.each<[string, string, boolean, string, boolean, boolean]>([
+    ["a clean result is the primary write", "a\n", false, "Write resolved file & stage", true, true],
+    ["markers left: a plain button that only asks", "a\n=======\n", false, "Write anyway & stage", false, true],
+    ["markers left, asked: still not the primary action", "a\n=======\n", true, "Write anyway & stage", false, true],
+  ])("the write button: %s", (_name, draft, anyway, label, primary, enabled) => {
+    const button = writeButton(writeDecision(file(), draft, anyway), anyway);
+    expect([t(button.labelKey), button.primary, button.enabled]).toEqual([label, primary, enabled]);
+  });
+  it("offers no write over a file no side has", () => {
+    const button = writeButton(writeDecision(file({ ours: noStage, theirs: noStage, worktree: gone }), "", false), false);
+    expect(button).toMatchObject({ primary: false, enabled: false });
   });
 
   it("swaps the side labels in a rebase and keeps continue off while conflicts remain", () => {

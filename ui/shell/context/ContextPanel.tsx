@@ -65,13 +65,13 @@ export function ContextPanel() {
   const actionsLabel = t("panel.itemActions", { item: repository.displayName });
 
   return (
-    <aside className="vnt-context-panel" aria-label={t("repoContext.panel.label")}>
+    <aside className="vnt-context-panel vantorel-context-panel" aria-label={t("repoContext.panel.label")}>
       <header className="vnt-panel-header">
         <div className="vnt-panel-heading">
           <p className="vnt-panel-name">{repository.displayName}</p>
           <p className="vnt-panel-path vnt-mono vnt-muted" title={repository.pathAlias}>{repository.pathAlias}</p>
         </div>
-        {health && <HealthBadge status={health.status} />}
+        {health && <HealthBadge report={health} />}
         <MenuRoot modal>
           <MenuTrigger asChild>
             <button type="button" className="vnt-row-menu-button vnt-panel-header-menu" aria-label={actionsLabel}>

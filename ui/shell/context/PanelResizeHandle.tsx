@@ -46,7 +46,7 @@ export function PanelResizeHandle() {
   useEffect(() => () => end(), []); // eslint-disable-line react-hooks/exhaustive-deps
 
   return (
-    <div ref={handle} className="vnt-panel-handle" role="slider" tabIndex={0} aria-orientation="vertical"
+    <div ref={handle} className="vnt-panel-handle vantorel-context-panel-resize-handle" role="slider" tabIndex={0} aria-orientation="vertical"
       aria-label={t("panel.resizeSidebar")} title={t("panel.resizeSidebarHint")}
       aria-valuemin={PANEL_WIDTH_MIN} aria-valuemax={largest} aria-valuenow={width} aria-valuetext={`${width} px`}
       onKeyDown={(event) => {

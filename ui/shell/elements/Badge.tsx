@@ -4,14 +4,15 @@ import type { ReactNode } from "react";
 import type { HealthReport } from "../../bridge/records";
 import { translate } from "../../text";
 import { cx } from "../primitives/classes";
+import { shownHealth } from "./health";
 
 export type Tone = "info" | "success" | "warning" | "danger" | "feature" | "neutral";
 export type BadgeTone = Tone | "accent" | "outline";
 
-export function Badge({ tone = "neutral", icon, children, className }: {
-  tone?: BadgeTone; icon?: ReactNode; children: ReactNode; className?: string;
+export function Badge({ tone = "neutral", icon, children, className, title, "aria-description": description }: {
+  tone?: BadgeTone; icon?: ReactNode; children: ReactNode; className?: string; title?: string; "aria-description"?: string;
 }) {
-  return <span className={cx("vnt-badge", `vnt-tone-${tone}`, className)}>{icon}{children}</span>;
+  return <span className={cx("vnt-badge", `vnt-tone-${tone}`, className)} title={title} aria-description={description}>{icon}{children}</span>;
 }
 
 export type RiskLevel = "informational" | "safe" | "caution" | "destructive" | "blocked";
@@ -31,13 +32,17 @@ export function RiskBadge({ level }: { level: RiskLevel }) {
 
 export type HealthStatus = HealthReport["status"];
 
+
 export const HEALTH_TONES: Readonly<Record<HealthStatus, BadgeTone>> = {
   healthy: "success", attention: "warning", damaged: "danger", "recovery-required": "accent", unknown: "neutral",
 };
 
-export function HealthBadge({ status }: { status: HealthStatus }) {
+export function HealthBadge({ report }: { report: Pick<HealthReport, "status" | "groups"> }) {
+  const { status, notes } = shownHealth(report);
+  const description = notes > 0 ? translate("health.infoOnly", { count: notes }) : undefined;
   return (
-    <Badge tone={HEALTH_TONES[status]} icon={<span aria-hidden="true" className="vnt-badge-dot" />}>
+    <Badge tone={HEALTH_TONES[status]} icon={<span aria-hidden="true" className="vnt-badge-dot" />} title={description}
+      aria-description={description}>
       {translate(`health.${status}`)}
     </Badge>
   );

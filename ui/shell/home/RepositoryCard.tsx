@@ -31,7 +31,7 @@ export function RepositoryCard({ repository, statusGivenUp }: { repository: Repo
 
   let healthSlot;
   if (bare) healthSlot = <Badge tone="outline">{t("intake.bareReadOnly")}</Badge>;
-  else if (health) healthSlot = <HealthBadge status={health.status} />;
+  else if (health) healthSlot = <HealthBadge report={health} />;
   else if (healthLoaded) healthSlot = <Badge tone="neutral">{t("intake.notYetScanned")}</Badge>;
   else healthSlot = <span className="vnt-home-health-slot" aria-hidden="true" />;
 

@@ -71,6 +71,25 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
     });
   }, [count, virtualizer]);
 
+  // Whether the focus is on one of the rows. A row that leaves the list (a file staged away)
+  // takes the focus with it; the list then gives it to the row now at that place, so that the
+  // next key still acts on the list.
+  const focusInside = useRef(false);
+  useEffect(() => {
+    if (!focusInside.current) return;
+    // An emptied list has no row to hand the focus to, and must not take it back later.
+    if (count === 0) {
+      focusInside.current = false;
+      return;
+    }
+    const active = document.activeElement;
+    if (active && active !== document.body) {
+      if (!scroller.current?.contains(active)) focusInside.current = false;
+      return;
+    }
+    focusIndex(Math.min(current, count - 1));
+  });
+
   const items = virtualizer.getVirtualItems();
   const lastFirst = useRef<number | null>(null);
   const first = firstVisibleIndex(items.map((item) => ({ index: item.index, end: item.end })), virtualizer.scrollOffset ?? 0);
@@ -100,7 +119,12 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
       aria-label={ariaLabel} aria-rowcount={exposesCount ? count : undefined} tabIndex={!rendered && count > 0 ? 0 : -1}
       style={{ maxHeight, height: Math.min(total, maxHeight) }}
       onKeyDown={keyDown}
-      onFocus={(event) => { if (event.target === scroller.current && first !== null) focusIndex(first); }}>
+      onFocus={(event) => { focusInside.current = true; if (event.target === scroller.current && first !== null) focusIndex(first); }}
+      onBlur={(event) => {
+        const next = event.relatedTarget instanceof Node ? event.relatedTarget : null;
+        if (next ? scroller.current?.contains(next) : !event.target.isConnected) return;
+        focusInside.current = false;
+      }}>
       <div style={{ height: total, position: "relative" }}>
         {header && <div className="vnt-virtual-header" style={{ position: "absolute", top: 0, left: 0, right: 0, height: headerHeight }}>{header}</div>}
         {items.map((item) => {
@@ -118,4 +142,14 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
       </div>
     </div>
   );
+}
+
+// Moves the focus from a row to the one below it, when there is one (Space in a list that selects).
+export function focusNextRow(from: Element): void {
+  const row = from.closest<HTMLElement>("[data-virtual-index]");
+  const list = row?.parentElement;
+  if (!row || !list) return;
+  const next = list.querySelector<HTMLElement>(`[data-virtual-index="${Number(row.dataset.virtualIndex) + 1}"]`);
+  const target = next?.hasAttribute("data-row-focus") ? next : next?.querySelector<HTMLElement>("[data-row-focus]");
+  target?.focus();
 }

@@ -51,6 +51,19 @@ bool take_two_paths(Tokens& tokens, DiffstatEntry& entry) {
   return true;
 }
 
+// The change kind of a name-status letter; a score may follow ("R100").
+std::optional<std::string> kind_of_letter(char letter) {
+  switch (letter) {
+    case 'A': return "added";
+    case 'M': return "modified";
+    case 'D': return "deleted";
+    case 'R': return "renamed";
+    case 'C': return "copied";
+    case 'T': return "type-change";
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::vector<DiffstatEntry> parse_name_status_z(std::string_view bytes) {
@@ -65,6 +78,7 @@ std::vector<DiffstatEntry> parse_name_status_z(std::string_view bytes) {
       if (!path || path->empty()) continue;
       entry.path = std::move(*path);
     }
+    entry.change_kind = kind_of_letter(status->front());
     entries.push_back(std::move(entry));
   }
   return entries;

@@ -80,7 +80,10 @@ OperationStatus settle(CheckRun& run) {
             false);
     return OperationStatus::RequiresIntervention;
   }
-  if (!*in_progress)
+  // Staging whole files beside a stopped merge or rebase leaves that operation as it was.
+  const bool beside = run.operation.type == OperationType::Stage ||
+                      run.operation.type == OperationType::Unstage;
+  if (!*in_progress || beside)
     return run.failed ? OperationStatus::RequiresIntervention : OperationStatus::Succeeded;
   const bool expected =
       operation_traits(run.operation.type).conflicts == ConflictStop::WhileInProgress;

@@ -1,6 +1,8 @@
 // Readers of an operation's parameter map.
 #include "vantorel/operation-orchestrator/parameters.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "vantorel/base/text.h"
@@ -107,6 +109,17 @@ std::string_view checkpoint_level_text(RiskLevel risk) {
 Precondition no_operation_in_progress_precondition(const git::GitContext& ctx) {
   auto in_progress = check_operation_in_progress(ctx);
   return {"No merge/rebase/cherry-pick is already in progress", in_progress && !*in_progress};
+}
+
+Precondition no_conflicted_path_precondition(const git::GitContext& ctx,
+                                             const std::vector<std::string>& paths) {
+  constexpr std::string_view text = "None of the selected files is conflicted";
+  auto conflicted = conflicted_paths(ctx);
+  if (!conflicted) return {std::string(text), false};
+  const std::set<std::string> unmerged(conflicted->begin(), conflicted->end());
+  const bool clear = std::none_of(paths.begin(), paths.end(),
+                                  [&](const std::string& path) { return unmerged.contains(path); });
+  return {std::string(text), clear};
 }
 
 }  // namespace vnt::orchestrator::gitops

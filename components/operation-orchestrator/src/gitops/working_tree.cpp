@@ -8,8 +8,12 @@
 
 namespace vnt::orchestrator::gitops {
 
-WorkingTreeCounts count_status_entries(std::string_view porcelain_v2) {
-  WorkingTreeCounts counts;
+namespace {
+
+// Calls `visit` with each entry field of `status --porcelain=v2 -z` output. The field after a
+// rename or copy is the path it started from, never an entry, and is skipped.
+template <typename Visit>
+void for_each_status_entry(std::string_view porcelain_v2, Visit visit) {
   bool skip_origin = false;
   std::size_t start = 0;
   while (start < porcelain_v2.size()) {
@@ -17,25 +21,53 @@ WorkingTreeCounts count_status_entries(std::string_view porcelain_v2) {
     if (end == std::string_view::npos) end = porcelain_v2.size();
     const std::string_view field = porcelain_v2.substr(start, end - start);
     start = end + 1;
-    // The field after a rename or copy is the path it started from, never an entry.
     if (skip_origin) {
       skip_origin = false;
       continue;
     }
     if (field.size() < 3) continue;
+    skip_origin = field[0] == '2';
+    visit(field);
+  }
+}
+
+}  // namespace
+
+WorkingTreeCounts count_status_entries(std::string_view porcelain_v2) {
+  WorkingTreeCounts counts;
+  for_each_status_entry(porcelain_v2, [&](std::string_view field) {
     switch (field[0]) {
       case '1':
       case '2':
         if (field[2] != '.') ++counts.staged;
         if (field.size() > 3 && field[3] != '.') ++counts.unstaged;
-        skip_origin = field[0] == '2';
         break;
       case '?': ++counts.untracked; break;
       case 'u': ++counts.conflicted; break;
       default: break;
     }
-  }
+  });
   return counts;
+}
+
+std::vector<std::string> unmerged_status_paths(std::string_view porcelain_v2) {
+  std::vector<std::string> paths;
+  for_each_status_entry(porcelain_v2, [&](std::string_view field) {
+    if (field[0] != 'u') return;
+    // "u XY sub m1 m2 m3 mW h1 h2 h3 path": the path follows the tenth space.
+    std::size_t at = 0;
+    int spaces = 0;
+    while (spaces < 10 && at < field.size()) {
+      if (field[at++] == ' ') ++spaces;
+    }
+    if (spaces == 10) paths.emplace_back(field.substr(at));
+  });
+  return paths;
+}
+
+Result<std::vector<std::string>> conflicted_paths(const git::GitContext& ctx) {
+  VNT_TRY(git::GitOutput output, git::ops::status_porcelain_v2(ctx, false));
+  return unmerged_status_paths(output.stdout_bytes);
 }
 
 Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx) {

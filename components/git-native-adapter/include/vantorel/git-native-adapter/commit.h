@@ -14,6 +14,10 @@
 
 namespace vnt::git {
 
+// How a commit's own changes are diffed, in its detail and in its file diff alike: renames
+// found, copies not, whatever "diff.renames" says.
+inline constexpr std::string_view kCommitRenameRule = "--find-renames";
+
 // Line counts above this many changed files are not taken.
 inline constexpr std::size_t kDiffstatMaxFiles = 1000;
 inline constexpr uint32_t kFileHistoryMaxCount = 1000;
@@ -26,6 +30,9 @@ struct DiffstatEntry {
   std::optional<uint64_t> deletions;
   std::string path;  // after the change: the new path of a rename or copy
   std::optional<std::string> old_path;
+  // The kind of change a name-status listing gives ("added", "modified", "deleted",
+  // "renamed", "copied", "type-change"); absent from numstat and for letters of no kind.
+  std::optional<std::string> change_kind;
 
   friend bool operator==(const DiffstatEntry&, const DiffstatEntry&) = default;
 };
@@ -37,6 +44,8 @@ struct ChangedFile {
   uint64_t deletions = 0;
   std::optional<bool> is_binary;
   std::optional<std::string> language;  // set by other components
+  // The kind Git reported (see DiffstatEntry); absent where the listing gave none.
+  std::optional<std::string> change_kind;
 
   friend bool operator==(const ChangedFile&, const ChangedFile&) = default;
 };

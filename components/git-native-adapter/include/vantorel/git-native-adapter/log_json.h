@@ -112,7 +112,8 @@ struct Record<git::ChangedFile> {
   static constexpr auto fields = std::tuple{
       required("path", &T::path),           optional("oldPath", &T::old_path),
       required("additions", &T::additions), required("deletions", &T::deletions),
-      optional("isBinary", &T::is_binary),  optional("language", &T::language)};
+      optional("isBinary", &T::is_binary),  optional("language", &T::language),
+      optional("changeKind", &T::change_kind)};
 };
 
 // The summary's members are reached through the base class, so the detail's fields are the

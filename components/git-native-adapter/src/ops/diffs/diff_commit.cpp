@@ -43,8 +43,9 @@ Result<std::optional<std::string>> renamed_from(const GitContext& ctx, const std
                                                 const std::string& rel_path) {
   // Only renames are listed, so that a commit of many files still gives a short answer.
   VNT_TRY(GitOutput out,
-          detail::run_path_git(ctx, {"show", "--diff-merges=first-parent", "-M",
-                                     "--diff-filter=R", "--name-status", "-z", "--format=", id}));
+          detail::run_path_git(ctx, {"show", "--diff-merges=first-parent",
+                                     std::string(kCommitRenameRule), "--diff-filter=R",
+                                     "--name-status", "-z", "--format=", id}));
   for (DiffstatEntry& entry : parse_name_status_z(out.stdout_bytes)) {
     if (entry.path == rel_path && entry.old_path) return std::move(entry.old_path);
   }
@@ -72,9 +73,11 @@ Result<FileDiff> commit_file_diff(const GitContext& ctx, std::string_view commit
     return invalid_request_error("Git could not resolve commit \"" + std::string(commit) +
                                  "\".");
 
-  std::vector<std::string> base_args = {"show", "--diff-merges=first-parent", "--no-ext-diff",
-                                        "--format=", "--src-prefix=a/", "--dst-prefix=b/", *id,
-                                        "--", checked.rel_path};
+  std::vector<std::string> base_args = {
+      "show",          "--diff-merges=first-parent", std::string(kCommitRenameRule),
+      "--no-ext-diff", "--format=",                  "--src-prefix=a/",
+      "--dst-prefix=b/", *id,                        "--",
+      checked.rel_path};
   VNT_TRY(GitOutput out, detail::run_path_git(ctx, base_args));
 
   if (is_blank(out)) {
@@ -100,7 +103,8 @@ Result<FileDiff> commit_file_diff(const GitContext& ctx, std::string_view commit
     // rename detection Git shows the rename the commit detail lists.
     VNT_TRY(std::optional<std::string> old_path, renamed_from(ctx, *id, checked.rel_path));
     if (old_path) {
-      base_args = {"show", "--diff-merges=first-parent", "-M", "--no-ext-diff", "--format=",
+      base_args = {"show", "--diff-merges=first-parent", std::string(kCommitRenameRule),
+                   "--no-ext-diff", "--format=",
                    "--src-prefix=a/", "--dst-prefix=b/", *id, "--", *old_path,
                    checked.rel_path};
       VNT_TRY(out, detail::run_path_git(ctx, base_args));

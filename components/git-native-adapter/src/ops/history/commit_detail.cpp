@@ -9,11 +9,13 @@ namespace vnt::git {
 namespace {
 
 // The first-parent diff of the commit: a merge lists what it brought into its branch, a
-// stash what was in the working tree.
+// stash what was in the working tree. Renames are found and copies are not, whatever the
+// repository's "diff.renames" says, by the same rule as the commit's file diff, so that a
+// file the detail lists opens as the same change.
 std::vector<std::string> first_parent_show(std::string_view listing, std::string_view commit) {
   // "--" keeps a file named like the argument ("HEAD") from making it ambiguous.
-  return {"show", "--diff-merges=first-parent", std::string(listing), "-z", "--format=",
-          std::string(commit), "--"};
+  return {"show",         "--diff-merges=first-parent", std::string(kCommitRenameRule),
+          std::string(listing), "-z", "--format=", std::string(commit), "--"};
 }
 
 Result<std::vector<DiffstatEntry>> run_listing(const GitContext& ctx,
@@ -75,6 +77,9 @@ Result<CommitDetail> show_commit(const GitContext& ctx, std::string_view commit)
     VNT_TRY(auto counted, run_listing(ctx, first_parent_show("--numstat", commit), true));
     // Counts that do not line up with the names are left out rather than guessed.
     if (counted.size() == main_list.size()) {
+      // The numstat listing has no letters: the kinds come from the names, in the same order.
+      for (std::size_t i = 0; i < counted.size(); ++i)
+        counted[i].change_kind = std::move(main_list[i].change_kind);
       main_list = std::move(counted);
       main_counted = true;
     }

@@ -44,6 +44,7 @@ ChangedFile to_changed_file(DiffstatEntry entry, bool counted) {
   file.old_path = std::move(entry.old_path);
   file.additions = entry.additions.value_or(0);
   file.deletions = entry.deletions.value_or(0);
+  file.change_kind = std::move(entry.change_kind);
   if (counted && !entry.additions) file.is_binary = true;
   return file;
 }

@@ -140,6 +140,10 @@ WorkingTreeCounts count_status_entries(std::string_view porcelain_v2);
 // A status that cannot be read is an error: zeros would plan against a clean tree that may
 // not be.
 Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx);
+// The conflicted (unmerged) paths of `status --porcelain=v2 -z` output, in Git's order.
+std::vector<std::string> unmerged_status_paths(std::string_view porcelain_v2);
+// The conflicted paths of the working tree; a status that cannot be read is an error.
+Result<std::vector<std::string>> conflicted_paths(const git::GitContext& ctx);
 // The path lists return Git's failure: an empty list would preview nothing to overwrite,
 // delete or commit where Git could not say.
 Result<std::vector<std::string>> staged_paths(const git::GitContext& ctx);

@@ -71,6 +71,12 @@ inline constexpr std::string_view kStandardCapsuleText =
 // check ran and found nothing: a check that failed cannot vouch that nothing is under way.
 Precondition no_operation_in_progress_precondition(const git::GitContext& ctx);
 
+// "None of the selected files is conflicted": staging beside a stopped merge or rebase is
+// ordinary Git work, but adding a conflicted file would mark it resolved unseen. Satisfied
+// only when the conflicted paths could be read.
+Precondition no_conflicted_path_precondition(const git::GitContext& ctx,
+                                             const std::vector<std::string>& paths);
+
 // ---------------------------------------------------------------------------------------
 // Records read from parameter values. Each reads the whole text (JSON white space around
 // the value allowed) with the record mapping's rules and returns the reader's own error;

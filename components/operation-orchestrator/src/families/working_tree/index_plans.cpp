@@ -39,7 +39,7 @@ Result<void> plan_stage(const PlanInputs& in, PlanDraft& draft) {
         "Only the Git index changes; your working-tree file stays as it is.";
   } else {
     VNT_TRY(auto paths, gitops::parse_paths_parameter(in.parameters));
-    draft.preconditions.push_back(gitops::no_operation_in_progress_precondition(in.ctx));
+    draft.preconditions.push_back(gitops::no_conflicted_path_precondition(in.ctx, paths));
     draft.summary =
         verb + " " + std::to_string(paths.size()) + " selected file" + plural(paths.size()) + ".";
     draft.working_tree_implication =

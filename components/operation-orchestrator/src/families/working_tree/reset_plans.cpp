@@ -21,6 +21,19 @@ Result<std::vector<std::string>> outside_index(const git::GitContext& ctx,
 
 }  // namespace
 
+std::string reset_remote_implication(uint32_t ahead, uint32_t behind, const std::string& upstream) {
+  const std::string counts = "After this reset the branch is " + std::to_string(ahead) +
+                             " ahead / " + std::to_string(behind) + " behind " + upstream;
+  const std::string force = "needs a force push (a separate, previewed operation).";
+  if (ahead > 0 && behind > 0) return counts + "; publishing a rewritten tip " + force;
+  if (ahead > 0) return counts + "; a plain push publishes it, no force needed.";
+  if (behind > 0)
+    return counts + "; nothing is left to push, a pull would bring those " +
+           std::to_string(behind) + " commit(s) back, and removing them from " + upstream +
+           " " + force;
+  return counts + ": it matches its upstream.";
+}
+
 Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
   const std::string mode = gitops::param_optional(in.parameters, "mode").value_or("mixed");
   const std::string target = gitops::param_optional(in.parameters, "target").value_or("HEAD");
@@ -85,16 +98,13 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
     draft.rollback_plan.steps.emplace_back(
         "Restore the working-tree files from the checkpoint");
   draft.simulation_confidence = SimulationConfidence::Deterministic;
-  // Planning runs before the reset, so these are the counts of the tip being left. Without
-  // a HEAD commit there is no tip, and the plan is refused for its missing risk anyway.
+  // The counts are those of the target, where the branch will stand: what the person will
+  // have to push or pull afterwards, not what the tip being left had. Without a HEAD commit
+  // there is no tip, and the plan is refused for its missing risk anyway.
   VNT_TRY(const std::optional<std::string> upstream, gitops::current_branch_upstream(in.ctx));
-  if (upstream && head) {
-    VNT_TRY(const auto counts, gitops::ahead_behind(in.ctx, *upstream));
-    const auto [ahead, behind] = counts;
-    draft.remote_implication = "After this reset the branch is " + std::to_string(ahead) +
-                               " ahead / " + std::to_string(behind) + " behind " + *upstream +
-                               "; publishing a rewritten tip needs a force push (a separate, "
-                               "previewed operation).";
+  if (upstream && head && target_id) {
+    VNT_TRY(const auto counts, gitops::ahead_behind_of(in.ctx, *target_id, true, *upstream));
+    draft.remote_implication = reset_remote_implication(counts.first, counts.second, *upstream);
   }
   return Ok{};
 }

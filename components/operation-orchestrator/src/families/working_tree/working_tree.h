@@ -13,6 +13,8 @@ Result<void> plan_working_tree(const PlanInputs& in, PlanDraft& draft);
 Result<void> plan_stage(const PlanInputs& in, PlanDraft& draft);  // stage, unstage
 Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft);
 Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft);
+// The reset preview's sentence about the upstream, from the target's counts against it.
+std::string reset_remote_implication(uint32_t ahead, uint32_t behind, const std::string& upstream);
 Result<void> plan_restore(const PlanInputs& in, PlanDraft& draft);
 Result<void> plan_clean(const PlanInputs& in, PlanDraft& draft);
 }  // namespace plan
