@@ -62,7 +62,17 @@ const settingsRows = async (client: SettingsClient) => {
   return withImpliedEntries(rows as SettingsGroupRecord[]);
 };
 
-export function createSettingsSession(client: SettingsClient, events: Pick<Window, "dispatchEvent"> = window): SettingsSession {
+export interface SessionPage {
+  dispatchEvent(event: Event): void;
+  applyAppearance(rows: readonly SettingsGroupRecord[]): void;
+}
+
+const thePage = (): SessionPage => ({
+  dispatchEvent: (event) => { window.dispatchEvent(event); },
+  applyAppearance: (rows) => applyAccessibility(appearanceFromSettings(rows)),
+});
+
+export function createSettingsSession(client: SettingsClient, page: SessionPage = thePage()): SettingsSession {
   const store = createStore<SettingsSessionState>(() => ({
     version: null, rows: loading, identity: loading, diagnostics: loading, providers: loading, consents: loading,
     pending: {}, saving: false, saveError: null, savedAt: null, consentWriting: null, consentError: null,
@@ -109,8 +119,8 @@ export function createSettingsSession(client: SettingsClient, events: Pick<Windo
       const reread = await settle(settingsRows(client));
       if (closed) return;
       set({ rows: reread, pending: {}, saving: false, savedAt: Date.now() });
-      if (reread.state === "ready") applyAccessibility(appearanceFromSettings(reread.value));
-      events.dispatchEvent(new Event(DIFF_PREFERENCES_EVENT));
+      if (reread.state === "ready") page.applyAppearance(reread.value);
+      page.dispatchEvent(new Event(DIFF_PREFERENCES_EVENT));
     },
     async readDiagnostics() {
       set({ diagnostics: loading });
