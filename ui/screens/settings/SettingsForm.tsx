@@ -87,10 +87,10 @@ export function SettingRow({ row }: { row: FormRow }) {
       <div className="vnt-settings-row-marks">
         <SourceBadge entry={entry} />
         {change && (
-          <Button size="xs" variant="outline" aria-label={t("settings.discardChange")} tooltip={t("settings.discardChange")}
+          <Button size="xs" variant="outline" aria-label={t("settings.discardChange")}
             onClick={() => session.drop(changeId(group, entry.key))}>{t("settings.changed")}</Button>
         )}
-        <Button size="iconSm" variant="ghost" aria-label={t("settings.reset")} tooltip={t("settings.reset")} disabled={!canReset(entry)}
+        <Button size="iconSm" variant="ghost" aria-label={t("settings.reset")} title={t("settings.reset")} disabled={!canReset(entry)}
           onClick={() => session.reset(group, entry.key)}><RotateCcw aria-hidden="true" className="vnt-icon-sm" /></Button>
       </div>
     </div>
