@@ -220,7 +220,8 @@ try {
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('role')), 'combobox');
   await page.keyboard.press('Enter');
   await page.getByRole('listbox').waitFor();
-  await page.keyboard.press('ArrowDown');
+  for (let i = 0; i < 4 && (await focusedName(page)) !== 'Unified'; i += 1) await page.keyboard.press('ArrowDown');
+  assert.equal(await focusedName(page), 'Unified');
   await page.keyboard.press('Enter');
   await page.getByRole('listbox').waitFor({ state: 'detached' });
   await footerSays(page, '1 unsaved change');
