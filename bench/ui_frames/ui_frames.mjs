@@ -7,9 +7,12 @@
 // no long task over 50 ms; the graph's and the diff's first rows within 300 ms), and history
 // mode over a real 10,000-commit snapshot (the back end's bound) through the bridge, and work
 // mode's changes panel over a generated working tree of 100,000 new files through the bridge
-// (the status answer to the first rows within 300 ms, then scrolled). A report, never a test.
+// (the status answer to the first rows within 300 ms, then scrolled), and the settings dialog:
+// from the rail button's press to its first rows once the reads are answered (300 ms), its form
+// over 10,000 generated rows scrolled, and the search over them redrawn after each keystroke
+// (50 ms). A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts launch, list, graph, history,
-// changes and diff (all when none is named).
+// changes, diff and settings (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -276,6 +279,96 @@ async function changesScroll(n) {
   }
 }
 
+// The settings dialog through the bridge: the rail button's press to the drawn first rows of
+// the group it opens on, measured from the last of the dialog's reads to be answered.
+async function settingsOpen() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openApp(browser, bridge);
+    await until(() => page.evaluate(() => performance.getEntriesByName('vantorel-main-visible').length === 1), 'the main view');
+    const reads = ['settings_get', 'identity_list', 'git_authentication_diagnostics', 'ai_providers_list'];
+    const times = [];
+    for (let run = 0; run < RUNS; run += 1) {
+      await page.evaluate(() => {
+        performance.clearResourceTimings();
+        window.__drawn = undefined;
+        const look = () => {
+          if (document.querySelector('[role="dialog"] .vnt-settings-page .vnt-empty-title')) window.__drawn = performance.now();
+          else requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      });
+      await page.getByRole('navigation', { name: 'Primary modes' }).getByRole('button', { name: 'Settings' }).click();
+      await until(() => page.evaluate(() => window.__drawn !== undefined), 'the dialog drawn');
+      await until(() => page.evaluate((names) => names.every((n) => performance.getEntriesByType('resource')
+        .some((e) => e.name.includes(`/ipc/${n}`))), reads), 'the reads answered');
+      times.push(await page.evaluate((names) => {
+        const answered = Math.max(...performance.getEntriesByType('resource').filter((e) => names.some((n) => e.name.includes(`/ipc/${n}`)))
+          .map((e) => e.responseEnd));
+        return Math.max(0, window.__drawn - answered);
+      }, reads));
+      await page.keyboard.press('Escape');
+      await page.getByRole('dialog', { name: 'Settings' }).waitFor({ state: 'detached' });
+    }
+    await context.close();
+    return median(times);
+  } finally {
+    await bridge.stop();
+  }
+}
+
+// The settings form over 10,000 generated rows on a component page, with a search field.
+const SETTINGS_FORM = `
+import { createRoot } from 'react-dom/client';
+import { flushSync } from 'react-dom';
+import { useState } from 'react';
+import { createSettingsSession } from './screens/settings/session';
+import { SessionContext } from './screens/settings/sessionContext';
+import { GroupForm, SearchResults } from './screens/settings/SettingsForm';
+const unanswered = new Proxy({}, { get: () => () => new Promise(() => {}) });
+const session = createSettingsSession(unanswered, { dispatchEvent() {}, applyAppearance() {} });
+const entries = Array.from({ length: 10000 }, (_, i) => ({ key: 'option' + i,
+  value: i % 3 === 0 ? 'true' : i % 3 === 1 ? String(i) : 'text ' + i, source: i % 5 ? 'default' : 'global', lockedByPolicy: i % 97 === 0 }));
+session.store.setState({ rows: { state: 'ready', value: [{ id: 'diff-tools', titleKey: 'settings.groups.diff-tools', entries }] } });
+function Page() {
+  const [text, setText] = useState('');
+  window.__search = (next) => flushSync(() => setText(next));
+  return (
+    <SessionContext.Provider value={session}>
+      <div aria-label="Settings form" role="region" style={{ height: 640, overflow: 'auto' }}>
+        {text ? <SearchResults text={text} /> : <GroupForm backend="diff-tools" />}
+      </div>
+    </SessionContext.Provider>
+  );
+}
+createRoot(document.getElementById('component')).render(<Page />);
+`;
+
+async function settingsForm() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, SETTINGS_FORM, { width: 1000, height: 700 });
+    await page.getByRole('region', { name: 'Settings form' }).waitFor();
+    await page.locator('[data-setting]').first().waitFor();
+    const frames = await scrollFrames(page, 'Settings form');
+    // Each keystroke of "option1234": the time to the frame after the results are drawn.
+    const keystrokes = await page.evaluate(async (query) => {
+      const out = [];
+      for (let i = 1; i <= query.length; i += 1) {
+        const start = performance.now();
+        window.__search(query.slice(0, i));
+        await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+        out.push(performance.now() - start);
+      }
+      return out;
+    }, 'option1234');
+    await context.close();
+    return { ...frames, keystroke: Math.max(...keystrokes), firstKeystroke: keystrokes[0] };
+  } finally {
+    await bridge.stop();
+  }
+}
+
 try {
   for (const repositories of runs('launch') ? [0, 50] : []) {
     const { paint, visible, cards } = await launchTimes(repositories);
@@ -311,6 +404,13 @@ try {
     row(`diff 100,000 lines, ${layout}: first rows`, diff.firstRows, 300);
     frameRow(`diff 100,000 lines, ${layout}: frame p95 (${diff.frames} frames)`, diff.p95);
     row(`diff 100,000 lines, ${layout}: longest task`, diff.longest, 50);
+  }
+  if (runs('settings')) {
+    row('settings dialog: reads answered to first rows', await settingsOpen(), 300);
+    const form = await settingsForm();
+    frameRow(`settings form 10,000 rows: frame p95 (${form.frames} frames)`, form.p95);
+    row('settings form 10,000 rows: longest task', form.longest, 50);
+    row('settings search 10,000 rows: slowest keystroke', form.keystroke, 50);
   }
 } finally {
   await browser.close();

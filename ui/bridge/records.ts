@@ -563,3 +563,28 @@ export interface ProvisioningProgress {
   error?: { code?: string; summary?: string; whatHappened?: string; recommendedAction?: string; details?: Record<string, unknown> };
   repository?: Repository;
 }
+
+// The settings rows "settings_get" answers: groups of entries, each with where its value comes from.
+export interface SettingEntryRecord { key: string; value: string; source: string; lockedByPolicy: boolean }
+export interface SettingsGroupRecord { id: string; titleKey: string; entries: SettingEntryRecord[] }
+export interface SettingsWriteEntry { groupId: string; key: string; value: string | null }
+
+// How Git authenticates on this machine, read without a repository; unknown words stay as sent.
+export interface GitAuthenticationDiagnostics {
+  ssh: {
+    socket: string;
+    availability: string;
+    identities: number | "unknown";
+    sshCommand: string;
+    sshVariant: string;
+    sshConfig: string;
+    gitSshEnvironment: string;
+  };
+  https: {
+    helpers: { name: string; scopes: string[]; occurrences: number }[];
+    hostSpecificRules: number;
+    useHttpPath: string;
+  };
+}
+
+export interface AiProviderEntry { kind: string; configured: boolean }

@@ -3,8 +3,8 @@
 import { FolderGit2, GitCommitHorizontal, GitCompare, Home, Settings, Share2, Stethoscope, type LucideIcon } from "lucide-react";
 import type { Mode } from "../stores/navigation";
 import { navigationStore, useNavigation } from "../stores";
-import { NOT_AVAILABLE_KEY } from "./availability";
 import { Button } from "./elements/Button";
+import { rememberFocus } from "./focus";
 import { MODES } from "./modes";
 import { shortcutHint } from "./platform";
 import { useText } from "./TextLookup";
@@ -37,7 +37,8 @@ export function ModeRail() {
           );
         })}
       </ul>
-      <Button variant="ghost" className="vnt-rail-button vnt-rail-settings" disabledReason={t(NOT_AVAILABLE_KEY)}>
+      <Button variant="ghost" className="vnt-rail-button vnt-rail-settings" tooltip={t("nav.settings")}
+        onClick={(event) => { rememberFocus(event.currentTarget); navigationStore.getState().openSettings(); }}>
         <Settings aria-hidden="true" className="vnt-icon-md" />
         <span className="vnt-rail-label">{t("nav.settings")}</span>
       </Button>

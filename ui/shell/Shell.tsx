@@ -8,6 +8,8 @@ import { appDataStore, navigationStore, useAppData, useNavigation } from "../sto
 import { ActivityCentre } from "../screens/operations/ActivityCentre";
 import { CommandPalette } from "../screens/operations/CommandPalette";
 import { PreviewDialog } from "../screens/operations/PreviewDialog";
+import { SettingsDialog } from "../screens/settings/SettingsDialog";
+import { applyAccessibility } from "./accessibility";
 import { ContextColumn } from "./context/ContextColumn";
 import { ActionBar } from "./elements/ActionBar";
 import { Toasts } from "./elements/Toasts";
@@ -42,11 +44,6 @@ const repositoryOf = (payload: unknown): string | null => {
 export function useActiveRepository(): Repository | undefined {
   const activeRepoId = useNavigation((s) => s.activeRepoId);
   return useAppData((s) => s.repositories.find((r) => r.id === activeRepoId));
-}
-
-function setRootFlag(name: "reducedMotion" | "highContrast", on: boolean) {
-  if (on) document.documentElement.dataset[name] = "true";
-  else delete document.documentElement.dataset[name];
 }
 
 export function Shell() {
@@ -90,8 +87,7 @@ export function Shell() {
   useEffect(() => {
     client.getSettings().then((settings) => {
       const appearance = appearanceFromSettings(settings);
-      setRootFlag("reducedMotion", appearance.reducedMotion);
-      setRootFlag("highContrast", appearance.highContrast);
+      applyAccessibility(appearance);
       setInterfaceScale(appearance.uiScale);
     }, (error: unknown) => console.warn("[vantorel] appearance settings could not be read:", error));
   }, [client]);
@@ -184,6 +180,7 @@ export function Shell() {
       <PreviewDialog />
       <CommandPalette />
       <ActivityCentre />
+      <SettingsDialog />
       <InteractiveRebaseDialog />
       <CreateWorktreeDialog />
       <EditCommitMessageDialog />

@@ -1,6 +1,7 @@
 // The stored theme preference applied to the root, as the page's bootstrap does before the
 // first paint, and followed while it is "system".
 import { safeStorage, type KeyValueStorage } from "../stores/storage";
+import { palette, type PresetId } from "../theme/palette";
 
 const APPEARANCE: Readonly<Record<string, "light" | "dark">> = { light: "light", graphite: "dark", slate: "dark" };
 const OLDER: Readonly<Record<string, string>> = { dark: "graphite", light: "light", system: "system" };
@@ -29,6 +30,9 @@ export function applyTheme(root: HTMLElement, preference: string, prefersLight: 
   root.setAttribute("data-preset", preset);
   root.dataset.themePreference = preference;
   root.style.colorScheme = appearance;
+  const background = palette[preset as PresetId]?.bg;
+  if (!background) return;
+  for (const meta of root.ownerDocument.querySelectorAll('meta[name="theme-color"]')) meta.setAttribute("content", background);
 }
 
 // Applies the stored preference and follows the system while it says "system"; answers the

@@ -82,6 +82,7 @@ export function CommandPalette() {
       case "repository": nav.setActiveRepo(action.id); break;
       case "expert": nav.toggleExpertMode(); break;
       case "activity": nav.setActivityOpen(true); break;
+      case "settings": nav.openSettings(); break;
       case "capsule":
         client.createCapsule(action.repositoryId, "standard", t("palette.capsuleLabel")).then(
           () => { showToast(t("palette.capsuleCreated"), { tone: "success" }); },

@@ -19,6 +19,7 @@ export type PaletteAction =
   | { kind: "repository"; id: string }
   | { kind: "expert" }
   | { kind: "activity" }
+  | { kind: "settings" }
   | { kind: "capsule"; repositoryId: string };
 
 export interface PaletteItem {
@@ -86,6 +87,8 @@ export function paletteItems(input: PaletteInput): PaletteItem[] {
   }
   items.push({ id: "expert", group: "actions", label: t("palette.expert"), value: "toggle expert layer", keywords: ["expert", "advanced"],
     badge: t(input.expertMode ? "common.enabled" : "common.disabled"), action: { kind: "expert" } });
+  items.push({ id: "settings", group: "actions", label: t("palette.settings"), value: "open settings",
+    keywords: ["preferences", "config"], action: { kind: "settings" } });
   items.push({ id: "activity", group: "actions", label: t("palette.activity"), value: "open activity center",
     keywords: ["operations", "activity"], action: { kind: "activity" } });
 

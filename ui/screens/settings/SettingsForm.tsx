@@ -1,0 +1,178 @@
+// The settings form: one row per entry with its lock, control, source, pending mark and reset;
+// a group's form, the search results, and the footer's line and buttons.
+import { Check, Lock, RotateCcw } from "lucide-react";
+import { useId } from "react";
+import type { SettingEntryRecord } from "../../bridge/records";
+import { Badge } from "../../shell/elements/Badge";
+import { Button } from "../../shell/elements/Button";
+import { EmptyState } from "../../shell/elements/Callout";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../shell/primitives/Kit";
+import { Switch } from "../../shell/primitives/Switch";
+import { Tooltip } from "../../shell/primitives/Tooltip";
+import { useText } from "../../shell/TextLookup";
+import type { Translate } from "../../text";
+import type { SettingDescriptor } from "./descriptors";
+import { canReset, changeId, footerLine, formRows, issueOf, searchSettings, shownValue, validate, type FormRow } from "./form";
+import { useSession, useSessionState } from "./sessionContext";
+
+export const labelOf = (descriptor: SettingDescriptor, t: Translate) => (descriptor.labelKey ? t(descriptor.labelKey) : descriptor.label);
+
+function clampRange(value: string, min: number, max: number) {
+  const n = Number(value);
+  if (value.trim() === "" || !Number.isFinite(n)) return min;
+  return Math.min(max, Math.max(min, n));
+}
+
+function Control({ id, row, value, issue, describedBy, onChange }: {
+  id: string; row: FormRow; value: string; issue: string | null; describedBy?: string; onChange(value: string): void;
+}) {
+  const t = useText();
+  const { control } = row.descriptor;
+  const disabled = row.entry.lockedByPolicy;
+  switch (control.kind) {
+    case "switch":
+      return <Switch id={id} checked={value === "true"} disabled={disabled} onCheckedChange={(on) => onChange(on ? "true" : "false")}
+        aria-describedby={describedBy} />;
+    case "select":
+      return (
+        <SelectRoot value={value} onValueChange={onChange} disabled={disabled}>
+          <SelectTrigger id={id} className="vnt-settings-control" aria-describedby={describedBy}><SelectValue /></SelectTrigger>
+          <SelectContent>
+            {control.options.map((option) => (
+              <SelectItem key={option.value} value={option.value}>{option.labelKey ? t(option.labelKey) : option.label}</SelectItem>
+            ))}
+          </SelectContent>
+        </SelectRoot>
+      );
+    case "range": {
+      const shown = clampRange(value, control.min, control.max);
+      return (
+        <div className="vnt-settings-control">
+          <input id={id} type="range" min={control.min} max={control.max} step={control.step} value={shown} disabled={disabled}
+            aria-describedby={describedBy} onChange={(event) => onChange(event.target.value)} />
+          <span className="vnt-muted">{control.unit === "%" ? `${shown}%` : `${shown} ${control.unit}`}</span>
+        </div>
+      );
+    }
+    case "number":
+    case "text":
+      return <TextInput id={id} className="vnt-settings-control" inputMode={control.kind === "number" ? "decimal" : undefined}
+        value={value} disabled={disabled} aria-invalid={issue ? true : undefined} aria-describedby={describedBy}
+        onChange={(event) => onChange(event.target.value)} />;
+  }
+}
+
+export function SettingRow({ row }: { row: FormRow }) {
+  const t = useText();
+  const session = useSession();
+  const pending = useSessionState((s) => s.pending);
+  const id = useId();
+  const { group, entry, descriptor } = row;
+  const change = pending[changeId(group, entry.key)];
+  const value = shownValue(entry, group, pending);
+  const issue = change?.kind === "set" ? issueOf(entry, change.value) : null;
+  const issueId = `${id}-issue`;
+  const label = labelOf(descriptor, t);
+  return (
+    <div className="vnt-settings-row" data-setting={`${group}/${entry.key}`}>
+      <div className="vnt-settings-row-label">
+        <label htmlFor={id}>{label}</label>
+        {entry.lockedByPolicy && <LockMark />}
+      </div>
+      <div className="vnt-settings-row-control">
+        <Control id={id} row={row} value={value} issue={issue} describedBy={issue ? issueId : undefined}
+          onChange={(next) => session.change(group, entry.key, next)} />
+        {issue && <p id={issueId} className="vnt-field-error">{issue}</p>}
+      </div>
+      <div className="vnt-settings-row-marks">
+        <SourceBadge entry={entry} />
+        {change && (
+          <Button size="xs" variant="outline" aria-label={t("settings.discardChange")}
+            onClick={() => session.drop(changeId(group, entry.key))}>{t("settings.changed")}</Button>
+        )}
+        <Button size="iconSm" variant="ghost" aria-label={t("settings.reset")} title={t("settings.reset")} disabled={!canReset(entry)}
+          onClick={() => session.reset(group, entry.key)}><RotateCcw aria-hidden="true" className="vnt-icon-sm" /></Button>
+      </div>
+    </div>
+  );
+}
+
+export function LockMark() {
+  const t = useText();
+  const text = t("settings.lockedByPolicy");
+  return (
+    <Tooltip content={text}>
+      <span role="img" aria-label={text} tabIndex={0} className="vnt-settings-lock"><Lock aria-hidden="true" className="vnt-icon-xs" /></span>
+    </Tooltip>
+  );
+}
+
+export function SourceBadge({ entry }: { entry: SettingEntryRecord }) {
+  const t = useText();
+  if (entry.source === "default") return null;
+  return <Badge tone={entry.source === "organization-policy" ? "warning" : "neutral"}>{t("settings.source", { source: entry.source })}</Badge>;
+}
+
+function NothingHere() {
+  const t = useText();
+  return <EmptyState title={t("settings.emptyGroupTitle")} body={t("settings.emptyGroupBody")} className="vnt-settings-empty" />;
+}
+
+// The form of one back-end group; `without` leaves out entries another control of the page edits.
+export function GroupForm({ backend, without = [] }: { backend: string; without?: readonly string[] }) {
+  const rows = useSessionState((s) => s.rows);
+  if (rows.state !== "ready") return rows.state === "failed" ? <NothingHere /> : null;
+  const shown = formRows(rows.value, backend).filter((row) => !without.includes(row.entry.key));
+  if (shown.length === 0) return <NothingHere />;
+  return <div className="vnt-settings-form">{shown.map((row) => <SettingRow key={row.entry.key} row={row} />)}</div>;
+}
+
+export function SearchResults({ text }: { text: string }) {
+  const t = useText();
+  const rows = useSessionState((s) => s.rows);
+  const pending = useSessionState((s) => s.pending);
+  const found = rows.state === "ready" ? searchSettings(rows.value, text, pending) : [];
+  if (found.length === 0) return <p className="vnt-settings-no-match" role="status">{t("settings.noMatch")}</p>;
+  return (
+    <div className="vnt-settings-results">
+      {found.map(({ group, rows: matches }) => (
+        <section key={group.id} aria-label={t(group.titleKey)} className="vnt-settings-result-group">
+          <h3 className="vnt-settings-page-title">{t(group.titleKey)}</h3>
+          <div className="vnt-settings-form">{matches.map((row) => <SettingRow key={row.entry.key} row={row} />)}</div>
+        </section>
+      ))}
+    </div>
+  );
+}
+
+export function FooterNote() {
+  const t = useText();
+  const state = useSessionState((s) => s);
+  if (state.rows.state !== "ready") return null;
+  const line = footerLine({ saveError: state.saveError, issueCount: validate(state.rows.value, state.pending).length,
+    pendingCount: Object.keys(state.pending).length, savedAt: state.savedAt });
+  switch (line.kind) {
+    case "error": return <p className="vnt-settings-footer-note vnt-field-error" role="alert">{line.text}</p>;
+    case "issues": return <p className="vnt-settings-footer-note vnt-field-error">{t("settings.fixHighlighted")}</p>;
+    case "pending": return <p className="vnt-settings-footer-note" role="status">
+      {t(line.count === 1 ? "settings.unsavedChangesOne" : "settings.unsavedChanges", { count: line.count })}</p>;
+    case "saved": return <p className="vnt-settings-footer-note" role="status"><Check aria-hidden="true" className="vnt-icon-sm" />{t("settings.saved")}</p>;
+    case "local": return <p className="vnt-settings-footer-note vnt-muted">{t("settings.storedLocally")}</p>;
+  }
+}
+
+export function FooterButtons() {
+  const t = useText();
+  const session = useSession();
+  const state = useSessionState((s) => s);
+  if (state.rows.state !== "ready") return null;
+  const pendingCount = Object.keys(state.pending).length;
+  const issues = validate(state.rows.value, state.pending).length;
+  return (
+    <>
+      <Button variant="ghost" disabled={pendingCount === 0 || state.saving} onClick={() => session.discard()}>{t("settings.discard")}</Button>
+      <Button variant="primary" loading={state.saving} disabled={pendingCount === 0 || issues > 0}
+        onClick={() => { void session.save(); }}>{t("settings.saveChanges")}</Button>
+    </>
+  );
+}
