@@ -213,6 +213,72 @@ TEST_F(CaptureTest, DetachedHeadMergeAndRebaseStates) {
   EXPECT_EQ(file(*rebasing, "operation-state/none"), "<absent>");
 }
 
+TEST_F(CaptureTest, ConflictedFilesAreKeptAsTheyAreBesideTheirStages) {
+  repo_.commit("base", "b.txt", "base\n");
+  repo_.git({"checkout", "-q", "-b", "side"});
+  repo_.commit("side", "b.txt", "side\n");
+  repo_.commit("side c", "c.txt", "c side\n");
+  repo_.git({"checkout", "-q", "main"});
+  repo_.commit("main", "b.txt", "main\n");
+  repo_.commit("main c", "c.txt", "c main\n");
+  ASSERT_NE(repo_.git_result({"merge", "side"}).exit_code, 0);
+  repo_.write("b.txt", "resolved by hand\n");
+  fs::permissions(repo_ / "b.txt", fs::perms::owner_exec, fs::perm_options::add);
+  const std::string markers = vnt::testing::read_file(repo_ / "c.txt");
+
+  auto record = capture(CapsuleType::LightCheckpoint, context());
+  ASSERT_OK(record);
+  auto entries = tar::read_ustar(file(*record, std::string(kConflictedFilesName)));
+  ASSERT_OK(entries);
+  EXPECT_EQ(*entries, (std::vector<tar::Entry>{{"b.txt", "resolved by hand\n", true},
+                                               {"c.txt", markers, false}}));
+  repo_.git({"merge", "--abort"});
+  auto clean = capture(CapsuleType::LightCheckpoint, context());
+  ASSERT_OK(clean);
+  EXPECT_EQ(file(*clean, std::string(kConflictedFilesName)), "<absent>");
+}
+
+TEST_F(CaptureTest, ARebaseStoppedAtAConflictKeepsItsWholeFolder) {
+  repo_.git({"checkout", "-q", "-b", "topic"});
+  repo_.commit("topic", "a.txt", "topic\n");
+  repo_.git({"checkout", "-q", "main"});
+  repo_.commit("main", "a.txt", "main\n");
+  repo_.git({"checkout", "-q", "topic"});
+  ASSERT_NE(repo_.git_result({"rebase", "main"}).exit_code, 0);
+  auto record = capture(CapsuleType::LightCheckpoint, context());
+  ASSERT_OK(record);
+  std::size_t copied = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(repo_ / ".git/rebase-merge")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = "operation-state/" + fs::relative(entry.path(), repo_ / ".git").generic_string();
+    EXPECT_EQ(file(*record, name), vnt::testing::read_file(entry.path())) << name;
+    ++copied;
+  }
+  EXPECT_GT(copied, 3u);
+  EXPECT_EQ(file(*record, "operation-state/REBASE_HEAD"), vnt::testing::read_file(repo_ / ".git/REBASE_HEAD"));
+}
+
+TEST_F(CaptureTest, TheIgnoredScopeArchivesIgnoredFilesAfterTheUntracked) {
+  repo_.write(".gitignore", "*.log\n.env\n");
+  repo_.write("x.log", "log\n");
+  repo_.write(".env", "SECRET=1\n");
+  repo_.write("new.txt", "new\n");
+  auto without = capture(CapsuleType::Standard, context());
+  ASSERT_OK(without);
+  auto kept = tar::read_ustar(file(*without, "untracked-files.tar"));
+  ASSERT_OK(kept);
+  ASSERT_EQ(kept->size(), 2u);  // .gitignore and new.txt
+  auto with = store().capture(context(), "repo-1", CapsuleType::Standard, "before clean",
+                              CapsuleCreator::Operation, std::string("op-1"), 90,
+                              UntrackedScope::WithIgnored);
+  ASSERT_OK(with);
+  auto all = tar::read_ustar(file(*with, "untracked-files.tar"));
+  ASSERT_OK(all);
+  std::vector<std::string> paths;
+  for (const tar::Entry& entry : *all) paths.push_back(entry.path);
+  EXPECT_THAT(paths, ElementsAre(".gitignore", "new.txt", ".env", "x.log"));
+}
+
 TEST_F(CaptureTest, ConfigurationIsSanitizedAndCopiesAreRedacted) {
   repo_.git({"config", "credential.helper", "store"});
   repo_.git({"config", "remote.origin.url", "https://alice:s3cret@example.com/r.git"});

@@ -28,6 +28,22 @@ bool contains(const std::vector<CapsuleDomain>& domains, CapsuleDomain domain) {
   return std::find(domains.begin(), domains.end(), domain) != domains.end();
 }
 
+// The refs that the operation which took this checkpoint created, as it journaled them: an
+// undo removes them, which a restore of the captured refs alone never does. Recovery refs
+// (refs/vantorel/) outlive any undo.
+Result<std::vector<RefMovement>> refs_created_by(const ExecutionServices& services,
+                                                 const checkpoint::CapsuleRecord& capsule) {
+  std::vector<RefMovement> created;
+  if (!capsule.operation_id) return created;
+  VNT_TRY(auto operation, journal::get_operation(services.journal, *capsule.operation_id));
+  if (!operation || operation->checkpoint_id != capsule.id) return created;
+  for (const RefMovement& movement : operation->affected_refs)
+    if (!movement.before && movement.after && movement.ref.starts_with("refs/") &&
+        !movement.ref.starts_with("refs/vantorel/"))
+      created.push_back(movement);
+  return created;
+}
+
 std::string joined_domains(const std::vector<CapsuleDomain>& domains, std::string_view separator) {
   std::string out;
   for (CapsuleDomain domain : domains) {
@@ -70,6 +86,11 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   push_completed_step(operation, "checkpoint", "fresh checkpoint captured");
 
   detail::RestoreRun run{store, ctx, repository_id, capsule_id, operation};
+  if (contains(selected, CapsuleDomain::Refs)) {
+    auto created = refs_created_by(services, *capsule);
+    if (!created) return detail::end_after_failure(services, operation, created.error(), true);
+    run.created_refs = std::move(*created);
+  }
   run.index_selected = contains(selected, CapsuleDomain::Index);
   run.working_selected = contains(selected, CapsuleDomain::WorkingChanges);
   for (CapsuleDomain domain : kRestoreOrder) {
