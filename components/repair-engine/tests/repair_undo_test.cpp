@@ -227,7 +227,10 @@ TEST_F(RepairUndoTest, AQuarantineMovesALinkNotWhatItNames) {
 
 TEST_F(RepairUndoTest, AGroupTheStoredReportDoesNotHoldIsRefused) {
   stale_lock(repo_ / ".git/index.lock", "");
-  ASSERT_OK(scan());
+  {
+    auto report = scan();
+    ASSERT_OK(report);
+  }
   auto ran = repair().run_recipe(orchestrator_, ctx(), "repo-1", "grp-made-up", "stale-lock-quarantine");
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error().code, "VNT-OPERATION-0002");
