@@ -270,7 +270,7 @@ TEST_F(CaptureTest, TheIgnoredScopeArchivesIgnoredFilesAfterTheUntracked) {
   ASSERT_EQ(kept->size(), 2u);  // .gitignore and new.txt
   auto with = store().capture(context(), "repo-1", CapsuleType::Standard, "before clean",
                               CapsuleCreator::Operation, std::string("op-1"), 90,
-                              UntrackedScope::WithIgnored);
+                              CaptureOptions{UntrackedScope::WithIgnored});
   ASSERT_OK(with);
   auto all = tar::read_ustar(file(*with, "untracked-files.tar"));
   ASSERT_OK(all);

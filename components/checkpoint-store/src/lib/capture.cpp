@@ -347,7 +347,7 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
                                                std::string_view label, CapsuleCreator created_by,
                                                const std::optional<std::string>& operation_id,
                                                std::optional<std::uint32_t> retention_days,
-                                               UntrackedScope untracked_scope) const {
+                                               const CaptureOptions& options) const {
   if (type != CapsuleType::LightCheckpoint && type != CapsuleType::Standard)
     return invalid_request_error("capsule type " + std::string(type_message_name(type)) +
                                  " is reserved for a later phase");
@@ -406,14 +406,18 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
 
   UntrackedSelection untracked;
   if (standard) {
-    VNT_TRY(untracked, archive_untracked(ctx, untracked_scope, capsule));
+    VNT_TRY(untracked, archive_untracked(ctx, options.untracked, capsule));
     if (!untracked.skipped.empty())
       capsule.notes.push_back(std::to_string(untracked.skipped.size()) +
                               " untracked files exceeded archive caps and were skipped");
     if (!untracked.unkept.empty())
       capsule.notes.push_back(std::to_string(untracked.unkept.size()) +
                               " untracked special files or long links were not archived");
-    VNT_TRY_VOID(capture_bundle(ctx, capsule, any_ref));
+    if (options.bundle) {
+      VNT_TRY_VOID(capture_bundle(ctx, capsule, any_ref));
+    } else {
+      capsule.notes.emplace_back("repository.bundle skipped (no ref loses a commit)");
+    }
   }
 
   CapsuleRecord record;

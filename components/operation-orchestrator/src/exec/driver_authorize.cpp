@@ -197,8 +197,8 @@ Result<ExecutionPlan> reverify(const ExecutionServices& services, const git::Git
   auto captured = services.checkpoints.capture(
       ctx, repository_id, *capsule_type, label, checkpoint::CapsuleCreator::Operation, record.id,
       services.retention_days,
-      deletes_ignored ? checkpoint::UntrackedScope::WithIgnored
-                      : checkpoint::UntrackedScope::WithoutIgnored);
+      checkpoint::CaptureOptions{deletes_ignored ? checkpoint::UntrackedScope::WithIgnored
+                                                 : checkpoint::UntrackedScope::WithoutIgnored});
   if (captured) {
     record.checkpoint_id = captured->id;
     record.rollback_plan.checkpoint_id = captured->id;

@@ -197,6 +197,15 @@ struct UntrackedSelection {
 Result<UntrackedSelection> select_untracked_for_archive(
     const git::GitContext& ctx, UntrackedScope scope = UntrackedScope::WithoutIgnored);
 
+// What a capture keeps beyond its type's fixed set.
+struct CaptureOptions {
+  UntrackedScope untracked = UntrackedScope::WithoutIgnored;
+  // A standard capsule's bundle of every ref; left out (with a note) only by a caller that
+  // knows no commit a ref names now can become unreachable, such as a restore that only moves
+  // refs forward.
+  bool bundle = true;
+};
+
 // The capsule file holding the working-tree files of conflicted paths as an ustar archive
 // (bytes, executable bit, link target), present only when the index held unmerged entries.
 inline constexpr std::string_view kConflictedFilesName = "conflicted-files.tar";
@@ -262,13 +271,13 @@ class CheckpointStore {
   // its row and returns it. Other types are refused (VNT-OPERATION-0002) before anything is
   // created. A failure after the capsule folder exists leaves the folder as it is and
   // inserts no row; orphan pruning reclaims it. `repository_id` must be one path component.
-  // A standard capsule archives ignored files too with UntrackedScope::WithIgnored.
+  // `options` widens the untracked archive or drops the bundle of a standard capsule.
   Result<CapsuleRecord> capture(const git::GitContext& ctx, std::string_view repository_id,
                                 CapsuleType type, std::string_view label,
                                 CapsuleCreator created_by,
                                 const std::optional<std::string>& operation_id,
                                 std::optional<std::uint32_t> retention_days,
-                                UntrackedScope untracked = UntrackedScope::WithoutIgnored) const;
+                                const CaptureOptions& options = {}) const;
 
   Result<void> insert_capsule(const CapsuleRecord& record) const;
 
