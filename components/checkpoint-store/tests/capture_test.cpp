@@ -12,6 +12,7 @@
 #include "store_fixture.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/testing/repository_state.h"
 #include "vantorel/testing/small_disk.h"
 
 namespace vnt::checkpoint {
@@ -214,23 +215,14 @@ TEST_F(CaptureTest, DetachedHeadMergeAndRebaseStates) {
 }
 
 TEST_F(CaptureTest, ConflictedFilesAreKeptAsTheyAreBesideTheirStages) {
-  repo_.commit("base", "b.txt", "base\n");
-  repo_.git({"checkout", "-q", "-b", "side"});
-  repo_.commit("side", "b.txt", "side\n");
-  repo_.commit("side c", "c.txt", "c side\n");
-  repo_.git({"checkout", "-q", "main"});
-  repo_.commit("main", "b.txt", "main\n");
-  repo_.commit("main c", "c.txt", "c main\n");
-  ASSERT_NE(repo_.git_result({"merge", "side"}).exit_code, 0);
-  repo_.write("b.txt", "resolved by hand\n");
-  fs::permissions(repo_ / "b.txt", fs::perms::owner_exec, fs::perm_options::add);
+  vnt::testing::stop_on_conflicts(repo_, false);
   const std::string markers = vnt::testing::read_file(repo_ / "c.txt");
 
   auto record = capture(CapsuleType::LightCheckpoint, context());
   ASSERT_OK(record);
   auto entries = tar::read_ustar(file(*record, std::string(kConflictedFilesName)));
   ASSERT_OK(entries);
-  EXPECT_EQ(*entries, (std::vector<tar::Entry>{{"b.txt", "resolved by hand\n", true},
+  EXPECT_EQ(*entries, (std::vector<tar::Entry>{{"b.txt", "an hour of careful resolution\n", true},
                                                {"c.txt", markers, false}}));
   repo_.git({"merge", "--abort"});
   auto clean = capture(CapsuleType::LightCheckpoint, context());
@@ -239,12 +231,7 @@ TEST_F(CaptureTest, ConflictedFilesAreKeptAsTheyAreBesideTheirStages) {
 }
 
 TEST_F(CaptureTest, ARebaseStoppedAtAConflictKeepsItsWholeFolder) {
-  repo_.git({"checkout", "-q", "-b", "topic"});
-  repo_.commit("topic", "a.txt", "topic\n");
-  repo_.git({"checkout", "-q", "main"});
-  repo_.commit("main", "a.txt", "main\n");
-  repo_.git({"checkout", "-q", "topic"});
-  ASSERT_NE(repo_.git_result({"rebase", "main"}).exit_code, 0);
+  vnt::testing::stop_on_conflicts(repo_, true);
   auto record = capture(CapsuleType::LightCheckpoint, context());
   ASSERT_OK(record);
   std::size_t copied = 0;

@@ -373,22 +373,8 @@ struct Conflicted {
   explicit Conflicted(bool rebase) {
     repo.git({"config", "user.name", "Tester"});
     repo.git({"config", "user.email", "tester@example.com"});
-    repo.commit("base", "b.txt", "base\n");
-    repo.commit("base c", "c.txt", "c\n");
-    repo.git({"checkout", "-q", "-b", "side"});
-    repo.commit("side b", "b.txt", "side\n");
-    repo.commit("side c", "c.txt", "c side\n");
-    repo.git({"checkout", "-q", "main"});
-    repo.commit("main b", "b.txt", "main\n");
-    repo.commit("main c", "c.txt", "c main\n");
-    if (rebase) {
-      repo.git({"checkout", "-q", "side"});
-      EXPECT_NE(repo.git_result({"rebase", "main"}).exit_code, 0);
-    } else {
-      EXPECT_NE(repo.git_result({"merge", "side"}).exit_code, 0);
-    }
-    repo.write("b.txt", "an hour of careful resolution\n");
-    fs::permissions(repo / "b.txt", fs::perms::owner_exec, fs::perm_options::add);
+    repo.commit("first", "a.txt", "a\n");
+    vnt::testing::stop_on_conflicts(repo, rebase);
   }
 };
 

@@ -91,26 +91,11 @@ class RepairUndoTest : public DoctorTest {
     EXPECT_EQ(restored->status, OperationStatus::Succeeded)
         << failed << restored->redacted_error.value_or("");
   }
-  // A merge stopped on conflicts in b.txt and c.txt, with b.txt resolved by hand and not staged.
-  void merge_with_a_hand_resolution() {
-    repo_.commit("base", "b.txt", "base\n");
-    repo_.commit("base c", "c.txt", "c\n");
-    repo_.git({"checkout", "-q", "-b", "side"});
-    repo_.commit("side b", "b.txt", "side\n");
-    repo_.commit("side c", "c.txt", "c side\n");
-    repo_.git({"checkout", "-q", "main"});
-    repo_.commit("main b", "b.txt", "main\n");
-    repo_.commit("main c", "c.txt", "c main\n");
-    ASSERT_NE(repo_.git_result({"merge", "side"}).exit_code, 0);
-    repo_.write("b.txt", "an hour of careful resolution\n");
-    ::chmod((repo_ / "b.txt").c_str(), 0755);
-  }
-
   orchestrator::OperationOrchestrator orchestrator_;
 };
 
 TEST_F(RepairUndoTest, AnInterruptedMergeComesBackWithItsResolutions) {
-  merge_with_a_hand_resolution();
+  ::vnt::testing::stop_on_conflicts(repo_, false);
   const State before = state();
   ASSERT_TRUE(before.operation.contains("MERGE_HEAD"));
   auto ran = repair_of("A merge is in progress", "interrupted-merge-recovery");
@@ -122,14 +107,7 @@ TEST_F(RepairUndoTest, AnInterruptedMergeComesBackWithItsResolutions) {
 }
 
 TEST_F(RepairUndoTest, AnInterruptedRebaseComesBackWithItsStateAndResolution) {
-  repo_.commit("base", "b.txt", "base\n");
-  repo_.git({"checkout", "-q", "-b", "topic"});
-  repo_.commit("topic", "b.txt", "topic\n");
-  repo_.git({"checkout", "-q", "main"});
-  repo_.commit("main", "b.txt", "main\n");
-  repo_.git({"checkout", "-q", "topic"});
-  ASSERT_NE(repo_.git_result({"rebase", "main"}).exit_code, 0);
-  repo_.write("b.txt", "resolved by hand\n");
+  ::vnt::testing::stop_on_conflicts(repo_, true);
   const State before = state();
   ASSERT_FALSE(before.operation.empty());
   auto ran = repair_of("A rebase is in progress", "interrupted-rebase-recovery");
@@ -138,9 +116,10 @@ TEST_F(RepairUndoTest, AnInterruptedRebaseComesBackWithItsStateAndResolution) {
   EXPECT_FALSE(fs::exists(repo_ / ".git/rebase-merge"));
   undo(operation(ran->operation_id));
   EXPECT_EQ(state(), before);
-  // Git takes the rebase up again where it stopped.
+  // Git takes the rebase up again where it stopped: on to the next commit (c.txt's conflict).
   repo_.git({"add", "b.txt"});
-  EXPECT_EQ(repo_.git_result({"-c", "core.editor=true", "rebase", "--continue"}).exit_code, 0);
+  (void)repo_.git_result({"-c", "core.editor=true", "rebase", "--continue"});
+  EXPECT_EQ(::vnt::testing::read_file(repo_ / ".git/rebase-merge/msgnum"), "2\n");
 }
 
 TEST_F(RepairUndoTest, TheUndoOfABranchRecoveryDeletesTheBranchItMade) {
