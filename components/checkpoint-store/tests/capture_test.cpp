@@ -12,6 +12,7 @@
 #include "store_fixture.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/testing/repository_state.h"
 #include "vantorel/testing/small_disk.h"
 
 namespace vnt::checkpoint {
@@ -211,6 +212,58 @@ TEST_F(CaptureTest, DetachedHeadMergeAndRebaseStates) {
   ASSERT_OK(rebasing);
   EXPECT_EQ(file(*rebasing, "operation-state/rebase-merge.dir"), "present\n");
   EXPECT_EQ(file(*rebasing, "operation-state/none"), "<absent>");
+}
+
+TEST_F(CaptureTest, ConflictedFilesAreKeptAsTheyAreBesideTheirStages) {
+  vnt::testing::stop_on_conflicts(repo_, false);
+  const std::string markers = vnt::testing::read_file(repo_ / "c.txt");
+
+  auto record = capture(CapsuleType::LightCheckpoint, context());
+  ASSERT_OK(record);
+  auto entries = tar::read_ustar(file(*record, std::string(kConflictedFilesName)));
+  ASSERT_OK(entries);
+  EXPECT_EQ(*entries, (std::vector<tar::Entry>{{"b.txt", "an hour of careful resolution\n", true},
+                                               {"c.txt", markers, false}}));
+  repo_.git({"merge", "--abort"});
+  auto clean = capture(CapsuleType::LightCheckpoint, context());
+  ASSERT_OK(clean);
+  EXPECT_EQ(file(*clean, std::string(kConflictedFilesName)), "<absent>");
+}
+
+TEST_F(CaptureTest, ARebaseStoppedAtAConflictKeepsItsWholeFolder) {
+  vnt::testing::stop_on_conflicts(repo_, true);
+  auto record = capture(CapsuleType::LightCheckpoint, context());
+  ASSERT_OK(record);
+  std::size_t copied = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(repo_ / ".git/rebase-merge")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = "operation-state/" + fs::relative(entry.path(), repo_ / ".git").generic_string();
+    EXPECT_EQ(file(*record, name), vnt::testing::read_file(entry.path())) << name;
+    ++copied;
+  }
+  EXPECT_GT(copied, 3u);
+  EXPECT_EQ(file(*record, "operation-state/REBASE_HEAD"), vnt::testing::read_file(repo_ / ".git/REBASE_HEAD"));
+}
+
+TEST_F(CaptureTest, TheIgnoredScopeArchivesIgnoredFilesAfterTheUntracked) {
+  repo_.write(".gitignore", "*.log\n.env\n");
+  repo_.write("x.log", "log\n");
+  repo_.write(".env", "SECRET=1\n");
+  repo_.write("new.txt", "new\n");
+  auto without = capture(CapsuleType::Standard, context());
+  ASSERT_OK(without);
+  auto kept = tar::read_ustar(file(*without, "untracked-files.tar"));
+  ASSERT_OK(kept);
+  ASSERT_EQ(kept->size(), 2u);  // .gitignore and new.txt
+  auto with = store().capture(context(), "repo-1", CapsuleType::Standard, "before clean",
+                              CapsuleCreator::Operation, std::string("op-1"), 90,
+                              CaptureOptions{UntrackedScope::WithIgnored});
+  ASSERT_OK(with);
+  auto all = tar::read_ustar(file(*with, "untracked-files.tar"));
+  ASSERT_OK(all);
+  std::vector<std::string> paths;
+  for (const tar::Entry& entry : *all) paths.push_back(entry.path);
+  EXPECT_THAT(paths, ElementsAre(".gitignore", "new.txt", ".env", "x.log"));
 }
 
 TEST_F(CaptureTest, ConfigurationIsSanitizedAndCopiesAreRedacted) {

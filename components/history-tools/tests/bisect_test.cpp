@@ -196,6 +196,36 @@ TEST_F(BisectTest, RefusedStartsRunNoBisectCommand) {
   EXPECT_TRUE(flight_titles().empty());
 }
 
+TEST_F(BisectTest, InSafeModeNoBisectCommandRuns) {
+  git::GitContext safe = ctx_;
+  safe.safe_mode = true;
+  const BisectContext guarded{safe, "repo-1", *recorder_, *orchestrator_};
+  const std::string refused = "Bisect is not available in Safe Mode.";
+  auto started = bisect::start(guarded, ids_[0], "main");
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().summary, refused);
+  EXPECT_FALSE(started.error().what_remains_safe.empty());
+  EXPECT_FALSE(started.error().recommended_action.empty());
+  auto marked = bisect::mark(guarded, BisectVerdict::Good);
+  ASSERT_FALSE(marked);
+  EXPECT_EQ(marked.error().summary, refused);
+  auto reset = bisect::reset(guarded);
+  ASSERT_FALSE(reset);
+  EXPECT_EQ(reset.error().summary, refused);
+  EXPECT_FALSE(ran_bisect_command());
+}
+
+TEST_F(BisectTest, AStartThatFailsLeavesNoBisectBehind) {
+  // A dirty tree refuses the first checkout after the verdicts were written.
+  repo_.write("state.txt", "edited, not committed\n");
+  auto started = bisect::start(context(), ids_[0], "main");
+  ASSERT_FALSE(started);
+  EXPECT_FALSE(std::filesystem::exists(repo_ / ".git/BISECT_LOG"));
+  EXPECT_FALSE(std::filesystem::exists(repo_ / ".git/BISECT_START"));
+  EXPECT_EQ(repo_.git({"for-each-ref", "refs/bisect/"}), "");
+  EXPECT_EQ(vnt::testing::read_file(repo_ / "state.txt"), "edited, not committed\n");
+}
+
 TEST_F(BisectTest, VerdictsNeedABisectAndGitsConsent) {
   auto refused = bisect::mark(context(), BisectVerdict::Good);
   ASSERT_FALSE(refused);

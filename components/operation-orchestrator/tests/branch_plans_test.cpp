@@ -87,8 +87,8 @@ TEST_F(BranchPlans, CreateRenameAndRecover) {
                           "Recovery branch \"rescue\" does not already exist [yes]"));
   EXPECT_THAT(recovered.ref_movements,
               ElementsAre(RefMovement{"refs/heads/rescue", std::nullopt, dangling}));
-  EXPECT_EQ(recovered.checkpoint_scope,
-            "No checkpoint (a new branch is created without overwriting any ref)");
+  EXPECT_EQ(recovered.checkpoint_scope, gitops::kLightCheckpointText)
+      << "the undo of a recovery deletes the branch it made";
   EXPECT_EQ(recovered.summary, "Create a new recovery branch \"rescue\" at the selected commit.");
 }
 

@@ -432,8 +432,8 @@ TEST_F(PlanBuilder, ADiscardNamesTheFilesItsCheckpointWillNotKeep) {
   std::vector<std::string> omitted;
   for (int i = 0; i < 12; ++i) omitted.push_back("big" + std::to_string(i) + ".bin");
   orchestrator_->set_capsule_archive_omissions(
-      [&](const git::GitContext&,
-          const std::vector<std::string>& paths) -> Result<std::vector<std::string>> {
+      [&](const git::GitContext&, const std::vector<std::string>& paths,
+          checkpoint::UntrackedScope) -> Result<std::vector<std::string>> {
         asked.push_back(paths);
         return omitted;
       });

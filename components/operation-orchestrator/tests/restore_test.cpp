@@ -260,7 +260,7 @@ TEST_F(RestoreTest, ACompleteRestoreBringsEveryDomainBackWithoutOverwritingWork)
   EXPECT_THAT(results, ElementsAre("staged patch skipped: the exact index capture was restored",
                                    "kept the current notes.txt (the captured copy is "
                                    "notes.txt.restored)",
-                                   "0 operation marker(s) restored; rebase state is not restored in v1",
+                                   "0 operation marker(s) restored",
                                    "HEAD resolves to a commit", "Repository state parses cleanly"));
   EXPECT_THAT(op.affected_refs, ::testing::Contains(RefMovement{"refs/heads/feature", {}, base_}));
 

@@ -366,5 +366,80 @@ INSTANTIATE_TEST_SUITE_P(BetweenTheStepsOfARestore, UndoAfterAKill, ::testing::V
                            return std::string(point.param.name);
                          });
 
+// Conflicted work: a merge or rebase stopped on conflicts, one file resolved by hand (not
+// staged, made executable), another still holding its markers.
+struct Conflicted {
+  GitRepo repo;
+  explicit Conflicted(bool rebase) {
+    repo.git({"config", "user.name", "Tester"});
+    repo.git({"config", "user.email", "tester@example.com"});
+    repo.commit("first", "a.txt", "a\n");
+    vnt::testing::stop_on_conflicts(repo, rebase);
+  }
+};
+
+// The repository state with the Git folder's operation files and their bytes.
+std::string operation_files(const GitRepo& repo) {
+  std::string out;
+  const fs::path git_dir = repo / ".git";
+  for (const char* name : {"MERGE_HEAD", "MERGE_MSG", "MERGE_MODE", "REBASE_HEAD", "ORIG_HEAD"})
+    if (fs::exists(git_dir / name)) out += std::string(name) + ": " + vnt::testing::read_file(git_dir / name) + "\n";
+  if (fs::is_directory(git_dir / "rebase-merge"))
+    for (const auto& entry : fs::recursive_directory_iterator(git_dir / "rebase-merge"))
+      if (entry.is_regular_file())
+        out += entry.path().filename().string() + ": " + vnt::testing::read_file(entry.path()) + "\n";
+  return out;
+}
+
+class ConflictedWorkRoundTrip : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ConflictedWorkRoundTrip, AnAbortIsUndoneWithTheResolutionsAndTheOperationState) {
+  Conflicted world(GetParam());
+  TempDir data;
+  Backend backend(data.path());
+  const Snapshot before = snapshot(world.repo);
+  const std::string state_before = operation_files(world.repo);
+  ASSERT_NE(state_before, "");
+
+  PlanOperationRequest request{"req-abort", kRepo, OperationType::OperationAbort, "abort", {}};
+  auto preview = backend.orchestrator->plan_operation(real(world.repo), kRepo, request);
+  ASSERT_OK(preview);
+  ASSERT_TRUE(preview->operation_id);
+  auto executed = backend.orchestrator->execute_operation(real(world.repo), kRepo,
+                                                          {*preview->operation_id, std::string(kNow)});
+  ASSERT_OK(executed);
+  ASSERT_EQ(executed->status, OperationStatus::Succeeded) << failed_results(*executed);
+  ASSERT_TRUE(executed->checkpoint_id);
+  ASSERT_EQ(operation_files(world.repo).find("rebase-merge"), std::string::npos);
+
+  auto restored = restore_complete(*backend.orchestrator, real(world.repo), *executed->checkpoint_id);
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::Succeeded) << failed_results(*restored);
+  EXPECT_EQ(snapshot(world.repo), before);
+  EXPECT_EQ(operation_files(world.repo), state_before);
+}
+
+TEST_P(ConflictedWorkRoundTrip, AnUntouchedInProgressStateRestoresAsSucceeded) {
+  Conflicted world(GetParam());
+  TempDir data;
+  Backend backend(data.path());
+  const Snapshot before = snapshot(world.repo);
+  const std::string state_before = operation_files(world.repo);
+  auto capsule = backend.orchestrator->checkpoint_store().capture(
+      real(world.repo), kRepo, checkpoint::CapsuleType::Standard, "by hand",
+      checkpoint::CapsuleCreator::User, std::nullopt, 90);
+  ASSERT_OK(capsule);
+  auto restored = restore_complete(*backend.orchestrator, real(world.repo), capsule->id);
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::Succeeded) << failed_results(*restored);
+  EXPECT_EQ(snapshot(world.repo), before);
+  EXPECT_EQ(operation_files(world.repo), state_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(MergeAndRebase, ConflictedWorkRoundTrip, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& rebase) {
+                           return rebase.param ? "Rebase" : "Merge";
+                         });
+
 }  // namespace
 }  // namespace vnt::orchestrator

@@ -75,6 +75,14 @@ TEST_F(NameValidators, BranchNames) {
   EXPECT_EQ(refusal(validate_branch_name(ctx(), "-delete")), "branch name must not start with '-'");
   EXPECT_EQ(refusal(validate_branch_name(ctx(), "a\nb")),
             "branch name contains control characters");
+  // Names that check-ref-format --branch accepts or expands, but that no branch may take.
+  const std::pair<const char*, const char*> kNotBranches[] = {
+      {"@", "\"@\" is not a valid branch name: Git reads \"@\" as HEAD"},
+      {"@{-1}", "\"@{-1}\" is not a valid branch name: \"@{\" starts a reference to another revision"},
+      {"refs/heads/x", "\"refs/heads/x\" is not a valid branch name: give the name without \"refs/heads/\""},
+  };
+  for (const auto& [name, text] : kNotBranches)
+    EXPECT_EQ(refusal(validate_branch_name(ctx(), name)), text) << name;
   EXPECT_THAT(calls(), IsEmpty());
 
   EXPECT_EQ(refusal(validate_branch_name({"/nonexistent/git", repo_.root(), false}, "ok")),

@@ -175,8 +175,23 @@ TEST_F(MaintenanceRunTest, ACommitGraphRunLeavesTheFileAndADoctorCapsule) {
   EXPECT_EQ(capsule.created_by, checkpoint::CapsuleCreator::Doctor);
   EXPECT_FALSE(capsule.operation_id);
   EXPECT_EQ(record->input_parameters.at("checkpointId"), capsule.id);
+  EXPECT_EQ(record->checkpoint_id, capsule.id) << "the journal names what undoes the run";
   EXPECT_EQ(record->input_parameters.at("task"), "commit-graph");
   EXPECT_EQ(record->input_parameters.at("intent"), "maintenance task commit-graph");
+}
+
+TEST_F(MaintenanceRunTest, WorktreePruningRunsOnTheFindingItExistsFor) {
+  ::vnt::testing::TempDir place;
+  repo_.git({"worktree", "add", "-q", (place.path() / "wt").string(), "-b", "side"});
+  fs::remove_all(place.path() / "wt");
+  auto report = scan();
+  ASSERT_OK(report);
+  ASSERT_NE(report->status, HealthStatus::Healthy) << "the deleted worktree is a finding";
+  auto ran = run("maint-worktree-prune");
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->status, OperationStatus::Succeeded);
+  EXPECT_FALSE(fs::exists(repo_ / ".git/worktrees/wt"));
+  ASSERT_TRUE(ran->checkpoint_id);
 }
 
 TEST_F(MaintenanceRunTest, ALeaseHeldElsewhereRefusesBeforeAnyCapsule) {

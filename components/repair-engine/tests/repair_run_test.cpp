@@ -224,9 +224,11 @@ TEST_F(RepairRunTest, AReflogNameThatLooksLikeAnOptionNeverReachesGit) {
   auto view = repair().recipes_for(scripted, "deleted-branch-recovery");
   ASSERT_OK(view);
   EXPECT_FALSE(view->preconditions[0].satisfied);
+  // A run needs a group of the stored report; without one nothing reaches Git either.
   auto ran = run(scripted, "grp-none", "deleted-branch-recovery");
   ASSERT_FALSE(ran);
-  EXPECT_NE(ran.error().what_happened.find("The tip oid is known"), std::string::npos);
+  EXPECT_EQ(ran.error().what_happened,
+            "unknown finding group \"grp-none\": rescan and choose a group of the latest report");
   for (const auto& call : git.calls()) EXPECT_NE(call.front(), "branch");
 }
 
@@ -278,13 +280,16 @@ TEST_F(RepairRunTest, WithoutAStoredScanHooksStayOff) {
     std::string group = "grp-none";
     if (scan_first) group = group_with(scanned(evidence::context_for(repo.root())), "Unanchored commits on a detached HEAD");
     auto ran = run(evidence::context_for(repo.root()), group, "detached-head-preservation");
-    ASSERT_OK(ran) << scan_first;
-    EXPECT_EQ(ran->result, RepairOutcome::VerifiedHealthy) << scan_first;
+    // Without a stored scan there is no group to repair: nothing runs, no hook either.
+    ASSERT_EQ(ran.has_value(), scan_first) << scan_first;
+    if (ran) {
+      EXPECT_EQ(ran->result, RepairOutcome::VerifiedHealthy) << scan_first;
+    }
     EXPECT_EQ(fs::exists(marker), scan_first) << "a hook runs only after a scan that is not in Safe Mode";
   }
 }
 
-TEST_F(RepairRunTest, AnIndexOf5000StagedEntriesComesBackWhole) {
+TEST_F(RepairRunTest, AnIndexOf5000StagedEntriesIsRebuiltWithinItsBound) {
   for (int i = 0; i < 5000; ++i)
     ::vnt::testing::write_file(repo_ / ("s/f" + std::to_string(i) + ".txt"), "staged " + std::to_string(i) + "\n");
   repo_.git({"add", "s"});
@@ -295,11 +300,14 @@ TEST_F(RepairRunTest, AnIndexOf5000StagedEntriesComesBackWhole) {
   ASSERT_TRUE(report.safe_mode);
   auto ran = run(ctx(), group_with(report, "The index is corrupt"), "repair-index-rebuild");
   ASSERT_OK(ran);
-  EXPECT_EQ(ran->result, RepairOutcome::VerifiedHealthy);
+  // The first 2,000 entries in order come back; the rest are named, so the repair is partial.
+  EXPECT_EQ(ran->result, RepairOutcome::Partial);
   const std::string staged = repo_.git({"diff", "--cached", "--name-only", "-z"});
-  EXPECT_EQ(std::count(staged.begin(), staged.end(), '\0'), 5000);
+  EXPECT_EQ(std::count(staged.begin(), staged.end(), '\0'), 1999);  // a.txt is the first entry
   const OperationRecord op = operation(*ran);
-  EXPECT_EQ(op.executed_steps.back().result_summary, "index rebuilt from HEAD; 5001 staged path(s) restored");
+  EXPECT_EQ(op.executed_steps.back().result_summary,
+            "index rebuilt from HEAD; 2000 staged path(s) restored; 3001 entr(ies) past the first 2000 were "
+            "not looked at");
 }
 
 TEST_F(RepairRunTest, InterruptedMergeAndRebaseAreAborted) {

@@ -89,4 +89,23 @@ void make_work_of_every_kind(GitRepo& repo, bool tracked_changes) {
   repo.write("build.log", "ignored\n");
 }
 
+void stop_on_conflicts(GitRepo& repo, bool rebase) {
+  repo.commit("base b", "b.txt", "base\n");
+  repo.commit("base c", "c.txt", "c\n");
+  repo.git({"checkout", "-q", "-b", "side"});
+  repo.commit("side b", "b.txt", "side\n");
+  repo.commit("side c", "c.txt", "c side\n");
+  repo.git({"checkout", "-q", "main"});
+  repo.commit("main b", "b.txt", "main\n");
+  repo.commit("main c", "c.txt", "c main\n");
+  if (rebase) {
+    repo.git({"checkout", "-q", "side"});
+    EXPECT_NE(repo.git_result({"rebase", "main"}).exit_code, 0) << "the rebase did not stop";
+  } else {
+    EXPECT_NE(repo.git_result({"merge", "side"}).exit_code, 0) << "the merge did not stop";
+  }
+  repo.write("b.txt", "an hour of careful resolution\n");
+  fs::permissions(repo / "b.txt", fs::perms::owner_exec, fs::perm_options::add);
+}
+
 }  // namespace vnt::testing

@@ -72,7 +72,8 @@ Result<std::string> AppCore::lostwork_recover(std::string_view repository_id,
                                               std::string_view candidate_oid,
                                               std::string_view branch_name) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  VNT_TRY(std::string oid, lost_work::recover(resolved.context, candidate_oid, branch_name));
+  VNT_TRY(std::string oid, lost_work::recover(*orchestrator_, resolved.context, repository_id,
+                                              candidate_oid, branch_name));
   emit_repository_changed(repository_id);
   return oid;
 }

@@ -69,6 +69,19 @@ Expected<void, int> read_whole_file_into(const fs::path& path, std::string& byte
   return Ok{};
 }
 
+std::optional<std::string> read_link(const fs::path& link) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
 Expected<std::string, int> read_whole_file(const fs::path& path) {
   std::string bytes;
   if (auto read = read_whole_file_into(path, bytes); !read) return unexpected(read.error());

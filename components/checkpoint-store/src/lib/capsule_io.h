@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ Expected<void, int> write_private_file(const std::filesystem::path& path, std::s
 Expected<std::string, int> read_whole_file(const std::filesystem::path& path);
 // The same into `buffer`, whose capacity is kept for the next file.
 Expected<void, int> read_whole_file_into(const std::filesystem::path& path, std::string& buffer);
+
+// The link's target as bytes, or none when it cannot be read (it went away).
+std::optional<std::string> read_link(const std::filesystem::path& link);
 
 // "{context}: {errno text}" as a store error.
 VntError file_error(std::string_view context, int error);

@@ -23,8 +23,9 @@ namespace {
 
 constexpr std::size_t kNoteQuoteChars = 120;
 constexpr std::string_view kMarkerFiles[] = {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD",
-                                             "BISECT_LOG", "ORIG_HEAD",        "FETCH_HEAD",
-                                             "MERGE_MSG"};
+                                             "REBASE_HEAD", "BISECT_LOG",      "ORIG_HEAD",
+                                             "FETCH_HEAD",  "MERGE_MSG",       "MERGE_MODE",
+                                             "AUTO_MERGE"};
 constexpr std::string_view kMarkerFolders[] = {"rebase-merge", "rebase-apply"};
 
 bool is_regular(const fs::path& path) {
@@ -51,18 +52,48 @@ struct Capsule {
   Result<void> write(std::string_view name, std::string_view bytes) {
     return write_tracked_file(dir, name, bytes, checksums);
   }
-  Result<void> track_written(std::string_view name) {
-    auto digest = crypto::sha256_file_hex(dir / name);
-    if (!digest) return detail::file_error("cannot read " + std::string(name), digest.error());
-    checksums.emplace_back(std::string(name), std::move(*digest));
-    return Ok{};
-  }
 };
 
+// Hashes a patch file written by Git and notes whether it holds a section of an unmerged path
+// (a combined diff or an "* Unmerged path" line), read once.
+struct PatchScan {
+  std::string digest;
+  bool unmerged = false;
+};
+Expected<PatchScan, int> scan_patch(const fs::path& path) {
+  files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return errno;
+  crypto::Sha256 digest;
+  PatchScan scan;
+  std::string buffer(1 << 16, '\0');
+  // The start of the line that the previous read ended in, so that a marker split across two
+  // reads is still seen.
+  std::string carry = "\n";
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+    digest.update(chunk);
+    if (scan.unmerged) continue;
+    const std::string window = carry + std::string(chunk);
+    scan.unmerged = window.find("\ndiff --cc ") != std::string::npos ||
+                    window.find("\ndiff --combined ") != std::string::npos ||
+                    window.find("\n* Unmerged path ") != std::string::npos;
+    carry = window.substr(window.size() > 20 ? window.size() - 20 : 0);
+  }
+  scan.digest = digest.finish_hex();
+  return scan;
+}
+
 // A diff streamed into `name` as Git writes it; emptied when Git did not exit with 0.
-// Returns whether the patch was computed.
+// Returns whether the patch was computed; `unmerged` says whether it names unmerged paths.
 Result<bool> capture_patch(const git::GitContext& ctx, Capsule& capsule, std::string_view name,
-                           git::PatchOf which, std::string& failure_text) {
+                           git::PatchOf which, std::string& failure_text,
+                           bool* unmerged = nullptr) {
   const fs::path path = capsule.dir / name;
   files::UniqueFd fd = detail::open_private_file(path);
   if (!fd) return detail::file_error("cannot write " + std::string(name), errno);
@@ -75,7 +106,10 @@ Result<bool> capture_patch(const git::GitContext& ctx, Capsule& capsule, std::st
     failure_text = std::move(run.stderr_text);
   }
   fd.reset();
-  VNT_TRY_VOID(capsule.track_written(name));
+  auto scanned = scan_patch(capsule.dir / name);
+  if (!scanned) return detail::file_error("cannot read " + std::string(name), scanned.error());
+  capsule.checksums.emplace_back(std::string(name), std::move(scanned->digest));
+  if (unmerged) *unmerged = scanned->unmerged;
   return run.computed;
 }
 
@@ -133,10 +167,71 @@ Result<void> copy_operation_state(const fs::path& git_dir, Capsule& capsule) {
   return Ok{};
 }
 
+// The working-tree files of conflicted paths as they are (bytes, executable bit, link
+// target): a combined diff of them cannot be applied back, and they hold the resolutions made
+// so far. Written only while the index holds unmerged entries; a file over the per-file limit
+// is named in a note, an absent or special file is left to the index's stages.
+Result<void> archive_conflicted(const git::GitContext& ctx, Capsule& capsule) {
+  VNT_TRY(const std::vector<std::string> paths, git::ops::unmerged_paths(ctx));
+  if (paths.empty()) return Ok{};
+  std::vector<tar::Entry> entries;
+  std::vector<std::string> left_out;
+  std::uint64_t total = 0;
+  for (const std::string& path : paths) {
+    const fs::path absolute = ctx.working_dir / path;
+    struct stat st {};
+    if (::lstat(absolute.c_str(), &st) != 0) continue;
+    tar::Entry entry;
+    entry.path = path;
+    if (S_ISLNK(st.st_mode)) {
+      auto target = detail::read_link(absolute);
+      if (!target || target->size() > tar::kUstarLinkTargetLimit) {
+        left_out.push_back(text::lossy_utf8(path));
+        continue;
+      }
+      entry.kind = tar::EntryKind::SymbolicLink;
+      entry.link_target = std::move(*target);
+    } else if (S_ISREG(st.st_mode)) {
+      const auto size = static_cast<std::uint64_t>(st.st_size);
+      if (size > kUntrackedFileLimit || size + total > kUntrackedTotalLimit) {
+        left_out.push_back(text::lossy_utf8(path));
+        continue;
+      }
+      auto bytes = detail::read_whole_file(absolute);
+      if (!bytes) return detail::file_error("cannot read " + text::lossy_utf8(path), bytes.error());
+      entry.bytes = std::move(*bytes);
+      entry.executable = (st.st_mode & S_IXUSR) != 0;
+      total += entry.bytes.size();
+    } else {
+      continue;
+    }
+    entries.push_back(std::move(entry));
+  }
+  VNT_TRY(std::string archive, tar::write_ustar(entries));
+  VNT_TRY_VOID(capsule.write(kConflictedFilesName, archive));
+  if (!left_out.empty())
+    capsule.notes.push_back(std::to_string(left_out.size()) +
+                            " conflicted files exceeded archive caps and were kept as index "
+                            "stages only");
+  return Ok{};
+}
+
+// The folders of an operation under way, copied whole: a rebase stopped at a conflict lives
+// in them (its todo list, the commit being applied, where it started).
+Result<void> copy_operation_folders(const fs::path& git_dir, Capsule& capsule) {
+  for (std::string_view folder : kMarkerFolders) {
+    if (!is_folder(git_dir / folder)) continue;
+    VNT_TRY_VOID(copy_tree_tracked(git_dir / folder,
+                                   capsule.dir / "operation-state" / folder, capsule.checksums));
+  }
+  return Ok{};
+}
+
 // The untracked-files archive; returns the paths left out for size. Each file is read whole
 // into one reused buffer and its entry written and hashed at once, so that the archive's
 // bytes are the writer's without a second copy of up to 128 MiB in memory.
-Result<UntrackedSelection> archive_untracked(const git::GitContext& ctx, Capsule& capsule) {
+Result<UntrackedSelection> archive_untracked(const git::GitContext& ctx, UntrackedScope scope,
+                                            Capsule& capsule) {
   constexpr std::string_view kName = "untracked-files.tar";
   const fs::path path = capsule.dir / kName;
   files::UniqueFd fd = detail::open_private_file(path);
@@ -173,7 +268,7 @@ Result<UntrackedSelection> archive_untracked(const git::GitContext& ctx, Capsule
     emit(tar::ustar_padding(buffer.size()));
     return buffer.size();
   };
-  VNT_TRY(UntrackedSelection selection, detail::walk_untracked(ctx, take));
+  VNT_TRY(UntrackedSelection selection, detail::walk_untracked(ctx, scope, take));
   if (failure) return *failure;
   emit(tar::ustar_end());
   if (write_error != 0) return detail::file_error("cannot write " + std::string(kName), write_error);
@@ -251,7 +346,8 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
                                                std::string_view repository_id, CapsuleType type,
                                                std::string_view label, CapsuleCreator created_by,
                                                const std::optional<std::string>& operation_id,
-                                               std::optional<std::uint32_t> retention_days) const {
+                                               std::optional<std::uint32_t> retention_days,
+                                               const CaptureOptions& options) const {
   if (type != CapsuleType::LightCheckpoint && type != CapsuleType::Standard)
     return invalid_request_error("capsule type " + std::string(type_message_name(type)) +
                                  " is reserved for a later phase");
@@ -289,14 +385,18 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
     capsule.notes.push_back("staged.patch could not be computed (" + quoted_error(staged_failure) +
                             "); staged state is preserved via index.original only");
   std::string unstaged_failure;
-  VNT_TRY(bool unstaged,
-          capture_patch(ctx, capsule, "unstaged.patch", git::PatchOf::Unstaged, unstaged_failure));
+  bool unmerged = false;
+  VNT_TRY(bool unstaged, capture_patch(ctx, capsule, "unstaged.patch", git::PatchOf::Unstaged,
+                                       unstaged_failure, &unmerged));
   if (!unstaged)
     capsule.notes.emplace_back(
         "unstaged.patch could not be computed; worktree files are preserved via "
         "untracked-files.tar only");
 
+  // Git names every unmerged path in the working-tree diff; only then is the index listed.
+  if (unmerged || !unstaged) VNT_TRY_VOID(archive_conflicted(ctx, capsule));
   VNT_TRY_VOID(copy_operation_state(layout.git_dir, capsule));
+  VNT_TRY_VOID(copy_operation_folders(layout.git_dir, capsule));
 
   // What Git printed is kept even when it stopped early: the capsule names what it could read.
   git::ConfigAccess local;
@@ -306,14 +406,18 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
 
   UntrackedSelection untracked;
   if (standard) {
-    VNT_TRY(untracked, archive_untracked(ctx, capsule));
+    VNT_TRY(untracked, archive_untracked(ctx, options.untracked, capsule));
     if (!untracked.skipped.empty())
       capsule.notes.push_back(std::to_string(untracked.skipped.size()) +
                               " untracked files exceeded archive caps and were skipped");
     if (!untracked.unkept.empty())
       capsule.notes.push_back(std::to_string(untracked.unkept.size()) +
                               " untracked special files or long links were not archived");
-    VNT_TRY_VOID(capture_bundle(ctx, capsule, any_ref));
+    if (options.bundle) {
+      VNT_TRY_VOID(capture_bundle(ctx, capsule, any_ref));
+    } else {
+      capsule.notes.emplace_back("repository.bundle skipped (no ref loses a commit)");
+    }
   }
 
   CapsuleRecord record;

@@ -5,31 +5,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
+
+#include "capsule_io.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::checkpoint::detail {
-namespace {
 
-// The link's target as bytes, or none when it cannot be read (it went away).
-std::optional<std::string> read_link(const std::filesystem::path& link) {
-  std::string target(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) < target.size()) {
-      target.resize(static_cast<std::size_t>(n));
-      return target;
-    }
-    target.resize(target.size() * 2);
-  }
-}
-
-}  // namespace
-
-Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, const UntrackedTaker& take) {
-  VNT_TRY(const std::vector<std::string> listed,
+Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, UntrackedScope scope,
+                                          const UntrackedTaker& take) {
+  VNT_TRY(std::vector<std::string> listed,
           git::ops::list_outside_index(ctx, git::ops::OutsideIndex::Untracked));
+  // Ignored files come after the untracked ones, so that they never take the archive's room
+  // from work the user did not mark as disposable.
+  if (scope == UntrackedScope::WithIgnored) {
+    VNT_TRY(std::vector<std::string> ignored,
+            git::ops::list_outside_index(ctx, git::ops::OutsideIndex::Ignored));
+    listed.insert(listed.end(), std::make_move_iterator(ignored.begin()),
+                  std::make_move_iterator(ignored.end()));
+  }
   UntrackedSelection selection;
   std::uint64_t total = 0;
   for (const std::string& piece : listed) {
@@ -78,8 +73,9 @@ Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, const Untr
 
 namespace vnt::checkpoint {
 
-Result<UntrackedSelection> select_untracked_for_archive(const git::GitContext& ctx) {
-  return detail::walk_untracked(ctx, [](const UntrackedFile& file) {
+Result<UntrackedSelection> select_untracked_for_archive(const git::GitContext& ctx,
+                                                        UntrackedScope scope) {
+  return detail::walk_untracked(ctx, scope, [](const UntrackedFile& file) {
     return std::optional<std::uint64_t>(file.size);
   });
 }

@@ -11,7 +11,9 @@ namespace vnt::checkpoint::detail {
 // file could not be read (it then counts nowhere).
 using UntrackedTaker = std::function<std::optional<std::uint64_t>(const UntrackedFile&)>;
 
-// Lists Git's untracked, not ignored files and applies the archive's rule in Git's order.
-Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, const UntrackedTaker& take);
+// Lists Git's untracked, not ignored files (then, with the ignored scope, the ignored ones)
+// and applies the archive's rule in that order.
+Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, UntrackedScope scope,
+                                          const UntrackedTaker& take);
 
 }  // namespace vnt::checkpoint::detail

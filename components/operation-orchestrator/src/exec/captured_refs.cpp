@@ -67,6 +67,19 @@ Result<RefRestore> restore_captured_ref(const git::GitContext& ctx, std::string_
   return RefRestore::Restored;
 }
 
+Result<bool> remove_created_ref(const git::GitContext& ctx, std::string_view name,
+                                std::string_view created_at) {
+  VNT_TRY_VOID(check_ref_name(name, "reference"));
+  if (!git::is_full_object_id(created_at))
+    return invalid_request_error("recorded value of \"" + std::string(name) +
+                                 "\" is not an object id");
+  VNT_TRY(const std::optional<std::string> current, gitops::rev_parse_verify(ctx, name));
+  if (!current || *current != created_at) return false;
+  VNT_TRY_VOID(git::ops::run_write(
+      ctx, {"update-ref", "-d", std::string(name), std::string(created_at)}, git::checked_write()));
+  return true;
+}
+
 }  // namespace vnt::orchestrator::exec::restoration
 
 namespace vnt::orchestrator::exec::restoration {

@@ -174,14 +174,31 @@ Result<ExecutionPlan> reverify(const ExecutionServices& services, const git::Git
   plan.amend_environment = std::move(*environment);
 
   const auto capsule_type = checkpoint_type(record.type, rebuilt.risk_level);
-  if (!capsule_type) return plan;
+  if (!capsule_type) {
+    // Maintenance runs under the checkpoint its caller took just before: the journal names it,
+    // so that the run can be undone from it like any other.
+    if (record.type == OperationType::Maintenance) {
+      if (auto given = gitops::param_optional(record.input_parameters, "checkpointId")) {
+        VNT_TRY(auto capsule, services.checkpoints.get_capsule(repository_id, *given));
+        if (!capsule) return refuse(invalid_request_error("unknown checkpoint \"" + *given + "\""));
+        record.checkpoint_id = capsule->id;
+        record.rollback_plan.checkpoint_id = capsule->id;
+      }
+    }
+    return plan;
+  }
   record.status = OperationStatus::Checkpointing;
   VNT_TRY_VOID(journal::update_operation(services.journal, record));
   emit_progress(services.events, record, 5, "Creating safety checkpoint");
   const std::string label = "pre-" + std::string(json::enum_text(record.type)) + " " + record.id;
+  // A clean that deletes ignored files keeps them in its checkpoint as it keeps the rest.
+  const bool deletes_ignored = record.type == OperationType::Clean &&
+                               gitops::param_flag(record.input_parameters, "includeIgnored");
   auto captured = services.checkpoints.capture(
       ctx, repository_id, *capsule_type, label, checkpoint::CapsuleCreator::Operation, record.id,
-      services.retention_days);
+      services.retention_days,
+      checkpoint::CaptureOptions{deletes_ignored ? checkpoint::UntrackedScope::WithIgnored
+                                                 : checkpoint::UntrackedScope::WithoutIgnored});
   if (captured) {
     record.checkpoint_id = captured->id;
     record.rollback_plan.checkpoint_id = captured->id;

@@ -35,6 +35,13 @@ enum class RefRestore { AlreadyThere, Restored };
 Result<RefRestore> restore_captured_ref(const git::GitContext& ctx, std::string_view name,
                                         std::string_view value);
 
+// Removes a ref that the checkpoint's own operation created, by compare-and-delete against
+// the value it created it with: false (nothing done) when the ref is gone or points elsewhere
+// now, which is newer work. The name must start with "refs/" and the id be a full object id
+// (VNT-OPERATION-0002 otherwise); Git's refusal is the runner's error.
+Result<bool> remove_created_ref(const git::GitContext& ctx, std::string_view name,
+                                std::string_view created_at);
+
 // Writes the capsule's copy of the stash reflog over the repository's when they differ, after
 // refs/stash itself was put back (its update appended a line that this replaces): the reflog
 // is where every stash entry below the top lives. False when the capsule has no such copy or
@@ -101,6 +108,27 @@ std::string rollback_patch_name();
 // True when every byte is ASCII white space (an empty patch included).
 bool is_blank_patch(std::string_view patch);
 
+// The patch without the sections of unmerged paths (combined diffs, "* Unmerged path" lines),
+// which "git apply" refuses: those files come back from the conflicted-files archive.
+std::string without_unmerged_sections(std::string_view patch);
+
+// The working-tree files of conflicted paths that the capsule kept, in archive order; empty
+// when it kept none. An archive that cannot be read is an error.
+Result<std::vector<tar::Entry>> read_conflicted_files(const checkpoint::CheckpointStore& store,
+                                                      std::string_view repository_id,
+                                                      std::string_view capsule_id);
+
+struct ConflictedOutcome {
+  std::size_t written = 0;
+  // Each path that could not be written, with the reason.
+  std::vector<std::string> not_written;
+};
+// Puts each conflicted file back as captured over what stands at its path now (a file or a
+// link, replaced whole, never followed; never a folder). Files already as captured are left
+// alone. An entry whose path leaves the working tree is an error (VNT-OPERATION-0002).
+Result<ConflictedOutcome> put_back_conflicted_files(const std::filesystem::path& worktree,
+                                                    const std::vector<tar::Entry>& entries);
+
 // What the index tracked just before a restore replaced it: each path with the blob id of a
 // regular file (empty for links, submodules and conflicted stages past the first read).
 struct TrackedBefore {
@@ -130,7 +158,8 @@ struct WorktreeOutcome {
 // deleted are removed, and files tracked `before` but not by the captured index (brought in
 // by the operation) are removed only while their bytes are still the blob the index held
 // before (hash-object, no filters), never when they were untracked work the capture archived
-// (`captured_untracked`). Files already as captured are not touched. Errors:
+// (`captured_untracked`). Conflicted paths come back from `conflicted` (the capsule's archive
+// of them), not from the patch. Files already as captured are not touched. Errors:
 // the runner's and the scratch folder's; a patch Git refuses or a write Git fails is a
 // `problem`, not an error.
 Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore& store,
@@ -139,7 +168,8 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
                                                std::string_view captured_index,
                                                const std::optional<std::string>& patch,
                                                const TrackedBefore& before,
-                                               const std::set<std::string>& captured_untracked);
+                                               const std::set<std::string>& captured_untracked,
+                                               const std::vector<tar::Entry>& conflicted);
 
 // How an archived untracked entry compares with what is at its path now.
 enum class UntrackedOnDisk { Missing, Same, Different };
@@ -159,8 +189,10 @@ namespace vnt::orchestrator::exec::restoration {
 bool patch_in_place(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
                     std::string_view repository_id, std::string_view patch);
 
+// Conflicted files come back from `conflicted`, after the rest of the patch.
 bool put_back_working_tree(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
                            std::string_view repository_id,
-                           const std::optional<std::string>& patch);
+                           const std::optional<std::string>& patch,
+                           const std::vector<tar::Entry>& conflicted);
 
 }  // namespace vnt::orchestrator::exec::restoration

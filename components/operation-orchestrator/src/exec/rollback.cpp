@@ -89,6 +89,8 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
   VNT_TRY(auto unstaged_patch,
           store.read_capsule_file(repository_id, checkpoint_id, "unstaged.patch"));
   VNT_TRY(std::vector<tar::Entry> untracked, archived_entries(store, repository_id, checkpoint_id));
+  VNT_TRY(std::vector<tar::Entry> conflicted,
+          restoration::read_conflicted_files(store, repository_id, checkpoint_id));
   RollbackReport report;
   if (index) {
     // The exact index capture already holds the staged changes; the tracked files are then
@@ -98,7 +100,8 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
     VNT_TRY_VOID(restore_index_file(git_dir, *index));
     VNT_TRY(restoration::WorktreeOutcome outcome,
             restoration::put_back_tracked_files(store, ctx, repository_id, *index, unstaged_patch,
-                                                before, restoration::archived_paths(untracked)));
+                                                before, restoration::archived_paths(untracked),
+                                                conflicted));
     report.working_tree_restored =
         !outcome.problem && outcome.left.empty() && outcome.not_written.empty();
     for (const std::string& kept : outcome.kept_created)
@@ -107,7 +110,7 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
   } else {
     report.staged_restored = apply_patch_best_effort(store, ctx, repository_id, staged_patch, true);
     report.working_tree_restored =
-        restoration::put_back_working_tree(store, ctx, repository_id, unstaged_patch);
+        restoration::put_back_working_tree(store, ctx, repository_id, unstaged_patch, conflicted);
   }
   VNT_TRY_VOID(restore_missing_untracked(ctx, untracked));
   return report;

@@ -85,9 +85,15 @@ bool patch_in_place(const checkpoint::CheckpointStore& store, const git::GitCont
 
 bool put_back_working_tree(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
                            std::string_view repository_id,
-                           const std::optional<std::string>& patch) {
-  if (!patch || is_blank_patch(*patch)) return true;
-  auto file = ScratchPatch::write(store, repository_id, rollback_patch_name(), *patch);
+                           const std::optional<std::string>& patch,
+                           const std::vector<tar::Entry>& conflicted) {
+  if (!conflicted.empty()) {
+    auto written = put_back_conflicted_files(ctx.working_dir, conflicted);
+    if (!written || !written->not_written.empty()) return false;
+  }
+  const std::string rest = patch ? without_unmerged_sections(*patch) : std::string();
+  if (is_blank_patch(rest)) return true;
+  auto file = ScratchPatch::write(store, repository_id, rollback_patch_name(), rest);
   if (!file) return false;
   if (applies(*file, ctx, {"--check"})) return applies(*file, ctx, {});
   // The changes may be in place already (the failed operation never touched them).

@@ -148,8 +148,10 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
                                                std::string_view captured_index,
                                                const std::optional<std::string>& patch,
                                                const TrackedBefore& before,
-                                               const std::set<std::string>& captured_untracked) {
+                                               const std::set<std::string>& captured_untracked,
+                                               const std::vector<tar::Entry>& conflicted) {
   WorktreeOutcome outcome;
+  const std::set<std::string> unmerged = archived_paths(conflicted);
   // The captured working tree as an index: the captured index with the patch applied to it.
   auto scratch = ScratchPatch::write(store, repository_id, "index", captured_index);
   if (!scratch) {
@@ -157,9 +159,12 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
     return store_error("cannot stage patch: " + files::error_text(scratch.error().error));
   }
   const fs::path scratch_index = scratch->path();
-  const bool has_patch = patch && !is_blank_patch(*patch);
+  // An unmerged path's section is a combined diff that no index can take: the path keeps its
+  // captured stages and its file comes from the conflicted-files archive.
+  const std::string kept_patch = patch ? without_unmerged_sections(*patch) : std::string();
+  const bool has_patch = !is_blank_patch(kept_patch);
   if (has_patch) {
-    auto written = scratch->add_file(rollback_patch_name(), *patch);
+    auto written = scratch->add_file(rollback_patch_name(), kept_patch);
     if (!written)
       return store_error("cannot stage patch: " + files::error_text(written.error()));
     VNT_TRY(git::GitOutput applied,
@@ -177,8 +182,15 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
   VNT_TRY(const std::vector<std::string> modified,
           nul_listing(ctx, {"ls-files", "--modified", "-z"}, scratch_index));
   std::vector<std::string> differing;
+  std::string previous;
   for (const std::string& path : modified) {
-    if (!differing.empty() && differing.back() == path) continue;  // one line per stage
+    // Listed once per stage: a path listed twice is unmerged, and checkout-index refuses it.
+    if (path == previous) {
+      if (!differing.empty() && differing.back() == path) differing.pop_back();
+      continue;
+    }
+    previous = path;
+    if (unmerged.contains(path)) continue;
     struct stat info {};
     if (::lstat((ctx.working_dir / path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       // A submodule's checkout is its own repository's; any other folder where the capture
@@ -201,8 +213,15 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
     outcome.written = differing.size();
   }
 
+  if (!conflicted.empty()) {
+    VNT_TRY(ConflictedOutcome put, put_back_conflicted_files(ctx.working_dir, conflicted));
+    outcome.written += put.written;
+    outcome.not_written.insert(outcome.not_written.end(), put.not_written.begin(),
+                               put.not_written.end());
+  }
+
   // Files the capture had deleted from disk while the index kept them.
-  if (has_patch && patch->find("\ndeleted file mode ") != std::string::npos) {
+  if (has_patch && kept_patch.find("\ndeleted file mode ") != std::string::npos) {
     VNT_TRY(git::GitOutput tree,
             git::ops::run_write(ctx, {"write-tree"}, pinned_options(scratch_index)));
     std::string tree_id = tree.stdout_bytes;

@@ -43,6 +43,17 @@ Result<void> validate_commit_id(std::string_view text) {
 
 Result<void> validate_branch_name(const git::GitContext& ctx, std::string_view name) {
   VNT_TRY_VOID(validate_git_argument(name, "branch name"));
+  // Names that "check-ref-format --branch" lets through but that Git reads as something else
+  // where a branch is named: "@" is HEAD, "@{-1}" the previous branch, and a name under
+  // "refs/" would become "refs/heads/refs/…".
+  auto refused = [&](std::string_view why) {
+    return invalid_request_error("\"" + std::string(name) + "\" is not a valid branch name: " +
+                                 std::string(why));
+  };
+  if (name == "@") return refused("Git reads \"@\" as HEAD");
+  if (name.find("@{") != std::string_view::npos)
+    return refused("\"@{\" starts a reference to another revision");
+  if (name.starts_with("refs/")) return refused("give the name without \"refs/heads/\"");
   if (git_accepts_ref_format(ctx, {"--branch", std::string(name)})) return Ok{};
   return invalid_request_error("\"" + std::string(name) + "\" is not a valid branch name");
 }

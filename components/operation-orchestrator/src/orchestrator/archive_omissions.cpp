@@ -15,8 +15,10 @@ bool lies_under(const std::string& file, const std::string& selected) {
 }  // namespace
 
 Result<std::vector<std::string>> capsule_archive_omissions(
-    const git::GitContext& ctx, const std::vector<std::string>& untracked_paths) {
-  VNT_TRY(checkpoint::UntrackedSelection selection, checkpoint::select_untracked_for_archive(ctx));
+    const git::GitContext& ctx, const std::vector<std::string>& untracked_paths,
+    checkpoint::UntrackedScope scope) {
+  VNT_TRY(checkpoint::UntrackedSelection selection,
+          checkpoint::select_untracked_for_archive(ctx, scope));
   std::vector<std::string> omitted;
   std::vector<std::string> left_out = std::move(selection.skipped);
   left_out.insert(left_out.end(), selection.unkept.begin(), selection.unkept.end());

@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 using checkpoint::CapsuleDomain;
 
 constexpr std::string_view kMarkers[] = {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD",
-                                         "ORIG_HEAD", "MERGE_MSG"};
+                                         "REBASE_HEAD", "ORIG_HEAD", "MERGE_MSG",
+                                         "MERGE_MODE",  "AUTO_MERGE"};
+constexpr std::string_view kOperationFolders[] = {"rebase-merge", "rebase-apply"};
 
 bool exists_now(const fs::path& path) {
   struct stat info {};
@@ -46,7 +48,9 @@ Result<void> restore_refs(RestoreRun& run) {
   std::vector<RefMovement> walked;
   // Refs the capsule holds but that cannot be read would be counted as restored.
   VNT_TRY(auto captured, run.store.read_captured_refs(run.repository_id, run.capsule_id));
+  std::set<std::string> captured_names;
   for (const auto& [name, value] : exec::restoration::first_occurrences(std::move(captured))) {
+    captured_names.insert(name);
     auto outcome = exec::restoration::restore_captured_ref(run.ctx, name, value);
     if (!outcome) {
       run.conflicts.push_back("ref " + name + " could not be restored to " + short_value(value) +
@@ -57,6 +61,24 @@ Result<void> restore_refs(RestoreRun& run) {
     // A symbolic ref holds a name, not an object id: it has no place among the movements.
     if (!exec::restoration::symbolic_target(value)) walked.push_back({name, std::nullopt, value});
   }
+  std::uint32_t removed = 0;
+  for (const RefMovement& created : run.created_refs) {
+    if (!created.after || captured_names.contains(created.ref)) continue;
+    auto outcome = exec::restoration::remove_created_ref(run.ctx, created.ref, *created.after);
+    if (!outcome) {
+      run.conflicts.push_back("ref " + created.ref + " could not be removed: " +
+                              outcome.error().fmt_display());
+    } else if (*outcome) {
+      ++removed;
+      walked.push_back({created.ref, created.after, std::nullopt});
+    } else {
+      run.notes.push_back("ref " + created.ref +
+                          " was created by the operation and no longer points where it put it; "
+                          "it was left as it is");
+    }
+  }
+  if (removed > 0)
+    run.notes.push_back(std::to_string(removed) + " ref(s) created by the operation removed");
   if (auto reflog = exec::restoration::restore_stash_reflog(run.store, run.ctx, run.repository_id,
                                                            run.capsule_id);
       !reflog)
@@ -109,10 +131,12 @@ Result<std::set<std::string>> archived_untracked(const RestoreRun& run) {
 Result<void> restore_tracked_files(RestoreRun& run) {
   VNT_TRY(auto patch, read(run, "unstaged.patch"));
   VNT_TRY(const std::set<std::string> untracked, archived_untracked(run));
+  VNT_TRY(const std::vector<tar::Entry> conflicted,
+          exec::restoration::read_conflicted_files(run.store, run.repository_id, run.capsule_id));
   VNT_TRY(exec::restoration::WorktreeOutcome outcome,
           exec::restoration::put_back_tracked_files(run.store, run.ctx, run.repository_id,
                                                     *run.restored_index, patch,
-                                                    *run.tracked_before, untracked));
+                                                    *run.tracked_before, untracked, conflicted));
   if (outcome.problem) {
     run.conflicts.push_back("working-tree patch did not apply: " + *outcome.problem +
                             " (the changes remain in unstaged.patch of " + run.capsule_id + ")");
@@ -132,21 +156,37 @@ Result<void> restore_tracked_files(RestoreRun& run) {
   return Ok{};
 }
 
+// The conflicted files as captured, written over what their paths hold now.
+Result<bool> restore_conflicted(RestoreRun& run) {
+  VNT_TRY(const std::vector<tar::Entry> conflicted,
+          exec::restoration::read_conflicted_files(run.store, run.repository_id, run.capsule_id));
+  VNT_TRY(exec::restoration::ConflictedOutcome outcome,
+          exec::restoration::put_back_conflicted_files(run.ctx.working_dir, conflicted));
+  for (const std::string& path : outcome.not_written)
+    run.conflicts.push_back("could not write " + path + "; the captured file remains in " +
+                            run.capsule_id);
+  return outcome.not_written.empty();
+}
+
 // The working-tree patch alone, onto the tree as it is: done when it is in place already.
-void restore_working_patch(RestoreRun& run) {
+Result<void> restore_working_patch(RestoreRun& run) {
+  VNT_TRY(bool conflicted_back, restore_conflicted(run));
   auto applied = apply_cached_patch(run.store, run.ctx, run.repository_id, run.capsule_id,
                                     "unstaged.patch", false);
   if (!applied) {
     auto patch = read(run, "unstaged.patch");
     if (patch && *patch &&
-        exec::restoration::patch_in_place(run.store, run.ctx, run.repository_id, **patch)) {
-      push_completed_step(run.operation, "restore-working", std::nullopt);
-      return;
+        exec::restoration::patch_in_place(
+            run.store, run.ctx, run.repository_id,
+            exec::restoration::without_unmerged_sections(**patch))) {
+      if (conflicted_back) push_completed_step(run.operation, "restore-working", std::nullopt);
+      return Ok{};
     }
     run.conflicts.push_back("working-tree patch did not apply: " + applied.error().fmt_display());
-    return;
+    return Ok{};
   }
-  push_completed_step(run.operation, "restore-working", std::nullopt);
+  if (conflicted_back) push_completed_step(run.operation, "restore-working", std::nullopt);
+  return Ok{};
 }
 
 void restore_patch(RestoreRun& run, std::string_view file_name, bool cached,
@@ -196,6 +236,91 @@ Result<void> restore_untracked(RestoreRun& run) {
   return Ok{};
 }
 
+// A rebase's folder written back whole, only where none stands now: one that is there belongs
+// to a rebase under way, whose state is not mixed with the captured one. True when written.
+Result<bool> restore_operation_folder(RestoreRun& run, const fs::path& git_dir,
+                                      std::string_view folder) {
+  const fs::path captured = run.store.capsule_dir(run.repository_id, run.capsule_id) /
+                            "operation-state" / folder;
+  VNT_TRY(const std::vector<fs::path> files, checkpoint::list_files_recursive(captured));
+  if (files.empty()) return false;
+  const fs::path target = git_dir / folder;
+  if (exists_now(target)) {
+    for (const fs::path& file : files) {
+      const std::string relative = file.lexically_relative(captured).generic_string();
+      VNT_TRY(auto bytes, read(run, "operation-state/" + std::string(folder) + "/" + relative));
+      auto now = exec::restoration::read_file(target / relative);
+      if (!bytes || !now || *now != *bytes) {
+        run.conflicts.push_back(std::string(folder) + " could not be restored: another " +
+                                std::string(folder) + " folder is in place now");
+        return false;
+      }
+    }
+    return false;
+  }
+  for (const fs::path& file : files) {
+    const std::string relative = file.lexically_relative(captured).generic_string();
+    VNT_TRY(auto bytes, read(run, "operation-state/" + std::string(folder) + "/" + relative));
+    if (!bytes) continue;
+    std::error_code ec;
+    fs::create_directories((target / relative).parent_path(), ec);
+    if (ec || !exec::restoration::write_through_lock(target / relative, *bytes)) {
+      run.conflicts.push_back(std::string(folder) + " could not be restored: cannot write " +
+                              relative);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The files the checkpoint's own operation moved out of the Git folder into the capsule's
+// "quarantine" (a repair's stale lock, a merge marker), moved back where nothing stands now:
+// a lock that appeared since belongs to a live process and is never replaced. Returns the
+// number moved back.
+std::uint32_t return_quarantined(RestoreRun& run, const fs::path& git_dir) {
+  const fs::path quarantine = run.store.capsule_dir(run.repository_id, run.capsule_id) / "quarantine";
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(quarantine, ec))) return 0;
+  // Listed first, then moved: the walk never sees its own folder change.
+  std::vector<std::pair<fs::path, fs::file_status>> entries;
+  for (fs::recursive_directory_iterator it(quarantine, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::file_status status = it->symlink_status(ec);
+    if (!ec && !fs::is_directory(status)) entries.emplace_back(it->path(), status);
+  }
+  std::uint32_t moved = 0;
+  for (const auto& [source, status] : entries) {
+    const std::string relative = source.lexically_relative(quarantine).generic_string();
+    // Only a name that stays inside the Git folder, never through a link on the way.
+    auto confined = exec::restoration::confined_archive_path(git_dir, relative);
+    if (!confined || relative.starts_with("../")) continue;
+    const fs::path target = git_dir / *confined;
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) {
+      tar::Entry same;
+      auto bytes = exec::restoration::read_file(source);
+      if (fs::is_regular_file(status) && bytes) {
+        same.bytes = std::move(*bytes);
+        same.executable = (info.st_mode & S_IXUSR) != 0;
+        if (exec::restoration::compare_untracked(target, same) ==
+            exec::restoration::UntrackedOnDisk::Same)
+          continue;
+      }
+      run.conflicts.push_back(relative + " was not moved back from quarantine: another " +
+                              relative + " stands in the Git folder now");
+      continue;
+    }
+    std::error_code made;
+    fs::create_directories(target.parent_path(), made);
+    if (auto back = files::move_entry_no_follow(source, target); !back) {
+      run.conflicts.push_back(relative + " could not be moved back from quarantine: " +
+                              files::error_text(back.error()));
+      continue;
+    }
+    ++moved;
+  }
+  return moved;
+}
+
 Result<void> restore_operation_state(RestoreRun& run) {
   VNT_TRY(fs::path git_dir, git::resolve_git_dir(run.ctx));
   std::uint32_t restored = 0;
@@ -203,8 +328,15 @@ Result<void> restore_operation_state(RestoreRun& run) {
     VNT_TRY(auto bytes, read(run, "operation-state/" + std::string(marker)));
     if (bytes && exec::restoration::write_through_lock(git_dir / marker, *bytes)) ++restored;
   }
-  run.notes.push_back(std::to_string(restored) +
-                      " operation marker(s) restored; rebase state is not restored in v1");
+  std::string folders;
+  for (std::string_view folder : kOperationFolders) {
+    VNT_TRY(bool written, restore_operation_folder(run, git_dir, folder));
+    if (written) folders += ", " + std::string(folder) + "/";
+  }
+  run.notes.push_back(std::to_string(restored) + " operation marker(s) restored" +
+                      (folders.empty() ? "" : ", with " + folders.substr(2)));
+  if (const std::uint32_t returned = return_quarantined(run, git_dir); returned > 0)
+    run.notes.push_back(std::to_string(returned) + " file(s) moved back from quarantine");
   push_completed_step(run.operation, "restore-operation-state", std::nullopt);
   return Ok{};
 }
@@ -226,8 +358,7 @@ Result<void> run_domain(RestoreRun& run, CapsuleDomain domain) {
       return Ok{};
     case CapsuleDomain::WorkingChanges:
       if (run.restored_index && run.tracked_before) return restore_tracked_files(run);
-      restore_working_patch(run);
-      return Ok{};
+      return restore_working_patch(run);
     case CapsuleDomain::UntrackedFiles:
       return restore_untracked(run);
     case CapsuleDomain::OperationState:
@@ -245,8 +376,12 @@ Result<void> apply_cached_patch(const checkpoint::CheckpointStore& store,
                                 const git::GitContext& ctx, std::string_view repository_id,
                                 std::string_view capsule_id, std::string_view file_name,
                                 bool cached) {
-  VNT_TRY(auto patch, store.read_capsule_file(repository_id, capsule_id, file_name));
-  if (!patch || patch->empty()) return Ok{};
+  VNT_TRY(auto read, store.read_capsule_file(repository_id, capsule_id, file_name));
+  if (!read || read->empty()) return Ok{};
+  // Unmerged paths come back from the conflicted-files archive, not from their combined diff.
+  const std::optional<std::string> patch =
+      cached ? std::move(read) : exec::restoration::without_unmerged_sections(*read);
+  if (exec::restoration::is_blank_patch(*patch)) return Ok{};
   auto file = exec::restoration::ScratchPatch::write(store, repository_id, file_name, *patch);
   if (!file) {
     if (file.error().folder) return *file.error().folder;

@@ -26,6 +26,9 @@ struct RestoreRun {
   // follow: what the index tracked before, and the captured bytes.
   std::optional<exec::restoration::TrackedBefore> tracked_before{};
   std::optional<std::string> restored_index{};
+  // Refs the checkpoint's own operation created (journaled with no value before), which the
+  // refs step removes while they still point where the operation put them.
+  std::vector<RefMovement> created_refs{};
   // Passed results: what was not done but is no failure.
   std::vector<std::string> notes{};
   // Domain problems: the restore goes on and ends "requires-intervention".

@@ -3,9 +3,11 @@
 #include "vantorel/operation-orchestrator/restore.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 
+#include "exec/restoration.h"
 #include "restore/domains.h"
 #include "restore/restore_record.h"
 #include "vantorel/crypto/crypto.h"
@@ -26,6 +28,51 @@ constexpr CapsuleDomain kRestoreOrder[] = {
 
 bool contains(const std::vector<CapsuleDomain>& domains, CapsuleDomain domain) {
   return std::find(domains.begin(), domains.end(), domain) != domains.end();
+}
+
+// The refs that the operation which took this checkpoint created, as it journaled them: an
+// undo removes them, which a restore of the captured refs alone never does. Recovery refs
+// (refs/vantorel/) outlive any undo.
+Result<std::vector<RefMovement>> refs_created_by(const ExecutionServices& services,
+                                                 const checkpoint::CapsuleRecord& capsule) {
+  std::vector<RefMovement> created;
+  if (!capsule.operation_id) return created;
+  VNT_TRY(auto operation, journal::get_operation(services.journal, *capsule.operation_id));
+  if (!operation || operation->checkpoint_id != capsule.id) return created;
+  for (const RefMovement& movement : operation->affected_refs)
+    if (!movement.before && movement.after && movement.ref.starts_with("refs/") &&
+        !movement.ref.starts_with("refs/vantorel/"))
+      created.push_back(movement);
+  return created;
+}
+
+// Whether restoring the capsule's refs can leave no commit that a ref or HEAD names now
+// unreachable: HEAD is on a branch, no ref is to be removed, and every captured ref is as
+// captured, absent now, or moves forward from its value now. The fresh capture then needs no
+// bundle: after the restore the refs still reach every commit they reach now.
+Result<bool> no_ref_would_be_lost(const ExecutionServices& services, const git::GitContext& ctx,
+                                  const std::string& repository_id, const std::string& capsule_id,
+                                  const std::vector<RefMovement>& created) {
+  if (!created.empty()) return false;
+  VNT_TRY(const std::optional<std::string> branch, git::ops::current_branch(ctx));
+  if (!branch) return false;
+  VNT_TRY(const std::vector<git::RefTarget> now, git::ops::list_ref_targets(ctx));
+  std::map<std::string, std::string, std::less<>> current;
+  for (const git::RefTarget& ref : now) {
+    std::string id = ref.object_id;
+    while (!id.empty() && (id.back() == '\r' || id.back() == ' ')) id.pop_back();
+    current.emplace(ref.name, std::move(id));
+  }
+  VNT_TRY(auto captured, services.checkpoints.read_captured_refs(repository_id, capsule_id));
+  for (const auto& [name, value] : exec::restoration::first_occurrences(std::move(captured))) {
+    if (exec::restoration::symbolic_target(value)) continue;
+    const auto it = current.find(name);
+    if (it == current.end() || it->second == value) continue;
+    if (!git::is_full_object_id(value)) return false;
+    VNT_TRY(const bool forward, git::ops::is_ancestor(ctx, it->second, value));
+    if (!forward) return false;
+  }
+  return true;
 }
 
 std::string joined_domains(const std::vector<CapsuleDomain>& domains, std::string_view separator) {
@@ -61,15 +108,27 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   operation.input_parameters["domains"] = joined_domains(request.domains, ",");
   VNT_TRY_VOID(journal::record_operation(services.journal, operation, std::nullopt));
 
+  std::vector<RefMovement> created;
+  if (contains(selected, CapsuleDomain::Refs)) {
+    auto made = refs_created_by(services, *capsule);
+    if (!made) return detail::end_after_failure(services, operation, made.error(), false);
+    created = std::move(*made);
+  }
+  // Without a ref to lose, the object store keeps all a bundle would; a question Git could not
+  // answer keeps the bundle.
+  checkpoint::CaptureOptions fresh_options;
+  const auto kept = no_ref_would_be_lost(services, ctx, repository_id, capsule_id, created);
+  fresh_options.bundle = !(kept && *kept);
   auto fresh = store.capture(ctx, repository_id, checkpoint::CapsuleType::Standard,
                              "pre-restore " + operation.id, checkpoint::CapsuleCreator::Operation,
-                             operation.id, services.retention_days);
+                             operation.id, services.retention_days, fresh_options);
   if (!fresh) return detail::end_after_failure(services, operation, fresh.error(), false);
   operation.checkpoint_id = fresh->id;
   operation.rollback_plan.checkpoint_id = fresh->id;
   push_completed_step(operation, "checkpoint", "fresh checkpoint captured");
 
   detail::RestoreRun run{store, ctx, repository_id, capsule_id, operation};
+  run.created_refs = std::move(created);
   run.index_selected = contains(selected, CapsuleDomain::Index);
   run.working_selected = contains(selected, CapsuleDomain::WorkingChanges);
   for (CapsuleDomain domain : kRestoreOrder) {

@@ -177,6 +177,9 @@ void detect_lock_files(const DetectionContext& ctx, Findings& out) {
     PendingFinding f;
     f.category = C::FilesystemEnvironment;
     f.evidence.push_back(item("lock", "Lock", lock.path));
+    // The exact time the scan judged: a repair moves the lock only while it still has it.
+    if (lock.modified_ns)
+      f.evidence.push_back(item("lock-mtime", "Modified (ns since epoch)", std::to_string(*lock.modified_ns)));
     if (stale) {
       f.severity = S::Error;
       f.confidence = Confidence::Confirmed;

@@ -74,6 +74,9 @@ void probe_config_file(const std::filesystem::path& git_dir, RepositoryEvidence&
 void probe_submodules_and_lfs(EvidenceGit& git, const std::filesystem::path& working_dir,
                               const std::filesystem::path& common_dir, RepositoryEvidence& evidence);
 void probe_lock_files(const std::filesystem::path& git_dir, RepositoryEvidence& evidence);
+// A file's modification time in nanoseconds since the epoch (the entry itself, never what a
+// link names); none when it cannot be read.
+std::optional<std::int64_t> lock_modified_ns(const std::filesystem::path& file);
 void probe_processes(const CollectOptions& options, RepositoryEvidence& evidence);
 void probe_work_state(EvidenceGit& git, const std::optional<git::GitOutput>& status,
                       RepositoryEvidence& evidence);

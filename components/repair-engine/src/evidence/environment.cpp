@@ -1,5 +1,7 @@
 // Probes of linked worktrees, remotes and upstreams, configuration that runs programs,
 // submodules, Git LFS, lock files and running Git processes.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -333,23 +335,26 @@ void probe_submodules_and_lfs(EvidenceGit& git, const fs::path& working_dir, con
   }
 }
 
+std::optional<std::int64_t> lock_modified_ns(const fs::path& file) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
 void probe_lock_files(const fs::path& git_dir, RepositoryEvidence& evidence) {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  // One reading of the clock, in nanoseconds: ages are rounded once, at the end.
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
   for (const fs::path& file : list_files(git_dir, kLockWalkLimit)) {
     if (evidence.lock_files.size() >= kKeptLockFiles) break;
     const std::string name = file.filename().string();
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || name.substr(dot + 1) != "lock") continue;
     LockFileEvidence lock;
-    std::error_code ec;
-    const auto modified = fs::last_write_time(file, ec);
-    if (!ec) {
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::file_clock::to_sys(modified).time_since_epoch())
-                               .count();
-      if (seconds <= now) lock.age_seconds = static_cast<std::uint64_t>(now - seconds);
+    if (const auto modified = lock_modified_ns(file)) {
+      lock.modified_ns = *modified;
+      if (*modified <= now) lock.age_seconds = static_cast<std::uint64_t>((now - *modified) / 1'000'000'000);
     }
     bool below = false;
     lock.path = git::lossy_utf8_string(relative_below(file, git_dir, below).string());

@@ -68,6 +68,7 @@ ParsedIndex parse_index(std::string_view bytes, HashKind hash) {
   const std::size_t hash_size = hash == HashKind::Sha1 ? 20 : 32;
   parsed.checksum_ok = trailer_matches(bytes, hash, hash_size);
   const std::uint32_t announced = be32(bytes, 8);
+  parsed.announced = announced;
   const std::size_t trailer = bytes.size() >= kHeaderSize + hash_size ? bytes.size() - hash_size : kHeaderSize;
   const std::size_t flags_offset = kOidOffset + hash_size;
   const std::size_t fixed = flags_offset + 2;

@@ -148,7 +148,8 @@ RepairRecipe moved_worktree() {
       "the registration in both directions.",
       C::Worktrees, {R::LocalData}, CheckpointPolicy::Light);
   r.preconditions = {"A registered worktree's recorded path no longer exists",
-                     "The worktree's new location contains its .git file"};
+                     "Every registered folder that exists already holds that worktree's own .git "
+                     "file pointing back"};
   r.steps = {step(steps::WorktreeRepair{})};
   r.postconditions = {"`git worktree list` shows consistent, existing paths"};
   r.rollback_steps = {"No rollback needed: registration metadata only"};

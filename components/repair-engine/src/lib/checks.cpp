@@ -97,6 +97,9 @@ std::vector<Probe> probes(const RepairRecipe& recipe, const RepositoryEvidence& 
 
 }  // namespace
 
+constexpr const char* kOwnFoldersOnly =
+    "Every registered folder that exists already holds that worktree's own .git file pointing back";
+
 std::vector<Precondition> check_preconditions(const RepairRecipe& recipe, const RepositoryEvidence& e,
                                               const std::optional<BranchTarget>& target) {
   const std::string& id = recipe.id;
@@ -119,7 +122,12 @@ std::vector<Precondition> check_preconditions(const RepairRecipe& recipe, const 
             {"The detached tip has commits not reachable from any branch", !e.detached_commits.empty()}};
   if (id == "moved-worktree-repair")
     return {{"A registered worktree's recorded path no longer exists",
-             std::any_of(e.worktrees.begin(), e.worktrees.end(), [](const auto& w) { return !w.exists; })}};
+             std::any_of(e.worktrees.begin(), e.worktrees.end(), [](const auto& w) { return !w.exists; })},
+            // Git's repair writes a .git file into every folder a registration names: one that
+            // is not already this worktree (another repository's, or any folder at all) would
+            // become a worktree of this repository.
+            {kOwnFoldersOnly, std::none_of(e.worktrees.begin(), e.worktrees.end(),
+                                           [](const auto& w) { return w.exists && w.admin_link_broken; })}};
   if (id == "invalid-upstream-repair")
     return {{"The configured upstream does not resolve",
              std::any_of(e.upstreams.begin(), e.upstreams.end(), [](const auto& u) { return !u.upstream_exists; })}};

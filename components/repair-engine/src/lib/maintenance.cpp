@@ -28,7 +28,22 @@ std::optional<std::string_view> runnable_task(std::string_view finding_id) {
   return std::nullopt;
 }
 
-// The Part's refusals, in their order; the task name when none applies.
+// Whether every open finding of the report concerns worktree registrations: the state that
+// worktree pruning exists to clear, which must not itself keep the task from running.
+bool only_worktree_findings(const HealthReport& report) {
+  bool any = false;
+  for (const FindingGroup& group : report.groups)
+    for (const DoctorFinding& finding : group.findings) {
+      if (finding.status != FindingStatus::Open) continue;
+      if (finding.category != FindingCategory::Worktrees &&
+          finding.category != FindingCategory::PerformanceMaintenance)
+        return false;
+      any = true;
+    }
+  return any;
+}
+
+// The refusals, in their order; the task name when none applies.
 Result<std::string> checked_task(const RepairStore& store, std::string_view repository_id,
                                  std::string_view finding_id) {
   const auto name = runnable_task(finding_id);
@@ -40,7 +55,8 @@ Result<std::string> checked_task(const RepairStore& store, std::string_view repo
     return git_operation_error("maintenance",
                                "This repository is open in Safe Mode, so maintenance tasks are not run: repair "
                                "the index or HEAD damage first, then rescan.");
-  if (!report || report->status != HealthStatus::Healthy)
+  const bool prune_on_its_finding = *name == "worktree-prune" && report && only_worktree_findings(*report);
+  if (!report || (report->status != HealthStatus::Healthy && !prune_on_its_finding))
     return git_operation_error("maintenance",
                                "Maintenance requires a healthy repository (MAINT-003): resolve integrity "
                                "findings first, then rescan.");

@@ -1,5 +1,7 @@
 // Repair runs: what the runner needs from the newest report, the stored run, and the status
 // of the repaired findings.
+#include <charconv>
+
 #include "vantorel/json/json.h"
 #include "vantorel/repair-engine/runner.h"
 
@@ -86,6 +88,16 @@ Result<RepairRun> RepairStore::run_recipe(orchestrator::OperationOrchestrator& o
     request.flight_ref = first_evidence(*group, "flight-ref");
     request.flight_tip = first_evidence(*group, "flight-tip");
     request.deleted_branches = deleted_branches(*group);
+    request.scanned_lock = first_evidence(*group, "lock");
+    if (auto mtime = first_evidence(*group, "lock-mtime")) {
+      std::int64_t value = 0;
+      const auto [end, error] = std::from_chars(mtime->data(), mtime->data() + mtime->size(), value);
+      if (error == std::errc() && end == mtime->data() + mtime->size()) request.scanned_lock_modified_ns = value;
+    }
+  } else {
+    // A run names what the stored report found; a group it does not hold names nothing.
+    return invalid_request_error("unknown finding group \"" + std::string(finding_group_id) +
+                                 "\": rescan and choose a group of the latest report");
   }
   // Nothing says the repository is safe to run with its own programs until a scan has.
   request.safe_mode = before ? before->safe_mode : true;

@@ -1,10 +1,12 @@
 // The eleven step kinds of a repair.
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
 #include "evidence/collector.h"
 #include "lib/joined.h"
 #include "step_context.h"
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/git-native-adapter/write.h"
@@ -74,17 +76,19 @@ std::optional<std::string> lock_still_stale(const RecipeStepContext& c, const fs
   auto names = evidence::list_processes(c.request.collect_options);
   if (!names) return "no process listing was taken";
   if (evidence::shows_git_process(*names)) return "a git process is running";
-  std::error_code ec;
-  const auto written = fs::last_write_time(source, ec);
-  if (ec) return ec.message();
-  const auto age = std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - written);
-  if (age.count() < 0 || static_cast<std::uint64_t>(age.count()) < seen.age_seconds)
-    return "the lock file changed after the scan";
+  const std::optional<std::int64_t> written = evidence::lock_modified_ns(source);
+  if (!written) return "its modification time cannot be read";
+  // The same measurement on both sides, to the nanosecond: the lock the scan judged stale has
+  // exactly the time it recorded, and the run's own evidence agrees with it.
+  if (!seen.modified_ns || *written != *seen.modified_ns) return "the lock file changed after the scan";
+  if (c.request.scanned_lock_modified_ns) {
+    if (c.request.scanned_lock != seen.path || *written != *c.request.scanned_lock_modified_ns)
+      return "the lock file changed after the scan";
+    return std::nullopt;
+  }
+  // A report from before exact times were kept: only a lock written before the scan's second.
   if (const auto scan = c.request.scanned_at ? parse_utc_timestamp(*c.request.scanned_at) : std::nullopt) {
-    // Whole seconds on both sides: a write within the scan's second counts as after it.
-    const auto written_at = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::file_clock::to_sys(written).time_since_epoch());
-    if (written_at.count() >= static_cast<std::int64_t>(*scan)) return "the lock file changed after the scan";
+    if (*written >= static_cast<std::int64_t>(*scan) * 1'000'000'000) return "the lock file changed after the scan";
   }
   return std::nullopt;
 }
@@ -111,14 +115,12 @@ void copy_quarantine(RecipeStepContext& c, std::string_view kind, const steps::C
       return;
     }
   }
+  // The entry itself moves, a link as a link: what it names never enters the capsule.
   const fs::path target = c.quarantine / rel;
   fs::create_directories(target.parent_path(), ec);
-  if (!ec) fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::remove(source, ec);
-  if (ec) {
-    step_failed(c, kind, "cannot quarantine " + rel + ": " + ec.message());
-    return;
-  }
+  if (ec) return step_failed(c, kind, "cannot quarantine " + rel + ": " + ec.message());
+  if (auto moved = files::move_entry_no_follow(source, target); !moved)
+    return step_failed(c, kind, "cannot quarantine " + rel + ": " + files::error_text(moved.error()));
   step_completed(c.operation, kind, rel + " quarantined");
 }
 
@@ -148,6 +150,8 @@ void create_temp_ref(RecipeStepContext& c, std::string_view kind, const steps::C
     args = {"update-ref", ref, oid, ""};
   }
   if (auto failed = run_step_git(c, args)) return step_failed(c, kind, *failed);
+  // Journaled as created, so that an undo from the checkpoint removes it again.
+  c.operation.affected_refs.push_back({ref, std::nullopt, oid});
   step_completed(c.operation, kind, ref + " \u2192 " + short_id(oid));
 }
 
@@ -180,6 +184,9 @@ void run_approved_git(RecipeStepContext& c, std::string_view kind, const steps::
   std::vector<std::string> args;
   for (const std::string& arg : s.args) args.push_back(substituted(c, arg));
   if (auto failed = run_step_git(c, args, s.network)) return step_failed(c, kind, *failed);
+  // A branch recreated at its tip is journaled as created, for the undo to remove.
+  if (c.target && args.size() == 3 && args[0] == "branch" && args[2] == c.target->tip)
+    c.operation.affected_refs.push_back({c.target->ref, std::nullopt, c.target->tip});
   step_completed(c.operation, kind, "git " + joined(args, " ") + " ok");
 }
 
@@ -189,17 +196,35 @@ struct RestageEntry {
   std::string path;
 };
 
-// Every stage-0 entry of the quarantined index read whole, or of the evidence when the
-// quarantine holds no index.
-std::vector<RestageEntry> restage_entries(const RecipeStepContext& c) {
+// The entries looked at: the first ones of the index, in order.
+constexpr std::size_t kRestageLimit = 2000;
+
+struct Restage {
+  std::vector<RestageEntry> entries;  // stage 0, among the first kRestageLimit entries
+  // Entries the header announces that the damaged index no longer lets anyone read, and
+  // entries past the limit that were not looked at: neither is staged again.
+  std::uint64_t unreadable = 0;
+  std::uint64_t beyond_limit = 0;
+};
+
+// The quarantined index as far as it parses, or the evidence when the quarantine holds none.
+Restage restage_entries(const RecipeStepContext& c) {
   std::vector<evidence::IndexEntryEvidence> entries = c.request.evidence.index.entries;
+  std::uint64_t announced = std::max<std::uint64_t>(c.request.evidence.index.entry_count, entries.size());
   if (auto bytes = evidence::read_bytes(c.quarantine / "index")) {
     const auto hash = c.request.evidence.object_format == "sha256" ? evidence::HashKind::Sha256 : evidence::HashKind::Sha1;
-    entries = evidence::parse_index(*bytes, hash).entries;
+    evidence::ParsedIndex parsed = evidence::parse_index(*bytes, hash);
+    announced = std::max<std::uint64_t>(parsed.announced, parsed.entries.size());
+    entries = std::move(parsed.entries);
   }
-  std::vector<RestageEntry> out;
+  Restage out;
+  out.unreadable = announced - entries.size();
+  if (entries.size() > kRestageLimit) {
+    out.beyond_limit = entries.size() - kRestageLimit;
+    entries.resize(kRestageLimit);
+  }
   for (const auto& e : entries)
-    if (e.stage == 0) out.push_back({e.oid, e.mode, e.path});
+    if (e.stage == 0) out.entries.push_back({e.oid, e.mode, e.path});
   return out;
 }
 
@@ -210,7 +235,8 @@ std::string octal(std::uint32_t mode) {
 }
 
 void reconstruct_index(RecipeStepContext& c, std::string_view kind, const steps::ReconstructIndex& s) {
-  const std::vector<RestageEntry> entries = s.restage ? restage_entries(c) : std::vector<RestageEntry>{};
+  const Restage restage = s.restage ? restage_entries(c) : Restage{};
+  const std::vector<RestageEntry>& entries = restage.entries;
   // HEAD is read before the index goes: an unborn branch gets an empty index, a failed read
   // no rebuild at all.
   const auto head = resolved(c.ctx, "HEAD");
@@ -252,9 +278,25 @@ void reconstruct_index(RecipeStepContext& c, std::string_view kind, const steps:
   if (!unrestorable.empty())
     message += "; " + std::to_string(unrestorable.size()) + " path(s) unrestorable (missing objects): " +
                joined(unrestorable, ", ");
+  if (restage.unreadable > 0)
+    message += "; " + std::to_string(restage.unreadable) +
+               " entr(ies) the index header announces could not be read from the damaged index";
+  if (restage.beyond_limit > 0)
+    message += "; " + std::to_string(restage.beyond_limit) + " entr(ies) past the first " +
+               std::to_string(kRestageLimit) + " were not looked at";
   step_completed(c.operation, kind, std::move(message));
   c.operation.validation_results.push_back(
       {std::to_string(unrestorable.size()) + " staged blob(s) missing", unrestorable.empty()});
+  // What could not be read or was not looked at may have been staged: the rebuild does not
+  // claim it back, so the repair cannot end "verified-healthy".
+  if (restage.unreadable > 0)
+    c.operation.validation_results.push_back(
+        {std::to_string(restage.unreadable) + " index entr(ies) could not be read and were not staged again", false});
+  if (restage.beyond_limit > 0)
+    c.operation.validation_results.push_back(
+        {std::to_string(restage.beyond_limit) + " index entr(ies) past the first " + std::to_string(kRestageLimit) +
+             " were not staged again",
+         false});
 }
 
 }  // namespace

@@ -184,13 +184,31 @@ struct UntrackedFile {
 // whose target a ustar header cannot hold go into `unkept`. Sizes are the files' sizes now;
 // capture applies the same rule to the bytes it reads. Fails with the adapter's error when
 // the listing does. Reads no file contents.
+// Which files outside the index a capsule archives: the untracked ones, or (for an operation
+// that deletes ignored files too) the ignored ones after them, under the same limits.
+enum class UntrackedScope { WithoutIgnored, WithIgnored };
+
 struct UntrackedSelection {
   std::vector<UntrackedFile> archived;
   std::vector<std::string> skipped;        // lossy UTF-8, for display
   std::vector<std::string> skipped_bytes;  // the same paths as Git listed them
   std::vector<std::string> unkept;
 };
-Result<UntrackedSelection> select_untracked_for_archive(const git::GitContext& ctx);
+Result<UntrackedSelection> select_untracked_for_archive(
+    const git::GitContext& ctx, UntrackedScope scope = UntrackedScope::WithoutIgnored);
+
+// What a capture keeps beyond its type's fixed set.
+struct CaptureOptions {
+  UntrackedScope untracked = UntrackedScope::WithoutIgnored;
+  // A standard capsule's bundle of every ref; left out (with a note) only by a caller that
+  // knows no commit a ref names now can become unreachable, such as a restore that only moves
+  // refs forward.
+  bool bundle = true;
+};
+
+// The capsule file holding the working-tree files of conflicted paths as an ustar archive
+// (bytes, executable bit, link target), present only when the index held unmerged entries.
+inline constexpr std::string_view kConflictedFilesName = "conflicted-files.tar";
 
 // ---------------------------------------------------------------------------------------
 // Store helpers shared by capture, the catalogue and integrity checks
@@ -253,11 +271,13 @@ class CheckpointStore {
   // its row and returns it. Other types are refused (VNT-OPERATION-0002) before anything is
   // created. A failure after the capsule folder exists leaves the folder as it is and
   // inserts no row; orphan pruning reclaims it. `repository_id` must be one path component.
+  // `options` widens the untracked archive or drops the bundle of a standard capsule.
   Result<CapsuleRecord> capture(const git::GitContext& ctx, std::string_view repository_id,
                                 CapsuleType type, std::string_view label,
                                 CapsuleCreator created_by,
                                 const std::optional<std::string>& operation_id,
-                                std::optional<std::uint32_t> retention_days) const;
+                                std::optional<std::uint32_t> retention_days,
+                                const CaptureOptions& options = {}) const;
 
   Result<void> insert_capsule(const CapsuleRecord& record) const;
 

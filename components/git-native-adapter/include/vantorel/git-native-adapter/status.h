@@ -73,6 +73,10 @@ enum class OutsideIndex {
 // working folder, in Git's order; empty items dropped). A non-zero exit is an error.
 Result<std::vector<std::string>> list_outside_index(const GitContext& ctx, OutsideIndex which);
 
+// The paths the index holds unmerged entries for (`ls-files --unmerged -z`), each once, as
+// raw bytes in Git's order. A non-zero exit is an error, never "no conflict".
+Result<std::vector<std::string>> unmerged_paths(const GitContext& ctx);
+
 }  // namespace ops
 
 // The paths of NUL-separated output (`-z` listings), each as lossy UTF-8, in order, empty

@@ -178,7 +178,10 @@ namespace bisect {
 // `bisect good <good>` with the texts as given, records one flight event and returns the
 // state. Errors: the lease's VNT-OPERATION-0001 (nothing run), the check's VNT-OPERATION-0002
 // (no bisect command run), a failed bisect command's VNT-GIT-RUNTIME-*; a failure after
-// `bisect start` leaves the bisect started for `reset` to end.
+// `bisect start` runs `bisect reset`, so that no bisect is left begun (unless one was under
+// way before). In Safe Mode (the context's `safe_mode`) start, mark and reset run nothing and
+// fail with VNT-OPERATION-0001 "Bisect is not available in Safe Mode.": Git's bisect starts
+// the repository's hooks whatever its configuration says.
 Result<BisectState> start(const BisectContext& context, std::string_view good,
                           std::string_view bad);
 

@@ -27,6 +27,9 @@ class FlightRecorder;
 namespace vnt::checkpoint {
 class CheckpointStore;
 }
+namespace vnt::orchestrator {
+class OperationOrchestrator;
+}
 
 namespace vnt::lost_work {
 
@@ -113,9 +116,13 @@ Result<std::vector<LostWorkCandidate>> scan(const git::GitContext& ctx, std::str
 // to create the branch, and VNT-OPERATION-0001 for "recover" when the new branch does not
 // resolve ("the new branch did not register") or not to that commit ("reachability
 // verification failed after creation"; the branch stays). Every Git run that could not
-// complete is its error.
-Result<std::string> recover(const git::GitContext& ctx, std::string_view oid,
-                            std::string_view branch_name);
+// complete is its error. The branch is created by a journaled "lost-work-recover" operation
+// of `orchestrator` (its lease, light checkpoint and flight event): another operation on the
+// repository refuses it (VNT-OPERATION-0001), and an operation that does not succeed is
+// VNT-OPERATION-0001 for "recover" with its stored error.
+Result<std::string> recover(orchestrator::OperationOrchestrator& orchestrator,
+                            const git::GitContext& ctx, std::string_view repository_id,
+                            std::string_view oid, std::string_view branch_name);
 
 // Whether a local branch or a tag contains the commit: true as soon as one listing says so.
 // Errors: an id that is not hexadecimal (VNT-OPERATION-0002), and, when neither listing

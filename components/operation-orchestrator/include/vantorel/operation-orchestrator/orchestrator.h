@@ -66,15 +66,18 @@ class PolicyAuditSink {
   virtual void record(const std::string& repository_id, const OperationRecord& record) = 0;
 };
 
-// The untracked files under the given paths (files or folders, repository-relative) that the
-// standard capsule's archive would leave out: the checkpoint capture's own selection.
+// The files outside the index under the given paths (files or folders, repository-relative)
+// that the standard capsule's archive of that scope would leave out: the checkpoint capture's
+// own selection.
 using CapsuleArchiveOmissions = std::function<Result<std::vector<std::string>>(
-    const git::GitContext& ctx, const std::vector<std::string>& untracked_paths)>;
+    const git::GitContext& ctx, const std::vector<std::string>& untracked_paths,
+    checkpoint::UntrackedScope scope)>;
 
 // The checkpoint capture's own selection, limited to the given paths: what an orchestrator
 // uses until another selection is installed.
 Result<std::vector<std::string>> capsule_archive_omissions(
-    const git::GitContext& ctx, const std::vector<std::string>& untracked_paths);
+    const git::GitContext& ctx, const std::vector<std::string>& untracked_paths,
+    checkpoint::UntrackedScope scope);
 
 // "{n} file(s) are deleted without a copy in the checkpoint: {the first ten, joined by ", "}",
 // or none when every file is kept.

@@ -186,8 +186,9 @@ Result<void> plan_lost_work_recover(const PlanInputs& in, PlanDraft& draft) {
   draft.rollback_plan.steps = {"Delete the new local branch " + in_quotes(branch) +
                                " if it is no longer needed."};
   draft.rollback_plan.available = true;
-  deterministic_without_checkpoint(draft);
-  draft.checkpoint_scope = "No checkpoint (a new branch is created without overwriting any ref)";
+  // A light checkpoint, so that an undo from it removes the branch the recovery made.
+  set_risk_and_scope(draft, RiskLevel::Caution);
+  draft.simulation_confidence = SimulationConfidence::Deterministic;
   return Ok{};
 }
 

@@ -71,7 +71,7 @@ Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft) {
     // The checkpoint must not promise copies of files its archive will leave out.
     if (const auto& omissions = in.archive_omissions) {
       if (!split.untracked.empty()) {
-        VNT_TRY(auto omitted, omissions(in.ctx, split.untracked));
+        VNT_TRY(auto omitted, omissions(in.ctx, split.untracked, checkpoint::UntrackedScope::WithoutIgnored));
         without_copy = omitted.size();
         if (auto warning = deleted_without_copy_warning(omitted))
           draft.provider_policy_warnings.push_back(std::move(*warning));

@@ -137,14 +137,16 @@ Result<void> plan_clean(const PlanInputs& in, PlanDraft& draft) {
           outside_index(in.ctx, git::ops::OutsideIndex::Untracked));
   VNT_TRY(std::vector<std::string> ignored, outside_index(in.ctx, git::ops::OutsideIndex::Ignored));
 
-  // The checkpoint keeps no ignored file, nor the untracked files its archive leaves out:
-  // those are named rather than promised back.
+  // The checkpoint of a clean archives what it deletes, ignored files included when the clean
+  // includes them; the files its archive leaves out for size are named rather than promised.
   std::vector<std::string> without_copy;
-  if (const auto& omissions = in.archive_omissions; omissions &&
-                                                                          !untracked.empty()) {
-    VNT_TRY(without_copy, omissions(in.ctx, untracked));
+  std::vector<std::string> deleted = untracked;
+  if (include_ignored) deleted.insert(deleted.end(), ignored.begin(), ignored.end());
+  if (const auto& omissions = in.archive_omissions; omissions && !deleted.empty()) {
+    VNT_TRY(without_copy, omissions(in.ctx, deleted,
+                                    include_ignored ? checkpoint::UntrackedScope::WithIgnored
+                                                    : checkpoint::UntrackedScope::WithoutIgnored));
   }
-  if (include_ignored) without_copy.insert(without_copy.end(), ignored.begin(), ignored.end());
   if (auto warning = deleted_without_copy_warning(without_copy))
     draft.provider_policy_warnings.push_back(std::move(*warning));
 

@@ -48,6 +48,7 @@ struct ParsedIndex {
   std::uint32_t version = 0;
   std::optional<bool> checksum_ok;
   bool incomplete = false;
+  std::uint32_t announced = 0;  // the header's entry count
 };
 
 struct RefEvidence {
@@ -116,7 +117,12 @@ struct ConfigCommandEntry {
 
 struct LockFileEvidence {
   std::string path;  // relative to the Git directory
+  // Whole seconds since its modification, taken from `modified_ns` and one reading of the
+  // clock; absent with it when the file's time cannot be read.
   std::uint64_t age_seconds = 0;
+  // The modification time in nanoseconds since the epoch, exactly as the file system keeps it:
+  // what a repair compares to know the lock is still the one judged stale.
+  std::optional<std::int64_t> modified_ns;
   friend bool operator==(const LockFileEvidence&, const LockFileEvidence&) = default;
 };
 

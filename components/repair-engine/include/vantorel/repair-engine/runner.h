@@ -53,6 +53,9 @@ struct RecipeRunRequest {
   // When the report the repair rests on was taken: a lock file written since then is no
   // longer the one the scan judged stale.
   std::optional<std::string> scanned_at;
+  // The lock's path and exact modification time as the scan's finding recorded them.
+  std::optional<std::string> scanned_lock;
+  std::optional<std::int64_t> scanned_lock_modified_ns;
   evidence::CollectOptions collect_options;  // the verification's collection, the lock re-check
 };
 

@@ -70,4 +70,12 @@ Expected<void, AtomicWriteFailure> write_file_atomically(const std::filesystem::
                                                           std::string_view content,
                                                           const AtomicWriteOptions& options = {});
 
+// Moves the entry at `source` (a regular file or a symbolic link, never what a link names) to
+// `target`, which must not exist: a rename where both lie on one file system, else a copy of
+// the bytes (or of the link) created exclusively, then the source removed. The errno value on
+// failure (EEXIST when something stands at the target; EINVAL for any other kind of entry);
+// the source is then still in place.
+Expected<void, int> move_entry_no_follow(const std::filesystem::path& source,
+                                         const std::filesystem::path& target);
+
 }  // namespace vnt::files

@@ -37,4 +37,10 @@ std::string commit_base_for_work(GitRepo& repo);
 // With `tracked_changes` false only the untracked and ignored work is made.
 void make_work_of_every_kind(GitRepo& repo, bool tracked_changes = true);
 
+// Work in conflict: main and side both change b.txt and c.txt after a common base; then a
+// merge of side into main (or, with `rebase`, a rebase of side onto main) stops on the
+// conflicts, and b.txt is resolved by hand (not staged) and made executable, while any other
+// conflicted file keeps Git's markers. The repository must have a commit on main.
+void stop_on_conflicts(GitRepo& repo, bool rebase);
+
 }  // namespace vnt::testing
