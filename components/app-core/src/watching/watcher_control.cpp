@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../repositories/safe_mode.h"
+#include "watch_dispatch.h"
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -56,11 +57,7 @@ Result<void> AppCore::start_repository_watcher(const Repository& repository) con
 
   auto outcome = flight_recorder_.reconcile_external_changes(
       context, repository.id, flight::ReconcileTrigger::ExplicitCheck);
-  if (!outcome) {
-    warn_for("startup reconciliation failed: ", outcome.error(), repository.id);
-  } else if (outcome->changed) {
-    event_sink_->emit(RepositoryChanged{repository.id, RepositoryChangeReason::ExternalChange});
-  }
+  announce_reconciliation(*event_sink_, repository.id, outcome, "startup reconciliation failed: ");
   return Ok{};
 }
 
@@ -90,8 +87,8 @@ void AppCore::restart_watchers_on_focus() const {
       const git::GitContext context = repository_read_context(*git_path_, entry, store_);
       auto outcome = flight_recorder_.reconcile_external_changes(
           context, entry.id, flight::ReconcileTrigger::WindowFocus);
-      if (outcome && outcome->changed)
-        event_sink_->emit(RepositoryChanged{entry.id, RepositoryChangeReason::ExternalChange});
+      announce_reconciliation(*event_sink_, entry.id, outcome,
+                              "focus reconciliation failed: ");
       continue;
     }
     if (!entry.monitoring_enabled || watchers_->is_starting(entry.id)) continue;
