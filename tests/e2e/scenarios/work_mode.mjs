@@ -1,4 +1,5 @@
-// Work mode against the real back end on repositories made with real Git: whole files staged
+// Work mode against the real back end on repositories made with real Git: a file written from
+// outside right after the repository opened appears at once, whole files staged
 // with S and unstaged with U, a discard through the preview, one of two changed lines staged from
 // the reader through the preview, a commit verified against the repository, a commit whose
 // answer is lost reconciled under the same request id (one commit only), and a merge conflict
@@ -43,6 +44,11 @@ try {
   writeFile(repo, 'new.txt', 'new\n');
 
   const { page, context, errors, added } = await openWork(repo);
+  await page.getByRole('heading', { name: /3 changed files on/ }).waitFor();
+  // The first change after opening, made at once from outside, is shown like every later one.
+  writeFile(repo, 'late.txt', 'late\n');
+  await page.getByRole('heading', { name: /4 changed files on/ }).waitFor();
+  git(repo, 'clean', '-q', '-f', '--', 'late.txt');
   await page.getByRole('heading', { name: /3 changed files on/ }).waitFor();
   await fileRow(page, 'b.txt (changes)').waitFor();
   await page.getByTestId('uncommitted-row').waitFor();
