@@ -135,5 +135,22 @@ TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAn
   EXPECT_EQ(sink_->events(), (std::vector<CoreEvent>{changed(), changed()}));
 }
 
+// A change made after the page's last read and before the watcher starts goes into the
+// watcher's first baseline; it is announced all the same, once.
+TEST_F(WatchDispatchTest, AChangeBeforeTheWatcherStartsIsAnnouncedOnceItIsLive) {
+  ASSERT_OK(core_->repository_status("repo-1"));
+  repo_.write("late.txt", "late\n");
+  auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
+  ASSERT_OK(entry);
+  ASSERT_TRUE(*entry);
+  ASSERT_OK(core_->start_repository_watcher(**entry));
+  EXPECT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
+
+  // Unchanged since: a second start (after a stop) announces nothing.
+  core_->watchers().unwatch("repo-1");
+  ASSERT_OK(core_->start_repository_watcher(**entry));
+  EXPECT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
+}
+
 }  // namespace
 }  // namespace vnt::core

@@ -23,7 +23,9 @@ const fileRow = (page, label) => page.getByRole('button', { name: label, exact: 
 const cached = (repo) => git(repo, 'diff', '--cached', '--name-only');
 
 async function openWork(repo) {
+  // Added as the product adds a folder: catalogued, then opened, which starts its watcher.
   const added = await command(bridge, 'catalogue_add', { path: repo });
+  await command(bridge, 'repository_open', { repoId: added.id });
   const opened = await openApp(browser, bridge,
     { stored: { 'vantorel.navigation.v1': JSON.stringify({ activeRepoId: added.id, openTabIds: [added.id] }) } });
   await launched(opened.page);

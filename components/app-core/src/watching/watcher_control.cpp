@@ -2,6 +2,7 @@
 // focus passes over the catalogue, and switching monitoring on or off. The watchers
 // themselves, and what they report, belong to the flight recorder.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "../repositories/safe_mode.h"
@@ -51,13 +52,19 @@ Result<void> AppCore::start_repository_watcher(const Repository& repository) con
       layout->top_level ? *layout->top_level : std::filesystem::path(repository.path_alias);
 
   // The baseline comes first, so that nothing the watches see is compared with a state
-  // older than their start.
+  // older than their start. A state that moved since the last reconciliation goes into it
+  // unreported, yet a reader may hold the older one: that move is announced.
+  const std::optional<std::string> seen = flight_recorder_.baseline_hash(repository.id);
   VNT_TRY_VOID(flight_recorder_.record_baseline(context, repository.id));
+  const bool absorbed = seen && flight_recorder_.baseline_hash(repository.id) != seen;
   VNT_TRY_VOID(watchers_->watch(repository.id, std::move(worktree), layout->git_dir));
 
   auto outcome = flight_recorder_.reconcile_external_changes(
       context, repository.id, flight::ReconcileTrigger::ExplicitCheck);
-  announce_reconciliation(*event_sink_, repository.id, outcome, "startup reconciliation failed: ");
+  if (!announce_reconciliation(*event_sink_, repository.id, outcome,
+                               "startup reconciliation failed: ") &&
+      absorbed)
+    event_sink_->emit(RepositoryChanged{repository.id, RepositoryChangeReason::ExternalChange});
   return Ok{};
 }
 
