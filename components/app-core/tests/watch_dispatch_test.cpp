@@ -116,10 +116,12 @@ TEST_F(WatchDispatchTest, AGitChildChangingAWatchedRepositoryReachesTheSink) {
 // and the watcher then finds nothing left to announce.
 TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAnnouncedOnce) {
   baseline();
-  ASSERT_OK(core_->watchers().watch("repo-1", repo_.root(), repo_.root() / ".git"));
+  auto watching = core_->watchers().watch("repo-1", repo_.root(), repo_.root() / ".git");
+  ASSERT_OK(watching);
 
   repo_.commit("outside", "b.txt", "two\n");
-  ASSERT_OK(core_->repository_status("repo-1"));
+  auto status = core_->repository_status("repo-1");
+  ASSERT_OK(status);
   // Reported after the commit's notices: once it is seen, they have all been reconciled.
   repo_.git({"branch", "sentinel"});
   const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -138,17 +140,20 @@ TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAn
 // A change made after the page's last read and before the watcher starts goes into the
 // watcher's first baseline; it is announced all the same, once.
 TEST_F(WatchDispatchTest, AChangeBeforeTheWatcherStartsIsAnnouncedOnceItIsLive) {
-  ASSERT_OK(core_->repository_status("repo-1"));
+  auto read = core_->repository_status("repo-1");
+  ASSERT_OK(read);
   repo_.write("late.txt", "late\n");
   auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
   ASSERT_OK(entry);
   ASSERT_TRUE(*entry);
-  ASSERT_OK(core_->start_repository_watcher(**entry));
+  auto started = core_->start_repository_watcher(**entry);
+  ASSERT_OK(started);
   EXPECT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
 
   // Unchanged since: a second start (after a stop) announces nothing.
   core_->watchers().unwatch("repo-1");
-  ASSERT_OK(core_->start_repository_watcher(**entry));
+  auto again = core_->start_repository_watcher(**entry);
+  ASSERT_OK(again);
   EXPECT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
 }
 

@@ -90,8 +90,8 @@ TEST(OwnWork, TheWatcherFindsNoOwnOperationAndEachIsAnnouncedOnce) {
 
   Dispatch dispatch(*backend.recorder, ctx);
   flight::RepositoryWatchers watchers(dispatch.notices());
-  ASSERT_OK(backend.recorder->record_baseline(ctx, kRepo));
-  ASSERT_OK(watchers.watch(kRepo, repo.root(), repo.root() / ".git"));
+  ASSERT_CALL_OK(backend.recorder->record_baseline(ctx, kRepo));
+  ASSERT_CALL_OK(watchers.watch(kRepo, repo.root(), repo.root() / ".git"));
 
   const std::vector<OwnOperation> operations = {
       {"stage", OperationType::Stage, {{"paths", "b.txt"}},
@@ -118,7 +118,7 @@ TEST(OwnWork, TheWatcherFindsNoOwnOperationAndEachIsAnnouncedOnce) {
     if (operation.prepare) {
       operation.prepare(repo);
       // What the test itself did is outside work: let the watcher see it first.
-      ASSERT_OK(backend.recorder->record_baseline(ctx, kRepo));
+      ASSERT_CALL_OK(backend.recorder->record_baseline(ctx, kRepo));
     }
     const int changed_before = dispatch.changed();
     const std::size_t titles_before = dispatch.titles().size();
@@ -157,7 +157,7 @@ TEST(OwnWork, TheWatcherFindsNoOwnOperationAndEachIsAnnouncedOnce) {
         << operation.name << ": the watcher reported the program's own work";
     EXPECT_EQ(dispatch.changed() - changed_before, 1) << operation.name;
     EXPECT_EQ(sink->changed().size() - announced_before, 1u) << operation.name;
-    ASSERT_OK(backend.recorder->record_baseline(ctx, kRepo));
+    ASSERT_CALL_OK(backend.recorder->record_baseline(ctx, kRepo));
   }
   EXPECT_EQ(dispatch.failed(), 0);
 }
