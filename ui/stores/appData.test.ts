@@ -217,12 +217,15 @@ describe("health", () => {
     expect(store.getState().healthLoadedByRepo).toEqual({ b: true, c: true });
   });
 
-  it("asked again while a read runs, it reads again after it: a count taken before an operation is not the last word", async () => {
+  it("a change announced while a read runs reads it again after it: a count taken before an operation is not the last word", async () => {
     const { store } = setup();
     const { client, pending } = scriptedClient();
     const first = store.getState().loadHealth(client, "a");
+    // The same repository shares its pending read.
     const second = store.getState().loadHealth(client, "a");
+    expect(second).toBe(first);
     await flush();
+    store.getState().noteRepositoryChanged("a");
     await pending("getHealth")[0].answer({ status: "healthy", criticalFindings: 0, safeMode: false, capsuleStatus: { count: 7 } });
     expect(pending("getHealth")).toHaveLength(2);
     await pending("getHealth")[1].answer({ status: "healthy", criticalFindings: 0, safeMode: false, capsuleStatus: { count: 8 } });

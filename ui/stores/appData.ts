@@ -91,6 +91,7 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
 
     const { markStatusChanged, rerunCachedReads } = status.actions;
     const { forgetHistory } = history.actions;
+    const { markHealthChanged } = health.actions;
     const actions: AppDataActions = {
       ...status.actions, ...health.actions, ...history.actions, ...flight.actions, ...operations.actions,
       ...providers.actions, refreshAttention: attention.actions.refreshAttention,
@@ -168,8 +169,7 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
 
       noteRepositoryChanged: (id) => {
         markStatusChanged(id);
-        const slot = get().healthReadByRepo[id];
-        if (slot && !slot.stale) ctx.setIn("healthReadByRepo", id, { ...slot, stale: true });
+        markHealthChanged(id);
         attention.actions.noteChangeDuringScan();
       },
 

@@ -8,7 +8,11 @@ import { createGate } from "../gate";
 import { answered, failed, type Concern, type SliceContext } from "./context";
 import type { AppDataActions, DataClient } from "./types";
 
-export type HealthActions = Pick<AppDataActions, "loadHealth" | "loadCachedHealth">;
+export type HealthActions = Pick<AppDataActions, "loadHealth" | "loadCachedHealth"> & {
+  // A change was announced: a scan under way may have read the state before it (a checkpoint
+  // the operation took missing from its count), so it is read again once it ends.
+  markHealthChanged(id: string): void;
+};
 
 export const healthSignature = (report: HealthReport) =>
   [report.status, report.criticalFindings, report.recommendedAction?.description ?? ""].join("|");
@@ -18,7 +22,7 @@ export function healthConcern(ctx: SliceContext, onHealth: (client: DataClient, 
   const { get, set, log, now } = ctx;
   const pending = new Map<string, Promise<boolean>>();
   const tokens = new Map<string, symbol>();
-  // Asked again while a read ran: what that read answers may be older than the question.
+  // Changed while a read ran: what that read answers may be older than the change.
   const again = new Set<string>();
   const gate = createGate(2);
 
@@ -37,10 +41,7 @@ export function healthConcern(ctx: SliceContext, onHealth: (client: DataClient, 
   const actions: HealthActions = {
     loadHealth: (client, id) => {
       const running = pending.get(id);
-      if (running) {
-        again.add(id);
-        return running;
-      }
+      if (running) return running;
       const token = Symbol("health read");
       tokens.set(id, token);
       const read = (async () => {
@@ -89,6 +90,11 @@ export function healthConcern(ctx: SliceContext, onHealth: (client: DataClient, 
         onHealth(client, id, false);
         return false;
       }
+    },
+    markHealthChanged: (id) => {
+      if (pending.has(id)) again.add(id);
+      const slot = get().healthReadByRepo[id];
+      if (slot && !slot.stale) set((s) => ({ healthReadByRepo: { ...s.healthReadByRepo, [id]: { ...slot, stale: true } } }));
     },
   };
 
