@@ -97,9 +97,9 @@ TEST(OwnWork, TheWatcherFindsNoOwnOperationAndEachIsAnnouncedOnce) {
       {"stage", OperationType::Stage, {{"paths", "b.txt"}},
        [](GitRepo& r) { r.write("b.txt", "b changed\n"); }, true},
       {"unstage", OperationType::Unstage, {{"paths", "b.txt"}}, {}, false},
-      {"discard", OperationType::Discard, {{"paths", "b.txt"}}, {}, true},
+      {"discard", OperationType::Discard, {{"paths", "b.txt"}}, {}, false},
       {"branch create", OperationType::BranchCreate, {{"name", "topic"}}, {}, false},
-      {"switch", OperationType::SwitchBranch, {{"ref", "topic"}}, {}, true},
+      {"switch", OperationType::SwitchBranch, {{"ref", "topic"}}, {}, false},
       {"commit", OperationType::Commit, {{"message", "third"}},
        [](GitRepo& r) {
          r.write("c.txt", "c\n");
@@ -109,7 +109,7 @@ TEST(OwnWork, TheWatcherFindsNoOwnOperationAndEachIsAnnouncedOnce) {
       {"tag", OperationType::TagCreate, {{"name", "v1"}}, {}, true},
       {"stash", OperationType::StashCreate, {{"message", "wip"}},
        [](GitRepo& r) { r.write("a.txt", "a changed\n"); }, false},
-      {"switch back", OperationType::SwitchBranch, {{"ref", "main"}}, {}, true},
+      {"switch back", OperationType::SwitchBranch, {{"ref", "main"}}, {}, false},
   };
 
   int round = 0;
