@@ -7,12 +7,13 @@
 // no long task over 50 ms; the graph's and the diff's first rows within 300 ms), and history
 // mode over a real 10,000-commit snapshot (the back end's bound) through the bridge, and work
 // mode's changes panel over a generated working tree of 100,000 new files through the bridge
-// (the status answer to the first rows within 300 ms, then scrolled), and the settings dialog:
+// (the status answer to the first rows within 300 ms, then scrolled), the settings dialog:
 // from the rail button's press to its first rows once the reads are answered (300 ms), its form
 // over 10,000 generated rows scrolled, and the search over them redrawn after each keystroke
-// (50 ms). A report, never a test.
-// Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts launch, list, graph, history,
-// changes, diff and settings (all when none is named).
+// (50 ms), and an outside commit to the updated change count with the watcher live (goals
+// 600 ms on 6 files, 1.5 s on 100,000). A report, never a test.
+// Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
+// history, changes, diff and settings (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -317,6 +318,45 @@ async function settingsOpen() {
   }
 }
 
+// An outside `git commit` of one changed file to the work mode's updated count of changed
+// files, with the repository's watcher live, on a repository of `files` tracked files: the
+// watcher's quiet period, the announcement and one status read. The median of 4 commits.
+async function outsideCommit(files) {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const repo = fixtureRepo(join(bridge.root, 'work'), 'outside');
+    for (let d = 0; d < Math.ceil(files / 1000); d += 1) {
+      const folder = join(repo, `dir-${d}`);
+      mkdirSync(folder);
+      for (let f = 0; f < Math.min(1000, files - d * 1000); f += 1) writeFileSync(join(folder, `file-${f}.txt`), `${d} ${f}\n`);
+    }
+    git(repo, 'add', '-A');
+    git(repo, 'commit', '-q', '-m', 'Add the files');
+    const changed = 5;
+    for (let i = 0; i < changed; i += 1) writeFileSync(join(repo, 'dir-0', `file-${i}.txt`), `changed ${i}\n`);
+    const added = await command(bridge, 'catalogue_add', { path: repo });
+    await command(bridge, 'repository_open', { repoId: added.id });
+    const { page, context } = await openApp(browser, bridge,
+      { stored: { 'vantorel.navigation.v1': JSON.stringify({ activeRepoId: added.id, openTabIds: [added.id] }) } });
+    await until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
+    await page.keyboard.press('Control+2');
+    const heading = (n) => page.getByRole('heading', { name: new RegExp(`^${n} changed files? on`) });
+    await heading(changed).waitFor({ timeout: 120_000 });
+    const times = [];
+    // Four commits, each leaving one changed file fewer (the last file stays changed).
+    for (let i = 0; i < changed - 1; i += 1) {
+      git(repo, 'commit', '-q', '-m', `Outside ${i}`, '--', `dir-0/file-${i}.txt`);
+      const committed = performance.now();
+      await heading(changed - i - 1).waitFor({ timeout: 120_000 });
+      times.push(performance.now() - committed);
+    }
+    await context.close();
+    return median(times);
+  } finally {
+    await bridge.stop();
+  }
+}
+
 // The settings form over 10,000 generated rows on a component page, with a search field.
 const SETTINGS_FORM = `
 import { createRoot } from 'react-dom/client';
@@ -370,6 +410,10 @@ async function settingsForm() {
 }
 
 try {
+  if (runs('outside')) {
+    row('outside commit to the count, 6 files', await outsideCommit(6), 600);
+    row('outside commit to the count, 100,000 files', await outsideCommit(100000), 1500);
+  }
   for (const repositories of runs('launch') ? [0, 50] : []) {
     const { paint, visible, cards } = await launchTimes(repositories);
     row(`first paint, ${repositories} repositories`, paint, 200);

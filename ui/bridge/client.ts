@@ -1,6 +1,6 @@
 // The one IPC client of the user interface: one operation per back-end command, the shell's
-// events fanned out to local listeners, the start-up readiness probe, and a few operations the
-// client composes itself. Arguments and answers are never logged: tokens travel in both.
+// events fanned out to local listeners, and the start-up readiness probe. It carries commands
+// only: what the page makes of their answers belongs to the stores and screens. Arguments and answers are never logged: tokens travel in both.
 
 import { COMMANDS, SHARE_COMMANDS, commandArguments, type Operation, type ShareOperation } from "./commands";
 import { describeError } from "./errors";
@@ -23,19 +23,10 @@ export const MAIN_VISIBLE_MARK = "vantorel-main-visible";
 export const READY_RETRY_WAITS_MS = [100, 250, 500, 1000, 1500, 2000] as const;
 export const SUBSCRIPTION_WINDOW_MS = 5000;
 
-// Operation types that stop with work in progress after taking a checkpoint of the original tip.
-const CHECKPOINTED_STOPPING_TYPES = new Set(["merge", "pull", "rebase", "interactive-rebase", "cherry-pick", "revert"]);
-const TWO_DAYS_MS = 172_800_000;
 
 // Intents of the operations the interface starts by itself; undo passes over them.
 export const BACKGROUND_FETCH_INTENT = "background fetch";
 export const IMPLICIT_INTENTS: ReadonlySet<string> = new Set([BACKGROUND_FETCH_INTENT]);
-
-const UNREADABLE_TITLES = {
-  status: "its status could not be read",
-  health: "its health report could not be read",
-  capsules: "its recovery checkpoints could not be read",
-} as const;
 
 // The shell's answer for a command whose entry point is not built yet.
 export function isUnservedCommand(error: unknown, command: string): boolean {
@@ -435,77 +426,4 @@ export class CoreClient {
       isDefault: true, sharedWithTeam: false }];
   };
   listNotifications = async (): Promise<unknown[]> => [];
-
-  // A repository whose state cannot be read stays in the scan with an item that says why; a
-  // command the back end does not serve yet (the health report, for now) only leaves its items out.
-  listAttentionItems = async (): Promise<AttentionItem[]> => {
-    const createdAt = (this.options.now?.() ?? new Date()).toISOString();
-    const items: AttentionItem[] = [];
-    const repositories = await this.listRepositories();
-    for (const repository of repositories) {
-      const id = repository.id;
-      const name = repository.displayName;
-      const unreadable = (read: "status" | "health" | "capsules", operation: Operation, error: unknown) => {
-        if (isUnservedCommand(error, COMMANDS[operation].command)) return;
-        items.push({ id: `at-unreadable-${read}-${id}`, kind: "read-failed", repositoryId: id,
-          title: `${name}: ${UNREADABLE_TITLES[read]}`, description: describeError(error).display,
-          severity: "action", actionLabel: "Open Doctor", createdAt });
-      };
-      const settled = async <T>(read: Promise<T>): Promise<{ value: T } | { error: unknown }> =>
-        read.then((value) => ({ value }), (error: unknown) => ({ error }));
-
-      const statusRead = await settled(this.getStatus(id));
-      if ("error" in statusRead) unreadable("status", "getStatus", statusRead.error);
-      const status = "value" in statusRead ? statusRead.value : undefined;
-      const inProgress = status?.inProgress;
-      if (inProgress) {
-        const step = inProgress.step ? `: step ${inProgress.step.current} of ${inProgress.step.total}` : "";
-        const n = inProgress.conflictedPaths?.length ?? 0;
-        const checkpointed = await this.newestOperationKeptTip(id);
-        items.push({ id: `at-inprogress-${id}`, kind: inProgress.kind === "merge" || inProgress.kind === "rebase" ? "conflict" : "interrupted-operation",
-          repositoryId: id, title: `${name}: ${inProgress.kind} in progress${step}`,
-          description: `${n} conflicted files.${checkpointed ? " The original tip is preserved in a checkpoint." : ""}`,
-          severity: "urgent", actionLabel: "Resolve conflicts", createdAt });
-      } else if (status) {
-        const n = status.staged.length + status.unstaged.length + status.untracked.length + status.conflicted.length;
-        if (n > 0) {
-          items.push({ id: `at-dirty-${id}`, kind: "uncommitted-work", repositoryId: id,
-            title: `${n} uncommitted ${n === 1 ? "change" : "changes"} in ${name}`,
-            description: `${status.staged.length} staged, ${status.unstaged.length} modified, ${status.untracked.length} untracked.`,
-            severity: "info", actionLabel: "Resume work", createdAt });
-        }
-      }
-      const healthRead = await settled(this.getLastHealth(id));
-      if ("error" in healthRead) unreadable("health", "getLastHealth", healthRead.error);
-      const health = "value" in healthRead ? healthRead.value : undefined;
-      if (health && health.status !== "healthy" && health.status !== "unknown") {
-        items.push({ id: `at-health-${id}`, kind: "health-warning", repositoryId: id, title: `${name} is ${health.status}`,
-          description: health.recommendedAction?.description || "Doctor found issues that need attention.",
-          severity: health.criticalFindings > 0 ? "urgent" : "action", actionLabel: "Open Doctor", createdAt });
-      }
-      const now = Date.parse(createdAt);
-      const capsulesRead = await settled(this.listCapsules(id));
-      if ("error" in capsulesRead) unreadable("capsules", "listCapsules", capsulesRead.error);
-      for (const capsule of "value" in capsulesRead ? capsulesRead.value : []) {
-        if (capsule.pinned || !capsule.retentionExpiresAt) continue;
-        const ends = Date.parse(capsule.retentionExpiresAt);
-        if (!(ends - now < TWO_DAYS_MS)) continue;
-        items.push({ id: `at-cap-${capsule.id}`, kind: "recovery-expiring", repositoryId: id,
-          title: `Recovery checkpoint expires soon in ${name}`,
-          description: `"${capsule.label}" is removed the next time Vantorel starts. Pin it there to keep it.`,
-          severity: "info", actionLabel: "Open capsules", createdAt });
-      }
-    }
-    const rank: Record<AttentionSeverity, number> = { urgent: 0, action: 1, info: 2 };
-    return items.map((item, at) => ({ item, at }))
-      .sort((a, b) => rank[a.item.severity] - rank[b.item.severity] || a.at - b.at)
-      .map(({ item }) => item);
-  };
-
-  // Only an operation of ours that stops part-way after checkpointing keeps the original tip;
-  // one started in a terminal has no checkpoint.
-  async newestOperationKeptTip(repoId: string): Promise<boolean> {
-    const newest = (await this.listOperations(repoId, { limit: 1 }).catch(() => []))[0];
-    return !!newest && CHECKPOINTED_STOPPING_TYPES.has(newest.type) && !!newest.rollbackPlan?.checkpointId;
-  }
 }

@@ -9,11 +9,10 @@ import { HomeMode } from "./home/HomeMode";
 import { errorText } from "../bridge/errors";
 import type { Repository } from "../bridge/records";
 import type { Mode } from "../stores/navigation";
-import { navigationStore, useAppData, useNavigation } from "../stores";
+import { navigationStore, useActiveRepository, useAppData, useNavigation } from "../stores";
 import { Badge } from "./elements/Badge";
 import { Button } from "./elements/Button";
 import { modeEntry } from "./modes";
-import { useActiveRepository } from "./Shell";
 import { useCoreClient } from "./StartGate";
 import { useText } from "./TextLookup";
 

@@ -3,8 +3,7 @@
 // keyboard shortcuts, and the layout of the frame.
 import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../bridge/errors";
-import type { Repository } from "../bridge/records";
-import { appDataStore, navigationStore, useAppData, useNavigation } from "../stores";
+import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavigation } from "../stores";
 import { ActivityCentre } from "../screens/operations/ActivityCentre";
 import { CommandPalette } from "../screens/operations/CommandPalette";
 import { PreviewDialog } from "../screens/operations/PreviewDialog";
@@ -41,10 +40,8 @@ const repositoryOf = (payload: unknown): string | null => {
   return typeof id === "string" ? id : null;
 };
 
-export function useActiveRepository(): Repository | undefined {
-  const activeRepoId = useNavigation((s) => s.activeRepoId);
-  return useAppData((s) => s.repositories.find((r) => r.id === activeRepoId));
-}
+// Kept for screens that still import it from here; it lives in the stores.
+export { useActiveRepository } from "../stores";
 
 export function Shell() {
   const client = useCoreClient();
@@ -111,16 +108,23 @@ export function Shell() {
   }, [client, activeUsable, activeId]);
 
   // 8: changes reported by the back end.
+  // A catalogue that cannot be read again shows why, and the repository is still read again
+  // from the catalogue the page holds.
   useEffect(() => client.subscribe("repository-changed", (payload) => {
     const id = repositoryOf(payload);
     const data = appDataStore.getState();
-    void data.reloadCatalogue(client, id).then(() => {
+    if (id) data.noteRepositoryChanged(id);
+    const refresh = () => {
       if (!id) return;
       const now = appDataStore.getState();
       const repo = now.repositories.find((r) => r.id === id);
       if (navigationStore.getState().activeRepoId === id && repo && repo.type !== "bare") void now.refreshRepo(client, id);
       else now.invalidateRepoCache(id);
-    }, () => undefined);
+    };
+    void data.reloadCatalogue(client, id).then(refresh, (error: unknown) => {
+      console.warn("[vantorel] the repository catalogue could not be read again:", error);
+      refresh();
+    });
   }), [client]);
 
   // A stored mode this version cannot show opens at home.

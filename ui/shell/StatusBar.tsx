@@ -3,10 +3,9 @@
 import { useEffect, useState } from "react";
 import { errorText } from "../bridge/errors";
 import type { EnvironmentReport } from "../bridge/records";
-import { appDataStore, navigationStore, useAppData, useNavigation } from "../stores";
+import { appDataStore, checkpointCount, navigationStore, safeModeState, useActiveRepository, useAppData, useNavigation } from "../stores";
 import { Tooltip } from "./primitives/Tooltip";
 import { Switch } from "./primitives/Switch";
-import { useActiveRepository } from "./Shell";
 import { useCoreClient } from "./StartGate";
 import { flightTexts, gitVersionText, monitoringState, monitoringTexts, nextFlightPoll } from "./statusTexts";
 import { useText } from "./TextLookup";
@@ -25,8 +24,16 @@ export function StatusBar() {
   const versionTooltip = environment.state === "failed" ? environment.reason : t("shell.gitRuntime", { version });
 
   const active = useActiveRepository();
-  const health = useAppData((s) => (active ? s.healthByRepo[active.id] : undefined));
+  const activeId = active?.id ?? "";
+  const checkpoints = useAppData((s) => checkpointCount(s, activeId));
+  const safeMode = useAppData((s) => safeModeState(s, activeId));
+  const healthError = useAppData((s) => s.healthReadByRepo[activeId]?.error ?? null);
+  const catalogueError = useAppData((s) => s.catalogueError);
   const expert = useNavigation((s) => s.expertMode);
+  // Unread or failed, the report says nothing: no count and no Safe Mode state are made up.
+  const checkpointText = checkpoints === null ? t("shell.checkpointsUnknown") : t("shell.checkpoints", { count: checkpoints });
+  const checkpointHint = checkpoints !== null ? checkpointText
+    : healthError ? t("shell.checkpointsUnknownHint", { reason: healthError }) : t("shell.checkpointsUnread");
   return (
     <footer className="vnt-statusbar" aria-label={t("shell.statusBar")}>
       <Tooltip content={versionTooltip}><span className="vnt-status-item" tabIndex={0}>git {version}</span></Tooltip>
@@ -34,12 +41,20 @@ export function StatusBar() {
       {active && active.type !== "bare" && <MonitoringSwitch repositoryId={active.id} enabled={active.monitoringEnabled} />}
       {active && <FlightIndicator repositoryId={active.id} monitoring={active.monitoringEnabled} />}
       {active && (
-        <Tooltip content={t("shell.checkpoints", { count: health?.capsuleStatus?.count ?? 0 })}>
-          <span className="vnt-status-item" tabIndex={0}>{t("shell.checkpoints", { count: health?.capsuleStatus?.count ?? 0 })}</span>
+        <Tooltip content={checkpointHint}>
+          <span className="vnt-status-item" tabIndex={0}>{checkpointText}</span>
         </Tooltip>
       )}
       <span className="vnt-statusbar-gap" />
-      {health?.safeMode && <span className="vnt-status-item vnt-status-warning">{t("health.safeMode")}</span>}
+      {catalogueError && (
+        <span className="vnt-status-item vnt-status-warning" role="alert">{t("shell.catalogueRereadFailed", { reason: catalogueError })}</span>
+      )}
+      {active && safeMode === "on" && <span className="vnt-status-item vnt-status-warning">{t("health.safeMode")}</span>}
+      {active && safeMode === "unknown" && (
+        <Tooltip content={t("work.surface.safeMode.unknown")}>
+          <span className="vnt-status-item vnt-status-warning" tabIndex={0}>{t("health.safeModeUnknown")}</span>
+        </Tooltip>
+      )}
       <label className="vnt-status-item vnt-status-switch">
         <Switch checked={expert} onCheckedChange={() => navigationStore.getState().toggleExpertMode()} aria-label={t("shell.expertMode")} />
         <span aria-hidden="true">{t("shell.expertMode")}</span>
@@ -52,9 +67,10 @@ function MonitoringSwitch({ repositoryId, enabled }: { repositoryId: string; ena
   const t = useText();
   const client = useCoreClient();
   const flight = useAppData((s) => s.flightStateByRepo[repositoryId]);
+  const readError = useAppData((s) => s.flightStateReadByRepo[repositoryId]?.error ?? null);
   const [busy, setBusy] = useState(false);
-  const state = monitoringState(enabled, flight);
-  const texts = monitoringTexts(state, flight, t);
+  const state = monitoringState(enabled, flight, readError);
+  const texts = monitoringTexts(state, flight, t, readError);
   const flip = async () => {
     if (busy) return;
     setBusy(true);
@@ -83,6 +99,7 @@ function FlightIndicator({ repositoryId, monitoring }: { repositoryId: string; m
   const t = useText();
   const client = useCoreClient();
   const flight = useAppData((s) => s.flightStateByRepo[repositoryId]);
+  const readFailed = useAppData((s) => !!s.flightStateReadByRepo[repositoryId]?.error);
   const [failures, setFailures] = useState(0);
   const [polls, setPolls] = useState(0);
 
@@ -92,7 +109,7 @@ function FlightIndicator({ repositoryId, monitoring }: { repositoryId: string; m
   }, [client, repositoryId]);
 
   useEffect(() => {
-    const next = nextFlightPoll(monitoring, flight, failures);
+    const next = nextFlightPoll(monitoring, flight, failures, readFailed);
     if (next.delayMs === null) {
       if (failures !== 0) setFailures(0);
       return;
@@ -103,7 +120,7 @@ function FlightIndicator({ repositoryId, monitoring }: { repositoryId: string; m
       appDataStore.getState().loadFlightRecorderState(client, repositoryId).catch(() => undefined);
     }, next.delayMs);
     return () => clearTimeout(timer);
-  }, [client, repositoryId, monitoring, flight, failures, polls]);
+  }, [client, repositoryId, monitoring, flight, failures, polls, readFailed]);
 
   const texts = flightTexts(flight, t);
   return (

@@ -3,7 +3,7 @@
 // drags the window; a second press within 500 ms toggles maximise.
 import { ArrowDown, ArrowUp, Check, ChevronDown, CircleSlash, Command, CornerLeftUp, FolderGit2, GitBranch, ListChecks, Package } from "lucide-react";
 import { useMemo, type MouseEvent } from "react";
-import { navigationStore, useAppData, useNavigation } from "../stores";
+import { navigationStore, useActiveRepository, useAppData, useNavigation } from "../stores";
 import { Button } from "./elements/Button";
 import { KeyHint } from "./elements/Feedback";
 import { createDoublePress } from "./doublePress";
@@ -11,7 +11,6 @@ import { rememberFocus } from "./focus";
 import { NotificationCentre } from "./NotificationCentre";
 import { shortcutHint } from "./platform";
 import { MenuContent, MenuItem, MenuLabel, MenuRoot, MenuSeparator, MenuTrigger } from "./primitives/Menu";
-import { useActiveRepository } from "./Shell";
 import { useCoreClient } from "./StartGate";
 import { branchItems, branchName, changeCount, switcherMenu, upstreamBadge } from "./switchers";
 import { useText } from "./TextLookup";

@@ -185,9 +185,14 @@ describe("status bar", () => {
       "Monitoring is enabled but its watcher is not running: inotify limit"],
     ["failed without reason", true, flight({ watching: false }), "failed", "Monitoring failed",
       "Monitoring is enabled but its watcher is not running"],
-  ])("monitoring %s", (_name, enabled, state, expected, label, tooltip) => {
-    const got = monitoringState(enabled, state);
-    expect([got, monitoringTexts(got, state, translate)]).toEqual([expected, { label, tooltip }]);
+    ["never read", true, undefined, "starting", "Monitoring starting…",
+      "The watcher is registering its native watches; changes are recorded once it is live"],
+    ["read failed", true, flight(), "failed", "Monitoring failed",
+      "Monitoring is enabled but its watcher is not running: The core did not answer.", "The core did not answer."],
+  ])("monitoring %s", (_name, enabled, state, expected, label, tooltip, failure?: string) => {
+    const readError = failure ?? null;
+    const got = monitoringState(enabled, state, readError);
+    expect([got, monitoringTexts(got, state, translate, readError)]).toEqual([expected, { label, tooltip }]);
   });
 
   it.each([
@@ -210,6 +215,9 @@ describe("status bar", () => {
     expect(nextFlightPoll(true, flight({ watching: false, watcherStarting: true }), 3)).toEqual({ delayMs: 2000, failures: 3 });
     expect(nextFlightPoll(true, flight(), 3)).toEqual({ delayMs: null, failures: 0 });
     expect(nextFlightPoll(false, failed, 3)).toEqual({ delayMs: null, failures: 0 });
+    // A read that failed is tried again like a failed watcher, even over an older good answer.
+    expect(nextFlightPoll(true, flight(), 1, true)).toEqual({ delayMs: 16000, failures: 2 });
+    expect(nextFlightPoll(true, undefined, 0)).toEqual({ delayMs: null, failures: 0 });
   });
 });
 

@@ -8,20 +8,23 @@ export function gitVersionText(environment: EnvironmentReport | undefined): stri
 
 export type MonitoringState = "enabled" | "paused" | "starting" | "failed";
 
-export function monitoringState(enabled: boolean, flight: FlightRecorderState | undefined): MonitoringState {
+// A watcher state not read yet is starting, one whose read failed is failed with that
+// failure: neither is ever shown as enabled.
+export function monitoringState(enabled: boolean, flight: FlightRecorderState | undefined, readError: string | null = null): MonitoringState {
   if (!enabled) return "paused";
-  if (!flight) return "enabled";
-  if (flight.watcherStarting) return "starting";
+  if (readError) return "failed";
+  if (!flight || flight.watcherStarting) return "starting";
   if (!flight.watching) return "failed";
   return "enabled";
 }
 
-export function monitoringTexts(state: MonitoringState, flight: FlightRecorderState | undefined, t: Translate) {
+export function monitoringTexts(state: MonitoringState, flight: FlightRecorderState | undefined, t: Translate,
+  readError: string | null = null) {
   switch (state) {
     case "starting":
       return { label: t("shell.watcherStarting"), tooltip: t("shell.watcherStartingHint") };
     case "failed": {
-      const reason = flight?.watcherError?.trim();
+      const reason = readError?.trim() || flight?.watcherError?.trim();
       return { label: t("shell.watcherFailed"),
         tooltip: reason ? t("shell.watcherFailedReason", { reason }) : "Monitoring is enabled but its watcher is not running" };
     }
@@ -45,9 +48,9 @@ export const FLIGHT_FAILED_POLL_MAX_MS = 60_000;
 
 // When to read the flight recorder state again (null: not until the repository changes), and
 // the count of failed polls in a row that follows this one.
-export function nextFlightPoll(monitoring: boolean, flight: FlightRecorderState | undefined, failures: number):
-  { delayMs: number | null; failures: number } {
-  if (!monitoring || !flight || flight.watching) return { delayMs: null, failures: 0 };
-  if (flight.watcherStarting) return { delayMs: FLIGHT_STARTING_POLL_MS, failures };
+export function nextFlightPoll(monitoring: boolean, flight: FlightRecorderState | undefined, failures: number,
+  readFailed = false): { delayMs: number | null; failures: number } {
+  if (!monitoring || (!readFailed && (!flight || flight.watching))) return { delayMs: null, failures: 0 };
+  if (!readFailed && flight?.watcherStarting) return { delayMs: FLIGHT_STARTING_POLL_MS, failures };
   return { delayMs: Math.min(FLIGHT_FAILED_POLL_MAX_MS, FLIGHT_FAILED_POLL_BASE_MS * 2 ** failures), failures: failures + 1 };
 }

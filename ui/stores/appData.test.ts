@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CommitNode, HistorySnapshotPage, RepositoryStatus } from "../bridge/records";
-import { createAppDataStore, providerReadStatus } from "./appData";
+import { checkpointCount, createAppDataStore, providerReadStatus, safeModeState, type AppDataStore, type DataClient, type SafeModeState } from "./appData";
 import { backgroundFetchDelay } from "./backgroundFetch";
 import { NAVIGATION_KEY, createNavigationStore } from "./navigation";
 import { flush, memoryStorage, scriptedClient } from "./testing";
@@ -55,15 +55,56 @@ describe("status reads", () => {
     expect(store.getState().statusByRepo.a.headOid).toBe("fourth");
   });
 
-  it("a failed read is logged, answered false, and changes nothing stored", async () => {
+  it("a failed read is logged, answered false, and shows its error beside the last good value", async () => {
     const { store, log } = setup();
-    store.setState({ statusByRepo: { a: status({ headOid: "kept" }) } });
     const { client, pending } = scriptedClient();
+    void store.getState().loadStatus(client, "a");
+    await pending("getStatus")[0].answer(status({ headOid: "kept" }));
     const loaded = store.getState().loadStatus(client, "a");
-    await pending("getStatus")[0].fail({ code: "VNT-GIT-0001", summary: "git status failed" });
+    await pending("getStatus")[1].fail({ code: "VNT-GIT-0001", summary: "git status failed" });
     expect(await loaded).toBe(false);
     expect(log.warn).toHaveBeenCalledWith("[vantorel] getStatus(a) failed:", expect.objectContaining({ code: "VNT-GIT-0001" }));
     expect(store.getState().statusByRepo.a.headOid).toBe("kept");
+    expect(store.getState().statusReadByRepo.a).toMatchObject({ value: { headOid: "kept" }, error: expect.stringContaining("git status failed") });
+    // The next good answer clears the error.
+    void store.getState().loadStatus(client, "a");
+    await pending("getStatus")[2].answer(status({ headOid: "next" }));
+    expect(store.getState().statusReadByRepo.a).toMatchObject({ value: { headOid: "next" }, error: null, stale: false });
+  });
+
+  // Reads started in order 1, 2; answered (or failed) in the order given.
+  it.each<[string, [number, "ok" | "fail"][], { value: string | undefined; error: boolean }]>([
+    ["older good, newer failed, older answers last", [[2, "fail"], [1, "ok"]], { value: "1", error: true }],
+    ["older good, newer failed, newer answers last", [[1, "ok"], [2, "fail"]], { value: "1", error: true }],
+    ["older failed, newer good", [[1, "fail"], [2, "ok"]], { value: "2", error: false }],
+    ["newer good answers first, older good dropped", [[2, "ok"], [1, "ok"]], { value: "2", error: false }],
+    ["newer good first, older failure dropped", [[2, "ok"], [1, "fail"]], { value: "2", error: false }],
+    ["both failed", [[2, "fail"], [1, "fail"]], { value: undefined, error: true }],
+  ])("rejected reads: %s", async (_name, order, expected) => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient();
+    const reads = [store.getState().loadStatus(client, "a"), store.getState().loadStatus(client, "a")];
+    const calls = pending("getStatus");
+    for (const [n, outcome] of order) {
+      if (outcome === "ok") await calls[n - 1].answer(status({ headOid: String(n) }));
+      else await calls[n - 1].fail({ code: "VNT-GIT-0001", summary: `read ${n} failed` });
+    }
+    await Promise.all(reads);
+    const slot = store.getState().statusReadByRepo.a;
+    expect([slot?.value?.headOid, !!slot?.error]).toEqual([expected.value, expected.error]);
+    expect(store.getState().statusByRepo.a?.headOid).toBe(expected.value);
+  });
+
+  it("a read that started before an announced change is stale until one after it answers", async () => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient();
+    void store.getState().loadStatus(client, "a");
+    store.getState().noteRepositoryChanged("a");
+    await pending("getStatus")[0].answer(status({ headOid: "before" }));
+    expect(store.getState().statusReadByRepo.a.stale).toBe(true);
+    void store.getState().loadStatus(client, "a");
+    await pending("getStatus")[1].answer(status({ headOid: "after" }));
+    expect(store.getState().statusReadByRepo.a).toMatchObject({ value: { headOid: "after" }, stale: false });
   });
 });
 
@@ -104,32 +145,68 @@ describe("references", () => {
 });
 
 describe("attention", () => {
-  it("a failed scan keeps its error, never an empty healthy list; the next answer clears it", async () => {
-    const { store } = setup();
-    const { client, pending } = scriptedClient();
-    const first = store.getState().refreshAttention(client);
-    await flush();
-    await pending("listAttentionItems")[0].fail({ code: "VNT-GIT-RUNTIME-0003", summary: "Git failed." });
-    await first;
-    expect(store.getState().attentionError).toContain("Git failed.");
-    expect(store.getState().attention).toEqual([]);
+  const scanClient = (over: Record<string, (...args: unknown[]) => unknown> = {}) => scriptedClient({
+    getStatus: (id) => status(id === "a" ? { untracked: [{ id: "x", path: "x" } as never] } : {}),
+    getLastHealth: () => ({ status: "healthy", criticalFindings: 0, safeMode: false }),
+    listCapsules: () => [], listOperations: () => [], ...over,
+  });
 
-    const second = store.getState().refreshAttention(client);
+  it("is computed from the store's reads, through the store, and follows later answers", async () => {
+    const { store } = setup();
+    const { client, calls } = scanClient();
+    await store.getState().refreshAttention(client);
+    expect(store.getState().attention.map((i) => i.id)).toEqual(["at-dirty-a"]);
+    expect(store.getState().statusByRepo.b).toBeDefined();
+    expect(calls.filter((c) => c.name === "getStatus").map((c) => c.args[0])).toEqual(["a", "b"]);
+    // A later status read of the store moves the feed without another scan.
+    await store.getState().loadStatus(scriptedClient({ getStatus: () => status() }).client, "a");
+    expect(store.getState().attention).toEqual([]);
+  });
+
+  it("a read that fails stays in the feed with its reason; a command not served yet only leaves its items out", async () => {
+    const { store } = setup({ repositories: [repo("a")] });
+    const { client } = scanClient({
+      getStatus: () => Promise.reject({ code: "VNT-GIT-0001", summary: "git status failed" }),
+      listCapsules: () => Promise.reject("Command capsule_list not found"),
+    });
+    await store.getState().refreshAttention(client);
+    expect(store.getState().attention.map((i) => [i.id, i.description])).toEqual([
+      ["at-unreadable-status-a", expect.stringContaining("git status failed")]]);
+  });
+
+  it("an operation in progress says whether its checkpoint kept the tip, or that the journal could not be read", async () => {
+    const { store } = setup({ repositories: [repo("a")] });
+    const inProgress = status({ inProgress: { kind: "rebase", conflictedPaths: ["x"] } as never });
+    const { client } = scanClient({ getStatus: () => inProgress,
+      listOperations: () => Promise.reject({ code: "VNT-STORE-0001", summary: "the journal is locked" }) });
+    await store.getState().refreshAttention(client);
+    expect(store.getState().attention[0].description).toContain("could not be checked");
+    expect(store.getState().attention[0].description).toContain("the journal is locked");
+    const kept = scanClient({ getStatus: () => inProgress,
+      listOperations: () => [{ type: "rebase", rollbackPlan: { checkpointId: "cp-1" } }] });
+    await store.getState().refreshAttention(kept.client);
+    expect(store.getState().attention[0].description).toBe("1 conflicted files. The original tip is preserved in a checkpoint.");
+  });
+
+  it("a change announced while a scan reads triggers another scan after it", async () => {
+    const { store } = setup({ repositories: [repo("a")] });
+    const { client, pending } = scriptedClient({ getLastHealth: () => null, listCapsules: () => [] });
+    const scan = store.getState().refreshAttention(client);
     await flush();
-    await pending("listAttentionItems")[1].answer([{ id: "at-dirty-a" }]);
-    await second;
-    expect(store.getState().attentionError).toBeNull();
-    expect(store.getState().attention).toEqual([{ id: "at-dirty-a" }]);
+    store.getState().noteRepositoryChanged("a");
+    await pending("getStatus")[0].answer(status());
+    expect(pending("getStatus")).toHaveLength(2);
+    await pending("getStatus")[1].answer(status({ untracked: [{ id: "x", path: "x" } as never] }));
+    await scan;
+    expect(store.getState().attention.map((i) => i.id)).toEqual(["at-dirty-a"]);
   });
 });
 
 describe("health", () => {
   it("the gate admits two reads; a third waits for one to end", async () => {
     const { store } = setup({ repositories: [repo("a"), repo("b"), repo("c")] });
-    const { client, pending } = scriptedClient({ listAttentionItems: () => [] });
+    const { client, pending } = scriptedClient();
     const reads = ["a", "b", "c"].map((id) => store.getState().loadHealth(client, id));
-    // The same repository shares its pending read.
-    expect(store.getState().loadHealth(client, "a")).toBe(reads[0]);
     await flush();
     expect(pending("getHealth").map((c) => c.args[0])).toEqual(["a", "b"]);
     await pending("getHealth")[1].answer({ status: "healthy", criticalFindings: 0, safeMode: false });
@@ -140,14 +217,38 @@ describe("health", () => {
     expect(store.getState().healthLoadedByRepo).toEqual({ b: true, c: true });
   });
 
-  it("a new signature refreshes the attention list; the same one does not", async () => {
+  it("a change announced while a read runs reads it again after it: a count taken before an operation is not the last word", async () => {
     const { store } = setup();
-    const { client, calls } = scriptedClient({ getHealth: () => ({ status: "damaged", criticalFindings: 1, safeMode: false }),
-      listAttentionItems: () => [] });
-    await store.getState().loadHealth(client, "a");
-    await store.getState().loadHealth(client, "a");
+    const { client, pending } = scriptedClient();
+    const first = store.getState().loadHealth(client, "a");
+    // The same repository shares its pending read.
+    const second = store.getState().loadHealth(client, "a");
+    expect(second).toBe(first);
     await flush();
-    expect(calls.filter((c) => c.name === "listAttentionItems")).toHaveLength(1);
+    store.getState().noteRepositoryChanged("a");
+    await pending("getHealth")[0].answer({ status: "healthy", criticalFindings: 0, safeMode: false, capsuleStatus: { count: 7 } });
+    expect(pending("getHealth")).toHaveLength(2);
+    await pending("getHealth")[1].answer({ status: "healthy", criticalFindings: 0, safeMode: false, capsuleStatus: { count: 8 } });
+    expect(await Promise.all([first, second])).toEqual([true, true]);
+    expect(checkpointCount(store.getState(), "a")).toBe(8);
+  });
+
+  it.each<[string, (client: DataClient, id: string, store: AppDataStore) => Promise<unknown>, string | null, SafeModeState]>([
+    ["never read", async () => undefined, null, "unknown"],
+    ["scan failed", (client, id, store) => store.getState().loadHealth(client, id), null, "unknown"],
+    ["scan read, Safe Mode off", (client, id, store) => store.getState().loadHealth(client, id), "off", "off"],
+    ["scan read, Safe Mode on", (client, id, store) => store.getState().loadHealth(client, id), "on", "on"],
+    ["no stored report", (client, id, store) => store.getState().loadCachedHealth(client, id), "none", "unknown"],
+  ])("Safe Mode and the checkpoint count: %s", async (_name, read, answer, expected) => {
+    const { store } = setup();
+    const report = (safeMode: boolean) => ({ status: "healthy", criticalFindings: 0, safeMode, capsuleStatus: { count: 3 } });
+    const { client } = scriptedClient({
+      getHealth: () => (answer === null ? Promise.reject({ code: "VNT-DOCTOR-0001", summary: "scan failed" }) : report(answer === "on")),
+      getLastHealth: () => null,
+    });
+    await read(client, "a", store);
+    expect(safeModeState(store.getState(), "a")).toBe(expected);
+    expect(checkpointCount(store.getState(), "a")).toBe(expected === "unknown" ? null : 3);
   });
 
   it("a cached read without a report removes the entry and marks the repository loaded", async () => {
@@ -299,7 +400,8 @@ describe("bootstrap", () => {
     const store = createAppDataStore({ navigation, storage, log });
     const { client, calls } = scriptedClient({
       listRepositories: () => [repo("a"), repo("b"), repo("c")], listWorkspaces: () => [],
-      listAttentionItems: () => [{ id: "at-dirty-a" }], listNotifications: () => [],
+      getStatus: (id) => status(id === "a" ? { untracked: [{ id: "x", path: "x" } as never] } : {}), getLastHealth: () => null,
+      listCapsules: () => [], listNotifications: () => [],
       listProviderConnections: () => { throw "Command provider_connections_list not found"; },
     });
     await store.getState().bootstrap(client);
@@ -309,7 +411,7 @@ describe("bootstrap", () => {
     expect(calls).toHaveLength(2);
     await vi.advanceTimersByTimeAsync(1);
     await flush();
-    expect(store.getState().attention).toEqual([{ id: "at-dirty-a" }]);
+    expect(store.getState().attention.map((i) => i.id)).toEqual(["at-dirty-a"]);
     expect(log.warn).toHaveBeenCalledWith("[vantorel] provider connection metadata could not be loaded:",
       "Command provider_connections_list not found");
     // Once ready, a second bootstrap reads nothing.

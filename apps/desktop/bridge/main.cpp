@@ -348,18 +348,37 @@ int run(int argc, char** argv) {
       refuse(res, 503, "too many event streams");
       return;
     }
-    auto next = std::make_shared<std::size_t>(events->size());
+    // Each frame's id is the number of events sent up to and including it, so a stream
+    // that reconnects (EventSource sends the last id it saw) resumes right after it and
+    // loses nothing emitted in between. A new stream starts at the end of the log, and says
+    // so at once with an id of its own, which also opens the stream for the page.
+    std::size_t start = events->size();
+    if (req.has_header("Last-Event-ID")) {
+      const std::string seen = req.get_header_value("Last-Event-ID");
+      char* end = nullptr;
+      const unsigned long long resumed = std::strtoull(seen.c_str(), &end, 10);
+      if (!seen.empty() && end && *end == '\0' && resumed <= start) start = resumed;
+    }
+    auto next = std::make_shared<std::size_t>(start);
+    auto greeted = std::make_shared<bool>(false);
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
-        "text/event-stream", [events, label, next, slot](std::size_t, httplib::DataSink& sink) {
+        "text/event-stream",
+        [events, label, next, greeted, slot](std::size_t, httplib::DataSink& sink) {
           if (g_stop) return false;
+          if (!*greeted) {
+            *greeted = true;
+            const std::string hello = "id: " + std::to_string(*next) + "\n\n";
+            return sink.write(hello.data(), hello.size());
+          }
           if (!events->wait_for(*next, std::chrono::milliseconds(500))) {
             return sink.write(": keep-alive\n\n", 14) || !g_stop;
           }
           for (const auto& entry : events->since(*next)) {
             ++*next;
             if (!entry.target.empty() && entry.target != label) continue;
-            const std::string frame = "data: " + entry.text + "\n\n";
+            const std::string frame =
+                "id: " + std::to_string(*next) + "\ndata: " + entry.text + "\n\n";
             if (!sink.write(frame.data(), frame.size())) return false;
           }
           return true;

@@ -78,7 +78,7 @@ TEST_F(ViewsCoreTest, StatusOfABareRepositoryIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM flight_events"), std::vector<std::string>{"0"});
 }
 
-TEST_F(ViewsCoreTest, StatusRecordsOutsideChangesAndFreshRemotesWithoutAnEvent) {
+TEST_F(ViewsCoreTest, StatusRecordsOutsideChangesAndFreshRemotesAndAnnouncesTheChange) {
   GitRepo repo;
   repo.commit("first", "a.txt", "a\n");
   repo.git({"remote", "add", "origin", "https://example.invalid/old.git"});
@@ -92,7 +92,8 @@ TEST_F(ViewsCoreTest, StatusRecordsOutsideChangesAndFreshRemotesWithoutAnEvent) 
 
   EXPECT_NE(rows("SELECT COUNT(*) FROM flight_events WHERE repository_id = '" + id + "'"),
             std::vector<std::string>{"0"});
-  EXPECT_EQ(changes_for(id), 0u);
+  // What it recorded, the watcher will not find again: the read announces it.
+  EXPECT_EQ(changes_for(id), 1u);
   const Repository stored = entry(id);
   ASSERT_EQ(stored.remotes.size(), 1u);
   EXPECT_NE(stored.remotes[0].url_redacted.find("new.git"), std::string::npos);
@@ -170,7 +171,7 @@ TEST_F(ViewsCoreTest, StatusIsNoOlderThanTheOutsideChangesItRecords) {
   ASSERT_OK(status);
   EXPECT_FALSE(fs::exists(armed)) << "the outside commit did not run";
   EXPECT_TRUE(status->staged.empty()) << "the answer is older than the recorded commit";
-  EXPECT_EQ(changes_for(id), 0u);
+  EXPECT_EQ(changes_for(id), 1u);
 }
 
 TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCannotStart) {

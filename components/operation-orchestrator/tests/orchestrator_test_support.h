@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,17 +147,21 @@ class RecordingAudit : public PolicyAuditSink {
 
 // An orchestrator over a fresh app.db in `data`, with its clock fixed at `now`, for tests that
 // plan and execute against real repositories.
+// `recorder` shares its state with the orchestrator's copy (its baselines among them).
 struct OrchestratorBackend {
-  OrchestratorBackend(const std::filesystem::path& data, std::string now) {
+  OrchestratorBackend(const std::filesystem::path& data, std::string now,
+                      std::shared_ptr<OperationEventSink> events = nullptr) {
     auto opened = store::open_app_db(data / "app.db");
     EXPECT_OK(opened);
     store = *opened;
+    recorder.emplace(store);
     orchestrator = std::make_unique<OperationOrchestrator>(
-        checkpoint::CheckpointStore(data / "capsules", store), store, flight::FlightRecorder(store),
-        90, nullptr);
+        checkpoint::CheckpointStore(data / "capsules", store), store, *recorder, 90,
+        std::move(events));
     orchestrator->set_clock([now = std::move(now)] { return now; });
   }
   store::AppStore store;
+  std::optional<flight::FlightRecorder> recorder;
   std::unique_ptr<OperationOrchestrator> orchestrator;
 };
 

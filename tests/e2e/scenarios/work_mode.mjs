@@ -1,4 +1,5 @@
-// Work mode against the real back end on repositories made with real Git: whole files staged
+// Work mode against the real back end on repositories made with real Git: a file written from
+// outside right after the repository opened appears at once, whole files staged
 // with S and unstaged with U, a discard through the preview, one of two changed lines staged from
 // the reader through the preview, a commit verified against the repository, a commit whose
 // answer is lost reconciled under the same request id (one commit only), and a merge conflict
@@ -22,7 +23,9 @@ const fileRow = (page, label) => page.getByRole('button', { name: label, exact: 
 const cached = (repo) => git(repo, 'diff', '--cached', '--name-only');
 
 async function openWork(repo) {
+  // Added as the product adds a folder: catalogued, then opened, which starts its watcher.
   const added = await command(bridge, 'catalogue_add', { path: repo });
+  await command(bridge, 'repository_open', { repoId: added.id });
   const opened = await openApp(browser, bridge,
     { stored: { 'vantorel.navigation.v1': JSON.stringify({ activeRepoId: added.id, openTabIds: [added.id] }) } });
   await launched(opened.page);
@@ -43,6 +46,11 @@ try {
   writeFile(repo, 'new.txt', 'new\n');
 
   const { page, context, errors, added } = await openWork(repo);
+  await page.getByRole('heading', { name: /3 changed files on/ }).waitFor();
+  // The first change after opening, made at once from outside, is shown like every later one.
+  writeFile(repo, 'late.txt', 'late\n');
+  await page.getByRole('heading', { name: /4 changed files on/ }).waitFor();
+  git(repo, 'clean', '-q', '-f', '--', 'late.txt');
   await page.getByRole('heading', { name: /3 changed files on/ }).waitFor();
   await fileRow(page, 'b.txt (changes)').waitFor();
   await page.getByTestId('uncommitted-row').waitFor();

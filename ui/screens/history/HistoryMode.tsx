@@ -3,10 +3,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { CommitNode } from "../../bridge/records";
-import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
+import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavigation } from "../../stores";
 import { Button } from "../../shell/elements/Button";
 import { EmptyState } from "../../shell/elements/Callout";
-import { useActiveRepository } from "../../shell/Shell";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import type { InspectorPane } from "./ChangedFiles";

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { RepositoryStatus } from "../../bridge/records";
-import { appDataStore, navigationStore } from "../../stores";
+import { appDataStore, navigationStore, type KeptTip } from "../../stores";
 import { Button } from "../../shell/elements/Button";
 import { PlaceholderBlock } from "../../shell/elements/Feedback";
 import { lastSegment } from "../../shell/lists/fileLocation";
@@ -34,13 +34,13 @@ export function ConflictResolver({ repositoryId, status, safeMode }: { repositor
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
-  const [keptTip, setKeptTip] = useState(false);
+  const [keptTip, setKeptTip] = useState<KeptTip | null>(null);
   const path = activePath(chosen, status);
   const key = path ? `${repositoryId}\u0000${path}\u0000${reload}` : null;
 
   useEffect(() => {
     let current = true;
-    client.newestOperationKeptTip(repositoryId).then((kept) => { if (current) setKeptTip(kept); }, () => undefined);
+    void appDataStore.getState().loadKeptTip(client, repositoryId).then((kept) => { if (current) setKeptTip(kept); });
     return () => { current = false; };
   }, [client, repositoryId, inProgress?.kind]);
 
@@ -142,7 +142,8 @@ export function ConflictResolver({ repositoryId, status, safeMode }: { repositor
           {inProgress.step && (
             <progress max={inProgress.step.total} value={inProgress.step.current} aria-label={`${inProgress.step.current}/${inProgress.step.total}`} />
           )}
-          {keptTip && <p className="vnt-muted">{t("work.surface.conflict.checkpointPreserved")}</p>}
+          {keptTip?.kind === "kept" && <p className="vnt-muted">{t("work.surface.conflict.checkpointPreserved")}</p>}
+          {keptTip?.kind === "unknown" && <p className="vnt-muted" role="status">{t("work.surface.conflict.checkpointUnknown", { reason: keptTip.reason })}</p>}
         </div>
       )}
       <div className="vnt-resolver-main">

@@ -2,12 +2,10 @@
 // operation in progress, in the workspace; the changes panel with the composer, or the selected
 // commit's details, at the side.
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { errorText } from "../../bridge/errors";
 import type { CommitNode } from "../../bridge/records";
-import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
+import { appDataStore, navigationStore, safeModeState, useActiveRepository, useAppData, useNavigation } from "../../stores";
 import { Button } from "../../shell/elements/Button";
 import { EmptyState } from "../../shell/elements/Callout";
-import { useActiveRepository } from "../../shell/Shell";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { WorkSplit } from "../../shell/WorkSplit";
@@ -38,7 +36,10 @@ function WorkScreen({ repositoryId: id }: { repositoryId: string }) {
   const t = useText();
   const client = useCoreClient();
   const status = useAppData((s) => s.statusByRepo[id]);
-  const safeMode = useAppData((s) => s.healthByRepo[id]?.safeMode === true);
+  const statusError = useAppData((s) => s.statusReadByRepo[id]?.error ?? null);
+  // Unknown counts as on: the back end treats an unreadable flag the same way.
+  const safety = useAppData((s) => safeModeState(s, id));
+  const safeMode = safety !== "off";
   const loaded = useAppData((s) => s.commitsByRepo[id]);
   const snapshot = useAppData((s) => s.historySnapshotByRepo[id]);
   const selectedOid = useNavigation((s) => (s.selectedCommitRepoId === id ? s.selectedCommitOid : null));
@@ -46,12 +47,11 @@ function WorkScreen({ repositoryId: id }: { repositoryId: string }) {
   const fileId = useNavigation((s) => (s.selectedFileRepoId === id ? s.selectedFileId : null));
   const fileGroup = useNavigation((s) => (s.selectedFileRepoId === id ? s.selectedFileGroup : null));
   const [commitFile, setCommitFile] = useState<CommitFile | null>(null);
-  const [statusFailure, setStatusFailure] = useState<string | null>(null);
   const commits = loaded ?? NO_COMMITS;
 
   useEffect(() => {
     const data = appDataStore.getState();
-    if (!data.statusByRepo[id]) data.reconcileStatus(client, id).catch((error: unknown) => setStatusFailure(errorText(error)));
+    if (!data.statusByRepo[id]) void data.loadStatus(client, id);
     if (!data.healthLoadedByRepo[id]) void data.loadHealth(client, id);
     data.loadCommits(client, id).catch(() => undefined);
   }, [client, id]);
@@ -135,7 +135,10 @@ function WorkScreen({ repositoryId: id }: { repositoryId: string }) {
     <WorkSplit
       workspace={(
         <div className="vnt-work-workspace" key={workspaceKey(id, workspace)} data-workspace={workspace.kind}>
-          {statusFailure && !status && <p className="vnt-field-error" role="alert">{statusFailure}</p>}
+          {statusError && (
+            <p className="vnt-field-error" role="alert">{t("intake.statusUnreadable")} {statusError}</p>
+          )}
+          {safety === "unknown" && <p className="vnt-muted" role="status">{t("work.surface.safeMode.unknown")}</p>}
           {content}
         </div>
       )}

@@ -4,14 +4,13 @@
 import { MoreHorizontal } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { errorText } from "../../bridge/errors";
-import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
+import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavigation } from "../../stores";
 import { safeStorage } from "../../stores/storage";
 import { HealthBadge } from "../elements/Badge";
 import { showToast } from "../elements/toastStore";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../primitives/Menu";
 import { TextInput } from "../primitives/Kit";
 import { promptRemoveFromCatalogue } from "../prompts/removeFromCatalogue";
-import { useActiveRepository } from "../Shell";
 import { useCoreClient } from "../StartGate";
 import { useText } from "../TextLookup";
 import { ConfigurationSection } from "./ConfigurationSection";

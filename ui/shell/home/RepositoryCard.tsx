@@ -21,6 +21,7 @@ export function RepositoryCard({ repository, statusGivenUp }: { repository: Repo
   const id = repository.id;
   const bare = repository.type === "bare";
   const status = useAppData((s) => s.statusByRepo[id]);
+  const statusError = useAppData((s) => s.statusReadByRepo[id]?.error ?? null);
   const health = useAppData((s) => s.healthByRepo[id]);
   const healthLoaded = useAppData((s) => !!s.healthLoadedByRepo[id]);
   const workspace = useAppData((s) => s.workspaces.find((w) => w.id === repository.workspaceId));
@@ -53,6 +54,8 @@ export function RepositoryCard({ repository, statusGivenUp }: { repository: Repo
     const badges = changeBadges(status);
     changes = badges.length === 0 ? <Badge tone="success">{t("home.clean")}</Badge>
       : badges.map((b) => <Badge key={b.key} tone={b.key === "conflicted" ? "danger" : "neutral"}>{t(BADGE_KEYS[b.key], { count: b.count })}</Badge>);
+    // The last good answer stays, with the newest read's failure beside it.
+    if (statusError) changes = <>{changes}<span className="vnt-field-error" role="status" title={statusError}>{t("intake.statusUnreadable")}</span></>;
   } else if (statusGivenUp) {
     branch = <span className="vnt-field-error" role="status">{t("intake.statusUnreadable")}</span>;
   } else {

@@ -5,13 +5,12 @@ import { ChevronDown, Download, GitBranch, Search, Terminal, Undo2, Upload, Arch
 import { useMemo, useState } from "react";
 import { errorText, describeError } from "../../bridge/errors";
 import type { EnvironmentReport, RemoteInfo } from "../../bridge/records";
-import { appDataStore, navigationStore, useAppData } from "../../stores";
+import { appDataStore, navigationStore, safeModeState, useActiveRepository, useAppData } from "../../stores";
 import type { PullMode } from "../../stores/remoteChoice";
 import { NOT_AVAILABLE_KEY } from "../availability";
 import { Button } from "../elements/Button";
 import { showToast } from "../elements/toastStore";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../primitives/Menu";
-import { useActiveRepository } from "../Shell";
 import { useCoreClient } from "../StartGate";
 import { useText } from "../TextLookup";
 import { revealKey } from "../context/panelModel";
@@ -29,16 +28,18 @@ export function RepositoryToolbar() {
   const repository = useActiveRepository();
   const id = repository?.id ?? "";
   const status = useAppData((s) => s.statusByRepo[id]);
-  const safeMode = useAppData((s) => s.healthByRepo[id]?.safeMode === true);
+  const safety = useAppData((s) => safeModeState(s, id));
   const [busy, setBusy] = useState<BusyAction | null>(null);
   const [remoteCheck, setRemoteCheck] = useState<{ repositoryId: string; message: string } | null>(null);
   const [editors, setEditors] = useState<EnvironmentReport["editors"] | null>(null);
   const remotes = useMemo(() => repository?.remotes.map((r) => r.name) ?? [], [repository]);
   if (!repository) return null;
-  const state = toolbarState({ remotes, status, safeMode, busy });
+  const state = toolbarState({ remotes, status, safeMode: safety === "on", safeModeUnknown: safety === "unknown", busy });
   const { branch, choice } = state;
   const reason = (control: Control) => (control.enabled ? undefined
-    : control.reasonKey === "safe-mode" ? SAFE_MODE_TEXT : control.reasonKey ? t(control.reasonKey) : undefined);
+    : control.reasonKey === "safe-mode" ? SAFE_MODE_TEXT
+    : control.reasonKey === "safe-mode-unknown" ? t("work.surface.safeMode.unknown")
+    : control.reasonKey ? t(control.reasonKey) : undefined);
   const disabled = (control: Control) => !control.enabled && !control.reasonKey;
   const preview = (request: DirectRequest) => navigationStore.getState().openPreview({ repositoryId: id, ...request });
 

@@ -26,6 +26,10 @@ describe("toolbar enabling", () => {
       { undo: "on", fetch: "on", pull: "toolbar.pullNoUpstream", push: "on", branch: "on", stash: "toolbar.stashEmpty", pop: "on" }],
     ["Safe Mode", { remotes: ["origin"], status: status({ upstream, unstaged: change, stashes: stash }), safeMode: true, busy: null },
       { undo: "on", fetch: "safe-mode", pull: "safe-mode", push: "safe-mode", branch: "safe-mode", stash: "safe-mode", pop: "safe-mode" }],
+    ["Safe Mode unknown", { remotes: ["origin"], status: status({ upstream, unstaged: change, stashes: stash }), safeMode: false,
+      safeModeUnknown: true, busy: null },
+      { undo: "on", fetch: "safe-mode-unknown", pull: "safe-mode-unknown", push: "safe-mode-unknown", branch: "safe-mode-unknown",
+        stash: "safe-mode-unknown", pop: "safe-mode-unknown" }],
     ["busy", { remotes: ["origin"], status: status({ upstream, unstaged: change, stashes: stash }), safeMode: false, busy: "fetch" },
       { undo: "off", fetch: "off", pull: "off", push: "off", branch: "on", stash: "off", pop: "off" }],
   ])("%s", (_name, input, expected) => expect(row(input)).toEqual(expected));

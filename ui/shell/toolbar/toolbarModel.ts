@@ -11,6 +11,8 @@ export interface ToolbarInput {
   remotes: readonly string[];
   status: RepositoryStatus | undefined;
   safeMode: boolean;
+  // The health report is unread or failed: what Safe Mode disables stays disabled.
+  safeModeUnknown?: boolean;
   busy: BusyAction | null;
 }
 
@@ -22,7 +24,9 @@ export const SAFE_MODE_TEXT =
 const changeCount = (status: RepositoryStatus | undefined) =>
   status ? status.staged.length + status.unstaged.length + status.untracked.length + status.conflicted.length : 0;
 
-export function toolbarState({ remotes, status, safeMode, busy }: ToolbarInput) {
+export function toolbarState({ remotes, status, safeMode: on, safeModeUnknown = false, busy }: ToolbarInput) {
+  const safeMode = on || safeModeUnknown;
+  const safeKey = on ? "safe-mode" : "safe-mode-unknown";
   const branch = currentBranch(status?.head);
   const choice = remoteChoice({ remotes, branch, upstreamRef: status?.upstream?.ref });
   const hasUpstream = !!status?.upstream;
@@ -30,7 +34,7 @@ export function toolbarState({ remotes, status, safeMode, busy }: ToolbarInput) 
   const blocked = safeMode || busy !== null;
   // The reason a control shows: Safe Mode first, then what is missing.
   const control = (present: boolean, missingKey: string): Control => {
-    if (safeMode) return { enabled: false, reasonKey: "safe-mode" };
+    if (safeMode) return { enabled: false, reasonKey: safeKey };
     if (!present) return { enabled: false, reasonKey: missingKey };
     return { enabled: busy === null };
   };
@@ -44,7 +48,7 @@ export function toolbarState({ remotes, status, safeMode, busy }: ToolbarInput) 
     fetch: control(!!choice.fetchParameters, "toolbar.fetchNoRemote"),
     pull: control(!!choice.pullParameters("merge"), "toolbar.pullNoUpstream"),
     push: control(!!pushParameters, "toolbar.pushNoDestination"),
-    branchButton: safeMode ? { enabled: false, reasonKey: "safe-mode" } : { enabled: true } as Control,
+    branchButton: safeMode ? { enabled: false, reasonKey: safeKey } : { enabled: true } as Control,
     stash: control(changes > 0, "toolbar.stashEmpty"),
     pop: control(stashes.length > 0, "toolbar.popEmpty"),
     blocked,

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "bridge_session.h"
+#include "catalogued_bridge.h"
 #include "connections.h"
 
 namespace vnt::bridge::testing {
@@ -142,6 +143,48 @@ TEST(BridgeConnectionsTest, EventStreamsRunBesideCallsUpToTheirBound) {
   EXPECT_TRUE(vnt::testing::eventually([&] {
     return open_stream()->received().starts_with("HTTP/1.1 200");
   }));
+}
+
+// An event sent while no stream is open (a page connecting, or reconnecting after a failed
+// write) reaches the stream that resumes from the last event it saw; a new stream starts at
+// the end of the log and says where at once.
+class EventStreamTest : public CataloguedBridgeTest {
+ protected:
+  std::unique_ptr<RawPeer> open_stream(const std::string& extra_headers = "") {
+    auto peer = std::make_unique<RawPeer>(bridge_.port());
+    peer->send("GET /events?label=main HTTP/1.1\r\n" + host_header(bridge_) + "Authorization: Bearer " +
+               bridge_.token() + "\r\n" + extra_headers + "\r\n");
+    return peer;
+  }
+};
+
+TEST_F(EventStreamTest, AStreamResumesRightAfterTheLastEventItSaw) {
+  ASSERT_TRUE(bridge_.started()) << bridge_.failure();
+  ::vnt::testing::GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string id = catalogue(repo);
+  ASSERT_TRUE(bridge_.call("repository_status", with_repo(id)).ok);  // the baseline
+  const std::size_t seen = bridge_.events().size();
+
+  // Announced by the status read, with no stream open.
+  repo.git({"branch", "topic"});
+  ASSERT_TRUE(bridge_.call("repository_status", with_repo(id)).ok);
+  const std::vector<LoggedEvent> missed = bridge_.events(seen);
+  ASSERT_EQ(missed.size(), 1u);
+  EXPECT_EQ(missed[0].event, "repository-changed");
+
+  auto resumed = open_stream("Last-Event-ID: " + std::to_string(seen) + "\r\n");
+  const std::string frame = "id: " + std::to_string(seen + 1) + "\ndata: {\"event\":\"repository-changed\"";
+  EXPECT_TRUE(vnt::testing::eventually([&] { return resumed->received().find(frame) != std::string::npos; },
+                                       kAnswerBound))
+      << resumed->received();
+
+  auto fresh = open_stream();
+  const std::string hello = "id: " + std::to_string(bridge_.events().size()) + "\n\n";
+  EXPECT_TRUE(vnt::testing::eventually([&] { return fresh->received().find(hello) != std::string::npos; },
+                                       kAnswerBound))
+      << fresh->received();
+  EXPECT_EQ(fresh->received().find("data: "), std::string::npos) << fresh->received();
 }
 
 }  // namespace

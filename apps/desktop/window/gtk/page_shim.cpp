@@ -6,7 +6,9 @@ namespace vnt::window::gtk {
 
 // invoke(cmd, args) answers the command's value or rejects with its failure value as it is
 // (an error envelope stays an object); listen(event, handler) registers with the window and
-// returns the function that ends the subscription. Neither can be replaced by the page.
+// resolves, once the window has taken the registration (so nothing the page reads after it
+// can miss an event), to the function that ends the subscription; it rejects when the window
+// refused it. Neither can be replaced by the page.
 std::string page_shim(std::string_view invocation_key) {
   return "(() => {\n"
          "  const key = " + json::quote(invocation_key) + ";\n" + R"JS(
@@ -17,20 +19,22 @@ std::string page_shim(std::string_view invocation_key) {
     throw answer ? answer.error : 'the command ' + cmd + ' got no answer';
   }
   const subscriptions = new Map();
-  function listen(event, handler) {
+  async function listen(event, handler) {
     let entry = subscriptions.get(event);
     if (!entry) {
-      entry = { handlers: [], id: invoke('plugin:event|listen', { event, handler: 0 }).catch(() => null) };
+      entry = { handlers: [], registered: invoke('plugin:event|listen', { event, handler: 0 }) };
+      entry.registered.catch(() => { if (subscriptions.get(event) === entry) subscriptions.delete(event); });
       subscriptions.set(event, entry);
     }
     entry.handlers.push(handler);
+    await entry.registered;
     return () => {
       entry.handlers = entry.handlers.filter((h) => h !== handler);
       if (entry.handlers.length || subscriptions.get(event) !== entry) return;
       subscriptions.delete(event);
-      entry.id.then((eventId) => {
-        if (eventId !== null) invoke('plugin:event|unlisten', { event, eventId }).catch(() => {});
-      });
+      entry.registered.then((eventId) => {
+        invoke('plugin:event|unlisten', { event, eventId }).catch(() => {});
+      }, () => {});
     };
   }
   function deliver(event, payload) {

@@ -1,6 +1,6 @@
 // The status command: the capture, with the catalogue's remote refresh and the flight
 // recorder's reconciliation run only when what they read may have changed since they last
-// ran. Both only keep stored facts fresh, so skipping them when their inputs are the same
+// ran; what the reconciliation finds is announced like the watcher's findings. Both only keep stored facts fresh, so skipping them when their inputs are the same
 // changes nothing they answer or write.
 #include <sys/stat.h>
 
@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "../watching/watch_dispatch.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -36,6 +37,10 @@ struct StatusRefreshMemo {
     // The reconciliation's inputs when it last ran, and the baseline it left.
     std::optional<std::string> state_inputs;
     std::optional<std::string> baseline_hash;
+    // The last reconciliation failed. A failure is announced once per run of failures:
+    // each announcement makes the page read the status again, which would reconcile,
+    // fail and announce again without end.
+    bool reconcile_failed = false;
   };
   std::mutex mutex;
   std::map<std::string, Entry, std::less<>> entries;
@@ -216,11 +221,11 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
       flight_recorder_.baseline_hash(repository_id) != seen.baseline_hash) {
     auto reconciled = flight_recorder_.reconcile_external_changes(
         first.context, repository_id, flight::ReconcileTrigger::ExplicitCheck);
-    if (!reconciled)
-      log::warn(kLogTarget,
-                "outside changes not reconciled before a status read: " +
-                    reconciled.error().fmt_display(),
-                {{"repository", repository_id}});
+    // What this reconciliation records, the watcher's will not find again: it is announced
+    // here, or no view would hear of it but this read's caller.
+    if (reconciled || !seen.reconcile_failed)
+      announce_reconciliation(*event_sink_, repository_id, reconciled,
+                              "outside changes not reconciled before a status read: ");
     // A change that landed after the capture is now in the baseline, so the watcher will not
     // announce it: the answer must not be older than what was just recorded.
     if (reconciled && reconciled->changed && status) {
@@ -233,6 +238,7 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
     status_refresh_memo_->update(repository_id, [&](StatusRefreshMemo::Entry& entry) {
       entry.state_inputs = reconciled ? inputs : std::nullopt;
       entry.baseline_hash = std::move(baseline);
+      entry.reconcile_failed = !reconciled;
     });
   }
   return status;

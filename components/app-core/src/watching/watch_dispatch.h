@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "vantorel/app-core/events.h"
 #include "vantorel/app-store/app-store.h"
@@ -21,10 +22,17 @@ struct WatchDispatch {
   std::shared_ptr<CoreEventSink> event_sink;
 };
 
-// Emits RepositoryChanged ("external-change") when the reconciliation reports a change; a
-// notice whose watcher lost track of single changes reconciles as an overflow. Notices for
-// an uncatalogued id, without Git, or whose lookup or reconciliation fails are dropped
-// without a message: the next notice or refresh reconciles again.
+// Tells the user interface what one reconciliation found. A change is announced as
+// RepositoryChanged ("external-change"). A failure is logged under `failure_message` and
+// announced the same way, as a change of unknown kind: the page must read again rather than
+// trust what it shows. Returns whether anything was announced.
+bool announce_reconciliation(CoreEventSink& sink, std::string_view repository_id,
+                             const Result<flight::ReconcileOutcome>& outcome,
+                             std::string_view failure_message);
+
+// Reconciles the repository a notice names and announces what that found; a notice whose
+// watcher lost track of single changes reconciles as an overflow. Notices for an
+// uncatalogued id, without Git, or whose catalogue lookup fails are dropped.
 void dispatch_watch_notice(const WatchDispatch& dispatch, const flight::WatchNotice& notice);
 
 }  // namespace vnt::core

@@ -2,9 +2,11 @@
 // focus passes over the catalogue, and switching monitoring on or off. The watchers
 // themselves, and what they report, belong to the flight recorder.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "../repositories/safe_mode.h"
+#include "watch_dispatch.h"
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -50,17 +52,19 @@ Result<void> AppCore::start_repository_watcher(const Repository& repository) con
       layout->top_level ? *layout->top_level : std::filesystem::path(repository.path_alias);
 
   // The baseline comes first, so that nothing the watches see is compared with a state
-  // older than their start.
+  // older than their start. A state that moved since the last reconciliation goes into it
+  // unreported, yet a reader may hold the older one: that move is announced.
+  const std::optional<std::string> seen = flight_recorder_.baseline_hash(repository.id);
   VNT_TRY_VOID(flight_recorder_.record_baseline(context, repository.id));
+  const bool absorbed = seen && flight_recorder_.baseline_hash(repository.id) != seen;
   VNT_TRY_VOID(watchers_->watch(repository.id, std::move(worktree), layout->git_dir));
 
   auto outcome = flight_recorder_.reconcile_external_changes(
       context, repository.id, flight::ReconcileTrigger::ExplicitCheck);
-  if (!outcome) {
-    warn_for("startup reconciliation failed: ", outcome.error(), repository.id);
-  } else if (outcome->changed) {
+  if (!announce_reconciliation(*event_sink_, repository.id, outcome,
+                               "startup reconciliation failed: ") &&
+      absorbed)
     event_sink_->emit(RepositoryChanged{repository.id, RepositoryChangeReason::ExternalChange});
-  }
   return Ok{};
 }
 
@@ -90,8 +94,8 @@ void AppCore::restart_watchers_on_focus() const {
       const git::GitContext context = repository_read_context(*git_path_, entry, store_);
       auto outcome = flight_recorder_.reconcile_external_changes(
           context, entry.id, flight::ReconcileTrigger::WindowFocus);
-      if (outcome && outcome->changed)
-        event_sink_->emit(RepositoryChanged{entry.id, RepositoryChangeReason::ExternalChange});
+      announce_reconciliation(*event_sink_, entry.id, outcome,
+                              "focus reconciliation failed: ");
       continue;
     }
     if (!entry.monitoring_enabled || watchers_->is_starting(entry.id)) continue;

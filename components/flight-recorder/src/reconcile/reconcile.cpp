@@ -168,6 +168,25 @@ Result<void> FlightRecorder::record_baseline(const git::GitContext& ctx,
   return Ok{};
 }
 
+void FlightRecorder::begin_own_work(std::string_view repository_id) const {
+  std::lock_guard swapping(shared_->baselines_mutex);
+  auto [entry, inserted] = shared_->own_work.try_emplace(std::string(repository_id), 0);
+  ++entry->second;
+}
+
+Result<void> FlightRecorder::end_own_work(const git::GitContext& ctx,
+                                          std::string_view repository_id) const {
+  std::lock_guard reconciling(shared_->reconcile_lock);
+  Result<RepositoryStateSnapshot> snapshot = RepositoryStateSnapshot::capture(ctx);
+  std::lock_guard swapping(shared_->baselines_mutex);
+  if (auto entry = shared_->own_work.find(repository_id);
+      entry != shared_->own_work.end() && --entry->second <= 0)
+    shared_->own_work.erase(entry);
+  if (!snapshot) return std::move(snapshot).error();
+  shared_->baselines.insert_or_assign(std::string(repository_id), std::move(*snapshot));
+  return Ok{};
+}
+
 std::optional<std::string> FlightRecorder::baseline_hash(std::string_view repository_id) const {
   std::lock_guard swapping(shared_->baselines_mutex);
   const auto found = shared_->baselines.find(repository_id);
@@ -178,6 +197,11 @@ std::optional<std::string> FlightRecorder::baseline_hash(std::string_view reposi
 Result<ReconcileOutcome> FlightRecorder::reconcile_external_changes(
     const git::GitContext& ctx, std::string_view repository_id, ReconcileTrigger trigger) const {
   std::lock_guard reconciling(shared_->reconcile_lock);
+  {
+    // Own work ends with a fresh baseline; what is found before then is the program's.
+    std::lock_guard swapping(shared_->baselines_mutex);
+    if (shared_->own_work.contains(repository_id)) return ReconcileOutcome{};
+  }
   VNT_TRY(RepositoryStateSnapshot captured, RepositoryStateSnapshot::capture(ctx));
 
   std::optional<RepositoryStateSnapshot> previous;
@@ -228,7 +252,7 @@ Result<ReconcileOutcome> FlightRecorder::reconcile_external_changes(
 
   for (const StateChange& change : changes) {
     if (change.kind == Kind::IndexChanged && moved_refs) continue;
-    if (change.kind <= Kind::HeadMoved && recorded_by_the_program(change, *recent)) continue;
+    if (change.kind <= Kind::HeadSwitched && recorded_by_the_program(change, *recent)) continue;
     FlightEvent event = outside_event(*this, repository_id, previous_hash, current_hash);
     describe_change(change, event);
     auto stored = insert_event(event);

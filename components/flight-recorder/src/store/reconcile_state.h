@@ -19,6 +19,9 @@ struct ReconcileState {
   std::mutex reconcile_lock;
   std::mutex baselines_mutex;
   std::map<std::string, RepositoryStateSnapshot, std::less<>> baselines;
+  // Repositories the program itself is changing, with how many of its operations are under
+  // way on each; behind `baselines_mutex`.
+  std::map<std::string, int, std::less<>> own_work;
 };
 
 }  // namespace vnt::flight

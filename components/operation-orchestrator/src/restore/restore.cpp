@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "exec/own_work.h"
 #include "exec/restoration.h"
 #include "restore/domains.h"
 #include "restore/restore_record.h"
@@ -100,6 +101,7 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   VNT_TRY(std::vector<CapsuleDomain> selected,
           select_restore_domains(capsule->domains, request.domains));
   VNT_TRY(RepositoryLease lease, services.acquire_repository_lease(repository_id));
+  const exec::OwnWork own_work(services.flight_recorder, ctx, repository_id);
 
   OperationRecord operation = detail::new_restore_operation(repository_id);
   operation.intent =

@@ -126,6 +126,15 @@ class FlightRecorder {
   Result<ReconcileOutcome> reconcile_external_changes(const git::GitContext& ctx,
                                                       std::string_view repository_id,
                                                       ReconcileTrigger trigger) const;
+  // The program's own work on a repository. From `begin_own_work` until the matching
+  // `end_own_work`, a reconciliation of that repository records nothing, leaves the baseline
+  // as it is and answers no change: what it would find is the program's own doing. Ending
+  // the work, still under the repository's lease, takes a fresh baseline, so that a later
+  // reconciliation finds outside work only. When that capture fails the old baseline stays
+  // (the work may then be reported as an outside change, never lost) and the error is
+  // returned; the work ends either way.
+  void begin_own_work(std::string_view repository_id) const;
+  Result<void> end_own_work(const git::GitContext& ctx, std::string_view repository_id) const;
   // The state hash of the repository's baseline; none before its first baseline.
   std::optional<std::string> baseline_hash(std::string_view repository_id) const;
 

@@ -158,6 +158,23 @@ Result<GitOutput> unstaged_numstat(const GitContext& ctx, const fs::path& git_di
   return run_git(ctx, args, without_optional_locks());
 }
 
+// The tree Git knows without storing it, in the object format of `like`.
+std::string empty_tree_like(std::string_view like) {
+  return like.size() == 64 ? "6ef19b41225c5369f1c104d45d8d85efa9b057b53b14b4b9b939dd74decc5321"
+                           : "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
+}
+
+// The staged counts of the reading's own state: HEAD against the tree the reading's index
+// was written to, so a staging change that lands after the reading cannot lend it counts of
+// another state. The live index only where the reading has no tree (unmerged entries).
+Result<GitOutput> staged_numstat(const GitContext& ctx, const RepositoryStatus& status) {
+  if (!status.index_tree_oid)
+    return run_git(ctx, {"diff", "--cached", "--numstat", "-z"}, without_optional_locks());
+  const std::string& tree = *status.index_tree_oid;
+  const std::string base = status.head_oid ? *status.head_oid : empty_tree_like(tree);
+  return run_git(ctx, {"diff", "--numstat", "-z", base, tree}, without_optional_locks());
+}
+
 Result<void> add_line_counts(const GitContext& ctx, const fs::path& git_dir, Reading& reading) {
   RepositoryStatus& status = reading.status;
   if (status.staged.size() + status.unstaged.size() > kMaxCountedEntries) {
@@ -168,9 +185,8 @@ Result<void> add_line_counts(const GitContext& ctx, const fs::path& git_dir, Rea
   // independent, so the staged one runs beside the other.
   std::future<Result<GitOutput>> staged;
   if (!status.staged.empty()) {
-    staged = std::async(std::launch::async | std::launch::deferred, [&ctx] {
-      return run_git(ctx, {"diff", "--cached", "--numstat", "-z"}, without_optional_locks());
-    });
+    staged = std::async(std::launch::async | std::launch::deferred,
+                        [&ctx, &status] { return staged_numstat(ctx, status); });
   }
   if (!status.unstaged.empty()) {
     auto unstaged = unstaged_numstat(ctx, git_dir, status.unstaged, reading.unstaged_index);
@@ -219,13 +235,20 @@ Result<Reading> read_stable_status(const GitContext& ctx, const fs::path& git_di
   for (int attempt = 0; attempt < kMaxCaptureAttempts; ++attempt) {
     // The first tree only has to be written before the second reading starts, so it is
     // written while the first reading runs; an index with unmerged entries makes it fail.
-    auto first_tree_run = std::async(std::launch::async | std::launch::deferred,
-                                     [&] { return write_index_snapshot_tree_in(ctx, git_dir); });
+    std::shared_future<Result<std::string>> first_tree_run =
+        std::async(std::launch::async | std::launch::deferred,
+                   [&] { return write_index_snapshot_tree_in(ctx, git_dir); })
+            .share();
     VNT_TRY(Reading first, read_status(ctx));
     // write-tree refuses unmerged entries; a conflicted index is shown as read.
     if (!first.status.conflicted.empty()) return first;
+    // Counted against the first reading's tree: the answer is given only when the second
+    // reading wrote the same one.
     early = std::async(std::launch::async | std::launch::deferred,
-                       [&ctx, &git_dir, counted = first]() mutable -> Result<Reading> {
+                       [&ctx, &git_dir, first_tree_run,
+                        counted = first]() mutable -> Result<Reading> {
+                         VNT_TRY(std::string tree, first_tree_run.get());
+                         counted.status.index_tree_oid = std::move(tree);
                          VNT_TRY_VOID(add_line_counts(ctx, git_dir, counted));
                          return counted;
                        });
@@ -296,7 +319,9 @@ Result<RepositoryStatus> capture_status_in(const GitContext& ctx, const fs::path
   VNT_TRY_VOID(correct_local_upstream(ctx, status));
   if (early.valid()) {
     Result<Reading> counted = early.get();
-    if (counted && take_counts(counted->status, status)) return std::move(status);
+    if (counted && counted->status.index_tree_oid == status.index_tree_oid &&
+        take_counts(counted->status, status))
+      return std::move(status);
   }
   VNT_TRY_VOID(add_line_counts(ctx, git_dir, reading));
   return std::move(status);

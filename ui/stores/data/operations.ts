@@ -1,0 +1,87 @@
+// Operations and their checkpoints, per repository: the background fetch, the recovery
+// checkpoints, and whether the newest operation of ours kept the original tip.
+import { BACKGROUND_FETCH_INTENT, isUnservedCommand } from "../../bridge/client";
+import { COMMANDS } from "../../bridge/commands";
+import { describeError } from "../../bridge/errors";
+import { backgroundFetchDue, backgroundFetchRequestId } from "../backgroundFetch";
+import { currentBranch, remoteChoice } from "../remoteChoice";
+import { answered, failed, type Concern, type SliceContext } from "./context";
+import type { AppDataActions, DataClient, KeptTip } from "./types";
+
+// Operation types that stop with work in progress after taking a checkpoint of the original tip.
+const CHECKPOINTED_STOPPING_TYPES = new Set(["merge", "pull", "rebase", "interactive-rebase", "cherry-pick", "revert"]);
+
+export type OperationActions = Pick<AppDataActions, "backgroundFetch" | "resetBackgroundFetchBackoff" | "loadCapsules" | "loadKeptTip">;
+
+export function operationsConcern(ctx: SliceContext, after: {
+  fetched(client: DataClient, id: string): Promise<unknown>;
+  recovery(client: DataClient, id: string): void;
+}): Concern<OperationActions> {
+  const { get, set, setIn, now, catalogued } = ctx;
+  const actions: OperationActions = {
+    backgroundFetch: async (client, id) => {
+      const repository = get().repositories.find((r) => r.id === id);
+      if (!repository || repository.type === "bare") return;
+      const failuresSoFar = Math.max(0, Math.floor(get().backgroundFetchFailuresByRepo[id] ?? 0));
+      const at = now();
+      if (!backgroundFetchDue(get().lastFetchAttemptByRepo[id], failuresSoFar, at)) return;
+      const status = get().statusByRepo[id];
+      if (status?.inProgress) return;
+      const parameters = remoteChoice({ remotes: repository.remotes.map((r) => r.name),
+        branch: currentBranch(status?.head), upstreamRef: status?.upstream?.ref }).fetchParameters;
+      if (!parameters) return;
+      setIn("lastFetchAttemptByRepo", id, at);
+      let succeeded = false;
+      try {
+        const operation = await client.executeDirectOperation({ repositoryId: id, type: "fetch",
+          intent: BACKGROUND_FETCH_INTENT, parameters, requestId: backgroundFetchRequestId(id, at) });
+        succeeded = operation.status === "succeeded";
+      } catch {
+        // Counted below; a background fetch never reports to the user.
+      }
+      if (!catalogued(id)) return;
+      if (!succeeded) {
+        setIn("backgroundFetchFailuresByRepo", id, failuresSoFar + 1);
+        return;
+      }
+      setIn("backgroundFetchFailuresByRepo", id, 0);
+      await after.fetched(client, id);
+    },
+
+    resetBackgroundFetchBackoff: (id) => {
+      if ((get().backgroundFetchFailuresByRepo[id] ?? 0) !== 0) setIn("backgroundFetchFailuresByRepo", id, 0);
+    },
+
+    loadCapsules: async (client, id) => {
+      try {
+        const capsules = await client.listCapsules(id);
+        if (catalogued(id)) setIn("capsulesReadByRepo", id, answered(capsules, now()));
+        return true;
+      } catch (error) {
+        const unserved = isUnservedCommand(error, COMMANDS.listCapsules.command);
+        if (catalogued(id)) set((s) => ({ capsulesReadByRepo: { ...s.capsulesReadByRepo,
+          [id]: { ...failed(s.capsulesReadByRepo[id], error), unserved } } }));
+        return false;
+      } finally {
+        after.recovery(client, id);
+      }
+    },
+
+    // Only an operation of ours that stops part-way after checkpointing keeps the original tip;
+    // one started in a terminal has no checkpoint. A journal that cannot be read is no answer.
+    loadKeptTip: async (client, id) => {
+      let kept: KeptTip;
+      try {
+        const newest = (await client.listOperations(id, { limit: 1 }))[0];
+        kept = newest && CHECKPOINTED_STOPPING_TYPES.has(newest.type) && !!newest.rollbackPlan?.checkpointId
+          ? { kind: "kept" } : { kind: "none" };
+      } catch (error) {
+        kept = { kind: "unknown", reason: describeError(error).display };
+      }
+      if (catalogued(id)) setIn("keptTipByRepo", id, kept);
+      after.recovery(client, id);
+      return kept;
+    },
+  };
+  return { actions, forget: () => undefined };
+}
