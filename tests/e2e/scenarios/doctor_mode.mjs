@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, until, writeFile,
+  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, until, writeFile,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -19,13 +19,7 @@ const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-s
 const bridge = await bridgeForTest(bridgeProgram);
 const SCENARIO = 'doctor_mode';
 
-const APP = `
-import { createRoot } from 'react-dom/client';
-import { App } from './shell/App';
-import { navigationStore } from './stores';
-window.__navigation = navigationStore;
-createRoot(document.getElementById('component')).render(<App />);
-`;
+const APP = APP_WITH_NAVIGATION;
 
 // The fields the doctor's screens read of each answer.
 const FIELDS = {
