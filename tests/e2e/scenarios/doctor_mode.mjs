@@ -101,6 +101,16 @@ try {
   const scanButton = page.getByRole('button', { name: /^(Run health scan|Scanning…)$/ });
   const hero = page.getByRole('region', { name: 'Repository health' });
   const runtimeCard = page.getByRole('region', { name: 'Git runtime' });
+  // "Run health scan" on the overview: a new scan stored, its report read and the button idle.
+  const lastScan = async (repoId) => (await command(bridge, 'health_last', { repoId }))?.lastScanAt ?? null;
+  const scan = async (repoId) => {
+    const before = await lastScan(repoId);
+    await scanButton.click();
+    await until(async () => (await lastScan(repoId)) !== before, 'a new scan stored');
+    await hero.locator(`[data-last-scan="${await lastScan(repoId)}"]`).waitFor();
+    await until(async () => (await scanButton.textContent()) === 'Run health scan' && (await scanButton.getAttribute('aria-busy')) === null,
+      'the scan and its reload ended');
+  };
   await rail.waitFor();
   await until(async () => (await doctorButton.getAttribute('aria-disabled')) !== 'true', 'the doctor available');
 
@@ -130,15 +140,12 @@ try {
   // one finds it, each of which must end.
   let report;
   for (let attempt = 0; attempt < 40; attempt += 1) {
-    await scanButton.click();
-    await until(async () => (await scanButton.textContent()) === 'Run health scan' && (await scanButton.getAttribute('aria-busy')) === null,
-      'the scan and its reload ended');
+    await scan(locked.id);
     report = checkReport(await command(bridge, 'health_get', { repoId: locked.id }), 'health_get locked');
     if (findingTitled(report, 'Stale lock file: index.lock')) break;
   }
   const stale = findingTitled(report, 'Stale lock file: index.lock');
   assert.ok(stale, JSON.stringify(report));
-  await hero.locator(`[data-last-scan="${report.lastScanAt}"]`).waitFor();
   await tab('Findings').click();
   const staleCard = page.getByRole('article', { name: 'Stale lock file: index.lock' });
   await staleCard.waitFor();
@@ -163,9 +170,7 @@ try {
   await nav((id) => window.__navigation.getState().setActiveRepo(id), branches.id);
   await until(async () => (await doctorButton.getAttribute('aria-current')) === 'page', 'still the doctor');
   await tab('Overview').click();
-  await scanButton.click();
-  await until(async () => (await scanButton.textContent()) === 'Run health scan' && (await scanButton.getAttribute('aria-busy')) === null,
-    'the scan ended');
+  await scan(branches.id);
   report = checkReport(await command(bridge, 'health_get', { repoId: branches.id }), 'health_get branches');
   const deleted = findingTitled(report, 'Branch deleted: topic');
   assert.ok(deleted?.supportedRepairRecipeIds.includes('deleted-branch-recovery'), JSON.stringify(report));
@@ -174,8 +179,8 @@ try {
   await tab('Overview').focus();
   await page.keyboard.press('ArrowRight');
   await until(async () => (await tab('Findings').getAttribute('aria-selected')) === 'true', 'Findings by ArrowRight');
-  const groupTrigger = page.locator('.vnt-accordion-trigger').filter({ hasText: report.groups.find((g) => g.findings.includes(deleted) ||
-    g.findings.some((f) => f.id === deleted.id)).rootCause }).first();
+  const deletedGroup = report.groups.find((g) => g.findings.some((f) => f.id === deleted.id));
+  const groupTrigger = page.locator('.vnt-accordion-trigger').filter({ hasText: deletedGroup.rootCause }).first();
   await page.getByRole('article', { name: 'Branch deleted: topic' }).waitFor();
   await screenshot(page, SCENARIO, 'findings-deleted-branch');
   assert.equal(await page.locator('.vnt-accordion-trigger').first().getAttribute('aria-expanded'), 'true', 'the first group open');
@@ -211,7 +216,9 @@ try {
     await page.keyboard.press('Enter');
     const option = page.getByRole('option', { name: wanted.title });
     await option.waitFor();
-    while (!(await option.evaluate((o) => o.hasAttribute('data-highlighted')))) await page.keyboard.press('ArrowDown');
+    for (let i = 0; i < recipes.length && !(await option.evaluate((o) => o.hasAttribute('data-highlighted'))); i += 1) {
+      await page.keyboard.press('ArrowDown');
+    }
     await page.keyboard.press('Enter');
   } else {
     // Open and close it by keys all the same.
