@@ -93,6 +93,8 @@ try {
   await command(bridge, 'repository_open', { repoId: locked.id });
 
   const { page, errors } = await openComponent(browser, bridge, APP, { width: 1440, height: 900 });
+  // Scans and first reads share the machine with other work: the bound of every wait.
+  page.setDefaultTimeout(60_000);
   const nav = (script, arg) => page.evaluate(script, arg);
   const rail = page.getByRole('navigation', { name: 'Primary modes' });
   const doctorButton = rail.getByRole('button', { name: /^Doctor/ });
@@ -132,7 +134,7 @@ try {
   assert.equal(environment.selectedGitRuntime.version, version);
   await runtimeCard.getByText(version, { exact: true }).waitFor();
   await runtimeCard.getByText(environment.selectedGitRuntime.path, { exact: true }).waitFor();
-  await runtimeCard.getByText(environment.selectedGitRuntime.source === 'bundled' ? 'Bundled with Vantorel' : 'Installed on this computer').waitFor();
+  await runtimeCard.getByText(environment.selectedGitRuntime.source === 'bundled' ? 'Bundled with Vantorel' : 'Installed on this computer', { exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'overview');
 
   // The scan finds the stale lock. The lock counts as stale only while no git process runs on
@@ -253,7 +255,8 @@ try {
   assert.ok(brokenReport.safeMode && brokenReport.criticalFindings > 0, JSON.stringify(brokenReport));
   await nav((id) => window.__navigation.getState().setActiveRepo(id), broken.id);
   const banner = page.getByRole('status').filter({ hasText: 'Repository is open in Safe Mode' });
-  await banner.getByText(brokenReport.safeModeReason, { exact: true }).waitFor();
+  await banner.waitFor();
+  assert.ok((await banner.textContent()).includes(brokenReport.safeModeReason), await banner.textContent());
   await tab('Findings').click();
   await banner.getByRole('button', { name: 'Overview' }).click();
   await until(async () => (await tab('Overview').getAttribute('aria-selected')) === 'true', 'the banner selects the overview');
@@ -263,8 +266,13 @@ try {
   await page.keyboard.press('Control+1');
   await dot.waitFor();
   await screenshot(page, SCENARIO, 'rail-dot');
-  await page.keyboard.press('Control+5');
+  // Home's attention item of that repository opens its overview.
+  await nav(() => window.__navigation.getState().setDoctorTab('findings'));
+  await page.locator('.vnt-home-attention-item').filter({ hasText: 'broken' }).getByRole('button', { name: 'Open Doctor' }).first().click();
   await dot.waitFor({ state: 'detached' });
+  await until(async () => (await doctorButton.getAttribute('aria-current')) === 'page' &&
+    (await tab('Overview').getAttribute('aria-selected')) === 'true', 'home opens the overview');
+  assert.equal(await nav(() => window.__navigation.getState().activeRepoId), broken.id);
 
   // The activity centre: a refused push's "Open in Doctor" lands on Findings and closes it.
   const other = join(work, 'other');

@@ -2,7 +2,7 @@
 // `SurfaceFrame` is the centred column every tab's content sits in.
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useText } from "../../shell/TextLookup";
-import { createSurfaceLoader, SURFACE_IDLE, type SurfaceLoader, type SurfaceState } from "./surface";
+import { createSurfaceLoader, SURFACE_IDLE, type SurfaceLoader, type SurfaceState } from "./surfaceLoader";
 
 export interface Surface<T> extends SurfaceState<T> { reload(): void }
 

@@ -12,7 +12,7 @@ import { gitRuntimeCard } from "./gitRuntime";
 import { PLAN, repairOutcome, runRepairPlan, shownSteps, startBlock, type RepairClient } from "./repairPlan";
 import { createScanStore, scanAndReload } from "./scan";
 import { DOCTOR_SECTIONS, shownDoctorTab } from "./sections";
-import { createSurfaceLoader, type SurfaceState } from "./surface";
+import { createSurfaceLoader, type SurfaceState } from "./surfaceLoader";
 
 const finding = (id: string, fields: Partial<DoctorFinding> = {}): DoctorFinding => ({
   id, category: "index", severity: "warning", confidence: "high", status: "open", title: `Finding ${id}`, summary: "s", evidence: [],
