@@ -10,10 +10,13 @@
 // (the status answer to the first rows within 300 ms, then scrolled), the settings dialog:
 // from the rail button's press to its first rows once the reads are answered (300 ms), its form
 // over 10,000 generated rows scrolled, and the search over them redrawn after each keystroke
-// (50 ms), and an outside commit to the updated change count with the watcher live (goals
-// 600 ms on 6 files, 1.5 s on 100,000). A report, never a test.
+// (50 ms), an outside commit to the updated change count with the watcher live (goals 600 ms
+// on 6 files, 1.5 s on 100,000), and doctor mode: from Ctrl+5 with a stored report the hero
+// card drawn within 300 ms of the report's answer, and the Findings tab over a generated report
+// of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled). A report, never a
+// test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
-// history, changes, diff and settings (all when none is named).
+// history, changes, diff, settings and doctor (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -150,6 +153,61 @@ createRoot(document.getElementById('component')).render(
 const seen = () => { if (document.querySelector('[data-virtual-index="0"] [data-row-focus]')) window.__firstRows = performance.now() - window.__start; else requestAnimationFrame(seen); };
 requestAnimationFrame(seen);
 `;
+
+// The Findings tab over 10,000 generated findings in 20 groups of 500, the first group open.
+const FINDINGS = `
+import { createRoot } from 'react-dom/client';
+import { FindingsTab } from './screens/doctor/FindingsTab';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+const source = (s, available) => ({ source: s, available });
+const groups = Array.from({ length: 20 }, (_, g) => ({ id: 'g' + g, rootCause: 'Root cause ' + g, severity: g % 3 === 0 ? 'error' : 'warning',
+  findings: Array.from({ length: 500 }, (_, f) => ({ id: 'f' + g + '-' + f, category: 'index', severity: 'warning', confidence: 'high', status: 'open',
+    title: 'Finding ' + g + '-' + f, summary: 'Summary of finding ' + f + ' in group ' + g,
+    evidence: [{ id: 'e1', label: 'Path', value: '.git/refs/heads/branch-' + f, rawAvailable: f % 2 === 0 }],
+    likelyRootCause: 'Cause', impact: 'Impact', atRiskData: f % 5 === 0 ? ['branch-' + f] : [],
+    recoverySources: [source('local-data', true), source('remote', false)], supportedRepairRecipeIds: ['stale-lock-quarantine'],
+    manualAlternatives: [] })) }));
+const report = { status: 'damaged', confidence: 'high', lastScanAt: '2026-01-01T00:00:00Z', criticalFindings: 0, safeMode: false,
+  capsuleStatus: { count: 0, totalSizeBytes: 0 }, groups, atRiskWork: [], recoverySources: [] };
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <div style={{ height: 680, display: 'flex', flexDirection: 'column' }}>
+    <TextProvider><TooltipProvider><StartGate><FindingsTab repositoryId="bench" report={report} /></StartGate></TooltipProvider></TextProvider>
+  </div>);
+const seen = () => { if (document.querySelector('.vnt-doctor-finding')) window.__firstRows = performance.now() - window.__start; else requestAnimationFrame(seen); };
+requestAnimationFrame(seen);
+`;
+
+// Ctrl+5 on a repository whose report is stored: the hero card's first frame against the
+// answer of the doctor's health read.
+async function doctorEntry() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const added = await command(bridge, 'catalogue_add', { path: fixtureRepo(join(bridge.root, 'work'), 'doctor') });
+    await command(bridge, 'doctor_scan', { repoId: added.id, deep: false });
+    const { page, context } = await openApp(browser, bridge,
+      { stored: { 'vantorel.navigation.v1': JSON.stringify({ activeRepoId: added.id, openTabIds: [added.id] }) } });
+    await until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
+    const started = await page.evaluate(() => {
+      window.__heroAt = undefined;
+      const look = () => { if (document.querySelector('[aria-label="Repository health"]')) window.__heroAt = performance.now(); else requestAnimationFrame(look); };
+      requestAnimationFrame(look);
+      return performance.now();
+    });
+    await page.keyboard.press('Control+5');
+    await until(() => page.evaluate(() => window.__heroAt !== undefined), 'the hero card');
+    const times = await page.evaluate((from) => {
+      const answer = performance.getEntriesByType('resource').filter((e) => e.name.includes('/ipc/health_get') && e.startTime >= from).at(0);
+      return { fromKey: window.__heroAt - from, fromAnswer: Math.max(0, window.__heroAt - (answer?.responseEnd ?? NaN)) };
+    }, started);
+    await context.close();
+    return times;
+  } finally {
+    await bridge.stop();
+  }
+}
 
 // Scrolls the list labelled `label` by script for three seconds: the frame times and long tasks.
 async function scrollFrames(page, label) {
@@ -442,6 +500,15 @@ try {
     row('changes panel 100,000 files: status to first rows', changes.firstRows, 300);
     frameRow(`changes panel 100,000 files: frame p95 (${changes.frames} frames)`, changes.p95);
     row('changes panel 100,000 files: longest task', changes.longest, 50);
+  }
+  if (runs('doctor')) {
+    const entry = await doctorEntry();
+    row('doctor: health answer to the hero card', entry.fromAnswer, 300);
+    console.log(`${'doctor: Ctrl+5 to the hero card'.padEnd(46)} ${entry.fromKey.toFixed(2).padStart(8)} ms   no goal`);
+    const findings = await listScroll(FINDINGS, 'Findings', 'region');
+    row('doctor findings 10,000: first rows', findings.firstRows, 300);
+    frameRow(`doctor findings 10,000: frame p95 (${findings.frames} frames)`, findings.p95);
+    row('doctor findings 10,000: longest task', findings.longest, 50);
   }
   for (const [layout, label] of runs('diff') ? [['side-by-side', 'Old lines'], ['unified', 'Diff lines'], ['compact', 'Diff lines']] : []) {
     const diff = await listScroll(diffEntry(layout), label, 'grid');

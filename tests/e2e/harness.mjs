@@ -133,6 +133,16 @@ export async function openComponent(browser, bridge, entry, { width = 1000, heig
   return { page, context, errors };
 }
 
+// The whole interface as a component page, with the navigation store reachable as
+// `window.__navigation` for steps that set state the way another screen would.
+export const APP_WITH_NAVIGATION = `
+import { createRoot } from 'react-dom/client';
+import { App } from './shell/App';
+import { navigationStore } from './stores';
+window.__navigation = navigationStore;
+createRoot(document.getElementById('component')).render(<App />);
+`;
+
 // build/e2e-artifacts/<scenario>/<name>.png (the folder is given by the test's registration).
 export async function screenshot(page, scenario, name) {
   const folder = join(process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', scenario);

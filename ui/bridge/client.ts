@@ -270,8 +270,8 @@ export class CoreClient {
   runScan = (repoId: string) => this.call<HealthReport>("runScan", { repoId });
   listFindings = (repoId: string) => this.call("listFindings", { repoId });
   getRepairRecipe = (recipeId: string) => this.call("getRepairRecipe", { recipeId });
-  getRepairRecipeForRepository = (repoId: string, recipeId: string) => this.call("getRepairRecipeForRepository", { repoId, recipeId });
-  runRepair = (repoId: string, findingGroupId: string, recipeId: string) => this.call("runRepair", { repoId, findingGroupId, recipeId });
+  getRepairRecipeForRepository = (repoId: string, recipeId: string) => this.call<import("./records").RepairRecipe>("getRepairRecipeForRepository", { repoId, recipeId });
+  runRepair = (repoId: string, findingGroupId: string, recipeId: string) => this.call<import("./records").RepairRunResult>("runRepair", { repoId, findingGroupId, recipeId });
   listRepairRuns = (repoId: string) => this.call("listRepairRuns", { repoId });
   listMaintenanceFindings = (repoId: string) => this.call("listMaintenanceFindings", { repoId });
   runMaintenance = (repoId: string, findingId: string) => this.call<OperationRecord>("runMaintenance", { repoId, findingId });

@@ -200,15 +200,88 @@ export interface DirectOperationRequest {
   parameters: Record<string, string>;
 }
 
+export type HealthStatus = "healthy" | "attention" | "damaged" | "recovery-required" | "unknown";
+export type FindingSeverity = "info" | "warning" | "error" | "critical";
+export type FindingStatus = "open" | "repairing" | "resolved" | "dismissed" | "escalated";
+export type RecoverySource = "local-data" | "remote" | "sibling-clone" | "capsule" | "advanced-manual" | "unrecoverable";
+
+export interface RecoverySourceInfo { source: RecoverySource; available: boolean; note?: string | null }
+
+export interface EvidenceItem { id: string; label: string; value: string; rawAvailable: boolean }
+
+export interface DoctorFinding {
+  id: string;
+  repositoryId?: string;
+  scanId?: string;
+  category: string;
+  severity: FindingSeverity;
+  confidence: string;
+  title: string;
+  summary: string;
+  evidence: EvidenceItem[];
+  likelyRootCause: string;
+  impact: string;
+  atRiskData: string[];
+  recoverySources: RecoverySourceInfo[];
+  supportedRepairRecipeIds: string[];
+  manualAlternatives: string[];
+  falsePositiveNotes?: string | null;
+  status: FindingStatus;
+}
+
+export interface FindingGroup {
+  id: string;
+  rootCause: string;
+  severity: FindingSeverity;
+  findings: DoctorFinding[];
+  recommendedRecipeId?: string | null;
+}
+
 export interface HealthReport {
   repositoryId?: string;
-  status: "healthy" | "attention" | "damaged" | "recovery-required" | "unknown";
+  status: HealthStatus;
+  confidence: string;
+  lastScanAt: string;
   criticalFindings: number;
-  recommendedAction?: { label?: string; description?: string; recipeId?: string } | null;
+  recommendedAction?: { label: string; description: string; recipeId?: string | null } | null;
   safeMode: boolean;
   safeModeReason?: string | null;
-  capsuleStatus?: { count: number; lastCapsuleAt?: string | null; totalSizeBytes?: number };
-  groups?: { id: string; severity?: "info" | "warning" | "error" | "critical"; findings: { category: string }[] }[];
+  capsuleStatus: { count: number; lastCapsuleAt?: string | null; totalSizeBytes: number };
+  groups: FindingGroup[];
+  atRiskWork: string[];
+  recoverySources: RecoverySourceInfo[];
+}
+
+// A repair recipe as evaluated against one repository.
+export interface RepairRecipe {
+  id: string;
+  version: string;
+  title: string;
+  summary: string;
+  applicableCategories?: string[];
+  requiredConfidence: string;
+  preconditions: Precondition[];
+  requiredRecoverySources: RecoverySource[];
+  checkpointPolicy: "light" | "standard" | "full";
+  simulationStrategy: SimulationConfidence;
+  steps: OperationStepRecord[];
+  postconditions: { description: string }[];
+  rollbackSteps: string[];
+  knownLimitations: string[];
+}
+
+export type RepairOutcome = "verified-healthy" | "partial" | "failed" | "rolled-back" | "in-progress";
+
+export interface RepairRunResult {
+  id: string;
+  findingGroupId: string;
+  recipeId: string;
+  recipeVersion?: string;
+  operationId: string;
+  result: RepairOutcome;
+  startedAt?: string;
+  completedAt?: string | null;
+  remainingFindingIds: string[];
 }
 
 export interface Capsule {

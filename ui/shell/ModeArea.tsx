@@ -3,6 +3,7 @@
 // screen. Modes without a screen in this version keep an empty area.
 import { Terminal } from "lucide-react";
 import { useState } from "react";
+import { DoctorMode } from "../screens/doctor/DoctorMode";
 import { HistoryMode } from "../screens/history/HistoryMode";
 import { WorkMode } from "../screens/work/WorkMode";
 import { HomeMode } from "./home/HomeMode";
@@ -56,6 +57,7 @@ function ModeScreen({ mode }: { mode: Mode }) {
   if (mode === "home") return <HomeMode />;
   if (mode === "work") return <WorkMode />;
   if (mode === "history") return <HistoryMode />;
+  if (mode === "doctor") return <DoctorMode />;
   return <div className="vnt-mode-empty" />;
 }
 

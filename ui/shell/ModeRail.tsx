@@ -2,7 +2,9 @@
 // version cannot show are disabled with their reason. Settings sits at the bottom.
 import { FolderGit2, GitCommitHorizontal, GitCompare, Home, Settings, Share2, Stethoscope, type LucideIcon } from "lucide-react";
 import type { Mode } from "../stores/navigation";
-import { navigationStore, useNavigation } from "../stores";
+import { showsCriticalDot } from "../screens/doctor/doctorModel";
+import { navigationStore, useAppData, useNavigation } from "../stores";
+import { NOT_AVAILABLE_KEY } from "./availability";
 import { Button } from "./elements/Button";
 import { rememberFocus } from "./focus";
 import { MODES } from "./modes";
@@ -16,6 +18,8 @@ const ICONS: Readonly<Record<Mode, LucideIcon>> = {
 export function ModeRail() {
   const t = useText();
   const current = useNavigation((s) => s.mode);
+  const activeRepoId = useNavigation((s) => s.activeRepoId);
+  const doctorDot = useAppData((s) => showsCriticalDot(s.healthByRepo[activeRepoId], current));
   return (
     <nav className="vnt-rail" aria-label={t("nav.primaryModes")}>
       <ul className="vnt-rail-list">
@@ -32,6 +36,7 @@ export function ModeRail() {
                 onClick={() => navigationStore.getState().setMode(entry.mode)}>
                 <Icon aria-hidden="true" className="vnt-icon-md" />
                 <span className="vnt-rail-label">{label}</span>
+                {entry.mode === "doctor" && doctorDot && <span className="vnt-rail-dot" role="img" aria-label={t("doctor.criticalDot")} />}
               </Button>
             </li>
           );

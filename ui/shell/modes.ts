@@ -16,7 +16,7 @@ export const MODES: readonly ModeEntry[] = [
   { mode: "work", labelKey: "nav.work", key: "2", available: true },
   { mode: "history", labelKey: "nav.history", key: "3", available: true },
   { mode: "review", labelKey: "nav.review", key: "4", available: false },
-  { mode: "doctor", labelKey: "nav.doctor", key: "5", available: false },
+  { mode: "doctor", labelKey: "nav.doctor", key: "5", available: true },
   { mode: "share", labelKey: "nav.share", key: "6", available: false },
 ];
 

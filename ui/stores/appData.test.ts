@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { CommitNode, HistorySnapshotPage, RepositoryStatus } from "../bridge/records";
+import type { CommitNode, HealthReport, HistorySnapshotPage, RepositoryStatus } from "../bridge/records";
 import { checkpointCount, createAppDataStore, providerReadStatus, safeModeState, type AppDataStore, type DataClient, type SafeModeState } from "./appData";
 import { backgroundFetchDelay } from "./backgroundFetch";
 import { NAVIGATION_KEY, createNavigationStore } from "./navigation";
@@ -11,6 +11,8 @@ const status = (over: Partial<RepositoryStatus> = {}): RepositoryStatus => ({
   head: { kind: "branch", ref: "refs/heads/main" }, staged: [], unstaged: [], untracked: [], conflicted: [],
   stashes: [], worktrees: [], submodules: [], ...over,
 } as RepositoryStatus);
+const healthy: HealthReport = { status: "healthy", confidence: "high", lastScanAt: "2026-01-01T00:00:00Z", criticalFindings: 0,
+  safeMode: false, capsuleStatus: { count: 0, totalSizeBytes: 0 }, groups: [], atRiskWork: [], recoverySources: [] };
 const commits = (from: number, n: number): CommitNode[] =>
   Array.from({ length: n }, (_, i) => ({ oid: `o${from + i}`, shortOid: `o${from + i}`, subject: `c${from + i}`, parents: [], refs: [] }));
 const page = (snapshotId: string, offset: number, n: number, total: number): HistorySnapshotPage =>
@@ -253,7 +255,7 @@ describe("health", () => {
 
   it("a cached read without a report removes the entry and marks the repository loaded", async () => {
     const { store } = setup();
-    store.setState({ healthByRepo: { a: { status: "healthy", criticalFindings: 0, safeMode: false } } });
+    store.setState({ healthByRepo: { a: healthy } });
     const { client } = scriptedClient({ getLastHealth: () => null });
     expect(await store.getState().loadCachedHealth(client, "a")).toBe(true);
     expect([store.getState().healthByRepo.a, store.getState().healthLoadedByRepo.a]).toEqual([undefined, true]);
@@ -336,7 +338,7 @@ describe("catalogue and account", () => {
       statusByRepo: perRepo(status()), refsByRepo: perRepo([]), commitsByRepo: perRepo([]), reflogByRepo: perRepo([]),
       historySnapshotByRepo: { a: { status: "ready", snapshotId: "sa", loadedAt: 1, totalCommits: 0, nextOffset: null, loadingMore: false, errorCode: null },
         b: { status: "ready", snapshotId: "sb", loadedAt: 1, totalCommits: 0, nextOffset: null, loadingMore: false, errorCode: null } },
-      healthByRepo: perRepo({ status: "healthy" as const, criticalFindings: 0, safeMode: false }), healthLoadedByRepo: perRepo(true),
+      healthByRepo: perRepo(healthy), healthLoadedByRepo: perRepo(true),
       lastFetchAttemptByRepo: perRepo(5), backgroundFetchFailuresByRepo: perRepo(2), flightByRepo: perRepo([]),
       providerLinksByRepo: perRepo([]), prsByRepo: perRepo([]),
     });

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, fixtureRepo, git, loseNextAnswer, openComponent, playwrightOrSkip, screenshot, until, writeFile,
+  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, loseNextAnswer, openComponent, playwrightOrSkip, screenshot, until, writeFile,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -16,15 +16,7 @@ const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-s
 const bridge = await bridgeForTest(bridgeProgram);
 const SCENARIO = 'operations';
 
-// The whole interface, with the navigation store reachable as a test entry for screens that
-// hand their changes to the preview.
-const APP = `
-import { createRoot } from 'react-dom/client';
-import { App } from './shell/App';
-import { navigationStore } from './stores';
-window.__navigation = navigationStore;
-createRoot(document.getElementById('component')).render(<App />);
-`;
+const APP = APP_WITH_NAVIGATION;
 
 const head = (repo) => git(repo, 'symbolic-ref', 'HEAD');
 const toast = (page, text) => page.locator('.vnt-toast').filter({ hasText: text });

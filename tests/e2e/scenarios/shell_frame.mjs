@@ -44,18 +44,18 @@ try {
   assert.deepEqual(await placeholder.getByRole('button').allTextContents(), ['Open repository…', 'Clone…', 'Discover…']);
   await screenshot(page, SCENARIO, 'placeholder');
 
-  // Review, doctor and share: disabled with their reason; their keys do nothing.
-  for (const mode of ['Review', 'Doctor', 'Share']) {
+  // Review and share: disabled with their reason; their keys do nothing.
+  for (const mode of ['Review', 'Share']) {
     const button = rail(page).getByRole('button', { name: mode });
     assert.equal(await button.getAttribute('aria-disabled'), 'true', mode);
     assert.equal(await button.evaluate((b) => document.getElementById(b.getAttribute('aria-describedby'))?.textContent),
       `${mode} is not available in this version yet.`, mode);
   }
-  await rail(page).getByRole('button', { name: 'Doctor' }).dispatchEvent('click');
-  await page.keyboard.press('Control+5');
+  await rail(page).getByRole('button', { name: 'Share' }).dispatchEvent('click');
+  await page.keyboard.press('Control+6');
   assert.equal(await rail(page).getByRole('button', { name: 'Work' }).getAttribute('aria-current'), 'page');
-  await rail(page).getByRole('button', { name: 'Doctor' }).focus();
-  await page.getByRole('tooltip').filter({ hasText: 'Doctor is not available in this version yet.' }).first().waitFor();
+  await rail(page).getByRole('button', { name: 'Share' }).focus();
+  await page.getByRole('tooltip').filter({ hasText: 'Share is not available in this version yet.' }).first().waitFor();
   await screenshot(page, SCENARIO, 'disabled-mode');
 
   // The status bar: the version `git --version` prints.

@@ -2,7 +2,7 @@
 // the graph column scrolls sideways when it holds more than ten lanes; the list asks for more
 // commits as its end comes into view.
 import { useCallback, useMemo, useState, type ReactNode, type WheelEvent } from "react";
-import type { CommitNode, RepositoryStatus } from "../../bridge/records";
+import type { CommitNode, HealthStatus, RepositoryStatus } from "../../bridge/records";
 import { VirtualList } from "../../shell/lists/VirtualList";
 import { useText } from "../../shell/TextLookup";
 import { indexCommits, rebaseActions, type GraphRow } from "./commitGraph";
@@ -34,6 +34,7 @@ export interface CommitGraphListProps {
   currentBranch: string | null;
   compare: { on: boolean; base: string | null; head: string | null };
   status?: RepositoryStatus;
+  health?: HealthStatus | null;
   select(oid: string): void;
   toggleCompare?(oid: string): void;
   act(row: CommitNode, action: MenuAction): void;
@@ -54,7 +55,7 @@ export interface TopRowGeometry {
 }
 
 export function CommitGraphList({ rows, all, overlays, headOid, selectedOid, rewritten, incoming, boundary, diverged, emphasis,
-  currentBranch, compare, select, toggleCompare, act, onNearEnd, view = "graph", topRow }: CommitGraphListProps) {
+  currentBranch, compare, health = null, select, toggleCompare, act, onNearEnd, view = "graph", topRow }: CommitGraphListProps) {
   const t = useText();
   const [box, size] = useElementSize<HTMLDivElement>();
   const [menuOid, setMenuOid] = useState<string | null>(null);
@@ -67,7 +68,7 @@ export function CommitGraphList({ rows, all, overlays, headOid, selectedOid, rew
   const refWidth = size.width >= 588 ? 176 : 96;
   const rebaseCache = useMemo(() => new Map<string, ReturnType<typeof rebaseActions>>(), [index, headOid]);
   const shared: GraphListShared = useMemo(() => ({
-    rows, layout, edges, emphasis, headOid, rewritten, incoming, boundary, diverged, overlays, currentBranch, compare, graphOffset,
+    rows, layout, edges, emphasis, headOid, rewritten, incoming, boundary, diverged, overlays, health, currentBranch, compare, graphOffset,
     refWidth, showGraph, select, toggleCompare, act,
     menuFor: (row) => {
       if (row.stashIndex !== undefined) return stashMenu({ index: row.stashIndex, message: row.subject, oid: row.oid }, t);
@@ -78,7 +79,7 @@ export function CommitGraphList({ rows, all, overlays, headOid, selectedOid, rew
       }
       return commitMenu(row, { headOid, currentBranch: currentBranch ?? "HEAD", rebase, compareOffered: !!toggleCompare && showGraph }, t);
     },
-  }), [rows, layout, edges, emphasis, headOid, rewritten, incoming, boundary, diverged, overlays, currentBranch, compare, graphOffset,
+  }), [rows, layout, edges, emphasis, headOid, rewritten, incoming, boundary, diverged, overlays, health, currentBranch, compare, graphOffset,
     refWidth, showGraph, select, toggleCompare, act, rebaseCache, index, t]);
 
   const headIndex = headOid ? rows.findIndex((r) => r.oid === headOid) : -1;

@@ -3,7 +3,7 @@
 import { memo, useRef, type KeyboardEvent } from "react";
 import { Check, CircleHelp, X } from "lucide-react";
 import { Avatar } from "../../shell/elements/Avatar";
-import { Badge } from "../../shell/elements/Badge";
+import { Badge, HealthBadge } from "../../shell/elements/Badge";
 import { cx } from "../../shell/primitives/classes";
 import { useText } from "../../shell/TextLookup";
 import { formatRelativeTime } from "../../text";
@@ -73,6 +73,7 @@ export const CommitRow = memo(function CommitRow({ index, shared, selected, curr
             <SignatureIcon aria-hidden="true" className="vnt-icon-xs" />
           </span>
         )}
+        {isHead && shared.overlays.health && shared.health && <span className="vnt-commit-health"><HealthBadge status={shared.health} /></span>}
         {shared.overlays.authors && row.author && (
           <span className="vnt-commit-author" title={`${row.author.name} <${row.author.email}>`}>
             <Avatar name={row.author.name} colour={row.author.avatarColor} /><span className="vnt-commit-author-name">{row.author.name}</span>

@@ -36,6 +36,7 @@ export function HistoryMode() {
   const loaded = useAppData((s) => s.commitsByRepo[id]);
   const snapshot = useAppData((s) => s.historySnapshotByRepo[id]);
   const reflog = useAppData((s) => s.reflogByRepo[id]);
+  const health = useAppData((s) => s.healthByRepo[id]?.status ?? null);
   const selectedOid = useNavigation((s) => (s.selectedCommitRepoId === id ? s.selectedCommitOid : null));
   const selectedFile = useNavigation((s) => s.selectedFileId);
   const [query, setQuery] = useState("");
@@ -51,6 +52,11 @@ export function HistoryMode() {
   const [statusFailure, setStatusFailure] = useState<string | null>(null);
   const [inspected, setInspected] = useState<Inspected | null>(null);
   const commits = loaded ?? NO_COMMITS;
+
+  // The health overlay reads the report the first time it is shown for a repository.
+  useEffect(() => {
+    if (overlays.health && id && !appDataStore.getState().healthLoadedByRepo[id]) void appDataStore.getState().loadHealth(client, id);
+  }, [overlays.health, id, client]);
 
   useEffect(() => {
     if (!id) return;
@@ -186,12 +192,12 @@ export function HistoryMode() {
           {body === "rows" && view === "list" && (
             <CommitListView rows={rows} all={commits} overlays={overlays} headOid={headOid} selectedOid={selectedOid} rewritten={rewritten}
               incoming={incoming.oids} boundary={incoming.boundary} diverged={incoming.diverged} emphasis={emphasis} currentBranch={currentBranch}
-              compare={compare} select={select} act={act} onNearEnd={mode === "file-history" ? undefined : loadMore} />
+              compare={compare} health={health} select={select} act={act} onNearEnd={mode === "file-history" ? undefined : loadMore} />
           )}
           {body === "rows" && view === "graph" && (
             <CommitGraphList rows={rows} all={commits} overlays={overlays} headOid={headOid} selectedOid={selectedOid} rewritten={rewritten}
               incoming={incoming.oids} boundary={incoming.boundary} diverged={incoming.diverged} emphasis={emphasis} currentBranch={currentBranch}
-              compare={compare} select={select} toggleCompare={pick} act={act}
+              compare={compare} health={health} select={select} toggleCompare={pick} act={act}
               onNearEnd={mode === "file-history" ? undefined : loadMore} />
           )}
           {snapshot?.loadingMore && <p className="vnt-history-more vnt-muted" role="status">{t("history.loadingMore")}</p>}

@@ -1,7 +1,6 @@
 // The overlays menu: stays open while items are toggled; arrows move, Space toggles.
 import { Layers } from "lucide-react";
 import { DropdownMenu as Kit } from "radix-ui";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
 import { Button } from "../../shell/elements/Button";
 import { MenuContent, MenuRoot, MenuTrigger } from "../../shell/primitives/Menu";
 import { useText } from "../../shell/TextLookup";
@@ -21,19 +20,13 @@ export function OverlaysMenu({ overlays, onToggle }: { overlays: Overlays; onTog
         <Button size="sm" variant="ghost" aria-label={t("history.overlaysLabel")}><Layers aria-hidden="true" className="vnt-icon-sm" />{t("history.overlays")}</Button>
       </MenuTrigger>
       <MenuContent aria-label={t("history.overlays")}>
-        {OVERLAYS.map((overlay) => {
-          // The rows draw no health marks yet, so that overlay stays unavailable even now that
-          // the back end serves health reports.
-          const blocked = overlay === "health";
-          return (
-            <Kit.CheckboxItem key={overlay} className="vnt-menu-item vnt-menu-item-inset" checked={overlays[overlay]} disabled={blocked}
-              title={blocked ? t(NOT_AVAILABLE_KEY) : undefined}
-              onSelect={(event) => { event.preventDefault(); onToggle(overlay); }}>
-              <Kit.ItemIndicator className="vnt-menu-indicator">✓</Kit.ItemIndicator>
-              {t(LABELS[overlay])}
-            </Kit.CheckboxItem>
-          );
-        })}
+        {OVERLAYS.map((overlay) => (
+          <Kit.CheckboxItem key={overlay} className="vnt-menu-item vnt-menu-item-inset" checked={overlays[overlay]}
+            onSelect={(event) => { event.preventDefault(); onToggle(overlay); }}>
+            <Kit.ItemIndicator className="vnt-menu-indicator">✓</Kit.ItemIndicator>
+            {t(LABELS[overlay])}
+          </Kit.CheckboxItem>
+        ))}
       </MenuContent>
     </MenuRoot>
   );

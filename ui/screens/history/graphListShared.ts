@@ -1,6 +1,6 @@
 // What every row of one graph list shares; it changes with the data, not with the selection, so
 // that a new selection redraws only the rows it touches.
-import type { CommitNode } from "../../bridge/records";
+import type { CommitNode, HealthStatus } from "../../bridge/records";
 import type { MenuAction, MenuEntry } from "./commitMenu";
 import type { GraphRow } from "./commitGraph";
 import type { EdgeIndex, LaneLayout } from "./graphGeometry";
@@ -17,6 +17,8 @@ export interface GraphListShared {
   boundary: string | null;
   diverged: boolean;
   overlays: Overlays;
+  // The repository's health, drawn on the HEAD row with the "health" overlay; null without a report.
+  health: HealthStatus | null;
   currentBranch: string | null;
   compare: { on: boolean; base: string | null; head: string | null };
   graphOffset: number;

@@ -4,6 +4,8 @@ import { Ban, Check, CircleX, Copy, ListChecks, Loader, TriangleAlert, Undo2, X 
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { OperationRecord, OperationStepRecord } from "../../bridge/records";
+import { isDoctorTabAvailable } from "../doctor/sections";
+import { NOT_AVAILABLE_KEY } from "../../shell/availability";
 import { Badge, RiskBadge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Callout } from "../../shell/elements/Callout";
@@ -226,7 +228,10 @@ function Details({ record }: { record: OperationRecord }) {
   const expertMode = useNavigation((s) => s.expertMode);
   const requestId = record.inputParameters?.requestId;
   const steps = record.executedSteps && record.executedSteps.length > 0 ? record.executedSteps : record.plannedSteps ?? [];
-  const doctorUnavailable = t("activity.doctorUnavailable");
+  const toDoctor = () => {
+    navigationStore.getState().setActivityOpen(false);
+    navigationStore.getState().navigate({ mode: "doctor", repoId: record.repositoryId, doctorTab: "findings" });
+  };
   return (
     <div className="vnt-op-details-body">
       {requestId && (
@@ -268,8 +273,8 @@ function Details({ record }: { record: OperationRecord }) {
           <p className="vnt-mono">{record.redactedError}</p>
           <h4>{t("activity.recommendedAction")}</h4>
           <p>{t(adviceKey(record.type))}</p>
-          <Button size="sm" disabledReason={doctorUnavailable}>{t("activity.openInDoctor")}</Button>
-          <Button size="sm" disabledReason={doctorUnavailable}>{t("activity.viewInFlightRecorder")}</Button>
+          <Button size="sm" onClick={toDoctor}>{t("activity.openInDoctor")}</Button>
+          <Button size="sm" disabledReason={isDoctorTabAvailable("flight-recorder") ? undefined : t(NOT_AVAILABLE_KEY)}>{t("activity.viewInFlightRecorder")}</Button>
         </div>
       )}
     </div>

@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react"
 import { useStore } from "zustand";
 import { errorText } from "../../bridge/errors";
 import { isAvailable } from "../../shell/availability";
-import { RiskBadge } from "../../shell/elements/Badge";
+import { HealthBadge, RiskBadge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Callout } from "../../shell/elements/Callout";
 import { DialogFrame } from "../../shell/elements/Dialog";
@@ -18,6 +18,7 @@ import { shortcutHint } from "../../shell/platform";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
+import { scanAndReload } from "../doctor/scan";
 import { riskLevelOf } from "./decision";
 import {
   RESOLVE_VALUE, createPaletteSession, enterRuns, paletteItems, paletteListing, resolutionRequest, showsResolveItem, shownResolution,
@@ -36,6 +37,7 @@ export function CommandPalette() {
   const repositories = useAppData((s) => s.repositories);
   const status = useAppData((s) => s.statusByRepo[activeRepoId]);
   const refs = useAppData((s) => s.refsByRepo[activeRepoId]);
+  const healthByRepo = useAppData((s) => s.healthByRepo);
   const intentsServed = isAvailable("intents");
   const session = useMemo(() => createPaletteSession(client, (repositoryId) =>
     navigationStore.getState().paletteOpen && navigationStore.getState().activeRepoId === repositoryId), [client]);
@@ -47,8 +49,17 @@ export function CommandPalette() {
     if (!appDataStore.getState().refsByRepo[activeRepoId]) void appDataStore.getState().loadRefs(client, activeRepoId).catch(() => undefined);
   }, [open, activeRepoId, client]);
 
-  const items = useMemo(() => paletteItems({ t, modes: RAIL_MODES, shortcut: shortcutHint, repositories, activeRepoId, status, refs,
-    expertMode, intents: null }), [t, repositories, activeRepoId, status, refs, expertMode]);
+  // Each repository's health badge: the reports not loaded yet are read once the palette opens.
+  useEffect(() => {
+    if (!open) return;
+    const data = appDataStore.getState();
+    for (const repository of data.repositories) {
+      if (!data.healthByRepo[repository.id]) void data.loadHealth(client, repository.id);
+    }
+  }, [open, client]);
+
+  const items = useMemo(() => paletteItems({ t, modes: RAIL_MODES, shortcut: shortcutHint, repositories, healthByRepo, activeRepoId, status, refs,
+    expertMode, intents: null }), [t, repositories, healthByRepo, activeRepoId, status, refs, expertMode]);
 
   const listing = useMemo(() => paletteListing(items, query, showsResolveItem(query, intentsServed) && Boolean(activeRepoId)),
     [items, query, intentsServed, activeRepoId]);
@@ -88,6 +99,10 @@ export function CommandPalette() {
           () => { showToast(t("palette.capsuleCreated"), { tone: "success" }); },
           (error: unknown) => { showToast(t("palette.capsuleFailed", { reason: errorText(error) }), { tone: "danger" }); });
         break;
+      case "scan":
+        nav.navigate({ mode: "doctor", repoId: action.repositoryId, doctorTab: "overview" });
+        void scanAndReload(client, appDataStore.getState(), action.repositoryId);
+        break;
     }
   };
 
@@ -121,6 +136,7 @@ export function CommandPalette() {
                       <span className="vnt-palette-label">{item.label}</span>
                       {item.hint && <span className="vnt-muted">{item.hint}</span>}
                       {item.badge && <span className="vnt-badge vnt-tone-neutral">{item.badge}</span>}
+                      {item.health && <HealthBadge status={item.health} />}
                       {risk && <RiskBadge level={risk} />}
                       {item.shortcut && <KeyHint>{item.shortcut}</KeyHint>}
                     </Command.Item>

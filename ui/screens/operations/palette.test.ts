@@ -25,7 +25,7 @@ const ids = (changes: Partial<PaletteInput> = {}) => paletteItems(input(changes)
 
 describe("the palette's items", () => {
   it("offers the rail's modes, the sync items by the remote choice, repositories and the other local branches", () => {
-    expect(ids()).toEqual(["go-home", "go-work", "go-history", "fetch", "pull", "push", "capsule", "expert", "settings", "activity",
+    expect(ids()).toEqual(["go-home", "go-work", "go-history", "fetch", "pull", "push", "scan", "capsule", "expert", "settings", "activity",
       "repo-alpha", "repo-beta", "branch-Feature", "branch-zeta"]);
   });
 

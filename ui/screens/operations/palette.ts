@@ -4,7 +4,7 @@
 import { defaultFilter } from "cmdk";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { CoreClient } from "../../bridge/client";
-import type { IntentResolution, IntentSummary, Reference, Repository, RepositoryStatus } from "../../bridge/records";
+import type { HealthStatus, IntentResolution, IntentSummary, Reference, Repository, RepositoryStatus } from "../../bridge/records";
 import type { Mode, OperationRequest } from "../../stores/navigation";
 import { currentBranch, remoteChoice } from "../../stores/remoteChoice";
 import type { Translate } from "../../text";
@@ -20,7 +20,8 @@ export type PaletteAction =
   | { kind: "expert" }
   | { kind: "activity" }
   | { kind: "settings" }
-  | { kind: "capsule"; repositoryId: string };
+  | { kind: "capsule"; repositoryId: string }
+  | { kind: "scan"; repositoryId: string };
 
 export interface PaletteItem {
   id: string;
@@ -31,6 +32,7 @@ export interface PaletteItem {
   hint?: string;
   shortcut?: string;
   badge?: string;
+  health?: HealthStatus;
   risk?: string;
   // Choosing it changes the repository at once, with no preview in between.
   writes?: boolean;
@@ -42,6 +44,8 @@ export interface PaletteInput {
   modes: readonly { id: Mode; position: number }[];
   shortcut: (key: string) => string;
   repositories: readonly Repository[];
+  // The health report's status of each repository whose report is loaded.
+  healthByRepo?: Readonly<Record<string, { status: HealthStatus }>>;
   activeRepoId: string;
   status?: RepositoryStatus;
   refs?: readonly Reference[];
@@ -82,6 +86,8 @@ export function paletteItems(input: PaletteInput): PaletteItem[] {
         keywords: ["sync", "publish", hint],
         action: preview("push", t("toolbar.pushIntent", { branch: branch ?? "HEAD", remote: push.remote }), push) });
     }
+    items.push({ id: "scan", group: "actions", label: t("palette.scan"), value: "run health scan doctor",
+      keywords: ["doctor", "scan", "health"], action: { kind: "scan", repositoryId: active.id } });
     items.push({ id: "capsule", group: "actions", label: t("palette.capsule"), value: "create recovery capsule",
       keywords: ["checkpoint", "backup", "save", "doctor"], writes: true, action: { kind: "capsule", repositoryId: active.id } });
   }
@@ -95,7 +101,7 @@ export function paletteItems(input: PaletteInput): PaletteItem[] {
   for (const repository of input.repositories) {
     items.push({ id: `repo-${repository.id}`, group: "repositories", label: repository.displayName, hint: repository.pathAlias,
       value: `repository ${repository.displayName}`, keywords: ["repo", repository.id, repository.pathAlias],
-      action: { kind: "repository", id: repository.id } });
+      health: input.healthByRepo?.[repository.id]?.status, action: { kind: "repository", id: repository.id } });
   }
 
   if (active && input.status) {

@@ -2,7 +2,9 @@
 import { AlertTriangle, Clock, GitMerge, HeartPulse, PenLine } from "lucide-react";
 import type { AttentionItem, AttentionKind } from "../../bridge/records";
 import { formatRelativeTime } from "../../text";
+import { isDoctorTabAvailable } from "../../screens/doctor/sections";
 import { navigationStore, useAppData } from "../../stores";
+import { NOT_AVAILABLE_KEY } from "../availability";
 import { Button } from "../elements/Button";
 import { useText } from "../TextLookup";
 
@@ -10,14 +12,16 @@ const ICONS: Partial<Record<AttentionKind, typeof Clock>> = {
   conflict: GitMerge, "interrupted-operation": AlertTriangle, "uncommitted-work": PenLine,
   "health-warning": HeartPulse, "recovery-expiring": Clock,
 };
-// No doctor mode in this version: its actions wait for it.
-const DOCTOR_KINDS: ReadonlySet<string> = new Set(["health-warning", "recovery-expiring", "read-failed"]);
+// The doctor tab each doctor item opens on.
+const DOCTOR_TABS: Partial<Record<AttentionKind, string>> = {
+  "health-warning": "overview", "read-failed": "overview", "recovery-expiring": "capsules",
+};
 
 export function AttentionItemRow({ item }: { item: AttentionItem }) {
   const t = useText();
   const repository = useAppData((s) => s.repositories.find((r) => r.id === item.repositoryId));
   const Icon = ICONS[item.kind] ?? AlertTriangle;
-  const toDoctor = DOCTOR_KINDS.has(item.kind);
+  const doctorTab = DOCTOR_TABS[item.kind];
   return (
     <li className="vnt-home-attention-item">
       <Icon aria-hidden="true" className="vnt-icon-sm" />
@@ -26,8 +30,9 @@ export function AttentionItemRow({ item }: { item: AttentionItem }) {
         <p className="vnt-home-muted">{repository?.displayName ?? item.repositoryId} · {formatRelativeTime(item.createdAt, t)}</p>
         <p className="vnt-home-attention-description">{item.description}</p>
       </div>
-      {toDoctor
-        ? <Button size="sm" disabledReason={t("intake.doctorUnavailable")}>{item.actionLabel}</Button>
+      {doctorTab
+        ? <Button size="sm" disabledReason={isDoctorTabAvailable(doctorTab) ? undefined : t(NOT_AVAILABLE_KEY)}
+          onClick={() => navigationStore.getState().navigate({ mode: "doctor", repoId: item.repositoryId, doctorTab })}>{item.actionLabel}</Button>
         : <Button size="sm" onClick={() => navigationStore.getState().navigate({ mode: "work", repoId: item.repositoryId })}>{item.actionLabel}</Button>}
     </li>
   );
