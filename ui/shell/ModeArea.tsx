@@ -4,6 +4,7 @@
 import { Terminal } from "lucide-react";
 import { useState } from "react";
 import { HistoryMode } from "../screens/history/HistoryMode";
+import { ReviewMode } from "../screens/review/ReviewMode";
 import { WorkMode } from "../screens/work/WorkMode";
 import { HomeMode } from "./home/HomeMode";
 import { errorText } from "../bridge/errors";
@@ -57,6 +58,7 @@ function ModeScreen({ mode }: { mode: Mode }) {
   if (mode === "home") return <HomeMode />;
   if (mode === "work") return <WorkMode />;
   if (mode === "history") return <HistoryMode />;
+  if (mode === "review") return <ReviewMode />;
   return <div className="vnt-mode-empty" />;
 }
 

@@ -62,7 +62,7 @@ describe("shortcuts", () => {
   it("resets to 100 from any scale", () => expect(shortcutFor(press("0"), 175)).toEqual({ kind: "scale", percent: 100 }));
 
   it("switches only to modes this version shows", () => {
-    expect([1, 2, 3, 4, 5, 6, 7].map(modeAtPosition)).toEqual(["home", "work", "history", null, null, null, null]);
+    expect([1, 2, 3, 4, 5, 6, 7].map(modeAtPosition)).toEqual(["home", "work", "history", "review", null, null, null]);
     expect([shownMode("doctor"), shownMode("history")]).toEqual(["home", "history"]);
   });
 
