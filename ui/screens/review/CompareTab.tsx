@@ -5,6 +5,7 @@ import { errorText } from "../../bridge/errors";
 import type { CompareSummary, Reference } from "../../bridge/records";
 import { Button } from "../../shell/elements/Button";
 import { Callout, EmptyState } from "../../shell/elements/Callout";
+import { Spinner } from "../../shell/elements/Feedback";
 import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../shell/primitives/Kit";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
@@ -78,10 +79,13 @@ export function CompareTab({ repositoryId }: { repositoryId: string }) {
         {select("base", "review.baseRef", base)}
         <span className="vnt-review-arrow" aria-hidden="true">→</span>
         {select("head", "review.headRef", head)}
-        <Button variant="primary" loading={running} disabled={!base || !head} onClick={() => void compare()}>{t("review.compareAction")}</Button>
+        {/* Busy but not disabled, so that the focus stays on it while the comparison runs. */}
+        <Button variant="primary" aria-busy={running || undefined} disabled={!base || !head} onClick={() => void compare()}>
+          {running && <Spinner inline />}{t("review.compareAction")}
+        </Button>
       </div>
       {comparison.state === "failed" && <Callout tone="danger">{comparison.text}</Callout>}
-      {comparison.state === "none" && (
+      {(comparison.state === "none" || comparison.state === "failed") && (
         <EmptyState title={t("review.comparisonReadyTitle")} body={t("review.comparisonReadyBody")} />
       )}
       {running && <ReviewSkeleton bars={4} label={t("review.comparisonRunning")} />}
