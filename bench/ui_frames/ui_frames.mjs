@@ -7,9 +7,11 @@
 // no long task over 50 ms; the graph's and the diff's first rows within 300 ms), and history
 // mode over a real 10,000-commit snapshot (the back end's bound) through the bridge, and work
 // mode's changes panel over a generated working tree of 100,000 new files through the bridge
-// (the status answer to the first rows within 300 ms, then scrolled). A report, never a test.
+// (the status answer to the first rows within 300 ms, then scrolled), and review mode's
+// comparison of 10,000 changed files over 500 commits through the bridge (the answer to the
+// result card and first file rows within 300 ms, then scrolled). A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts launch, list, graph, history,
-// changes and diff (all when none is named).
+// changes, review and diff (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -276,6 +278,52 @@ async function changesScroll(n) {
   }
 }
 
+// Review mode's comparison of a branch `commits` commits ahead of main that adds `files` files
+// across them, through the bridge: the time from the comparison's answer to the drawn result
+// card and first file rows, then the scrolled frames of the "Changed files" list.
+async function reviewScroll(commits, files) {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const repo = fixtureRepo(join(bridge.root, 'work'), 'compared');
+    const perCommit = files / commits;
+    let stream = '';
+    for (let c = 0; c < commits; c += 1) {
+      const message = `feat: batch ${c}`;
+      stream += `commit refs/heads/feature\ncommitter Ada Tester <ada@example.test> ${1767225600 + c} +0000\n` +
+        `data ${message.length}\n${message}\n${c === 0 ? 'from refs/heads/main^0\n' : ''}`;
+      for (let f = 0; f < perCommit; f += 1) stream += `M 100644 inline dir-${c}/file-${f}.txt\ndata ${`${c} ${f}\n`.length}\n${c} ${f}\n`;
+      stream += '\n';
+    }
+    execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, input: stream, maxBuffer: 1 << 28 });
+    git(repo, 'checkout', '-q', 'feature');
+    const added = await command(bridge, 'catalogue_add', { path: repo });
+    const { page, context } = await openApp(browser, bridge,
+      { stored: { 'vantorel.navigation.v1': JSON.stringify({ activeRepoId: added.id, openTabIds: [added.id] }) } });
+    await until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
+    await page.keyboard.press('Control+4');
+    await until(async () => (await page.getByRole('combobox', { name: 'Base ref' }).textContent()) === 'main', 'base main');
+    await page.evaluate(() => {
+      const look = () => {
+        if (document.querySelector('.vnt-review-card') && document.querySelector('[aria-label="Changed files"] [data-virtual-index="0"]')) {
+          window.__resultAt = performance.now();
+        } else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await page.getByRole('button', { name: 'Compare', exact: true }).click();
+    await until(() => page.evaluate(() => window.__resultAt !== undefined), 'the comparison result');
+    const firstRows = await page.evaluate(() => {
+      const answer = performance.getEntriesByType('resource').find((e) => e.name.includes('/ipc/repository_compare'));
+      return window.__resultAt - (answer?.responseEnd ?? NaN);
+    });
+    const frames = await scrollFrames(page, 'Changed files');
+    await context.close();
+    return { ...frames, firstRows };
+  } finally {
+    await bridge.stop();
+  }
+}
+
 try {
   for (const repositories of runs('launch') ? [0, 50] : []) {
     const { paint, visible, cards } = await launchTimes(repositories);
@@ -305,6 +353,12 @@ try {
     row('changes panel 100,000 files: status to first rows', changes.firstRows, 300);
     frameRow(`changes panel 100,000 files: frame p95 (${changes.frames} frames)`, changes.p95);
     row('changes panel 100,000 files: longest task', changes.longest, 50);
+  }
+  if (runs('review')) {
+    const review = await reviewScroll(500, 10000);
+    row('review comparison 10,000 files: answer to first rows', review.firstRows, 300);
+    frameRow(`review comparison 10,000 files: frame p95 (${review.frames} frames)`, review.p95);
+    row('review comparison 10,000 files: longest task', review.longest, 50);
   }
   for (const [layout, label] of runs('diff') ? [['side-by-side', 'Old lines'], ['unified', 'Diff lines'], ['compact', 'Diff lines']] : []) {
     const diff = await listScroll(diffEntry(layout), label, 'grid');
