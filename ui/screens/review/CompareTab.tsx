@@ -15,7 +15,10 @@ import { ReviewSkeleton } from "./ReviewSkeleton";
 import { chosenRefs, comparableRefs, refCandidates, refShortName } from "./reviewModel";
 
 type RefsRead = { state: "loading" } | { state: "failed" } | { state: "ready"; refs: Reference[] };
-type Comparison = { state: "none" } | { state: "running" } | { state: "failed"; text: string } | { state: "ready"; result: CompareSummary };
+// Each comparison remembers the refs it was made for: once either differs it is dropped.
+type Comparison = { base: string; head: string } & (
+  | { state: "none" } | { state: "running" } | { state: "failed"; text: string } | { state: "ready"; result: CompareSummary });
+const NONE: Comparison = { state: "none", base: "", head: "" };
 
 export function CompareTab({ repositoryId }: { repositoryId: string }) {
   const t = useText();
@@ -23,7 +26,7 @@ export function CompareTab({ repositoryId }: { repositoryId: string }) {
   const status = useAppData((s) => s.statusByRepo[repositoryId]);
   const [refs, setRefs] = useState<RefsRead>({ state: "loading" });
   const [chosen, setChosen] = useState({ base: "", head: "" });
-  const [comparison, setComparison] = useState<Comparison>({ state: "none" });
+  const [made, setComparison] = useState<Comparison>(NONE);
   const generation = useRef(0);
 
   useEffect(() => {
@@ -37,6 +40,7 @@ export function CompareTab({ repositoryId }: { repositoryId: string }) {
   const kept = refs.state === "ready" ? refs.refs : null;
   const candidates = useMemo(() => (kept ? refCandidates(kept, status) : []), [kept, status]);
   const { base, head } = chosenRefs(candidates, status, chosen);
+  const comparison = made.base === base && made.head === head ? made : NONE;
 
   if (refs.state === "loading") return <ReviewSkeleton bars={3} />;
   if (refs.state === "failed") return <EmptyState title={t("review.refsUnavailableTitle")} body={t("review.refsUnavailableBody")} />;
@@ -46,17 +50,17 @@ export function CompareTab({ repositoryId }: { repositoryId: string }) {
   const choose = (which: "base" | "head", value: string) => {
     generation.current += 1;
     setChosen({ base, head, [which]: value });
-    setComparison({ state: "none" });
+    setComparison(NONE);
   };
   const compare = async () => {
     if (running || !base || !head) return;
     const mine = ++generation.current;
-    setComparison({ state: "running" });
+    setComparison({ state: "running", base, head });
     try {
       const result = await client.compareRefs(repositoryId, base, head);
-      if (mine === generation.current) setComparison({ state: "ready", result });
+      if (mine === generation.current) setComparison({ state: "ready", result, base, head });
     } catch (error) {
-      if (mine === generation.current) setComparison({ state: "failed", text: errorText(error, t("review.comparisonFailed")) });
+      if (mine === generation.current) setComparison({ state: "failed", text: errorText(error, t("review.comparisonFailed")), base, head });
     }
   };
   const select = (which: "base" | "head", labelKey: string, value: string) => (
