@@ -100,7 +100,7 @@ try {
   // A text file's range diff, kept when the layout switches to "Unified".
   await fileRow(page, 'a.txt, +2 −1').click();
   const diff = page.getByRole('region', { name: 'Range diff of a.txt' });
-  const layout = diff.getByRole('group', { name: 'Default diff view' });
+  const layout = diff.getByRole('radiogroup', { name: 'Default diff view' });
   await layout.waitFor();
   await until(async () => (await diff.locator('.vnt-diff-grids').textContent())?.includes('beta changed'), 'the range diff of a.txt');
   await screenshot(page, SCENARIO, 'range-diff');
@@ -131,8 +131,9 @@ try {
   const pulls = tabs.getByRole('tab', { name: 'Pull requests' });
   assert.equal(await pulls.getAttribute('aria-disabled'), 'true');
   assert.equal(await pulls.evaluate((b) => document.getElementById(b.getAttribute('aria-describedby'))?.textContent), 'Not available in this version yet.');
-  await pulls.click();
+  await pulls.click({ force: true });
   assert.equal(await tabs.getByRole('tab', { name: 'Compare' }).getAttribute('aria-selected'), 'true');
+  await page.mouse.move(0, 0);
   await pulls.hover();
   await page.getByRole('tooltip').filter({ hasText: 'Not available in this version yet.' }).first().waitFor();
   await screenshot(page, SCENARIO, 'pull-requests-disabled');
@@ -167,7 +168,7 @@ try {
     await openReview(p);
     await p.getByRole('tab', { name: 'Commit series' }).click();
     await p.getByRole('region', { name: 'Commits ahead on HEAD' }).waitFor();
-    assert.equal(await p.getByRole('button', { name: /^Push/ }).count(), 0);
+    assert.equal(await p.locator('.vnt-review').getByRole('button', { name: /^Push/ }).count(), 0);
     await screenshot(p, SCENARIO, 'series-detached');
     assert.deepEqual(e, []);
     await c.close();
@@ -230,7 +231,7 @@ try {
     for (let i = 0; i < 10 && (await focusedLabel()) !== 'a.txt, +2 −1'; i += 1) await p.keyboard.press('ArrowDown');
     assert.equal(await focusedLabel(), 'a.txt, +2 −1');
     await p.keyboard.press('Enter');
-    await p.getByRole('region', { name: 'Range diff of a.txt' }).getByRole('group', { name: 'Default diff view' }).waitFor();
+    await p.getByRole('region', { name: 'Range diff of a.txt' }).getByRole('radiogroup', { name: 'Default diff view' }).waitFor();
     await p.keyboard.press('Shift+F10');
     const menu = p.getByRole('menu');
     await menu.getByRole('menuitem', { name: 'Open diff' }).waitFor();
@@ -243,6 +244,12 @@ try {
     assert.deepEqual(e, []);
     await c.close();
   }
+} catch (error) {
+  // What the page showed when the scenario stopped.
+  for (const context of browser.contexts()) {
+    for (const open of context.pages()) await screenshot(open, SCENARIO, 'failure').catch(() => undefined);
+  }
+  throw error;
 } finally {
   await browser.close();
   await bridge.stop();
