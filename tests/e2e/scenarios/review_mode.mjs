@@ -83,7 +83,9 @@ try {
 
   await page.getByRole('button', { name: 'Compare', exact: true }).click();
   const card = page.getByRole('region', { name: 'origin/feature → feature' });
-  await card.waitFor();
+  // A failed comparison says why in its danger box.
+  await card.or(page.locator('.vnt-review-compare [role="alert"]')).first().waitFor();
+  assert.equal(await page.locator('.vnt-review-compare [role="alert"]').textContent().catch(() => null), null);
   const expected = shortstat(repo, 'origin/feature', 'feature');
   assert.equal(await tile(card, 'Commits').textContent(), '3');
   assert.equal(await tile(card, 'Files changed').textContent(), String(expected.files));
@@ -115,6 +117,7 @@ try {
   await page.setViewportSize({ width: 1800, height: 900 });
   await fileRow(page, 'a.txt, +2 −1').click();
   await until(async () => (await page.locator('.vnt-review-result').evaluate((e) => getComputedStyle(e).flexDirection)) === 'row', 'two columns');
+  await until(async () => (await diff.locator('.vnt-diff-grids').textContent().catch(() => ''))?.includes('delta'), 'the diff beside the result');
   await screenshot(page, SCENARIO, 'compare-wide');
   await page.setViewportSize({ width: 1440, height: 900 });
 
