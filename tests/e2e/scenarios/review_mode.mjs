@@ -84,8 +84,9 @@ try {
   await page.getByRole('button', { name: 'Compare', exact: true }).click();
   const card = page.getByRole('region', { name: 'origin/feature → feature' });
   // A failed comparison says why in its danger box.
-  await card.or(page.locator('.vnt-review-compare [role="alert"]')).first().waitFor();
-  assert.equal(await page.locator('.vnt-review-compare [role="alert"]').textContent().catch(() => null), null);
+  const failed = page.locator('.vnt-review-compare [role="alert"]');
+  await card.or(failed).first().waitFor();
+  assert.deepEqual(await failed.allTextContents(), []);
   const expected = shortstat(repo, 'origin/feature', 'feature');
   assert.equal(await tile(card, 'Commits').textContent(), '3');
   assert.equal(await tile(card, 'Files changed').textContent(), String(expected.files));
