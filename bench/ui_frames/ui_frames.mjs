@@ -13,10 +13,11 @@
 // (50 ms), an outside commit to the updated change count with the watcher live (goals 600 ms
 // on 6 files, 1.5 s on 100,000), and doctor mode: from Ctrl+5 with a stored report the hero
 // card drawn within 300 ms of the report's answer, and the Findings tab over a generated report
-// of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled). A report, never a
-// test.
+// of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled), and review mode's
+// comparison of 10,000 files (the answer to the first rows within 300 ms, then scrolled). A
+// report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
-// history, changes, diff, settings and doctor (all when none is named).
+// history, changes, diff, settings, doctor and review (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -467,6 +468,52 @@ async function settingsForm() {
   }
 }
 
+// Review mode's comparison of a branch `commits` commits ahead of main that adds `files` files
+// across them, through the bridge: the time from the comparison's answer to the drawn result
+// card and first file rows, then the scrolled frames of the "Changed files" list.
+async function reviewScroll(commits, files) {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const repo = fixtureRepo(join(bridge.root, 'work'), 'compared');
+    const perCommit = files / commits;
+    let stream = '';
+    for (let c = 0; c < commits; c += 1) {
+      const message = `feat: batch ${c}`;
+      stream += `commit refs/heads/feature\ncommitter Ada Tester <ada@example.test> ${1767225600 + c} +0000\n` +
+        `data ${message.length}\n${message}\n${c === 0 ? 'from refs/heads/main^0\n' : ''}`;
+      for (let f = 0; f < perCommit; f += 1) stream += `M 100644 inline dir-${c}/file-${f}.txt\ndata ${`${c} ${f}\n`.length}\n${c} ${f}\n`;
+      stream += '\n';
+    }
+    execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, input: stream, maxBuffer: 1 << 28 });
+    git(repo, 'checkout', '-q', 'feature');
+    const added = await command(bridge, 'catalogue_add', { path: repo });
+    const { page, context } = await openApp(browser, bridge,
+      { stored: { 'vantorel.navigation.v1': JSON.stringify({ activeRepoId: added.id, openTabIds: [added.id] }) } });
+    await until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
+    await page.keyboard.press('Control+4');
+    await until(async () => (await page.getByRole('combobox', { name: 'Base ref' }).textContent()) === 'main', 'base main');
+    await page.evaluate(() => {
+      const look = () => {
+        if (document.querySelector('.vnt-review-card') && document.querySelector('[aria-label="Changed files"] [data-virtual-index="0"]')) {
+          window.__resultAt = performance.now();
+        } else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await page.getByRole('button', { name: 'Compare', exact: true }).click();
+    await until(() => page.evaluate(() => window.__resultAt !== undefined), 'the comparison result');
+    const firstRows = await page.evaluate(() => {
+      const answer = performance.getEntriesByType('resource').find((e) => e.name.includes('/ipc/repository_compare'));
+      return window.__resultAt - (answer?.responseEnd ?? NaN);
+    });
+    const frames = await scrollFrames(page, 'Changed files');
+    await context.close();
+    return { ...frames, firstRows };
+  } finally {
+    await bridge.stop();
+  }
+}
+
 try {
   if (runs('outside')) {
     row('outside commit to the count, 6 files', await outsideCommit(6), 600);
@@ -509,6 +556,12 @@ try {
     row('doctor findings 10,000: first rows', findings.firstRows, 300);
     frameRow(`doctor findings 10,000: frame p95 (${findings.frames} frames)`, findings.p95);
     row('doctor findings 10,000: longest task', findings.longest, 50);
+  }
+  if (runs('review')) {
+    const review = await reviewScroll(500, 10000);
+    row('review comparison 10,000 files: answer to first rows', review.firstRows, 300);
+    frameRow(`review comparison 10,000 files: frame p95 (${review.frames} frames)`, review.p95);
+    row('review comparison 10,000 files: longest task', review.longest, 50);
   }
   for (const [layout, label] of runs('diff') ? [['side-by-side', 'Old lines'], ['unified', 'Diff lines'], ['compact', 'Diff lines']] : []) {
     const diff = await listScroll(diffEntry(layout), label, 'grid');

@@ -228,7 +228,8 @@ export class CoreClient {
   getFileBlame = (repoId: string, path: string, at: { revision?: string | null; range?: { startLine: number; endLine: number } | null } = {}) =>
     this.call<BlameLine[]>("getFileBlame", { repoId, path, revision: at.revision, startLine: at.range?.startLine, endLine: at.range?.endLine });
   compareRefs = (repoId: string, baseRef: string, headRef: string) => this.call<CompareSummary>("compareRefs", { repoId, baseRef, headRef });
-  getComparisonDiff = (repoId: string, baseRef: string, headRef: string, path: string, displayOptions?: unknown) => this.call("getComparisonDiff", { repoId, baseRef, headRef, path, displayOptions });
+  getComparisonDiff = (repoId: string, baseRef: string, headRef: string, path: string, displayOptions?: DiffDisplayOptions) =>
+    this.call<FileDiff | null>("getComparisonDiff", { repoId, baseRef, headRef, path, displayOptions });
   fetchRepository = async (repoId: string): Promise<void> => { await this.call("fetchRepository", { repoId }); };
   testRemoteAccess = (repoId: string, remote: string) => this.call("testRemoteAccess", { repoId, remote });
 

@@ -5,6 +5,7 @@ import { Terminal } from "lucide-react";
 import { useState } from "react";
 import { DoctorMode } from "../screens/doctor/DoctorMode";
 import { HistoryMode } from "../screens/history/HistoryMode";
+import { ReviewMode } from "../screens/review/ReviewMode";
 import { WorkMode } from "../screens/work/WorkMode";
 import { HomeMode } from "./home/HomeMode";
 import { errorText } from "../bridge/errors";
@@ -58,6 +59,7 @@ function ModeScreen({ mode }: { mode: Mode }) {
   if (mode === "work") return <WorkMode />;
   if (mode === "history") return <HistoryMode />;
   if (mode === "doctor") return <DoctorMode />;
+  if (mode === "review") return <ReviewMode />;
   return <div className="vnt-mode-empty" />;
 }
 

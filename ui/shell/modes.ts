@@ -15,7 +15,7 @@ export const MODES: readonly ModeEntry[] = [
   { mode: "home", labelKey: "nav.home", key: "1", available: true },
   { mode: "work", labelKey: "nav.work", key: "2", available: true },
   { mode: "history", labelKey: "nav.history", key: "3", available: true },
-  { mode: "review", labelKey: "nav.review", key: "4", available: false },
+  { mode: "review", labelKey: "nav.review", key: "4", available: true },
   { mode: "doctor", labelKey: "nav.doctor", key: "5", available: true },
   { mode: "share", labelKey: "nav.share", key: "6", available: false },
 ];

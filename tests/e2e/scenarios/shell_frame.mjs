@@ -44,8 +44,8 @@ try {
   assert.deepEqual(await placeholder.getByRole('button').allTextContents(), ['Open repository…', 'Clone…', 'Discover…']);
   await screenshot(page, SCENARIO, 'placeholder');
 
-  // Review and share: disabled with their reason; their keys do nothing.
-  for (const mode of ['Review', 'Share']) {
+  // Share: disabled with its reason; its key does nothing.
+  for (const mode of ['Share']) {
     const button = rail(page).getByRole('button', { name: mode });
     assert.equal(await button.getAttribute('aria-disabled'), 'true', mode);
     assert.equal(await button.evaluate((b) => document.getElementById(b.getAttribute('aria-describedby'))?.textContent),

@@ -134,7 +134,7 @@ export function HistoryMode() {
       setCompareResult({ kind: "summary", files: summary.changedFiles.length, additions: summary.additions, deletions: summary.deletions });
     } catch (error) {
       if (generation !== compareGeneration.current) return;
-      setCompareResult({ kind: "failed", text: errorText(error, t("history.comparisonFailed")) });
+      setCompareResult({ kind: "failed", text: errorText(error, t("review.comparisonFailed")) });
     } finally {
       if (generation === compareGeneration.current) setCompareBusy(false);
     }
