@@ -51,7 +51,12 @@ std::string redact_known_paths(const KnownPaths& known, std::string_view text) {
 
   std::string out(text);
   for (std::string_view path : paths) out = replace_all(std::move(out), path, "<repo>");
-  if (known.home && !known.home->empty()) out = replace_all(std::move(out), *known.home, "~");
+  std::vector<std::string_view> homes;
+  for (const auto* home : {&known.home, &known.resolved_home})
+    if (*home && !(*home)->empty()) homes.push_back(**home);
+  std::stable_sort(homes.begin(), homes.end(),
+                   [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+  for (std::string_view home : homes) out = replace_all(std::move(out), home, "~");
   return out;
 }
 

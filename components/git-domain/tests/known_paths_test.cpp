@@ -28,6 +28,9 @@ TEST(KnownPaths, RedactsLongestFirstThenHome) {
       {"replacement feeds the next", {{"/home/u/r", "<repo>/x"}, {}}, "/home/u/r/x", "<repo>"},
       {"nested in home", {{"/home/u/code/app"}, "/home/u"}, "/home/u/code/app/x /home/u/y",
        "<repo>/x ~/y"},
+      {"home and its resolved form", {{}, "/home/u", "/data/homes/u"}, "/data/homes/u/wt /home/u/a",
+       "~/wt ~/a"},
+      {"resolved form holding the other", {{}, "/u", "/mnt/u"}, "/mnt/u/x /u/y", "~/x ~/y"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(redact_known_paths(c.known, c.text), c.expected) << c.name;

@@ -26,8 +26,9 @@ TEST(RedactCommandText, Table) {
       {"mixed-case scheme", "Ssh://me@host/r", "Ssh://host/r"},
       {"git+ssh", "git+ssh://user@host/x", "git+ssh://host/x"},
       {"ssh+git", "SSH+GIT://user@host/x", "SSH+GIT://host/x"},
-      {"file scheme keeps its user", "file://user@host/x", "file://user@host/x"},
-      {"longer scheme run", "xhttps://user@host/x", "xhttps://user@host/x"},
+      {"every scheme", "ftps://bob:TOKEN@h/x file://u:p@h/x svn+x://t@h/y",
+       "ftps://h/x file://h/x svn+x://h/y"},
+      {"longer scheme run", "xhttps://user@host/x", "xhttps://host/x"},
       {"authority ends at a space", "https://user@host other words", "https://host other words"},
       {"authority ends at Unicode space", "https://host\xC2\xA0user@x/y",
        "https://host\xC2\xA0user@x/y"},
@@ -41,12 +42,37 @@ TEST(RedactCommandText, Table) {
        "&authorization=<redacted>"},
       {"space before ?", "see https://host/x ?password=y", "see https://host/x ?password=y"},
       {"question before URL", "why? https://host/x?secret=s3", "why? https://host/x?secret=<redacted>"},
-      {"whole key must match", "https://h/x?mytoken=a&token2=b", "https://h/x?mytoken=a&token2=b"},
+      {"word inside the name", "https://h/x?private_token=a&sv=1&sig=b&X-Amz-Credential=c&page=2",
+       "https://h/x?private_token=<redacted>&sv=1&sig=<redacted>&X-Amz-Credential=<redacted>&page=2"},
+      {"api key and auth", "https://h/x?apiKey=a&oauth=b&pass=c", "https://h/x?apiKey=<redacted>&oauth=<redacted>"
+       "&pass=<redacted>"},
       {"key in upper case", "https://h/x?PASSWORD=a", "https://h/x?PASSWORD=<redacted>"},
       {"key without =", "https://h/x?password", "https://h/x?password"},
       {"empty pieces survive", "https://h/x?a=1&&token=t", "https://h/x?a=1&&token=<redacted>"},
       {"query ends at white space", "https://h/x?token=t rest", "https://h/x?token=<redacted> rest"},
       {"? without URL", "really? token=t", "really? token=t"},
+      // Scp-like forms and ext:: commands.
+      {"scp-like token", "origin\tghp_TOKEN123@github.com:o/r.git (fetch)", "origin\tgithub.com:o/r.git (fetch)"},
+      {"scp-like user and password", "bob:TOKEN@host:r.git", "host:r.git"},
+      {"scp-like plain login kept", "git@github.com:o/r.git", "git@github.com:o/r.git"},
+      {"scp-like after =", "url=TOKEN@h:r", "url=h:r"},
+      {"an address is no remote", "Bob <bob9@example.com> wrote", "Bob <bob9@example.com> wrote"},
+      {"@ in a path", "https://h/a/B9@c:d", "https://h/a/B9@c:d"},
+      {"ext command", "ext::ssh -p 22 bob:TOKEN@host %S r", "ext::ssh -p 22 host %S r"},
+      // Program-running configuration values.
+      {"ssh command", "    evidence cfg: core.sshcommand = sshpass -p TOKEN ssh\nnext",
+       "    evidence cfg: core.sshcommand = sshpass\nnext"},
+      {"quoted shell helper", "credential.helper=\"!f() { echo password=TOKEN; }; f\"",
+       "credential.helper=!f"},
+      {"helper with a url", "credential.https://h.helper = /home/u/bin/helper --token T",
+       "credential.https://h.helper = helper"},
+      {"any-case keys", "GPG.Program=gpg2 --passphrase T\ndiff.x.textconv = conv T\r\n",
+       "GPG.Program=gpg2\ndiff.x.textconv = conv\r\n"},
+      {"drivers and filters", "merge.m.driver=m %O T filter.f.clean=c T filter.f.process = p T",
+       "merge.m.driver=m"},
+      {"name only stays", "core.sshCommand = ssh", "core.sshCommand = ssh"},
+      {"other keys stay", "user.name = Bob Builder", "user.name = Bob Builder"},
+      {"environment form", "GIT_SSH_COMMAND=ssh -i /k/id T git fetch", "GIT_SSH_COMMAND=ssh"},
       // Password-prompt assignments.
       {"GIT_ASKPASS", "GIT_ASKPASS=C:\\askpass.exe git fetch", "GIT_ASKPASS=<redacted> git fetch"},
       {"SSH_ASKPASS at end", "env SSH_ASKPASS=/usr/bin/ask", "env SSH_ASKPASS=<redacted>"},
@@ -62,6 +88,24 @@ TEST(RedactCommandText, Table) {
       {"ill-formed bytes", "a\xff\xfe://u@h", "a\xff\xfe://u@h"},
   };
   for (const Case& c : cases) EXPECT_EQ(redact_command_text(c.input), c.expected) << c.name;
+}
+
+TEST(RedactConfigValue, ProgramKeysShowTheProgramOnly) {
+  struct ValueCase {
+    const char* key;
+    const char* value;
+    const char* expected;
+  };
+  const ValueCase cases[] = {
+      {"core.sshCommand", "sshpass -p TOKEN ssh", "sshpass"},
+      {"credential.helper", "\"!f() { echo password=TOKEN; }; f\"", "!f"},
+      {"credential.helper", "! /opt/bin/x TOKEN", "!x"},
+      {"gpg.program", "'/usr/bin/gpg2' --passphrase T", "gpg2"},
+      {"diff.tool.cmd", "", "<redacted>"},
+      {"remote.origin.url", "https://u:TOKEN@h/r", "https://h/r"},
+      {"user.name", "Bob", "Bob"},
+  };
+  for (const ValueCase& c : cases) EXPECT_EQ(redact_config_value(c.key, c.value), c.expected) << c.key << " " << c.value;
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ TEST(RepoPathsNormalize, Refuses) {
       {"", "empty repository path"},
       {".", "empty repository path"},
       {"./", "empty repository path"},
+      // Cut at its NUL the path would name another file.
+      {std::string("a.png\0.txt", 10), "a repository path cannot hold a NUL character"},
+      {std::string("\0", 1), "a repository path cannot hold a NUL character"},
   };
   for (const auto& c : cases) {
     auto result = normalize_repo_relative_path(c.input);

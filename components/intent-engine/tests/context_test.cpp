@@ -144,6 +144,7 @@ TEST(IntentContextGather, FindsTheOrigHeadAPullLeftAndPlansTheHardResetToIt) {
   const IntentContext context = IntentContext::gather(context_of(clone), {});
   EXPECT_TRUE(context.failed_probes.empty());
   EXPECT_EQ(context.orig_head, before);
+  EXPECT_EQ(context.pre_pull_tip, before);
   EXPECT_EQ(context.upstream, "origin/main");
   EXPECT_EQ(context.ahead, 0u);
   EXPECT_EQ(context.behind, 0u);
@@ -155,6 +156,70 @@ TEST(IntentContextGather, FindsTheOrigHeadAPullLeftAndPlansTheHardResetToIt) {
   EXPECT_EQ(planner.calls[0].parameters,
             (orchestrator::ParameterMap{{"mode", "hard"}, {"target", before}}));
   EXPECT_NE(r.plain_language_explanation.find("(" + before.substr(0, 7) + ")"), std::string::npos);
+}
+
+TEST(IntentContextGather, AStashAfterCommitsIsNoPullToUndo) {
+  GitRepo repo;
+  repo.commit("base", "a.txt", "one\n");
+  repo.commit("mine", "b.txt", "two\n");
+  repo.write("b.txt", "changed\n");
+  repo.git({"stash", "-q"});
+  repo.write("n.txt", "new\n");
+  // The stash left ORIG_HEAD at HEAD itself, which a hard reset would "return" to.
+  const IntentContext context = IntentContext::gather(context_of(repo), {});
+  ASSERT_TRUE(context.orig_head);
+  EXPECT_FALSE(context.pre_pull_tip);
+  EXPECT_TRUE(context.failed_probes.empty());
+
+  for (const char* text : {"undo the last pull", "Undo my last pull"}) {
+    RecordingPlanner planner;
+    auto r = resolve_intent(context_of(repo), text, context, planner);
+    ASSERT_OK(r);
+    EXPECT_FALSE(r->has_value()) << text;
+    EXPECT_TRUE(planner.calls.empty()) << text << ": nothing is planned, no reset";
+  }
+}
+
+TEST(IntentContextGather, CombineSendsThePickAndSquashesOfTheLastCommits) {
+  GitRepo repo;
+  std::vector<std::string> commits;
+  for (int i = 0; i < 5; ++i)
+    commits.push_back(repo.commit("c" + std::to_string(i), "a.txt", std::to_string(i) + "\n"));
+  const auto action = [](const char* verb, const std::string& oid) {
+    return std::string(R"({"action":")") + verb + R"(","message":null,"oid":")" + oid +
+           R"(","subject":null})";
+  };
+  struct Case {
+    const char* text;
+    std::string onto;
+    std::string actions;
+  };
+  const std::vector<Case> cases = {
+      {"combine the last 3 commits", "HEAD~3",
+       "[" + action("pick", commits[2]) + "," + action("squash", commits[3]) + "," +
+           action("squash", commits[4]) + "]"},
+      {"combine the last three commits", "HEAD~3",
+       "[" + action("pick", commits[2]) + "," + action("squash", commits[3]) + "," +
+           action("squash", commits[4]) + "]"},
+      {"combine the last +2 commits", "HEAD~2",
+       "[" + action("pick", commits[3]) + "," + action("squash", commits[4]) + "]"},
+      // More than the history holds: the commits there are, and the planner judges the base.
+      {"combine the last 50 commits", "HEAD~50",
+       "[" + action("pick", commits[0]) + "," + action("squash", commits[1]) + "," +
+           action("squash", commits[2]) + "," + action("squash", commits[3]) + "," +
+           action("squash", commits[4]) + "]"},
+  };
+  const IntentContext context = IntentContext::gather(context_of(repo), {});
+  for (const Case& c : cases) {
+    RecordingPlanner planner;
+    const IntentResolution r = resolved(repo, c.text, context, planner);
+    EXPECT_EQ(r.intent_id, "combine-commits") << c.text;
+    ASSERT_EQ(planner.calls.size(), 1u) << c.text;
+    EXPECT_EQ(planner.calls[0].type, OperationType::InteractiveRebase) << c.text;
+    EXPECT_EQ(planner.calls[0].parameters,
+              (orchestrator::ParameterMap{{"actions", c.actions}, {"onto", c.onto}}))
+        << c.text;
+  }
 }
 
 TEST(IntentContextGather, KeepsTheRecentDeletionsForRecoveringABranch) {

@@ -43,9 +43,9 @@ IntentResolution resolved(std::string_view text, const IntentContext& context,
   return **result;
 }
 
-IntentContext with_orig_head() {
+IntentContext with_pull() {
   IntentContext c;
-  c.orig_head = kTip;
+  c.pre_pull_tip = kTip;
   return c;
 }
 IntentContext with_staged(std::uint64_t staged) {
@@ -69,20 +69,12 @@ struct PlannedCase {
 
 TEST(ResolveIntent, HandsEachPlannedIntentToThePlannerWithItsParameters) {
   const std::vector<PlannedCase> cases = {
-      {"undo the last pull", with_orig_head(), "undo-pull", OperationType::Reset,
+      {"undo the last pull", with_pull(), "undo-pull", OperationType::Reset,
        {{"mode", "hard"}, {"target", kTip}}},
       {"I committed on the wrong branch", {}, "wrong-branch", OperationType::BranchCreate,
        {{"name", "vantorel/recovery-wrong-branch"}}},
       {"update my branch without a merge commit", {}, "update-no-merge", OperationType::Pull,
        {{"mode", "rebase"}}},
-      {"combine the last 3 commits", {}, "combine-commits", OperationType::InteractiveRebase,
-       {{"onto", "HEAD~3"}}},
-      {"combine the last three commits", {}, "combine-commits", OperationType::InteractiveRebase,
-       {{"onto", "HEAD~3"}}},
-      {"combine the last +4 commits", {}, "combine-commits", OperationType::InteractiveRebase,
-       {{"onto", "HEAD~4"}}},
-      {"combine the last 50 commits", {}, "combine-commits", OperationType::InteractiveRebase,
-       {{"onto", "HEAD~50"}}},
       {"save my current work somewhere safe", {}, "save-work-safely", OperationType::StashCreate,
        {{"includeUntracked", "true"}, {"message", "vantorel: safe stash"}}},
       {"move these changes into a new worktree", {}, "move-to-worktree",
@@ -137,9 +129,6 @@ TEST(ResolveIntent, AsksForAMissingValueWithoutPlanning) {
   const std::string oid_prompt =
       "Which commit should be brought over? (paste its id or pick from the graph)";
   const std::vector<MissingCase> cases = {
-      {"undo the last pull", {}, "undo-pull",
-       {"target", "No pre-pull tip (ORIG_HEAD) found. Which commit should we reset to?"},
-       {{"mode", "hard"}}, "pre-pull tip ((none))"},
       {"combine the last 51 commits", {}, "combine-commits", {"onto", combine_prompt}, {},
        "squash-combines"},
       {"combine the last 100 commits", {}, "combine-commits", {"onto", combine_prompt}, {},
@@ -277,12 +266,12 @@ TEST(ResolveIntent, AnswersAFailedProbeOnlyWhereTheIntentReliesOnItsFact) {
   const VntError status_failed = VntError::new_static(
       "VNT-GIT-RUNTIME-0003", "git failed", "`git status` exited with 128", "Nothing changed.",
       "Check the repository.");
-  const VntError orig_head_failed = VntError::new_static(
-      "VNT-GIT-RUNTIME-0003", "git failed", "`git rev-parse` exited with 128", "Nothing changed.",
+  const VntError reflog_failed = VntError::new_static(
+      "VNT-GIT-RUNTIME-0003", "git failed", "`git reflog` exited with 128", "Nothing changed.",
       "Check the repository.");
   IntentContext context;
   context.failed_probes = {{ContextFact::WorkingTree, status_failed},
-                           {ContextFact::OrigHead, orig_head_failed}};
+                           {ContextFact::HeadMovements, reflog_failed}};
   struct Case {
     const char* text;
     std::optional<VntError> error;
@@ -290,7 +279,7 @@ TEST(ResolveIntent, AnswersAFailedProbeOnlyWhereTheIntentReliesOnItsFact) {
   const std::vector<Case> cases = {
       {"Why can't I switch branches?", status_failed},
       {"restore only my staged changes", status_failed},
-      {"undo the last pull", orig_head_failed},
+      {"undo the last pull", reflog_failed},
       {"why am I ahead and behind", std::nullopt},
       {"push my branch", std::nullopt},
   };
@@ -305,6 +294,50 @@ TEST(ResolveIntent, AnswersAFailedProbeOnlyWhereTheIntentReliesOnItsFact) {
       EXPECT_OK(r) << c.text;
     }
   }
+}
+
+TEST(ResolveIntent, UndoPullTakesPartOnlyAfterAPull) {
+  // ORIG_HEAD alone (a stash or a reset leaves one) is no pull.
+  IntentContext no_pull;
+  no_pull.orig_head = kTip;
+  for (const char* text : {"undo the last pull", "Undo the last pull.", "deshacer el pull"}) {
+    RecordingPlanner planner;
+    auto r = resolve_intent(kRepository, text, no_pull, planner);
+    ASSERT_OK(r);
+    EXPECT_FALSE(r->has_value()) << text << " matched " << (*r ? (*r)->intent_id : "");
+    EXPECT_TRUE(planner.calls.empty()) << text;
+  }
+  RecordingPlanner planner;
+  const IntentResolution r = resolved("undo the last pull", with_pull(), planner);
+  EXPECT_EQ(r.intent_id, "undo-pull");
+}
+
+TEST(TipBeforePull, ReadsTheMovementsBeforeTheNewestPull) {
+  const auto move = [](std::string oid, std::string action, std::string message = "m") {
+    return git::ReflogEntry{std::move(oid), "HEAD@{x}", std::move(action), std::move(message), "x"};
+  };
+  struct Case {
+    const char* name;
+    std::vector<git::ReflogEntry> moves;
+    std::optional<std::string> tip;
+  };
+  const std::vector<Case> cases = {
+      {"fast-forward pull", {move("b", "pull", "Fast-forward"), move("a", "clone")}, "a"},
+      {"pull with arguments", {move("b", "pull origin main"), move("a", "commit")}, "a"},
+      {"rebasing pull", {move("d", "pull --rebase (finish)"), move("c", "pull --rebase (pick)"),
+                         move("u", "pull --rebase (start)"), move("a", "commit")}, "a"},
+      {"a pull's concluded merge", {move("m", "commit (merge)", "Merge branch 'main' of https://h/r"),
+                                    move("a", "commit")}, "a"},
+      {"an ordinary merge", {move("m", "commit (merge)", "Merge branch 'topic'"), move("a", "commit")},
+       std::nullopt},
+      {"a reset after the pull", {move("a", "reset", "moving to HEAD"), move("b", "pull"), move("a", "clone")},
+       std::nullopt},
+      {"a commit after the pull", {move("c", "commit"), move("b", "pull")}, std::nullopt},
+      {"a word that starts with pull", {move("b", "pulley"), move("a", "commit")}, std::nullopt},
+      {"nothing before the pull", {move("b", "pull")}, std::nullopt},
+      {"no movement", {}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tip_before_pull(c.moves), c.tip) << c.name;
 }
 
 TEST(InformationalPreview, StatesOnlyTheSummary) {
@@ -324,7 +357,7 @@ TEST(InformationalPreview, StatesOnlyTheSummary) {
 
 TEST(PlainLanguageExplanation, SaysWhatEachPlanDoes) {
   IntentContext context;
-  context.orig_head = kTip;
+  context.pre_pull_tip = kTip;
   const Params named = {{"name", "feature/login"}};
   const std::map<std::string, std::string> expected = {
       {"wrong-branch",

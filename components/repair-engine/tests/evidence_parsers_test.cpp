@@ -24,7 +24,7 @@ TEST(EvidencePorcelainStatus, SortsRecordsIntoTheLists) {
   EXPECT_EQ(evidence.untracked_count, 2u);
 }
 
-TEST(EvidenceConfigFile, RecordsOnlyKeysThatRunPrograms) {
+TEST(EvidenceConfigFile, RecordsOnlyKeysThatRunProgramsByTheirProgramName) {
   const std::string long_value(300, 'v');
   const std::string text =
       "[Core]\n\thooksPath = /hooks\r\n\tbare = false\n"
@@ -32,14 +32,24 @@ TEST(EvidenceConfigFile, RecordsOnlyKeysThatRunPrograms) {
       "[credential]\n\thelper = store\n\thelper = !echo secret\n"
       "[gpg]\nprogram = " + long_value + "\n"
       "[remote \"origin\"]\n\turl = https://user:pw@example.com/r.git\n"
+      "[credential \"https://h\"]\n\thelper = \"!f() { echo password=TOKEN; }; f\"\n"
+      "\thelper = /opt/bin/cred --token TOKEN ; a comment\n"
+      "[core]\n\tsshCommand = \"sshpass -p TOKEN ssh\" # comment\n"
       "no equals sign here\n";
   RepositoryEvidence evidence;
   read_config_commands(text, evidence);
-  ASSERT_EQ(evidence.config_commands.size(), 4u);
-  EXPECT_EQ(evidence.config_commands[0], (ConfigCommandEntry{"core.hookspath", "/hooks"}));
-  EXPECT_EQ(evidence.config_commands[1], (ConfigCommandEntry{"filter.Lfs.clean", "git-lfs clean -- %f"}));
-  EXPECT_EQ(evidence.config_commands[2], (ConfigCommandEntry{"credential.helper", "!echo secret"}));
-  EXPECT_EQ(evidence.config_commands[3], (ConfigCommandEntry{"gpg.program", long_value.substr(0, 120)}));
+  const std::vector<ConfigCommandEntry> expected = {
+      {"core.hookspath", "/hooks"},
+      {"filter.Lfs.clean", "git-lfs"},
+      {"credential.helper", "!echo"},
+      {"gpg.program", long_value.substr(0, 120)},
+      {"credential.https://h.helper", "!f"},
+      {"credential.https://h.helper", "cred"},
+      {"core.sshcommand", "sshpass"},
+  };
+  EXPECT_EQ(evidence.config_commands, expected);
+  for (const ConfigCommandEntry& entry : evidence.config_commands)
+    EXPECT_EQ(entry.value.find("TOKEN"), std::string::npos) << entry.key;
 }
 
 TEST(EvidenceGitmodules, NamesEachProblem) {

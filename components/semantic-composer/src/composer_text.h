@@ -22,4 +22,10 @@ inline std::string first_scalars(std::string_view utf8, std::size_t count) {
   return std::string(utf8.substr(0, end));
 }
 
+// A command as a refusal may show it: quoted, at most 80 scalar values, control characters
+// as blanks.
+std::string quoted_command(std::string_view text);
+// The refusal's text for a command that is not one of the composer's own forms.
+std::string unlisted_command_text(std::string_view text);
+
 }  // namespace vnt::semantic_composer

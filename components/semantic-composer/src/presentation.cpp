@@ -53,6 +53,11 @@ std::vector<std::string> group_warnings(FileKind kind, const std::vector<Changed
 
 }  // namespace
 
+std::string validation_warning(std::string_view command) {
+  return "Validation runs this repository's own scripts (" + std::string(command) +
+         ") after the commit; Safe Mode switches it off.";
+}
+
 std::string dominant_directory(const std::vector<ChangedFile>& files) {
   std::map<std::string, uint64_t> weights;  // walked in ascending byte order
   for (const ChangedFile& file : files)
@@ -97,6 +102,9 @@ GroupPresentation present_group(FileKind kind, const std::vector<ChangedFile>& f
   shown.risk = row->risk;
   shown.warnings = group_warnings(kind, files);
   shown.validation_commands = suggested_validation(kind, files);
+  // Said before anything runs: the check is the repository's own code, not the composer's.
+  for (const std::string& command : shown.validation_commands)
+    shown.warnings.push_back(validation_warning(command));
   return shown;
 }
 

@@ -73,13 +73,27 @@ std::string timed_out_text(std::chrono::nanoseconds limit) {
 
 }  // namespace
 
+std::string unlisted_command_text(std::string_view text) {
+  return "validation command " + quoted_command(text) +
+         " is not one the composer proposes; only \"cargo test -q\" and \"pnpm test "
+         "--if-present\" run, as proposed for their group";
+}
+
+std::string quoted_command(std::string_view text) {
+  constexpr std::size_t kShownChars = 80;
+  std::string shown = first_scalars(text::lossy_utf8(text), kShownChars);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return "\"" + shown + (text::char_count(text::lossy_utf8(text)) > kShownChars ? "…" : "") + "\"";
+}
+
 Result<std::vector<std::string>> parse_validation_command(std::string_view text) {
   std::vector<std::string> words = split_words(text);
   if (words.empty()) return invalid_request_error("empty validation command");
+  bool known = false;
+  for (std::string_view form : kValidationForms) known = known || split_words(form) == words;
+  if (!known) return invalid_request_error(unlisted_command_text(text));
   const std::string& program = words.front();
-  if (program != "pnpm" && program != "cargo" && program != "npm")
-    return invalid_request_error("validation command \"" + program +
-                                 "\" is not on the allowlist (pnpm/cargo/npm)");
   VNT_TRY(const std::filesystem::path found, find_tool_on_path(program));
   words.front() = text::lossy_utf8(found.string());
   return words;
@@ -96,6 +110,9 @@ Result<ValidationRun> run_validation_command(const std::filesystem::path& workin
   spec.args.assign(command.begin() + 1, command.end());
   spec.working_dir = working_dir;
   spec.env = keep_path_and_home();
+  // A build tool runs the repository's scripts, which may start more programs: none of
+  // them outlives this program.
+  spec.end_with_parent = true;
   auto ran = process::run(spec, {time_limit, kStreamKeep, kStreamKeep});
   if (!ran) {
     const process::RunFailure failure = ran.error();

@@ -220,9 +220,9 @@ TEST_F(ApplyCommitGroups, EveryCommandIsParsedBeforeAnythingIsStaged) {
   tools_.add("cargo", "exit 0");
   repo_.write("a.txt", "changed\n");
   repo_.write("b.txt", "b\n");
-  for (const char* bad : {"make test", "   ", "Cargo test"}) {
-    auto refused = apply({group("grp-1", {"a.txt"}, {"cargo test"}),
-                          group("grp-2", {"b.txt"}, {"cargo test", bad})});
+  for (const char* bad : {"make test", "   ", "Cargo test -q", "npm test", "cargo test"}) {
+    auto refused = apply({group("grp-1", {"a.txt"}, {"cargo test -q"}),
+                          group("grp-2", {"b.txt"}, {"cargo test -q", bad})});
     ASSERT_FALSE(refused) << bad;
     EXPECT_EQ(refused.error().code, "VNT-OPERATION-0002") << bad;
     EXPECT_EQ(staged(), "") << bad;
@@ -233,17 +233,20 @@ TEST_F(ApplyCommitGroups, EveryCommandIsParsedBeforeAnythingIsStaged) {
 
 TEST_F(ApplyCommitGroups, RunsInOrderUntilTheFirstFailingCommand) {
   repo_.commit("base", "a.txt", "a\n");
-  const auto marker = data_ / "npm-ran";
-  const auto cargo = tools_.add("cargo", "echo built");
+  const auto first_run = data_ / "cargo-ran";
+  const auto second_run = data_ / "cargo-ran-again";
+  tools_.add("cargo", "[ -e '" + first_run.string() + "' ] && touch '" + second_run.string() +
+                          "'; touch '" + first_run.string() + "'; echo built");
   const auto pnpm = tools_.add("pnpm", "echo 'lint failed'; exit 2");
-  tools_.add("npm", "touch '" + marker.string() + "'");
   repo_.write("a.txt", "changed\n");
-  auto outcome = apply({group("grp-1", {"a.txt"}, {"cargo build", "pnpm lint", "npm test"})});
+  auto outcome = apply(
+      {group("grp-1", {"a.txt"}, {"cargo test -q", "pnpm test --if-present", "cargo test -q"})});
   ASSERT_OK(outcome);
   ASSERT_EQ(outcome->groups.size(), 1u);
   EXPECT_EQ(outcome->groups[0].validation,
-            (ValidationRun{{pnpm.string(), "lint"}, false, "lint failed\n"}));
-  EXPECT_FALSE(std::filesystem::exists(marker));
+            (ValidationRun{{pnpm.string(), "test", "--if-present"}, false, "lint failed\n"}));
+  EXPECT_TRUE(std::filesystem::exists(first_run));
+  EXPECT_FALSE(std::filesystem::exists(second_run));
   ASSERT_TRUE(outcome->rollback_offer);
   EXPECT_EQ(outcome->rollback_offer->created_oids, Paths{trimmed_head()});
 }
@@ -251,24 +254,24 @@ TEST_F(ApplyCommitGroups, RunsInOrderUntilTheFirstFailingCommand) {
 TEST_F(ApplyCommitGroups, ARunThatCannotStartOrEndInTimeFailsItsGroup) {
   repo_.commit("base", "a.txt", "a\n");
   // The first group's check removes the program the second group's check names.
-  const auto npm = tools_.add("npm", "exit 0");
-  tools_.add("cargo", "rm '" + npm.string() + "'");
-  tools_.add("pnpm", "sleep 300");
+  const auto pnpm = tools_.add("pnpm", "exit 0");
+  tools_.add("cargo", "rm '" + pnpm.string() + "'");
   repo_.write("a.txt", "changed\n");
   repo_.write("b.txt", "b\n");
-  auto outcome =
-      apply({group("grp-1", {"a.txt"}, {"cargo test"}), group("grp-2", {"b.txt"}, {"npm test"})});
+  auto outcome = apply({group("grp-1", {"a.txt"}, {"cargo test -q"}),
+                        group("grp-2", {"b.txt"}, {"pnpm test --if-present"})});
   ASSERT_OK(outcome);
   ASSERT_EQ(outcome->groups.size(), 2u);
-  EXPECT_EQ(
-      outcome->groups[1].validation,
-      (ValidationRun{{npm.string(), "test"}, false, "The validation could not be completed."}));
+  EXPECT_EQ(outcome->groups[1].validation,
+            (ValidationRun{{pnpm.string(), "test", "--if-present"}, false,
+                           "The validation could not be completed."}));
   EXPECT_EQ(outcome->rollback_offer->failed_group_id, "grp-2");
 
+  tools_.add("pnpm", "sleep 300");
   repo_.write("c.txt", "c\n");
   ApplyOptions quick;
   quick.validation_time_limit = std::chrono::seconds(1);
-  auto slow = apply({group("grp-1", {"c.txt"}, {"pnpm test"})}, quick);
+  auto slow = apply({group("grp-1", {"c.txt"}, {"pnpm test --if-present"})}, quick);
   ASSERT_OK(slow);
   EXPECT_EQ(slow->groups[0].validation->output, "validation command timed out after 1 seconds");
   EXPECT_FALSE(slow->groups[0].validation->ok);
@@ -298,6 +301,8 @@ TEST_F(ApplyCommitGroups, WorkStagedForALaterGroupStopsTheFirstCommit) {
             "staged diff before retrying");
   EXPECT_EQ(trimmed_head(), base);
   EXPECT_EQ(repo_.git({"log", "--all", "--format=%H", "--", "later.txt"}), "");
+  // The refused group's staging is undone; what the user staged stays staged.
+  EXPECT_EQ(staged(), "later.txt\n");
 }
 
 TEST_F(ApplyCommitGroups, ACommitThatDoesNotSucceedStopsWithAnOfferAndNoEntry) {
@@ -319,7 +324,65 @@ TEST_F(ApplyCommitGroups, ACommitThatDoesNotSucceedStopsWithAnOfferAndNoEntry) {
   EXPECT_EQ(outcome->rollback_offer, (RollbackOffer{"grp-2", {}, made}));
   EXPECT_NE(journaled().at("composer group grp-2").status, OperationStatus::Succeeded);
   EXPECT_EQ(journaled().count("composer group grp-3"), 0u);
+  EXPECT_EQ(staged(), "") << "b.txt is untracked again, as before the apply";
   (void)base;
+}
+
+TEST_F(ApplyCommitGroups, ARefusedCommitPutsThePartialStagingBackAndTheCheckpointHoldsIt) {
+  repo_.commit("base", "a.txt", "a\n");
+  repo_.write("a.txt", "one\n");
+  repo_.git({"add", "a.txt"});
+  repo_.write("a.txt", "one\ntwo\n");
+  const std::string partial = trimmed(repo_.git({"rev-parse", ":a.txt"}));
+  const auto lock = repo_.root() / ".git" / "refs" / "heads" / "main.lock";
+  sink_->phase = "commit-object";
+  sink_->on_phase = [&] { vnt::testing::write_file(lock, ""); };
+  std::string told;
+  ApplyOptions options;
+  options.on_checkpoint = [&](const std::string& id) { told = id; };
+  auto outcome = apply({group("grp-1", {"a.txt"})}, options);
+  std::filesystem::remove(lock);
+  ASSERT_OK(outcome);
+  ASSERT_TRUE(outcome->rollback_offer);
+  EXPECT_EQ(trimmed(repo_.git({"rev-parse", ":a.txt"})), partial);
+  EXPECT_EQ(repo_.git({"status", "--porcelain"}), "MM a.txt\n");
+  // One light checkpoint, taken before anything was staged, named in the answer.
+  ASSERT_TRUE(outcome->checkpoint_id);
+  EXPECT_EQ(told, *outcome->checkpoint_id);
+  auto checkpoints = orchestrator_->checkpoint_store().list_checkpoints(kRepo);
+  ASSERT_OK(checkpoints);
+  std::vector<std::string> ids;
+  for (const auto& c : *checkpoints) ids.push_back(c.id);
+  EXPECT_THAT(ids, ::testing::Contains(*outcome->checkpoint_id));
+  // The checkpoint holds the index as the user left it: the partial blob's id is in it.
+  std::string binary_id;
+  for (std::size_t i = 0; i + 1 < partial.size(); i += 2)
+    binary_id += static_cast<char>(std::stoi(partial.substr(i, 2), nullptr, 16));
+  const std::string kept = vnt::testing::read_file(data_ / "capsules" / std::string(kRepo) /
+                                                   *outcome->checkpoint_id / "index.original");
+  EXPECT_NE(kept.find(binary_id), std::string::npos);
+}
+
+TEST_F(ApplyCommitGroups, AStopAfterCommitsNamesThemTheCheckpointAndTheWayBack) {
+  const std::string base = repo_.commit("base", "a.txt", "a\n");
+  repo_.write("a.txt", "changed\n");
+  repo_.write("b.txt", "b\n");
+  // The second group names a file that is gone by the time it is staged.
+  auto outcome = apply({group("grp-1", {"a.txt"}), group("grp-2", {"gone.txt"}), group("grp-3", {"b.txt"})});
+  ASSERT_OK(outcome);
+  const std::string first = trimmed_head();
+  EXPECT_NE(first, base);
+  ASSERT_EQ(outcome->groups.size(), 1u);
+  EXPECT_EQ(outcome->rollback_offer, (RollbackOffer{"grp-2", {first}, base}));
+  ASSERT_TRUE(outcome->failure);
+  ASSERT_TRUE(outcome->checkpoint_id);
+  EXPECT_EQ(outcome->failure->what_remains_safe,
+            "The composer committed 1 group before this one (" + first.substr(0, 12) +
+                "); they stay, and nothing after them was committed. The checkpoint " +
+                *outcome->checkpoint_id +
+                " restores the index, the working tree and the branch to before the run.");
+  EXPECT_EQ(staged(), "");
+  EXPECT_EQ(journaled().size(), 1u);
 }
 
 TEST_F(ApplyCommitGroups, RunsUnderTheCallersLeaseAndRefusesAnotherRepositorysLease) {

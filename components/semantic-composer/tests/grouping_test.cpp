@@ -100,6 +100,12 @@ TEST(DominantDirectory, HeaviestDirectoryWinsAndTiesGoToTheGreaterName) {
 }
 
 TEST(PresentGroup, EachKindItsTitlePrefixRiskWarningsAndCommand) {
+  const std::string kCargoWarning =
+      "Validation runs this repository's own scripts (cargo test -q) after the commit; Safe Mode "
+      "switches it off.";
+  const std::string kPnpmWarning =
+      "Validation runs this repository's own scripts (pnpm test --if-present) after the commit; "
+      "Safe Mode switches it off.";
   struct Case {
     const char* name;
     FileKind kind;
@@ -107,20 +113,21 @@ TEST(PresentGroup, EachKindItsTitlePrefixRiskWarningsAndCommand) {
     GroupPresentation expected;
   } cases[] = {
       {"rust sources", FileKind::Source, {file("src/api/users.rs"), file("src/api/auth.rs")},
-       {"Source changes in src/api", "feat: src/api", GroupRisk::Medium, {}, {"cargo test -q"}}},
+       {"Source changes in src/api", "feat: src/api", GroupRisk::Medium, {kCargoWarning}, {"cargo test -q"}}},
       {"fix in the lowered path", FileKind::Source, {file("src/preFIX.rs")},
-       {"Source changes in src", "fix: src", GroupRisk::Medium, {}, {"cargo test -q"}}},
+       {"Source changes in src", "fix: src", GroupRisk::Medium, {kCargoWarning}, {"cargo test -q"}}},
       {"fix in the first line", FileKind::Source, {file("src/a.go", 1, "// fixes a race")},
        {"Source changes in src", "fix: src", GroupRisk::Medium, {}, {}}},
       {"Fix with a capital", FileKind::Source, {file("src/a.go", 1, "// Fix")},
        {"Source changes in src", "feat: src", GroupRisk::Medium, {}, {}}},
       {"rust wins over typescript", FileKind::Test, {file("a/x.test.ts"), file("a/y_test.rs")},
-       {"Tests for the paired source changes", "test: a", GroupRisk::Low, {}, {"cargo test -q"}}},
+       {"Tests for the paired source changes", "test: a", GroupRisk::Low, {kCargoWarning},
+        {"cargo test -q"}}},
       {"javascript", FileKind::Source, {file("app.js")},
-       {"Source changes in repo root", "feat: repo root", GroupRisk::Medium, {},
+       {"Source changes in repo root", "feat: repo root", GroupRisk::Medium, {kPnpmWarning},
         {"pnpm test --if-present"}}},
       {"tsx", FileKind::Source, {file("w/a.tsx")},
-       {"Source changes in w", "feat: w", GroupRisk::Medium, {}, {"pnpm test --if-present"}}},
+       {"Source changes in w", "feat: w", GroupRisk::Medium, {kPnpmWarning}, {"pnpm test --if-present"}}},
       {"endings with capitals or jsx", FileKind::Source,
        {file("lib.RS"), file("main.TS"), file("app.jsx")},
        {"Source changes in repo root", "feat: repo root", GroupRisk::Medium, {}, {}}},
@@ -142,14 +149,14 @@ TEST(PresentGroup, EachKindItsTitlePrefixRiskWarningsAndCommand) {
 
   // Many files just under the limit: the total is never summed.
   std::vector<ChangedFile> many(40, file("src/a.rs", 100));
-  EXPECT_THAT(present_group(FileKind::Source, many).warnings, IsEmpty());
+  EXPECT_THAT(present_group(FileKind::Source, many).warnings, ElementsAre(kCargoWarning));
   // Additions and deletions together; no count wraps past the limit.
   ChangedFile both = file("src/a.rs", 200);
   both.deletions = 201;
-  EXPECT_THAT(present_group(FileKind::Source, {both}).warnings, ElementsAre(kLargeWarning));
+  EXPECT_THAT(present_group(FileKind::Source, {both}).warnings, ElementsAre(kLargeWarning, kCargoWarning));
   ChangedFile huge = file("src/a.rs", UINT64_MAX);
   huge.deletions = 2;
-  EXPECT_THAT(present_group(FileKind::Source, {huge}).warnings, ElementsAre(kLargeWarning));
+  EXPECT_THAT(present_group(FileKind::Source, {huge}).warnings, ElementsAre(kLargeWarning, kCargoWarning));
 }
 
 }  // namespace

@@ -14,23 +14,20 @@ using vnt::testing::TempDir;
 
 using Words = std::vector<std::string>;
 
-TEST(ParseValidationCommand, SplitsAtWhiteSpaceAndFindsTheProgramOnPath) {
+TEST(ParseValidationCommand, TakesOnlyTheProposedFormsWordForWord) {
   FakeTools tools;
   const std::string cargo = tools.add("cargo", "exit 0").string();
-  const std::string npm = tools.add("npm", "exit 0").string();
+  tools.add("npm", "exit 0");
   const std::string pnpm = tools.add("pnpm", "exit 0").string();
   struct Case {
     const char* text;
     Words expected;
   } cases[] = {
+      {"cargo test -q", {cargo, "test", "-q"}},
       {"  cargo   test  -q  ", {cargo, "test", "-q"}},
-      {"cargo", {cargo}},
-      {"\tpnpm\ntest\r--if-present", {pnpm, "test", "--if-present"}},
+      {"pnpm test --if-present", {pnpm, "test", "--if-present"}},
       // No-break and ideographic spaces are white space too.
-      {"npm\u00a0run\u3000build", {npm, "run", "build"}},
-      // No quoting: the quotes stay in the words and the space splits.
-      {"npm run \"a b\" 'c'", {npm, "run", "\"a", "b\"", "'c'"}},
-      {"cargo $(rm -rf /) ; `x`", {cargo, "$(rm", "-rf", "/)", ";", "`x`"}},
+      {"\tpnpm\u00a0test\u3000--if-present", {pnpm, "test", "--if-present"}},
   };
   for (const Case& c : cases) {
     auto parsed = parse_validation_command(c.text);
@@ -39,22 +36,35 @@ TEST(ParseValidationCommand, SplitsAtWhiteSpaceAndFindsTheProgramOnPath) {
   }
 }
 
-TEST(ParseValidationCommand, RefusesEmptyAndUnlistedPrograms) {
+TEST(ParseValidationCommand, RefusesEverythingElseNamingTheCommand) {
   FakeTools tools;
-  tools.add("make", "exit 0");
-  tools.add("Cargo", "exit 0");
+  for (const char* name : {"make", "Cargo", "cargo", "npm", "pnpm"}) tools.add(name, "exit 0");
+  const auto unlisted = [](std::string shown) {
+    return "validation command \"" + shown +
+           "\" is not one the composer proposes; only \"cargo test -q\" and \"pnpm test "
+           "--if-present\" run, as proposed for their group";
+  };
   struct Case {
-    const char* text;
-    const char* what_happened;
-  } cases[] = {
+    std::string text;
+    std::string what_happened;
+  };
+  const std::vector<Case> cases = {
       {"", "empty validation command"},
       {" \t\n\u00a0", "empty validation command"},
-      {"make test", "validation command \"make\" is not on the allowlist (pnpm/cargo/npm)"},
-      {"Cargo test", "validation command \"Cargo\" is not on the allowlist (pnpm/cargo/npm)"},
-      {"./cargo", "validation command \"./cargo\" is not on the allowlist (pnpm/cargo/npm)"},
-      {"/usr/bin/npm x",
-       "validation command \"/usr/bin/npm\" is not on the allowlist (pnpm/cargo/npm)"},
-      {"npm.cmd", "validation command \"npm.cmd\" is not on the allowlist (pnpm/cargo/npm)"},
+      {"make test", unlisted("make test")},
+      {"Cargo test -q", unlisted("Cargo test -q")},
+      {"./cargo test -q", unlisted("./cargo test -q")},
+      {"cargo", unlisted("cargo")},
+      {"cargo test", unlisted("cargo test")},
+      {"cargo test -q -- --ignored", unlisted("cargo test -q -- --ignored")},
+      {"npm test", unlisted("npm test")},
+      // Another subcommand, an option, a shell form: the whole text is refused.
+      {"npm config set script-shell /tmp/x", unlisted("npm config set script-shell /tmp/x")},
+      {"npm exec -c touch${IFS}/tmp/f", unlisted("npm exec -c touch${IFS}/tmp/f")},
+      {"pnpm test --if-present; touch x", unlisted("pnpm test --if-present; touch x")},
+      {"pnpm \"test\" --if-present", unlisted("pnpm \"test\" --if-present")},
+      {"cargo test -q\nrm -rf x", unlisted("cargo test -q rm -rf x")},
+      {std::string(200, 'x'), unlisted(std::string(80, 'x') + "…")},
   };
   for (const Case& c : cases) {
     auto parsed = parse_validation_command(c.text);
@@ -74,7 +84,7 @@ TEST(ParseValidationCommand, OnlyAbsolutePathEntriesAreSearched) {
   std::filesystem::current_path(dir.path());
   {
     ScopedEnv path("PATH", ("rel:" + (dir / "empty").string()).c_str());
-    auto parsed = parse_validation_command("cargo test");
+    auto parsed = parse_validation_command("cargo test -q");
     ASSERT_FALSE(parsed);
     EXPECT_EQ(parsed.error().code, "VNT-OPERATION-0002");
     EXPECT_EQ(parsed.error().what_happened,
@@ -82,7 +92,7 @@ TEST(ParseValidationCommand, OnlyAbsolutePathEntriesAreSearched) {
   }
   {
     ScopedEnv path("PATH", nullptr);
-    auto parsed = parse_validation_command("cargo");
+    auto parsed = parse_validation_command("cargo test -q");
     ASSERT_FALSE(parsed);
     EXPECT_EQ(parsed.error().what_happened, "cannot find cargo: this process has no PATH");
   }

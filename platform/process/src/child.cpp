@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,93 @@ int open_pidfd(pid_t pid) {
 }
 
 
+// The keeper of an `end_with_parent` child, in the forked child, where only calls that are
+// safe after fork() may run. It leads a process group of its own and starts the program
+// beneath it; when this program ends (the parent-death signal) it ends the group, itself
+// included; when the program ends it leaves with the program's exit code, or by its signal.
+// An exec failure's errno goes to `report_fd` (close-on-exec), which stays silent otherwise.
+[[noreturn]] void run_keeper(pid_t parent, int report_fd, int in_fd, int out_fd, int err_fd,
+                             const char* dir, const char* program, char* const* argv,
+                             char* const* envp) {
+  // Dispositions come from this program: an ignored signal would never be seen as pending.
+  ::signal(SIGTERM, SIG_DFL);
+  ::signal(SIGCHLD, SIG_DFL);
+  sigset_t watched;
+  sigemptyset(&watched);
+  sigaddset(&watched, SIGTERM);
+  sigaddset(&watched, SIGCHLD);
+  ::sigprocmask(SIG_BLOCK, &watched, nullptr);
+  ::setpgid(0, 0);
+  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(125);
+  auto fail = [&](int err) {
+    (void)!::write(report_fd, &err, sizeof err);
+    ::_exit(127);
+  };
+  if (::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0) fail(errno);
+  if (::dup2(report_fd, 3) < 0) fail(errno);
+  report_fd = 3;
+  ::fcntl(report_fd, F_SETFD, FD_CLOEXEC);
+  // Nothing else of this program stays open in the keeper or reaches the program.
+  ::syscall(SYS_close_range, 4U, ~0U, 0U);
+  if (dir != nullptr && ::chdir(dir) != 0) fail(errno);
+  const pid_t program_pid = ::fork();
+  if (program_pid < 0) fail(errno);
+  if (program_pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(program, argv, envp);
+    fail(errno);
+  }
+  ::close(report_fd);
+  for (;;) {
+    siginfo_t info{};
+    if (::sigwaitinfo(&watched, &info) < 0) continue;
+    if (info.si_signo == SIGTERM) ::kill(0, SIGKILL);
+    int status = 0;
+    const pid_t got = ::waitpid(program_pid, &status, WNOHANG);
+    if (got != program_pid) continue;
+    if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+    const int sig = WTERMSIG(status);
+    ::signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    ::sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig);
+  }
+}
+
+// Forks the keeper: its pid, or the errno of the failed fork or exec.
+Expected<pid_t, int> start_kept(int in_fd, int out_fd, int err_fd, const std::string& dir,
+                                const std::string& program, char* const* argv, char* const* envp) {
+  Pipe report;
+  if (::pipe2(report.fds, O_CLOEXEC) != 0) return unexpected(errno);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) return unexpected(errno);
+  // Also here, so that the group exists before anyone could signal it.
+  if (pid > 0) ::setpgid(pid, pid);
+  if (pid == 0)
+    run_keeper(parent, report.fds[1], in_fd, out_fd, err_fd, dir.empty() ? nullptr : dir.c_str(),
+               program.c_str(), argv, envp);
+  close_fd(report.fds[1]);
+  int exec_errno = 0;
+  ssize_t got;
+  do {
+    got = ::read(report.fds[0], &exec_errno, sizeof exec_errno);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof exec_errno)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return unexpected(exec_errno);
+  }
+  return pid;
+}
+
 }  // namespace
 
 Expected<std::unique_ptr<Child>, int> Child::start(const ProcessSpec& spec, StdinMode stdin_mode,
@@ -133,11 +221,30 @@ Expected<std::unique_ptr<Child>, int> Child::start(const ProcessSpec& spec, Stdi
   envp.push_back(nullptr);
 
   pid_t pid = -1;
-  int rc = search_path ? ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr,
-                                        argv.data(), envp.data())
-                       : ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr,
-                                       argv.data(), envp.data());
-  if (rc != 0) return start_failed(rc);
+  if (spec.end_with_parent) {
+    if (search_path) return start_failed(EINVAL);
+    Pipe null_in, null_err;
+    int in_fd = in.fds[0];
+    int err_fd = err.fds[1];
+    if (stdin_mode != StdinMode::Piped) {
+      null_in.fds[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      in_fd = null_in.fds[0];
+    }
+    if (!pipe_stderr) {
+      null_err.fds[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      err_fd = null_err.fds[1];
+    }
+    if (in_fd < 0 || err_fd < 0) return start_failed(errno);
+    auto kept = start_kept(in_fd, out.fds[1], err_fd, dir, program, argv.data(), envp.data());
+    if (!kept) return start_failed(kept.error());
+    pid = *kept;
+  } else {
+    int rc = search_path ? ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr,
+                                          argv.data(), envp.data())
+                         : ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr,
+                                         argv.data(), envp.data());
+    if (rc != 0) return start_failed(rc);
+  }
 
   std::unique_ptr<Child> child(new Child());
   child->pid_ = pid;

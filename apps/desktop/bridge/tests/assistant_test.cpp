@@ -18,19 +18,19 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using ::vnt::testing::GitRepo;
 
-// The validation programs the composer may run, found on the program's PATH: cargo passes,
-// pnpm fails, and npm waits for the test's word when asked to hold.
+// The validation programs the composer may run, found on the program's PATH: cargo passes
+// (after waiting for the test's word while asked to hold), pnpm fails.
 class ToolFolder {
  public:
   ToolFolder() {
     std::filesystem::create_directories(dir_ / "bin");
-    add("cargo", "echo cargo passed");
+    add("cargo", "if [ -e '" + hold().string() + "' ]; then touch '" + started().string() + "'\n"
+                 "i=0; while [ ! -e '" + release().string() + "' ] && [ $i -lt 2400 ]; do\n"
+                 "  sleep 0.05; i=$((i+1)); done; fi\necho cargo passed");
     add("pnpm", "echo pnpm failed; exit 1");
-    add("npm", "touch '" + started().string() + "'\n"
-               "i=0; while [ ! -e '" + release().string() + "' ] && [ $i -lt 2400 ]; do\n"
-               "  sleep 0.05; i=$((i+1)); done\necho npm done");
   }
   std::string path() const { return (dir_ / "bin").string() + ":/usr/local/bin:/usr/bin:/bin"; }
+  std::filesystem::path hold() const { return dir_ / "hold"; }
   std::filesystem::path started() const { return dir_ / "started"; }
   std::filesystem::path release() const { return dir_ / "release"; }
 
@@ -107,20 +107,33 @@ TEST_F(AssistantBridgeTest, ConsentsAreWrittenAsTheGatewayReadsThem) {
   };
   const std::vector<Case> cases = {
       // Any provider but the hosted one is the core's refusal, and nothing is written.
-      {R"({"feature":"commit-explain","provider":"local","dataClass":"class2-code-derived",)"
+      {R"({"feature":"explain-commit","provider":"local","dataClass":"class2-code-derived",)"
        R"("enabled":true,"requiresPreview":true})",
        "VNT-OPERATION-0002", {}, {}},
-      {R"({"feature":"commit-explain","provider":"vantorel-hosted",)"
+      // Only a feature the catalogue names: nothing is written for any other.
+      {R"({"feature":"no-such-feature","provider":"vantorel-hosted","dataClass":"class2-code-derived",)"
+       R"("enabled":true,"requiresPreview":false})",
+       "VNT-OPERATION-0002", {}, {}},
+      {R"({"feature":"../../x","provider":"vantorel-hosted","dataClass":"class2-code-derived",)"
+       R"("enabled":true,"requiresPreview":false})",
+       "VNT-OPERATION-0002", {}, {}},
+      {R"({"feature":"explain-commit\u0000x","provider":"vantorel-hosted","dataClass":"class2-code-derived",)"
+       R"("enabled":true,"requiresPreview":false})",
+       "VNT-OPERATION-0002", {}, {}},
+      {R"({"feature":")" + std::string(5000, 'f') + R"(","provider":"vantorel-hosted",)"
+       R"("dataClass":"class2-code-derived","enabled":true,"requiresPreview":false})",
+       "VNT-OPERATION-0002", {}, {}},
+      {R"({"feature":"explain-commit","provider":"vantorel-hosted",)"
        R"("dataClass":"class2-code-derived","enabled":true,"requiresPreview":false})",
        "null",
-       {"commit-explain|class-2|vantorel-hosted|1|0|granted"},
-       {"ai|provider|hosted", "ai-features|commit-explain|on"}},
+       {"explain-commit|class-2|vantorel-hosted|1|0|granted"},
+       {"ai|provider|hosted", "ai-features|explain-commit|on"}},
       // Withdrawn: no grant time, the switch off, the provider setting left as it was.
-      {R"({"feature":"commit-explain","provider":"vantorel-hosted",)"
+      {R"({"feature":"explain-commit","provider":"vantorel-hosted",)"
        R"("dataClass":"class2-code-derived","enabled":false,"requiresPreview":true})",
        "null",
-       {"commit-explain|class-2|vantorel-hosted|0|1|NULL"},
-       {"ai|provider|hosted", "ai-features|commit-explain|off"}},
+       {"explain-commit|class-2|vantorel-hosted|0|1|NULL"},
+       {"ai|provider|hosted", "ai-features|explain-commit|off"}},
   };
   for (const Case& c : cases) {
     IpcAnswer answer = bridge_.call("ai_feature_consent_set", c.arguments);
@@ -130,9 +143,11 @@ TEST_F(AssistantBridgeTest, ConsentsAreWrittenAsTheGatewayReadsThem) {
     } else {
       ASSERT_FALSE(answer.ok) << c.arguments;
       EXPECT_EQ(text_member(answer.value, "code"), c.answer) << answer.body;
-      EXPECT_EQ(text_member(answer.value, "whatHappened"),
-                "Vantorel AI is the only supported provider in this build; choose Vantorel AI "
-                "or None");
+      EXPECT_THAT(text_member(answer.value, "whatHappened"),
+                  ::testing::AnyOf("Vantorel AI is the only supported provider in this build; choose "
+                                   "Vantorel AI or None",
+                                   "that is not an assistant feature Vantorel offers"))
+          << answer.body.substr(0, 300);
     }
     EXPECT_EQ(rows("SELECT feature, data_class, provider, enabled, requires_preview, "
                    "CASE WHEN granted_at IS NULL THEN 'NULL' ELSE 'granted' END "
@@ -146,7 +161,7 @@ TEST_F(AssistantBridgeTest, ConsentsAreWrittenAsTheGatewayReadsThem) {
   }
   IpcAnswer listed = bridge_.call("ai_feature_consent_list");
   ASSERT_TRUE(listed.ok) << listed.body;
-  EXPECT_EQ(listed.reply, R"([{"dataClass":"class-2","enabled":false,"feature":"commit-explain",)"
+  EXPECT_EQ(listed.reply, R"([{"dataClass":"class-2","enabled":false,"feature":"explain-commit",)"
                           R"("grantedAt":null,"provider":"vantorel-hosted","requiresPreview":true}])");
 }
 
@@ -157,15 +172,15 @@ TEST_F(AssistantBridgeTest, APolicyLockedProviderLeavesTheConsentAndSwitchWritte
             std::vector<std::string>{"doc"});
   IpcAnswer answer = bridge_.call(
       "ai_feature_consent_set",
-      R"({"feature":"commit-explain","provider":"vantorel-hosted",)"
+      R"({"feature":"explain-commit","provider":"vantorel-hosted",)"
       R"("dataClass":"class1-repo-metadata","enabled":true,"requiresPreview":true})");
   ASSERT_FALSE(answer.ok);
   EXPECT_EQ(text_member(answer.value, "code"), "VNT-POLICY-0001") << answer.body;
   EXPECT_EQ(rows("SELECT feature, enabled FROM ai_feature_consents"),
-            std::vector<std::string>{"commit-explain|1"});
+            std::vector<std::string>{"explain-commit|1"});
   EXPECT_EQ(rows("SELECT group_id, key, value FROM settings WHERE group_id IN "
                  "('ai', 'ai-features') ORDER BY group_id, key"),
-            std::vector<std::string>{"ai-features|commit-explain|on"});
+            std::vector<std::string>{"ai-features|explain-commit|on"});
 }
 
 TEST_F(AssistantBridgeTest, PlainRequestsResolveIntoPreviewsOfTheCatalogue) {
@@ -227,8 +242,13 @@ TEST_F(AssistantBridgeTest, AMixedTreeIsAppliedAsSeparateCommitsUntilAValidation
   const std::string second = text_member(results.as_array()[1], "committedOid");
   EXPECT_EQ(second, repo.head());
   EXPECT_EQ(line_of(repo.git({"rev-parse", second + "^"})), first);
+  // One light checkpoint before the first group, named in the answer and listed.
+  const std::string checkpoint = text_member(applied.value, "checkpointId");
+  EXPECT_EQ(rows("SELECT type FROM capsules WHERE id = '" + checkpoint + "'"),
+            std::vector<std::string>{"light-checkpoint"});
   EXPECT_EQ(applied.reply,
-            R"({"groups":[{"committedOid":")" + first + R"(","groupId":"grp-1","validation":)"
+            R"({"checkpointId":")" + checkpoint + R"(","failure":null,)"
+            R"("groups":[{"committedOid":")" + first + R"(","groupId":"grp-1","validation":)"
             R"({"argv":[")" + (tools_.path().substr(0, tools_.path().find(':'))) +
                 R"(/cargo","test","-q"],"ok":true,"output":"cargo passed\n"}},)"
             R"({"committedOid":")" + second + R"(","groupId":"grp-2","validation":)"
@@ -254,9 +274,7 @@ TEST_F(AssistantBridgeTest, OneOperationAtATimeKeepsTheComposerAndBisectOut) {
   const std::string id = mixed_working_tree(repo);
   json::Value groups = proposed(id);
   // The first group's validation holds the repository lease until the test lets it go.
-  json::Value hold = json::Value::array();
-  hold.push_back("npm run hold");
-  groups.as_array()[0].set("validationCommands", hold);
+  ::vnt::testing::write_file(tools_.hold(), "");
 
   IpcAnswer held;
   std::thread running([&] { held = bridge_.call("composer_apply", apply_arguments(id, groups)); });
@@ -270,6 +288,7 @@ TEST_F(AssistantBridgeTest, OneOperationAtATimeKeepsTheComposerAndBisectOut) {
   // Nothing was staged or committed by the refused calls.
   EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=no"}), status);
   EXPECT_EQ(repo.head(), head);
+  std::filesystem::remove(tools_.hold());
   ::vnt::testing::write_file(tools_.release(), "");
   running.join();
 

@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "assistant/composer_runs.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-engine/git-engine.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/json/json.h"
 #include "vantorel/semantic-composer/semantic-composer.h"
 
@@ -48,10 +50,26 @@ json::Value apply_answer(const semantic_composer::ComposerApplyOutcome& outcome)
     rollback.set("resetTarget", outcome.rollback_offer->reset_target);
   }
   json::Value answer = json::Value::object();
+  answer.set("checkpointId", optional_text(outcome.checkpoint_id));
+  json::Value failure = nullptr;
+  if (outcome.failure) {
+    auto envelope = json::parse(outcome.failure->to_json());
+    if (envelope) failure = std::move(*envelope);
+  }
+  answer.set("failure", std::move(failure));
   answer.set("groups", std::move(groups));
   answer.set("preOid", optional_text(outcome.pre_oid));
   answer.set("rollbackOffer", std::move(rollback));
   return answer;
+}
+
+// The proposal the composer would make for the repository now.
+Result<std::vector<semantic_composer::CommitGroupProposal>> proposal_now(const git::GitContext& ctx) {
+  VNT_TRY(git::RepositoryStatus status, engine::repository_status(ctx));
+  std::vector<semantic_composer::CommitGroupProposal> groups =
+      semantic_composer::compose_groups(semantic_composer::classify_changes(ctx, status));
+  semantic_composer::flag_split_pairs(groups);
+  return groups;
 }
 
 }  // namespace
@@ -59,11 +77,7 @@ json::Value apply_answer(const semantic_composer::ComposerApplyOutcome& outcome)
 Result<std::vector<semantic_composer::CommitGroupProposal>> AppCore::composer_propose(
     std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  VNT_TRY(git::RepositoryStatus status, engine::repository_status(resolved.context));
-  std::vector<semantic_composer::CommitGroupProposal> groups = semantic_composer::compose_groups(
-      semantic_composer::classify_changes(resolved.context, status));
-  semantic_composer::flag_split_pairs(groups);
-  return groups;
+  return proposal_now(resolved.context);
 }
 
 Result<json::Value> AppCore::composer_apply(
@@ -72,11 +86,22 @@ Result<json::Value> AppCore::composer_apply(
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   VNT_TRY(orchestrator::RepositoryLease lease,
           orchestrator_->acquire_repository_lease(repository_id));
-  VNT_TRY(semantic_composer::ComposerApplyOutcome outcome,
-          semantic_composer::apply_commit_groups(*orchestrator_, lease, resolved.context,
-                                                 repository_id, groups));
+  // Under the lease, so the proposal checked against is the one the groups will meet.
+  VNT_TRY(const std::vector<semantic_composer::CommitGroupProposal> proposed,
+          proposal_now(resolved.context));
+  VNT_TRY(const std::vector<std::string> path_bytes, git::ops::changed_path_bytes(resolved.context));
+  VNT_TRY(const std::vector<semantic_composer::CommitGroupProposal> checked,
+          semantic_composer::checked_against_proposal(groups, proposed, path_bytes,
+                                                      resolved.context.safe_mode));
+  ComposerRunMark mark(composer_runs_folder(app_db_path_), std::string(repository_id));
+  semantic_composer::ApplyOptions options;
+  options.on_checkpoint = [&](const std::string& id) { mark.checkpoint(id); };
+  auto outcome = semantic_composer::apply_commit_groups(*orchestrator_, lease, resolved.context,
+                                                        repository_id, checked, options);
+  mark.finish();
+  if (!outcome) return std::move(outcome).error();
   emit_repository_changed(repository_id);
-  return apply_answer(outcome);
+  return apply_answer(*outcome);
 }
 
 }  // namespace vnt::core

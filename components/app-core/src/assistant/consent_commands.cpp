@@ -6,6 +6,7 @@
 
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/settings.h"
 
 namespace vnt::core {
 namespace {
@@ -37,9 +38,15 @@ Result<void> AppCore::ai_feature_consent_set(std::string_view feature,
                                              bool requires_preview) const {
   if (provider != gateway::ProviderKind::VantorelHosted)
     return invalid_request_error(std::string(kOnlyHostedProvider));
+  // A feature is one the settings catalogue keeps a switch for; any other name would leave a
+  // consent and a setting that nothing reads. Checked before anything is written.
+  if (!is_catalogued_setting(kFeatureSwitchGroup, feature))
+    return invalid_request_error("that is not an assistant feature Vantorel offers");
+  SettingsWritePatch feature_switch{std::string(kFeatureSwitchGroup), std::string(feature),
+                                    std::string(enabled ? "on" : "off")};
+  VNT_TRY_VOID(check_setting_entry(feature_switch.group_id, feature_switch.key, *feature_switch.value));
   VNT_TRY_VOID(ai_gateway_->consent_set(feature, data_class, provider, enabled, requires_preview));
-  VNT_TRY_VOID(ai_gateway_->set_setting(kFeatureSwitchGroup, feature,
-                                        std::string(enabled ? "on" : "off")));
+  VNT_TRY_VOID(settings_write({std::move(feature_switch)}));
   if (!enabled) return {};
   return settings_write({SettingsWritePatch{"ai", "provider", "hosted"}});
 }

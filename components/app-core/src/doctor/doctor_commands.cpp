@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
@@ -22,6 +23,15 @@ std::optional<std::string> home_folder() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || !text::is_valid_utf8(home)) return std::nullopt;
   return std::string(home);
+}
+
+// The folder with its links resolved, when that differs and is UTF-8; none when it does not
+// resolve (a deleted folder is matched in its stored form only).
+std::optional<std::string> resolved_form(const std::string& folder) {
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::canonical(folder, ec);
+  if (ec || resolved.native() == folder || !text::is_valid_utf8(resolved.native())) return std::nullopt;
+  return resolved.native();
 }
 
 }  // namespace
@@ -128,8 +138,15 @@ Result<std::optional<KnownPaths>> AppCore::export_redaction_set(bool redact) con
   VNT_TRY(std::vector<Repository> catalogued, discovery::catalogue::list_repositories(store_));
   KnownPaths known;
   known.paths.reserve(catalogued.size());
-  for (Repository& entry : catalogued) known.paths.push_back(std::move(entry.path_alias));
+  for (Repository& entry : catalogued) {
+    // Git names a repository's folders in their resolved form, which a link in the stored
+    // path hides from an exact match.
+    if (std::optional<std::string> resolved = resolved_form(entry.path_alias))
+      known.paths.push_back(std::move(*resolved));
+    known.paths.push_back(std::move(entry.path_alias));
+  }
   known.home = home_folder();
+  if (known.home) known.resolved_home = resolved_form(*known.home);
   return std::optional<KnownPaths>(std::move(known));
 }
 

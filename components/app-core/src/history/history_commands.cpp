@@ -10,11 +10,27 @@ namespace {
 
 // How many hits a search answers at most.
 constexpr int32_t kSearchLimit = 100;
+// Each term becomes a pattern of its own for the database, whose patterns are bounded; a
+// query this long is no search a person types.
+constexpr std::size_t kSearchQueryBytes = 1024;
+constexpr std::size_t kSearchTerms = 32;
+
+Result<history_tools::SearchQuery> bounded_query(std::string_view text) {
+  if (text.size() > kSearchQueryBytes)
+    return invalid_request_error("the search query is longer than " + std::to_string(kSearchQueryBytes) +
+                                 " bytes; shorten it");
+  history_tools::SearchQuery query = history_tools::indexer::parse_query(text);
+  if (query.terms.size() > kSearchTerms)
+    return invalid_request_error("the search query holds more than " + std::to_string(kSearchTerms) +
+                                 " terms; search for fewer words");
+  return query;
+}
 
 }  // namespace
 
 Result<std::vector<history_tools::IndexedCommit>> AppCore::history_search(
-    std::string_view repository_id, std::string_view query) const {
+    std::string_view repository_id, std::string_view query_text) const {
+  VNT_TRY(history_tools::SearchQuery query, bounded_query(query_text));
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   // An index whose refresh failed would answer "no results" for commits it never saw: the
   // search says why it could not run instead.
@@ -25,8 +41,7 @@ Result<std::vector<history_tools::IndexedCommit>> AppCore::history_search(
                           error.what_happened;
     return error;
   }
-  return history_tools::indexer::search(store_, repository_id,
-                                        history_tools::indexer::parse_query(query), kSearchLimit);
+  return history_tools::indexer::search(store_, repository_id, query, kSearchLimit);
 }
 
 Result<std::vector<history_tools::BlameLine>> AppCore::history_blame(

@@ -145,6 +145,7 @@ Result<git::ConflictFile> AppCore::repository_conflict_file(std::string_view rep
 Result<engine::MediaDiff> AppCore::diff_media(std::string_view repository_id,
                                               std::string_view file_id, bool staged) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  VNT_TRY_VOID(refuse_git_folder_path(resolved.context, file_id));
   return engine::media_content(resolved.context, file_id, staged);
 }
 

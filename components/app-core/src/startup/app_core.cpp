@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "../assistant/composer_runs.h"
 #include "../operations/held_notices.h"
 #include "../settings/setting_rows.h"
 #include "../watching/watch_dispatch.h"
@@ -125,6 +126,7 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
               {log::Field("count", interrupted.size())});
     VNT_TRY_VOID(core->flight_recorder_.record_interrupted_operations(interrupted));
   }
+  VNT_TRY_VOID(record_interrupted_composer_runs(composer_runs_folder(app_db_path), core->flight_recorder_));
 
   core->capsules_folder_ = beside_app_db(app_db_path, "capsules");
   core->orchestrator_ = std::make_unique<orchestrator::OperationOrchestrator>(

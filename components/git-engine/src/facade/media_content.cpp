@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <filesystem>
+#include <initializer_list>
+#include <iterator>
 
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -71,6 +74,43 @@ WorktreeVersion read_worktree_version(const GitRepoContext& ctx, const std::stri
   return {std::move(bytes), std::nullopt};
 }
 
+// A path whose folders pass through a symbolic link names what lies where the link points,
+// which may be outside the repository: the media view says so rather than follow it.
+Result<void> refuse_linked_folders(const GitRepoContext& ctx, const std::string& path) {
+  std::filesystem::path walked = ctx.working_dir;
+  const std::filesystem::path rel(path);
+  for (auto it = rel.begin(); it != rel.end() && std::next(it) != rel.end(); ++it) {
+    walked /= *it;
+    struct stat st {};
+    if (::lstat(walked.c_str(), &st) != 0) return Ok{};
+    if (S_ISLNK(st.st_mode))
+      return invalid_request_error("\"" + path + "\" runs through the symbolic link \"" +
+                                   std::filesystem::relative(walked, ctx.working_dir).string() +
+                                   "\"; a link is shown as a link, never followed");
+  }
+  return Ok{};
+}
+
+MediaDiff too_large(const std::string& path, uint64_t size) {
+  MediaDiff diff;
+  diff.size_bytes = size;
+  diff.is_image = git::is_image_path(path);
+  diff.too_large = true;
+  return diff;
+}
+
+// The larger of the sizes Git gives for the specs when one is over the limit; the bytes are
+// then never asked for.
+Result<std::optional<uint64_t>> oversized_object(const GitRepoContext& ctx,
+                                                 std::initializer_list<std::string> specs) {
+  std::optional<uint64_t> largest;
+  for (const std::string& spec : specs) {
+    VNT_TRY(const std::optional<uint64_t> size, git::ops::object_size(ctx, spec));
+    if (size && *size > kMediaSizeLimit && (!largest || *size > *largest)) largest = size;
+  }
+  return largest;
+}
+
 std::optional<std::string> base64_within_limit(const std::optional<std::string>& bytes) {
   if (!bytes || bytes->size() > kMediaSizeLimit) return std::nullopt;
   return git::base64_encode(*bytes);
@@ -81,21 +121,22 @@ std::optional<std::string> base64_within_limit(const std::optional<std::string>&
 Result<MediaDiff> media_content(const GitRepoContext& ctx, std::string_view path_in,
                                 bool staged) {
   VNT_TRY(const std::string path, git::normalize_repo_relative_path(path_in));
+  VNT_TRY_VOID(refuse_linked_folders(ctx, path));
 
   std::optional<std::string> earlier;
   std::optional<std::string> later;
   if (staged) {
+    VNT_TRY(const auto oversized, oversized_object(ctx, {"HEAD:" + path, ":" + path}));
+    if (oversized) return too_large(path, *oversized);
     VNT_TRY(earlier, git_version(ctx, "HEAD:" + path));
     VNT_TRY(later, git_version(ctx, ":" + path));
   } else {
     VNT_TRY(const bool tracked, git::ops::is_tracked_path(ctx, path));
     WorktreeVersion worktree = read_worktree_version(ctx, path);
-    if (worktree.too_large_size) {
-      MediaDiff diff;
-      diff.size_bytes = *worktree.too_large_size;
-      diff.is_image = git::is_image_path(path);
-      diff.too_large = true;
-      return diff;
+    if (worktree.too_large_size) return too_large(path, *worktree.too_large_size);
+    if (tracked) {
+      VNT_TRY(const auto oversized, oversized_object(ctx, {":" + path}));
+      if (oversized) return too_large(path, *oversized);
     }
     later = std::move(worktree.bytes);
     if (tracked) {

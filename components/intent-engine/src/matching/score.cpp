@@ -61,10 +61,16 @@ double intent_score(const std::vector<std::string>& query, const IntentDefinitio
 }
 
 const IntentDefinition* match_intent(std::string_view text) {
+  return match_intent(text, [](const IntentDefinition&) { return true; });
+}
+
+const IntentDefinition* match_intent(std::string_view text,
+                                     const std::function<bool(const IntentDefinition&)>& takes_part) {
   const std::vector<std::string> query = tokenize(text);
   const IntentDefinition* best = nullptr;
   double best_score = 0;
   for (const IntentDefinition& entry : intent_catalogue()) {
+    if (!takes_part(entry)) continue;
     const double score = intent_score(query, entry);
     if (score < kMatchThreshold) continue;
     if (best == nullptr || score > best_score) {

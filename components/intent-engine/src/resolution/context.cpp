@@ -50,6 +50,14 @@ IntentContext IntentContext::gather(const git::GitContext& repository,
     failed(ContextFact::OrigHead, std::move(orig_head).error());
   }
 
+  // A pull's rebase leaves one movement per replayed commit; the reflog read's own bound.
+  constexpr std::uint32_t kMovements = 1000;
+  if (auto moves = git::ops::reflog(repository, kMovements); moves) {
+    context.pre_pull_tip = tip_before_pull(*moves);
+  } else {
+    failed(ContextFact::HeadMovements, std::move(moves).error());
+  }
+
   context.recent_deletions = std::move(recent_deletions);
   return context;
 }

@@ -6,10 +6,10 @@
 namespace vnt::intent {
 namespace {
 
-// The first seven characters of ORIG_HEAD, "(none)" without one.
+// The first seven characters of the tip before the pull, "(none)" without one.
 std::string pre_pull_tip(const IntentContext& context) {
-  if (!context.orig_head) return "(none)";
-  return context.orig_head->substr(0, 7);
+  if (!context.pre_pull_tip) return "(none)";
+  return context.pre_pull_tip->substr(0, 7);
 }
 
 }  // namespace

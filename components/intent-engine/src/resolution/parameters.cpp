@@ -11,8 +11,10 @@ constexpr std::string_view kBranchPrefix = "refs/heads/";
 
 void fill_undo_pull(const IntentContext& context, FilledParameters& out) {
   out.parameters["mode"] = "hard";
-  if (context.orig_head) {
-    out.parameters["target"] = *context.orig_head;
+  // The tip before the pull, as HEAD's own movements record it: ORIG_HEAD is also left by
+  // stash, reset and rebase, and would name whatever they left.
+  if (context.pre_pull_tip) {
+    out.parameters["target"] = *context.pre_pull_tip;
     return;
   }
   out.missing.push_back(
@@ -91,7 +93,7 @@ FilledParameters fill_parameters(const IntentDefinition& entry, std::string_view
 
 std::vector<ContextFact> facts_relied_on(const IntentDefinition& entry) {
   const std::string& id = entry.id;
-  if (id == "undo-pull") return {ContextFact::OrigHead};
+  if (id == "undo-pull") return {ContextFact::HeadMovements};
   if (id == "restore-staged-only") return {ContextFact::WorkingTree};
   if (id == "why-cant-switch") return {ContextFact::WorkingTree, ContextFact::OperationInProgress};
   if (id == "why-ahead-behind") return {ContextFact::Divergence, ContextFact::Upstream};

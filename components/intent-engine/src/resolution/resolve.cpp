@@ -42,17 +42,31 @@ OperationPreview remove_secret_preview(const IntentDefinition& entry) {
   return preview;
 }
 
+// An intent whose words only make sense after some event takes part in matching only when
+// the repository shows it, or when the probe that would show it failed (its error answers).
+bool takes_part(const IntentDefinition& entry, const IntentContext& context) {
+  if (entry.id != "undo-pull") return true;
+  return context.pre_pull_tip.has_value() || failed_fact(entry, context) != nullptr;
+}
+
 }  // namespace
 
 Result<std::optional<IntentResolution>> resolve_intent(const git::GitContext& repository,
                                                        std::string_view text,
                                                        const IntentContext& context,
                                                        IntentPlanner& planner) {
-  const IntentDefinition* entry = match_intent(text);
+  const IntentDefinition* entry = match_intent(text, [&](const IntentDefinition& candidate) {
+    return takes_part(candidate, context);
+  });
   if (entry == nullptr) return std::optional<IntentResolution>{};
   if (const VntError* error = failed_fact(*entry, context)) return *error;
 
   FilledParameters filled = fill_parameters(*entry, text, context);
+  if (entry->id == "combine-commits" && filled.missing.empty()) {
+    if (auto count = find_commit_count(text)) {
+      VNT_TRY(filled.parameters["actions"], combine_actions(repository, *count));
+    }
+  }
   IntentResolution resolution;
   resolution.intent_id = entry->id;
 

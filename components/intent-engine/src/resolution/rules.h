@@ -33,6 +33,13 @@ std::optional<std::uint32_t> find_commit_count(std::string_view text);
 // hexadecimal digits; as typed.
 std::optional<std::string> find_commit_id(std::string_view text);
 
+// The interactive-rebase action list that squashes the last `count` commits of HEAD's first
+// parents into the oldest of them, oldest first, as the compact JSON array the planner reads
+// ({"action","message","oid","subject"}, members in byte order). A history shorter than
+// `count` gives the commits it has (the planner then refuses the base); a failed read is the
+// error.
+Result<std::string> combine_actions(const git::GitContext& repository, std::uint32_t count);
+
 // The summary of an intent answered by explanation alone (find-yesterday, why-cant-switch,
 // why-ahead-behind); none for every other entry.
 std::optional<std::string> explanation_summary(const IntentDefinition& entry,

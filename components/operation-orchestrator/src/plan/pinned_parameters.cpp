@@ -2,6 +2,7 @@
 // compares against, and the commit transaction's reviewed basis checked and written down.
 #include <algorithm>
 
+#include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "plan/planning.h"
@@ -84,6 +85,8 @@ Result<void> plan::check_commit_request(const git::GitContext& ctx, OperationTyp
   VNT_TRY(const gitops::HeadCommitBasis basis, gitops::head_commit_basis(ctx));
 
   VNT_TRY(std::vector<std::string> staged, gitops::staged_paths(ctx));
+  // A reviewer holds every path as text, so a name that is not UTF-8 is compared in that form.
+  for (std::string& path : staged) path = text::lossy_utf8(path);
   std::sort(staged.begin(), staged.end());
   if (const auto reviewed_text = gitops::param_raw(parameters, "expectedStagedPaths")) {
     auto reviewed = gitops::parse_json_string_array(*reviewed_text);

@@ -212,6 +212,34 @@ void probe_config_file(const fs::path& git_dir, RepositoryEvidence& evidence) {
   if (auto bytes = read_bytes(git_dir / "config")) read_config_commands(git::lossy_utf8_string(*bytes), evidence);
 }
 
+// A value as Git reads it: double quotes removed, backslash escapes resolved, and a "#" or
+// ";" outside quotes starting a comment; blanks at the end outside quotes dropped.
+static std::string config_value(std::string_view raw) {
+  std::string out;
+  bool quoted = false;
+  std::size_t kept = 0;  // length up to the last character that is not a trailing blank
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '"') {
+      quoted = !quoted;
+      kept = out.size();
+      continue;
+    }
+    if (!quoted && (c == '#' || c == ';')) break;
+    if (c == '\\' && i + 1 < raw.size()) {
+      const char next = raw[++i];
+      out += next == 'n' ? '\n' : next == 't' ? '\t' : next == 'b' ? '\b' : next;
+      kept = out.size();
+      continue;
+    }
+    if (!quoted && (c == ' ' || c == '\t') && out.empty()) continue;
+    out += c;
+    if (quoted || (c != ' ' && c != '\t' && c != '\r')) kept = out.size();
+  }
+  out.resize(kept);
+  return out;
+}
+
 void read_config_commands(const std::string& text, RepositoryEvidence& evidence) {
   std::string section;
   for (const std::string& raw : text_lines(text)) {
@@ -233,15 +261,18 @@ void read_config_commands(const std::string& text, RepositoryEvidence& evidence)
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     const std::string variable = text::ascii_lowercase(trimmed(std::string_view(line).substr(0, eq)));
-    const std::string value = trimmed(std::string_view(line).substr(eq + 1));
+    const std::string value = config_value(std::string_view(line).substr(eq + 1));
     const std::string key = section.empty() ? variable : section + "." + variable;
+    // Git runs a helper named by a shell form ("!…") or an absolute path itself; a bare name
+    // is its own git-credential-<name>.
+    const bool credential_helper = key.rfind("credential.", 0) == 0 && key.ends_with(".helper");
     const bool runs_program =
         key.rfind("filter.", 0) == 0 || key.rfind("mergetool.", 0) == 0 || key == "core.hookspath" ||
         key == "gpg.program" || key == "core.fsmonitor" || key == "core.sshcommand" ||
         key == "core.askpass" || key == "diff.external" ||
-        (key == "credential.helper" && value.rfind('!', 0) == 0);
+        (credential_helper && (value.rfind('!', 0) == 0 || value.rfind('/', 0) == 0));
     if (runs_program)
-      evidence.config_commands.push_back({key, git::redact_command_text(first_chars(value, kConfigValueChars))});
+      evidence.config_commands.push_back({key, git::redact_config_value(key, first_chars(value, kConfigValueChars))});
   }
 }
 

@@ -17,10 +17,13 @@ struct KnownPaths {
   std::vector<std::string> paths;
   // The user's home folder; becomes "~".
   std::optional<std::string> home;
+  // The same folder with its symbolic links resolved, when that differs: Git and the file
+  // system report paths under it in this form.
+  std::optional<std::string> resolved_home;
 };
 
 // Replaces the known paths, longest first (a nested repository is masked whole before its
-// parent can match part of it), then the home folder. No case folding, separator or Unicode
+// parent can match part of it), then the home folder (the longer of its two forms first). No case folding, separator or Unicode
 // normalisation, and no path-boundary check. Empty entries are ignored.
 std::string redact_known_paths(const KnownPaths& known, std::string_view text);
 

@@ -34,7 +34,7 @@ struct MediaDiff {
   bool is_image = false;
   bool is_lfs_pointer = false;
   bool binary = true;
-  std::optional<bool> too_large;  // true only for a working-tree file over the limit
+  std::optional<bool> too_large;  // true only for a version over the limit, on either side
 
   friend bool operator==(const MediaDiff&, const MediaDiff&) = default;
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ namespace ops {
 // The bytes `spec` (such as "HEAD:path" or ":path") names, as `show <spec>` prints them;
 // absent where Git says there is no such object (exit 128).
 Result<std::optional<std::string>> show_object(const GitContext& ctx, std::string spec);
+
+// The size in bytes of the object `spec` names (`cat-file -s <spec>`), read before its bytes
+// are asked for; absent where Git says there is no such object (exit 128).
+Result<std::optional<std::uint64_t>> object_size(const GitContext& ctx, const std::string& spec);
 
 // Whether the index tracks `path` (`ls-files --error-unmatch -- <path>`, the path taken
 // literally); false where Git says it does not (exit 1).

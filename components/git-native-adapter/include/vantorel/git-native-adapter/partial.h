@@ -1,6 +1,6 @@
 // Partial staging: a patch that carries exactly the hunks and lines a user selected in a
 // reviewed diff, checked by Git before the executor applies it. Nothing here changes the
-// repository except `ops::stage_paths`.
+// repository except `ops::stage_paths` and `ops::restore_index_entries`.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +80,27 @@ Result<PartialPatch> prepare_partial_change(const GitContext& ctx,
 
 // "git add -- paths..." with every path normalised first; an empty list runs nothing.
 Result<void> stage_paths(const GitContext& ctx, const std::vector<std::string>& paths);
+
+// One entry of the index as `ls-files --stage` prints it; the path is Git's bytes.
+struct IndexEntry {
+  std::string mode;
+  std::string object_id;
+  std::string stage;
+  std::string path;
+  friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
+};
+
+// The index entries of exactly these paths (`ls-files --stage -z` with the paths taken
+// literally), every stage; a path the index does not hold gives none. A failed run is its
+// error.
+Result<std::vector<IndexEntry>> index_entries(const GitContext& ctx,
+                                              const std::vector<std::string>& paths);
+
+// Puts these paths back in the index as `entries` held them: each path's entries are removed
+// (`update-index --force-remove`), then `entries` are written back (`update-index -z
+// --index-info`). The working tree is not touched. An empty path list runs nothing.
+Result<void> restore_index_entries(const GitContext& ctx, const std::vector<std::string>& paths,
+                                   const std::vector<IndexEntry>& entries);
 
 }  // namespace ops
 }  // namespace vnt::git

@@ -91,6 +91,11 @@ namespace ops {
 // `diff-index --cached --name-only --diff-filter=A -z <tree> --`.
 Result<std::vector<std::string>> staged_paths(const GitContext& ctx);
 Result<std::vector<std::string>> unstaged_paths(const GitContext& ctx);
+// Every changed path as Git's own bytes, which the status and the lists above give as lossy
+// text: the staged, the unstaged and the untracked ones (`diff --cached`, `diff` and
+// `ls-files --others --exclude-standard`, each `-z`), in that order, repeats kept. A failed
+// run is its error.
+Result<std::vector<std::string>> changed_path_bytes(const GitContext& ctx);
 Result<std::vector<std::string>> paths_added_to_index_since(const GitContext& ctx,
                                                             std::string_view tree);
 

@@ -1,4 +1,7 @@
 // Reads of single objects and of the index's knowledge of one path.
+#include <charconv>
+#include <system_error>
+
 #include "cli/answers.h"
 #include "cli/cli.h"
 #include "vantorel/base/text.h"
@@ -10,6 +13,19 @@ Result<std::optional<std::string>> show_object(const GitContext& ctx, std::strin
   VNT_TRY(GitOutput out, run_git_answering(ctx, {"show", std::move(spec)}, 128));
   if (out.exit_code != 0) return std::optional<std::string>();
   return std::optional<std::string>(std::move(out.stdout_bytes));
+}
+
+Result<std::optional<std::uint64_t>> object_size(const GitContext& ctx, const std::string& spec) {
+  const std::vector<std::string> args = {"cat-file", "-s", spec};
+  VNT_TRY(GitOutput out, run_git_answering(ctx, args, 128));
+  if (out.exit_code != 0) return std::optional<std::uint64_t>();
+  const std::string text = lossy_utf8_string(out.stdout_bytes);
+  std::uint64_t size = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, size);
+  if (ec != std::errc() || at == text.data() || (at != end && *at != '\n'))
+    return detail::unanswered_exit_error(args, out);
+  return std::optional<std::uint64_t>(size);
 }
 
 Result<bool> is_tracked_path(const GitContext& ctx, const std::string& path) {

@@ -40,6 +40,10 @@ bool path_lies_inside(const fs::path& path, const fs::path& root) {
 }
 
 Result<std::string> normalize_repo_relative_path(std::string_view path) {
+  // A file name never holds a NUL; the system's calls would cut the path there and name
+  // another file.
+  if (path.find('\0') != std::string_view::npos)
+    return invalid_request_error("a repository path cannot hold a NUL character");
   // Paths come from every platform the program runs on, so the Windows grammar of prefixes
   // is applied everywhere: a drive prefix followed by a separator, or a leading pair of
   // separators (UNC, "\\?\" and "\\.\" prefixes), is absolute; a drive prefix alone

@@ -1,4 +1,5 @@
 // The paths whose content differs between HEAD, the index and the working tree.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,31 @@ Result<std::vector<std::string>> path_list(const GitContext& ctx,
   return parse_nul_path_texts(out.stdout_bytes);
 }
 
+std::vector<std::string> nul_separated(std::string_view rest) {
+  std::vector<std::string> entries;
+  while (!rest.empty()) {
+    const std::size_t nul = rest.find('\0');
+    if (nul != 0) entries.emplace_back(rest.substr(0, nul));
+    rest.remove_prefix(nul == std::string_view::npos ? rest.size() : nul + 1);
+  }
+  return entries;
+}
+
 }  // namespace
+
+Result<std::vector<std::string>> changed_path_bytes(const GitContext& ctx) {
+  std::vector<std::string> paths;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"diff", "--cached", "--name-only", "-z"},
+        std::vector<std::string>{"diff", "--name-only", "-z"},
+        std::vector<std::string>{"ls-files", "--others", "--exclude-standard", "-z"}}) {
+    VNT_TRY(GitOutput out, run_git(ctx, args, {}));
+    std::vector<std::string> listed = nul_separated(out.stdout_bytes);
+    paths.insert(paths.end(), std::make_move_iterator(listed.begin()),
+                 std::make_move_iterator(listed.end()));
+  }
+  return paths;
+}
 
 Result<std::vector<std::string>> staged_paths(const GitContext& ctx) {
   return path_list(ctx, {"diff", "--cached", "--name-only", "-z"});
@@ -62,14 +87,7 @@ Result<std::vector<std::string>> list_index_paths(const GitContext& ctx,
   RunOptions options;
   options.literal_pathspecs = true;
   VNT_TRY(GitOutput out, run_git(ctx, args, options));
-  std::vector<std::string> entries;
-  std::string_view rest = out.stdout_bytes;
-  while (!rest.empty()) {
-    const std::size_t nul = rest.find('\0');
-    if (nul != 0) entries.emplace_back(rest.substr(0, nul));
-    rest.remove_prefix(nul == std::string_view::npos ? rest.size() : nul + 1);
-  }
-  return entries;
+  return nul_separated(out.stdout_bytes);
 }
 
 Result<bool> is_shallow_repository(const GitContext& ctx) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ inline constexpr double kMatchThreshold = 3.0;
 // The catalogue's entry with the highest score of at least kMatchThreshold, the earlier one
 // on a tie; null when no entry reaches it. The entry lives as long as the catalogue.
 const IntentDefinition* match_intent(std::string_view text);
+// The same over the entries `takes_part` accepts.
+const IntentDefinition* match_intent(std::string_view text,
+                                     const std::function<bool(const IntentDefinition&)>& takes_part);
 
 // ---------------------------------------------------------------------------------------
 // Resolution
@@ -70,7 +74,14 @@ struct RecentDeletion {
 };
 
 // The facts of the context, each found by one probe.
-enum class ContextFact { Divergence, WorkingTree, Upstream, OperationInProgress, OrigHead };
+enum class ContextFact {
+  Divergence,
+  WorkingTree,
+  Upstream,
+  OperationInProgress,
+  OrigHead,
+  HeadMovements
+};
 
 // A probe whose Git run failed, and Git's error.
 struct ProbeFailure {
@@ -90,14 +101,18 @@ struct IntentContext {
   std::uint64_t conflicted = 0;
   bool operation_in_progress = false;
   std::optional<std::string> orig_head;
+  // Where HEAD stood before the last pull, only when the newest movements of HEAD are that
+  // pull's (see tip_before_pull); none when HEAD last moved for any other reason.
+  std::optional<std::string> pre_pull_tip;
   // The facts left at their empty value because their probe's Git run failed, in probe
   // order. Resolution refuses to answer from such a fact (see resolve_intent).
   std::vector<ProbeFailure> failed_probes;
 
   // Runs the probes one after the other: the upstream and, with one, ahead and behind; the
-  // working-tree counts; the upstream again; whether an operation is in progress; ORIG_HEAD.
-  // Never fails: a probe whose run failed leaves its fact empty (no upstream, zero counts,
-  // false, no ORIG_HEAD) and is listed in failed_probes. The deletions are kept as given.
+  // working-tree counts; the upstream again; whether an operation is in progress; ORIG_HEAD;
+  // the newest movements of HEAD (its reflog). Never fails: a probe whose run failed leaves
+  // its fact empty (no upstream, zero counts, false, no ORIG_HEAD, no pull) and is listed in
+  // failed_probes. The deletions are kept as given.
   static IntentContext gather(const git::GitContext& repository,
                               std::vector<RecentDeletion> recent_deletions);
 
@@ -128,15 +143,27 @@ struct IntentResolution {
   friend bool operator==(const IntentResolution&, const IntentResolution&) = default;
 };
 
-// Matches the text and answers the matched intent: none when nothing matches. A value still
+// The tip HEAD had before the last pull, read from HEAD's movements newest first: the
+// leading movements must be a pull's (a reflog action "pull", "pull <arguments>" or "pull
+// --rebase (…)"), or the merge commit that concluded a pull's conflicted merge ("commit
+// (merge)" of a "Merge branch '…' of …" message); the tip is that of the first movement
+// before them. None when HEAD last moved for another reason, or no movement precedes.
+std::optional<std::string> tip_before_pull(const std::vector<git::ReflogEntry>& newest_first);
+
+// Matches the text and answers the matched intent: none when nothing matches. undo-pull
+// takes part in the matching only when the context holds a pre-pull tip (or its probe
+// failed, whose error is then the answer), so a request made with no pull behind it falls to
+// the next best intent or to none. A value still
 // missing gives its prompt and an informational preview; the explaining intents
 // (why-ahead-behind, why-cant-switch, find-yesterday) and the refused one (remove-secret)
 // answer an informational or blocked preview; every other intent is planned by `planner`,
 // whose error ends the resolution unchanged. When the matched intent relies on a fact whose
-// probe failed (ORIG_HEAD for undo-pull, the working-tree counts for restore-staged-only and
+// probe failed (HEAD's movements for undo-pull, the working-tree counts for restore-staged-only and
 // why-cant-switch, also the in-progress check for the latter, the upstream and the counts of
 // ahead and behind for why-ahead-behind), that probe's error is the answer, never an answer
-// built from the empty value. Runs no Git itself.
+// built from the empty value. Runs no Git itself but for combine-commits, whose action list
+// (the oldest of the last n commits picked, the rest squashed into it) is read along HEAD's
+// first parents with the planner's probes; a failed read is the answer.
 Result<std::optional<IntentResolution>> resolve_intent(const git::GitContext& repository,
                                                        std::string_view text,
                                                        const IntentContext& context,

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,7 +97,13 @@ struct GroupPresentation {
   friend bool operator==(const GroupPresentation&, const GroupPresentation&) = default;
 };
 
+// Each suggested command also brings the warning validation_warning(command), after the
+// others.
 GroupPresentation present_group(FileKind kind, const std::vector<ChangedFile>& files);
+
+// What a group's warnings say of a validation command: that it runs the repository's own
+// scripts.
+std::string validation_warning(std::string_view command);
 
 // ---------------------------------------------------------------------------------------
 // Validation commands
@@ -112,14 +119,21 @@ struct ValidationRun {
 // How long a validation run may take before its process group is killed.
 inline constexpr std::chrono::seconds kValidationTimeLimit{600};
 
-// Words split at Unicode white space, no quoting; the first must be exactly "pnpm", "cargo"
-// or "npm" and is replaced by the program found on the absolute PATH entries. Fails with
-// VNT-OPERATION-0002 (empty, not allowed) or the PATH search's error.
+// The only validation commands there are: the composer proposes them, and a build tool's
+// other subcommands and options (configuration, exec, scripts of one's choosing) would run
+// whatever the caller wrote.
+inline constexpr std::string_view kValidationForms[] = {"cargo test -q", "pnpm test --if-present"};
+
+// Words split at Unicode white space, no quoting; they must be, word for word, one of
+// kValidationForms, and the first is replaced by the program found on the absolute PATH
+// entries. Fails with VNT-OPERATION-0002 (empty, or not one of the forms, naming the text)
+// or the PATH search's error.
 Result<std::vector<std::string>> parse_validation_command(std::string_view text);
 
 // Runs a parsed command in `working_dir` without a shell, with only PATH and HOME of this
-// process's environment, standard input from the null device. A program that exits non-zero
-// or outlives `time_limit` (its process group is killed) gives a run with `ok` false. Fails
+// process's environment, standard input from the null device, in a process group of its own
+// that ends with this program (even when it is killed). A program that exits non-zero or
+// outlives `time_limit` (its process group is killed) gives a run with `ok` false. Fails
 // with VNT-OPERATION-0002 for a command whose first element is not an absolute path, and
 // with VNT-OPERATION-0001 when the program cannot be started or waited for.
 Result<ValidationRun> run_validation_command(const std::filesystem::path& working_dir,
@@ -151,6 +165,12 @@ struct ComposerApplyOutcome {
   std::optional<std::string> pre_oid;  // absent on an unborn branch
   std::vector<GroupApplyResult> groups;
   std::optional<RollbackOffer> rollback_offer;
+  // The light checkpoint taken before the first group was staged: restoring it returns the
+  // index, the working tree and the branch to before the run. Absent when nothing was staged.
+  std::optional<std::string> checkpoint_id;
+  // Why the apply stopped after commits were made (a later group's staging, planning or
+  // reading failed); its what-remains-safe text names those commits and the checkpoint.
+  std::optional<VntError> failure;
   friend bool operator==(const ComposerApplyOutcome&, const ComposerApplyOutcome&) = default;
 };
 
@@ -160,15 +180,34 @@ RollbackOffer rollback_offer_for(const CommitGroupProposal& group,
 
 struct ApplyOptions {
   std::chrono::nanoseconds validation_time_limit = kValidationTimeLimit;
+  // Told the checkpoint's id as soon as it exists, before anything is staged.
+  std::function<void(const std::string&)> on_checkpoint;
 };
+
+// The groups a caller sent, checked against the composer's own proposal for the repository
+// as it is now (`proposed`, from compose_groups and flag_split_pairs): every path must be
+// one the proposal holds, and a validation command must be, word for word, one the proposal
+// gives the group of the same id and the same files. In Safe Mode (`safe_mode`) no
+// validation command is accepted: it would run the repository's own scripts. Paths travel
+// as text, so each is replaced by the entry of `path_bytes` (Git's own bytes of the changed
+// paths) whose lossy text it is: a name that is not UTF-8 is staged as itself. Answers the
+// groups so carried, or VNT-OPERATION-0002 naming the path or the command; nothing is
+// staged either way.
+Result<std::vector<CommitGroupProposal>> checked_against_proposal(
+    const std::vector<CommitGroupProposal>& sent, const std::vector<CommitGroupProposal>& proposed,
+    const std::vector<std::string>& path_bytes, bool safe_mode);
 
 // Commits the groups in the given order, each as one journaled commit operation holding
 // exactly the group's files, under the repository lease the caller holds for the whole
 // apply; then runs the group's validation commands in the working folder. Every command is
-// parsed before anything is staged. Stops at the first group whose commit does not succeed
-// or whose validation fails, with a rollback offer. Fails, with nothing staged, for a lease
-// of another repository or a command that does not parse; later failures to stage, plan or
-// run a commit, or to read HEAD, end the apply with their error and keep earlier commits.
+// parsed before anything is staged, and one light checkpoint is taken before the first
+// group is staged. Stops at the first group whose commit does not succeed or whose
+// validation fails, with a rollback offer; a group whose commit was refused or failed has
+// the index entries of its paths put back as they were before it was staged. Fails, with
+// nothing staged, for a lease of another repository, a command that does not parse or a
+// checkpoint that cannot be taken. A later failure to stage, plan or run a commit, or to
+// read HEAD, is that error when no commit was made yet; after commits it is the outcome's
+// `failure`, with the rollback offer naming them.
 Result<ComposerApplyOutcome> apply_commit_groups(orchestrator::OperationOrchestrator& orchestrator,
                                                  const orchestrator::RepositoryLease& lease,
                                                  const git::GitContext& ctx,

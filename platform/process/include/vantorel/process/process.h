@@ -34,6 +34,11 @@ struct ProcessSpec {
   // Only for a bare program name that a caller was handed as such (a Git context's "git"):
   // looked up on this program's PATH.
   bool search_path = false;
+  // The whole process group ends when this program does, even when it is killed: the child
+  // is a small keeper (a fork of this program that never runs anything else) leading the
+  // group with the parent-death signal set, and the program runs beneath it. For children
+  // that run code this program did not choose, such as a build tool's scripts.
+  bool end_with_parent = false;
 };
 
 enum class StdinMode { Null, Piped };

@@ -1,0 +1,241 @@
+// The commit composer through the real bridge program: it runs only the validation commands it
+// proposed, never in Safe Mode, takes a checkpoint before the first group, carries a name that
+// is not UTF-8 as its bytes, and leaves no validation program behind when the program is killed,
+// whose restart then tells of the cut run.
+#include <signal.h>
+#include <sys/types.h>
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogued_bridge.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::bridge::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::vnt::testing::GitRepo;
+
+// Build tools on the program's PATH that leave a marker when they run. The cargo one, asked to
+// hold, starts a program of its own and waits, writing both process ids.
+class MarkingTools {
+ public:
+  MarkingTools() {
+    fs::create_directories(dir_ / "bin");
+    add("pnpm", "touch '" + marker("pnpm").string() + "'; echo pnpm ran");
+    add("npm", "touch '" + marker("npm").string() + "'; echo npm ran");
+    add("cargo", "touch '" + marker("cargo").string() + "'\n"
+                 "sleep 300 &\necho $$ $! > '" + (dir_ / "pids").string() + "'\nwait");
+  }
+  std::string path() const { return (dir_ / "bin").string() + ":/usr/local/bin:/usr/bin:/bin"; }
+  fs::path marker(const std::string& tool) const { return dir_ / ("ran-" + tool); }
+  fs::path pids() const { return dir_ / "pids"; }
+
+ private:
+  void add(const std::string& name, const std::string& body) {
+    const fs::path file = dir_ / "bin" / name;
+    ::vnt::testing::write_file(file, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(file, fs::perms::owner_all);
+  }
+  ::vnt::testing::TempDir dir_;
+};
+
+struct WithMarkingTools {
+  MarkingTools tools_;
+};
+
+BridgeOptions on_path(const MarkingTools& tools) {
+  BridgeOptions options;
+  options.environment["PATH"] = tools.path();
+  return options;
+}
+
+class ComposerSafetyTest : protected WithMarkingTools, public CataloguedBridgeTest {
+ protected:
+  ComposerSafetyTest() : CataloguedBridgeTest(on_path(tools_)) {}
+  void SetUp() override { ASSERT_TRUE(bridge_.started()) << bridge_.failure(); }
+
+  // A committed TypeScript source with a package.json whose test script leaves a marker,
+  // the source changed since and part of it staged.
+  std::string repository(GitRepo& repo) {
+    repo.git({"config", "user.name", "Composer Tester"});
+    repo.git({"config", "user.email", "composer@example.com"});
+    repo.write("package.json", R"({"scripts":{"test":"touch script-ran"}})");
+    repo.write("web/app.ts", "export const x = 0\n");
+    repo.git({"add", "."});
+    repo.commit_staged("base");
+    repo.write("web/app.ts", "export const x = 1\n");
+    repo.git({"add", "web/app.ts"});
+    repo.write("web/app.ts", "export const x = 1\nexport const y = 2\n");
+    return catalogue(repo);
+  }
+
+  json::Value proposal(const std::string& id) {
+    IpcAnswer answer = bridge_.call("composer_propose", with_repo(id));
+    EXPECT_TRUE(answer.ok) << answer.body;
+    return answer.value;
+  }
+
+  IpcAnswer apply(const std::string& id, const json::Value& groups) {
+    return bridge_.call("composer_apply", with_repo(id, ",\"groups\":" + groups.dump()));
+  }
+
+  static json::Value with_commands(json::Value groups, const std::vector<std::string>& commands) {
+    json::Value list = json::Value::array();
+    for (const std::string& command : commands) list.push_back(command);
+    groups.as_array()[0].set("validationCommands", list);
+    return groups;
+  }
+
+  void expect_nothing_ran_or_changed(const GitRepo& repo, const std::string& head,
+                                     const std::string& index, const std::string& what) {
+    for (const char* tool : {"npm", "pnpm", "cargo"})
+      EXPECT_FALSE(fs::exists(tools_.marker(tool))) << what << ": " << tool << " ran";
+    EXPECT_FALSE(fs::exists(repo / "script-ran")) << what;
+    EXPECT_EQ(repo.head(), head) << what;
+    EXPECT_EQ(repo.git({"ls-files", "-s"}), index) << what;
+  }
+};
+
+TEST_F(ComposerSafetyTest, OnlyTheProposedCommandRunsAndAnythingElseIsRefusedBeforeStaging) {
+  GitRepo repo;
+  const std::string id = repository(repo);
+  const std::string head = repo.head();
+  const std::string index = repo.git({"ls-files", "-s"});
+  const json::Value groups = proposal(id);
+  ASSERT_EQ(groups.as_array().size(), 1u) << groups.dump();
+  EXPECT_EQ(member(groups.as_array()[0], "validationCommands").dump(), R"(["pnpm test --if-present"])");
+  EXPECT_THAT(member(groups.as_array()[0], "warnings").dump(),
+              HasSubstr("Validation runs this repository's own scripts (pnpm test --if-present)"));
+
+  const std::vector<std::string> refused = {
+      "npm test", "npm config set script-shell /bin/sh", "npm exec -c touch${IFS}x",
+      "pnpm test", "pnpm test --if-present --reporter x", "cargo test -q"};
+  for (const std::string& command : refused) {
+    IpcAnswer answer = apply(id, with_commands(groups, {command}));
+    ASSERT_FALSE(answer.ok) << command;
+    EXPECT_EQ(text_member(answer.value, "code"), "VNT-OPERATION-0002") << command;
+    EXPECT_THAT(text_member(answer.value, "whatHappened"), HasSubstr("\"" + command + "\"")) << command;
+    EXPECT_EQ(text_member(answer.value, "whatRemainsSafe"),
+              "Nothing was staged or committed; the working tree and the index are as they were.")
+        << command;
+    expect_nothing_ran_or_changed(repo, head, index, command);
+  }
+  // A command the composer proposed for another group's files is not this group's.
+  json::Value moved = groups;
+  json::Value files = json::Value::array();
+  files.push_back("package.json");
+  moved.as_array()[0].set("filePaths", files);
+  IpcAnswer elsewhere = apply(id, moved);
+  ASSERT_FALSE(elsewhere.ok);
+  expect_nothing_ran_or_changed(repo, head, index, "other files");
+
+  IpcAnswer applied = apply(id, groups);
+  ASSERT_TRUE(applied.ok) << applied.body;
+  EXPECT_TRUE(fs::exists(tools_.marker("pnpm")));
+  EXPECT_FALSE(fs::exists(tools_.marker("npm")));
+  EXPECT_EQ(line_of(repo.git({"log", "-1", "--format=%s"})), "feat: web");
+}
+
+TEST_F(ComposerSafetyTest, SafeModeRunsNoValidationAndTheCheckpointGivesThePartialStagingBack) {
+  GitRepo repo;
+  const std::string id = repository(repo);
+  const std::string head = repo.head();
+  const std::string index = repo.git({"ls-files", "-s"});
+  const json::Value groups = proposal(id);
+  ASSERT_EQ(rows("INSERT INTO doctor_scans (id, repository_id, scanned_at, status, confidence, "
+                 "safe_mode, report_json) VALUES ('scan-safe', '" + id + "', '2099-01-01T00:00:00Z', "
+                 "'critical', 'confirmed', 1, '{}') RETURNING id"),
+            std::vector<std::string>{"scan-safe"});
+
+  IpcAnswer refused = apply(id, groups);
+  ASSERT_FALSE(refused.ok) << refused.body;
+  EXPECT_EQ(text_member(refused.value, "whatHappened"),
+            "group \"grp-1\" asks to run \"pnpm test --if-present\", and validation runs the "
+            "repository's own scripts, which Safe Mode switches off");
+  expect_nothing_ran_or_changed(repo, head, index, "Safe Mode");
+
+  // Without its command the group is committed, after a checkpoint of the state before.
+  IpcAnswer applied = apply(id, with_commands(groups, {}));
+  ASSERT_TRUE(applied.ok) << applied.body;
+  EXPECT_FALSE(fs::exists(tools_.marker("pnpm")));
+  const std::string checkpoint = text_member(applied.value, "checkpointId");
+  ASSERT_THAT(checkpoint, ::testing::StartsWith("chk-"));
+  EXPECT_NE(repo.head(), head);
+
+  IpcAnswer restored = bridge_.call(
+      "operation_restore", R"({"request":{"repositoryId":")" + id + R"(","capsuleId":")" + checkpoint +
+                               R"(","domains":["refs","index"]}})");
+  ASSERT_TRUE(restored.ok) << restored.body;
+  EXPECT_EQ(repo.head(), head);
+  EXPECT_EQ(repo.git({"ls-files", "-s"}), index) << "the user's partial staging is back";
+}
+
+TEST_F(ComposerSafetyTest, ANameThatIsNotUtf8IsCommittedAsItsBytes) {
+  GitRepo repo;
+  repo.git({"config", "user.name", "Composer Tester"});
+  repo.git({"config", "user.email", "composer@example.com"});
+  const std::string name = "notes/caf\xe9.md";
+  repo.write(name, "one\n");
+  repo.git({"add", "."});
+  repo.commit_staged("base");
+  repo.write(name, "two\n");
+  const std::string id = catalogue(repo);
+  const json::Value groups = proposal(id);
+  ASSERT_EQ(groups.as_array().size(), 1u) << groups.dump();
+  IpcAnswer applied = apply(id, groups);
+  ASSERT_TRUE(applied.ok) << applied.body;
+  EXPECT_EQ(repo.git({"-c", "core.quotePath=false", "show", "--format=", "--name-only", "HEAD"}),
+            name + "\n");
+  EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
+
+TEST_F(ComposerSafetyTest, AKilledProgramLeavesNoValidationRunningAndItsRestartTellsOfTheRun) {
+  GitRepo repo;
+  repo.git({"config", "user.name", "Composer Tester"});
+  repo.git({"config", "user.email", "composer@example.com"});
+  repo.write("src/lib.rs", "pub fn a() {}\n");
+  repo.git({"add", "."});
+  repo.commit_staged("base");
+  repo.write("src/lib.rs", "pub fn a() { 2 }\n");
+  const std::string id = catalogue(repo);
+  const json::Value groups = proposal(id);
+  ASSERT_EQ(member(groups.as_array()[0], "validationCommands").dump(), R"(["cargo test -q"])");
+
+  std::thread applying([&] { (void)apply(id, groups); });
+  ASSERT_TRUE(::vnt::testing::eventually([&] { return fs::exists(tools_.pids()) &&
+                                                      !::vnt::testing::read_file(tools_.pids()).empty(); }));
+  pid_t tool = 0, started = 0;
+  {
+    std::istringstream in(::vnt::testing::read_file(tools_.pids()));
+    in >> tool >> started;
+  }
+  ASSERT_GT(tool, 0);
+  ASSERT_GT(started, 0);
+  ASSERT_EQ(::kill(bridge_.pid(), SIGKILL), 0);
+  applying.join();
+  // The validation program and what it started end with the program.
+  EXPECT_TRUE(::vnt::testing::eventually([&] { return ::kill(started, 0) != 0 && ::kill(tool, 0) != 0; }))
+      << "validation processes " << tool << " and " << started << " outlived the program";
+
+  BridgeOptions again = on_path(tools_);
+  again.environment["XDG_DATA_HOME"] = bridge_.data_home().string();
+  BridgeSession restarted(again);
+  ASSERT_TRUE(restarted.started()) << restarted.failure();
+  ASSERT_TRUE(restarted.call("catalogue_list").ok);
+  const std::vector<std::string> events =
+      rows("SELECT title || '|' || COALESCE(checkpoint_id, '') FROM flight_events WHERE repository_id = '" +
+           id + "' AND type = 'crash-incomplete-detected'");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_THAT(events[0], ::testing::StartsWith("Interrupted composer run detected|chk-"));
+}
+
+}  // namespace
+}  // namespace vnt::bridge::testing
