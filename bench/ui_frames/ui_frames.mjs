@@ -424,6 +424,7 @@ import { useState } from 'react';
 import { createSettingsSession } from './screens/settings/session';
 import { SessionContext } from './screens/settings/sessionContext';
 import { GroupForm, SearchResults } from './screens/settings/SettingsForm';
+import { TooltipProvider } from './shell/primitives/Tooltip';
 const unanswered = new Proxy({}, { get: () => () => new Promise(() => {}) });
 const session = createSettingsSession(unanswered, { dispatchEvent() {}, applyAppearance() {} });
 const entries = Array.from({ length: 10000 }, (_, i) => ({ key: 'option' + i,
@@ -433,11 +434,11 @@ function Page() {
   const [text, setText] = useState('');
   window.__search = (next) => flushSync(() => setText(next));
   return (
-    <SessionContext.Provider value={session}>
+    <TooltipProvider><SessionContext.Provider value={session}>
       <div aria-label="Settings form" role="region" style={{ height: 640, overflow: 'auto' }}>
         {text ? <SearchResults text={text} /> : <GroupForm backend="diff-tools" />}
       </div>
-    </SessionContext.Provider>
+    </SessionContext.Provider></TooltipProvider>
   );
 }
 createRoot(document.getElementById('component')).render(<Page />);
@@ -446,8 +447,10 @@ createRoot(document.getElementById('component')).render(<Page />);
 async function settingsForm() {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
-    const { page, context } = await openComponent(browser, bridge, SETTINGS_FORM, { width: 1000, height: 700 });
-    await page.getByRole('region', { name: 'Settings form' }).waitFor();
+    const { page, context, errors } = await openComponent(browser, bridge, SETTINGS_FORM, { width: 1000, height: 700 });
+    await page.getByRole('region', { name: 'Settings form' }).waitFor({ timeout: 120000 }).catch((error) => {
+      throw new Error(`the settings form page: ${errors.join('; ') || error.message}`);
+    });
     await page.locator('[data-setting]').first().waitFor();
     const frames = await scrollFrames(page, 'Settings form');
     // Each keystroke of "option1234": the time to the frame after the results are drawn.
