@@ -319,6 +319,9 @@ try {
   const after = (await command(bridge, 'health_last', { repoId: branches.id })).lastScanAt;
   await hero.locator(`[data-last-scan="${after}"]`).waitFor();
   await until(async () => (await scanButton.textContent()) === 'Run health scan', 'the scan idle again');
+  // The repaired repository scans healthy.
+  assert.equal((await command(bridge, 'health_last', { repoId: branches.id })).status, 'healthy');
+  await hero.getByText('Healthy', { exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'palette-scan');
 
   // The graph's Health overlay: off at first, then the health badge on the HEAD row.
