@@ -137,7 +137,7 @@ TEST_F(RepairRunTest, RefusalsBeforeAnythingIsTaken) {
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().code, "VNT-OPERATION-0002");
   EXPECT_EQ(unknown.error().what_happened, "unknown repair recipe \"Stale-lock-quarantine\"");
-  auto view = repair().recipes_for(ctx(), "nope");
+  auto view = repair().recipes_for(ctx(), "repo-1", "nope");
   ASSERT_FALSE(view);
   EXPECT_EQ(view.error().what_happened, "unknown repair recipe \"nope\"");
 
@@ -202,7 +202,14 @@ TEST_F(RepairRunTest, ADeletedBranchComesBackAtItsRecordedTip) {
   repo_.git({"branch", "-f", "topic", tip});
   repo_.git({"branch", "-D", "topic"});
   record_event("fe-1", "2026-01-01T00:00:00Z", "Branch deleted: topic", {{"refs/heads/topic", tip, std::nullopt}});
+  // A checkout history that names another branch, which exists: the recipe as shown judges the
+  // deleted branch of the report, as the run does, not the branch checked out last.
+  repo_.git({"checkout", "-q", "-b", "other"});
+  repo_.git({"checkout", "-q", "main"});
   const HealthReport report = scanned(ctx());
+  auto view = repair().recipes_for(ctx(), "repo-1", "deleted-branch-recovery");
+  ASSERT_OK(view);
+  for (const Precondition& p : view->preconditions) EXPECT_TRUE(p.satisfied) << p.description;
   auto ran = run(ctx(), group_with(report, "Branch deleted: topic"), "deleted-branch-recovery");
   ASSERT_OK(ran);
   EXPECT_EQ(ran->result, RepairOutcome::VerifiedHealthy);
@@ -221,7 +228,7 @@ TEST_F(RepairRunTest, AReflogNameThatLooksLikeAnOptionNeverReachesGit) {
   ::vnt::testing::ScriptedGit git;
   git::GitContext scripted = ctx();
   scripted.git_executable = git.program();
-  auto view = repair().recipes_for(scripted, "deleted-branch-recovery");
+  auto view = repair().recipes_for(scripted, "repo-1", "deleted-branch-recovery");
   ASSERT_OK(view);
   EXPECT_FALSE(view->preconditions[0].satisfied);
   // A run needs a group of the stored report; without one nothing reaches Git either.

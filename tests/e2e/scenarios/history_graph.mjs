@@ -105,7 +105,7 @@ try {
   await until(async () => (await tagBadge.count()) === 0 && (await page.locator('.vnt-commit-graph [data-ref="refs/heads/topic"]').count()) === 1,
     'the tag badge hidden, the branch badge kept');
   assert.equal(await overlays.getByRole('menuitemcheckbox', { name: 'Tags' }).getAttribute('aria-checked'), 'false');
-  assert.equal(await overlays.getByRole('menuitemcheckbox', { name: 'Health' }).getAttribute('aria-disabled'), 'true');
+  assert.equal(await overlays.getByRole('menuitemcheckbox', { name: 'Health' }).getAttribute('aria-checked'), 'false', 'Health starts off');
   // Enter toggles too (the menu kit reads a second Space within a second as type-ahead).
   await page.keyboard.press('Enter');
   await until(async () => (await tagBadge.count()) === 1, 'the tag badge back');

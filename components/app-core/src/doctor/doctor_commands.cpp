@@ -65,7 +65,7 @@ Result<repair_engine::RepairRecipeView> AppCore::repair_recipe(
     const std::optional<std::string>& repository_id, std::string_view recipe_id) const {
   if (repository_id) {
     VNT_TRY(ResolvedRepository resolved, resolve_repository(*repository_id));
-    return repair_store_.recipes_for(resolved.context, recipe_id);
+    return repair_store_.recipes_for(resolved.context, *repository_id, recipe_id);
   }
   const std::optional<repair_engine::RepairRecipe> recipe = repair_engine::recipe_by_id(recipe_id);
   if (!recipe) return repair_engine::unknown_recipe_error(recipe_id);

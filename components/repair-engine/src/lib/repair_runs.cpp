@@ -1,5 +1,6 @@
 // Repair runs: what the runner needs from the newest report, the stored run, and the status
 // of the repaired findings.
+#include <algorithm>
 #include <charconv>
 
 #include "vantorel/json/json.h"
@@ -12,6 +13,19 @@ const FindingGroup* group_of(const std::optional<HealthReport>& report, std::str
   if (!report) return nullptr;
   for (const FindingGroup& g : report->groups)
     if (g.id == group_id) return &g;
+  return nullptr;
+}
+
+// The first group that recommends the recipe or holds a finding that lists it.
+const FindingGroup* group_repaired_by(const std::optional<HealthReport>& report, std::string_view recipe_id) {
+  if (!report) return nullptr;
+  for (const FindingGroup& g : report->groups) {
+    if (g.recommended_recipe_id == recipe_id) return &g;
+    for (const DoctorFinding& f : g.findings)
+      if (std::find(f.supported_repair_recipe_ids.begin(), f.supported_repair_recipe_ids.end(), recipe_id) !=
+          f.supported_repair_recipe_ids.end())
+        return &g;
+  }
   return nullptr;
 }
 
@@ -119,11 +133,20 @@ Result<RepairRun> RepairStore::run_recipe(orchestrator::OperationOrchestrator& o
   return ran.run;
 }
 
-Result<RepairRecipeView> RepairStore::recipes_for(const git::GitContext& ctx, std::string_view recipe_id) const {
+Result<RepairRecipeView> RepairStore::recipes_for(const git::GitContext& ctx, std::string_view repository_id,
+                                                  std::string_view recipe_id) const {
   auto recipe = recipe_by_id(recipe_id);
   if (!recipe) return unknown_recipe_error(recipe_id);
+  // The branch a run would recover comes from the group's own evidence; without it the
+  // preconditions would judge whatever branch was checked out last.
+  VNT_TRY(std::optional<HealthReport> latest, latest_report(repository_id));
+  std::optional<std::string> flight_ref, flight_tip;
+  if (const FindingGroup* group = group_repaired_by(latest, recipe_id)) {
+    flight_ref = first_evidence(*group, "flight-ref");
+    flight_tip = first_evidence(*group, "flight-tip");
+  }
   const evidence::RepositoryEvidence evidence = evidence::collect(ctx, false, collect_options_);
-  const auto target = runner::recovery_target(ctx, std::nullopt, std::nullopt, evidence);
+  const auto target = runner::recovery_target(ctx, flight_ref, flight_tip, evidence);
   return recipe_view(*recipe, check_preconditions(*recipe, evidence, target));
 }
 

@@ -118,8 +118,11 @@ class RepairStore {
                                std::string_view recipe_id) const;
 
   // The recipe as the repair_recipe command shows it, its preconditions evaluated on fresh
-  // quick evidence. Error: VNT-OPERATION-0002 "unknown repair recipe \"…\"" before any Git run.
-  Result<RepairRecipeView> recipes_for(const git::GitContext& ctx, std::string_view recipe_id) const;
+  // quick evidence and, where the newest report of `repository_id` has a group this recipe
+  // repairs, on that group's evidence, as a run of it would be. Error: VNT-OPERATION-0002
+  // "unknown repair recipe \"…\"" before any Git run, or a report read's.
+  Result<RepairRecipeView> recipes_for(const git::GitContext& ctx, std::string_view repository_id,
+                                       std::string_view recipe_id) const;
 
   // The tasks fresh quick evidence calls for; never fails.
   std::vector<MaintenanceTask> maintenance_list(const git::GitContext& ctx) const;
