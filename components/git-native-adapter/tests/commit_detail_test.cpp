@@ -157,8 +157,8 @@ TEST(ShowCommit, StashWithUntrackedFilesListsThemToo) {
   ASSERT_OK(detail);
   ASSERT_EQ(detail->parents.size(), 3u);
   const std::vector<ChangedFile> expected = {
-      {"tracked.txt", std::nullopt, 1, 0, std::nullopt, std::nullopt},
-      {"new-untracked.txt", std::nullopt, 3, 0, std::nullopt, std::nullopt},
+      {"tracked.txt", std::nullopt, 1, 0, std::nullopt, std::nullopt, "modified"},
+      {"new-untracked.txt", std::nullopt, 3, 0, std::nullopt, std::nullopt, "added"},
   };
   EXPECT_EQ(detail->changed_files, expected);
 
