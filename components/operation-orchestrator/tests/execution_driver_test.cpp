@@ -192,8 +192,12 @@ TEST_F(ExecuteOperation, AChangedPreviewIsNotExecuted) {
 }
 
 TEST_F(ExecuteOperation, AnUnsatisfiedPreconditionStopsBeforeAnyStep) {
-  // A merge in progress at planning and still at execution: the previews agree.
-  repo_.write(".git/MERGE_HEAD", repo_.head());
+  // A conflicted file at planning and still at execution: the previews agree.
+  repo_.git({"checkout", "-q", "-b", "side"});
+  repo_.commit("side", "c.txt", "side\n");
+  repo_.git({"checkout", "-q", "main"});
+  repo_.commit("main", "c.txt", "main\n");
+  ASSERT_NE(repo_.git_result({"merge", "--no-edit", "side"}).exit_code, 0);
   const std::string blocked = plan_stage("c.txt");
   auto got = execute(blocked);
   ASSERT_FALSE(got);
@@ -203,7 +207,7 @@ TEST_F(ExecuteOperation, AnUnsatisfiedPreconditionStopsBeforeAnyStep) {
               ::testing::Optional(::testing::StartsWith("Precondition failed at execution time: ")));
   EXPECT_EQ(stored(blocked).status, OperationStatus::Failed);
   EXPECT_TRUE(stored(blocked).executed_steps.empty());
-  EXPECT_EQ(repo_.git({"diff", "--cached", "--name-only"}), "");
+  EXPECT_EQ(repo_.git({"diff", "--name-only", "--diff-filter=U"}), "c.txt\n");
 }
 
 TEST_F(ExecuteOperation, PolicyOutcomesDecideAfterTheComparison) {
