@@ -572,23 +572,20 @@ TEST_F(ExecuteOperation, ARefusedPushNamesHowFarBehindItIs) {
 }
 
 // A state snapshot that fails leaves the flight event without its state hash; the log says
-// so. (Without its Git folder the repository also fails the in-progress check, which then
-// refuses the operation.)
+// so. (Staging asks Git nothing that needs the Git folder's name, so the stage itself runs.)
 TEST_F(ExecuteOperation, AFailedStateSnapshotIsLogged) {
   testing::ScriptedGit git({testing::answer({"rev-parse", "--absolute-git-dir"}, "", 128)});
   const git::GitContext scripted = testing::context_for(git, repo_.root());
   repo_.write("b.txt", "b\n");
   const std::string id = plan_in(scripted, OperationType::Stage, {{"paths", "b.txt"}});
   log::CapturingSink logged;
-  auto refused = execute_in(scripted, id);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().what_happened,
-            "Precondition failed: No merge/rebase/cherry-pick is already in progress.");
+  auto ran = execute_in(scripted, id);
+  ASSERT_OK(ran);
   std::vector<std::string> warnings;
   for (const log::Event& event : logged.events("operation_orchestrator::exec"))
     if (event.level == log::Level::warn) warnings.push_back(event.text);
-  EXPECT_THAT(warnings, ElementsAre(HasSubstr("repository state snapshot failed; the flight "
-                                              "event has no state before: VNT-GIT-RUNTIME-0003")));
+  EXPECT_THAT(warnings, ::testing::Contains(HasSubstr("repository state snapshot failed; the flight "
+                                                      "event has no state before: VNT-GIT-RUNTIME-0003")));
 }
 
 class ExecuteUnderAClock : public ExecutionTest {
