@@ -234,8 +234,8 @@ TEST(CommitTreeChanges, RootCommitListsEveryFileAsAdded) {
   const std::string root = repo.commit_staged("root");
   auto names = ops::commit_tree_changes(context_for(repo), root, false);
   ASSERT_OK(names);
-  EXPECT_EQ(*names, (std::vector<DiffstatEntry>{{std::nullopt, std::nullopt, "a.txt", {}},
-                                                {std::nullopt, std::nullopt, "dir/b.txt", {}}}));
+  EXPECT_EQ(*names, (std::vector<DiffstatEntry>{{std::nullopt, std::nullopt, "a.txt", {}, "added"},
+                                                {std::nullopt, std::nullopt, "dir/b.txt", {}, "added"}}));
   auto counts = ops::commit_tree_changes(context_for(repo), root, true);
   ASSERT_OK(counts);
   EXPECT_EQ(*counts, (std::vector<DiffstatEntry>{{1, 0, "a.txt", {}}, {2, 0, "dir/b.txt", {}}}));
