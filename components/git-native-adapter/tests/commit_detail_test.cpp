@@ -157,8 +157,8 @@ TEST(ShowCommit, StashWithUntrackedFilesListsThemToo) {
   ASSERT_OK(detail);
   ASSERT_EQ(detail->parents.size(), 3u);
   const std::vector<ChangedFile> expected = {
-      {"tracked.txt", std::nullopt, 1, 0, std::nullopt, std::nullopt},
-      {"new-untracked.txt", std::nullopt, 3, 0, std::nullopt, std::nullopt},
+      {"tracked.txt", std::nullopt, 1, 0, std::nullopt, std::nullopt, "modified"},
+      {"new-untracked.txt", std::nullopt, 3, 0, std::nullopt, std::nullopt, "added"},
   };
   EXPECT_EQ(detail->changed_files, expected);
 
@@ -234,8 +234,8 @@ TEST(CommitTreeChanges, RootCommitListsEveryFileAsAdded) {
   const std::string root = repo.commit_staged("root");
   auto names = ops::commit_tree_changes(context_for(repo), root, false);
   ASSERT_OK(names);
-  EXPECT_EQ(*names, (std::vector<DiffstatEntry>{{std::nullopt, std::nullopt, "a.txt", {}},
-                                                {std::nullopt, std::nullopt, "dir/b.txt", {}}}));
+  EXPECT_EQ(*names, (std::vector<DiffstatEntry>{{std::nullopt, std::nullopt, "a.txt", {}, "added"},
+                                                {std::nullopt, std::nullopt, "dir/b.txt", {}, "added"}}));
   auto counts = ops::commit_tree_changes(context_for(repo), root, true);
   ASSERT_OK(counts);
   EXPECT_EQ(*counts, (std::vector<DiffstatEntry>{{1, 0, "a.txt", {}}, {2, 0, "dir/b.txt", {}}}));

@@ -192,8 +192,12 @@ TEST_F(ExecuteOperation, AChangedPreviewIsNotExecuted) {
 }
 
 TEST_F(ExecuteOperation, AnUnsatisfiedPreconditionStopsBeforeAnyStep) {
-  // A merge in progress at planning and still at execution: the previews agree.
-  repo_.write(".git/MERGE_HEAD", repo_.head());
+  // A conflicted file at planning and still at execution: the previews agree.
+  repo_.git({"checkout", "-q", "-b", "side"});
+  repo_.commit("side", "c.txt", "side\n");
+  repo_.git({"checkout", "-q", "main"});
+  repo_.commit("main", "c.txt", "main\n");
+  ASSERT_NE(repo_.git_result({"merge", "--no-edit", "side"}).exit_code, 0);
   const std::string blocked = plan_stage("c.txt");
   auto got = execute(blocked);
   ASSERT_FALSE(got);
@@ -203,7 +207,7 @@ TEST_F(ExecuteOperation, AnUnsatisfiedPreconditionStopsBeforeAnyStep) {
               ::testing::Optional(::testing::StartsWith("Precondition failed at execution time: ")));
   EXPECT_EQ(stored(blocked).status, OperationStatus::Failed);
   EXPECT_TRUE(stored(blocked).executed_steps.empty());
-  EXPECT_EQ(repo_.git({"diff", "--cached", "--name-only"}), "");
+  EXPECT_EQ(repo_.git({"diff", "--name-only", "--diff-filter=U"}), "c.txt\n");
 }
 
 TEST_F(ExecuteOperation, PolicyOutcomesDecideAfterTheComparison) {
@@ -568,23 +572,20 @@ TEST_F(ExecuteOperation, ARefusedPushNamesHowFarBehindItIs) {
 }
 
 // A state snapshot that fails leaves the flight event without its state hash; the log says
-// so. (Without its Git folder the repository also fails the in-progress check, which then
-// refuses the operation.)
+// so. (Staging asks Git nothing that needs the Git folder's name, so the stage itself runs.)
 TEST_F(ExecuteOperation, AFailedStateSnapshotIsLogged) {
   testing::ScriptedGit git({testing::answer({"rev-parse", "--absolute-git-dir"}, "", 128)});
   const git::GitContext scripted = testing::context_for(git, repo_.root());
   repo_.write("b.txt", "b\n");
   const std::string id = plan_in(scripted, OperationType::Stage, {{"paths", "b.txt"}});
   log::CapturingSink logged;
-  auto refused = execute_in(scripted, id);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().what_happened,
-            "Precondition failed: No merge/rebase/cherry-pick is already in progress.");
+  auto ran = execute_in(scripted, id);
+  ASSERT_OK(ran);
   std::vector<std::string> warnings;
   for (const log::Event& event : logged.events("operation_orchestrator::exec"))
     if (event.level == log::Level::warn) warnings.push_back(event.text);
-  EXPECT_THAT(warnings, ElementsAre(HasSubstr("repository state snapshot failed; the flight "
-                                              "event has no state before: VNT-GIT-RUNTIME-0003")));
+  EXPECT_THAT(warnings, ::testing::Contains(HasSubstr("repository state snapshot failed; the flight "
+                                                      "event has no state before: VNT-GIT-RUNTIME-0003")));
 }
 
 class ExecuteUnderAClock : public ExecutionTest {

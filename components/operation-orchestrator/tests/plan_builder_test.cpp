@@ -325,7 +325,7 @@ TEST_F(PlanBuilder, StagingByPathsAndBySelection) {
   EXPECT_EQ(one->summary, "stage 1 selected file.");
   EXPECT_EQ(
       one->preconditions,
-      (std::vector<Precondition>{{"No merge/rebase/cherry-pick is already in progress", true}}));
+      (std::vector<Precondition>{{"None of the selected files is conflicted", true}}));
   EXPECT_EQ(one->working_tree_implication,
             "Only the Git index changes; your working-tree files stay as they are.");
   EXPECT_EQ(one->risk_level, RiskLevel::Safe);

@@ -25,6 +25,15 @@ Result<std::vector<DiffstatEntry>> run_listing(const GitContext& ctx,
   return with_counts ? parse_numstat_z(out.stdout_bytes) : parse_name_status_z(out.stdout_bytes);
 }
 
+// A numstat listing has no letters: the kinds come from the name-status listing of the same
+// changes, entry by entry in Git's order.
+std::vector<DiffstatEntry> with_kinds_of(std::vector<DiffstatEntry> counted,
+                                         std::vector<DiffstatEntry>& named) {
+  for (std::size_t i = 0; i < counted.size(); ++i)
+    counted[i].change_kind = std::move(named[i].change_kind);
+  return counted;
+}
+
 }  // namespace
 
 Result<bool> is_untracked_files_commit(const GitContext& ctx, std::string_view commit) {
@@ -77,15 +86,15 @@ Result<CommitDetail> show_commit(const GitContext& ctx, std::string_view commit)
     VNT_TRY(auto counted, run_listing(ctx, first_parent_show("--numstat", commit), true));
     // Counts that do not line up with the names are left out rather than guessed.
     if (counted.size() == main_list.size()) {
-      // The numstat listing has no letters: the kinds come from the names, in the same order.
-      for (std::size_t i = 0; i < counted.size(); ++i)
-        counted[i].change_kind = std::move(main_list[i].change_kind);
-      main_list = std::move(counted);
+      main_list = with_kinds_of(std::move(counted), main_list);
       main_counted = true;
     }
     if (untracked_parent) {
-      VNT_TRY(untracked_list, commit_tree_changes(ctx, *untracked_parent, true));
-      untracked_counted = true;
+      VNT_TRY(auto untracked_counts, commit_tree_changes(ctx, *untracked_parent, true));
+      if (untracked_counts.size() == untracked_list.size()) {
+        untracked_list = with_kinds_of(std::move(untracked_counts), untracked_list);
+        untracked_counted = true;
+      }
     }
   }
 
