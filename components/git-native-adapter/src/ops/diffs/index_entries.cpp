@@ -1,6 +1,6 @@
 // The index entries of a few paths, kept and put back, so that staging done for a commit
 // that then does not happen leaves the user's own staging as it was.
-#include "vantorel/git-native-adapter/cli.h"
+#include "cli/cli.h"
 #include "vantorel/git-native-adapter/partial.h"
 
 namespace vnt::git::ops {
