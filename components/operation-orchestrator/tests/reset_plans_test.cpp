@@ -172,12 +172,12 @@ TEST_F(ResetPlans, CleanListsWhatItDeletesAndNamesWhatTheCheckpointWillNotKeep) 
   EXPECT_EQ(all.summary,
             "4 untracked file(s) are permanently deleted from disk. 2 ignored file(s) are also "
             "deleted.");
+  // The checkpoint of a clean that includes ignored files keeps them too.
   EXPECT_THAT(all.provider_policy_warnings,
-              ElementsAre("3 file(s) are deleted without a copy in the checkpoint: big.bin, "
-                          "d/y.log, x.log"));
+              ElementsAre("1 file(s) are deleted without a copy in the checkpoint: big.bin"));
   EXPECT_EQ(all.working_tree_implication,
             "Tracked and staged changes are not touched. Deleted files are preserved in the "
-            "checkpoint's untracked archive, except the 3 named in the warning.");
+            "checkpoint's untracked archive, except the 1 named in the warning.");
 }
 
 class StashPlans : public testing::PlanTest {

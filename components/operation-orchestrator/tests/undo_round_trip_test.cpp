@@ -315,7 +315,7 @@ struct KillPoint {
 void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 
 const KillPoint kKillPoints[] = {
-    {"DuringTheFreshCapture", "bundle"},
+    {"DuringTheFreshCapture", "--others"},
     {"InTheRefsStep", "update-ref"},
     {"AfterTheIndexWasWritten", "--modified"},
     {"WhileTrackedFilesAreWritten", "checkout-index"},

@@ -65,7 +65,12 @@ TEST(Preconditions, EachRecipeChecksItsEvidence) {
        [](RepositoryEvidence& e) { e.refs = {{"refs/heads/gone", kTip, "loose", "commit", false, true}}; },
        {true, false}, BranchTarget{"refs/heads/gone", kTip}},
       {"detached", "detached-head-preservation", [](RepositoryEvidence& e) { e.head_detached = true; }, {true, false}},
-      {"no worktrees", "moved-worktree-repair", [](RepositoryEvidence&) {}, {false}},
+      {"no worktrees", "moved-worktree-repair", [](RepositoryEvidence&) {}, {false, true}},
+      {"a registration names a folder that is not its worktree", "moved-worktree-repair",
+       [](RepositoryEvidence& e) {
+         e.worktrees = {{"/gone", "", false}, {"/someone/else", "", true, false, false, true, true}};
+       },
+       {true, false}},
       {"no upstreams", "invalid-upstream-repair", [](RepositoryEvidence&) {}, {false}},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,6 @@
 // Each step kind on a real repository, through a step context over a journaled operation.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "doctor_fixture.h"
@@ -10,6 +12,13 @@ namespace vnt::repair_engine::runner {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The lock's modification time as the scan records it.
+std::int64_t modified_ns(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0);
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
 
 class StepKindsTest : public testing::DoctorTest {
  protected:
@@ -132,7 +141,7 @@ TEST_F(StepKindsTest, QuarantineMovesFilesOfTheGitDirectoryOnly) {
   EXPECT_EQ(last_summary(), "MERGE_HEAD already absent");
 
   ::vnt::testing::write_file(repo_ / ".git/refs/heads/sub/x.lock", "lock");
-  request_.evidence.lock_files = {{"refs/heads/sub/x.lock", 0}};
+  request_.evidence.lock_files = {{"refs/heads/sub/x.lock", 0, modified_ns(repo_ / ".git/refs/heads/sub/x.lock")}};
   request_.evidence.process_listing_taken = true;
   EXPECT_FALSE(run({steps::CopyQuarantine{"<lock file>"}}));
   EXPECT_EQ(last_summary(), "refs/heads/sub/x.lock quarantined");
@@ -141,7 +150,7 @@ TEST_F(StepKindsTest, QuarantineMovesFilesOfTheGitDirectoryOnly) {
 
   // A live git process, or no listing at all, keeps the lock where it is.
   ::vnt::testing::write_file(repo_ / ".git/index.lock", "");
-  request_.evidence.lock_files = {{"index.lock", 0}};
+  request_.evidence.lock_files = {{"index.lock", 0, modified_ns(repo_ / ".git/index.lock")}};
   request_.collect_options.list_processes = [] { return std::optional<std::vector<std::string>>({"/usr/bin/git"}); };
   EXPECT_EQ(run({steps::CopyQuarantine{"<lock file>"}}),
             "step copy-quarantine failed: cannot quarantine index.lock: a git process is running");

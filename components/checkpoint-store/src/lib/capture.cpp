@@ -220,9 +220,16 @@ Result<void> archive_conflicted(const git::GitContext& ctx, Capsule& capsule) {
 // in them (its todo list, the commit being applied, where it started).
 Result<void> copy_operation_folders(const fs::path& git_dir, Capsule& capsule) {
   for (std::string_view folder : kMarkerFolders) {
-    if (!is_folder(git_dir / folder)) continue;
-    VNT_TRY_VOID(copy_tree_tracked(git_dir / folder,
-                                   capsule.dir / "operation-state" / folder, capsule.checksums));
+    const fs::path source = git_dir / folder;
+    if (!is_folder(source)) continue;
+    VNT_TRY(const std::vector<fs::path> files, list_files_recursive(source));
+    for (const fs::path& file : files) {
+      auto bytes = detail::read_whole_file(file);
+      if (!bytes) return detail::file_error("cannot read " + file.string(), bytes.error());
+      VNT_TRY_VOID(capsule.write("operation-state/" + std::string(folder) + "/" +
+                                     file.lexically_relative(source).generic_string(),
+                                 *bytes));
+    }
   }
   return Ok{};
 }
