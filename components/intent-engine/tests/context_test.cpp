@@ -271,8 +271,8 @@ TEST(IntentContextGather, ListsAProbeWhoseGitRunFailedAndLeavesItsFactEmpty) {
   // A folder that is no repository at all fails every probe.
   TempDir empty;
   const IntentContext none = IntentContext::gather({"git", empty.path(), false}, {});
-  EXPECT_EQ(none.failed_probes.size(), 5u);
-  EXPECT_EQ(none, (IntentContext{{}, std::nullopt, 0, 0, 0, 0, 0, false, std::nullopt,
+  EXPECT_EQ(none.failed_probes.size(), 6u);
+  EXPECT_EQ(none, (IntentContext{{}, std::nullopt, 0, 0, 0, 0, 0, false, std::nullopt, std::nullopt,
                                  none.failed_probes}));
 }
 

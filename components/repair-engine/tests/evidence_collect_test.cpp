@@ -204,7 +204,8 @@ TEST(EvidenceCollect, RemotesConfigurationAndSubmodules) {
   EXPECT_EQ(e.remotes[0].name, "origin");
   EXPECT_EQ(e.remotes[0].url.find("secret"), std::string::npos) << e.remotes[0].url;
   EXPECT_EQ(e.remotes[1].url, "ssh://example.com/push.git");
-  EXPECT_EQ(e.config_commands, (std::vector<ConfigCommandEntry>{{"core.fsmonitor", "/no/such/monitor"}}));
+  // A program-running value is shown by its program's name only.
+  EXPECT_EQ(e.config_commands, (std::vector<ConfigCommandEntry>{{"core.fsmonitor", "monitor"}}));
   EXPECT_TRUE(e.gitmodules_present);
   EXPECT_EQ(e.submodule_issues.size(), 2u);
 }
