@@ -11,7 +11,7 @@ import { displayOptions } from "../history/diff/diffPreferences";
 import { DIFF_LAYOUTS, showsFullContextNotice } from "../history/diff/diffRows";
 import { DiffViewer } from "../history/diff/DiffViewer";
 import { useDiffPreferences } from "../history/diff/useDiffPreferences";
-import { createRangeDiffReader, rangeDiffBody, type RangeDiffState } from "./rangeDiff";
+import { createRangeDiffReader, rangeDiffBody, type RangeDiffState } from "./rangeDiffReads";
 import { ReviewSkeleton } from "./ReviewSkeleton";
 
 const LAYOUTS = {

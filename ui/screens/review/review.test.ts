@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { CommitNode, CommitRef, FileDiff, Reference, RepositoryStatus, StatusEntry } from "../../bridge/records";
 import { createNavigationStore } from "../../stores/navigation";
 import { memoryStorage } from "../../stores/testing";
-import { createRangeDiffReader, rangeDiffBody, type RangeDiffRequest, type RangeDiffState } from "./rangeDiff";
+import { createRangeDiffReader, rangeDiffBody, type RangeDiffRequest, type RangeDiffState } from "./rangeDiffReads";
 import {
   chosenRefs, comparableRefs, isConventional, localSummary, refCandidates, refShortName, seriesView, settleTab, shownTab,
 } from "./reviewModel";
