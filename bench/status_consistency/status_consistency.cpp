@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
   std::atomic<bool> done{false};
   std::thread writer([&] {
     while (!done) {
-      vnt::bench::run_child({"git", "add", "b.txt"}, {.dir = root, .keep_stdout = false});
-      vnt::bench::run_child({"git", "reset", "-q", "b.txt"}, {.dir = root, .keep_stdout = false});
+      vnt::bench::run_child({"git", "add", "b.txt"}, {.dir = root, .input = {}, .input_file = {}, .keep_stdout = false, .env = std::nullopt});
+      vnt::bench::run_child({"git", "reset", "-q", "b.txt"}, {.dir = root, .input = {}, .input_file = {}, .keep_stdout = false, .env = std::nullopt});
     }
   });
 

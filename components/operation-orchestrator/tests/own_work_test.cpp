@@ -83,6 +83,9 @@ TEST(OwnWork, TheWatcherFindsNoOwnOperationAndEachIsAnnouncedOnce) {
   GitRepo repo;
   repo.commit("first", "a.txt", "a\n");
   repo.commit("second", "b.txt", "b\n");
+  // The program's commits take the repository's own identity.
+  repo.git({"config", "user.name", "Own Work"});
+  repo.git({"config", "user.email", "own@example.com"});
   TempDir data;
   auto sink = std::make_shared<RecordingSink>();
   testing::OrchestratorBackend backend(data.path(), std::string(kNow), sink);

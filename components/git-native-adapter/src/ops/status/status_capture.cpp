@@ -175,6 +175,23 @@ Result<GitOutput> staged_numstat(const GitContext& ctx, const RepositoryStatus& 
   return run_git(ctx, {"diff", "--numstat", "-z", base, tree}, without_optional_locks());
 }
 
+constexpr std::string_view kUnsettled =
+    "The index or HEAD changed repeatedly while Git was capturing status; refresh once repository "
+    "activity settles.";
+
+// One record per entry, each entry matched by its path or its old path.
+bool counts_every_entry(const std::vector<StatusEntry>& entries, const std::vector<DiffstatEntry>& records) {
+  if (records.size() != entries.size()) return false;
+  std::unordered_map<std::string_view, int> paths;
+  for (const DiffstatEntry& record : records) {
+    ++paths[record.path];
+    if (record.old_path) ++paths[*record.old_path];
+  }
+  return std::all_of(entries.begin(), entries.end(), [&](const StatusEntry& entry) {
+    return paths.contains(entry.path) || (entry.old_path && paths.contains(*entry.old_path));
+  });
+}
+
 Result<void> add_line_counts(const GitContext& ctx, const fs::path& git_dir, Reading& reading) {
   RepositoryStatus& status = reading.status;
   if (status.staged.size() + status.unstaged.size() > kMaxCountedEntries) {
@@ -196,7 +213,12 @@ Result<void> add_line_counts(const GitContext& ctx, const fs::path& git_dir, Rea
   }
   if (staged.valid()) {
     VNT_TRY(GitOutput counted, staged.get());
-    apply_numstat(status.staged, parse_numstat_z(counted.stdout_bytes));
+    const std::vector<DiffstatEntry> records = parse_numstat_z(counted.stdout_bytes);
+    // The tree and the reading were taken at different moments; when they disagree on what
+    // is staged, the index moved between them and the capture is not one state.
+    if (status.index_tree_oid && !counts_every_entry(status.staged, records))
+      return git_operation_error(kLabel, std::string(kUnsettled));
+    apply_numstat(status.staged, records);
   }
   return Ok{};
 }
@@ -261,9 +283,7 @@ Result<Reading> read_stable_status(const GitContext& ctx, const fs::path& git_di
       return second;
     }
   }
-  return git_operation_error(kLabel,
-                             "The index or HEAD changed repeatedly while Git was capturing "
-                             "status; refresh once repository activity settles.");
+  return git_operation_error(kLabel, std::string(kUnsettled));
 }
 
 }  // namespace
@@ -313,18 +333,23 @@ Result<RepositoryStatus> capture_status_in(const GitContext& ctx, const fs::path
   // kept where the final reading lists the same entries. Unstaged changes are free to move
   // between the readings anyway; a count that failed, or that counted other entries, is
   // taken again from the final reading.
-  EarlyCounts early;
-  VNT_TRY(Reading reading, read_stable_status(ctx, git_dir, early));
-  RepositoryStatus& status = reading.status;
-  VNT_TRY_VOID(correct_local_upstream(ctx, status));
-  if (early.valid()) {
-    Result<Reading> counted = early.get();
-    if (counted && counted->status.index_tree_oid == status.index_tree_oid &&
-        take_counts(counted->status, status))
-      return std::move(status);
+  // A capture whose counts disagree with its reading is taken again.
+  for (int attempt = 0;; ++attempt) {
+    EarlyCounts early;
+    VNT_TRY(Reading reading, read_stable_status(ctx, git_dir, early));
+    RepositoryStatus& status = reading.status;
+    VNT_TRY_VOID(correct_local_upstream(ctx, status));
+    if (early.valid()) {
+      Result<Reading> counted = early.get();
+      if (counted && counted->status.index_tree_oid == status.index_tree_oid &&
+          take_counts(counted->status, status))
+        return std::move(status);
+    }
+    Result<void> counted = add_line_counts(ctx, git_dir, reading);
+    if (counted) return std::move(status);
+    if (counted.error().what_happened != kUnsettled || attempt + 1 >= kMaxCaptureAttempts)
+      return counted.error();
   }
-  VNT_TRY_VOID(add_line_counts(ctx, git_dir, reading));
-  return std::move(status);
 }
 
 namespace ops {
