@@ -63,7 +63,7 @@ function Hero({ repositoryId, report }: { repositoryId: string; report: HealthRe
       <span className={`vnt-doctor-tile vnt-tone-${STATUS_TONES[report.status] ?? "neutral"}`} aria-hidden="true"><Icon className="vnt-icon-md" /></span>
       <div className="vnt-doctor-hero-text">
         <div className="vnt-doctor-badges">
-          <HealthBadge status={report.status} />
+          <HealthBadge report={report} />
           <ConfidenceBadge value={report.confidence} />
           {report.safeMode && <Badge tone="warning">{t("health.safeMode")}</Badge>}
         </div>

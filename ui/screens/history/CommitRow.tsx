@@ -73,7 +73,7 @@ export const CommitRow = memo(function CommitRow({ index, shared, selected, curr
             <SignatureIcon aria-hidden="true" className="vnt-icon-xs" />
           </span>
         )}
-        {isHead && shared.overlays.health && shared.health && <span className="vnt-commit-health"><HealthBadge status={shared.health} /></span>}
+        {isHead && shared.overlays.health && shared.health && <span className="vnt-commit-health"><HealthBadge report={{ status: shared.health }} /></span>}
         {shared.overlays.authors && row.author && (
           <span className="vnt-commit-author" title={`${row.author.name} <${row.author.email}>`}>
             <Avatar name={row.author.name} colour={row.author.avatarColor} /><span className="vnt-commit-author-name">{row.author.name}</span>

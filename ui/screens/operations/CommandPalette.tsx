@@ -136,7 +136,7 @@ export function CommandPalette() {
                       <span className="vnt-palette-label">{item.label}</span>
                       {item.hint && <span className="vnt-muted">{item.hint}</span>}
                       {item.badge && <span className="vnt-badge vnt-tone-neutral">{item.badge}</span>}
-                      {item.health && <HealthBadge status={item.health} />}
+                      {item.health && <HealthBadge report={{ status: item.health }} />}
                       {risk && <RiskBadge level={risk} />}
                       {item.shortcut && <KeyHint>{item.shortcut}</KeyHint>}
                     </Command.Item>

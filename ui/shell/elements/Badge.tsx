@@ -4,7 +4,7 @@ import type { ReactNode } from "react";
 import type { HealthReport } from "../../bridge/records";
 import { translate } from "../../text";
 import { cx } from "../primitives/classes";
-import { shownHealth } from "./health";
+import { shownHealth, type HealthShape } from "./health";
 
 export type Tone = "info" | "success" | "warning" | "danger" | "feature" | "neutral";
 export type BadgeTone = Tone | "accent" | "outline";
@@ -37,7 +37,7 @@ export const HEALTH_TONES: Readonly<Record<HealthStatus, BadgeTone>> = {
   healthy: "success", attention: "warning", damaged: "danger", "recovery-required": "accent", unknown: "neutral",
 };
 
-export function HealthBadge({ report }: { report: Pick<HealthReport, "status" | "groups"> }) {
+export function HealthBadge({ report }: { report: HealthShape }) {
   const { status, notes } = shownHealth(report);
   const description = notes > 0 ? translate("health.infoOnly", { count: notes }) : undefined;
   return (

@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { HealthReport } from "../../bridge/records";
-import { shownHealth } from "./health";
+import { shownHealth, type HealthShape } from "./health";
 
-type Groups = NonNullable<HealthReport["groups"]>;
+type Groups = NonNullable<HealthShape["groups"]>;
 const group = (severity: Groups[number]["severity"], findings = 1): Groups[number] =>
-  ({ id: `g-${severity}`, severity, findings: Array.from({ length: findings }, () => ({ category: "lfs" })) });
+  ({ severity, findings: Array.from({ length: findings }, () => ({ category: "lfs" })) });
 
 describe("the health badge", () => {
   it.each<[string, HealthReport["status"], Groups | undefined, ReturnType<typeof shownHealth>]>([

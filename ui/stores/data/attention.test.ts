@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Repository, RepositoryStatus } from "../../bridge/records";
+import type { HealthReport, Repository, RepositoryStatus } from "../../bridge/records";
 import { attentionFeed } from "./attention";
 import type { KeptTip, ReadSlot } from "./types";
 
@@ -7,6 +7,8 @@ const now = new Date("2026-01-10T12:00:00.000Z");
 const entries = (n: number) => Array.from({ length: n }, (_, i) => ({ id: String(i) }));
 const status = (over: Record<string, unknown> = {}) =>
   ({ staged: [], unstaged: [], untracked: [], conflicted: [], ...over }) as unknown as RepositoryStatus;
+const report = (over: Partial<HealthReport>): HealthReport => ({ status: "healthy", confidence: "high", lastScanAt: "", criticalFindings: 0,
+  safeMode: false, capsuleStatus: { count: 0, totalSizeBytes: 0 }, groups: [], atRiskWork: [], recoverySources: [], ...over });
 const good = <T>(value: T): ReadSlot<T> => ({ value, error: null, readAt: 1, stale: false });
 const bad = <T>(error: string, unserved = false): ReadSlot<T> => ({ value: undefined, error, readAt: null, stale: false, unserved });
 
@@ -25,8 +27,8 @@ describe("attention feed", () => {
       },
       keptTipByRepo: { b: { kind: "kept" }, c: { kind: "none" }, e: { kind: "unknown", reason: "the journal is locked" } } as Record<string, KeptTip>,
       healthReadByRepo: {
-        a: good({ status: "attention", criticalFindings: 0, safeMode: false }),
-        c: good({ status: "damaged", criticalFindings: 2, safeMode: false, recommendedAction: { description: "Run repair." } }),
+        a: good(report({ status: "attention" })),
+        c: good(report({ status: "damaged", criticalFindings: 2, recommendedAction: { label: "Repair", description: "Run repair." } })),
         d: bad("Command health_last not found", true),
       },
       capsulesReadByRepo: {
