@@ -19,8 +19,13 @@ using vnt::testing::HostileRepository;
 TEST(RepositoryProgramsThroughTheBridge, StatusAndFetchStartNoProgramOfTheRepository) {
   BridgeSession bridge;
   ASSERT_TRUE(bridge.started()) << bridge.failure();
-  std::vector<std::string> keys;
-  for (const git::PinnedKey& key : git::pinned_keys()) keys.emplace_back(key.key);
+  // Every key through which a repository names a program, written out here so that one the
+  // runner stops pinning shows as a started program.
+  const std::vector<std::string> keys = {
+      "core.fsmonitor",      "core.hooksPath",  "filter.*.clean",      "filter.*.smudge",
+      "filter.*.process",    "merge.*.driver",  "diff.*.textconv",     "diff.external",
+      "diff.*.command",      "gpg.program",     "gpg.openpgp.program", "gpg.ssh.program",
+      "gpg.x509.program",    "gpg.ssh.defaultKeyCommand"};
   HostileRepository hostile(keys, HostileRepository::HooksAt::LocalConfig);
 
   auto store = store::open_app_db(bridge.database());
