@@ -68,8 +68,8 @@ TEST(MediaContent, AFailedReadIsAnError) {
     bool staged;
   } cases[] = {
       {"tracked check", {"ls-files", "--error-unmatch", "--", "img.png"}, false},
-      {"index version", {"show", ":img.png"}, false},
-      {"head version", {"show", "HEAD:img.png"}, true},
+      {"index version", {"show", "--no-textconv", "--no-ext-diff", ":img.png"}, false},
+      {"head version", {"show", "--no-textconv", "--no-ext-diff", "HEAD:img.png"}, true},
   };
   for (const auto& c : cases) {
     vnt::testing::ScriptedAnswer refused;
@@ -129,14 +129,13 @@ TEST(MediaContent, LargeFilesAreMeasuredButNeverEncoded) {
                                   std::nullopt, true, false, true, true}));
 
   repo.git({"add", "big.png"});
+  // Staged, the size Git gives decides before any bytes are read.
   auto staged = media_content(context_for(repo), "big.png", true);
   ASSERT_OK(staged);
-  EXPECT_EQ(staged->media_type, "image/png");
-  EXPECT_EQ(staged->dimensions, (git::ImageDimensions{640, 480}));
   EXPECT_EQ(staged->size_bytes, 3'000'000u);
   EXPECT_FALSE(staged->old_bytes_base64);
   EXPECT_FALSE(staged->new_bytes_base64);
-  EXPECT_FALSE(staged->too_large);
+  EXPECT_TRUE(staged->too_large);
 }
 
 TEST(MediaContent, TextAndPdfAreBinaryWithoutDimensions) {
@@ -208,7 +207,8 @@ TEST(MediaContent, AWorkingTreeLinkIsItsOwnTextNeverItsTarget) {
   ASSERT_EQ(::symlink(outside.path().c_str(), (repo / "out").c_str()), 0);
   auto through = media_content(context_for(repo), "out/secret.png", false);
   ASSERT_FALSE(through);
-  EXPECT_EQ(through.error().what_happened, "\"out/secret.png\" has no media content in this state");
+  EXPECT_THAT(through.error().what_happened,
+              ::testing::HasSubstr("\"out/secret.png\" runs through the symbolic link"));
 }
 
 }  // namespace

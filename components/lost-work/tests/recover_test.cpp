@@ -5,7 +5,7 @@
 #include "lost_work_fixture.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
-#include "vantorel/operation-orchestrator/restore.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::lost_work {
 namespace {

@@ -13,7 +13,7 @@
 #include "doctor_fixture.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
-#include "vantorel/operation-orchestrator/restore.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/testing/repository_state.h"
 
 namespace vnt::repair_engine::testing {
