@@ -56,7 +56,14 @@ struct Failure {
 };
 
 class FailingRuns : public UnreadableHistoryPlans,
-                    public ::testing::WithParamInterface<Failure> {};
+                    public ::testing::WithParamInterface<Failure> {
+ protected:
+  // A reset counts from its target, where the branch will stand, by the target's full id.
+  std::string counted(const CountingPlan& p) const {
+    if (p.type != OperationType::Reset) return p.counted;
+    return oid(p.params.at("target")) + "..origin/main";
+  }
+};
 
 TEST_P(FailingRuns, FailThePlansThatMakeThem) {
   const Failure& f = GetParam();
@@ -66,7 +73,7 @@ TEST_P(FailingRuns, FailThePlansThatMakeThem) {
     // The caller's arguments, and those Git receives once the adapter has pinned its reads.
     const Args asked = f.of_listing ? Args{"log", "--format=%H%x1f%s", "--reverse",
                                            "--end-of-options", *p.listed}
-                                    : Args{"rev-list", "--count", "--end-of-options", p.counted};
+                                    : Args{"rev-list", "--count", "--end-of-options", counted(p)};
     ScriptedAnswer scripted;
     scripted.args = asked;
     if (f.of_listing)

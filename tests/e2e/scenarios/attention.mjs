@@ -35,7 +35,11 @@ try {
       .then((record) => record.status, (failure) => `failed: ${JSON.stringify(failure)}`);
     const newest = (await client.listOperations(added.id, { limit: 1 }))[0];
     await window.__stopMergeInTerminal();
-    const items = await client.listAttentionItems();
+    // The feed is the store's, computed from its own reads.
+    const { appDataStore } = window.__vantorelStores;
+    await appDataStore.getState().reloadCatalogue(client);
+    await appDataStore.getState().refreshAttention(client);
+    const items = appDataStore.getState().attention;
     return { executed, newest: { type: newest?.type, checkpointId: newest?.rollbackPlan?.checkpointId ?? null },
       items: items.filter((i) => i.id.startsWith('at-inprogress-')).map((i) => [i.title, i.description]) };
   }, { terminal, app });

@@ -33,9 +33,14 @@ BridgeOptions with_home(const LinkedHome& home) {
   return options;
 }
 
-class DoctorRedactionTest : public CataloguedBridgeTest {
+// A base of its own, so that the folders exist before the bridge is started with them.
+struct HomeHolder {
+  LinkedHome home_;
+};
+
+class DoctorRedactionTest : protected HomeHolder, public CataloguedBridgeTest {
  protected:
-  DoctorRedactionTest() : CataloguedBridgeTest(with_home(home_)) {}
+  DoctorRedactionTest() : HomeHolder(), CataloguedBridgeTest(with_home(home_)) {}
 
   void SetUp() override {
     ASSERT_TRUE(bridge_.started()) << bridge_.failure();
@@ -63,7 +68,6 @@ class DoctorRedactionTest : public CataloguedBridgeTest {
     EXPECT_THAT(text, Not(HasSubstr("TOKEN"))) << what << ":\n" << text;
   }
 
-  LinkedHome home_;
   ::vnt::testing::GitRepo repo_;
   std::string id_;
 };

@@ -89,7 +89,7 @@ Result<std::string> AppCore::lostwork_recover(std::string_view repository_id,
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   VNT_TRY(std::string oid, lost_work::recover(*orchestrator_, resolved.context, repository_id,
                                               candidate_oid, branch_name));
-  emit_repository_changed(repository_id);
+  // The recovery runs as a journaled operation, whose ending announces the change once.
   return oid;
 }
 

@@ -85,7 +85,7 @@ Result<void> refuse_linked_folders(const GitRepoContext& ctx, const std::string&
     if (::lstat(walked.c_str(), &st) != 0) return Ok{};
     if (S_ISLNK(st.st_mode))
       return invalid_request_error("\"" + path + "\" runs through the symbolic link \"" +
-                                   std::filesystem::relative(walked, ctx.working_dir).string() +
+                                   walked.lexically_relative(ctx.working_dir).string() +
                                    "\"; a link is shown as a link, never followed");
   }
   return Ok{};

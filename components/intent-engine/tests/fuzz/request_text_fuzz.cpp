@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   AnsweringPlanner planner;
   IntentContext context;
   auto resolution = resolve_intent({"git", "/nonexistent", false}, input, context, planner);
-  if (!resolution) std::abort();
+  // An intent whose plan needs Git's answer (the commits a combine squashes) fails for a
+  // folder that is no repository: that failure is the right answer, not a crash.
+  if (!resolution) return 0;
   if (resolution->has_value() && (*resolution)->missing_parameters.size() > 1) std::abort();
   return 0;
 }
