@@ -143,6 +143,17 @@ window.__navigation = navigationStore;
 createRoot(document.getElementById('component')).render(<App />);
 `;
 
+// The palette puts "Resolve intent: …" first for any query long enough to resolve: move down to
+// the item whose text starts with `prefix`, as a person would, so that Enter runs it.
+export async function selectPaletteItem(page, palette, prefix) {
+  const selected = async () => (await palette.getByRole('option', { selected: true }).textContent()) ?? '';
+  await palette.getByRole('option').filter({ hasText: prefix }).first().waitFor();
+  for (let moves = 0; !(await selected()).startsWith(prefix); moves += 1) {
+    if (moves > 20) throw new Error(`no palette item starts with "${prefix}"`);
+    await page.keyboard.press('ArrowDown');
+  }
+}
+
 // build/e2e-artifacts/<scenario>/<name>.png (the folder is given by the test's registration).
 export async function screenshot(page, scenario, name) {
   const folder = join(process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', scenario);

@@ -15,4 +15,7 @@ export async function confirmUntil(page, done, what, shown = async () => undefin
     }
     return false;
   }, what);
+  // Git shows the change before the page has read it back: the operation is over for a person
+  // once its "Working: …" line is gone, and the action bar takes no prompt before then.
+  await page.locator('.vnt-action-bar[role="status"]').waitFor({ state: 'detached' });
 }

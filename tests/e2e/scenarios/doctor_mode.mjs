@@ -10,7 +10,8 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, until, writeFile,
+  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, selectPaletteItem, until,
+  writeFile,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -311,7 +312,7 @@ try {
   const palette = page.getByRole('dialog', { name: 'Command palette' });
   await palette.waitFor();
   await page.keyboard.type('run health scan');
-  await until(async () => (await palette.locator('[aria-selected="true"]').textContent())?.startsWith('Run health scan'), 'the scan selected');
+  await selectPaletteItem(page, palette, 'Run health scan');
   await page.keyboard.press('Enter');
   await palette.waitFor({ state: 'detached' });
   await until(async () => (await tab('Overview').getAttribute('aria-selected')) === 'true', 'the doctor on the overview');

@@ -7,7 +7,8 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, loseNextAnswer, openComponent, playwrightOrSkip, screenshot, until, writeFile,
+  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, loseNextAnswer, openComponent, playwrightOrSkip, screenshot, selectPaletteItem, until,
+  writeFile,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -125,7 +126,7 @@ try {
   await page.keyboard.press('Control+k');
   await palette.waitFor();
   await page.keyboard.type('push current');
-  await until(async () => (await palette.locator('[aria-selected="true"]').textContent())?.startsWith('Push current branch'), 'push selected');
+  await selectPaletteItem(page, palette, 'Push current branch');
   await page.keyboard.press('Enter');
   const confirmPush = page.getByRole('button', { name: 'Push', exact: true });
   await confirmPush.waitFor();
@@ -240,7 +241,7 @@ try {
   await page.keyboard.press('Control+k');
   await palette.waitFor();
   await page.keyboard.type('push current');
-  await until(async () => (await palette.locator('[aria-selected="true"]').textContent())?.startsWith('Push current branch'), 'push selected');
+  await selectPaletteItem(page, palette, 'Push current branch');
   await page.keyboard.press('Enter');
   await confirmPush.waitFor();
   await until(() => confirmPush.evaluate((b) => b === document.activeElement), 'the confirm focused');

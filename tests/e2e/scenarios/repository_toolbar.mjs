@@ -66,7 +66,9 @@ try {
   const second = pushFromOther('two\n');
   await loseNextAnswer(bridge, 'operation_execute_direct');
   await fetch.click();
-  await until(async () => (await page.locator('.vnt-toast').count()) >= 2 && (await fetches()) === 2, 'the lost fetch journaled');
+  // The first fetch's "Done" toast may have timed out by now: the lost answer's own toast counts.
+  await until(async () => (await page.locator('.vnt-toast').filter({ hasNotText: 'Done: Fetch' }).count()) >= 1 && (await fetches()) === 2,
+    'the lost fetch journaled');
   await screenshot(page, SCENARIO, 'fetch-answer-lost');
   await until(async () => (await fetch.getAttribute('disabled')) === null, 'Fetch enabled again');
   // The retry carries the same request id: the back end answers it without a second journal entry.

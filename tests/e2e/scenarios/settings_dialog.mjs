@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { CHROMIUM, bridgeForTest, command, openApp, playwrightOrSkip, screenshot, until } from '../harness.mjs';
+import { CHROMIUM, bridgeForTest, command, openApp, playwrightOrSkip, screenshot, selectPaletteItem, until } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -199,8 +199,7 @@ try {
   const palette = page.getByRole('dialog', { name: 'Command palette' });
   await palette.waitFor();
   await page.keyboard.type('open settings');
-  await until(async () => (await palette.getByRole('option', { selected: true }).textContent())?.includes('Open settings'),
-    'Open settings selected');
+  await selectPaletteItem(page, palette, 'Open settings');
   await page.keyboard.press('Enter');
   await dialog(page).waitFor();
   assert.equal(await groupButton(page, 'Account overview').getAttribute('aria-current'), 'page');

@@ -125,9 +125,12 @@ try {
   await fileRow(page, 'a.txt (changes)').focus();
   await page.keyboard.press('s');
   await until(() => cached(repo) === 'a.txt', 'a.txt staged');
+  // Git holds the change before the page has read it back; the composer commits once it has.
+  await fileRow(page, 'a.txt (staged)').waitFor();
   const before = Number(git(repo, 'rev-list', '--count', 'HEAD'));
   await loseNextAnswer(bridge, 'repository_commit');
   await message.fill('fix: last line');
+  await until(() => page.getByRole('button', { name: 'Commit 1 file' }).isEnabled(), 'the composer ready');
   await message.press('Control+Enter');
   // The lost answer leaves the outcome unknown; the one automatic re-send of the same request
   // id gets the recorded outcome back, which the checks then prove.
@@ -211,7 +214,8 @@ try {
     await until(async () => stageAll.isEnabled(), 'stage all non-conflicted enabled');
     await screenshot(p, SCENARIO, 'stopped-merge-stage-all');
     await stageAll.click();
-    await until(() => cached(beside) === 'm1.txt\nm2.txt', 'the two modified files staged');
+    // The unmerged path is listed by `diff --cached` too; the staged ones are the modified.
+    await until(() => git(beside, 'diff', '--cached', '--name-only', '--diff-filter=M') === 'm1.txt\nm2.txt', 'the two modified files staged');
     assert.equal(git(beside, 'diff', '--name-only', '--diff-filter=U'), 'c.txt');
     await fileRow(p, 'm1.txt (staged)').waitFor();
     await screenshot(p, SCENARIO, 'stopped-merge-staged');
