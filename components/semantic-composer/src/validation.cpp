@@ -110,7 +110,9 @@ Result<ValidationRun> run_validation_command(const std::filesystem::path& workin
   spec.args.assign(command.begin() + 1, command.end());
   spec.working_dir = working_dir;
   spec.env = keep_path_and_home();
-
+  // A build tool runs the repository's scripts, which may start more programs: none of
+  // them outlives this program.
+  spec.end_with_parent = true;
   auto ran = process::run(spec, {time_limit, kStreamKeep, kStreamKeep});
   if (!ran) {
     const process::RunFailure failure = ran.error();

@@ -131,14 +131,15 @@ int open_pidfd(pid_t pid) {
   }
 }
 
-// Forks the keeper: its pid, or the errno of the failed fork or exec.
-Expected<pid_t, int> start_kept(int in_fd, int out_fd, int err_fd, const std::string& dir,
-                                const std::string& program, char* const* argv, char* const* envp) {
+// Forks the keeper into `pid`: 0, or the errno of the failed fork or exec. (An Expected of a
+// pid and an errno could not tell the two ints apart.)
+int start_kept(int in_fd, int out_fd, int err_fd, const std::string& dir, const std::string& program,
+               char* const* argv, char* const* envp, pid_t& kept) {
   Pipe report;
-  if (::pipe2(report.fds, O_CLOEXEC) != 0) return unexpected(errno);
+  if (::pipe2(report.fds, O_CLOEXEC) != 0) return errno;
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid < 0) return unexpected(errno);
+  if (pid < 0) return errno;
   // Also here, so that the group exists before anyone could signal it.
   if (pid > 0) ::setpgid(pid, pid);
   if (pid == 0)
@@ -154,9 +155,10 @@ Expected<pid_t, int> start_kept(int in_fd, int out_fd, int err_fd, const std::st
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return unexpected(exec_errno);
+    return exec_errno;
   }
-  return pid;
+  kept = pid;
+  return 0;
 }
 
 }  // namespace
@@ -187,6 +189,10 @@ Expected<std::unique_ptr<Child>, int> Child::start(const ProcessSpec& spec, Stdi
     ::posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
   const std::string dir = spec.working_dir.string();
   if (!dir.empty()) ::posix_spawn_file_actions_addchdir_np(&setup.actions, dir.c_str());
+  // Nothing else of this program reaches the child: a descriptor a library opened without
+  // close-on-exec (a client's socket, say) would otherwise stay open for as long as the child
+  // or anything it starts lives.
+  ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 
   // Own process group, so a deadline can end Git together with everything it started; no
   // signal blocked or ignored in the child, whatever this program does with its own.
@@ -235,9 +241,8 @@ Expected<std::unique_ptr<Child>, int> Child::start(const ProcessSpec& spec, Stdi
       err_fd = null_err.fds[1];
     }
     if (in_fd < 0 || err_fd < 0) return start_failed(errno);
-    auto kept = start_kept(in_fd, out.fds[1], err_fd, dir, program, argv.data(), envp.data());
-    if (!kept) return start_failed(kept.error());
-    pid = *kept;
+    if (int failed = start_kept(in_fd, out.fds[1], err_fd, dir, program, argv.data(), envp.data(), pid))
+      return start_failed(failed);
   } else {
     int rc = search_path ? ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr,
                                           argv.data(), envp.data())

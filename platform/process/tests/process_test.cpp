@@ -1,6 +1,8 @@
 #include "vantorel/process/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -47,6 +49,27 @@ TEST(ProcessRun, StartsExactlyTheProgramFolderAndEnvironmentGiven) {
   auto where = run({"/bin/pwd", {"-P"}, dir.path(), {}}, {});
   ASSERT_TRUE(where);
   EXPECT_EQ(where->out, std::filesystem::canonical(dir.path()).string() + "\n");
+}
+
+// A library's descriptor without close-on-exec (an accepted socket, say) would keep a peer's
+// connection open for as long as the child lives.
+TEST(ProcessRun, StartsTheChildWithOnlyItsThreeStandardStreams) {
+  // Far above what the listing itself opens.
+  const int opened = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(opened, 0);
+  const int leaked = ::fcntl(opened, F_DUPFD, 100);
+  ::close(opened);
+  ASSERT_GE(leaked, 100);
+  for (const bool kept : {false, true}) {
+    ProcessSpec spec = shell("ls /proc/self/fd");
+    spec.end_with_parent = kept;
+    auto outcome = run(spec, {});
+    ASSERT_TRUE(outcome) << (kept ? "kept" : "spawned");
+    // ls's own listing of /proc/self/fd is the one descriptor beyond the three.
+    EXPECT_EQ(outcome->out.find("\n" + std::to_string(leaked) + "\n"), std::string::npos)
+        << (kept ? "kept: " : "spawned: ") << outcome->out;
+  }
+  ::close(leaked);
 }
 
 TEST(ProcessRun, RefusesABareNameAndReportsAMissingProgram) {

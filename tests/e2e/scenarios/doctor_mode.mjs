@@ -91,7 +91,8 @@ try {
   await command(bridge, 'repository_status', { repoId: branches.id });
   const index = readFileSync(join(brokenPath, '.git', 'index'));
   writeFileSync(join(brokenPath, '.git', 'index'), index.subarray(0, Math.floor(index.length / 2)));
-  await command(bridge, 'repository_open', { repoId: locked.id });
+  // Opened as the page opens a repository it adds: each is watched from here on.
+  for (const added of [locked, branches]) await command(bridge, 'repository_open', { repoId: added.id });
 
   const { page, errors } = await openComponent(browser, bridge, APP, { width: 1440, height: 900 });
   // Scans and first reads share the machine with other work: the bound of every wait.
@@ -108,8 +109,12 @@ try {
   const lastScan = async (repoId) => (await command(bridge, 'health_last', { repoId }))?.lastScanAt ?? null;
   const scan = async (repoId) => {
     const before = await lastScan(repoId);
+    // A scan's time is kept to the second: the next one is told apart only in a later second.
+    if (before) await until(() => Date.now() >= Date.parse(before) + 1000, 'a second since the last scan');
     await scanButton.click();
-    await until(async () => (await lastScan(repoId)) !== before, 'a new scan stored');
+    const failed = page.getByRole('alert').filter({ hasText: 'The health scan did not complete' });
+    await until(async () => (await lastScan(repoId)) !== before || (await failed.count()) > 0, 'a new scan stored');
+    assert.equal(await failed.count(), 0, await failed.first().textContent().catch(() => ''));
     await hero.locator(`[data-last-scan="${await lastScan(repoId)}"]`).waitFor();
     await until(async () => (await scanButton.textContent()) === 'Run health scan' && (await scanButton.getAttribute('aria-busy')) === null,
       'the scan and its reload ended');
@@ -307,6 +312,7 @@ try {
 
   // The palette's "Run health scan" lands on the overview with a new scan.
   const before = (await command(bridge, 'health_last', { repoId: branches.id })).lastScanAt;
+  await until(() => Date.now() >= Date.parse(before) + 1000, 'a second since the last scan');
   await page.keyboard.press('Control+2');
   await page.keyboard.press('Control+k');
   const palette = page.getByRole('dialog', { name: 'Command palette' });

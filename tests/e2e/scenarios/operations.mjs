@@ -220,7 +220,7 @@ try {
   await review.getByRole('button', { name: 'Confirm' }).waitFor();
   const [behind] = await command(bridge, 'operation_list', { repoId: alpha.id, limit: 1, offset: 0 });
   assert.equal(behind.intent, 'Reset main behind the review');
-  await command(bridge, 'operation_execute', { operationId: behind.id, confirmedAt: new Date().toISOString() });
+  await command(bridge, 'operation_execute', { request: { operationId: behind.id, confirmedAt: new Date().toISOString() } });
   await page.keyboard.press('Escape');
   await toast(page, 'Done: Reset main behind the review').first().waitFor();
   await review.waitFor({ state: 'detached' });
@@ -229,12 +229,12 @@ try {
 
   // A push the remote refuses: the error view sends to Activity, which advises fetching and
   // rebasing and offers a Retry that opens a fresh preview.
+  // The other clone pushes once the plan is made: a plan that knew of it would refuse at once.
   const other = join(work, 'other');
   git(work, 'clone', '-q', remote, other);
-  writeFile(other, 'x.txt', 'x\n');
-  git(other, 'add', 'x.txt');
-  git(other, 'commit', '-q', '-m', 'Add x elsewhere');
-  git(other, 'push', '-q', 'origin', 'main');
+  // The resets above left main behind its upstream: it catches up first, so that only the
+  // other clone's push makes the remote refuse.
+  git(alphaPath, 'merge', '-q', '--ff-only', 'origin/main');
   writeFile(alphaPath, 'f.txt', 'f\n');
   git(alphaPath, 'add', 'f.txt');
   git(alphaPath, 'commit', '-q', '-m', 'Add f');
@@ -245,6 +245,10 @@ try {
   await page.keyboard.press('Enter');
   await confirmPush.waitFor();
   await until(() => confirmPush.evaluate((b) => b === document.activeElement), 'the confirm focused');
+  writeFile(other, 'x.txt', 'x\n');
+  git(other, 'add', 'x.txt');
+  git(other, 'commit', '-q', '-m', 'Add x elsewhere');
+  git(other, 'push', '-q', 'origin', 'main');
   await page.keyboard.press('Enter');
   await review.getByText('Push main to origin did not complete').waitFor();
   await screenshot(page, SCENARIO, 'push-refused');

@@ -88,6 +88,8 @@ try {
   await page.keyboard.press('Enter');
   await throughPreview(page, () => git(path, 'branch', '--list', 'topic') !== '', 'branch topic created', 'branch-preview');
   await until(() => git(path, 'rev-parse', '--abbrev-ref', 'HEAD') === 'topic', 'HEAD on topic');
+  // The action bar takes the next prompt once the page has ended the operation, as it says.
+  await toast(page, 'Done: Create branch topic at main').first().waitFor();
 
   // An annotated tag from the tag section's add button.
   const tags = panel.getByRole('button', { name: /^Tags/ });

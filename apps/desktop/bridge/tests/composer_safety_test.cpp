@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -49,6 +51,15 @@ class MarkingTools {
 struct WithMarkingTools {
   MarkingTools tools_;
 };
+
+// Gone, or a zombie nobody reaped yet: either way it runs no more.
+bool ended(pid_t pid) {
+  if (::kill(pid, 0) != 0) return true;
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
+}
 
 BridgeOptions on_path(const MarkingTools& tools) {
   BridgeOptions options;
@@ -220,7 +231,8 @@ TEST_F(ComposerSafetyTest, AProgramKilledDuringAValidationTellsOfTheCutRunAtRest
   ASSERT_GT(started, 0);
   ASSERT_EQ(::kill(bridge_.pid(), SIGKILL), 0);
   applying.join();
-  // The validation program does not yet end with the program: it is ended here.
+  // The build tool and what it started end with the program that ran them.
+  EXPECT_TRUE(::vnt::testing::eventually([&] { return ended(tool) && ended(started); }));
   ::kill(started, SIGKILL);
   ::kill(tool, SIGKILL);
 

@@ -131,8 +131,8 @@ inline constexpr std::string_view kValidationForms[] = {"cargo test -q", "pnpm t
 Result<std::vector<std::string>> parse_validation_command(std::string_view text);
 
 // Runs a parsed command in `working_dir` without a shell, with only PATH and HOME of this
-// process's environment, standard input from the null device, in a process group of its own.
-// A program that exits non-zero or
+// process's environment, standard input from the null device, in a process group of its own
+// that ends with this program (even when it is killed). A program that exits non-zero or
 // outlives `time_limit` (its process group is killed) gives a run with `ok` false. Fails
 // with VNT-OPERATION-0002 for a command whose first element is not an absolute path, and
 // with VNT-OPERATION-0001 when the program cannot be started or waited for.
