@@ -84,29 +84,36 @@ class SafeModeWritesTest : public AppCoreTest {
   int requests_ = 0;
 };
 
-TEST_F(SafeModeWritesTest, NoWriteStartsAFilterOfTheRepositoryInSafeModeOrWhenItsFlagIsUnreadable) {
+class SafeModeFlagTest : public SafeModeWritesTest, public ::testing::WithParamInterface<Flag> {};
+
+TEST_P(SafeModeFlagTest, NoWriteStartsAFilterOfTheRepository) {
   const std::vector<std::string> filters = {"filter.*.clean", "filter.*.smudge",
                                             "filter.*.process"};
   start(system_git("/usr/bin/git"));
-  for (Flag flag : {Flag::On, Flag::Unreadable}) {
-    for (const Write& write : writes()) {
-      SCOPED_TRACE(std::string(write.name) + (flag == Flag::On ? ", on" : ", unreadable"));
-      HostileRepository hostile(filters);
-      const std::string id = catalogue(hostile, flag);
-      log::CapturingSink logged;
-      auto record = run(id, write);
-      ASSERT_OK(record);
-      EXPECT_EQ(record->status, OperationStatus::Succeeded);
-      EXPECT_THAT(hostile.markers(), ::testing::IsEmpty());
-      bool warned = false;
-      for (const log::Event& event : logged.events("app_core"))
-        warned = warned || (event.level == log::Level::warn &&
-                            event.text.find("Safe Mode") != std::string::npos &&
-                            event.text.find(id) != std::string::npos);
-      EXPECT_EQ(warned, flag == Flag::Unreadable);
-    }
+  const Flag flag = GetParam();
+  for (const Write& write : writes()) {
+    SCOPED_TRACE(std::string(write.name) + (flag == Flag::On ? ", on" : ", unreadable"));
+    HostileRepository hostile(filters);
+    const std::string id = catalogue(hostile, flag);
+    log::CapturingSink logged;
+    auto record = run(id, write);
+    ASSERT_OK(record);
+    EXPECT_EQ(record->status, OperationStatus::Succeeded);
+    EXPECT_THAT(hostile.markers(), ::testing::IsEmpty());
+    bool warned = false;
+    for (const log::Event& event : logged.events("app_core"))
+      warned = warned || (event.level == log::Level::warn &&
+                          event.text.find("Safe Mode") != std::string::npos &&
+                          event.text.find(id) != std::string::npos);
+    EXPECT_EQ(warned, flag == Flag::Unreadable);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(SafeModeOnOrItsFlagUnreadable, SafeModeFlagTest,
+                         ::testing::Values(Flag::On, Flag::Unreadable),
+                         [](const ::testing::TestParamInfo<Flag>& info) {
+                           return std::string(info.param == Flag::On ? "On" : "Unreadable");
+                         });
 
 TEST_F(SafeModeWritesTest, OutsideSafeModeTheSameStageStartsTheRepositorysFilter) {
   start(system_git("/usr/bin/git"));

@@ -91,8 +91,9 @@ try {
   await command(bridge, 'repository_status', { repoId: branches.id });
   const index = readFileSync(join(brokenPath, '.git', 'index'));
   writeFileSync(join(brokenPath, '.git', 'index'), index.subarray(0, Math.floor(index.length / 2)));
-  // Opened as the page opens a repository it adds: each is watched from here on.
-  for (const added of [locked, branches]) await command(bridge, 'repository_open', { repoId: added.id });
+  // Opened as the page opens a repository it adds, so each is watched from here on; the
+  // locked one last, which makes it the one the page starts on.
+  for (const added of [branches, locked]) await command(bridge, 'repository_open', { repoId: added.id });
 
   const { page, errors } = await openComponent(browser, bridge, APP, { width: 1440, height: 900 });
   // Scans and first reads share the machine with other work: the bound of every wait.

@@ -47,8 +47,9 @@ try {
   // Pull waits for an upstream; the reason is the button's description and tooltip.
   const pull = toolbar.getByRole('button', { name: 'Pull', exact: true });
   assert.equal(await pull.getAttribute('aria-disabled'), 'true');
-  assert.equal(await page.locator(`#${(await pull.getAttribute('aria-describedby')).replaceAll(':', '\\:')}`).textContent(),
-    'Set an upstream branch before pulling.');
+  // Until the health report is read, Safe Mode is unknown and that is the reason given first.
+  const pullReason = async () => page.locator(`#${(await pull.getAttribute('aria-describedby')).replaceAll(':', '\\:')}`).textContent();
+  await until(async () => (await pullReason()) === 'Set an upstream branch before pulling.', 'the upstream named as the reason');
 
   // The page's own background fetch at launch runs first; a click during it would meet a busy
   // repository.

@@ -132,9 +132,10 @@ try {
   await message.fill('fix: last line');
   await until(() => page.getByRole('button', { name: 'Commit 1 file' }).isEnabled(), 'the composer ready');
   await message.press('Control+Enter');
-  // The lost answer leaves the outcome unknown; the one automatic re-send of the same request
-  // id gets the recorded outcome back, which the checks then prove.
-  await until(async () => (await page.locator('.vnt-composer-success, .vnt-composer-review').count()) === 1, 'the lost answer reconciled');
+  // The lost answer leaves the outcome unknown (shown while the re-send runs); the one
+  // automatic re-send of the same request id gets the recorded outcome back, which the checks
+  // then prove.
+  await until(async () => (await page.locator('.vnt-composer-success').count()) === 1, 'the lost answer reconciled');
   await screenshot(page, SCENARIO, 'composer-reconciled');
   assert.equal(await page.locator('.vnt-composer-review').textContent().catch(() => null), null);
   assert.match(await page.locator('.vnt-composer-success').textContent(), new RegExp(`^Committed ${git(repo, 'rev-parse', '--short=7', 'HEAD')} on main`));

@@ -1,6 +1,7 @@
 // The index entries of a few paths, kept and put back, so that staging done for a commit
 // that then does not happen leaves the user's own staging as it was.
 #include "cli/cli.h"
+#include "ops/status/stage_records.h"
 #include "vantorel/git-native-adapter/partial.h"
 
 namespace vnt::git::ops {
@@ -21,22 +22,10 @@ Result<std::vector<IndexEntry>> index_entries(const GitContext& ctx,
   std::vector<std::string> args = {"ls-files", "--stage", "-z", "--"};
   args.insert(args.end(), paths.begin(), paths.end());
   VNT_TRY(GitOutput out, run_git(ctx, args, literal_paths()));
-  std::string_view rest = out.stdout_bytes;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\0');
-    const std::string_view record = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    // "<mode> SP <object id> SP <stage> TAB <path>"
-    const std::size_t tab = record.find('\t');
-    const std::size_t first = record.find(' ');
-    const std::size_t second = first == std::string_view::npos ? first : record.find(' ', first + 1);
-    if (tab == std::string_view::npos || second == std::string_view::npos || second > tab)
-      return git_operation_error("index read", "unexpected ls-files line");
-    entries.push_back({std::string(record.substr(0, first)),
-                       std::string(record.substr(first + 1, second - first - 1)),
-                       std::string(record.substr(second + 1, tab - second - 1)),
-                       std::string(record.substr(tab + 1))});
-  }
+  VNT_TRY(const std::vector<StageRecord> records, parse_stage_records(out.stdout_bytes, "index read"));
+  for (const StageRecord& record : records)
+    entries.push_back({std::string(record.mode), std::string(record.object_id),
+                       std::string(record.stage), std::string(record.path)});
   return entries;
 }
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "stage_records.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
 
@@ -33,19 +34,11 @@ Result<std::vector<std::string>> unmerged_paths(const GitContext& ctx) {
   options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
   options.literal_pathspecs = true;
   VNT_TRY(GitOutput out, run_git(ctx, {"ls-files", "--unmerged", "-z"}, options));
-  // "<mode> <id> <stage>\t<path>", one record per stage, the stages of a path together.
+  VNT_TRY(const std::vector<StageRecord> records, parse_stage_records(out.stdout_bytes, "unmerged paths"));
+  // One record per stage, the stages of a path together.
   std::vector<std::string> paths;
-  std::string_view rest = out.stdout_bytes;
-  while (!rest.empty()) {
-    const std::size_t nul = rest.find('\0');
-    const std::string_view record = rest.substr(0, nul);
-    rest.remove_prefix(nul == std::string_view::npos ? rest.size() : nul + 1);
-    const std::size_t tab = record.find('\t');
-    if (tab == std::string_view::npos) continue;
-    const std::string_view path = record.substr(tab + 1);
-    if (path.empty() || (!paths.empty() && paths.back() == path)) continue;
-    paths.emplace_back(path);
-  }
+  for (const StageRecord& record : records)
+    if (paths.empty() || paths.back() != record.path) paths.emplace_back(record.path);
   return paths;
 }
 
