@@ -166,6 +166,7 @@ try {
   await settings(page).waitFor({ state: 'detached' });
 
   // About from the application menu's event, with the version the shell answers.
+  const before = await focusedName(page);
   await emitEvent(bridge, 'app-menu', 'about');
   await about(page).waitFor();
   await about(page).getByText(`Version ${current}`, { exact: true }).waitFor();
@@ -214,6 +215,7 @@ try {
   assert.equal(await focusedName(page), 'View licences');
   await page.keyboard.press('Escape');
   await about(page).waitFor({ state: 'detached' });
+  assert.equal(await focusedName(page), before);
 
   assert.deepEqual(errors, []);
   console.log('PASS: updates and about');

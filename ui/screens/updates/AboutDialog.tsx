@@ -6,7 +6,7 @@ import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { Button } from "../../shell/elements/Button";
 import { DialogFrame } from "../../shell/elements/Dialog";
-import { isAboutRequest, setAboutOpen, setLicencesOpen, useAboutDialogs } from "./dialogs";
+import { isAboutRequest, returnFocus, setAboutOpen, setLicencesOpen, useAboutDialogs } from "./dialogs";
 
 type VersionRead = { state: "unread" } | { state: "reading" } | { state: "ready"; version: string } | { state: "failed"; error: string };
 
@@ -30,7 +30,7 @@ export function AboutDialog() {
   }, [client, open]);
 
   return (
-    <DialogFrame open={open} onOpenChange={setAboutOpen} size="sm" title={t("about.title")}
+    <DialogFrame onCloseAutoFocus={returnFocus("about")} open={open} onOpenChange={setAboutOpen} size="sm" title={t("about.title")}
       footer={<Button variant="secondary" onClick={() => setAboutOpen(false)}>{t("common.close")}</Button>}>
       <div className="vnt-about">
         <div className="vnt-about-identity">

@@ -3,7 +3,7 @@ import { useEffect, useRef } from "react";
 import { useText } from "../../shell/TextLookup";
 import { Button } from "../../shell/elements/Button";
 import { DialogFrame } from "../../shell/elements/Dialog";
-import { openDocument, setLicencesOpen, showDocumentList, useAboutDialogs } from "./dialogs";
+import { openDocument, returnFocus, setLicencesOpen, showDocumentList, useAboutDialogs } from "./dialogs";
 import { LICENCE_DOCUMENTS } from "./model";
 
 export function LicencesDialog() {
@@ -31,7 +31,7 @@ export function LicencesDialog() {
   };
 
   return (
-    <DialogFrame open={licencesOpen} onOpenChange={close} size="lg" className="vnt-licences-dialog" title={t("about.legalDocsTitle")}
+    <DialogFrame onCloseAutoFocus={returnFocus("licences")} open={licencesOpen} onOpenChange={close} size="lg" className="vnt-licences-dialog" title={t("about.legalDocsTitle")}
       description={shown ? t(shown.label) : t("about.legalDocsDescription")}
       footer={(
         <>

@@ -22,9 +22,29 @@ export const useAboutDialogs = <T,>(select: (state: AboutDialogsState) => T): T 
 // The "app-menu" event's payload that asks for About.
 export const isAboutRequest = (payload: unknown) => payload === "about";
 
-export const setAboutOpen = (aboutOpen: boolean) => aboutDialogs.setState({ aboutOpen });
-export const setLicencesOpen = (licencesOpen: boolean) =>
+// The control each dialog was opened from, given the focus back when it closes: the licences
+// go back to About's "View licences", About to wherever the page was.
+type Opened = "about" | "licences";
+const openers: Record<Opened, HTMLElement | null> = { about: null, licences: null };
+const focusedElement = () =>
+  typeof HTMLElement !== "undefined" && document.activeElement instanceof HTMLElement ? document.activeElement : null;
+const noteOpener = (which: Opened, opening: boolean, open: boolean) => { if (opening && !open) openers[which] = focusedElement(); };
+
+export const setAboutOpen = (aboutOpen: boolean) => {
+  noteOpener("about", aboutOpen, aboutDialogs.getState().aboutOpen);
+  aboutDialogs.setState({ aboutOpen });
+};
+export const setLicencesOpen = (licencesOpen: boolean) => {
+  noteOpener("licences", licencesOpen, aboutDialogs.getState().licencesOpen);
   aboutDialogs.setState(licencesOpen ? { licencesOpen } : { licencesOpen, document: null, read: null });
+};
+export const returnFocus = (which: Opened) => (event: Event) => {
+  const opener = openers[which];
+  openers[which] = null;
+  if (!opener?.isConnected) return;
+  event.preventDefault();
+  opener.focus();
+};
 export const showDocumentList = () => aboutDialogs.setState({ document: null, read: null });
 
 // Reads the document from the page's own assets; an answer for a document no longer open is dropped.
