@@ -1,8 +1,9 @@
 // Updates and About against the real back end, the release channel being the release service of
 // vnt_fake_services on 127.0.0.1 with a package signed by minisign for this run: no update; 9.9.0
 // offered by "Check for updates" with the notice in the corner; "Not now" kept over a reload
-// until 9.9.1 comes; "Restart to update" downloading with its progress (the package held back
-// half way), failing when the download breaks, and failing again on a package that is no
+// until 9.9.1 comes; "Restart to update" downloading while the channel holds its answer, then
+// failing on its 503; downloading with its progress (the package held back a quarter of the
+// way), failing when the download breaks, and failing again on a package that is no
 // AppImage, with nothing replaced; a check that finds the current version and one the channel
 // refuses; About from the "app-menu" event with the version the shell answers, the five licence
 // documents each read from the page's assets; About and the licences by keyboard.
@@ -122,9 +123,19 @@ try {
   await settings(page).waitFor({ state: 'detached' });
   await screenshot(page, SCENARIO, 'offered-again');
 
-  // "Restart to update": the package stops a quarter of the way, and the bar says how far it got.
-  await publish('9.9.1', { holdAfter: 16384 });
+  // "Restart to update" while the channel holds its answer: downloading, nothing received yet;
+  // the channel then gives up (503) and the install says so.
+  await fakes.script('release', 'GET', MANIFEST, { hold: true });
   await notice(page).getByRole('button', { name: 'Restart to update' }).click();
+  await notice(page).getByText('Downloading…', { exact: true }).waitFor();
+  assert.equal(await notice(page).getByRole('progressbar').getAttribute('aria-valuenow'), '40');
+  await screenshot(page, SCENARIO, 'installing-started');
+  await fakes.reset();
+  await notice(page).getByText('The update could not be installed: Could not fetch a valid release JSON from the remote', { exact: true }).waitFor();
+
+  // "Try again": the package stops a quarter of the way, and the bar says how far it got.
+  await publish('9.9.1', { holdAfter: 16384 });
+  await notice(page).getByRole('button', { name: 'Try again' }).click();
   await notice(page).getByText('16.0 KB of 64.0 KB', { exact: true }).waitFor();
   assert.equal(await notice(page).getByRole('progressbar').getAttribute('aria-valuenow'), '25');
   assert.equal(await notice(page).getByRole('button').count(), 0, 'no button while installing');
