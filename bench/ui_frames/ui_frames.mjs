@@ -10,7 +10,9 @@
 // (the status answer to the first rows within 300 ms, then scrolled), the settings dialog:
 // from the rail button's press to its first rows once the reads are answered (300 ms), its form
 // over 10,000 generated rows scrolled, and the search over them redrawn after each keystroke
-// (50 ms), an outside commit to the updated change count with the watcher live (goals 600 ms
+// (50 ms), the update notice from the "update-available" event raised through the bridge to its
+// drawn frame (300 ms) and the licences dialog's longest document from its fetched answer to
+// its first lines (300 ms), then scrolled, an outside commit to the updated change count with the watcher live (goals 600 ms
 // on 6 files, 1.5 s on 100,000), and doctor mode: from Ctrl+5 with a stored report the hero
 // card drawn within 300 ms of the report's answer, and the Findings tab over a generated report
 // of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled), and review mode's
@@ -22,7 +24,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, openComponent, requirePlaywright, until,
+  CHROMIUM, bridgeForTest, command, emitEvent, fixtureRepo, git, openApp, openComponent, requirePlaywright, until,
 } from '../../tests/e2e/harness.mjs';
 
 const [bridgeProgram, ...parts] = process.argv.slice(2);
@@ -377,6 +379,65 @@ async function settingsOpen() {
   }
 }
 
+// The update notice and the licences through the bridge: from the "update-available" event
+// raised through the bridge (the time before its request, on the same clock as the page's) to
+// the notice's drawn frame; About from "app-menu", and the longest licence document from its
+// fetched answer to its drawn lines, then scrolled.
+async function aboutLicences() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openApp(browser, bridge);
+    await until(() => page.evaluate(() => performance.getEntriesByName('vantorel-main-visible').length === 1), 'the main view');
+    const notice = page.locator('.vnt-update-notice');
+    const noticeTimes = [];
+    for (let run = 0; run < RUNS; run += 1) {
+      await page.evaluate(() => {
+        window.__noticeAt = undefined;
+        const look = () => {
+          if (document.querySelector('.vnt-update-notice')) window.__noticeAt = performance.timeOrigin + performance.now();
+          else requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      });
+      const raised = Date.now();
+      await emitEvent(bridge, 'update-available', { currentVersion: '0.1.18', version: `9.9.${run}`, notes: null, pubDate: null, mandatory: false });
+      await until(() => page.evaluate(() => window.__noticeAt !== undefined), 'the notice drawn');
+      noticeTimes.push((await page.evaluate(() => window.__noticeAt)) - raised);
+      await emitEvent(bridge, 'update-cleared');
+      await notice.waitFor({ state: 'detached' });
+    }
+
+    await emitEvent(bridge, 'app-menu', 'about');
+    await page.getByRole('dialog', { name: 'About Vantorel' }).getByRole('button', { name: 'View licences' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Licences' });
+    const label = 'The verbatim licence texts';
+    const firstRows = [];
+    for (let run = 0; run < RUNS; run += 1) {
+      await page.evaluate(() => {
+        performance.clearResourceTimings();
+        window.__drawn = undefined;
+        const look = () => {
+          if (document.querySelector('.vnt-licences-text')) window.__drawn = performance.now();
+          else requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      });
+      await dialog.getByRole('button', { name: label }).click();
+      await until(() => page.evaluate(() => window.__drawn !== undefined), 'the document drawn');
+      firstRows.push(await page.evaluate(() => {
+        const answer = performance.getEntriesByType('resource').find((e) => e.name.includes('/legal/THIRD-PARTY-LICENSES.txt'));
+        return window.__drawn - (answer?.responseEnd ?? NaN);
+      }));
+      if (run < RUNS - 1) await dialog.getByRole('button', { name: 'All documents' }).click();
+    }
+    const frames = await scrollFrames(page, label);
+    await context.close();
+    return { ...frames, notice: median(noticeTimes), firstRows: median(firstRows) };
+  } finally {
+    await bridge.stop();
+  }
+}
+
 // An outside `git commit` of one changed file to the work mode's updated count of changed
 // files, with the repository's watcher live, on a repository of `files` tracked files: the
 // watcher's quiet period, the announcement and one status read. The median of 4 commits.
@@ -578,6 +639,11 @@ try {
     frameRow(`settings form 10,000 rows: frame p95 (${form.frames} frames)`, form.p95);
     row('settings form 10,000 rows: longest task', form.longest, 50);
     row('settings search 10,000 rows: slowest keystroke', form.keystroke, 50);
+    const about = await aboutLicences();
+    row('update notice: event to drawn', about.notice, 300);
+    row('licences, longest document: answer to first rows', about.firstRows, 300);
+    frameRow(`licences, longest document: frame p95 (${about.frames} frames)`, about.p95);
+    row('licences, longest document: longest task', about.longest, 50);
   }
 } finally {
   await browser.close();

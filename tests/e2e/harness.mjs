@@ -1,8 +1,9 @@
 // What every interface scenario uses: per test a bridge of its own (temporary HOME and data folder,
 // the built asset table), the page entered through the bridge's token link, which serves it
 // with the page shim, fixture repositories made with real Git, the folder-picker queue, the
-// numbered event log, commands for setting state, and screenshots.
-import { execFileSync } from 'node:child_process';
+// numbered event log, events raised as the window raises them, the fake peers of
+// vnt_fake_services, commands for setting state, and screenshots.
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -44,6 +45,52 @@ export const servedCommands = (bridge) => request(bridge, 'GET', '/__vantorel/te
 
 // The events the back end sent, numbered from 0; `since` skips the first ones.
 export const eventLog = (bridge, since = 0) => request(bridge, 'GET', `/__vantorel/test/events?since=${since}`);
+
+// One event sent to the page as the shell sends its own ("app-menu" with "about", as the menu's
+// About item does).
+export const emitEvent = (bridge, event, payload = null) => request(bridge, 'POST', '/__vantorel/test/emit', { event, payload });
+
+// The fake peers on 127.0.0.1 (tests/fakes/fake_services.cpp, which the scenario registration
+// names in VNT_FAKE_SERVICES): `script` queues a service's answers for a method and path (one
+// `answer` for every request, `answers` one each in order, or `hold: true` for none), `requests`
+// lists what a service was sent, `reset` forgets both and lets held answers go, `stop` ends it.
+// `updateArgs` are the bridge options that point its update check at the release service.
+export async function fakeServices(program = process.env.VNT_FAKE_SERVICES) {
+  if (!program) throw new Error('VNT_FAKE_SERVICES does not name the fake-services program');
+  const child = spawn(program, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const ended = new Promise((resolve) => child.on('exit', resolve));
+  const line = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const end = text.indexOf('\n');
+      if (end >= 0) resolve(text.slice(0, end));
+    });
+    ended.then((code) => reject(new Error(`vnt_fake_services ended (${code}) before it listened`)));
+  });
+  const { control, services, ca } = JSON.parse(line);
+  const controlUrl = `http://127.0.0.1:${control}`;
+  const call = async (method, path, body) => {
+    const response = await fetch(`${controlUrl}${path}`, {
+      method, headers: { 'Content-Type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (!response.ok) throw new Error(`fake services ${method} ${path}: HTTP ${response.status} ${await response.text()}`);
+    return response.json();
+  };
+  const url = (service, path) => `https://127.0.0.1:${services[service]}${path}`;
+  return {
+    ca, ports: services, url,
+    script: (service, method, path, how) => call('POST', '/script', { service, method, path, ...how }),
+    requests: (service) => call('GET', `/requests?service=${encodeURIComponent(service)}`),
+    reset: () => call('POST', '/reset', {}),
+    updateArgs: (publicKeyFile, manifestPath = '/releases/stable/latest.json') =>
+      ['--update-manifest', url('release', manifestPath), '--update-ca', ca, '--update-pubkey', publicKeyFile],
+    stop: async () => {
+      child.stdin.end();
+      await ended;
+    },
+  };
+}
 
 // A page of the product in a fresh context. With the shim it is entered through the bridge's
 // token link, whose pages come with the desktop shell's object as a user's browser gets them;

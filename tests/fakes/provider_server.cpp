@@ -98,11 +98,13 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
   server_ = std::make_unique<httplib::SSLServer>(certificates.certificate_file().c_str(),
                                                  certificates.key_file().c_str());
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+    uint64_t generation = 0;
     {
       std::lock_guard lock(mutex_);
       RecordedRequest recorded{req.method, req.target, {}, req.body, req.remote_port};
       for (const auto& [name, value] : req.headers) recorded.headers.emplace_back(name, value);
       requests_.push_back(std::move(recorded));
+      generation = generation_;
     }
     auto found = next_reply(req.method, req.path);
     if (!found) {
@@ -112,8 +114,7 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
     }
     ProviderReply reply = std::move(*found);
     if (reply.silent) {
-      std::unique_lock lock(mutex_);
-      stopping_changed_.wait(lock, [this] { return stopping_; });
+      hold(generation);
       res.status = 503;
       return;
     }
@@ -131,17 +132,21 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
     }
     std::string body = reply.gzip ? gzip_compress(reply.body) : std::move(reply.body);
     if (reply.gzip) res.set_header("Content-Encoding", "gzip");
-    if (!reply.cut_after) {
+    const std::optional<std::size_t> cut_after = reply.hold_after ? reply.hold_after : reply.cut_after;
+    if (!cut_after) {
       res.set_content(body, reply.content_type.c_str());
       return;
     }
     auto shared = std::make_shared<std::string>(std::move(body));
-    const std::size_t cut = std::min(*reply.cut_after, shared->size());
-    res.set_content_provider(shared->size(), reply.content_type.c_str(),
-                             [shared, cut](size_t offset, size_t, httplib::DataSink& sink) {
-                               if (offset < cut) sink.write(shared->data() + offset, cut - offset);
-                               return false;  // closes the connection short of the length
-                             });
+    const std::size_t cut = std::min(*cut_after, shared->size());
+    const bool held = reply.hold_after.has_value();
+    res.set_content_provider(
+        shared->size(), reply.content_type.c_str(),
+        [this, shared, cut, held, generation](size_t offset, size_t, httplib::DataSink& sink) {
+          if (offset < cut) return sink.write(shared->data() + offset, cut - offset);
+          if (held) hold(generation);
+          return false;  // closes the connection short of the length
+        });
   };
   server_->Get(".*", handle);
   server_->Post(".*", handle);
@@ -160,6 +165,21 @@ ProviderServer::~ProviderServer() {
   stopping_changed_.notify_all();
   server_->stop();
   thread_.join();
+}
+
+void ProviderServer::hold(uint64_t generation) {
+  std::unique_lock lock(mutex_);
+  stopping_changed_.wait(lock, [&] { return stopping_ || generation_ != generation; });
+}
+
+void ProviderServer::reset() {
+  {
+    std::lock_guard lock(mutex_);
+    routes_.clear();
+    requests_.clear();
+    ++generation_;
+  }
+  stopping_changed_.notify_all();
 }
 
 void ProviderServer::script(const std::string& method, const std::string& path, Route route) {

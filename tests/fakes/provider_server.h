@@ -40,8 +40,11 @@ struct ProviderReply {
   std::optional<std::size_t> cut_after{};
   // A gzip stream of zeros that never ends; the body is ignored.
   bool endless_gzip = false;
-  // No answer at all: the request is held until the server is destroyed.
+  // No answer at all: the request is held until the server is reset or destroyed.
   bool silent = false;
+  // The whole length is declared and this many bytes are sent; the rest is held back until
+  // the server is reset or destroyed, when the connection is closed short of the length.
+  std::optional<std::size_t> hold_after{};
 };
 
 struct RecordedRequest {
@@ -83,6 +86,9 @@ class ProviderServer {
   // Every request received so far, in order, answered or not.
   std::vector<RecordedRequest> requests() const;
 
+  // Forgets every scripted route and recorded request, and lets every held answer go.
+  void reset();
+
  private:
   struct Route {
     std::deque<ProviderReply> replies;
@@ -90,6 +96,8 @@ class ProviderServer {
   };
   void script(const std::string& method, const std::string& path, Route route);
   std::optional<ProviderReply> next_reply(const std::string& method, const std::string& path);
+  // Blocks until the server is reset after `generation`, or stops.
+  void hold(uint64_t generation);
 
   std::string address_;
   std::filesystem::path ca_file_;
@@ -99,6 +107,7 @@ class ProviderServer {
   mutable std::mutex mutex_;
   std::condition_variable stopping_changed_;
   bool stopping_ = false;
+  uint64_t generation_ = 0;
   std::map<std::pair<std::string, std::string>, Route> routes_;
   std::vector<RecordedRequest> requests_;
 };

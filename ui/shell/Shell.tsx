@@ -8,6 +8,9 @@ import { ActivityCentre } from "../screens/operations/ActivityCentre";
 import { CommandPalette } from "../screens/operations/CommandPalette";
 import { PreviewDialog } from "../screens/operations/PreviewDialog";
 import { SettingsDialog } from "../screens/settings/SettingsDialog";
+import { AboutDialog } from "../screens/updates/AboutDialog";
+import { LicencesDialog } from "../screens/updates/LicencesDialog";
+import { UpdateNotice } from "../screens/updates/UpdateNotice";
 import { applyAccessibility } from "./accessibility";
 import { ContextColumn } from "./context/ContextColumn";
 import { ActionBar } from "./elements/ActionBar";
@@ -181,10 +184,13 @@ export function Shell() {
       </div>
       <StatusBar />
       <Toasts />
+      <UpdateNotice />
       <PreviewDialog />
       <CommandPalette />
       <ActivityCentre />
       <SettingsDialog />
+      <AboutDialog />
+      <LicencesDialog />
       <InteractiveRebaseDialog />
       <CreateWorktreeDialog />
       <EditCommitMessageDialog />

@@ -288,6 +288,20 @@ int run(int argc, char** argv) {
     res.set_content("null", "application/json");
   });
 
+  // An event sent to the page as the shell sends its own (the application menu's "app-menu",
+  // for one), so a scenario can raise what only the window would.
+  server.Post("/__vantorel/test/emit", [&](const httplib::Request& req, httplib::Response& res) {
+    auto parsed = json::parse(req.body);
+    const json::Value* event = parsed && parsed->is_object() ? parsed->find("event") : nullptr;
+    if (!event || !event->is_string() || event->as_string().empty()) {
+      refuse(res, 400, "the body must be {\"event\": name, \"payload\": value}");
+      return;
+    }
+    const json::Value* payload = parsed->find("payload");
+    (void)events->emit("main", event->as_string(), payload ? payload->dump() : "null");
+    res.set_content("null", "application/json");
+  });
+
   // The commands whose entry points are built, so a test can hold the interface's table of
   // what it may count on against them without calling any.
   server.Get("/__vantorel/test/commands", [](const httplib::Request&, httplib::Response& res) {

@@ -1,6 +1,7 @@
 // The groups that are their back-end group's form: Diff & merge tools, and Updates with the
-// version line above it.
+// version line and the update check above it.
 import { useText } from "../../shell/TextLookup";
+import { UpdateCheck } from "../updates/UpdateCheck";
 import { GroupForm } from "./SettingsForm";
 import { GroupPage } from "./GroupPage";
 import { useSessionState } from "./sessionContext";
@@ -16,6 +17,7 @@ export function UpdatesGroup() {
     <GroupPage group="updates">
       <div className="vnt-settings-card">
         <p className="vnt-settings-card-name">{t("about.version", { version: version ?? t("about.versionChecking") })}</p>
+        <UpdateCheck />
       </div>
       <GroupForm backend="updates" />
     </GroupPage>

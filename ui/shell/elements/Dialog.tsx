@@ -20,6 +20,8 @@ export interface DialogFrameProps {
   trailing?: ReactNode;
   below?: ReactNode;
   size?: DialogSize;
+  // A dialog's own limits beside its size.
+  className?: string;
   busy?: boolean;
   dismissible?: boolean;
   footerStart?: ReactNode;
@@ -30,14 +32,14 @@ export interface DialogFrameProps {
 }
 
 export function DialogFrame({ open, onOpenChange, title, description, hiddenDescription, icon, trailing, below, size = "md",
-  busy = false, dismissible = true, footerStart, footer, onCloseAutoFocus, children }: DialogFrameProps) {
+  className, busy = false, dismissible = true, footerStart, footer, onCloseAutoFocus, children }: DialogFrameProps) {
   const held = busy || !dismissible;
   const hold = (event: Event) => { if (held) event.preventDefault(); };
   return (
     <Kit.Root open={open} onOpenChange={(next) => { if (next || !held) onOpenChange(next); }}>
       <Kit.Portal>
         <Kit.Overlay className="vnt-dialog-backdrop" />
-        <Kit.Content className={cx("vnt-dialog", `vnt-dialog-${size}`)} aria-busy={busy || undefined}
+        <Kit.Content className={cx("vnt-dialog", `vnt-dialog-${size}`, className)} aria-busy={busy || undefined}
           onEscapeKeyDown={hold} onPointerDownOutside={hold} onInteractOutside={hold} onCloseAutoFocus={onCloseAutoFocus}
           {...(description || hiddenDescription ? {} : { "aria-describedby": undefined })}>
           <header className="vnt-dialog-header">

@@ -1,6 +1,6 @@
 // The harness itself: the real program starts on its own data folder, answers a call, refuses
 // an unknown command as the page would see it, lists the commands it serves, and logs events
-// in order.
+// in order, and raises an event for a scenario only behind the token.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -55,6 +55,36 @@ TEST(BridgeSessionTest, TheServedCommandsAreListedOnceEachBehindTheToken) {
   }
   EXPECT_TRUE(seen.contains("core_ping") && seen.contains("operation_plan")) << listed->body;
   EXPECT_FALSE(seen.contains("no_such_command"));
+}
+
+TEST(BridgeSessionTest, AnEventIsRaisedForTheMainWindowOnlyBehindTheToken) {
+  BridgeSession bridge;
+  ASSERT_TRUE(bridge.started()) << bridge.failure();
+  httplib::Client client(bridge.origin());
+  const std::string body = R"({"event":"app-menu","payload":"about"})";
+  auto menu_events = [&] {
+    std::vector<LoggedEvent> out;
+    for (auto& event : bridge.events())
+      if (event.event == "app-menu") out.push_back(event);
+    return out;
+  };
+  auto refused = client.Post("/__vantorel/test/emit", body, "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+  EXPECT_TRUE(menu_events().empty());
+
+  const httplib::Headers token{{"Authorization", "Bearer " + bridge.token()}};
+  auto malformed = client.Post("/__vantorel/test/emit", token, R"({"payload":1})", "application/json");
+  ASSERT_TRUE(malformed);
+  EXPECT_EQ(malformed->status, 400);
+  auto sent = client.Post("/__vantorel/test/emit", token, body, "application/json");
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(sent->status, 200) << sent->body;
+  auto events = menu_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, "app-menu");
+  EXPECT_EQ(events[0].target, "main");
+  EXPECT_EQ(events[0].payload.as_string(), "about");
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// The fake-services program as the browser scenarios drive it: its first line, a route scripted
+// through the control server and answered over TLS that the program's CA verifies, the request
+// read back, an unscripted request listed with its 404, and the end when its input closes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "vantorel/json/json.h"
+#include "vantorel/testing/testing.h"
+
+namespace {
+
+namespace json = vnt::json;
+
+class FakeServices {
+ public:
+  FakeServices() {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::execl(VNT_FAKE_SERVICES_PROGRAM, VNT_FAKE_SERVICES_PROGRAM, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+    char c = 0;
+    while (::read(output_, &c, 1) == 1 && c != '\n') line_ += c;
+  }
+  ~FakeServices() {
+    close_input();
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) ::close(output_);
+  }
+
+  const std::string& line() const { return line_; }
+  void close_input() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+  }
+  // The exit status once the program ended within `wait`, or -1.
+  int exit_status(std::chrono::seconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  bool exited_ = false;
+  std::string line_;
+};
+
+TEST(FakeServices, ServesScriptedRoutesOverVerifiedTlsAndRecordsWhatItWasSent) {
+  FakeServices program;
+  auto announced = json::parse(program.line());
+  ASSERT_TRUE(announced && announced->is_object()) << program.line();
+  const json::Value* control_port = announced->find("control");
+  const json::Value* release_port = announced->find("services") ? announced->find("services")->find("release") : nullptr;
+  const json::Value* ca = announced->find("ca");
+  ASSERT_TRUE(control_port && release_port && ca && ca->is_string()) << program.line();
+
+  httplib::Client control("127.0.0.1", static_cast<int>(control_port->as_double()));
+  auto scripted = control.Post("/script",
+                               R"({"service":"release","method":"GET","path":"/releases/stable/latest.json",)"
+                               R"("answer":{"status":200,"body":"{\"version\":\"9.9.0\"}","contentType":"application/json"}})",
+                               "application/json");
+  ASSERT_TRUE(scripted);
+  ASSERT_EQ(scripted->status, 200) << scripted->body;
+  auto refused = control.Post("/script", R"({"service":"nowhere","path":"/"})", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_EQ(refused->body, R"("no service named \"nowhere\"")");
+
+  httplib::SSLClient release("127.0.0.1", static_cast<int>(release_port->as_double()));
+  release.set_ca_cert_path(ca->as_string().c_str());
+  release.enable_server_certificate_verification(true);
+  auto manifest = release.Get("/releases/stable/latest.json", httplib::Headers{{"Accept", "application/json"}});
+  ASSERT_TRUE(manifest) << httplib::to_string(manifest.error());
+  EXPECT_EQ(manifest->status, 200);
+  EXPECT_EQ(manifest->body, R"({"version":"9.9.0"})");
+  auto unscripted = release.Post("/pkg/none?x=1", "payload", "text/plain");
+  ASSERT_TRUE(unscripted);
+  EXPECT_EQ(unscripted->status, 404);
+
+  // A client that trusts only the system's authorities refuses the server.
+  httplib::SSLClient stranger("127.0.0.1", static_cast<int>(release_port->as_double()));
+  stranger.enable_server_certificate_verification(true);
+  EXPECT_FALSE(stranger.Get("/releases/stable/latest.json"));
+
+  auto requests = control.Get("/requests?service=release");
+  ASSERT_TRUE(requests);
+  auto listed = json::parse(requests->body);
+  ASSERT_TRUE(listed && listed->is_array() && listed->size() == 2) << requests->body;
+  const json::Value& first = listed->as_array()[0];
+  EXPECT_EQ(first.find("method")->as_string(), "GET");
+  EXPECT_EQ(first.find("target")->as_string(), "/releases/stable/latest.json");
+  bool accept = false;
+  for (const json::Value& header : first.find("headers")->as_array())
+    accept = accept || (header.as_array()[0].as_string() == "Accept" && header.as_array()[1].as_string() == "application/json");
+  EXPECT_TRUE(accept) << requests->body;
+  const json::Value& second = listed->as_array()[1];
+  EXPECT_EQ(second.find("method")->as_string(), "POST");
+  EXPECT_EQ(second.find("target")->as_string(), "/pkg/none?x=1");
+  EXPECT_EQ(second.find("body")->as_string(), "payload");
+
+  // A reset forgets the route and the records.
+  ASSERT_TRUE(control.Post("/reset", "", "application/json"));
+  auto forgotten = release.Get("/releases/stable/latest.json");
+  ASSERT_TRUE(forgotten);
+  EXPECT_EQ(forgotten->status, 404);
+  auto after = control.Get("/requests?service=release");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(json::parse(after->body)->size(), 1u) << after->body;
+
+  program.close_input();
+  EXPECT_EQ(program.exit_status(std::chrono::seconds(30)), 0);
+}
+
+TEST(FakeServices, AHeldAnswerGoesAtTheReset) {
+  FakeServices program;
+  auto announced = json::parse(program.line());
+  ASSERT_TRUE(announced && announced->is_object()) << program.line();
+  httplib::Client control("127.0.0.1", static_cast<int>(announced->find("control")->as_double()));
+  ASSERT_EQ(control.Post("/script", R"({"service":"release","path":"/pkg","answer":{"body":"abcdefgh","holdAfter":3}})",
+                         "application/json")->status, 200);
+
+  httplib::SSLClient release("127.0.0.1", static_cast<int>(announced->find("services")->find("release")->as_double()));
+  release.set_ca_cert_path(announced->find("ca")->as_string().c_str());
+  release.enable_server_certificate_verification(true);
+  std::mutex mutex;
+  std::string received;
+  std::thread reader([&] {
+    (void)release.Get("/pkg", [&](const char* data, size_t length) {
+      std::lock_guard lock(mutex);
+      received.append(data, length);
+      return true;
+    });
+  });
+  // The first three bytes come at once; the rest only after the reset, which closes the
+  // connection short instead.
+  const bool three = vnt::testing::eventually([&] {
+    std::lock_guard lock(mutex);
+    return received.size() == 3;
+  });
+  EXPECT_TRUE(control.Post("/reset", "", "application/json"));
+  reader.join();
+  EXPECT_TRUE(three);
+  EXPECT_EQ(received, "abc");
+}
+
+}  // namespace
