@@ -1,5 +1,6 @@
-// The passes that `redact_command_text` runs in turn; each returns the text unchanged, byte
-// for byte, when it holds none of its forms.
+// The passes that `redact_command_text` runs in turn, each over the text in place; a text that
+// holds none of a pass's forms is left as it is, never copied (a doctor export runs to
+// megabytes, and every copy of it costs as much as a pass).
 #pragma once
 
 #include <string>
@@ -9,14 +10,14 @@ namespace vnt::git::redact {
 
 // User information of `scheme://` URLs, of scp-like "user@host:path" forms and of the
 // "user@host" words of an `ext::` command.
-std::string url_userinfo(std::string_view s);
+void url_userinfo(std::string& text);
 
 // Values of query parameters whose names look secret.
-std::string query_secrets(std::string_view s);
+void query_secrets(std::string& text);
 
 // Values of configuration keys that run programs, written "key = value" or "key=value",
 // cut to the program's name.
-std::string program_values(std::string_view s);
+void program_values(std::string& text);
 
 bool is_program_key(std::string_view lowered_key);
 std::string program_name_of(std::string_view value);

@@ -53,8 +53,10 @@ std::string program_name_of(std::string_view value) {
   return (shell ? "!" : "") + std::string(word);
 }
 
-std::string program_values(std::string_view s) {
+void program_values(std::string& text) {
+  const std::string_view s = text;
   std::string out;
+  bool changed = false;
   std::size_t pos = 0;
   for (std::size_t eq = s.find('='); eq != std::string_view::npos; eq = s.find('=', eq + 1)) {
     if (eq < pos) continue;
@@ -77,15 +79,16 @@ std::string program_values(std::string_view s) {
     const std::string_view value = s.substr(value_start, value_end - value_start);
     const std::string name = program_name_of(value);
     if (name == value) continue;
-    if (out.empty()) out.reserve(s.size());
+    if (!changed) out.reserve(s.size());
+    changed = true;
     out.append(s.substr(pos, value_start - pos));
     out.append(name);
     pos = value_end;
     eq = value_end == 0 ? 0 : value_end - 1;
   }
-  if (pos == 0 && out.empty()) return std::string(s);
+  if (!changed) return;
   out.append(s.substr(pos));
-  return out;
+  text = std::move(out);
 }
 
 }  // namespace vnt::git::redact

@@ -22,18 +22,34 @@ bool is_secret_query_key(std::string_view key) {
 
 }  // namespace
 
-std::string query_secrets(std::string_view s) {
+void query_secrets(std::string& text) {
+  const std::string_view s = text;
   std::string out;
+  bool changed = false;
+  std::size_t copied = 0;
   std::size_t pos = 0;
   for (std::size_t q = s.find('?'); q != std::string_view::npos; q = s.find('?', pos)) {
     const std::string_view before = s.substr(pos, q - pos);
     const std::size_t sep = before.rfind("://");
-    if (out.empty()) out.reserve(s.size());
-    out.append(s.substr(pos, q + 1 - pos));
     pos = q + 1;
     if (sep == std::string_view::npos || has_whitespace(before.substr(sep + 3))) continue;
     const std::size_t query_end = find_whitespace(s, pos);
     const std::string_view query = s.substr(pos, query_end - pos);
+    const std::size_t query_start = pos;
+    pos = query_end;
+    bool secret = false;
+    for (std::size_t piece_start = 0; !secret && piece_start <= query.size();) {
+      const std::size_t amp = query.find('&', piece_start);
+      const std::string_view piece = query.substr(piece_start, amp == std::string_view::npos ? amp : amp - piece_start);
+      const std::size_t eq = piece.find('=');
+      secret = eq != std::string_view::npos && is_secret_query_key(piece.substr(0, eq));
+      if (amp == std::string_view::npos) break;
+      piece_start = amp + 1;
+    }
+    if (!secret) continue;
+    if (!changed) out.reserve(s.size());
+    changed = true;
+    out.append(s.substr(copied, query_start - copied));
     std::size_t piece_start = 0;
     while (true) {
       const std::size_t amp = query.find('&', piece_start);
@@ -50,11 +66,11 @@ std::string query_secrets(std::string_view s) {
       out += '&';
       piece_start = amp + 1;
     }
-    pos = query_end;
+    copied = query_end;
   }
-  if (pos == 0) return std::string(s);
-  out.append(s.substr(pos));
-  return out;
+  if (!changed) return;
+  out.append(s.substr(copied));
+  text = std::move(out);
 }
 
 }  // namespace vnt::git::redact

@@ -29,32 +29,38 @@ std::size_t find_whitespace(std::string_view s, std::size_t from) {
 
 namespace {
 
-std::string redact_assignment_values(std::string_view s, std::string_view name) {
+void redact_assignment_values(std::string& text, std::string_view name) {
   const std::string pattern = std::string(name) + "=";
+  const std::string_view s = text;
+  std::size_t found = s.find(pattern);
+  if (found == std::string_view::npos) return;
   std::string out;
   out.reserve(s.size());
   std::size_t pos = 0;
-  while (true) {
-    const std::size_t found = s.find(pattern, pos);
-    if (found == std::string_view::npos) break;
+  for (; found != std::string_view::npos; found = s.find(pattern, pos)) {
     const std::size_t value_start = found + pattern.size();
     out.append(s.substr(pos, value_start - pos));
     out.append("<redacted>");
     pos = find_whitespace(s, value_start);
   }
   out.append(s.substr(pos));
-  return out;
+  text = std::move(out);
 }
 
-std::string redact_askpass_values(std::string_view s) {
-  return redact_assignment_values(redact_assignment_values(s, "GIT_ASKPASS"), "SSH_ASKPASS");
+void redact_askpass_values(std::string& text) {
+  redact_assignment_values(text, "GIT_ASKPASS");
+  redact_assignment_values(text, "SSH_ASKPASS");
 }
 
 }  // namespace
 
 std::string redact_command_text(std::string_view text) {
-  return redact::program_values(
-      redact_askpass_values(redact::query_secrets(redact::url_userinfo(text))));
+  std::string redacted(text);
+  redact::url_userinfo(redacted);
+  redact::query_secrets(redacted);
+  redact_askpass_values(redacted);
+  redact::program_values(redacted);
+  return redacted;
 }
 
 std::string redact_config_value(std::string_view key, std::string_view value) {

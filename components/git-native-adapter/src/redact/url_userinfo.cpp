@@ -37,33 +37,39 @@ std::size_t find_whitespace_or(std::string_view s, std::size_t from, char stop) 
 }
 
 // Every `scheme://user@host` loses "user@", whatever the scheme.
-std::string scheme_userinfo(std::string_view s) {
+void scheme_userinfo(std::string& text) {
+  const std::string_view s = text;
   std::string out;
+  bool changed = false;
+  std::size_t copied = 0;
   std::size_t pos = 0;
   for (std::size_t sep = s.find("://"); sep != std::string_view::npos; sep = s.find("://", pos)) {
     const std::size_t authority_start = sep + 3;
     const bool has_scheme = sep > pos && is_scheme_char(s[sep - 1]);
-    if (out.empty()) out.reserve(s.size());
-    out.append(s.substr(pos, authority_start - pos));
     pos = authority_start;
     if (!has_scheme) continue;
     const std::size_t authority_end = find_whitespace_or(s, authority_start, '/');
     const std::string_view authority = s.substr(authority_start, authority_end - authority_start);
     const std::size_t at = authority.rfind('@');
     if (at == std::string_view::npos) continue;
+    if (!changed) out.reserve(s.size());
+    changed = true;
+    out.append(s.substr(copied, authority_start - copied));
     out.append(authority.substr(at + 1));
-    pos = authority_end;
+    copied = pos = authority_end;
   }
-  if (pos == 0) return std::string(s);
-  out.append(s.substr(pos));
-  return out;
+  if (!changed) return;
+  out.append(s.substr(copied));
+  text = std::move(out);
 }
 
 // "user@host:path" (Git's scp-like form) and, after "ext::" on the same line, any
 // "user@host": the user part goes unless it is a plain login name.
-std::string scp_userinfo(std::string_view s) {
+void scp_userinfo(std::string& text) {
+  const std::string_view s = text;
   const bool has_ext = s.find("ext::") != std::string_view::npos;
   std::string out;
+  bool changed = false;
   std::size_t pos = 0;
   for (std::size_t at = s.find('@'); at != std::string_view::npos; at = s.find('@', at + 1)) {
     if (at < pos) continue;
@@ -86,21 +92,21 @@ std::string scp_userinfo(std::string_view s) {
     if (!scp && !in_ext) continue;
     const std::string_view user = s.substr(start, at - start);
     if (is_plain_login(user)) continue;
-    if (out.empty()) out.reserve(s.size());
+    if (!changed) out.reserve(s.size());
+    changed = true;
     out.append(s.substr(pos, start - pos));
     pos = at + 1;
   }
-  if (pos == 0) return std::string(s);
+  if (!changed) return;
   out.append(s.substr(pos));
-  return out;
+  text = std::move(out);
 }
 
 }  // namespace
 
-std::string url_userinfo(std::string_view s) {
-  std::string schemes = scheme_userinfo(s);
-  if (schemes.find('@') == std::string::npos) return schemes;
-  return scp_userinfo(schemes);
+void url_userinfo(std::string& text) {
+  scheme_userinfo(text);
+  if (text.find('@') != std::string::npos) scp_userinfo(text);
 }
 
 }  // namespace vnt::git::redact
