@@ -1,7 +1,8 @@
 // The settings form: one row per entry with its lock, control, source, pending mark and reset;
 // a group's form, the search results, and the footer's line and buttons.
 import { Check, Lock, RotateCcw } from "lucide-react";
-import { useId } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useId, useLayoutEffect, useRef, useState } from "react";
 import type { SettingEntryRecord } from "../../bridge/records";
 import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
@@ -113,6 +114,55 @@ export function SourceBadge({ entry }: { entry: SettingEntryRecord }) {
   return <Badge tone={entry.source === "organization-policy" ? "warning" : "neutral"}>{t("settings.source", { source: entry.source })}</Badge>;
 }
 
+// The nearest ancestor that scrolls: the dialog's content column.
+function scrollParent(element: HTMLElement | null): HTMLElement | null {
+  for (let node = element?.parentElement ?? null; node; node = node.parentElement) {
+    const { overflowY } = getComputedStyle(node);
+    if (overflowY === "auto" || overflowY === "scroll") return node;
+  }
+  return null;
+}
+
+const ROW_ESTIMATE_PX = 53;
+
+// Rows drawn only near the visible part of the scrolled content (each row holds live controls,
+// and a form or a search may list thousands); each drawn row is measured, so an error line
+// under a control moves the rows after it.
+function SettingRows({ rows }: { rows: readonly FormRow[] }) {
+  const list = useRef<HTMLDivElement>(null);
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
+  const [margin, setMargin] = useState(0);
+  useLayoutEffect(() => {
+    const element = scrollParent(list.current);
+    setScroller(element);
+    if (!element) return;
+    // Where the list starts within the scrolled content, again whenever what stands above it
+    // changes size.
+    const place = () => {
+      if (!list.current) return;
+      const at = list.current.getBoundingClientRect().top - element.getBoundingClientRect().top + element.scrollTop;
+      setMargin((old) => (Math.abs(old - at) < 1 ? old : at));
+    };
+    place();
+    const observer = new ResizeObserver(place);
+    observer.observe(element);
+    for (const child of Array.from(element.children)) observer.observe(child);
+    return () => observer.disconnect();
+  }, []);
+  const virtualizer = useVirtualizer({ count: rows.length, getScrollElement: () => scroller, estimateSize: () => ROW_ESTIMATE_PX,
+    overscan: 16, scrollMargin: margin, getItemKey: (index) => `${rows[index].group}/${rows[index].entry.key}` });
+  return (
+    <div ref={list} className="vnt-settings-form vnt-settings-form-window" style={{ height: virtualizer.getTotalSize() }}>
+      {virtualizer.getVirtualItems().map((item) => (
+        <div key={item.key} data-index={item.index} ref={virtualizer.measureElement} className="vnt-settings-slot"
+          style={{ transform: `translateY(${item.start - margin}px)` }}>
+          <SettingRow row={rows[item.index]} />
+        </div>
+      ))}
+    </div>
+  );
+}
+
 function NothingHere() {
   const t = useText();
   return <EmptyState title={t("settings.emptyGroupTitle")} body={t("settings.emptyGroupBody")} className="vnt-settings-empty" />;
@@ -124,7 +174,7 @@ export function GroupForm({ backend, without = [] }: { backend: string; without?
   if (rows.state !== "ready") return rows.state === "failed" ? <NothingHere /> : null;
   const shown = formRows(rows.value, backend).filter((row) => !without.includes(row.entry.key));
   if (shown.length === 0) return <NothingHere />;
-  return <div className="vnt-settings-form">{shown.map((row) => <SettingRow key={row.entry.key} row={row} />)}</div>;
+  return <SettingRows rows={shown} />;
 }
 
 export function SearchResults({ text }: { text: string }) {
@@ -138,7 +188,7 @@ export function SearchResults({ text }: { text: string }) {
       {found.map(({ group, rows: matches }) => (
         <section key={group.id} aria-label={t(group.titleKey)} className="vnt-settings-result-group">
           <h3 className="vnt-settings-page-title">{t(group.titleKey)}</h3>
-          <div className="vnt-settings-form">{matches.map((row) => <SettingRow key={row.entry.key} row={row} />)}</div>
+          <SettingRows rows={matches} />
         </section>
       ))}
     </div>
