@@ -7,6 +7,7 @@ import { Callout, EmptyState } from "../../shell/elements/Callout";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { errorText } from "../../bridge/errors";
+import { appDataStore } from "../../stores";
 import { CapsuleCard } from "./CapsuleCard";
 import { CapsuleCreateDialog } from "./CapsuleCreateDialog";
 import { CapsuleRestoreDialog } from "./CapsuleRestoreDialog";
@@ -66,6 +67,8 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
           setCreating(false);
           setOutcome({ tone: "success", text: t("doctor.surface.capsules.created", { label: made.label }) });
           capsules.reload();
+          // The overview's capsule figures and the tab's count come from the report.
+          void appDataStore.getState().loadHealth(client, repositoryId);
         }} />
       {restoring && (
         <CapsuleRestoreDialog capsule={restoring} repositoryId={repositoryId} onClose={() => setRestoring(null)}
