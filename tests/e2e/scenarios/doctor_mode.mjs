@@ -2,7 +2,7 @@
 // index.lock found by a scan and read with its evidence (the raw value only in expert mode); a
 // branch deleted outside the application, offered and repaired through its plan; a truncated
 // index in Safe Mode; the Git runtime card against `git --version`; and the doors: the activity
-// centre's "Open in Doctor" after a refused push, the palette's scan, the rail's dot and the
+// centre's "Open in Doctor" and "View in Flight Recorder" after a refused push, the palette's scan, the rail's dot and the
 // graph's Health overlay. Every answer the page reads is read here too, so that a field the
 // screens read cannot go missing from the back end's forms unnoticed.
 import assert from 'node:assert/strict';
@@ -124,9 +124,7 @@ try {
   assert.equal(await tab('Overview').getAttribute('aria-selected'), 'true');
   for (const name of ['Recovery Capsules', 'Lost Work', 'Flight Recorder', 'Performance & maintenance', 'Credentials & remotes',
     'Repair history', 'Export report']) {
-    const later = tab(name);
-    assert.ok(await later.isDisabled(), name);
-    assert.equal(await later.evaluate((t) => document.getElementById(t.getAttribute('aria-describedby'))?.textContent), 'Not available in this version yet.', name);
+    assert.equal(await tab(name).isDisabled(), false, name);
   }
 
   // The Git runtime card: the version `git --version` prints and the path the environment gives.
@@ -304,6 +302,18 @@ try {
   await until(async () => (await doctorButton.getAttribute('aria-current')) === 'page' &&
     (await tab('Findings').getAttribute('aria-selected')) === 'true', 'the doctor on Findings');
   await screenshot(page, SCENARIO, 'from-activity');
+  // Its "View in Flight Recorder" lands on the flight recorder and closes it too.
+  await nav(() => window.__navigation.getState().setActivityOpen(true));
+  await sheet.waitFor();
+  const refusedAgain = sheet.getByRole('region', { name: 'Recent' }).getByRole('article', { name: 'Push main to origin' }).first();
+  if (!(await refusedAgain.getByRole('button', { name: 'View in Flight Recorder' }).count())) {
+    await refusedAgain.getByRole('button', { name: 'Show details: Push main to origin' }).click();
+  }
+  await refusedAgain.getByRole('button', { name: 'View in Flight Recorder' }).click();
+  await sheet.waitFor({ state: 'detached' });
+  await until(async () => (await tab('Flight Recorder').getAttribute('aria-selected')) === 'true', 'the doctor on the flight recorder');
+  await page.getByRole('list', { name: 'Timeline' }).waitFor();
+  await screenshot(page, SCENARIO, 'from-activity-flight');
 
   // The palette's "Run health scan" lands on the overview with a new scan.
   const before = (await command(bridge, 'health_last', { repoId: branches.id })).lastScanAt;
