@@ -128,8 +128,9 @@ try {
   await restoreDialog.waitFor();
   assert.equal(await box('Configuration').isDisabled(), true);
   const cont = restoreDialog.getByRole('button', { name: 'Continue' });
-  // "Complete state" stands alone; choosing it again clears the selection.
-  await box('Complete state').click();
+  // "Complete state" stands alone (it shows alone from the start when the capsule lists it);
+  // choosing it again clears the selection.
+  if ((await box('Complete state').getAttribute('aria-checked')) !== 'true') await box('Complete state').click();
   await until(async () => (await box('Complete state').getAttribute('aria-checked')) === 'true'
     && (await box('Refs (branches & tags)').getAttribute('aria-checked')) === 'false', 'complete alone');
   await box('Complete state').click();

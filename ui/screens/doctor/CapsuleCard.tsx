@@ -23,7 +23,7 @@ export function CapsuleCard({ capsule, pinning, onPin, onRestore, restoreBlocked
     capsule.sizeBytes !== undefined ? formatBytes(capsule.sizeBytes) : null,
   ].filter((part): part is string => !!part);
   return (
-    <article className="vnt-doctor-card vnt-doctor-capsule" role="listitem" aria-label={capsule.label} data-capsule-id={capsule.id}>
+    <li className="vnt-doctor-card vnt-doctor-capsule" aria-label={capsule.label} data-capsule-id={capsule.id}>
       <div className="vnt-doctor-card-head">
         <div className="vnt-doctor-badges vnt-doctor-grow">
           <Badge tone={CAPSULE_TYPE_TONES[capsule.type] ?? "neutral"}>{t(`doctor.surface.capsules.types.${capsule.type}.label`)}</Badge>
@@ -50,6 +50,6 @@ export function CapsuleCard({ capsule, pinning, onPin, onRestore, restoreBlocked
         {expert && capsule.checksum && <><dt>{t("doctor.surface.capsules.checksum")}</dt><dd className="vnt-mono vnt-doctor-break">{capsule.checksum}</dd></>}
       </dl>
       <div><Button size="sm" disabledReason={restoreBlocked} onClick={onRestore}>{t("doctor.capsuleRestore")}</Button></div>
-    </article>
+    </li>
   );
 }

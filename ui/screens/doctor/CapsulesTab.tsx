@@ -11,6 +11,7 @@ import { appDataStore } from "../../stores";
 import { CapsuleCard } from "./CapsuleCard";
 import { CapsuleCreateDialog } from "./CapsuleCreateDialog";
 import { CapsuleRestoreDialog } from "./CapsuleRestoreDialog";
+import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";
 import { SurfaceFrame, SurfaceSkeleton, useSurface } from "./Surface";
 
@@ -45,13 +46,11 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
     body = <EmptyState title={t("doctor.surface.capsules.emptyTitle")} body={t("doctor.surface.capsules.emptyBody")} actions={createButton} />;
   } else {
     body = (
-      <div className="vnt-doctor-grid" role="list" aria-label={t("doctor.surface.capsules.list")}>
-        {capsules.data.map((capsule) => (
-          <CapsuleCard key={capsule.id} capsule={capsule} pinning={pinning.has(capsule.id)}
-            onPin={() => void pin(capsule)} onRestore={() => setRestoring(capsule)}
-            restoreBlocked={report.safeMode ? t("work.surface.safeMode.disabled") : undefined} />
-        ))}
-      </div>
+      <Paged as="ul" className="vnt-doctor-grid" label={t("doctor.surface.capsules.list")} items={capsules.data} render={(capsule) => (
+        <CapsuleCard key={capsule.id} capsule={capsule} pinning={pinning.has(capsule.id)}
+          onPin={() => void pin(capsule)} onRestore={() => setRestoring(capsule)}
+          restoreBlocked={report.safeMode ? t("work.surface.safeMode.disabled") : undefined} />
+      )} />
     );
   }
   return (

@@ -13,6 +13,7 @@ import { FlightEventItem, type EventMessage } from "./FlightEventItem";
 import {
   ORIGINS, filterByOrigin, originCounts, restoreFailure, resumableEvent, resumeState, toggleCompared, type OriginFilter,
 } from "./recovery";
+import { Paged } from "./Paged";
 import { RetentionPanel } from "./RetentionPanel";
 import { SurfaceFailed } from "./SurfaceFailed";
 import { SurfaceFrame, SurfaceSkeleton } from "./Surface";
@@ -85,20 +86,18 @@ export function FlightRecorderTab({ repositoryId, report }: { repositoryId: stri
   else if (shown.length === 0) body = <EmptyState title={t("doctor.surface.flight.emptyTitle")} body={t("doctor.surface.flight.emptyBody")} />;
   else {
     body = (
-      <ol className="vnt-flight-timeline" aria-label={t("doctor.surface.flight.timeline")}>
-        {shown.map((event) => (
-          <FlightEventItem key={event.id} event={event} busy={busy === event.id} locked={busy !== null}
+      <Paged as="ol" className="vnt-flight-timeline" label={t("doctor.surface.flight.timeline")} items={shown} render={(event) => (
+        <FlightEventItem key={event.id} event={event} busy={busy === event.id} locked={busy !== null}
             message={messages[event.id]} resume={event.id === resumable?.id ? resume : null}
-            comparing={comparing} compared={compared.includes(event.id)} safeMode={report.safeMode}
-            onCompare={() => setCompared((c) => toggleCompared(c, event.id))}
-            onRestore={(domain) => void restoreFrom(event, domain, "doctor.surface.flight.restored", { domain: t(`doctor.surface.domainsShort.${domain}`) })}
-            onRollBack={() => void restoreFrom(event, "complete", "doctor.surface.flight.rolledBack", {})}
-            onResume={(intent) => {
-              setMessages(({ [event.id]: _dropped, ...rest }) => rest);
-              navigationStore.getState().openPreview({ repositoryId, type: "operation-continue", intent });
-            }} />
-        ))}
-      </ol>
+          comparing={comparing} compared={compared.includes(event.id)} safeMode={report.safeMode}
+          onCompare={() => setCompared((c) => toggleCompared(c, event.id))}
+          onRestore={(domain) => void restoreFrom(event, domain, "doctor.surface.flight.restored", { domain: t(`doctor.surface.domainsShort.${domain}`) })}
+          onRollBack={() => void restoreFrom(event, "complete", "doctor.surface.flight.rolledBack", {})}
+          onResume={(intent) => {
+            setMessages(({ [event.id]: _dropped, ...rest }) => rest);
+            navigationStore.getState().openPreview({ repositoryId, type: "operation-continue", intent });
+          }} />
+      )} />
     );
   }
   return (

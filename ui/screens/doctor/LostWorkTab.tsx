@@ -11,6 +11,7 @@ import { useText } from "../../shell/TextLookup";
 import { navigationStore, useNavigation } from "../../stores";
 import { formatRelativeTime } from "../../text";
 import { recoveryBranchName } from "./recovery";
+import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";
 import { SurfaceFrame, SurfaceSkeleton, useSurface } from "./Surface";
 
@@ -41,11 +42,11 @@ export function LostWorkTab({ repositoryId, report }: { repositoryId: string; re
   else if (!list.data) body = <SurfaceSkeleton rows={3} />;
   else if (list.data.length === 0) body = <EmptyState title={t("doctor.surface.lostWork.emptyTitle")} body={t("doctor.surface.lostWork.emptyBody")} />;
   else {
+    const safeReason = report.safeMode ? t("work.surface.safeMode.disabled") : undefined;
     body = (
-      <ol className="vnt-doctor-cards" aria-label={t("doctor.surface.lostWork.list")}>
-        {list.data.map((candidate, i) => <CandidateCard key={candidate.id} candidate={candidate} rank={i + 1} repositoryId={repositoryId}
-          safeReason={report.safeMode ? t("work.surface.safeMode.disabled") : undefined} />)}
-      </ol>
+      <Paged as="ol" className="vnt-doctor-cards" label={t("doctor.surface.lostWork.list")} items={list.data} render={(candidate, i) => (
+        <CandidateCard key={candidate.id} candidate={candidate} rank={i + 1} repositoryId={repositoryId} safeReason={safeReason} />
+      )} />
     );
   }
   return (

@@ -10,6 +10,7 @@ import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { appDataStore } from "../../stores";
 import { formatBytes, formatDuration } from "../../text";
+import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";
 import { SurfaceFrame, SurfaceSkeleton, useSurface } from "./Surface";
 import { hasSavings, maintenanceBlock, maintenanceOutcome, maintenanceReasonKey, withRanTasks } from "./upkeep";
@@ -48,8 +49,7 @@ export function MaintenanceTab({ repositoryId, report }: { repositoryId: string;
     body = <EmptyState title={t("doctor.surface.performance.emptyTitle")} body={t("doctor.surface.performance.emptyBody")} />;
   } else {
     body = (
-      <ul className="vnt-doctor-cards" aria-label={t("doctor.performance")}>
-        {withRanTasks(tasks.data, runs).map((task) => {
+      <Paged as="ul" className="vnt-doctor-cards" label={t("doctor.performance")} items={withRanTasks(tasks.data, runs)} render={(task) => {
           const record = runs[task.id]?.record;
           const block = maintenanceBlock(report, running, record);
           const reason = maintenanceReasonKey(block);
@@ -79,8 +79,7 @@ export function MaintenanceTab({ repositoryId, report }: { repositoryId: string;
               {errors[task.id] && <Callout tone="danger">{errors[task.id]}</Callout>}
             </li>
           );
-        })}
-      </ul>
+        }} />
     );
   }
   return (

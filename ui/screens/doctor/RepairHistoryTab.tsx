@@ -7,6 +7,7 @@ import { Spinner } from "../../shell/elements/Feedback";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { formatDateTime, formatDuration } from "../../text";
+import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";
 import { SurfaceFrame, SurfaceSkeleton, useSurface } from "./Surface";
 import { distinctRecipeIds, REPAIR_RESULT_TONES, runTimes } from "./upkeep";
@@ -34,9 +35,8 @@ export function RepairHistoryTab({ repositoryId }: { repositoryId: string }) {
   } else {
     const { runs, recipes } = history.data;
     body = (
-      <ul className="vnt-doctor-cards" aria-label={t("doctor.repairHistory")}>
-        {runs.map((run) => <RunCard key={run.id} run={run} title={recipes.get(run.recipeId)?.title ?? run.recipeId} />)}
-      </ul>
+      <Paged as="ul" className="vnt-doctor-cards" label={t("doctor.repairHistory")} items={runs}
+        render={(run) => <RunCard key={run.id} run={run} title={recipes.get(run.recipeId)?.title ?? run.recipeId} />} />
     );
   }
   return <SurfaceFrame label={t("doctor.repairHistory")}>{body}</SurfaceFrame>;
