@@ -68,6 +68,8 @@ describe("the restore selection", () => {
     expect(restoreFailure({ status: "succeeded" }, translate)).toBeNull();
     expect(restoreFailure({ status: "failed", redactedError: "VNT-RESTORE-0003: refs moved" }, translate)).toBe("VNT-RESTORE-0003: refs moved");
     expect(restoreFailure({ status: "rolled-back" }, translate)).toBe("Rolled back");
+    expect(restoreFailure({ status: "requires-intervention", redactedError: "Restore finished with conflicts: a.txt" }, translate))
+      .toBe("Restore finished with conflicts: a.txt");
   });
 });
 

@@ -153,7 +153,7 @@ export const RETENTION_MIN = 20;
 export const RETENTION_MAX = 5000;
 
 // A restore answered with a record: anything but success is a failure to show, in the record's
-// own words where it has them.
+// own words (what it could not put back) where it has them, else its status.
 export function restoreFailure(result: Pick<RestoreResult, "status" | "redactedError">, t: Translate): string | null {
   if (result.status === "succeeded") return null;
   return result.redactedError || t(`activity.status.${result.status}`);
