@@ -2,25 +2,21 @@
 // index.lock found by a scan and read with its evidence (the raw value only in expert mode); a
 // branch deleted outside the application, offered and repaired through its plan; a truncated
 // index in Safe Mode; the Git runtime card against `git --version`; and the doors: the activity
-// centre's "Open in Doctor" and "View in Flight Recorder" after a refused push, the palette's scan, the rail's dot and the
-// graph's Health overlay. Every answer the page reads is read here too, so that a field the
-// screens read cannot go missing from the back end's forms unnoticed.
+// centre's "Open in Doctor" and "View in Flight Recorder" after a refused push, the palette's
+// scan, the rail's dot and the graph's Health overlay. Every answer the page reads is read here
+// too, so that a field the screens read cannot go missing from the back end's forms unnoticed.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, selectPaletteItem, until,
-  writeFile,
-} from '../harness.mjs';
+import { openDoctorPage } from '../doctor_page.mjs';
+import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, selectPaletteItem, until, writeFile } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
 const bridge = await bridgeForTest(bridgeProgram);
 const SCENARIO = 'doctor_mode';
-
-const APP = APP_WITH_NAVIGATION;
 
 // The fields the doctor's screens read of each answer.
 const FIELDS = {
@@ -93,14 +89,7 @@ try {
   writeFileSync(join(brokenPath, '.git', 'index'), index.subarray(0, Math.floor(index.length / 2)));
   await command(bridge, 'repository_open', { repoId: locked.id });
 
-  const { page, errors } = await openComponent(browser, bridge, APP, { width: 1440, height: 900 });
-  // Scans and first reads share the machine with other work: the bound of every wait.
-  page.setDefaultTimeout(60_000);
-  const nav = (script, arg) => page.evaluate(script, arg);
-  const rail = page.getByRole('navigation', { name: 'Primary modes' });
-  const doctorButton = rail.getByRole('button', { name: /^Doctor/ });
-  const tabs = page.getByRole('tablist', { name: 'Doctor' });
-  const tab = (name) => tabs.getByRole('tab', { name: new RegExp(`^${name}`) });
+  const { page, errors, nav, doctorButton, tab } = await openDoctorPage(browser, bridge);
   const scanButton = page.getByRole('button', { name: /^(Run health scan|Scanning…)$/ });
   const hero = page.getByRole('region', { name: 'Repository health' });
   const runtimeCard = page.getByRole('region', { name: 'Git runtime' });
@@ -114,8 +103,6 @@ try {
     await until(async () => (await scanButton.textContent()) === 'Run health scan' && (await scanButton.getAttribute('aria-busy')) === null,
       'the scan and its reload ended');
   };
-  await rail.waitFor();
-  await until(async () => (await doctorButton.getAttribute('aria-disabled')) !== 'true', 'the doctor available');
 
   // Ctrl+5 opens the doctor on the overview of the active repository.
   await page.keyboard.press('Control+5');

@@ -7,10 +7,8 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, selectPaletteItem, until,
-  writeFile,
-} from '../harness.mjs';
+import { openDoctorPage } from '../doctor_page.mjs';
+import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, selectPaletteItem, until, writeFile } from '../harness.mjs';
 import { confirmUntil } from '../preview_steps.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -44,18 +42,8 @@ try {
   const dropped = git(path, 'rev-parse', 'HEAD');
   const repository = await command(bridge, 'catalogue_add', { path });
 
-  const { page, errors } = await openComponent(browser, bridge, APP_WITH_NAVIGATION, { width: 1440, height: 900 });
-  page.setDefaultTimeout(60_000);
-  const nav = (script, arg) => page.evaluate(script, arg);
-  const rail = page.getByRole('navigation', { name: 'Primary modes' });
-  const doctorButton = rail.getByRole('button', { name: /^Doctor/ });
-  const tabs = page.getByRole('tablist', { name: 'Doctor' });
-  const tab = (name) => tabs.getByRole('tab', { name: new RegExp(`^${name}`) });
-  const selected = async (name) => (await tab(name).getAttribute('aria-selected')) === 'true';
-  await rail.waitFor();
-  await until(async () => (await doctorButton.getAttribute('aria-disabled')) !== 'true', 'the doctor available');
-  await nav((id) => window.__navigation.getState().navigate({ mode: 'doctor', repoId: id, doctorTab: 'capsules' }), repository.id);
-  await until(() => selected('Recovery Capsules'), 'the capsules tab');
+  const { page, errors, nav, doctorButton, tab, selected, openTab } = await openDoctorPage(browser, bridge);
+  await openTab(repository.id, 'capsules', 'Recovery Capsules');
   for (const name of ['Lost Work', 'Flight Recorder', 'Performance & maintenance', 'Credentials & remotes', 'Repair history', 'Export report']) {
     assert.equal(await tab(name).isDisabled(), false, name);
   }

@@ -6,9 +6,8 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, until, writeFile,
-} from '../harness.mjs';
+import { openDoctorPage } from '../doctor_page.mjs';
+import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, until, writeFile } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -59,18 +58,8 @@ try {
   git(remotesPath, 'remote', 'add', 'backup', backup);
   const remotes = await command(bridge, 'catalogue_add', { path: remotesPath });
 
-  const { page, errors } = await openComponent(browser, bridge, APP_WITH_NAVIGATION, { width: 1440, height: 900 });
-  page.setDefaultTimeout(60_000);
-  const nav = (script, arg) => page.evaluate(script, arg);
-  const rail = page.getByRole('navigation', { name: 'Primary modes' });
-  const doctorButton = rail.getByRole('button', { name: /^Doctor/ });
-  const tabs = page.getByRole('tablist', { name: 'Doctor' });
-  const tab = (name) => tabs.getByRole('tab', { name: new RegExp(`^${name}`) });
-  const selected = async (name) => (await tab(name).getAttribute('aria-selected')) === 'true';
-  await rail.waitFor();
-  await until(async () => (await doctorButton.getAttribute('aria-disabled')) !== 'true', 'the doctor available');
-  await nav((id) => window.__navigation.getState().navigate({ mode: 'doctor', repoId: id, doctorTab: 'performance' }), repository.id);
-  await until(() => selected('Performance & maintenance'), 'the maintenance tab');
+  const { page, errors, nav, doctorButton, tab, selected, openTab } = await openDoctorPage(browser, bridge);
+  await openTab(repository.id, 'performance', 'Performance & maintenance');
 
   // Maintenance on the healthy repository: a listed task runs, shows its outcome, and the list
   // is read again.

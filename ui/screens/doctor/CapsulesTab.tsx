@@ -28,6 +28,7 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
 
   const pin = async (capsule: Capsule) => {
     setPinning((s) => new Set(s).add(capsule.id));
+    setOutcome(null);
     try {
       await client.setCapsulePinned(repositoryId, capsule.id, !capsule.pinned);
       capsules.reload();
