@@ -151,7 +151,7 @@ try {
   const listedRemotes = catalogue.find((r) => r.id === remotes.id).remotes;
   listedRemotes.forEach((r) => hasFields(r, 'remote', 'catalogue_list'));
   await credentials.getByText('Metadata only: secrets live in the OS credential store and are never shown here.', { exact: false }).waitFor();
-  const card = (name) => credentials.getByRole('region', { name: 'Remotes' }).getByRole('listitem', { name });
+  const card = (name) => credentials.getByRole('region', { name: 'Remotes', exact: true }).getByRole('listitem', { name });
   await card('backup').getByRole('button', { name: 'Test remote access' }).click();
   await until(async () => (await card('backup').getByRole('button', { name: /Test remote access|Testing remote access…/ }).getAttribute('aria-busy')) === null
     && (await card('backup').getByText('Reachable', { exact: true }).count()) === 1, 'the backup tested');
@@ -167,7 +167,7 @@ try {
   // The credentials and signing sections show what the machine has, or say it has none.
   const identity = await command(bridge, 'identity_list');
   const others = identity.credentials.filter((c) => c.kind !== 'ssh-agent');
-  const credentialSection = credentials.getByRole('region', { name: 'Credentials' });
+  const credentialSection = credentials.getByRole('region', { name: 'Credentials', exact: true });
   if (identity.credentials.length === 0) {
     await credentialSection.getByText('Vantorel read your Git configuration and found no credential helper, and no SSH agent is running.', { exact: true }).waitFor();
   } else {
