@@ -80,7 +80,7 @@ export function initialSelection(held: readonly string[]): Domain[] {
 // other choice drops `complete` and toggles that domain.
 export function toggleDomain(selection: readonly Domain[], domain: Domain): Domain[] {
   if (domain === "complete") return selection.includes("complete") ? [] : ["complete"];
-  const rest = selection.filter((d) => d !== "complete");
+  const rest: Domain[] = selection.filter((d) => d !== "complete");
   const next = rest.includes(domain) ? rest.filter((d) => d !== domain) : [...rest, domain];
   return DOMAINS.filter((d) => next.includes(d));
 }
