@@ -7,6 +7,7 @@ import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Callout } from "../../shell/elements/Callout";
 import { DialogFrame, Field } from "../../shell/elements/Dialog";
+import { restoreFocus } from "../../shell/focus";
 import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../shell/primitives/Kit";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
@@ -43,7 +44,7 @@ export function CapsuleCreateDialog({ open, repositoryId, onClose, onCreated }: 
   const typeText = (value: CreatableType) =>
     `${t(`doctor.surface.capsules.types.${value}.label`)}: ${t(`doctor.surface.capsules.types.${value}.description`)}`;
   return (
-    <DialogFrame open={open} onOpenChange={(next) => { if (!next) onClose(); }} busy={busy}
+    <DialogFrame onCloseAutoFocus={restoreFocus} open={open} onOpenChange={(next) => { if (!next) onClose(); }} busy={busy}
       title={t("doctor.capsuleCreate")} description={t("doctor.surface.capsules.neverSecrets")}
       footer={<>
         <Button onClick={onClose} disabled={busy}>{t("common.cancel")}</Button>

@@ -6,6 +6,7 @@ import { errorText } from "../../bridge/errors";
 import { Button } from "../../shell/elements/Button";
 import { Callout } from "../../shell/elements/Callout";
 import { DialogFrame } from "../../shell/elements/Dialog";
+import { restoreFocus } from "../../shell/focus";
 import { Checkbox } from "../../shell/primitives/Kit";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
@@ -41,7 +42,7 @@ export function CapsuleRestoreDialog({ capsule, repositoryId, onClose, onRestore
   };
   let first = true;
   return (
-    <DialogFrame open onOpenChange={(next) => { if (!next) onClose(); }} busy={busy}
+    <DialogFrame onCloseAutoFocus={restoreFocus} open onOpenChange={(next) => { if (!next) onClose(); }} busy={busy}
       title={t("doctor.surface.capsules.restoreTitle", { label: capsule.label })} description={t("doctor.capsuleRestoreSelect")}
       footer={<>
         <Button onClick={onClose} disabled={busy}>{t("common.cancel")}</Button>

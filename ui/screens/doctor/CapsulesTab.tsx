@@ -4,6 +4,7 @@ import { useState } from "react";
 import type { Capsule, HealthReport } from "../../bridge/records";
 import { Button } from "../../shell/elements/Button";
 import { Callout, EmptyState } from "../../shell/elements/Callout";
+import { rememberFocus } from "../../shell/focus";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { errorText } from "../../bridge/errors";
@@ -15,7 +16,7 @@ import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";
 import { SurfaceFrame, SurfaceSkeleton, useSurface } from "./Surface";
 
-type Outcome = { tone: "success" | "danger"; text: string } | null;
+type Outcome = { tone: "success" | "warning" | "danger"; text: string } | null;
 
 export function CapsulesTab({ repositoryId, report }: { repositoryId: string; report: HealthReport }) {
   const t = useText();
@@ -39,7 +40,7 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
     }
   };
 
-  const createButton = <Button variant="primary" size="sm" onClick={() => setCreating(true)}>{t("doctor.capsuleCreate")}</Button>;
+  const createButton = <Button variant="primary" size="sm" onClick={() => { rememberFocus(document.activeElement); setCreating(true); }}>{t("doctor.capsuleCreate")}</Button>;
   let body;
   if (capsules.error) body = <SurfaceFailed text={capsules.error} onRetry={capsules.reload} />;
   else if (!capsules.data) body = <SurfaceSkeleton rows={2} />;
@@ -49,7 +50,7 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
     body = (
       <Paged as="ul" className="vnt-doctor-grid" label={t("doctor.surface.capsules.list")} items={capsules.data} render={(capsule) => (
         <CapsuleCard key={capsule.id} capsule={capsule} pinning={pinning.has(capsule.id)}
-          onPin={() => void pin(capsule)} onRestore={() => setRestoring(capsule)}
+          onPin={() => void pin(capsule)} onRestore={() => { rememberFocus(document.activeElement); setRestoring(capsule); }}
           restoreBlocked={report.safeMode ? t("work.surface.safeMode.disabled") : undefined} />
       )} />
     );
@@ -65,7 +66,10 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
       <CapsuleCreateDialog open={creating} repositoryId={repositoryId} onClose={() => setCreating(false)}
         onCreated={(made) => {
           setCreating(false);
-          setOutcome({ tone: "success", text: t("doctor.surface.capsules.created", { label: made.label }) });
+          // "Integrity-verified" only when the answer says so.
+          setOutcome(made.integrity === "verified"
+            ? { tone: "success", text: t("doctor.surface.capsules.created", { label: made.label }) }
+            : { tone: "warning", text: t("doctor.surface.capsules.createdUnverified", { label: made.label }) });
           capsules.reload();
           // The overview's capsule figures and the tab's count come from the report.
           void appDataStore.getState().loadHealth(client, repositoryId);
