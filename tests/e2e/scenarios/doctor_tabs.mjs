@@ -133,8 +133,10 @@ try {
   assert.equal(readFileSync(join(path, 'README.md'), 'utf8'), 'draft in progress\n');
   await screenshot(page, SCENARIO, 'capsule-restored');
 
-  // Lost work: a reset made outside drops the last commit; it is listed with its subject.
+  // Lost work: a reset made outside drops the last commit; it is listed with its subject. The
+  // next status read records the outside change.
   git(path, 'reset', '-q', '--hard', 'HEAD~1');
+  await command(bridge, 'repository_status', { repoId: repository.id });
   await tab('Lost Work').click();
   const lostWork = page.getByRole('region', { name: 'Lost Work' });
   const candidates = await command(bridge, 'lostwork_list', { repoId: repository.id, deep: false });
@@ -260,7 +262,9 @@ try {
   await until(() => save.isDisabled(), 'Save disabled again');
   await screenshot(page, SCENARIO, 'flight-retention');
 
-  // The palette's "Create Recovery Capsule" lands on the capsules tab with one more card.
+  // The palette's "Create Recovery Capsule" lands on the capsules tab with one more card (the
+  // operations above left capsules of their own).
+  const capsulesBefore = (await command(bridge, 'capsule_list', { repoId: repository.id })).length;
   await page.keyboard.press('Control+2');
   await page.keyboard.press('Control+k');
   const palette = page.getByRole('dialog', { name: 'Command palette' });
@@ -272,9 +276,9 @@ try {
   if (await palette.getByText(/^Press Enter again/).count()) await page.keyboard.press('Enter');
   await palette.waitFor({ state: 'detached' });
   await until(() => selected('Recovery Capsules'), 'the palette lands on the capsules tab');
-  await capsules.getByRole('listitem').nth(1).waitFor();
-  assert.equal(await capsules.getByRole('listitem').count(), 2);
   await capsules.getByRole('listitem', { name: 'Manual recovery capsule' }).waitFor();
+  assert.equal((await command(bridge, 'capsule_list', { repoId: repository.id })).length, capsulesBefore + 1);
+  assert.equal(await capsules.getByRole('listitem').count(), Math.min(50, capsulesBefore + 1));
   await screenshot(page, SCENARIO, 'palette-capsule');
 
   // The reflog view's "Open Flight Recorder".
