@@ -42,12 +42,12 @@ try {
   await command(bridge, 'repository_status', { repoId: repository.id });
   git(path, 'branch', '-D', 'topic');
   await command(bridge, 'repository_status', { repoId: repository.id });
-  const damaged = await command(bridge, 'doctor_scan', { repoId: repository.id });
+  const damaged = await command(bridge, 'doctor_scan', { repoId: repository.id, deep: false });
   const group = damaged.groups.find((g) => g.findings.some((f) => f.supportedRepairRecipeIds.includes('deleted-branch-recovery')));
   assert.ok(group, JSON.stringify(damaged));
   const run = hasFields(await command(bridge, 'repair_run', { repoId: repository.id, findingGroupId: group.id, recipeId: 'deleted-branch-recovery' }),
     'run', 'repair_run');
-  const healthy = await command(bridge, 'doctor_scan', { repoId: repository.id });
+  const healthy = await command(bridge, 'doctor_scan', { repoId: repository.id, deep: false });
   assert.equal(healthy.status, 'healthy', JSON.stringify(healthy));
 
   // A repository whose origin points at a missing folder, with a bare backup beside it.
