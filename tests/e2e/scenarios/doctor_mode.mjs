@@ -97,6 +97,8 @@ try {
   const lastScan = async (repoId) => (await command(bridge, 'health_last', { repoId }))?.lastScanAt ?? null;
   const scan = async (repoId) => {
     const before = await lastScan(repoId);
+    // Scan times are whole seconds: a scan in the second of the last one would look like none.
+    if (before) await until(async () => Date.now() >= Date.parse(before) + 1000, 'the second of the last scan over');
     await scanButton.click();
     await until(async () => (await lastScan(repoId)) !== before, 'a new scan stored');
     await hero.locator(`[data-last-scan="${await lastScan(repoId)}"]`).waitFor();
@@ -182,10 +184,11 @@ try {
   await until(async () => (await groupTrigger.getAttribute('aria-expanded')) === expanded, 'Enter toggles it back');
   await tab('Findings').focus();
   await page.keyboard.press('End');
-  await until(async () => (await tab('Repair plans').getAttribute('aria-selected')) === 'true', 'End reaches the last tab shown');
+  await until(async () => (await tab('Export report').getAttribute('aria-selected')) === 'true', 'End reaches the last tab');
   await page.keyboard.press('Home');
   await until(async () => (await tab('Overview').getAttribute('aria-selected')) === 'true', 'Home reaches the overview');
   await page.keyboard.press('ArrowRight');
+  await until(async () => (await tab('Findings').getAttribute('aria-selected')) === 'true', 'Findings by an arrow');
   await page.keyboard.press('ArrowRight');
   await until(async () => (await tab('Repair plans').getAttribute('aria-selected')) === 'true', 'Repair plans by arrows');
 
