@@ -111,7 +111,7 @@ export function FlightRecorderTab({ repositoryId, report }: { repositoryId: stri
             </Button>
           ))}
         </div>
-        <Button size="sm" aria-pressed={comparing} onClick={() => { setComparing((c) => !c); setCompared([]); }}>
+        <Button size="sm" variant={comparing ? "primary" : "secondary"} aria-pressed={comparing} onClick={() => { setComparing((c) => !c); setCompared([]); }}>
           {t("doctor.flightCompare")}</Button>
       </div>
       {comparing && <p className="vnt-muted">{t("doctor.surface.flight.compareHint")}</p>}

@@ -53,7 +53,7 @@ export function LostWorkTab({ repositoryId, report }: { repositoryId: string; re
     <SurfaceFrame label={t("doctor.lostWork")}>
       <div className="vnt-doctor-headline">
         <p>{t("doctor.lostWorkHint")}</p>
-        <Button size="sm" aria-pressed={deep} loading={deep && list.loading} onClick={() => setDeep((d) => !d)}>{t("doctor.deepScan")}</Button>
+        <Button size="sm" variant={deep ? "primary" : "secondary"} aria-pressed={deep} loading={deep && list.loading} onClick={() => setDeep((d) => !d)}>{t("doctor.deepScan")}</Button>
       </div>
       <p className="vnt-muted">{t(deep ? "doctor.surface.lostWork.deepScanActive" : "doctor.surface.lostWork.deepScanHint")}</p>
       {body}
