@@ -21,3 +21,12 @@ export async function openDoctorPage(browser, bridge) {
   };
   return { page, errors, nav, rail, doctorButton, tab, selected, openTab };
 }
+
+// A check that each answer the page reads has the fields its screens read, so that a field
+// cannot go missing from the back end's forms unnoticed: `fields` maps a kind to its names.
+export const fieldChecker = (fields) => (value, kind, where) => {
+  for (const field of fields[kind]) {
+    if (!value || !(field in value)) throw new Error(`${where}: ${kind} lacks "${field}" in ${JSON.stringify(value)}`);
+  }
+  return value;
+};

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { openDoctorPage } from '../doctor_page.mjs';
+import { fieldChecker, openDoctorPage } from '../doctor_page.mjs';
 import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, selectPaletteItem, until, writeFile } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -33,9 +33,7 @@ const FIELDS = {
   step: ['sequence', 'stepType', 'status'],
   run: ['id', 'findingGroupId', 'recipeId', 'operationId', 'result', 'remainingFindingIds'],
 };
-function hasFields(value, kind, where) {
-  for (const field of FIELDS[kind]) assert.ok(value && field in value, `${where}: ${kind} lacks "${field}" in ${JSON.stringify(value)}`);
-}
+const hasFields = fieldChecker(FIELDS);
 function checkReport(report, where) {
   hasFields(report, 'report', where);
   hasFields(report.capsuleStatus, 'capsuleStatus', where);

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { openDoctorPage } from '../doctor_page.mjs';
+import { fieldChecker, openDoctorPage } from '../doctor_page.mjs';
 import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, selectPaletteItem, until, writeFile } from '../harness.mjs';
 import { confirmUntil } from '../preview_steps.mjs';
 
@@ -24,10 +24,7 @@ const FIELDS = {
     'reachableFrom'],
   event: ['id', 'type', 'title', 'timestamp', 'initiator', 'attributionConfidence', 'refMovements', 'restorableDomains'],
 };
-function hasFields(value, kind, where) {
-  for (const field of FIELDS[kind]) assert.ok(value && field in value, `${where}: ${kind} lacks "${field}" in ${JSON.stringify(value)}`);
-  return value;
-}
+const hasFields = fieldChecker(FIELDS);
 
 try {
   const work = join(bridge.root, 'work');

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { openDoctorPage } from '../doctor_page.mjs';
+import { fieldChecker, openDoctorPage } from '../doctor_page.mjs';
 import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, until, writeFile } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -21,10 +21,7 @@ const FIELDS = {
   remote: ['name', 'urlRedacted', 'protocol', 'isReachable', 'authState'],
   check: ['reachable', 'status', 'message'],
 };
-function hasFields(value, kind, where) {
-  for (const field of FIELDS[kind]) assert.ok(value && field in value, `${where}: ${kind} lacks "${field}" in ${JSON.stringify(value)}`);
-  return value;
-}
+const hasFields = fieldChecker(FIELDS);
 const ENDED = ['succeeded', 'partially-succeeded', 'failed', 'rolled-back', 'compensated', 'requires-intervention', 'cancelled'];
 
 try {
