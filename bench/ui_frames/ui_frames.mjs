@@ -290,7 +290,7 @@ async function listScroll(entry, label, role = 'list') {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
     const { page, context } = await openComponent(browser, bridge, entry, { width: 1000, height: 700 });
-    await page.getByRole(role, { name: label }).waitFor();
+    await page.getByRole(role, { name: label, exact: true }).waitFor();
     await page.waitForFunction(() => window.__start === undefined || window.__firstRows !== undefined);
     const firstRows = await page.evaluate(() => window.__firstRows ?? NaN);
     const frames = await scrollFrames(page, label);
