@@ -14,9 +14,9 @@
 // on 6 files, 1.5 s on 100,000), and doctor mode: from Ctrl+5 with a stored report the hero
 // card drawn within 300 ms of the report's answer, and the Findings tab over a generated report
 // of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled), as are its capsules,
-// lost work, flight recorder, maintenance and repair history tabs over 10,000 generated items, and review mode's
-// comparison of 10,000 files (the answer to the first rows within 300 ms, then scrolled). A
-// report, never a test.
+// lost work, flight recorder, maintenance and repair history tabs over 10,000 generated items
+// (from their answer), and review mode's comparison of 10,000 files (the answer to the first
+// rows within 300 ms, then scrolled). A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
 // history, changes, diff, settings, doctor and review (all when none is named).
 import { execFileSync } from 'node:child_process';
