@@ -14,7 +14,7 @@ import { CapsuleCreateDialog } from "./CapsuleCreateDialog";
 import { CapsuleRestoreDialog } from "./CapsuleRestoreDialog";
 import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";
-import { SurfaceFrame, SurfaceSkeleton, useSurface } from "./Surface";
+import { SurfaceFrame, SurfaceSkeleton, useHeldData, useSurface } from "./Surface";
 
 type Outcome = { tone: "success" | "warning" | "danger"; text: string } | null;
 
@@ -22,6 +22,7 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
   const t = useText();
   const client = useCoreClient();
   const capsules = useSurface((id: string) => client.listCapsules(id), repositoryId);
+  const listed = useHeldData(capsules);
   const [outcome, setOutcome] = useState<Outcome>(null);
   const [creating, setCreating] = useState(false);
   const [restoring, setRestoring] = useState<Capsule | null>(null);
@@ -43,12 +44,12 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
   const createButton = <Button variant="primary" size="sm" onClick={() => { rememberFocus(document.activeElement); setCreating(true); }}>{t("doctor.capsuleCreate")}</Button>;
   let body;
   if (capsules.error) body = <SurfaceFailed text={capsules.error} onRetry={capsules.reload} />;
-  else if (!capsules.data) body = <SurfaceSkeleton rows={2} />;
-  else if (capsules.data.length === 0) {
+  else if (!listed) body = <SurfaceSkeleton rows={2} />;
+  else if (listed.length === 0) {
     body = <EmptyState title={t("doctor.surface.capsules.emptyTitle")} body={t("doctor.surface.capsules.emptyBody")} actions={createButton} />;
   } else {
     body = (
-      <Paged as="ul" className="vnt-doctor-grid" label={t("doctor.surface.capsules.list")} items={capsules.data} render={(capsule) => (
+      <Paged as="ul" className="vnt-doctor-grid" label={t("doctor.surface.capsules.list")} items={listed} render={(capsule) => (
         <CapsuleCard key={capsule.id} capsule={capsule} pinning={pinning.has(capsule.id)}
           onPin={() => void pin(capsule)} onRestore={() => { rememberFocus(document.activeElement); setRestoring(capsule); }}
           restoreBlocked={report.safeMode ? t("work.surface.safeMode.disabled") : undefined} />

@@ -12,13 +12,14 @@ import { appDataStore } from "../../stores";
 import { formatBytes, formatDuration } from "../../text";
 import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";
-import { SurfaceFrame, SurfaceSkeleton, useSurface } from "./Surface";
+import { SurfaceFrame, SurfaceSkeleton, useHeldData, useSurface } from "./Surface";
 import { hasSavings, maintenanceBlock, maintenanceOutcome, maintenanceReasonKey, withRanTasks } from "./upkeep";
 
 export function MaintenanceTab({ repositoryId, report }: { repositoryId: string; report: HealthReport }) {
   const t = useText();
   const client = useCoreClient();
   const tasks = useSurface((id: string) => client.listMaintenanceFindings(id), repositoryId);
+  const listed = useHeldData(tasks);
   const [running, setRunning] = useState<string | null>(null);
   // The last run of each task, kept with the task: a task that no longer needs running leaves the
   // reloaded list, and its outcome stays shown.
@@ -44,12 +45,12 @@ export function MaintenanceTab({ repositoryId, report }: { repositoryId: string;
 
   let body;
   if (tasks.error) body = <SurfaceFailed text={tasks.error} onRetry={tasks.reload} />;
-  else if (!tasks.data) body = <SurfaceSkeleton rows={3} />;
-  else if (tasks.data.length === 0 && Object.keys(runs).length === 0) {
+  else if (!listed) body = <SurfaceSkeleton rows={3} />;
+  else if (listed.length === 0 && Object.keys(runs).length === 0) {
     body = <EmptyState title={t("doctor.surface.performance.emptyTitle")} body={t("doctor.surface.performance.emptyBody")} />;
   } else {
     body = (
-      <Paged as="ul" className="vnt-doctor-cards" label={t("doctor.performance")} items={withRanTasks(tasks.data, runs)} render={(task) => {
+      <Paged as="ul" className="vnt-doctor-cards" label={t("doctor.performance")} items={withRanTasks(listed, runs)} render={(task) => {
           const record = runs[task.id]?.record;
           const block = maintenanceBlock(report, running, record);
           const reason = maintenanceReasonKey(block);
