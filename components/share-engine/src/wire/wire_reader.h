@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "vantorel/git-domain/area_errors.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 #include "vantorel/share-engine/share-engine.h"
 #include "vantorel/share-engine/wire_json.h"

@@ -16,9 +16,7 @@
 #include <vector>
 
 #include "vantorel/base/expected.h"
-#include "vantorel/git-domain/error.h"
-#include "vantorel/git-domain/records.h"
-#include "vantorel/git-domain/share_rules.h"
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/read_error.h"
 #include "vantorel/json/value.h"
 
