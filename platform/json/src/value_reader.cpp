@@ -58,10 +58,12 @@ class ValueReader final : public Reader {
     return true;
   }
   bool read_value(Value& out) override {
-    if (consume_)
-      out = std::move(owned());
-    else
-      out = *current_;
+    out = *current_;
+    return true;
+  }
+  bool take_value(Value& out) override {
+    if (!consume_) return read_value(out);
+    out = std::move(owned());
     return true;
   }
   bool read_raw(std::string& out) override {

@@ -251,6 +251,9 @@ class Reader {
   virtual bool read_signed(int64_t& out, int64_t min, int64_t max, std::string_view width) = 0;
   virtual bool read_double(double& out) = 0;
   virtual bool read_value(Value& out) = 0;
+  // As read_value, for a codec that then reads the value only through `out`: from a value
+  // handed over, it is moved rather than copied.
+  virtual bool take_value(Value& out) { return read_value(out); }
   // Any value, as canonical compact text.
   virtual bool read_raw(std::string& out) = 0;
   // A text of `texts` (or {"text":null}); `index` is its position in `texts`.
@@ -668,7 +671,7 @@ template <class T, std::size_t... I>
 bool read_flattened(Reader& r, T& out, std::index_sequence<I...> seq) {
   constexpr std::size_t n = sizeof...(I);
   Value whole;
-  if (!r.read_value(whole)) return false;
+  if (!r.take_value(whole)) return false;
   if (!whole.is_object()) {
     r.fail_invalid_type(whole, "struct " + std::string(Record<T>::name));
     return false;
