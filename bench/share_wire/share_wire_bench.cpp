@@ -4,53 +4,22 @@
 // most 1.5 times the parse alone (counter `ratio`), and a peak heap while reading at most
 // twice the heap of the parsed document (`memory_ratio`): the values a detail sets aside
 // and the texts its records keep are moved out of the document, not copied.
-#include <malloc.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "vantorel/bench/bench_support.h"
+#include "vantorel/bench/heap.h"
 #include "vantorel/json/json.h"
 #include "vantorel/share-engine/share-engine.h"
-
-// Heap accounting for the peak held by one side. The replaced operators pair malloc with
-// free themselves, which GCC's inlined view of the library cannot see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<std::size_t> g_heap_now{0};
-std::atomic<std::size_t> g_heap_peak{0};
-
-void note_alloc(void* p) {
-  if (!p) return;
-  const std::size_t now = g_heap_now += ::malloc_usable_size(p);
-  std::size_t peak = g_heap_peak.load(std::memory_order_relaxed);
-  while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  note_alloc(p);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  g_heap_now -= ::malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
 using namespace vnt;
 
-std::string id(std::string_view stem, int i) { return "\"" + std::string(stem) + std::to_string(i) + "\""; }
+std::string id(std::string_view stem, int i) {
+  return "\"" + std::string(stem) + std::to_string(i) + "\"";
+}
 
 std::string token(int grant, int k) {
   return R"({"id":)" + id("tok-", grant * 3 + k) + R"(,"label":"laptop )" + std::to_string(k) +
@@ -104,10 +73,9 @@ std::string detail_text() {
 // The most heap `work` held beyond what was held before it.
 template <class F>
 std::size_t peak_heap(F&& work) {
-  const std::size_t base = g_heap_now.load();
-  g_heap_peak = base;
+  const vnt::bench::HeapPeak heap;
   work();
-  return g_heap_peak.load() - base;
+  return heap.held();
 }
 
 void BM_ShareDetail10kGrants(benchmark::State& state) {
