@@ -35,23 +35,22 @@ Field nested_list(std::string key, const std::vector<Fields>& records) {
   return {std::move(key), object + "]", array + "]"};
 }
 
-std::string object_of(const Fields& fields) {
+namespace {
+
+std::string object_with(const Fields& fields, std::string Field::*form) {
   std::string out = "{";
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
-    out += json::quote(fields[i].key) + ":" + fields[i].object;
+    out += json::quote(fields[i].key) + ":" + fields[i].*form;
   }
   return out + "}";
 }
 
-std::string object_of_arrays(const Fields& fields) {
-  std::string out = "{";
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += ',';
-    out += json::quote(fields[i].key) + ":" + fields[i].array;
-  }
-  return out + "}";
-}
+}  // namespace
+
+std::string object_of(const Fields& fields) { return object_with(fields, &Field::object); }
+
+std::string object_of_arrays(const Fields& fields) { return object_with(fields, &Field::array); }
 
 std::string array_of(const Fields& fields, std::size_t count) {
   std::string out = "[";
