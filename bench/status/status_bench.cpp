@@ -6,17 +6,13 @@
 // this process (runner threads, parsing, snapshot copies), own_share their ratio to the total;
 // CPU times are used because wall time on a shared machine mostly measures the other load.
 // peak_heap_kb is the most heap the capture held at once, entries the status entries it built.
-#include <malloc.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,37 +21,9 @@
 #include <benchmark/benchmark.h>
 
 #include "vantorel/bench/bench_support.h"
+#include "vantorel/bench/heap.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
-
-// Heap accounting for the peak held during one capture. The replaced operators pair malloc
-// with free themselves, which GCC's inlined view of the library cannot see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<std::size_t> g_heap_now{0};
-std::atomic<std::size_t> g_heap_peak{0};
-
-void note_alloc(void* p) {
-  if (!p) return;
-  const std::size_t now = g_heap_now += ::malloc_usable_size(p);
-  std::size_t peak = g_heap_peak.load(std::memory_order_relaxed);
-  while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  note_alloc(p);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  g_heap_now -= ::malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 namespace fs = std::filesystem;
@@ -123,15 +91,14 @@ void capture(benchmark::State& state, bool modified) {
   std::size_t entries = 0, peak = 0;
   const CpuCounter cpu;
   for (auto _ : state) {
-    const std::size_t base = g_heap_now.load();
-    g_heap_peak = base;
+    const vnt::bench::HeapPeak heap;
     auto status = vnt::git::ops::capture_status(t.ctx);
     if (!status) {
       state.SkipWithError(status.error().what_happened.c_str());
       return;
     }
     entries = status->staged.size() + status->unstaged.size() + status->untracked.size();
-    peak = std::max(peak, g_heap_peak.load() - base);
+    peak = std::max(peak, heap.held());
     benchmark::DoNotOptimize(status);
   }
   cpu.report(state);

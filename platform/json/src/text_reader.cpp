@@ -19,8 +19,8 @@ void Reader::fail(std::string message) {
   message_ = std::move(message);
 }
 
-void Reader::fail_invalid_type(const Value& found, std::string_view expected) {
-  fail(detail::invalid_type(detail::found_value(found), expected));
+void Reader::fail_invalid_type(const Value& value, std::string_view expected) {
+  fail(detail::invalid_type(found(value), expected));
 }
 
 void Reader::fail_missing_field(std::string_view key) {
@@ -75,7 +75,9 @@ struct Number {
 
 class TextReader final : public Reader {
  public:
-  explicit TextReader(std::string_view text) : s_(text) {}
+  explicit TextReader(std::string_view text, ReadOptions options = {}) : s_(text) {
+    options_ = options;
+  }
 
   bool read_string(std::string& out) override { return read_str(out, "a string"); }
   bool read_bool(bool& out) override;
@@ -89,11 +91,8 @@ class TextReader final : public Reader {
   bool read_buffered(bool (*read)(Reader&, void*), void* out) override {
     Value value;
     if (!read_value(value)) return false;
-    auto done = detail::read_generic(value, read, out);
-    if (done) return true;
-    // Like any failure of a codec's own, located by the record or list around it.
-    fail(std::move(done).error().message);
-    return false;
+    // A failure is passed on like any codec's own, located by the record or list around it.
+    return read_inner(value, false, read, out);
   }
 
   Shape begin_struct(std::string_view name) override;
@@ -470,7 +469,7 @@ bool TextReader::peek_invalid_type(std::string_view expected) {
     eat();
     std::string text;
     if (!parse_str(text)) return false;
-    found = detail::found_string(text);
+    found = found_string(text);
   } else if (c == '[') {
     found = "sequence";
   } else if (c == '{') {
@@ -564,7 +563,8 @@ bool TextReader::read_enum(const std::string_view* texts, std::size_t count, std
         return true;
       }
     }
-    return custom(detail::unknown_variant(text, texts, count));
+    return custom(
+        detail::unknown_variant(options_.redact_strings ? "<redacted>" : text, texts, count));
   };
 
   int c = peek_ws();
@@ -894,8 +894,8 @@ bool TextReader::ignore_exponent() {
 namespace detail {
 
 Expected<void, ReadError> read_text(std::string_view text, bool (*read)(Reader&, void*),
-                                    void* out) {
-  TextReader reader(text);
+                                    void* out, ReadOptions options) {
+  TextReader reader(text, options);
   if (read(reader, out) && reader.finish()) return Ok{};
   return reader.take_error();
 }

@@ -60,6 +60,12 @@ bool Value::erase(std::string_view key) {
   return true;
 }
 
+void Value::append_in_order(std::string_view key, Value value) {
+  if (is_null()) data_ = Object{};
+  Object& object = std::get<Object>(data_);
+  object.insert(object.end(), Member{std::string(key), std::move(value)});
+}
+
 void Value::push_back(Value element) {
   if (is_null()) data_ = Array{};
   std::get<Array>(data_).push_back(std::move(element));

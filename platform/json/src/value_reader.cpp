@@ -8,11 +8,20 @@ namespace {
 
 class ValueReader final : public Reader {
  public:
-  explicit ValueReader(const Value& root) : current_(&root) {}
+  // `consume`: the value is the reader's to take apart, so texts and values are moved out.
+  // `buffered`: a value a flattened record set aside.
+  ValueReader(const Value& root, bool consume, ReadOptions options, bool buffered)
+      : current_(&root), consume_(consume) {
+    options_ = options;
+    buffered_ = buffered;
+  }
 
   bool read_string(std::string& out) override {
     if (!current_->is_string()) return refuse("a string");
-    out = current_->as_string();
+    if (consume_)
+      out = std::move(owned().as_string());
+    else
+      out = current_->as_string();
     return true;
   }
   bool read_bool(bool& out) override {
@@ -52,6 +61,11 @@ class ValueReader final : public Reader {
     out = *current_;
     return true;
   }
+  bool take_value(Value& out) override {
+    if (!consume_) return read_value(out);
+    out = std::move(owned());
+    return true;
+  }
   bool read_raw(std::string& out) override {
     out = current_->dump();
     return true;
@@ -75,11 +89,13 @@ class ValueReader final : public Reader {
     std::size_t k = 0;
     while (k < count && texts[k] != *text) ++k;
     if (k == count) {
-      fail(detail::unknown_variant(*text, texts, count));
+      fail(detail::unknown_variant(options_.redact_strings ? "<redacted>" : *text, texts, count));
       return false;
     }
-    if (unit && !unit->is_null()) {
-      fail(detail::invalid_type(detail::found_value(*unit), "unit"));
+    // A set-aside value may also write the unit as an empty object.
+    const bool empty_map = buffered_ && unit && unit->is_object() && unit->size() == 0;
+    if (unit && !unit->is_null() && !empty_map) {
+      fail(detail::invalid_type(found(*unit), "unit"));
       return false;
     }
     index = k;
@@ -121,7 +137,13 @@ class ValueReader final : public Reader {
     frames_.pop_back();
     if (!ok) return false;
     if (shape == Shape::Array && frame.next < frame.container->size()) {
-      fail_invalid_length(frame.container->size(), "fewer elements in array");
+      // Every position was read, so `next` is the record's number of positions.
+      if (buffered_)
+        fail_invalid_length(frame.container->size(),
+                            std::to_string(frame.next) +
+                                (frame.next == 1 ? " element in sequence" : " elements in sequence"));
+      else
+        fail_invalid_length(frame.container->size(), "fewer elements in array");
       return false;
     }
     return true;
@@ -155,31 +177,59 @@ class ValueReader final : public Reader {
     Value::Object::const_iterator member{};
   };
 
+  // Only for a value the reader was handed to take apart.
+  Value& owned() { return const_cast<Value&>(*current_); }
+
   Shape enter(Shape shape) {
     frames_.push_back(Frame{current_, 0, {}});
     return shape;
   }
   bool refuse(std::string_view expected) {
-    fail(detail::invalid_type(detail::found_value(*current_), expected));
+    fail(detail::invalid_type(found(*current_), expected));
     return false;
   }
   bool out_of_range(std::string_view width) {
-    fail(detail::invalid_value(detail::found_value(*current_), width));
+    fail(detail::invalid_value(found(*current_), width));
     return false;
   }
 
   const Value* current_;
   const Value* member_ = nullptr;
   std::vector<Frame> frames_;
+  bool consume_;
 };
 
 }  // namespace
 
+std::string Reader::found(const Value& value) const {
+  if (value.is_string()) return found_string(value.as_string());
+  return detail::found_value(value);
+}
+
+std::string Reader::found_string(std::string_view text) const {
+  if (options_.redact_strings) return "string \"<redacted>\"";
+  return detail::found_string(text);
+}
+
+bool Reader::read_inner(Value& value, bool buffered, bool (*read)(Reader&, void*), void* out) {
+  ValueReader inner(value, true, options_, buffered || buffered_);
+  if (read(inner, out)) return true;
+  fail(inner.message());
+  return false;
+}
+
 namespace detail {
 
 Expected<void, ReadError> read_generic(const Value& value, bool (*read)(Reader&, void*),
-                                       void* out) {
-  ValueReader reader(value);
+                                       void* out, ReadOptions options) {
+  ValueReader reader(value, false, options, false);
+  if (read(reader, out)) return Ok{};
+  return ReadError{reader.message()};
+}
+
+Expected<void, ReadError> read_consumed(Value& value, bool (*read)(Reader&, void*), void* out,
+                                        ReadOptions options) {
+  ValueReader reader(value, true, options, false);
   if (read(reader, out)) return Ok{};
   return ReadError{reader.message()};
 }

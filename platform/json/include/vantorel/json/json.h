@@ -38,6 +38,10 @@
 //   nullable(key, &T::m)   as optional, but none is written as null.
 //   defaulted(key, &T::m)  absent keeps the value the member has in a value-initialised T
 //                          (give the member its default in the struct); always written.
+//   defaulted_in_object(key, &T::m)
+//                          as defaulted when an object leaves the key out, but an array
+//                          must still hold its position (a default with required fields
+//                          after it, which only the object form can skip).
 //   flag(key, &T::m)       bool member: absent reads as false; written (as true) only when
 //                          true, so a false flag leaves no key and no comma behind.
 //   raw(key, &T::m)        std::string (required) or std::optional<std::string> (optional)
@@ -50,6 +54,25 @@
 //   static void write(Writer&, const T&);   static bool read(Reader&, T&);
 // (Reader::read_buffered reads a whole value first, for records told apart by a tag member;
 // see the tagged-shape test for an example.)
+//
+// A record that carries another record's fields at its own level (object form only) names
+// that member in its descriptor:
+//
+//   struct Detail { std::vector<Rule> rules; Summary summary; };
+//   template <> struct vnt::json::Record<Detail> {
+//     static constexpr std::string_view name = "Detail";
+//     static constexpr auto fields = std::tuple{json::required("rules", &Detail::rules)};
+//     static constexpr auto flattened = json::flatten(&Detail::summary);
+//   };
+//
+// Its own keys are read at once; every other entry is moved, unread, into an entry buffer in
+// key order. After the own required keys are checked, the embedded record is read from the
+// buffer as from an object; entries neither part claims are dropped unread. So faults come
+// in this order: own values, own missing keys, embedded values, embedded missing keys.
+// Values read from the buffer are "buffered": an enumeration there also takes
+// {"text":{}}, and a record given as an over-long array reports "invalid length 7,
+// expected 6 elements in sequence" where a direct reading says "fewer elements in array".
+// Anything but an object fails with "invalid type: sequence, expected struct Detail".
 //
 // Reading follows one set of rules everywhere: keys match exactly; unknown keys are skipped
 // with any value; a key met twice fails ("duplicate field `k`"), optional keys included;
@@ -87,7 +110,7 @@ struct Record;  // specialise: `name` and `fields`
 template <class E>
 struct Enum;  // specialise: `texts`
 
-enum class Presence { Required, Optional, Nullable, Defaulted, Flag };
+enum class Presence { Required, Optional, Nullable, Defaulted, DefaultedInObject, Flag };
 
 template <class C, class M, Presence P, bool Raw = false>
 struct Field {
@@ -117,6 +140,11 @@ template <class C, class M>
 constexpr Field<C, M, Presence::Defaulted> defaulted(std::string_view key, M C::*member) {
   return {key, member};
 }
+template <class C, class M>
+constexpr Field<C, M, Presence::DefaultedInObject> defaulted_in_object(std::string_view key,
+                                                                      M C::*member) {
+  return {key, member};
+}
 template <class C>
 constexpr Field<C, bool, Presence::Flag> flag(std::string_view key, bool C::*member) {
   return {key, member};
@@ -132,10 +160,35 @@ constexpr Field<C, std::optional<std::string>, Presence::Optional, true> raw(
   return {key, member};
 }
 
+// The member of a record that holds the record whose fields sit at its own level.
+template <class C, class M>
+struct Flattened {
+  M C::*member;
+};
+template <class C, class M>
+constexpr Flattened<C, M> flatten(M C::*member) {
+  return {member};
+}
+
 template <class T>
 concept DescribedRecord = requires {
   Record<T>::name;
   Record<T>::fields;
+};
+template <class T>
+concept FlattenedRecord = DescribedRecord<T> && requires { Record<T>::flattened; };
+
+// A value a flattened record sets aside whole (one of the eight kinds of Value), and one
+// entry of its buffer: the key and the value, moved there, never copied.
+using BufferedValue = Value;
+using BufferedEntry = Member;
+
+// How a reading describes what it found.
+struct ReadOptions {
+  // Every string a failure names is shown as `string "<redacted>"` (and the text of an
+  // unknown variant as `<redacted>`): for documents that may hold a secret, whose reading
+  // errors are logged and shown to the user.
+  bool redact_strings = false;
 };
 template <class E>
 concept DescribedEnum = std::is_enum_v<E> && requires { Enum<E>::texts; };
@@ -198,6 +251,9 @@ class Reader {
   virtual bool read_signed(int64_t& out, int64_t min, int64_t max, std::string_view width) = 0;
   virtual bool read_double(double& out) = 0;
   virtual bool read_value(Value& out) = 0;
+  // As read_value, for a codec that then reads the value only through `out`: from a value
+  // handed over, it is moved rather than copied.
+  virtual bool take_value(Value& out) { return read_value(out); }
   // Any value, as canonical compact text.
   virtual bool read_raw(std::string& out) = 0;
   // A text of `texts` (or {"text":null}); `index` is its position in `texts`.
@@ -233,17 +289,29 @@ class Reader {
   // the failure is reported).
   void fail(std::string message);
   // "invalid type: {what `found` is}, expected {expected}".
-  void fail_invalid_type(const Value& found, std::string_view expected);
+  void fail_invalid_type(const Value& value, std::string_view expected);
   void fail_missing_field(std::string_view key);
   void fail_duplicate_field(std::string_view key);
   void fail_invalid_length(std::size_t length, std::string_view expected);
 
   bool failed() const { return failed_; }
 
+  // What a failure says it found, as the options ask.
+  std::string found(const Value& value) const;
+  std::string found_string(std::string_view text) const;
+
+  // Runs `read` over `value`, which it may take apart, with this reader's options; a failure
+  // is passed on to this reader unchanged. `buffered` marks a value a flattened record had
+  // set aside (see the flattened records above); it holds for everything inside it.
+  bool read_inner(Value& value, bool buffered, bool (*read)(Reader&, void*), void* out);
+
  protected:
   bool failed_ = false;
   bool positioned_ = false;
   std::string message_;
+  ReadOptions options_;
+  // Reading a value a flattened record set aside.
+  bool buffered_ = false;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -574,13 +642,59 @@ void write_record(Writer& w, const T& value, std::index_sequence<I...>) {
 
 // Runs `read` over a text or a Value; defined in the library.
 Expected<void, ReadError> read_text(std::string_view text, bool (*read)(Reader&, void*),
-                                    void* out);
+                                    void* out, ReadOptions options = {});
 Expected<void, ReadError> read_generic(const Value& value, bool (*read)(Reader&, void*),
-                                       void* out);
+                                       void* out, ReadOptions options = {});
+// As read_generic, but the reading may move texts and values out of `value`.
+Expected<void, ReadError> read_consumed(Value& value, bool (*read)(Reader&, void*), void* out,
+                                        ReadOptions options = {});
 
 template <class T>
 bool read_erased(Reader& r, void* out) {
   return Codec<T>::read(r, *static_cast<T*>(out));
+}
+
+// One own field of a flattened record, chosen at run time.
+template <class T>
+struct FieldAt {
+  T* record;
+  std::size_t index;
+};
+template <class T>
+bool read_field_indexed(Reader& r, void* target) {
+  auto* at = static_cast<FieldAt<T>*>(target);
+  return read_field_at(r, *at->record, at->index,
+                       std::make_index_sequence<field_count<T>>{});
+}
+
+template <class T, std::size_t... I>
+bool read_flattened(Reader& r, T& out, std::index_sequence<I...> seq) {
+  constexpr std::size_t n = sizeof...(I);
+  Value whole;
+  if (!r.take_value(whole)) return false;
+  if (!whole.is_object()) {
+    r.fail_invalid_type(whole, "struct " + std::string(Record<T>::name));
+    return false;
+  }
+  std::array<bool, n> seen{};
+  Value buffer = Value::object();
+  for (const BufferedEntry& entry : whole.as_object()) {
+    std::size_t index = find_field<T>(entry.key, seq);
+    if (index == n) {
+      buffer.append_in_order(entry.key, std::move(entry.value));
+      continue;
+    }
+    // A parsed object holds each key once, so an own field cannot be met twice.
+    seen[index] = true;
+    FieldAt<T> at{&out, index};
+    if (!r.read_inner(entry.value, false, &read_field_indexed<T>, &at)) return false;
+  }
+  bool complete = true;
+  (check_present<T, I>(r, seen[I], complete), ...);
+  if (!complete) return false;
+  auto& embedded = out.*(Record<T>::flattened.member);
+  using E = std::remove_cvref_t<decltype(embedded)>;
+  return r.read_inner(buffer, true, &read_erased<E>, &embedded);
 }
 
 }  // namespace detail
@@ -588,15 +702,34 @@ bool read_erased(Reader& r, void* out) {
 template <DescribedRecord T>
 struct Codec<T> {
   static void write(Writer& w, const T& v) {
-    detail::write_record(w, v, std::make_index_sequence<detail::field_count<T>>{});
+    if constexpr (FlattenedRecord<T>) {
+      // The embedded record's fields, then the own ones, in one object.
+      const auto& embedded = v.*(Record<T>::flattened.member);
+      using E = std::remove_cvref_t<decltype(embedded)>;
+      w.put('{');
+      bool first = true;
+      [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (detail::write_field<E, I>(w, embedded, first), ...);
+      }(std::make_index_sequence<detail::field_count<E>>{});
+      [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (detail::write_field<T, I>(w, v, first), ...);
+      }(std::make_index_sequence<detail::field_count<T>>{});
+      w.put('}');
+    } else {
+      detail::write_record(w, v, std::make_index_sequence<detail::field_count<T>>{});
+    }
   }
   static bool read(Reader& r, T& v) {
-    Reader::Shape shape = r.begin_struct(Record<T>::name);
-    if (shape == Reader::Shape::Failed) return false;
     constexpr auto seq = std::make_index_sequence<detail::field_count<T>>{};
-    bool ok = shape == Reader::Shape::Object ? detail::read_object(r, v, seq)
-                                              : detail::read_array(r, v, seq);
-    return r.end_struct(shape, ok);
+    if constexpr (FlattenedRecord<T>) {
+      return detail::read_flattened(r, v, seq);
+    } else {
+      Reader::Shape shape = r.begin_struct(Record<T>::name);
+      if (shape == Reader::Shape::Failed) return false;
+      bool ok = shape == Reader::Shape::Object ? detail::read_object(r, v, seq)
+                                                : detail::read_array(r, v, seq);
+      return r.end_struct(shape, ok);
+    }
   }
 };
 
@@ -612,18 +745,28 @@ std::string to_json(const T& value) {
 
 // The whole text must be one value, white space around it allowed.
 template <class T>
-Expected<T, ReadError> from_json(std::string_view text) {
+Expected<T, ReadError> from_json(std::string_view text, ReadOptions options = {}) {
   T out{};
-  auto done = detail::read_text(text, &detail::read_erased<T>, &out);
+  auto done = detail::read_text(text, &detail::read_erased<T>, &out, options);
   if (!done) return std::move(done).error();
   return out;
 }
 
 // Reads from a generic value: members in key order, messages without position.
 template <class T>
-Expected<T, ReadError> from_value(const Value& value) {
+Expected<T, ReadError> from_value(const Value& value, ReadOptions options = {}) {
   T out{};
-  auto done = detail::read_generic(value, &detail::read_erased<T>, &out);
+  auto done = detail::read_generic(value, &detail::read_erased<T>, &out, options);
+  if (!done) return std::move(done).error();
+  return out;
+}
+
+// The same from a value handed over: texts and set-aside entries are moved out of it, not
+// copied. What is left of the value afterwards is unspecified.
+template <class T>
+Expected<T, ReadError> from_value(Value&& value, ReadOptions options = {}) {
+  T out{};
+  auto done = detail::read_consumed(value, &detail::read_erased<T>, &out, options);
   if (!done) return std::move(done).error();
   return out;
 }

@@ -69,6 +69,7 @@ class Value {
   int64_t as_signed() const { return std::get<int64_t>(data_); }
   double as_double() const;  // any number
   const std::string& as_string() const { return std::get<std::string>(data_); }
+  std::string& as_string() { return std::get<std::string>(data_); }
   const Array& as_array() const { return std::get<Array>(data_); }
   Array& as_array() { return std::get<Array>(data_); }
   const Object& as_object() const;
@@ -81,6 +82,9 @@ class Value {
   // Returns the member, inserting null when absent; a null value becomes an object first.
   Value& operator[](std::string_view key);
   bool erase(std::string_view key);
+  // Inserts a member whose key is not held yet; when the key sorts after every key held, no
+  // search is made. Keys in any other order still end up in their place.
+  void append_in_order(std::string_view key, Value value);
 
   // Arrays: a null value becomes an empty array first.
   void push_back(Value element);

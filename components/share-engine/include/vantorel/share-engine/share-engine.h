@@ -1,0 +1,503 @@
+// The sharing engine's view of the sharing service: every document the service answers with,
+// as a typed record. A reader takes one parsed JSON value (handed over) and gives the
+// complete record or the first fault's message; no partial record is ever returned. Kinds,
+// ranges and required members are checked strictly, keys a record does not list are skipped
+// unread, and messages name no position (the value is read, not the text). Enumerations are
+// closed: a text outside a table fails the whole document. Times, ids, digests and URLs are
+// kept as the texts received.
+//
+// The JSON descriptors of these records live in wire_json.h; only readers need them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/base/expected.h"
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/json/read_error.h"
+#include "vantorel/json/value.h"
+
+namespace vnt::share {
+
+// ---------------------------------------------------------------------------------------
+// Enumerations of the service's documents, values in wire order. `vnt::ProviderKind` (a
+// share's and a review receipt's provider) and `vnt::ShareRuleKind` (a service rule's kind)
+// are the domain's own.
+
+enum class ShareArtifactProvider { Github, Gitlab };
+enum class ShareMode { ReadOnly, PrBridge, WriteThrough, Staging };
+enum class ShareRecipientPushTarget { PullRequest, Direct };
+enum class ShareStatus { Creating, Active, Paused, Quarantined, Failed, Deleting, Revoked };
+enum class ShareHistoryPolicy { Snapshot };
+enum class ShareBranchState { Adding, Active, Removing };
+enum class ShareSyncState { Idle, Syncing, Behind, Error, Quarantined };
+enum class ShareAuthorizationPropagationState { Current, Pending, Failed };
+enum class OpaqueShareSourceAuthorityState { Lost };
+enum class OpaqueShareControl { Revoke, RebindAuthority };
+enum class ShareGrantRole { Read, Write };
+enum class ShareGrantStatus { Invited, Active, Paused, Revoked, Expired };
+enum class ShareOperationKind {
+  Create,
+  Rules,
+  Settings,
+  Grant,
+  Revoke,
+  Rebase,
+  Sync,
+  AuthorizationRetry,
+  BranchRetry,
+  InviteResend,
+  FindingAcknowledge,
+  Delete,
+  BranchAdd,
+  BranchRemove,
+};
+enum class ShareOperationState { Pending, Running, Succeeded, Failed, Compensating, Compensated };
+enum class ShareMutationRisk { Safe, Caution, Destructive };
+enum class ShareFindingCategory { KnownSecret, HighEntropy, Unscannable, PolicyControlPath };
+enum class ShareFindingState { Open, Acknowledged, Excluded, Resolved, Superseded };
+enum class ShareFindingDisposition { Blocking, Advisory };
+enum class ShareOrganizationRole { Owner, Admin, Member };
+enum class ShareSourceAuthorityState { Pending, Completed, Cancelled, Failed, Expired, Consumed };
+
+// ---------------------------------------------------------------------------------------
+// The readers every record has.
+
+template <class T>
+struct WireRecord {
+  // An object is read by key, an array by position (records read only from objects refuse
+  // arrays); anything else, null included, fails with "invalid type: …, expected struct T".
+  static Expected<T, json::ReadError> deserialize_json_value(json::Value value);
+  // The elements in order; the first element that fails gives its error unchanged, and no
+  // list. An empty array is an empty list.
+  static Expected<std::vector<T>, json::ReadError> read_list(json::Value::Array elements);
+  // deserialize_json_value, a failure reported as VNT-CLOUD-0510 with "the sharing service
+  // answered with something that is not a {document}: {reading error}".
+  static Result<T> read_document(json::Value value, std::string_view document);
+
+  friend bool operator==(const WireRecord&, const WireRecord&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Shares and their status records.
+
+struct ShareAuthorizationPropagation : WireRecord<ShareAuthorizationPropagation> {
+  ShareAuthorizationPropagationState state = ShareAuthorizationPropagationState::Current;
+  uint32_t required_generation = 0;
+  uint32_t native_generation = 0;
+  std::string updated_at;
+  std::optional<std::string> error_code;
+  friend bool operator==(const ShareAuthorizationPropagation&,
+                         const ShareAuthorizationPropagation&) = default;
+};
+
+// Its array may stop after the third position.
+struct ShareSyncStatus : WireRecord<ShareSyncStatus> {
+  ShareSyncState state = ShareSyncState::Idle;
+  std::optional<std::string> last_synced_at;
+  std::optional<uint32_t> behind_by;
+  std::optional<std::string> detail;
+  std::optional<std::string> last_checked_at;
+  std::optional<std::string> paused_reason;  // any text
+  friend bool operator==(const ShareSyncStatus&, const ShareSyncStatus&) = default;
+};
+
+struct ShareCounts : WireRecord<ShareCounts> {
+  uint32_t rules = 0;
+  uint32_t grants = 0;
+  std::optional<uint64_t> files_approx;
+  friend bool operator==(const ShareCounts&, const ShareCounts&) = default;
+};
+
+struct ShareBranch : WireRecord<ShareBranch> {
+  std::string id;
+  std::string name;
+  std::string source_branch;
+  bool primary = false;
+  ShareBranchState state = ShareBranchState::Adding;
+  std::optional<std::string> activated_at;
+  ShareSyncStatus sync;
+  friend bool operator==(const ShareBranch&, const ShareBranch&) = default;
+};
+
+// 30 members. Absent "recipientPushTarget" is "pull-request" and absent "branches" empty;
+// the array form takes 29 elements (no branches) or 30.
+struct Share : WireRecord<Share> {
+  std::string id;
+  std::string org_id;
+  std::string slug;
+  std::string name;
+  std::string provider_repository_id;
+  std::string instance_origin;
+  ProviderKind provider = ProviderKind::Github;
+  std::string source_branch;
+  std::optional<std::string> root_path;
+  ShareMode mode = ShareMode::ReadOnly;
+  ShareRecipientPushTarget recipient_push_target = ShareRecipientPushTarget::PullRequest;
+  ShareStatus status = ShareStatus::Creating;
+  std::optional<std::string> status_detail;
+  ShareHistoryPolicy history_policy = ShareHistoryPolicy::Snapshot;
+  uint32_t latest_rules_generation = 0;
+  uint32_t active_rules_generation = 0;
+  uint32_t policy_generation = 0;
+  uint32_t authorization_generation = 0;
+  uint32_t backend_generation = 0;
+  uint32_t source_authority_generation = 0;
+  ShareAuthorizationPropagation authorization_propagation;
+  std::string default_branch;
+  std::string clone_url;
+  std::string created_by;
+  std::string created_at;
+  std::string updated_at;
+  std::optional<std::string> revoked_at;
+  ShareSyncStatus sync;
+  ShareCounts counts;
+  std::vector<ShareBranch> branches;
+  friend bool operator==(const Share&, const Share&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Grants and access tokens.
+
+struct ShareGrantRecipient : WireRecord<ShareGrantRecipient> {
+  std::optional<std::string> user_id;
+  std::string email;
+  std::optional<std::string> display_name;
+  friend bool operator==(const ShareGrantRecipient&, const ShareGrantRecipient&) = default;
+};
+
+// A token's description; never its value.
+struct ShareGrantToken : WireRecord<ShareGrantToken> {
+  std::string id;
+  std::string label;
+  std::string created_at;
+  std::optional<std::string> last_used_at;
+  std::optional<std::string> expires_at;
+  std::optional<std::string> revoked_at;
+  friend bool operator==(const ShareGrantToken&, const ShareGrantToken&) = default;
+};
+
+struct ShareGrant : WireRecord<ShareGrant> {
+  std::string id;
+  std::string share_id;
+  ShareGrantRecipient recipient;
+  ShareGrantRole role = ShareGrantRole::Read;
+  ShareGrantStatus status = ShareGrantStatus::Invited;
+  std::optional<std::string> expires_at;
+  std::string created_by;
+  std::string created_at;
+  std::optional<std::string> revoked_at;
+  std::optional<std::string> last_access_at;
+  std::vector<ShareGrantToken> tokens;
+  friend bool operator==(const ShareGrant&, const ShareGrant&) = default;
+};
+
+// The answer to minting a recipient token: the one record that carries a token's value. A
+// failed reading never quotes a string it found (`string "<redacted>"`), so the secret
+// cannot reach a message, a log or the screen.
+struct ShareAccessTokenMinted : WireRecord<ShareAccessTokenMinted> {
+  std::string token_id;
+  std::string token;
+  std::string label;
+  std::string created_at;
+  std::optional<std::string> expires_at;
+  friend bool operator==(const ShareAccessTokenMinted&, const ShareAccessTokenMinted&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Received shares and contributions.
+
+// "state" is free text.
+struct ReceivedShareBranch : WireRecord<ReceivedShareBranch> {
+  std::string branch;
+  std::string state;
+  std::string pushed_at;
+  std::string updated_at;
+  std::optional<std::string> reason_code;
+  std::optional<std::string> provider_pr_url;
+  friend bool operator==(const ReceivedShareBranch&, const ReceivedShareBranch&) = default;
+};
+
+struct ReceivedShareIntegration : WireRecord<ReceivedShareIntegration> {
+  std::vector<ReceivedShareBranch> branches;
+  friend bool operator==(const ReceivedShareIntegration&,
+                         const ReceivedShareIntegration&) = default;
+};
+
+// 19 members. Absent "recipientPushTarget" is "pull-request", in an array too: an array of 8
+// takes the default and then misses the tenth member ("invalid length 9").
+struct ReceivedShare : WireRecord<ReceivedShare> {
+  std::string share_id;
+  std::string grant_id;
+  std::string org_id;
+  std::string name;
+  std::string slug;
+  std::string clone_url;
+  std::string default_branch;
+  ShareMode mode = ShareMode::ReadOnly;
+  ShareRecipientPushTarget recipient_push_target = ShareRecipientPushTarget::PullRequest;
+  ShareStatus share_status = ShareStatus::Creating;
+  bool serving = false;
+  ShareGrantRole role = ShareGrantRole::Read;
+  ShareGrantStatus grant_status = ShareGrantStatus::Invited;
+  std::optional<std::string> expires_at;
+  bool expired = false;
+  std::string granted_at;
+  std::optional<std::string> last_access_at;
+  std::vector<ShareGrantToken> tokens;
+  ReceivedShareIntegration integration;
+  friend bool operator==(const ReceivedShare&, const ReceivedShare&) = default;
+};
+
+// A branch as the share's owner sees it: "grantId" beside the branch's six keys in one
+// object (object form only; "grantId" is read and checked before the branch).
+struct ShareContribution : WireRecord<ShareContribution> {
+  std::string grant_id;
+  ReceivedShareBranch branch;
+  friend bool operator==(const ShareContribution&, const ShareContribution&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Findings.
+
+struct ShareFinding : WireRecord<ShareFinding> {
+  std::string id;
+  std::string share_id;
+  uint32_t rules_generation = 0;
+  std::string source_oid;
+  std::optional<std::string> path;
+  ShareFindingCategory category = ShareFindingCategory::KnownSecret;
+  std::string scanner_rule;
+  std::string subject_digest;
+  ShareFindingDisposition disposition = ShareFindingDisposition::Blocking;
+  bool acknowledgeable = false;
+  ShareFindingState state = ShareFindingState::Open;
+  std::string observed_at;
+  std::optional<std::string> resolved_at;
+  std::optional<std::string> path_redacted_at;
+  std::optional<std::string> acknowledgement_id;
+  friend bool operator==(const ShareFinding&, const ShareFinding&) = default;
+};
+
+// "direction" and "kind" are free texts.
+struct ShareBlockedFinding : WireRecord<ShareBlockedFinding> {
+  std::string id;
+  std::string direction;
+  std::string subject_id;
+  uint32_t rules_generation = 0;
+  std::string kind;
+  std::string path;
+  std::optional<std::string> source_oid;
+  std::optional<std::string> virtual_oid;
+  std::optional<std::string> rule_path;
+  std::optional<std::string> acknowledged_at;
+  std::string created_at;
+  friend bool operator==(const ShareBlockedFinding&, const ShareBlockedFinding&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Share detail.
+
+// A path rule as the service stores it: its id there beside the domain rule's three keys
+// (object form only; "id" is read and checked first).
+struct ShareRule : WireRecord<ShareRule> {
+  std::string id;
+  vnt::ShareRule rule;
+  friend bool operator==(const ShareRule&, const ShareRule&) = default;
+};
+
+struct ShareOwnerIntegration : WireRecord<ShareOwnerIntegration> {
+  std::vector<ShareContribution> branches;  // in the service's order, as sent
+  bool truncated = false;                   // older contributions were left out
+  friend bool operator==(const ShareOwnerIntegration&, const ShareOwnerIntegration&) = default;
+};
+
+// One share as its owner opens it: the 30 members of a Share at the top level of the same
+// object beside five keys of its own (object form only). The own keys are read and checked
+// first ("rules", "grants", "findings" required in that order), then the share.
+struct ShareDetail : WireRecord<ShareDetail> {
+  std::optional<ShareOwnerIntegration> integration;  // absent or null: none
+  Share share;
+  std::vector<ShareRule> rules;
+  std::vector<ShareGrant> grants;
+  std::vector<ShareFinding> findings;
+  std::vector<ShareBlockedFinding> blocked_findings;  // absent: empty
+  friend bool operator==(const ShareDetail&, const ShareDetail&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Shares visible without view authority over their source.
+
+struct OpaqueShareSourceAuthority : WireRecord<OpaqueShareSourceAuthority> {
+  OpaqueShareSourceAuthorityState state = OpaqueShareSourceAuthorityState::Lost;
+  friend bool operator==(const OpaqueShareSourceAuthority&,
+                         const OpaqueShareSourceAuthority&) = default;
+};
+
+// No error code: an "errorCode" key is skipped like any unknown key.
+struct OpaqueShareAuthorizationPropagation : WireRecord<OpaqueShareAuthorizationPropagation> {
+  ShareAuthorizationPropagationState state = ShareAuthorizationPropagationState::Current;
+  uint32_t required_generation = 0;
+  uint32_t native_generation = 0;
+  std::string updated_at;
+  friend bool operator==(const OpaqueShareAuthorizationPropagation&,
+                         const OpaqueShareAuthorizationPropagation&) = default;
+};
+
+struct OpaqueShare : WireRecord<OpaqueShare> {
+  std::string id;
+  std::string org_id;
+  ShareStatus status = ShareStatus::Creating;
+  ShareMode mode = ShareMode::ReadOnly;
+  OpaqueShareSourceAuthority source_authority;
+  OpaqueShareAuthorizationPropagation authorization_propagation;
+  std::vector<OpaqueShareControl> available_controls;  // in order, repeats kept
+  std::string created_at;
+  std::string updated_at;
+  std::optional<std::string> revoked_at;
+  friend bool operator==(const OpaqueShare&, const OpaqueShare&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Operations and mutation previews.
+
+struct ShareOperation : WireRecord<ShareOperation> {
+  std::string id;
+  std::string org_id;
+  std::optional<std::string> share_id;
+  ShareOperationKind kind = ShareOperationKind::Create;
+  ShareOperationState state = ShareOperationState::Pending;
+  std::optional<std::string> result_code;
+  std::optional<std::string> error_code;
+  std::string created_at;
+  std::string updated_at;
+  std::optional<std::string> completed_at;
+  friend bool operator==(const ShareOperation&, const ShareOperation&) = default;
+
+  // The whole answer of an apply request or of the operation lookup ("share operation").
+  static Result<ShareOperation> from_service_answer(json::Value answer);
+};
+
+// The five expected generations are independent: 0 is a present value, absent and null none.
+struct ShareMutationPreview : WireRecord<ShareMutationPreview> {
+  std::string id;
+  std::string org_id;
+  std::optional<std::string> share_id;
+  ShareOperationKind action = ShareOperationKind::Create;
+  ShareMutationRisk risk = ShareMutationRisk::Safe;
+  std::string request_digest;
+  std::string impact_digest;
+  std::optional<std::string> expected_source_oid;
+  std::optional<uint32_t> expected_rules_generation;
+  std::optional<uint32_t> expected_policy_generation;
+  std::optional<uint32_t> expected_authorization_generation;
+  std::optional<uint32_t> expected_backend_generation;
+  std::optional<uint32_t> expected_source_authority_generation;
+  std::optional<std::string> subject_digest;
+  std::string issued_at;
+  std::string expires_at;
+  friend bool operator==(const ShareMutationPreview&, const ShareMutationPreview&) = default;
+
+  // The "preview" member of a preview answer ("share mutation preview").
+  static Result<ShareMutationPreview> from_service_answer(json::Value preview);
+};
+
+// ---------------------------------------------------------------------------------------
+// Organizations and members.
+
+struct ShareOrganizationSummary : WireRecord<ShareOrganizationSummary> {
+  std::string id;
+  std::string name;
+  std::string slug;
+  ShareOrganizationRole role = ShareOrganizationRole::Member;
+  friend bool operator==(const ShareOrganizationSummary&,
+                         const ShareOrganizationSummary&) = default;
+};
+
+struct ShareOrganizationMember : WireRecord<ShareOrganizationMember> {
+  std::string user_id;
+  std::string email;
+  std::optional<std::string> display_name;
+  ShareOrganizationRole role = ShareOrganizationRole::Member;
+  friend bool operator==(const ShareOrganizationMember&, const ShareOrganizationMember&) = default;
+};
+
+// The summary's four keys beside "members" (object form only; "members" is read, and its
+// absence reported, before any summary key).
+struct ShareOrganizationDetail : WireRecord<ShareOrganizationDetail> {
+  ShareOrganizationSummary summary;
+  std::vector<ShareOrganizationMember> members;
+  friend bool operator==(const ShareOrganizationDetail&, const ShareOrganizationDetail&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Source authority attempts and review receipts.
+
+struct ShareSourceAuthorityAttempt : WireRecord<ShareSourceAuthorityAttempt> {
+  std::string attempt_id;
+  std::string org_id;
+  ShareArtifactProvider provider = ShareArtifactProvider::Github;
+  std::string instance_origin;
+  std::string provider_repository_id;
+  ShareSourceAuthorityState state = ShareSourceAuthorityState::Pending;
+  bool usable = false;
+  std::string created_at;
+  std::string expires_at;
+  std::optional<std::string> completed_at;  // the array's tenth element may be null
+  friend bool operator==(const ShareSourceAuthorityAttempt&,
+                         const ShareSourceAuthorityAttempt&) = default;
+
+  // The "attempt" member of a source-authority answer ("source authority attempt").
+  static Result<ShareSourceAuthorityAttempt> from_service_answer(json::Value attempt);
+};
+
+// Every member required, none null.
+struct ShareSourceReviewReceipt : WireRecord<ShareSourceReviewReceipt> {
+  std::string id;
+  std::string org_id;
+  ProviderKind provider = ProviderKind::Github;
+  std::string instance_origin;
+  std::string provider_repository_id;
+  std::string provider_resolved_at;
+  std::string expires_at;
+  std::string remote_name;
+  std::string source_branch;
+  std::string source_oid;
+  std::string tree_oid;
+  std::string fetched_at;
+  friend bool operator==(const ShareSourceReviewReceipt&,
+                         const ShareSourceReviewReceipt&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Audit pages.
+
+struct ShareAuditEntry : WireRecord<ShareAuditEntry> {
+  std::string id;
+  std::string org_id;
+  std::optional<std::string> user_id;
+  std::optional<std::string> device_id;
+  std::optional<std::string> repo_alias;
+  std::string operation_type;  // free text
+  std::string result;          // free text
+  std::string created_at;
+  friend bool operator==(const ShareAuditEntry&, const ShareAuditEntry&) = default;
+};
+
+// An empty "nextCursor" is a cursor; absent or null marks the last page.
+struct ShareAuditPage : WireRecord<ShareAuditPage> {
+  std::vector<ShareAuditEntry> entries;
+  std::optional<std::string> next_cursor;
+  friend bool operator==(const ShareAuditPage&, const ShareAuditPage&) = default;
+};
+
+// The list readers of the share listing's "opaqueShares" and of a detail's "rules".
+Expected<std::vector<OpaqueShare>, json::ReadError> opaque_share_list_from_json_array(
+    json::Value::Array elements);
+Expected<std::vector<ShareRule>, json::ReadError> service_rule_list_from_json_array(
+    json::Value::Array elements);
+
+}  // namespace vnt::share
