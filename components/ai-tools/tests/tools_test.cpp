@@ -83,7 +83,7 @@ struct Histories {
 
     for (const std::string name : {"R", "T", "M", "S300", "S301", "W", "B2"}) {
       const GitRepo& in = name == "B2" ? sha256 : repo;
-      const std::filesystem::path at = name == "W" ? worktree : repo.root();
+      const std::filesystem::path at = name == "W" ? worktree : in.root();
       const auto shown = ::vnt::testing::run_process(
           {"git", "show", "-s", "--format=%h%x1f%aI%x1f%cI", ids[name]}, at, in.env());
       const std::string fields = trimmed(shown.out);
@@ -132,7 +132,7 @@ std::string relation(int ahead, const std::string& base, bool ancestor, int behi
 
 TEST(AiTools, EachToolOnEachHistory) {
   Histories h;
-  const ToolContext main = context_at(h.repo.root());
+  const ToolContext on_main = context_at(h.repo.root());
   const ToolContext linked = context_at(h.worktree);
   const ToolContext sha256 = context_at(h.sha256.root());
   using Run = std::function<Result<AiToolResult>()>;
@@ -145,48 +145,48 @@ TEST(AiTools, EachToolOnEachHistory) {
   const std::string ellipsis = "\xE2\x80\xA6";
   const std::vector<Case> cases = {
       {"root commit: nothing to compare with",
-       [&] { return get_diff_summary(main, h.ids["R"] + "^", h.ids["R"]); },
+       [&] { return get_diff_summary(on_main, h.ids["R"] + "^", h.ids["R"]); },
        no_changes("{R}^", "{R}"), false},
       {"root commit's metadata",
-       [&] { return get_commit_metadata(main, h.ids["R"]); },
+       [&] { return get_commit_metadata(on_main, h.ids["R"]); },
        metadata("R", 1, "", "", "root"), false},
       {"merge against its first parent",
-       [&] { return get_diff_summary(main, h.ids["M"] + "^", h.ids["M"]); },
+       [&] { return get_diff_summary(on_main, h.ids["M"] + "^", h.ids["M"]); },
        "{\"additions\":1,\"base\":\"{M}^\",\"deletions\":0,\"filesChanged\":1,\"head\":\"{M}\","
        "\"topFiles\":[{\"additions\":1,\"deletions\":0,\"path\":\"t.txt\"}]}",
        false},
       {"merge's metadata",
-       [&] { return get_commit_metadata(main, h.ids["M"]); },
+       [&] { return get_commit_metadata(on_main, h.ids["M"]); },
        metadata("M", 1, "\"{S300}\",\"{T}\"", "\"main\",\"v1\"", "merge topic", true), false},
       {"eleven files: ten listed, the binary one counted as 0",
-       [&] { return get_diff_summary(main, h.ids["F11"] + "^", h.ids["F11"]); },
+       [&] { return get_diff_summary(on_main, h.ids["F11"] + "^", h.ids["F11"]); },
        "{\"additions\":10,\"base\":\"{F11}^\",\"deletions\":0,\"filesChanged\":11,"
        "\"head\":\"{F11}\",\"topFiles\":[{\"additions\":0,\"deletions\":0,\"path\":\"f00.bin\"}," +
            top_files(1, 9) + "]}",
        true},
       {"exactly ten files",
-       [&] { return get_diff_summary(main, h.ids["F10"] + "^", h.ids["F10"]); },
+       [&] { return get_diff_summary(on_main, h.ids["F10"] + "^", h.ids["F10"]); },
        "{\"additions\":10,\"base\":\"{F10}^\",\"deletions\":0,\"filesChanged\":10,"
        "\"head\":\"{F10}\",\"topFiles\":[" +
            top_files(1, 10) + "]}",
        false},
       {"301-character subject: 300 kept, the space at the cut included",
-       [&] { return get_commit_metadata(main, h.ids["S301"]); },
+       [&] { return get_commit_metadata(on_main, h.ids["S301"]); },
        metadata("S301", 1, "\"{F10}\"", "", std::string(299, 'x') + " " + ellipsis), true},
       {"300-character subject stays whole",
-       [&] { return get_commit_metadata(main, h.ids["S300"]); },
+       [&] { return get_commit_metadata(on_main, h.ids["S300"]); },
        metadata("S300", 1, "\"{S301}\"", "", std::string(300, 'x')), false},
       {"a commit on HEAD's history",
-       [&] { return get_branch_relationship(main, h.ids["R"], "HEAD"); },
+       [&] { return get_branch_relationship(on_main, h.ids["R"], "HEAD"); },
        relation(6, "{R}", true, 0, "\"{R.8}\""), false},
       {"a commit off HEAD's history",
-       [&] { return get_branch_relationship(main, h.ids["O"], "HEAD"); },
+       [&] { return get_branch_relationship(on_main, h.ids["O"], "HEAD"); },
        relation(6, "{O}", false, 1, "\"{R.8}\""), false},
       {"unrelated histories: no merge base, counts as Git gives them",
-       [&] { return get_branch_relationship(main, h.ids["L"], "HEAD"); },
+       [&] { return get_branch_relationship(on_main, h.ids["L"], "HEAD"); },
        relation(7, "{L}", false, 1, "null"), false},
       {"unrelated histories: nothing to compare",
-       [&] { return get_diff_summary(main, h.ids["L"], "HEAD"); }, no_changes("{L}", "HEAD"),
+       [&] { return get_diff_summary(on_main, h.ids["L"], "HEAD"); }, no_changes("{L}", "HEAD"),
        false},
       {"linked worktree: its own HEAD",
        [&] { return get_branch_relationship(linked, h.ids["R"], "HEAD"); },
@@ -206,10 +206,10 @@ TEST(AiTools, EachToolOnEachHistory) {
        "\"topFiles\":[{\"additions\":1,\"deletions\":0,\"path\":\"a.txt\"}]}",
        false},
       {"a revision that would be an option names no commit",
-       [&] { return get_branch_relationship(main, "--output=x", "HEAD"); },
+       [&] { return get_branch_relationship(on_main, "--output=x", "HEAD"); },
        relation(0, "--output=x", false, 0, "null"), false},
       {"an option as the diff's base names no commit",
-       [&] { return get_diff_summary(main, "--output=x", "HEAD"); },
+       [&] { return get_diff_summary(on_main, "--output=x", "HEAD"); },
        no_changes("--output=x", "HEAD"), false},
   };
   for (const Case& c : cases) {
@@ -218,14 +218,14 @@ TEST(AiTools, EachToolOnEachHistory) {
     EXPECT_EQ(result->value.dump(), filled(c.expected, h.ids)) << c.name;
     EXPECT_EQ(result->truncated, c.truncated) << c.name;
   }
-  EXPECT_EQ(get_diff_summary(main, "HEAD^", "HEAD")->tool, "get_diff_summary");
-  EXPECT_EQ(get_commit_metadata(main, "HEAD")->tool, "get_commit_metadata");
-  EXPECT_EQ(get_branch_relationship(main, "HEAD", "HEAD")->tool, "get_branch_relationship");
+  EXPECT_EQ(get_diff_summary(on_main, "HEAD^", "HEAD")->tool, "get_diff_summary");
+  EXPECT_EQ(get_commit_metadata(on_main, "HEAD")->tool, "get_commit_metadata");
+  EXPECT_EQ(get_branch_relationship(on_main, "HEAD", "HEAD")->tool, "get_branch_relationship");
 
-  const Result<AiToolResult> option = get_commit_metadata(main, "--output=x");
+  const Result<AiToolResult> option = get_commit_metadata(on_main, "--output=x");
   ASSERT_FALSE(option);
   EXPECT_EQ(option.error().code, "VNT-OPERATION-0002");
-  const Result<AiToolResult> unknown = get_commit_metadata(main, std::string(40, 'e'));
+  const Result<AiToolResult> unknown = get_commit_metadata(on_main, std::string(40, 'e'));
   ASSERT_FALSE(unknown) << "a commit Git does not know";
   EXPECT_FALSE(std::filesystem::exists(h.repo / "x"));
   EXPECT_FALSE(std::filesystem::exists(h.worktree / "x"));
@@ -253,15 +253,24 @@ TEST(AiTools, NoProgramOfTheRepositoryStarts) {
   const ::vnt::testing::ScopedHome scoped_home(home.path());
   ::vnt::testing::HostileRepository hostile(
       {"diff.*.textconv", "diff.external", "diff.*.command", "core.fsmonitor", "core.hooksPath",
-       "filter.*.clean", "filter.*.smudge", "filter.*.process"});
-  hostile.repo().git({"config", "core.pager", hostile.program_for("core.pager")});
+       "filter.*.clean", "filter.*.smudge"});
   hostile.repo().git({"commit", "-q", "-a", "-m", "change a"});
+  // Named after the commit, which they would break.
+  for (const std::string key : {"core.pager", "filter.*.process"}) {
+    const std::string named = ::vnt::testing::hostile_key(key);
+    hostile.repo().git({"config", named, hostile.program_for(named)});
+  }
   hostile.clear_markers();
 
   const ToolContext ctx = context_at(hostile.root());
-  EXPECT_OK(get_diff_summary(ctx, "HEAD^", "HEAD"));
-  EXPECT_OK(get_commit_metadata(ctx, "HEAD"));
-  EXPECT_OK(get_branch_relationship(ctx, "HEAD^", "HEAD"));
+  const auto diff = get_diff_summary(ctx, "HEAD^", "HEAD");
+  EXPECT_OK(diff);
+  EXPECT_EQ(diff->value.find("topFiles")->dump(),
+            "[{\"additions\":1,\"deletions\":1,\"path\":\"a.txt\"}]");
+  const auto commit = get_commit_metadata(ctx, "HEAD");
+  EXPECT_OK(commit);
+  const auto relationship = get_branch_relationship(ctx, "HEAD^", "HEAD");
+  EXPECT_OK(relationship);
   EXPECT_EQ(hostile.markers(), std::vector<std::string>{});
 }
 

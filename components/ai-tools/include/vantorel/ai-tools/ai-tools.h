@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/context.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/json/value.h"
 
 namespace vnt::ai_tools {
