@@ -1,4 +1,5 @@
 #include "vantorel/base/text.h"
+#include "vantorel/base/truncate.h"
 
 #include <cstdint>
 #include <utility>

@@ -7,6 +7,7 @@
 
 #include "vantorel/base/decimal.h"
 #include "vantorel/base/text.h"
+#include "vantorel/base/truncate.h"
 
 namespace vnt::text {
 namespace {

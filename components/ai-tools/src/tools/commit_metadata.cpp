@@ -1,7 +1,7 @@
 // Who made a commit, when, and what it is called.
 #include "vantorel/ai-tools/ai-tools.h"
 
-#include "vantorel/base/text.h"
+#include "vantorel/base/truncate.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::ai_tools {

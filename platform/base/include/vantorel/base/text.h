@@ -30,16 +30,6 @@ bool contains_control_character(std::string_view utf8);
 // space, and ends in "…".
 std::string truncate_chars_with_ellipsis(std::string_view utf8, std::size_t max_chars);
 
-// A text cut to a bound, and whether it was cut.
-struct TruncatedText {
-  std::string text;
-  bool truncated = false;
-  friend bool operator==(const TruncatedText&, const TruncatedText&) = default;
-};
-// A text of more than `max_chars` scalar values keeps exactly its first `max_chars`, white
-// space included, followed by "…", and is marked truncated; a shorter one is unchanged.
-TruncatedText truncate_chars(std::string_view utf8, std::size_t max_chars);
-
 // Lines split at "\n", a "\r" before it belonging to the ending; a last line without "\n"
 // counts, an empty text has no lines.
 std::vector<std::string_view> split_lines(std::string_view text);
