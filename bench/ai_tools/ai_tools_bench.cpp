@@ -73,6 +73,20 @@ void BM_ExplanationFacts(benchmark::State& state) {
       });
 }
 
+// Each tool alone, to see where the time of the facts goes: 0 metadata, 1 relationship, 2 diff.
+void BM_OneTool(benchmark::State& state) {
+  const Fixture& f = fixture();
+  for (auto _ : state) {
+    bool ok = false;
+    switch (state.range(0)) {
+      case 0: ok = vnt::ai_tools::get_commit_metadata(f.ctx, f.tip).has_value(); break;
+      case 1: ok = vnt::ai_tools::get_branch_relationship(f.ctx, f.tip, "HEAD").has_value(); break;
+      default: ok = vnt::ai_tools::get_diff_summary(f.ctx, f.tip + "^", f.tip).has_value(); break;
+    }
+    if (!ok) state.SkipWithError("a tool failed");
+  }
+}
+
 // An answer of 64 KiB that stops inside a string of its last list.
 void BM_ReadCutAnswer(benchmark::State& state) {
   std::string answer = "Here is the explanation: {\"summary\": [\"";
@@ -87,6 +101,7 @@ void BM_ReadCutAnswer(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ExplanationFacts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneTool)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadCutAnswer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
