@@ -3,6 +3,7 @@
 // error).
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "commit_test_support.h"
@@ -148,6 +149,8 @@ TEST(TypedQueries, OnlyGitsOwnAbsentExitIsAbsent) {
        "fatal: no upstream configured for branch 'main'\n"},
       {"is_ancestor", {"merge-base", "--is-ancestor", "--end-of-options", "a", "b"},
        [&](const GitContext& c) { return answer_of(ops::is_ancestor(c, "a", "b")); }, 1, ""},
+      {"merge_base", {"merge-base", "--end-of-options", "a", "b"},
+       [&](const GitContext& c) { return answer_of(ops::merge_base(c, "a", "b")); }, 1, ""},
       {"ref_format_accepted", {"check-ref-format", "refs/heads/a..b"},
        [&](const GitContext& c) {
          return answer_of(ops::ref_format_accepted(c, {"refs/heads/a..b"}));
@@ -194,6 +197,43 @@ TEST(TypedQueries, OnlyGitsOwnAbsentExitIsAbsent) {
       EXPECT_EQ(scripted.calls().back(), c.args) << c.name;
     }
   }
+}
+
+// What a side changed since the common ancestor: a root commit's parent, a text that is no
+// revision (and would be an option) and unrelated histories are Git's own "nothing to compare".
+TEST(TypedQueries, MergeBaseAndTheChangesSinceIt) {
+  GitRepo repo;
+  const std::string root = repo.commit("one", "a.txt", "a\n");
+  repo.write("a.txt", "a\nb\n");
+  repo.write("bin.dat", std::string("\0\1\2", 3));
+  repo.git({"add", "a.txt", "bin.dat"});
+  const std::string second = repo.commit_staged("two");
+  repo.git({"checkout", "-q", "--orphan", "other"});
+  repo.git({"rm", "-r", "-q", "-f", "."});
+  const std::string lone = repo.commit("lone", "z.txt", "z\n");
+  const GitContext ctx = context_for(repo);
+
+  EXPECT_EQ(ops::merge_base(ctx, second, root).value(), root);
+  EXPECT_EQ(ops::merge_base(ctx, lone, second).value(), std::nullopt);
+  const auto changes = ops::changes_since_merge_base(ctx, second + "^", second);
+  ASSERT_OK(changes);
+  EXPECT_EQ(*changes, (std::vector<DiffstatEntry>{{1, 0, "a.txt"},
+                                                  {std::nullopt, std::nullopt, "bin.dat"}}));
+  for (const std::string& base : {root + "^", std::string("--output=x"), lone}) {
+    const auto none = ops::changes_since_merge_base(ctx, base, second);
+    ASSERT_OK(none);
+    EXPECT_EQ(*none, std::nullopt) << base;
+  }
+  EXPECT_FALSE(std::filesystem::exists(repo / "x"));
+
+  // A diff that fails is the error it is, not an empty change.
+  const ScriptedGit scripted(
+      {{{"diff", "--no-textconv", "--no-ext-diff", "--numstat", "-z", "--find-renames", root,
+         second, "--"},
+        "", 0, "fatal: broken\n", 128}});
+  GitContext broken = ctx;
+  broken.git_executable = scripted.program();
+  EXPECT_FALSE(ops::changes_since_merge_base(broken, root, second));
 }
 
 TEST(TypedQueries, ListingsThatFailAreErrorsAndACutStashListingKeepsWhatItNamed) {

@@ -1,6 +1,8 @@
 #include "vantorel/base/text.h"
+#include "vantorel/base/truncate.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace vnt::text {
 namespace {
@@ -154,7 +156,10 @@ bool contains_control_character(std::string_view s) {
   return false;
 }
 
-std::string truncate_chars_with_ellipsis(std::string_view utf8, std::size_t max_chars) {
+namespace {
+
+// The byte length of the first `max_chars` scalar values, or npos when the text has no more.
+std::size_t prefix_bytes(std::string_view utf8, std::size_t max_chars) {
   std::size_t chars = 0;
   std::size_t i = 0;
   while (i < utf8.size() && chars < max_chars) {
@@ -162,10 +167,27 @@ std::string truncate_chars_with_ellipsis(std::string_view utf8, std::size_t max_
     while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
     ++chars;
   }
-  if (i >= utf8.size()) return std::string(utf8);
-  std::string out(trim_end_unicode_whitespace(utf8.substr(0, i)));
-  out += "\xE2\x80\xA6";
+  return i >= utf8.size() ? std::string_view::npos : i;
+}
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+
+}  // namespace
+
+std::string truncate_chars_with_ellipsis(std::string_view utf8, std::size_t max_chars) {
+  const std::size_t cut = prefix_bytes(utf8, max_chars);
+  if (cut == std::string_view::npos) return std::string(utf8);
+  std::string out(trim_end_unicode_whitespace(utf8.substr(0, cut)));
+  out += kEllipsis;
   return out;
+}
+
+TruncatedText truncate_chars(std::string_view utf8, std::size_t max_chars) {
+  const std::size_t cut = prefix_bytes(utf8, max_chars);
+  if (cut == std::string_view::npos) return {std::string(utf8), false};
+  std::string out(utf8.substr(0, cut));
+  out += kEllipsis;
+  return {std::move(out), true};
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "vantorel/base/decimal.h"
 #include "vantorel/base/text.h"
+#include "vantorel/base/truncate.h"
 
 namespace vnt::text {
 namespace {
@@ -25,6 +27,29 @@ TEST(LossyUtf8, ReplacesEachIllFormedSequence) {
 TEST(Whitespace, TrimsUnicodeSpaces) {
   EXPECT_EQ(trim_unicode_whitespace("\xE3\x80\x80 x \xC2\xA0"), "x");
   EXPECT_EQ(trim_unicode_whitespace(" \t "), "");
+}
+
+// Cutting to a bound: only a text longer than the bound is cut, counted in scalar values, and
+// the kept part is exactly the first ones, a space at the cut included.
+TEST(TruncateChars, CutsOnlyPastTheBoundAndKeepsWhatItKeepsWhole) {
+  const std::string e = "\xC3\xA9";
+  const std::string ellipsis = "\xE2\x80\xA6";
+  struct Case {
+    const char* name;
+    std::string text;
+    TruncatedText expected;
+  };
+  const Case cases[] = {
+      {"shorter", "abc", {"abc", false}},
+      {"exactly the bound", "abcd", {"abcd", false}},
+      {"one past", "abcde", {"abcd" + ellipsis, true}},
+      {"space at the cut stays", "abc de", {"abc " + ellipsis, true}},
+      {"multibyte counted once", e + e + e + e + e, {e + e + e + e + ellipsis, true}},
+      {"empty", "", {"", false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(truncate_chars(c.text, 4), c.expected) << c.name;
+  // The display helper drops the space the plain cut keeps.
+  EXPECT_EQ(truncate_chars_with_ellipsis("abc de", 4), "abc" + ellipsis);
 }
 
 TEST(ControlCharacters, FindsC0DelAndC1) {

@@ -36,8 +36,22 @@ struct CompareSummary {
 
 namespace ops {
 
+// The best common ancestor of two revisions (`merge-base --end-of-options <a> <b>`); absent
+// where Git says there is none (exit 1, nothing said: unrelated histories). Any other end of
+// the run, an answer that is no full object id included, is VNT-GIT-RUNTIME-0003.
+Result<std::optional<std::string>> merge_base(const GitContext& ctx, std::string_view a,
+                                              std::string_view b);
+
+// What `head` changed since its common ancestor with `base`, the files `diff base...head`
+// lists, in Git's order, with line counts (renames found, as in a commit's detail). Absent
+// where Git says there is nothing to compare: `base` or `head` names no commit (a root
+// commit's "<id>^", a text that is no revision) or the two have no common ancestor. Both are
+// passed as revisions, never as options; every failed run is the error it is.
+Result<std::optional<std::vector<DiffstatEntry>>> changes_since_merge_base(
+    const GitContext& ctx, std::string_view base, std::string_view head);
+
 // Refs that resolve_comparison_ref refuses are VNT-OPERATION-0002 before anything else runs;
-// a merge base Git cannot compute is VNT-OPERATION-0001; runner errors are returned.
+// merge_base's errors and every runner error are returned.
 Result<CompareSummary> compare_refs(const GitContext& ctx, std::string_view base_ref,
                                     std::string_view head_ref);
 

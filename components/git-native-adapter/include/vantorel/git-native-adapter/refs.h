@@ -118,6 +118,11 @@ Result<std::vector<RefTarget>> list_ref_targets(const GitContext& ctx);
 Result<std::optional<std::string>> resolve_revision(const GitContext& ctx,
                                                     std::string_view revision);
 
+// The commit `revision` names: resolve_revision of "<revision>^{commit}", so a tag is peeled
+// and a name of no commit (a tree, a blob, a root commit's "<id>^") is absent.
+Result<std::optional<std::string>> resolve_commit(const GitContext& ctx,
+                                                  std::string_view revision);
+
 // The commit HEAD names (`rev-parse --verify --quiet HEAD`), under resolve_revision's rule:
 // absent on an unborn branch.
 Result<std::optional<std::string>> resolve_head(const GitContext& ctx);

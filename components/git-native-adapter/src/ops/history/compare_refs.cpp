@@ -16,21 +16,6 @@ std::string empty_tree_for(std::string_view oid) {
                           : "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
 }
 
-Result<std::optional<std::string>> merge_base(const GitContext& ctx, const std::string& base,
-                                              const std::string& head) {
-  VNT_TRY(GitOutput out, run_git_unchecked(ctx, {"merge-base", base, head}));
-  if (out.exit_code == 1) return std::optional<std::string>();  // unrelated histories
-  if (out.exit_code != 0) {
-    return git_operation_error(kLabel, "Git could not calculate a merge base for these refs.");
-  }
-  const std::string text = lossy_utf8_string(out.stdout_bytes);
-  const std::string_view oid = detail::first_line_trimmed(text);
-  if (!is_full_object_id(oid)) {
-    return git_operation_error(kLabel, "Git did not return a valid merge base.");
-  }
-  return std::optional<std::string>(oid);
-}
-
 }  // namespace
 
 Result<CompareSummary> compare_refs(const GitContext& ctx, std::string_view base_ref,

@@ -32,6 +32,11 @@ Result<std::optional<std::string>> resolve_revision(const GitContext& ctx,
                        std::string(revision)});
 }
 
+Result<std::optional<std::string>> resolve_commit(const GitContext& ctx,
+                                                  std::string_view revision) {
+  return resolve_revision(ctx, std::string(revision) + "^{commit}");
+}
+
 Result<std::optional<std::string>> resolve_head(const GitContext& ctx) {
   return resolve(ctx, {"rev-parse", "--verify", "--quiet", "HEAD"});
 }
