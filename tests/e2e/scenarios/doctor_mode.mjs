@@ -334,7 +334,7 @@ try {
   await page.keyboard.press('Control+3');
   const list = page.getByRole('list', { name: 'Commit graph' });
   await list.waitFor();
-  const headRow = list.locator('[data-row-focus]').filter({ has: page.locator('.vnt-commit-subject', { hasText: 'Add f' }) });
+  const headRow = list.locator('[data-row-focus]').filter({ has: page.getByText('HEAD', { exact: true }) });
   await headRow.waitFor();
   assert.equal(await headRow.locator('.vnt-commit-health').count(), 0, 'the overlay is off at first');
   await page.getByRole('button', { name: 'Toggle graph overlays' }).click();
