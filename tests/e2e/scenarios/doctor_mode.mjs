@@ -146,15 +146,11 @@ try {
 
   // The scan finds the lock. It counts as stale only while no git process runs anywhere on the
   // machine, which other work on a shared machine keeps breaking; then the back end reports it
-  // as present and held. A few fresh scans for the stale form, then whichever form was found.
+  // as present and held. Either form is read the same way below.
   const STALE = 'Stale lock file: index.lock';
   const HELD = 'Lock file present: index.lock';
-  let report;
-  for (let attempt = 0; attempt < 3; attempt += 1) {
-    await scan(locked.id);
-    report = checkReport(await command(bridge, 'health_get', { repoId: locked.id }), 'health_get locked');
-    if (findingTitled(report, STALE)) break;
-  }
+  await scan(locked.id);
+  const report = checkReport(await command(bridge, 'health_get', { repoId: locked.id }), 'health_get locked');
   const stale = findingTitled(report, STALE) ?? findingTitled(report, HELD);
   assert.ok(stale, JSON.stringify(report));
   await tab('Findings').click();
