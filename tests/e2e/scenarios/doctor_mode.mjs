@@ -150,7 +150,7 @@ try {
   const STALE = 'Stale lock file: index.lock';
   const HELD = 'Lock file present: index.lock';
   await scan(locked.id);
-  const report = checkReport(await command(bridge, 'health_get', { repoId: locked.id }), 'health_get locked');
+  let report = checkReport(await command(bridge, 'health_get', { repoId: locked.id }), 'health_get locked');
   const stale = findingTitled(report, STALE) ?? findingTitled(report, HELD);
   assert.ok(stale, JSON.stringify(report));
   await tab('Findings').click();
