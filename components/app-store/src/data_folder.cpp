@@ -76,8 +76,12 @@ Result<FolderContents> folder_contents(const fs::path& app_db_path) {
     const std::string name = it->path().filename().native();
     if (name == own || std::ranges::find(ignored, name) != std::end(ignored)) continue;
     if (is_empty_folder(it->path())) continue;
-    out.holds_data = true;
-    if (auto version = backup_version(app_db_path, name)) backups.emplace_back(*version, shown(it->path()));
+    const auto version = backup_version(app_db_path, name);
+    // A first start writes the version-0 backup while app.db's first pages still sit in its
+    // write-ahead log, so a second start at that moment sees an empty app.db beside it. That
+    // backup is of a database with no schema yet: it holds nothing to lose.
+    if (version != 0u) out.holds_data = true;
+    if (version) backups.emplace_back(*version, shown(it->path()));
   }
   if (ec) return store_error("cannot list " + shown(folder) + ": " + ec.message());
   std::ranges::sort(backups, std::greater<>());

@@ -98,6 +98,7 @@ TEST(UnreadableAppDb, RefusedBesideTheAppsDataAndFreshOnlyInAnEmptyFolder) {
       {"empty, nothing beside", "", {}, false, {}},
       {"empty beside the lock, the reserve and empty folders", "",
        {"app.db.lock", "app.db.reserve", "capsules/", "agents/"}, false, {}},
+      {"empty beside only an empty database's backup", "", {"app.backup-v0"}, false, {}},
       {"empty beside a capsule", "", {"capsules/repo-1/cap-1/HEAD"}, true, {}},
       {"empty beside backups", "", {"app.backup-v0", "app.backup-v12", "app.backup-v9"}, true,
        {"app.backup-v12", "app.backup-v9", "app.backup-v0"}},
