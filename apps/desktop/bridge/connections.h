@@ -16,6 +16,8 @@ namespace vnt::bridge {
 // A request's line and headers must all have arrived this long after the connection became
 // ready for it (accepted, or done with the previous request); otherwise it is closed.
 inline constexpr std::chrono::seconds kRequestHeadDeadline{5};
+// Bodies above this are refused (413) before they are parsed, as in the window.
+inline constexpr std::size_t kMaxBody = 32u * 1024u * 1024u;
 // Connections served at once; a later one waits for the first to end.
 inline constexpr std::size_t kMaxConnections = 256;
 // Event streams open at once; one more is answered 503.

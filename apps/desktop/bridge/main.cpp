@@ -36,8 +36,6 @@ namespace vnt::bridge {
 namespace {
 
 constexpr std::string_view kTarget = "vantorel_bridge";
-// Bodies above this are refused before they are parsed, as in the window.
-constexpr std::size_t kMaxBody = 32u * 1024u * 1024u;
 constexpr std::string_view kTokenCookie = "vantorel_token";
 constexpr std::string_view kPageShimCookie = "vantorel_page_shim";
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <thread>
 
@@ -38,7 +40,14 @@ class RawPeer {
   RawPeer& operator=(const RawPeer&) = delete;
 
   bool connected() const { return connected_; }
-  void send(std::string_view bytes) { (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
 
   // Takes in what has arrived without waiting; true once the bridge has closed the connection.
   bool closed_by_bridge() {
@@ -114,6 +123,30 @@ TEST(BridgeConnectionsTest, ARefusedRequestsBodyIsNotReadAsTheNextRequest) {
     return peer.received().find(R"({"ok":true,"value":null})") != std::string::npos;
   }, kAnswerBound)) << peer.received();
   EXPECT_TRUE(peer.received().starts_with("HTTP/1.1 401")) << peer.received();
+}
+
+// An oversized body is read to its end and refused with keep-alive; the connection must then
+// still serve the next request, not end under a peer that may still be writing that body.
+TEST(BridgeConnectionsTest, AnOversizedBodyIsRefusedAndTheConnectionStaysInStep) {
+  BridgeSession bridge;
+  ASSERT_TRUE(bridge.started()) << bridge.failure();
+  RawPeer peer(bridge.port());
+  ASSERT_TRUE(peer.connected());
+  const std::string auth = "Authorization: Bearer " + bridge.token() + "\r\n";
+  peer.send("POST /ipc/core_ping HTTP/1.1\r\n" + host_header(bridge) + auth + "Content-Length: " +
+            std::to_string(kMaxBody + 1) + "\r\n\r\n");
+  const std::string chunk(1u << 20, 'x');
+  for (std::size_t left = kMaxBody + 1; left > 0;) {
+    const std::size_t n = std::min(left, chunk.size());
+    peer.send(std::string_view(chunk).substr(0, n));
+    left -= n;
+  }
+  peer.send("POST /ipc/core_ping HTTP/1.1\r\n" + host_header(bridge) + auth +
+            "Content-Length: 2\r\n\r\n{}");
+  EXPECT_TRUE(vnt::testing::eventually([&] {
+    return peer.received().find(R"({"ok":true,"value":null})") != std::string::npos;
+  }, kAnswerBound)) << peer.received();
+  EXPECT_TRUE(peer.received().starts_with("HTTP/1.1 413")) << peer.received();
 }
 
 TEST(BridgeConnectionsTest, EventStreamsRunBesideCallsUpToTheirBound) {
