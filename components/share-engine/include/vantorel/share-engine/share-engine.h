@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "vantorel/base/expected.h"
@@ -62,6 +63,23 @@ enum class ShareFindingState { Open, Acknowledged, Excluded, Resolved, Supersede
 enum class ShareFindingDisposition { Blocking, Advisory };
 enum class ShareOrganizationRole { Owner, Admin, Member };
 enum class ShareSourceAuthorityState { Pending, Completed, Cancelled, Failed, Expired, Consumed };
+
+// Enumerations of the page's requests and of the local tree walks' answers. A tree entry's
+// rule state is the domain's `vnt::SharePathState`.
+enum class ShareCreateMode { ReadOnly, PrBridge };  // the modes a request may ask for
+enum class ShareGrantAction { Pause, Resume, Revoke };
+enum class ShareSettingsAction { Pause, Resume, RebindAuthority };
+enum class ShareTreeEntryKind { File, Dir, Symlink, Gitlink };
+enum class SharePathEncoding { Utf8, Unprojectable };
+enum class SharePathProblem {
+  InvalidUtf8,
+  ControlCharacter,
+  PortableNameCollision,
+  WindowsIncompatibleName,
+  ProtectedGitAlias,
+};
+enum class ShareListEntryKind { Full, Opaque };
+using ShareRuleState = vnt::SharePathState;
 
 // ---------------------------------------------------------------------------------------
 // The readers every record has.
@@ -499,5 +517,108 @@ Expected<std::vector<OpaqueShare>, json::ReadError> opaque_share_list_from_json_
     json::Value::Array elements);
 Expected<std::vector<ShareRule>, json::ReadError> service_rule_list_from_json_array(
     json::Value::Array elements);
+
+// ---------------------------------------------------------------------------------------
+// Answers the page receives that the service does not send.
+
+// One element of a share list: a share the user can read ("full") or one seen only as
+// opaque.
+struct ShareListEntry {
+  std::variant<Share, OpaqueShare> share;
+  ShareListEntryKind kind() const { return static_cast<ShareListEntryKind>(share.index()); }
+  friend bool operator==(const ShareListEntry&, const ShareListEntry&) = default;
+};
+
+// One entry of a source tree as the share wizard shows it. A path that cannot be carried
+// into a shared repository has no path, "unprojectable", is not selectable, names its
+// problem and is "not-shared"; every other entry is "utf8", selectable, with no reason.
+struct ShareTreeEntry {
+  std::string entry_id;
+  std::optional<std::string> path;
+  std::string display_name;
+  SharePathEncoding path_encoding = SharePathEncoding::Utf8;
+  bool selectable = true;
+  std::optional<SharePathProblem> selection_disabled_reason;
+  ShareTreeEntryKind kind = ShareTreeEntryKind::File;
+  ShareRuleState state = ShareRuleState::NotShared;
+  std::optional<uint64_t> child_count;
+  friend bool operator==(const ShareTreeEntry&, const ShareTreeEntry&) = default;
+};
+
+// One page of one folder of the pinned tree; no cursor on the last page.
+struct ShareTreePage {
+  std::vector<ShareTreeEntry> entries;
+  std::optional<std::string> next_cursor;
+  std::string tree_oid;
+  friend bool operator==(const ShareTreePage&, const ShareTreePage&) = default;
+};
+
+struct ShareTreeSearchResult {
+  std::vector<ShareTreeEntry> entries;
+  bool truncated = false;  // more paths matched than are listed
+  uint32_t limit = 0;      // the limit in force
+  std::string tree_oid;
+  friend bool operator==(const ShareTreeSearchResult&, const ShareTreeSearchResult&) = default;
+};
+
+// A path that keeps the share from being created.
+struct ShareBlockingPath {
+  std::string entry_id;
+  std::string display_name;
+  SharePathProblem reason = SharePathProblem::InvalidUtf8;
+  friend bool operator==(const ShareBlockingPath&, const ShareBlockingPath&) = default;
+};
+
+struct ShareScanFinding {
+  std::string path;
+  ShareFindingCategory category = ShareFindingCategory::KnownSecret;
+  std::string scanner_rule;
+  std::string subject_digest;
+  ShareFindingDisposition disposition = ShareFindingDisposition::Blocking;
+  bool acknowledgeable = false;
+  friend bool operator==(const ShareScanFinding&, const ShareScanFinding&) = default;
+};
+
+// What a proposed rule set would publish from one commit.
+struct ShareManifestPreview {
+  std::string source_oid;
+  std::string tree_oid;
+  std::string canonical_digest;  // of the compiled rule set; sent later as the manifest digest
+  uint64_t file_count = 0;
+  std::optional<uint64_t> total_bytes_approx;
+  std::vector<std::string> sampled_paths;
+  bool truncated = false;  // one of the lists was cut at its cap
+  std::vector<std::string> included_symlinks;
+  std::vector<std::string> excluded_gitlinks;
+  std::vector<ShareBlockingPath> blocking_paths;
+  std::string findings_digest;
+  std::vector<ShareScanFinding> scan_findings;
+  friend bool operator==(const ShareManifestPreview&, const ShareManifestPreview&) = default;
+};
+
+// The local snapshot a source review is pinned to; the branch as "refs/heads/…".
+struct ShareSourceReviewSnapshot {
+  std::string remote_name;
+  std::string source_branch;
+  std::string source_oid;
+  std::string tree_oid;
+  std::string fetched_at;
+  friend bool operator==(const ShareSourceReviewSnapshot&,
+                         const ShareSourceReviewSnapshot&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Writing for the page.
+
+// The compact JSON text the page receives for a share record or command answer: keys in
+// declaration order, every key written, an absent value as null, a list as an array. Defined
+// for every record of this header and for the lists the share commands answer (organizations,
+// share list entries, received shares).
+template <class T>
+std::string to_ipc_json(const T& answer);
+
+// A share rule as an in-memory JSON object ("isDir", "kind", "path"), for request bodies
+// built as values.
+json::Value share_rule_to_value(const vnt::ShareRule& rule);
 
 }  // namespace vnt::share
