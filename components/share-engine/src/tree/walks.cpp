@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "vantorel/share-engine/share-engine.h"
-#include "vantorel/share-engine/share_json.h"
 #include "tree/manifest.h"
 
 namespace vnt::share {

@@ -38,15 +38,17 @@ void null_when_absent(json::Value& body, std::string_view key, const std::option
 }
 
 inline void texts(json::Value& body, std::string_view key, const std::vector<std::string>& v) {
-  json::Value list = json::Value::array();
-  for (const std::string& text : v) list.push_back(text);
-  body.set(key, std::move(list));
+  json::Value::Array list;
+  list.reserve(v.size());
+  for (const std::string& text : v) list.emplace_back(text);
+  body.set(key, json::Value(std::move(list)));
 }
 
 inline void rules(json::Value& body, const std::vector<vnt::ShareRule>& v) {
-  json::Value list = json::Value::array();
+  json::Value::Array list;
+  list.reserve(v.size());
   for (const vnt::ShareRule& rule : v) list.push_back(share_rule_to_value(rule));
-  body.set("rules", std::move(list));
+  body.set("rules", json::Value(std::move(list)));
 }
 
 // Every body begins with these two.

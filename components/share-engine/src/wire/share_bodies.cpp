@@ -23,7 +23,8 @@ json::Value request_body(const ShareCreateRequest& r) {
   rules(b, r.rules);
   always(b, "reviewedFindingsDigest", r.reviewed_findings_digest);
   texts(b, "acknowledgedFindingDigests", r.acknowledged_finding_digests);
-  json::Value recipients = json::Value::array();
+  json::Value::Array recipients;
+  recipients.reserve(r.recipients.size());
   for (const ShareCreateRecipient& recipient : r.recipients) {
     json::Value element = json::Value::object();
     left_out(element, "userId", recipient.user_id);
@@ -32,7 +33,7 @@ json::Value request_body(const ShareCreateRequest& r) {
     null_when_absent(element, "expiresAt", recipient.expires_at);
     recipients.push_back(std::move(element));
   }
-  b.set("recipients", std::move(recipients));
+  b.set("recipients", json::Value(std::move(recipients)));
   always(b, "mode", r.mode);
   null_when_absent(b, "rootPath", r.root_path);
   always(b, "transportConsentId", r.transport_consent_id);
