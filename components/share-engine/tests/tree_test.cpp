@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,23 +64,32 @@ std::vector<Node> numbered_files(std::size_t count, std::string_view prefix) {
   return files;
 }
 
-std::string write_tree(const GitRepo& repo, const std::vector<Node>& nodes) {
+// Blobs are written once per contents: most files of a fixture hold the same bytes.
+std::string write_tree(const GitRepo& repo, const std::vector<Node>& nodes,
+                       std::map<std::string, std::string>& blobs) {
   std::string input;
   for (const Node& node : nodes) {
     std::string type = "blob", id;
     if (node.mode == "040000") {
       type = "tree";
-      id = write_tree(repo, node.children);
+      id = write_tree(repo, node.children, blobs);
     } else if (node.mode == "160000") {
       type = "commit";
       id = node.commit;
     } else {
-      id = trimmed(repo.git({"hash-object", "-w", "--stdin"}, node.contents));
+      auto [known, added] = blobs.try_emplace(node.contents);
+      if (added) known->second = trimmed(repo.git({"hash-object", "-w", "--stdin"}, node.contents));
+      id = known->second;
     }
     input += node.mode + " " + type + " " + id + "\t" + node.name;
     input += '\0';
   }
   return trimmed(repo.git({"mktree", "-z"}, input));
+}
+
+std::string write_tree(const GitRepo& repo, const std::vector<Node>& nodes) {
+  std::map<std::string, std::string> blobs;
+  return write_tree(repo, nodes, blobs);
 }
 
 std::string commit_tree(const GitRepo& repo, const std::string& tree) {
