@@ -1,10 +1,10 @@
-// The 22 enumerations of the service's documents: every text at its place, and the
-// messages of a value that is no text of the table.
+// The 30 enumerations of sharing: every text written and read back at its place through the
+// one table, and the messages of a value that is no text of the table.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "vantorel/share-engine/wire_json.h"
+#include "vantorel/share-engine/share_json.h"
 #include "wire_fields.h"
 
 namespace vnt::share {
@@ -16,6 +16,7 @@ template <class E>
 void expect_table(const std::vector<std::string_view>& texts) {
   EXPECT_EQ(std::size(json::Enum<E>::texts), texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(json::to_json(static_cast<E>(i)), json::quote(texts[i]));
     auto value = json::from_value<E>(json::Value(texts[i]));
     ASSERT_TRUE(value) << texts[i] << ": " << value.error().message;
     EXPECT_EQ(static_cast<std::size_t>(*value), i) << texts[i];
@@ -31,7 +32,7 @@ void expect_table(const std::vector<std::string_view>& texts) {
   EXPECT_EQ(number.error().message, "invalid type: integer `0`, expected string or map");
 }
 
-TEST(ShareWireEnums, EveryTextReadsAtItsPlace) {
+TEST(ShareFormsEnums, EveryTextIsWrittenAndReadBackAtItsPlace) {
   expect_table<ProviderKind>({"github", "gitlab", "bitbucket", "azure-devops"});
   expect_table<ShareArtifactProvider>({"github", "gitlab"});
   expect_table<ShareMode>({"read-only", "pr-bridge", "write-through", "staging"});
@@ -61,6 +62,16 @@ TEST(ShareWireEnums, EveryTextReadsAtItsPlace) {
   expect_table<ShareSourceAuthorityState>(
       {"pending", "completed", "cancelled", "failed", "expired", "consumed"});
   expect_table<vnt::ShareRuleKind>({"include", "exclude"});
+  expect_table<ShareRuleState>(
+      {"not-shared", "shared-explicit", "shared-inherited", "partial", "excluded"});
+  expect_table<ShareCreateMode>({"read-only", "pr-bridge"});
+  expect_table<ShareGrantAction>({"pause", "resume", "revoke"});
+  expect_table<ShareSettingsAction>({"pause", "resume", "rebind-authority"});
+  expect_table<ShareTreeEntryKind>({"file", "dir", "symlink", "gitlink"});
+  expect_table<SharePathEncoding>({"utf8", "unprojectable"});
+  expect_table<SharePathProblem>({"invalid-utf8", "control-character", "portable-name-collision",
+                                  "windows-incompatible-name", "protected-git-alias"});
+  expect_table<ShareListEntryKind>({"full", "opaque"});
 }
 
 template <class E>
@@ -103,6 +114,18 @@ TEST(ShareWireEnums, FaultsGiveTheirExactMessages) {
       {"bitbucket as an artifact provider", &enum_outcome<ShareArtifactProvider>,
        R"("bitbucket")", "unknown variant `bitbucket`, expected `github` or `gitlab`"},
       {"bitbucket as a provider", &enum_outcome<ProviderKind>, R"("bitbucket")", "read"},
+      {"a served mode asked for", &enum_outcome<ShareCreateMode>, R"("write-through")",
+       "unknown variant `write-through`, expected `read-only` or `pr-bridge`"},
+      {"a served mode read", &enum_outcome<ShareMode>, R"("write-through")", "read"},
+      {"underscore for the hyphen", &enum_outcome<ShareCreateMode>, R"("read_only")",
+       "unknown variant `read_only`, expected `read-only` or `pr-bridge`"},
+      {"a settings action as a grant action", &enum_outcome<ShareGrantAction>,
+       R"("rebind-authority")",
+       "unknown variant `rebind-authority`, expected one of `pause`, `resume`, `revoke`"},
+      {"a grant action as a settings action", &enum_outcome<ShareSettingsAction>, R"("revoke")",
+       "unknown variant `revoke`, expected one of `pause`, `resume`, `rebind-authority`"},
+      {"a rule kind in capitals", &enum_outcome<vnt::ShareRuleKind>, R"("Include")",
+       "unknown variant `Include`, expected `include` or `exclude`"},
   };
   expect_outcomes(cases);
 }

@@ -34,6 +34,21 @@ struct Detail {
   friend bool operator==(const Detail&, const Detail&) = default;
 };
 
+// The embedded fields written between the own ones.
+struct Labelled {
+  std::string label;
+  Summary summary;
+  std::string owner;
+  friend bool operator==(const Labelled&, const Labelled&) = default;
+};
+
+// A record that may hold a secret, and a change whose null differs from its absence.
+struct Invitation {
+  std::string token;
+  std::optional<std::optional<std::string>> expires;
+  friend bool operator==(const Invitation&, const Invitation&) = default;
+};
+
 struct Pair {
   std::string first;
   State middle = State::Open;
@@ -67,6 +82,20 @@ struct vnt::json::Record<flat::Detail> {
   static constexpr auto fields = std::tuple{json::required("tags", &flat::Detail::tags),
                                             json::required("owner", &flat::Detail::owner)};
   static constexpr auto flattened = json::flatten(&flat::Detail::summary);
+};
+template <>
+struct vnt::json::Record<flat::Labelled> {
+  static constexpr std::string_view name = "Labelled";
+  static constexpr auto fields = std::tuple{json::required("label", &flat::Labelled::label),
+                                            json::required("owner", &flat::Labelled::owner)};
+  static constexpr auto flattened = json::flatten(&flat::Labelled::summary, 1);
+};
+template <>
+struct vnt::json::Record<flat::Invitation> {
+  static constexpr std::string_view name = "Invitation";
+  static constexpr bool redact_strings = true;
+  static constexpr auto fields = std::tuple{json::required("token", &flat::Invitation::token),
+                                            json::optional("expires", &flat::Invitation::expires)};
 };
 template <>
 struct vnt::json::Record<flat::Pair> {
@@ -104,6 +133,15 @@ TEST(JsonFlattened, ReadsOwnKeysThenTheEmbeddedRecordFromWhatWasSetAside) {
   const Value lent = *parse(to_json(*detail));
   EXPECT_EQ(from_value<flat::Detail>(lent).value(), *detail);
   EXPECT_EQ(from_json<flat::Detail>(to_json(*detail)).value(), *detail);
+}
+
+TEST(JsonFlattened, EmbeddedFieldsAreWrittenWhereTheDescriptorPutsThem) {
+  flat::Labelled labelled{"l", {"d1", flat::State::Closed, {}, std::nullopt}, "o"};
+  const std::string text = to_json(labelled);
+  EXPECT_EQ(text, R"({"label":"l","id":"d1","state":"closed","history":[],"owner":"o"})");
+  EXPECT_EQ(from_json<flat::Labelled>(text).value(), labelled);
+  EXPECT_EQ(to_json(flat::Detail{{"t"}, {"d1", flat::State::Open, {}, std::nullopt}, "o"}),
+            R"({"id":"d1","state":"open","history":[],"tags":["t"],"owner":"o"})");
 }
 
 TEST(JsonFlattened, FaultsComeOwnValuesFirstThenOwnMissingThenEmbedded) {
@@ -194,6 +232,36 @@ TEST(JsonReadOptions, RedactionNeverQuotesAFoundString) {
                 .error()
                 .message,
             "unknown variant `<redacted>`, expected `open` or `closed`");
+}
+
+TEST(JsonReadOptions, ARecordThatHoldsASecretIsAlwaysReadRedacted) {
+  EXPECT_EQ(outcome<flat::Invitation>(R"("tok-123")"),
+            "invalid type: string \"<redacted>\", expected struct Invitation");
+  EXPECT_EQ(from_json<flat::Invitation>(R"("tok-123")").error().message.find("tok-123"),
+            std::string::npos);
+  EXPECT_EQ(outcome<std::vector<flat::Pair>>(R"(["tok-123"])"),
+            "invalid type: string \"tok-123\", expected struct Pair");
+}
+
+TEST(JsonOptionalOfOptional, AbsentNullAndAValueStayApart) {
+  struct Case {
+    const char* text;
+    std::optional<std::optional<std::string>> expires;
+    const char* written;
+  } cases[] = {
+      {R"({"token":"t"})", std::nullopt, R"({"token":"t"})"},
+      {R"({"token":"t","expires":null})", std::optional<std::string>(), R"({"token":"t","expires":null})"},
+      {R"({"token":"t","expires":"x"})", std::optional<std::string>("x"),
+       R"({"token":"t","expires":"x"})"},
+  };
+  for (const Case& c : cases) {
+    auto read = from_value<flat::Invitation>(*parse(c.text));
+    ASSERT_TRUE(read) << c.text;
+    EXPECT_EQ(read->expires, c.expires) << c.text;
+    EXPECT_EQ(to_json(*read), c.written);
+  }
+  EXPECT_EQ(outcome<flat::Invitation>(R"({"token":"t","expires":5})"),
+            "invalid type: integer `5`, expected a string");
 }
 
 TEST(JsonReadOptions, AValueHandedOverReadsAsALentOne) {

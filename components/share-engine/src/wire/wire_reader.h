@@ -14,12 +14,10 @@
 
 namespace vnt::share {
 
-// How a record's failures describe what they found: plainly, except where the document
-// may hold a secret.
+// How a record's failures describe what they found: plainly, except where its descriptor
+// says the document may hold a secret (lists of it included).
 template <class T>
-constexpr json::ReadOptions kReadOptions{};
-template <>
-inline constexpr json::ReadOptions kReadOptions<ShareAccessTokenMinted>{.redact_strings = true};
+constexpr json::ReadOptions kReadOptions{.redact_strings = json::redacts_strings<T>()};
 
 template <class T>
 Expected<T, json::ReadError> WireRecord<T>::deserialize_json_value(json::Value value) {

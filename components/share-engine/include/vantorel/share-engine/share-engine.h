@@ -11,12 +11,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "vantorel/base/expected.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-engine/git-engine.h"
 #include "vantorel/json/read_error.h"
 #include "vantorel/json/value.h"
 
@@ -62,6 +65,23 @@ enum class ShareFindingState { Open, Acknowledged, Excluded, Resolved, Supersede
 enum class ShareFindingDisposition { Blocking, Advisory };
 enum class ShareOrganizationRole { Owner, Admin, Member };
 enum class ShareSourceAuthorityState { Pending, Completed, Cancelled, Failed, Expired, Consumed };
+
+// Enumerations of the page's requests and of the local tree walks' answers. A tree entry's
+// rule state is the domain's `vnt::SharePathState`.
+enum class ShareCreateMode { ReadOnly, PrBridge };  // the modes a request may ask for
+enum class ShareGrantAction { Pause, Resume, Revoke };
+enum class ShareSettingsAction { Pause, Resume, RebindAuthority };
+enum class ShareTreeEntryKind { File, Dir, Symlink, Gitlink };
+enum class SharePathEncoding { Utf8, Unprojectable };
+enum class SharePathProblem {
+  InvalidUtf8,
+  ControlCharacter,
+  PortableNameCollision,
+  WindowsIncompatibleName,
+  ProtectedGitAlias,
+};
+enum class ShareListEntryKind { Full, Opaque };
+using ShareRuleState = vnt::SharePathState;
 
 // ---------------------------------------------------------------------------------------
 // The readers every record has.
@@ -499,5 +519,427 @@ Expected<std::vector<OpaqueShare>, json::ReadError> opaque_share_list_from_json_
     json::Value::Array elements);
 Expected<std::vector<ShareRule>, json::ReadError> service_rule_list_from_json_array(
     json::Value::Array elements);
+
+// ---------------------------------------------------------------------------------------
+// Answers the page receives that the service does not send.
+
+// One element of a share list: a share the user can read ("full") or one seen only as
+// opaque.
+struct ShareListEntry {
+  std::variant<Share, OpaqueShare> share;
+  ShareListEntryKind kind() const { return static_cast<ShareListEntryKind>(share.index()); }
+  friend bool operator==(const ShareListEntry&, const ShareListEntry&) = default;
+};
+
+// One entry of a source tree as the share wizard shows it. A path that cannot be carried
+// into a shared repository has no path, "unprojectable", is not selectable, names its
+// problem and is "not-shared"; every other entry is "utf8", selectable, with no reason.
+struct ShareTreeEntry {
+  std::string entry_id;
+  std::optional<std::string> path;
+  std::string display_name;
+  SharePathEncoding path_encoding = SharePathEncoding::Utf8;
+  bool selectable = true;
+  std::optional<SharePathProblem> selection_disabled_reason;
+  ShareTreeEntryKind kind = ShareTreeEntryKind::File;
+  ShareRuleState state = ShareRuleState::NotShared;
+  std::optional<uint64_t> child_count;
+  friend bool operator==(const ShareTreeEntry&, const ShareTreeEntry&) = default;
+};
+
+// One page of one folder of the pinned tree; no cursor on the last page.
+struct ShareTreePage {
+  std::vector<ShareTreeEntry> entries;
+  std::optional<std::string> next_cursor;
+  std::string tree_oid;
+  friend bool operator==(const ShareTreePage&, const ShareTreePage&) = default;
+};
+
+struct ShareTreeSearchResult {
+  std::vector<ShareTreeEntry> entries;
+  bool truncated = false;  // more paths matched than are listed
+  uint32_t limit = 0;      // the limit in force
+  std::string tree_oid;
+  friend bool operator==(const ShareTreeSearchResult&, const ShareTreeSearchResult&) = default;
+};
+
+// A path that keeps the share from being created.
+struct ShareBlockingPath {
+  std::string entry_id;
+  std::string display_name;
+  SharePathProblem reason = SharePathProblem::InvalidUtf8;
+  friend bool operator==(const ShareBlockingPath&, const ShareBlockingPath&) = default;
+};
+
+struct ShareScanFinding {
+  std::string path;
+  ShareFindingCategory category = ShareFindingCategory::KnownSecret;
+  std::string scanner_rule;
+  std::string subject_digest;
+  ShareFindingDisposition disposition = ShareFindingDisposition::Blocking;
+  bool acknowledgeable = false;
+  friend bool operator==(const ShareScanFinding&, const ShareScanFinding&) = default;
+};
+
+// What a proposed rule set would publish from one commit.
+struct ShareManifestPreview {
+  std::string source_oid;
+  std::string tree_oid;
+  std::string canonical_digest;  // of the compiled rule set; sent later as the manifest digest
+  uint64_t file_count = 0;
+  std::optional<uint64_t> total_bytes_approx;
+  std::vector<std::string> sampled_paths;
+  bool truncated = false;  // one of the lists was cut at its cap
+  std::vector<std::string> included_symlinks;
+  std::vector<std::string> excluded_gitlinks;
+  std::vector<ShareBlockingPath> blocking_paths;
+  std::string findings_digest;
+  std::vector<ShareScanFinding> scan_findings;
+  friend bool operator==(const ShareManifestPreview&, const ShareManifestPreview&) = default;
+};
+
+// The local snapshot a source review is pinned to; the branch as "refs/heads/…".
+struct ShareSourceReviewSnapshot {
+  std::string remote_name;
+  std::string source_branch;
+  std::string source_oid;
+  std::string tree_oid;
+  std::string fetched_at;
+  friend bool operator==(const ShareSourceReviewSnapshot&,
+                         const ShareSourceReviewSnapshot&) = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Requests the page sends. Each is read from a command's "request" argument, an object by
+// key or an array by position, and checked for JSON shape only: ids, combinations and
+// paths are judged after reading. "Optional" texts take null as none; members marked "may
+// be left out" may also be missing from the end of the array form.
+
+struct ShareCreateRecipient {
+  std::optional<std::string> user_id;  // may be left out
+  std::optional<std::string> email;    // may be left out
+  ShareGrantRole role = ShareGrantRole::Read;
+  std::optional<std::string> expires_at;
+  friend bool operator==(const ShareCreateRecipient&, const ShareCreateRecipient&) = default;
+};
+
+struct ShareCreateRequest {
+  std::string account_id;
+  std::string org_id;
+  std::string repository_id;
+  std::string request_id;
+  std::string name;
+  std::string slug;
+  std::string source_authority_evidence_id;
+  std::string source_review_receipt_id;
+  std::optional<std::string> mutation_preview_id;  // may be left out
+  std::string provider_repository_id;
+  std::string instance_origin;
+  std::string source_branch;
+  std::string observed_source_oid;
+  std::string reviewed_tree_oid;
+  std::string review_manifest_digest;
+  std::vector<vnt::ShareRule> rules;  // in the user's order
+  std::string reviewed_findings_digest;
+  std::vector<std::string> acknowledged_finding_digests;
+  std::vector<ShareCreateRecipient> recipients;
+  ShareCreateMode mode = ShareCreateMode::ReadOnly;
+  std::optional<std::string> root_path;
+  std::string transport_consent_id;
+  std::optional<std::string> ci_consent_id;
+  std::optional<ShareRecipientPushTarget> recipient_push_target;  // may be left out
+  std::optional<std::string> snapshot_message;                    // may be left out
+  friend bool operator==(const ShareCreateRequest&, const ShareCreateRequest&) = default;
+};
+
+// What a settings change changes; every member none when the request leaves it alone.
+struct ShareSettingsChange {
+  std::optional<std::string> name;
+  std::optional<ShareCreateMode> mode;
+  std::optional<ShareSettingsAction> action;
+  std::optional<std::string> source_authority_evidence_id;
+  std::optional<std::string> ci_consent_id;
+  std::optional<ShareRecipientPushTarget> recipient_push_target;
+  friend bool operator==(const ShareSettingsChange&, const ShareSettingsChange&) = default;
+};
+
+// Object form only. "requestId" and "mutationPreviewId" are read, and a missing "requestId"
+// reported, before any member of the change.
+struct ShareSettingsUpdate {
+  std::string request_id;
+  ShareSettingsChange change;
+  std::optional<std::string> mutation_preview_id;
+  friend bool operator==(const ShareSettingsUpdate&, const ShareSettingsUpdate&) = default;
+};
+
+struct ShareRulesUpdate {
+  std::string request_id;
+  std::vector<vnt::ShareRule> rules;
+  uint32_t expected_latest_generation = 0;
+  std::optional<std::string> mutation_preview_id;  // may be left out
+  friend bool operator==(const ShareRulesUpdate&, const ShareRulesUpdate&) = default;
+};
+
+struct ShareGrantAdd {
+  std::string request_id;
+  std::optional<std::string> user_id;
+  std::optional<std::string> email;
+  ShareGrantRole role = ShareGrantRole::Read;
+  std::optional<std::string> expires_at;
+  std::optional<std::string> mutation_preview_id;  // may be left out
+  friend bool operator==(const ShareGrantAdd&, const ShareGrantAdd&) = default;
+};
+
+struct ShareGrantChange {
+  std::optional<ShareGrantRole> role;
+  // Absent: the end stays; null (an inner none): the end is removed; a text: the new end.
+  std::optional<std::optional<std::string>> expires_at;
+  std::optional<ShareGrantAction> action;
+  friend bool operator==(const ShareGrantChange&, const ShareGrantChange&) = default;
+};
+
+// Object form only; as a settings change, "grantId" read and reported after "requestId".
+struct ShareGrantUpdate {
+  std::string request_id;
+  std::string grant_id;  // names the grant in the path, never in the body
+  ShareGrantChange change;
+  std::optional<std::string> mutation_preview_id;
+  friend bool operator==(const ShareGrantUpdate&, const ShareGrantUpdate&) = default;
+};
+
+struct FindingAcknowledgement {
+  std::string request_id;
+  std::string finding_id;
+  std::string expected_subject_digest;
+  std::string risk_preview_digest;
+  std::optional<std::string> mutation_preview_id;  // may be left out
+  friend bool operator==(const FindingAcknowledgement&, const FindingAcknowledgement&) = default;
+};
+
+// The changes that need nothing but a confirmation: five records of one shape, each naming
+// itself in its failures.
+struct ShareMutationConfirmation {
+  std::string request_id;
+  std::optional<std::string> mutation_preview_id;  // may be left out
+  friend bool operator==(const ShareMutationConfirmation&,
+                         const ShareMutationConfirmation&) = default;
+};
+struct ShareRevokeRequest : ShareMutationConfirmation {};
+struct ShareSyncRequest : ShareMutationConfirmation {};
+struct ShareBranchRemoveRequest : ShareMutationConfirmation {};
+struct ShareInvitationResendRequest : ShareMutationConfirmation {};
+struct ShareAccessTokenRevokeRequest : ShareMutationConfirmation {};
+
+struct ShareDeleteRequest {
+  std::string request_id;
+  std::optional<std::string> mutation_preview_id;  // may be left out
+  bool remove_retired = false;                     // may be left out; null is refused
+  friend bool operator==(const ShareDeleteRequest&, const ShareDeleteRequest&) = default;
+};
+
+struct ShareDeliveryRetryRequest {
+  std::string request_id;
+  std::string branch;
+  std::optional<std::string> mutation_preview_id;  // may be left out
+  friend bool operator==(const ShareDeliveryRetryRequest&,
+                         const ShareDeliveryRetryRequest&) = default;
+};
+
+struct ShareBranchAddRequest {
+  std::string request_id;
+  std::string source_branch;
+  std::string observed_source_oid;
+  std::string reviewed_tree_oid;
+  std::string review_manifest_digest;
+  std::string reviewed_findings_digest;
+  std::vector<std::string> acknowledged_finding_digests;
+  std::string source_review_receipt_id;
+  std::string source_authority_evidence_id;
+  std::optional<std::string> mutation_preview_id;  // may be left out
+  std::optional<std::string> snapshot_message;     // may be left out
+  friend bool operator==(const ShareBranchAddRequest&, const ShareBranchAddRequest&) = default;
+};
+
+// One page of one folder of the pinned tree; "rules" may be left out (an empty list), null
+// is refused.
+struct ShareTreeRequest {
+  std::string source_oid;
+  std::optional<std::string> dir;     // none: the root
+  std::optional<std::string> cursor;  // none: the first page
+  std::optional<uint32_t> limit;
+  std::string request_id;  // the listing's key for cancelling; no idempotency key
+  std::vector<vnt::ShareRule> rules;
+  friend bool operator==(const ShareTreeRequest&, const ShareTreeRequest&) = default;
+};
+
+struct ShareTreeSearchRequest {
+  std::string source_oid;
+  std::string query;
+  std::optional<uint32_t> limit;
+  std::vector<vnt::ShareRule> rules;  // may be left out
+  friend bool operator==(const ShareTreeSearchRequest&, const ShareTreeSearchRequest&) = default;
+};
+
+struct ShareManifestRequest {
+  std::string source_oid;
+  std::vector<vnt::ShareRule> rules;
+  std::optional<uint32_t> sample_limit;
+  friend bool operator==(const ShareManifestRequest&, const ShareManifestRequest&) = default;
+};
+
+// Sent on to the service under the same keys.
+struct ShareSourceReviewRequest {
+  std::string request_id;
+  std::string source_authority_evidence_id;
+  std::string provider_repository_id;
+  std::string instance_origin;
+  ShareCreateMode mode = ShareCreateMode::ReadOnly;
+  std::string draft_nonce;
+  std::string local_fetch_operation_id;
+  std::string fetch_started_at;
+  std::string fetch_completed_at;
+  std::string remote_name;
+  std::string source_branch;
+  std::string source_oid;
+  std::string tree_oid;
+  std::string fetched_at;
+  friend bool operator==(const ShareSourceReviewRequest&,
+                         const ShareSourceReviewRequest&) = default;
+};
+
+struct ShareOrganizationCreate {
+  std::string request_id;
+  std::string name;
+  friend bool operator==(const ShareOrganizationCreate&, const ShareOrganizationCreate&) = default;
+};
+
+// Carries the invitation's secret: a failed reading never quotes a string it found.
+struct ShareInvitationAcceptRequest {
+  std::string request_id;
+  std::string token;
+  std::optional<std::string> mutation_preview_id;  // may be left out
+  friend bool operator==(const ShareInvitationAcceptRequest&,
+                         const ShareInvitationAcceptRequest&) = default;
+};
+
+struct ShareAccessTokenMintRequest {
+  std::string request_id;
+  std::string label;
+  std::optional<std::string> expires_at;
+  std::optional<std::string> mutation_preview_id;  // may be left out
+  friend bool operator==(const ShareAccessTokenMintRequest&,
+                         const ShareAccessTokenMintRequest&) = default;
+};
+
+struct ShareSourceAuthorityStart {
+  std::string account_id;
+  std::string org_id;
+  std::string repository_id;
+  std::string provider_connection_id;
+  std::string provider_repository_id;
+  std::string instance_origin;
+  std::string repository_link_evidence_digest;
+  ShareCreateMode mode = ShareCreateMode::ReadOnly;
+  std::string request_id;
+  friend bool operator==(const ShareSourceAuthorityStart&,
+                         const ShareSourceAuthorityStart&) = default;
+};
+
+struct ShareSourceAuthorityCancel {
+  std::string request_id;
+  friend bool operator==(const ShareSourceAuthorityCancel&,
+                         const ShareSourceAuthorityCancel&) = default;
+};
+
+// The reading of one of the records above from a command's "request" value; the failure's
+// message is the reading error the command reports. Instantiated for every request record.
+template <class T>
+Expected<T, json::ReadError> read_share_request(const json::Value& value);
+
+// The lists and enumerations requests carry, read alone: a value that is not an array is
+// "a sequence", an element neither object nor array "struct ShareRule" or
+// "struct ShareCreateRecipient".
+Expected<std::vector<vnt::ShareRule>, json::ReadError> share_rule_list_from_value(
+    const json::Value& value);
+Expected<std::vector<ShareCreateRecipient>, json::ReadError>
+share_create_recipient_list_from_value(const json::Value& value);
+Expected<ShareCreateMode, json::ReadError> share_create_mode_from_value(const json::Value& value);
+Expected<vnt::ShareRuleKind, json::ReadError> share_rule_kind_from_value(
+    const json::Value& value);
+
+// The body the sharing service receives for a request: an object whose members go out in
+// byte order of their keys (json::Value::dump), "requestId" always at its top level,
+// "mutationPreviewId" only when the request names a preview.
+json::Value request_body(const ShareCreateRequest& request);
+json::Value request_body(const ShareSettingsUpdate& request);
+json::Value request_body(const ShareRulesUpdate& request);
+json::Value request_body(const ShareGrantAdd& request);
+json::Value request_body(const ShareGrantUpdate& request);  // no "grantId": it is in the path
+json::Value request_body(const FindingAcknowledgement& request);
+json::Value request_body(const ShareMutationConfirmation& request);
+json::Value request_body(const ShareDeleteRequest& request);
+json::Value request_body(const ShareDeliveryRetryRequest& request);
+json::Value request_body(const ShareBranchAddRequest& request);
+json::Value request_body(const ShareSourceReviewRequest& request);
+json::Value request_body(const ShareOrganizationCreate& request);
+json::Value request_body(const ShareInvitationAcceptRequest& request);
+json::Value request_body(const ShareAccessTokenMintRequest& request);
+json::Value request_body(const ShareSourceAuthorityStart& request);
+json::Value request_body(const ShareSourceAuthorityCancel& request);
+
+// ---------------------------------------------------------------------------------------
+// The source tree as it would be published, read locally from the user's clone and pinned
+// to one object id; nothing here talks to the sharing service.
+
+// 32 lower-case hex digits over the tag "share-tree-entry", the tree id as given and the
+// path's bytes as Git lists them: the same in a page, a search hit and a blocking path.
+std::string share_tree_entry_id(std::string_view tree_id, std::string_view path);
+// Printable text for any bytes: control characters and ill-formed bytes as "\xHH".
+std::string share_display_name(std::string_view bytes);
+// The path as text, or why it cannot be carried into a shared repository.
+Expected<std::string, SharePathProblem> share_path_problem(std::string_view path);
+// An entry of `path` (display text from `display`), classified against `rules` (already
+// compiled) when there are any; a path with a problem is never selectable and "not-shared".
+ShareTreeEntry share_tree_entry(std::string_view tree_id, std::string_view path,
+                                std::string_view display, ShareTreeEntryKind kind,
+                                std::span<const vnt::ShareRule> rules);
+// SHA-256 over "vantorel.share-findings.v1", a zero byte, the count and each finding's path,
+// scanner rule and subject digest, each behind its length (integers 32-bit big-endian).
+std::string share_findings_digest(std::span<const ShareScanFinding> findings);
+
+// One page of one folder, each entry judged against the request's rules (none: no check,
+// every entry "not-shared"). The listing stays open in `registry` under the request id, for
+// `owner_key` (the signed-in account, or empty).
+Result<ShareTreePage> list_share_tree_children(const engine::GitRepoContext& ctx,
+                                               engine::tree::TreeSessionRegistry& registry,
+                                               std::string_view owner_key,
+                                               const ShareTreeRequest& request);
+// Paths of the whole tree holding the query, ASCII letters folded on both sides.
+Result<ShareTreeSearchResult> search_share_tree(const engine::GitRepoContext& ctx,
+                                                const engine::tree::TreeSessionRegistry& registry,
+                                                const ShareTreeSearchRequest& request);
+// Everything the rules include, counted and sampled, with the paths that keep the share from
+// being created. An empty rule list is refused (VNT-SHARE-0005).
+Result<ShareManifestPreview> preview_share_manifest(
+    const engine::GitRepoContext& ctx, const engine::tree::TreeSessionRegistry& registry,
+    const ShareManifestRequest& request);
+// The commit and tree the remote-tracking branch names, for a review to be pinned to.
+Result<ShareSourceReviewSnapshot> share_source_review_snapshot(const engine::GitRepoContext& ctx,
+                                                               std::string_view remote_name,
+                                                               std::string_view source_branch);
+
+// ---------------------------------------------------------------------------------------
+// Writing for the page.
+
+// The compact JSON text the page receives for a share record or command answer: keys in
+// declaration order, every key written, an absent value as null, a list as an array. Defined
+// for every record of this header and for the lists the share commands answer (organizations,
+// share list entries, received shares).
+template <class T>
+std::string to_ipc_json(const T& answer);
+
+// A share rule as an in-memory JSON object ("isDir", "kind", "path"), for request bodies
+// built as values.
+json::Value share_rule_to_value(const vnt::ShareRule& rule);
 
 }  // namespace vnt::share

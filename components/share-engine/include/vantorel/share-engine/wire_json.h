@@ -1,6 +1,8 @@
 // The JSON descriptors of the sharing service's records (see share-engine.h for what each
-// reading guarantees). Field order is declaration order: the order of the array form and of
-// the checks for missing members. Kept out of the facade so that only readers pay for the
+// reading guarantees). One descriptor serves both ways: read from the service, and written,
+// every key present and an absent value as null, as the page receives the record. Field order is
+// declaration order: the order of the array form, of the checks for missing members and of
+// the written keys. Kept out of the facade so that only readers and writers pay for the
 // templates.
 #pragma once
 
@@ -119,7 +121,7 @@ struct Record<share::ShareAuthorizationPropagation> {
   static constexpr auto fields = std::tuple{
       required("state", &T::state), required("requiredGeneration", &T::required_generation),
       required("nativeGeneration", &T::native_generation),
-      required("updatedAt", &T::updated_at), optional("errorCode", &T::error_code)};
+      required("updatedAt", &T::updated_at), nullable("errorCode", &T::error_code)};
 };
 
 // The last three may be left off the array; each is then none, as when absent or null.
@@ -128,8 +130,8 @@ struct Record<share::ShareSyncStatus> {
   using T = share::ShareSyncStatus;
   static constexpr std::string_view name = "ShareSyncStatus";
   static constexpr auto fields = std::tuple{
-      required("state", &T::state), optional("lastSyncedAt", &T::last_synced_at),
-      optional("behindBy", &T::behind_by), defaulted("detail", &T::detail),
+      required("state", &T::state), nullable("lastSyncedAt", &T::last_synced_at),
+      nullable("behindBy", &T::behind_by), defaulted("detail", &T::detail),
       defaulted("lastCheckedAt", &T::last_checked_at),
       defaulted("pausedReason", &T::paused_reason)};
 };
@@ -140,7 +142,7 @@ struct Record<share::ShareCounts> {
   static constexpr std::string_view name = "ShareCounts";
   static constexpr auto fields =
       std::tuple{required("rules", &T::rules), required("grants", &T::grants),
-                 optional("filesApprox", &T::files_approx)};
+                 nullable("filesApprox", &T::files_approx)};
 };
 
 template <>
@@ -150,7 +152,7 @@ struct Record<share::ShareBranch> {
   static constexpr auto fields = std::tuple{
       required("id", &T::id),         required("name", &T::name),
       required("sourceBranch", &T::source_branch), required("primary", &T::primary),
-      required("state", &T::state),   optional("activatedAt", &T::activated_at),
+      required("state", &T::state),   nullable("activatedAt", &T::activated_at),
       required("sync", &T::sync)};
 };
 
@@ -168,11 +170,11 @@ struct Record<share::Share> {
       required("instanceOrigin", &T::instance_origin),
       required("provider", &T::provider),
       required("sourceBranch", &T::source_branch),
-      optional("rootPath", &T::root_path),
+      nullable("rootPath", &T::root_path),
       required("mode", &T::mode),
       defaulted_in_object("recipientPushTarget", &T::recipient_push_target),
       required("status", &T::status),
-      optional("statusDetail", &T::status_detail),
+      nullable("statusDetail", &T::status_detail),
       required("historyPolicy", &T::history_policy),
       required("latestRulesGeneration", &T::latest_rules_generation),
       required("activeRulesGeneration", &T::active_rules_generation),
@@ -186,7 +188,7 @@ struct Record<share::Share> {
       required("createdBy", &T::created_by),
       required("createdAt", &T::created_at),
       required("updatedAt", &T::updated_at),
-      optional("revokedAt", &T::revoked_at),
+      nullable("revokedAt", &T::revoked_at),
       required("sync", &T::sync),
       required("counts", &T::counts),
       defaulted("branches", &T::branches)};
@@ -200,8 +202,8 @@ struct Record<share::ShareGrantRecipient> {
   using T = share::ShareGrantRecipient;
   static constexpr std::string_view name = "ShareGrantRecipient";
   static constexpr auto fields =
-      std::tuple{optional("userId", &T::user_id), required("email", &T::email),
-                 optional("displayName", &T::display_name)};
+      std::tuple{nullable("userId", &T::user_id), required("email", &T::email),
+                 nullable("displayName", &T::display_name)};
 };
 
 template <>
@@ -210,8 +212,8 @@ struct Record<share::ShareGrantToken> {
   static constexpr std::string_view name = "ShareGrantToken";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),           required("label", &T::label),
-      required("createdAt", &T::created_at), optional("lastUsedAt", &T::last_used_at),
-      optional("expiresAt", &T::expires_at), optional("revokedAt", &T::revoked_at)};
+      required("createdAt", &T::created_at), nullable("lastUsedAt", &T::last_used_at),
+      nullable("expiresAt", &T::expires_at), nullable("revokedAt", &T::revoked_at)};
 };
 
 template <>
@@ -224,11 +226,11 @@ struct Record<share::ShareGrant> {
       required("recipient", &T::recipient),
       required("role", &T::role),
       required("status", &T::status),
-      optional("expiresAt", &T::expires_at),
+      nullable("expiresAt", &T::expires_at),
       required("createdBy", &T::created_by),
       required("createdAt", &T::created_at),
-      optional("revokedAt", &T::revoked_at),
-      optional("lastAccessAt", &T::last_access_at),
+      nullable("revokedAt", &T::revoked_at),
+      nullable("lastAccessAt", &T::last_access_at),
       required("tokens", &T::tokens)};
 };
 
@@ -236,10 +238,11 @@ template <>
 struct Record<share::ShareAccessTokenMinted> {
   using T = share::ShareAccessTokenMinted;
   static constexpr std::string_view name = "ShareAccessTokenMinted";
+  static constexpr bool redact_strings = true;  // it carries the token
   static constexpr auto fields = std::tuple{
       required("tokenId", &T::token_id), required("token", &T::token),
       required("label", &T::label), required("createdAt", &T::created_at),
-      optional("expiresAt", &T::expires_at)};
+      nullable("expiresAt", &T::expires_at)};
 };
 
 // ---------------------------------------------------------------------------------------
@@ -252,7 +255,7 @@ struct Record<share::ReceivedShareBranch> {
   static constexpr auto fields = std::tuple{
       required("branch", &T::branch),         required("state", &T::state),
       required("pushedAt", &T::pushed_at),    required("updatedAt", &T::updated_at),
-      optional("reasonCode", &T::reason_code), optional("providerPrUrl", &T::provider_pr_url)};
+      nullable("reasonCode", &T::reason_code), nullable("providerPrUrl", &T::provider_pr_url)};
 };
 
 template <>
@@ -280,10 +283,10 @@ struct Record<share::ReceivedShare> {
       required("serving", &T::serving),
       required("role", &T::role),
       required("grantStatus", &T::grant_status),
-      optional("expiresAt", &T::expires_at),
+      nullable("expiresAt", &T::expires_at),
       required("expired", &T::expired),
       required("grantedAt", &T::granted_at),
-      optional("lastAccessAt", &T::last_access_at),
+      nullable("lastAccessAt", &T::last_access_at),
       required("tokens", &T::tokens),
       required("integration", &T::integration)};
 };
@@ -293,7 +296,7 @@ struct Record<share::ShareContribution> {
   using T = share::ShareContribution;
   static constexpr std::string_view name = "ShareContribution";
   static constexpr auto fields = std::tuple{required("grantId", &T::grant_id)};
-  static constexpr auto flattened = flatten(&T::branch);
+  static constexpr auto flattened = flatten(&T::branch, 1);
 };
 
 // ---------------------------------------------------------------------------------------
@@ -308,7 +311,7 @@ struct Record<share::ShareFinding> {
       required("shareId", &T::share_id),
       required("rulesGeneration", &T::rules_generation),
       required("sourceOid", &T::source_oid),
-      optional("path", &T::path),
+      nullable("path", &T::path),
       required("category", &T::category),
       required("scannerRule", &T::scanner_rule),
       required("subjectDigest", &T::subject_digest),
@@ -316,9 +319,9 @@ struct Record<share::ShareFinding> {
       required("acknowledgeable", &T::acknowledgeable),
       required("state", &T::state),
       required("observedAt", &T::observed_at),
-      optional("resolvedAt", &T::resolved_at),
-      optional("pathRedactedAt", &T::path_redacted_at),
-      optional("acknowledgementId", &T::acknowledgement_id)};
+      nullable("resolvedAt", &T::resolved_at),
+      nullable("pathRedactedAt", &T::path_redacted_at),
+      nullable("acknowledgementId", &T::acknowledgement_id)};
 };
 
 template <>
@@ -332,10 +335,10 @@ struct Record<share::ShareBlockedFinding> {
       required("rulesGeneration", &T::rules_generation),
       required("kind", &T::kind),
       required("path", &T::path),
-      optional("sourceOid", &T::source_oid),
-      optional("virtualOid", &T::virtual_oid),
-      optional("rulePath", &T::rule_path),
-      optional("acknowledgedAt", &T::acknowledged_at),
+      nullable("sourceOid", &T::source_oid),
+      nullable("virtualOid", &T::virtual_oid),
+      nullable("rulePath", &T::rule_path),
+      nullable("acknowledgedAt", &T::acknowledged_at),
       required("createdAt", &T::created_at)};
 };
 
@@ -347,7 +350,7 @@ struct Record<share::ShareRule> {
   using T = share::ShareRule;
   static constexpr std::string_view name = "ShareRule";
   static constexpr auto fields = std::tuple{required("id", &T::id)};
-  static constexpr auto flattened = flatten(&T::rule);
+  static constexpr auto flattened = flatten(&T::rule, 1);
 };
 
 template <>
@@ -363,10 +366,10 @@ struct Record<share::ShareDetail> {
   using T = share::ShareDetail;
   static constexpr std::string_view name = "ShareDetail";
   static constexpr auto fields = std::tuple{
-      optional("integration", &T::integration), required("rules", &T::rules),
+      nullable("integration", &T::integration), required("rules", &T::rules),
       required("grants", &T::grants), required("findings", &T::findings),
       defaulted("blockedFindings", &T::blocked_findings)};
-  static constexpr auto flattened = flatten(&T::share);
+  static constexpr auto flattened = flatten(&T::share, 1);
 };
 
 // ---------------------------------------------------------------------------------------
@@ -403,7 +406,7 @@ struct Record<share::OpaqueShare> {
       required("availableControls", &T::available_controls),
       required("createdAt", &T::created_at),
       required("updatedAt", &T::updated_at),
-      optional("revokedAt", &T::revoked_at)};
+      nullable("revokedAt", &T::revoked_at)};
 };
 
 // ---------------------------------------------------------------------------------------
@@ -415,10 +418,10 @@ struct Record<share::ShareOperation> {
   static constexpr std::string_view name = "ShareOperation";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),           required("orgId", &T::org_id),
-      optional("shareId", &T::share_id), required("kind", &T::kind),
-      required("state", &T::state),     optional("resultCode", &T::result_code),
-      optional("errorCode", &T::error_code), required("createdAt", &T::created_at),
-      required("updatedAt", &T::updated_at), optional("completedAt", &T::completed_at)};
+      nullable("shareId", &T::share_id), required("kind", &T::kind),
+      required("state", &T::state),     nullable("resultCode", &T::result_code),
+      nullable("errorCode", &T::error_code), required("createdAt", &T::created_at),
+      required("updatedAt", &T::updated_at), nullable("completedAt", &T::completed_at)};
 };
 
 template <>
@@ -428,18 +431,18 @@ struct Record<share::ShareMutationPreview> {
   static constexpr auto fields = std::tuple{
       required("id", &T::id),
       required("orgId", &T::org_id),
-      optional("shareId", &T::share_id),
+      nullable("shareId", &T::share_id),
       required("action", &T::action),
       required("risk", &T::risk),
       required("requestDigest", &T::request_digest),
       required("impactDigest", &T::impact_digest),
-      optional("expectedSourceOid", &T::expected_source_oid),
-      optional("expectedRulesGeneration", &T::expected_rules_generation),
-      optional("expectedPolicyGeneration", &T::expected_policy_generation),
-      optional("expectedAuthorizationGeneration", &T::expected_authorization_generation),
-      optional("expectedBackendGeneration", &T::expected_backend_generation),
-      optional("expectedSourceAuthorityGeneration", &T::expected_source_authority_generation),
-      optional("subjectDigest", &T::subject_digest),
+      nullable("expectedSourceOid", &T::expected_source_oid),
+      nullable("expectedRulesGeneration", &T::expected_rules_generation),
+      nullable("expectedPolicyGeneration", &T::expected_policy_generation),
+      nullable("expectedAuthorizationGeneration", &T::expected_authorization_generation),
+      nullable("expectedBackendGeneration", &T::expected_backend_generation),
+      nullable("expectedSourceAuthorityGeneration", &T::expected_source_authority_generation),
+      nullable("subjectDigest", &T::subject_digest),
       required("issuedAt", &T::issued_at),
       required("expiresAt", &T::expires_at)};
 };
@@ -462,7 +465,7 @@ struct Record<share::ShareOrganizationMember> {
   static constexpr std::string_view name = "ShareOrganizationMember";
   static constexpr auto fields =
       std::tuple{required("userId", &T::user_id), required("email", &T::email),
-                 optional("displayName", &T::display_name), required("role", &T::role)};
+                 nullable("displayName", &T::display_name), required("role", &T::role)};
 };
 
 template <>
@@ -490,7 +493,7 @@ struct Record<share::ShareSourceAuthorityAttempt> {
       required("usable", &T::usable),
       required("createdAt", &T::created_at),
       required("expiresAt", &T::expires_at),
-      optional("completedAt", &T::completed_at)};
+      nullable("completedAt", &T::completed_at)};
 };
 
 template <>
@@ -522,9 +525,9 @@ struct Record<share::ShareAuditEntry> {
   static constexpr auto fields = std::tuple{
       required("id", &T::id),
       required("orgId", &T::org_id),
-      optional("userId", &T::user_id),
-      optional("deviceId", &T::device_id),
-      optional("repoAlias", &T::repo_alias),
+      nullable("userId", &T::user_id),
+      nullable("deviceId", &T::device_id),
+      nullable("repoAlias", &T::repo_alias),
       required("operationType", &T::operation_type),
       required("result", &T::result),
       required("createdAt", &T::created_at)};
@@ -535,7 +538,7 @@ struct Record<share::ShareAuditPage> {
   using T = share::ShareAuditPage;
   static constexpr std::string_view name = "ShareAuditPage";
   static constexpr auto fields =
-      std::tuple{required("entries", &T::entries), optional("nextCursor", &T::next_cursor)};
+      std::tuple{required("entries", &T::entries), nullable("nextCursor", &T::next_cursor)};
 };
 
 }  // namespace vnt::json

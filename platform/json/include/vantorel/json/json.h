@@ -65,6 +65,9 @@
 //     static constexpr auto flattened = json::flatten(&Detail::summary);
 //   };
 //
+// Written, the embedded fields come first, or after the first N own fields with
+// `json::flatten(&Detail::summary, N)`; reading does not depend on it.
+//
 // Its own keys are read at once; every other entry is moved, unread, into an entry buffer in
 // key order. After the own required keys are checked, the embedded record is read from the
 // buffer as from an object; entries neither part claims are dropped unread. So faults come
@@ -160,14 +163,16 @@ constexpr Field<C, std::optional<std::string>, Presence::Optional, true> raw(
   return {key, member};
 }
 
-// The member of a record that holds the record whose fields sit at its own level.
+// The member of a record that holds the record whose fields sit at its own level, and how
+// many of the own fields are written before the embedded ones (none: the embedded first).
 template <class C, class M>
 struct Flattened {
   M C::*member;
+  std::size_t written_after = 0;
 };
 template <class C, class M>
-constexpr Flattened<C, M> flatten(M C::*member) {
-  return {member};
+constexpr Flattened<C, M> flatten(M C::*member, std::size_t written_after = 0) {
+  return {member, written_after};
 }
 
 template <class T>
@@ -192,6 +197,22 @@ struct ReadOptions {
 };
 template <class E>
 concept DescribedEnum = std::is_enum_v<E> && requires { Enum<E>::texts; };
+
+// A record whose descriptor holds `static constexpr bool redact_strings = true;` is always
+// read with redact_strings, whatever the caller passes: it may hold a secret wherever it is
+// read.
+template <class T>
+constexpr bool redacts_strings() {
+  if constexpr (requires { Record<T>::redact_strings; })
+    return Record<T>::redact_strings;
+  else
+    return false;
+}
+template <class T>
+constexpr ReadOptions options_for(ReadOptions given) {
+  given.redact_strings = given.redact_strings || redacts_strings<T>();
+  return given;
+}
 
 // ---------------------------------------------------------------------------------------
 // Writer: compact JSON into one growing text.
@@ -404,6 +425,20 @@ struct Codec<std::optional<T>> {
     }
     v.emplace();
     return Codec<T>::read(r, *v);
+  }
+};
+
+// An optional whose null is a value of its own: absent (outer none), null (inner none) or a
+// value. Only meaningful with `optional` and `defaulted` fields, which leave the key out when
+// the outer optional is none.
+template <class T>
+struct Codec<std::optional<std::optional<T>>> {
+  static void write(Writer& w, const std::optional<std::optional<T>>& v) {
+    Codec<std::optional<T>>::write(w, v ? *v : std::optional<T>());
+  }
+  static bool read(Reader& r, std::optional<std::optional<T>>& v) {
+    v.emplace();
+    return Codec<std::optional<T>>::read(r, *v);
   }
 };
 
@@ -703,16 +738,22 @@ template <DescribedRecord T>
 struct Codec<T> {
   static void write(Writer& w, const T& v) {
     if constexpr (FlattenedRecord<T>) {
-      // The embedded record's fields, then the own ones, in one object.
+      // The own fields before the split, the embedded record's, then the other own ones, in
+      // one object.
       const auto& embedded = v.*(Record<T>::flattened.member);
       using E = std::remove_cvref_t<decltype(embedded)>;
+      constexpr std::size_t split = Record<T>::flattened.written_after;
+      static_assert(split <= detail::field_count<T>);
       w.put('{');
       bool first = true;
+      [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((I < split ? detail::write_field<T, I>(w, v, first) : void()), ...);
+      }(std::make_index_sequence<detail::field_count<T>>{});
       [&]<std::size_t... I>(std::index_sequence<I...>) {
         (detail::write_field<E, I>(w, embedded, first), ...);
       }(std::make_index_sequence<detail::field_count<E>>{});
       [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (detail::write_field<T, I>(w, v, first), ...);
+        ((I >= split ? detail::write_field<T, I>(w, v, first) : void()), ...);
       }(std::make_index_sequence<detail::field_count<T>>{});
       w.put('}');
     } else {
@@ -747,7 +788,7 @@ std::string to_json(const T& value) {
 template <class T>
 Expected<T, ReadError> from_json(std::string_view text, ReadOptions options = {}) {
   T out{};
-  auto done = detail::read_text(text, &detail::read_erased<T>, &out, options);
+  auto done = detail::read_text(text, &detail::read_erased<T>, &out, options_for<T>(options));
   if (!done) return std::move(done).error();
   return out;
 }
@@ -756,7 +797,7 @@ Expected<T, ReadError> from_json(std::string_view text, ReadOptions options = {}
 template <class T>
 Expected<T, ReadError> from_value(const Value& value, ReadOptions options = {}) {
   T out{};
-  auto done = detail::read_generic(value, &detail::read_erased<T>, &out, options);
+  auto done = detail::read_generic(value, &detail::read_erased<T>, &out, options_for<T>(options));
   if (!done) return std::move(done).error();
   return out;
 }
@@ -766,7 +807,7 @@ Expected<T, ReadError> from_value(const Value& value, ReadOptions options = {}) 
 template <class T>
 Expected<T, ReadError> from_value(Value&& value, ReadOptions options = {}) {
   T out{};
-  auto done = detail::read_consumed(value, &detail::read_erased<T>, &out, options);
+  auto done = detail::read_consumed(value, &detail::read_erased<T>, &out, options_for<T>(options));
   if (!done) return std::move(done).error();
   return out;
 }

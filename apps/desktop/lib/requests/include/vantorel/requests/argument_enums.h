@@ -9,6 +9,7 @@
 #include "vantorel/json/json.h"
 #include "vantorel/git-domain/records_json.h"
 #include "vantorel/history-tools/bisect_json.h"
+#include "vantorel/share-engine/share_json.h"
 
 namespace vnt::requests {
 
@@ -21,8 +22,8 @@ using history_tools::BisectVerdict;
 // "dataClass" of "ai_feature_consent_set": the AI gateway's, with its texts.
 using DataClass = ai_gateway::DataClass;
 
-// "role" of a share grant and of a share recipient.
-enum class ShareGrantRole { Read, Write };
+// "role" of a share grant and of a share recipient: the sharing engine's, with its texts.
+using ShareGrantRole = share::ShareGrantRole;
 
 namespace assistant {
 // The assistant's model providers (the AI gateway's, with its texts); not the hosting
@@ -36,8 +37,4 @@ template <>
 struct vnt::json::Enum<vnt::requests::ExternalLink> {
   static constexpr std::string_view texts[] = {"website", "onboarding", "releases", "security",
                                                "accountDevices"};
-};
-template <>
-struct vnt::json::Enum<vnt::requests::ShareGrantRole> {
-  static constexpr std::string_view texts[] = {"read", "write"};
 };
