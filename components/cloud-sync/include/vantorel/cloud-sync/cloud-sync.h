@@ -1,5 +1,6 @@
-// The cloud account service. So far it answers one question for the code that writes
-// settings: does the organization policy cached in app.db lock this setting?
+// The cloud account service: the transport of every request to the cloud service
+// (cloud_transport.h), and the answer to one question for the code that writes settings:
+// does the organization policy cached in app.db lock this setting?
 #pragma once
 
 #include <optional>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/cloud-sync/cloud_transport.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/value.h"
 
