@@ -9,6 +9,11 @@
 #   VNT_CLOUD_SITE_HOST      host of the product's site
 #   VNT_CLOUD_WEB_APP_HOST   host of the web application
 #   VNT_CLOUD_MAIN_DOMAIN    the main domain of the product's pages
+# Also run as a script (cmake -D... -P cmake/cloud_endpoints.cmake) by its tests.
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
+
 set(VNT_CLOUD_API_ORIGIN "" CACHE STRING "Origin of the cloud API (https://host)")
 set(VNT_CLOUD_DOMAIN "" CACHE STRING "Domain of the cloud's own hosts")
 set(VNT_CLOUD_SITE_HOST "" CACHE STRING "Host of the product's site")
