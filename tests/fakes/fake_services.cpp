@@ -1,8 +1,11 @@
 // vnt_fake_services: the fake peers of the browser scenarios in one test-only program. Each
 // service is an HTTPS server on 127.0.0.1 with an ephemeral port, its certificate signed by a CA
 // made at start; a plain HTTP control server on 127.0.0.1 scripts them and reads back what they
-// were sent. Once everything listens it prints one JSON line
-//   {"control":PORT,"services":{"release":PORT},"ca":"/path/ca.pem"}
+// were sent. The services: "release" (the release host) and "cloud" (the product's cloud, the
+// fake of fakes/cloud_server.h, whose certificate names "api.cloud.test" and "*.cloud.test": a
+// client reaches it as https://api.cloud.test with libcurl's connect-to, and an unscripted
+// request answers its 404 envelope). Once everything listens it prints one JSON line
+//   {"control":PORT,"services":{"cloud":PORT,"release":PORT},"ca":"/path/ca.pem"}
 // and it ends when its standard input closes. Never installed.
 //
 // Control routes (JSON bodies):
@@ -25,6 +28,7 @@
 #include <string>
 #include <thread>
 
+#include "fakes/cloud_server.h"
 #include "fakes/provider_server.h"
 #include "fakes/test_ca.h"
 #include "vantorel/json/json.h"
@@ -35,7 +39,7 @@ using vnt::fakes::ProviderReply;
 using vnt::fakes::ProviderServer;
 namespace json = vnt::json;
 
-using Services = std::map<std::string, std::unique_ptr<ProviderServer>, std::less<>>;
+using Services = std::map<std::string, ProviderServer*, std::less<>>;
 
 struct Refusal {
   std::string why;
@@ -153,13 +157,15 @@ void answering(httplib::Response& res, Work work) {
 
 int main() {
   ::signal(SIGPIPE, SIG_IGN);
-  const vnt::fakes::TestCertificates certificates;
+  // One certificate for every service: the loopback names and the cloud's host names.
+  const vnt::fakes::TestCertificates certificates(vnt::fakes::kCloudNames);
   if (!std::filesystem::exists(certificates.ca_file())) {
     std::cerr << "vnt_fake_services: the test certificates could not be made\n";
     return 1;
   }
-  Services services;
-  services.emplace("release", std::make_unique<ProviderServer>("127.0.0.1", certificates));
+  ProviderServer release("127.0.0.1", certificates);
+  vnt::fakes::CloudServer cloud({.unscripted_fails_test = false, .certificates = &certificates});
+  Services services{{"release", &release}, {"cloud", &cloud.api()}};
 
   httplib::Server control;
   control.Post("/script", [&](const httplib::Request& req, httplib::Response& res) {
@@ -211,6 +217,6 @@ int main() {
   }
   control.stop();
   listener.join();
-  // The services end as `services` goes, letting their held answers go first.
+  // The services end as they go out of scope, letting their held answers go first.
   return 0;
 }

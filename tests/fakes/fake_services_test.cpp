@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/json/json.h"
 #include "vantorel/testing/testing.h"
 
@@ -172,6 +173,59 @@ TEST(FakeServices, AHeldAnswerGoesAtTheReset) {
   reader.join();
   EXPECT_TRUE(three);
   EXPECT_EQ(received, "abc");
+}
+
+// The cloud listener as a client of the cloud reaches it: the API origin by its name, the
+// socket sent to the loopback port, the certificate checked against the program's CA.
+TEST(FakeServices, TheCloudAnswersItsScriptedRoutesUnderItsOwnNameAndRefusesTheRest) {
+  FakeServices program;
+  auto announced = json::parse(program.line());
+  ASSERT_TRUE(announced && announced->is_object()) << program.line();
+  const json::Value* cloud_port = announced->find("services") ? announced->find("services")->find("cloud") : nullptr;
+  ASSERT_TRUE(cloud_port) << program.line();
+  httplib::Client control("127.0.0.1", static_cast<int>(announced->find("control")->as_double()));
+  auto scripted = control.Post(
+      "/script",
+      R"({"service":"cloud","method":"POST","path":"/v1/session/refresh",)"
+      R"("answer":{"status":200,"body":"{\"ok\":true}","contentType":"application/json"}})",
+      "application/json");
+  ASSERT_TRUE(scripted);
+  ASSERT_EQ(scripted->status, 200) << scripted->body;
+
+  vnt::cloud::CloudEndpoint endpoint;
+  endpoint.api_origin = "https://api.cloud.test";
+  endpoint.connect_to = {"api.cloud.test:443:127.0.0.1:" +
+                         std::to_string(static_cast<int>(cloud_port->as_double()))};
+  endpoint.ca_file = announced->find("ca")->as_string();
+  auto transport = vnt::cloud::HttpCloudTransport::for_endpoint(endpoint);
+  json::Value body = json::Value::object();
+  body.set("refreshToken", "rt-1");
+  auto answer = transport->post_json(endpoint.api_origin, "/v1/session/refresh", body, std::nullopt);
+  ASSERT_TRUE(answer) << answer.error().what_happened;
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body.dump(), R"({"ok":true})");
+
+  auto unscripted = transport->get_json(endpoint.api_origin, "/v1/devices", "token");
+  ASSERT_FALSE(unscripted);
+  EXPECT_EQ(unscripted.error().code, "VNT-CLOUD-0404");
+  EXPECT_EQ(unscripted.error().summary, "The fake cloud has no scripted answer for this request.");
+
+  auto requests = control.Get("/requests?service=cloud");
+  ASSERT_TRUE(requests);
+  auto listed = json::parse(requests->body);
+  ASSERT_TRUE(listed && listed->is_array() && listed->size() == 2) << requests->body;
+  const json::Value& first = listed->as_array()[0];
+  EXPECT_EQ(first.find("method")->as_string(), "POST");
+  EXPECT_EQ(first.find("target")->as_string(), "/v1/session/refresh");
+  EXPECT_EQ(first.find("body")->as_string(), R"({"refreshToken":"rt-1"})");
+  bool host = false;
+  for (const json::Value& header : first.find("headers")->as_array())
+    host = host || (header.as_array()[0].as_string() == "Host" && header.as_array()[1].as_string() == "api.cloud.test");
+  EXPECT_TRUE(host) << requests->body;
+  EXPECT_EQ(listed->as_array()[1].find("target")->as_string(), "/v1/devices");
+
+  program.close_input();
+  EXPECT_EQ(program.exit_status(std::chrono::seconds(30)), 0);
 }
 
 }  // namespace

@@ -95,66 +95,96 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 
 ProviderServer::ProviderServer(std::string address, const TestCertificates& certificates)
     : address_(std::move(address)), ca_file_(certificates.ca_file()) {
+  unscripted_reply_.status = 404;
+  unscripted_reply_.body = "no scripted reply";
+  unscripted_reply_.content_type = "text/plain; charset=utf-8";
   server_ = std::make_unique<httplib::SSLServer>(certificates.certificate_file().c_str(),
                                                  certificates.key_file().c_str());
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     uint64_t generation = 0;
+    RecordedRequest recorded{req.method, req.target, {}, req.body, req.remote_port};
+    for (const auto& [name, value] : req.headers) recorded.headers.emplace_back(name, value);
     {
       std::lock_guard lock(mutex_);
-      RecordedRequest recorded{req.method, req.target, {}, req.body, req.remote_port};
-      for (const auto& [name, value] : req.headers) recorded.headers.emplace_back(name, value);
-      requests_.push_back(std::move(recorded));
+      requests_.push_back(recorded);
       generation = generation_;
     }
     auto found = next_reply(req.method, req.path);
     if (!found) {
-      res.status = 404;
-      res.set_content("no scripted reply", "text/plain; charset=utf-8");
-      return;
+      std::lock_guard lock(mutex_);
+      unscripted_.push_back(std::move(recorded));
+      found = unscripted_reply_;
     }
-    ProviderReply reply = std::move(*found);
-    if (reply.silent) {
-      hold(generation);
-      res.status = 503;
-      return;
-    }
-    res.status = reply.status;
-    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    if (reply.endless_gzip) {
-      res.set_header("Content-Encoding", "gzip");
-      auto stream = std::make_shared<EndlessGzip>();
-      res.set_chunked_content_provider("application/octet-stream",
-                                       [stream](size_t, httplib::DataSink& sink) {
-                                         const std::string piece = stream->next_piece();
-                                         return sink.write(piece.data(), piece.size());
-                                       });
-      return;
-    }
-    std::string body = reply.gzip ? gzip_compress(reply.body) : std::move(reply.body);
-    if (reply.gzip) res.set_header("Content-Encoding", "gzip");
-    const std::optional<std::size_t> cut_after = reply.hold_after ? reply.hold_after : reply.cut_after;
-    if (!cut_after) {
-      res.set_content(body, reply.content_type.c_str());
-      return;
-    }
-    auto shared = std::make_shared<std::string>(std::move(body));
-    const std::size_t cut = std::min(*cut_after, shared->size());
-    const bool held = reply.hold_after.has_value();
-    res.set_content_provider(
-        shared->size(), reply.content_type.c_str(),
-        [this, shared, cut, held, generation](size_t offset, size_t, httplib::DataSink& sink) {
-          if (offset < cut) return sink.write(shared->data() + offset, cut - offset);
-          if (held) hold(generation);
-          return false;  // closes the connection short of the length
-        });
+    answer(std::move(*found), generation, res);
   };
   server_->Get(".*", handle);
   server_->Post(".*", handle);
+  server_->Put(".*", handle);
+  server_->Patch(".*", handle);
+  server_->Delete(".*", handle);
   const int port = server_->bind_to_any_port(address_);
   EXPECT_GT(port, 0) << "cannot listen on " << address_;
   port_ = static_cast<uint16_t>(port);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   vnt::testing::eventually([this] { return server_->is_running(); });
+}
+
+void ProviderServer::answer(ProviderReply reply, uint64_t generation, httplib::Response& res) {
+  if (reply.delay_head.count() > 0) hold(generation, reply.delay_head);
+  if (reply.silent) {
+    hold(generation);
+    res.status = 503;
+    return;
+  }
+  res.status = reply.status;
+  for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+  if (reply.endless_gzip) {
+    res.set_header("Content-Encoding", "gzip");
+    auto stream = std::make_shared<EndlessGzip>();
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [stream](size_t, httplib::DataSink& sink) {
+                                       const std::string piece = stream->next_piece();
+                                       return sink.write(piece.data(), piece.size());
+                                     });
+    return;
+  }
+  std::string body = reply.gzip ? gzip_compress(reply.body) : std::move(reply.body);
+  if (reply.gzip) res.set_header("Content-Encoding", "gzip");
+  if (reply.trickle) {
+    auto shared = std::make_shared<std::string>(body.empty() ? std::string(" ") : std::move(body));
+    const auto pause = *reply.trickle;
+    auto one_byte = [this, shared, pause, generation](size_t offset, httplib::DataSink& sink) {
+      if (hold(generation, pause)) return false;
+      return sink.write(shared->data() + offset % shared->size(), 1);
+    };
+    if (reply.endless) {
+      res.set_chunked_content_provider(reply.content_type.c_str(),
+                                       [one_byte](size_t offset, httplib::DataSink& sink) {
+                                         return one_byte(offset, sink);
+                                       });
+    } else {
+      res.set_content_provider(shared->size(), reply.content_type.c_str(),
+                               [one_byte](size_t offset, size_t, httplib::DataSink& sink) {
+                                 return one_byte(offset, sink);
+                               });
+    }
+    return;
+  }
+  const std::optional<std::size_t> cut_after = reply.hold_after ? reply.hold_after : reply.cut_after;
+  if (!cut_after) {
+    res.set_content(body, reply.content_type.c_str());
+    return;
+  }
+  auto shared = std::make_shared<std::string>(std::move(body));
+  const std::size_t cut = std::min(*cut_after, shared->size());
+  const bool held = reply.hold_after.has_value();
+  res.set_content_provider(
+      shared->size(), reply.content_type.c_str(),
+      [this, shared, cut, held, generation](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset < cut) return sink.write(shared->data() + offset, cut - offset);
+        if (held) hold(generation);
+        return false;  // closes the connection short of the length
+      });
 }
 
 ProviderServer::~ProviderServer() {
@@ -167,9 +197,24 @@ ProviderServer::~ProviderServer() {
   thread_.join();
 }
 
-void ProviderServer::hold(uint64_t generation) {
+bool ProviderServer::hold(uint64_t generation, std::optional<std::chrono::milliseconds> limit) {
   std::unique_lock lock(mutex_);
-  stopping_changed_.wait(lock, [&] { return stopping_ || generation_ != generation; });
+  auto released = [&] { return stopping_ || generation_ != generation; };
+  if (!limit) {
+    stopping_changed_.wait(lock, released);
+    return true;
+  }
+  return stopping_changed_.wait_for(lock, *limit, released);
+}
+
+void ProviderServer::answer_unscripted(ProviderReply reply) {
+  std::lock_guard lock(mutex_);
+  unscripted_reply_ = std::move(reply);
+}
+
+std::vector<RecordedRequest> ProviderServer::unscripted_requests() const {
+  std::lock_guard lock(mutex_);
+  return unscripted_;
 }
 
 void ProviderServer::reset() {
@@ -177,6 +222,7 @@ void ProviderServer::reset() {
     std::lock_guard lock(mutex_);
     routes_.clear();
     requests_.clear();
+    unscripted_.clear();
     ++generation_;
   }
   stopping_changed_.notify_all();

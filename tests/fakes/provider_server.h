@@ -4,6 +4,7 @@
 // stream, a body shorter than its declared length, and no answer at all.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,6 +23,7 @@
 
 namespace httplib {
 class SSLServer;
+struct Response;
 }
 
 namespace vnt::fakes {
@@ -45,6 +47,13 @@ struct ProviderReply {
   // The whole length is declared and this many bytes are sent; the rest is held back until
   // the server is reset or destroyed, when the connection is closed short of the length.
   std::optional<std::size_t> hold_after{};
+  // The head waits this long (cut short when the server is reset or destroyed).
+  std::chrono::milliseconds delay_head{0};
+  // The body goes out one byte at a time with this pause before each, its length declared.
+  std::optional<std::chrono::milliseconds> trickle{};
+  // With `trickle`: the body's bytes are sent again and again without end, chunked, until
+  // the client goes away or the server is reset or destroyed.
+  bool endless = false;
 };
 
 struct RecordedRequest {
@@ -68,10 +77,11 @@ class ProviderServer {
   ProviderServer(const ProviderServer&) = delete;
   ProviderServer& operator=(const ProviderServer&) = delete;
 
-  // Scripts the route of `method` ("GET" or "POST") and `path` (without the query),
-  // replacing what was there: `serve` answers every request the same, `serve_once` the next
-  // one only, `serve_sequence` the next ones in order. A request without a scripted answer
-  // gets 404 with the body "no scripted reply".
+  // Scripts the route of `method` ("GET", "POST", "PUT", "PATCH" or "DELETE") and `path`
+  // (without the query), replacing what was there: `serve` answers every request the same,
+  // `serve_once` the next one only, `serve_sequence` the next ones in order. A request
+  // without a scripted answer gets the unscripted reply: 404 with the body "no scripted
+  // reply" unless `answer_unscripted` chose another.
   void serve(const std::string& method, const std::string& path, ProviderReply reply);
   void serve_once(const std::string& method, const std::string& path, ProviderReply reply);
   void serve_sequence(const std::string& method, const std::string& path,
@@ -83,8 +93,12 @@ class ProviderServer {
   uint16_t port() const { return port_; }
   const std::filesystem::path& ca_file() const { return ca_file_; }
 
+  void answer_unscripted(ProviderReply reply);
+
   // Every request received so far, in order, answered or not.
   std::vector<RecordedRequest> requests() const;
+  // Those of them that found no scripted answer.
+  std::vector<RecordedRequest> unscripted_requests() const;
 
   // Forgets every scripted route and recorded request, and lets every held answer go.
   void reset();
@@ -96,8 +110,11 @@ class ProviderServer {
   };
   void script(const std::string& method, const std::string& path, Route route);
   std::optional<ProviderReply> next_reply(const std::string& method, const std::string& path);
-  // Blocks until the server is reset after `generation`, or stops.
-  void hold(uint64_t generation);
+  void answer(ProviderReply reply, uint64_t generation, httplib::Response& res);
+  // Blocks until the server is reset after `generation`, or stops; with a limit, returns
+  // after it at the latest. True when it returned for a reset or the stop.
+  bool hold(uint64_t generation,
+            std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
   std::string address_;
   std::filesystem::path ca_file_;
@@ -110,6 +127,8 @@ class ProviderServer {
   uint64_t generation_ = 0;
   std::map<std::pair<std::string, std::string>, Route> routes_;
   std::vector<RecordedRequest> requests_;
+  std::vector<RecordedRequest> unscripted_;
+  ProviderReply unscripted_reply_;
 };
 
 // A port of a loopback address that nobody listens on: bound and never listening, so that a

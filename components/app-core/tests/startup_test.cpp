@@ -10,6 +10,8 @@
 #include "app_core_fixture.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/ai-gateway/ai_gateway_json.h"
+#include "vantorel/app-core/providers.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
@@ -50,6 +52,18 @@ class StartupTest : public AppCoreTest {
 
   log::CapturingSink logs_;
 };
+
+// One broker serves the provider service and the cloud, so that their locks on the secret
+// store are the same locks; the cloud's lock file lies beside app.db and is made only on use.
+TEST_F(StartupTest, TheCloudServiceSharesTheCoresBrokerAndLocksBesideAppDb) {
+  AppCore& core = start();
+  EXPECT_EQ(&core.cloud().credentials(), &core.provider_service().broker());
+  EXPECT_EQ(&core.cloud().credentials(), &core.credential_broker());
+  EXPECT_EQ(core.cloud().session_lock_path(), db_path().parent_path() / "cloud-session.lock");
+  EXPECT_FALSE(fs::exists(db_path().parent_path() / "cloud-session.lock"));
+  // The shipped endpoint unless a test gives another.
+  EXPECT_EQ(core.cloud().endpoint().api_origin, cloud::CloudEndpoint::built_in().api_origin);
+}
 
 TEST_F(StartupTest, AFirstStartCreatesTheDatabaseAndDerivesFoldersWithoutCreatingThem) {
   ASSERT_FALSE(fs::exists(db_path()));

@@ -32,19 +32,6 @@ Result<void> policy_refuse_locked_setting(const json::Value& document, std::stri
   return Ok{};
 }
 
-Result<std::optional<std::string>> CloudSync::read_setting(std::string_view group,
-                                                           std::string_view key) const {
-  VNT_TRY(auto guard, store::lock_app_db(store_));
-  constexpr std::string_view step = "cannot read setting";
-  VNT_TRY(auto statement,
-          store::with_step(
-              guard->prepare("SELECT value FROM settings WHERE group_id = ?1 AND key = ?2"), step));
-  VNT_TRY_VOID(store::with_step(statement.bind_all(group, key), step));
-  VNT_TRY(bool has_row, store::with_step(statement.step(), step));
-  if (!has_row) return std::optional<std::string>();
-  return store::with_step(statement.column_optional_text(0), step);
-}
-
 Result<void> CloudSync::cached_organization_policy(std::string_view group, std::string_view key,
                                                    std::optional<std::string_view> value) const {
   VNT_TRY(auto document_text, read_setting("cloud-policy", "doc"));

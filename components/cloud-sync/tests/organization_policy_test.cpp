@@ -33,7 +33,9 @@ class OrganizationPolicyTest : public ::testing::Test {
 
   Result<void> check(std::string_view group, std::string_view key,
                      std::optional<std::string_view> value) {
-    return CloudSync(store_).cached_organization_policy(group, key, value);
+    return CloudSync(store_, std::make_shared<broker::CredentialBroker>(store_), CloudEndpoint{},
+                     nullptr)
+        .cached_organization_policy(group, key, value);
   }
 
   ::testing::AssertionResult allows(std::string_view group, std::string_view key,

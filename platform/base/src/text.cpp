@@ -2,6 +2,7 @@
 #include "vantorel/base/truncate.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace vnt::text {
@@ -141,6 +142,41 @@ std::string_view trim_ascii_whitespace(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
   return s;
+}
+
+bool contains_unicode_whitespace(std::string_view s) {
+  std::size_t at = 0;
+  while (at < s.size()) {
+    char32_t cp = 0xFFFD;
+    std::size_t bad = 1;
+    const std::size_t len = well_formed_length(s.substr(at), bad, &cp);
+    if (len == 0) {
+      at += bad;
+      continue;
+    }
+    if (is_unicode_whitespace(cp)) return true;
+    at += len;
+  }
+  return false;
+}
+
+std::optional<std::size_t> find_byte(char byte, std::string_view bytes) {
+  std::size_t at = 0;
+  if (bytes.size() >= 16) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const std::uint64_t pattern = ones * static_cast<unsigned char>(byte);
+    for (; at + 8 <= bytes.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      const std::uint64_t x = word ^ pattern;
+      // A zero byte of x (a match) sets its high bit here; no false match can precede it.
+      if (((x - ones) & ~x & highs) != 0) break;
+    }
+  }
+  for (; at < bytes.size(); ++at)
+    if (bytes[at] == byte) return at;
+  return std::nullopt;
 }
 
 bool contains_control_character(std::string_view s) {

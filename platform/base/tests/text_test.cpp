@@ -116,5 +116,32 @@ TEST(ParseUnsigned, AcceptsWholeDecimalTextsThatFit) {
   }
 }
 
+// Every position of a short and of a long text, against a plain scan: the word-at-a-time
+// search must neither miss a byte nor report one past a borrow from a lower byte.
+TEST(FindByte, AgreesWithAPlainScanAtEveryPositionAndWidth) {
+  for (std::size_t size : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 64u, 67u}) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      // Bytes just below '#', whose differences from it are small enough to borrow.
+      std::string bytes(size, ' ');
+      for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('"' - (i % 3));
+      if (at < size) bytes[at] = '#';
+      const std::optional<std::size_t> expected =
+          at < size ? std::optional<std::size_t>(at) : std::nullopt;
+      EXPECT_EQ(find_byte('#', bytes), expected) << "size " << size << " at " << at;
+    }
+  }
+  EXPECT_EQ(find_byte('\0', std::string_view("abcdefghijklmnop\0q", 18)), 16u);
+  EXPECT_EQ(find_byte('\xFF', std::string(40, '\x7F') + "\xFF"), 40u);
+}
+
+TEST(ContainsUnicodeWhitespace, FindsEveryWhiteSpaceScalar) {
+  EXPECT_FALSE(contains_unicode_whitespace("/v1/devices"));
+  EXPECT_TRUE(contains_unicode_whitespace("/a b"));
+  EXPECT_TRUE(contains_unicode_whitespace("/a\u00A0b"));   // no-break space
+  EXPECT_TRUE(contains_unicode_whitespace("/a\u2028"));     // line separator
+  EXPECT_TRUE(contains_unicode_whitespace("\xFF/a\u3000"));  // after an ill-formed byte
+  EXPECT_FALSE(contains_unicode_whitespace("/caf\u00E9"));
+}
+
 }  // namespace
 }  // namespace vnt::text

@@ -141,23 +141,40 @@ class CurlTransport final : public HttpTransport {
     struct curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
       headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    // A small form needs no "100-continue" round trip.
-    if (method == Method::post) headers = curl_slist_append(headers, "Expect:");
+    const bool with_body = method == Method::post || method == Method::put ||
+                           method == Method::patch ||
+                           (method == Method::delete_ && !request.body.empty());
+    // A small body needs no "100-continue" round trip.
+    if (with_body) headers = curl_slist_append(headers, "Expect:");
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers,
                                                                             &curl_slist_free_all);
+    struct curl_slist* connect_to = nullptr;
+    for (const std::string& entry : options_.connect_to)
+      connect_to = curl_slist_append(connect_to, entry.c_str());
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> connect_to_list(
+        connect_to, &curl_slist_free_all);
 
     Transfer t;
     t.curl = curl;
     t.handler = &handler;
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    if (method == Method::post) {
+    if (with_body) {
       curl_easy_setopt(curl, CURLOPT_POST, 1L);
       curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                        static_cast<curl_off_t>(request.body.size()));
       curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
     } else {
       curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    // The body goes out as a POST's would; only the method's name differs.
+    if (method != Method::get && method != Method::post)
+      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_name(method));
+    if (connect_to) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to);
+    if (request.path_as_is) curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    if (request.fresh_connection) {
+      curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+      curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.user_agent.c_str());
@@ -175,7 +192,7 @@ class CurlTransport final : public HttpTransport {
     }
     if (request.accept_gzip) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (request.timeout.count() > 0)
-      curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(request.timeout.count()));
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options_.connect_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options_.low_speed_limit);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.low_speed_time.count()));
@@ -198,6 +215,17 @@ class CurlTransport final : public HttpTransport {
     }
     if (!t.send_head()) return *std::move(t.handler_error);
     return std::move(t.head);
+  }
+
+  static const char* method_name(Method method) {
+    switch (method) {
+      case Method::get: return "GET";
+      case Method::post: return "POST";
+      case Method::put: return "PUT";
+      case Method::patch: return "PATCH";
+      case Method::delete_: return "DELETE";
+    }
+    return "GET";
   }
 
   static long current_status(CURL* curl) {
@@ -258,6 +286,22 @@ bool is_usable_proxy(const std::string& value) {
 }
 
 }  // namespace
+
+std::optional<std::string> resolve_reference(std::string_view base, std::string_view reference) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url) return std::nullopt;
+  const std::string base_text(base);
+  const std::string reference_text(reference);
+  if (curl_url_set(url.get(), CURLUPART_URL, base_text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  // Set on a URL already held, a relative reference is resolved against it.
+  if (curl_url_set(url.get(), CURLUPART_URL, reference_text.c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  char* resolved = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK) return std::nullopt;
+  std::string out(resolved);
+  curl_free(resolved);
+  return out;
+}
 
 std::optional<std::string> proxy_from_environment(const EnvironmentReader& read) {
   for (const char* name :

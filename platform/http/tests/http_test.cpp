@@ -197,6 +197,56 @@ TEST(HttpTransportTest, RequestsOfOneTransportReuseItsConnections) {
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].client_port, requests[1].client_port);
   EXPECT_NE(requests[1].client_port, requests[2].client_port);
+
+  // A request that asks for a fresh connection neither takes one left open nor leaves its own.
+  host.reset();
+  host.serve("GET", "/doc", {.body = "document"});
+  for (bool fresh : {false, true, false}) {
+    auto got = get_whole(*first, {.url = host.url("/doc"), .fresh_connection = fresh});
+    ASSERT_TRUE(got) << got.error();
+  }
+  const auto fresh = host.requests();
+  ASSERT_EQ(fresh.size(), 3u);
+  EXPECT_NE(fresh[0].client_port, fresh[1].client_port);
+  EXPECT_NE(fresh[1].client_port, fresh[2].client_port);
+}
+
+// The methods a cloud request may use, each with its body, sent to a host known by name only
+// (its certificate names "named.test") whose connections go to the loopback port.
+TEST(HttpTransportTest, SendsEveryMethodWithItsBodyToANamedHostThroughConnectTo) {
+  const fakes::TestCertificates named("DNS:named.test");
+  fakes::ProviderServer host("127.0.0.1", named);
+  for (const char* method : {"PUT", "PATCH", "DELETE"}) host.serve(method, "/item", {.status = 200});
+  auto transport = make_curl_transport(
+      {.ca_file = host.ca_file(),
+       .connect_to = {"named.test:443:127.0.0.1:" + std::to_string(host.port())}});
+  const std::string url = "https://named.test/item";
+  struct Case {
+    Method method;
+    std::string body;
+    const char* sent_method;
+  };
+  const Case cases[] = {
+      {Method::put, "raw bytes", "PUT"},
+      {Method::patch, R"({"a":1})", "PATCH"},
+      {Method::delete_, R"({"ids":[1]})", "DELETE"},
+      {Method::delete_, "", "DELETE"},
+  };
+  for (const Case& c : cases) {
+    auto sent = transport->send({.url = url, .method = c.method, .body = c.body}, {});
+    ASSERT_TRUE(sent) << c.sent_method << ": " << sent.error();
+  }
+  const auto requests = host.requests();
+  ASSERT_EQ(requests.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(requests[i].method, cases[i].sent_method) << i;
+    EXPECT_EQ(requests[i].body, cases[i].body) << i;
+    EXPECT_EQ(requests[i].header("Host"), "named.test") << i;
+  }
+  // Without the entry the name does not resolve, and the address alone fails the name check.
+  auto unnamed = make_curl_transport({.ca_file = host.ca_file()});
+  EXPECT_FALSE(unnamed->send({.url = url, .method = Method::put}, {}));
+  EXPECT_FALSE(transport->send({.url = host.url("/item"), .method = Method::put}, {}));
 }
 
 TEST(HttpTransportTest, AnExplicitProxyReplacesTheOneLibcurlWouldReadItself) {

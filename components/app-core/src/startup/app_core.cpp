@@ -36,6 +36,20 @@ fs::path beside_app_db(const fs::path& app_db_path, std::string_view name) {
   return data_folder_of(app_db_path) / name;
 }
 
+// The cloud service on the core's broker: the built-in endpoint over HTTPS unless a test
+// gave its own.
+std::shared_ptr<cloud::CloudSync> build_cloud(const store::AppStore& store,
+                                              std::shared_ptr<broker::CredentialBroker> broker,
+                                              const AppCoreOptions& options) {
+  cloud::CloudEndpoint endpoint =
+      options.cloud_endpoint ? *options.cloud_endpoint : cloud::CloudEndpoint::built_in();
+  std::shared_ptr<cloud::CloudTransport> transport =
+      options.cloud_transport ? options.cloud_transport
+                              : cloud::HttpCloudTransport::for_endpoint(endpoint);
+  return std::make_shared<cloud::CloudSync>(store, std::move(broker), std::move(endpoint),
+                                            std::move(transport));
+}
+
 }  // namespace
 
 std::string_view repository_change_reason_name(RepositoryChangeReason reason) {
@@ -136,7 +150,7 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   core->orchestrator_->set_branch_lease_source(
       std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store_)));
   core->agents_folder_ = beside_app_db(app_db_path, "agents");
-  core->cloud_ = std::make_shared<cloud::CloudSync>(core->store_);
+  core->cloud_ = build_cloud(core->store_, core->credential_broker_, core->options_);
   // This build reaches no model: the transport has no network, and the local placeholder
   // refuses every request. The hosted adapter registers beside it once it lands.
   core->ai_gateway_ = std::make_shared<ai_gateway::AiGateway>(

@@ -48,6 +48,8 @@ class CredentialBroker;
 }
 namespace vnt::cloud {
 class CloudSync;
+class CloudTransport;
+struct CloudEndpoint;
 }
 namespace vnt::ai_gateway {
 class AiGateway;
@@ -78,6 +80,10 @@ struct AppCoreOptions {
   HistorySnapshotRegistry::Clock snapshot_clock = std::chrono::steady_clock::now;
   // Where the editors are looked for; the fixed Linux locations by default.
   std::vector<EditorInstallations> editor_installations = default_editor_installations();
+  // The cloud's addresses and transport, set by tests and the test-only bridge only; the
+  // window program leaves them empty and gets the built-in endpoint over HTTPS.
+  std::shared_ptr<const cloud::CloudEndpoint> cloud_endpoint{};
+  std::shared_ptr<cloud::CloudTransport> cloud_transport{};
 };
 
 // Built once by `bootstrap` and then shared for the life of the process; its methods may
@@ -581,6 +587,9 @@ class AppCore {
   const std::filesystem::path& agents_folder() const { return agents_folder_; }
   // The core's own credential broker over the desktop's secret store, on the core's app.db.
   const broker::CredentialBroker& credential_broker() const { return *credential_broker_; }
+  // The cloud account service, on the core's app.db and credential broker. Include the
+  // cloud-sync facade to use it.
+  cloud::CloudSync& cloud() const { return *cloud_; }
   // Provider accounts and connections, on the core's app.db and credential broker. Include
   // app-core/providers.h to use it.
   providers::ProviderService& provider_service() const { return *providers_; }
@@ -592,7 +601,8 @@ class AppCore {
 
  private:
   // -- State, in declaration order ------------------------------------------------------
-  // Not yet here, joining with their components: agent_coordination,
+  // Left out on purpose: the agent coordination store (nothing reads it; the agents
+  // folder stays derived, `agents_folder()`). Not yet here, joining with their components:
   // sharing, and the orchestrator's policy audit sink (it needs the cloud's audit queue).
 
   store::AppStore store_;

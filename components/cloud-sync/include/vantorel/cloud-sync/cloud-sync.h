@@ -1,12 +1,22 @@
-// The cloud account service. So far it answers one question for the code that writes
-// settings: does the organization policy cached in app.db lock this setting?
+// The cloud account service: the transport of every request to the cloud service
+// (cloud_transport.h), the session with its locks, refresh and stored grant
+// (cloud_session.h and CloudSync below), and the organization policy cached in app.db that
+// locks settings.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/cloud-sync/cloud_session.h"
+#include "vantorel/cloud-sync/cloud_transport.h"
+#include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/value.h"
 
@@ -32,10 +42,38 @@ Result<void> policy_refuse_locked_setting(const json::Value& document, std::stri
                                           std::string_view key,
                                           std::optional<std::string_view> value);
 
+// How a CloudSync waits and tells the time; the defaults are the program's, tests shorten
+// the wait and fix the clock.
+struct CloudSyncOptions {
+  // How long `lock_session` waits for another process's hold on "cloud-session.lock".
+  std::chrono::milliseconds lock_file_wait{std::chrono::seconds(30)};
+  // The current UTC time as text of the form YYYY-MM-DDTHH:MM:SSZ.
+  std::function<std::string()> now_utc = now_utc_text;
+};
+
+// The cloud account service: its locks across threads and processes, the "cloud" settings,
+// the stored session (the secret "cloud/session"), its refresh, and the signed-in account as
+// the cached profile tells it. One value is built by the core and shared for the life of the
+// process; every method may be called from any thread.
+//
+// Locks, always taken in this order and released in reverse: the process-wide session lock
+// (one per process, shared by every CloudSync), the lock file "cloud-session.lock" beside
+// app.db (the two together: `lock_session`), the first and then the second in-process
+// session lock, and last the locks of single fields. The app.db lock is taken inside them,
+// for one statement or transaction at a time, never around a session lock or a request.
 class CloudSync {
  public:
-  // Holds its own copy of the handle; it shares the one connection.
-  explicit CloudSync(store::AppStore store) : store_(std::move(store)) {}
+  // Derives the lock file from the store's path (none without one); touches no file. The
+  // shipped program passes `CloudEndpoint::built_in()` and its HttpCloudTransport.
+  CloudSync(store::AppStore store, std::shared_ptr<broker::CredentialBroker> credentials,
+            CloudEndpoint endpoint, std::shared_ptr<CloudTransport> transport,
+            CloudSyncOptions options = {});
+
+  const CloudEndpoint& endpoint() const { return endpoint_; }
+  CloudTransport& transport() const { return *transport_; }
+  const broker::CredentialBroker& credentials() const { return *credentials_; }
+  // "cloud-session.lock" in the folder of app.db; none when the store has no path.
+  const std::optional<std::filesystem::path>& session_lock_path() const { return lock_path_; }
 
   // Whether the cached organization policy ("cloud-policy"/"doc", unless "expiresAt" is not
   // later than now) lets the write go ahead. A document that is not JSON locks nothing.
@@ -45,12 +83,88 @@ class CloudSync {
   Result<void> cached_organization_policy(std::string_view group, std::string_view key,
                                           std::optional<std::string_view> value) const;
 
- private:
-  // The value of one settings row; none when the row is missing or holds NULL.
+  // -- Locks -------------------------------------------------------------------------------
+
+  // The session coordination lock: the process-wide lock (waited for as long as it takes),
+  // then the lock file, opened or created and locked whole with flock. Another process's
+  // hold is waited for `lock_file_wait` at most: VNT-STORE-0001 "cannot coordinate the
+  // desktop session with another app process: another app process has held the session lock
+  // for 30 seconds" (the process-wide lock released again). "cannot open the desktop session
+  // coordination lock: {}" when the file cannot be opened.
+  Result<SessionLockGuard> lock_session() const;
+  // The in-process session locks; each holds until the returned value goes.
+  SessionHold lock_first() const { return SessionHold(first_lock_); }
+  SessionHold lock_second() const { return SessionHold(second_lock_); }
+
+  // -- Settings of group "cloud" (and the others the cloud reads) ----------------------------
+
+  // The value of one row; none when the row is missing or holds NULL. VNT-STORE-0001
+  // "cannot read setting: {}".
   Result<std::optional<std::string>> read_setting(std::string_view group,
                                                   std::string_view key) const;
+  // Upserts the value (a new row gets the source 'global', an existing one keeps its own),
+  // or deletes the row when none is given. "cannot write setting: {}", "cannot reset
+  // setting: {}".
+  Result<void> write_setting(std::string_view group, std::string_view key,
+                             std::optional<std::string_view> value) const;
+  // Deletes the rows "profile", "sessionExpiresAt", "refreshExpiresAt" and "deviceId" of
+  // group "cloud" in one transaction; the installation identity and the other keys stay.
+  Result<void> clear_cloud_account_settings() const;
 
+  // -- The stored session --------------------------------------------------------------------
+
+  // The secret "cloud/session" read through the broker; none when there is none. A text that
+  // is not a session fails with VNT-CLOUD-0510 "corrupt stored session: {reason}" (the reason
+  // never quotes the text) and is left in place. Takes no lock and never refreshes.
+  Result<std::optional<broker::StoredSession>> read_stored_session() const;
+  // Due when "sessionExpiresAt" is missing or not a timestamp, or fewer than 301 seconds
+  // remain. A failed read is returned, never taken for "due".
+  Result<bool> refresh_due() const;
+  // Refreshes the stored session, only when due unless forced: POST "/v1/session/refresh"
+  // with the refresh token and no bearer, the answer read as a grant and stored. A refusal
+  // the service calls a refresh race succeeds when another holder has refreshed the session
+  // meanwhile; a grant of another account or device, or one that cannot be read or stored,
+  // removes the sign-in (`discard_refused_refresh`); any other failure leaves it as it was.
+  // The caller holds `lock_session` and both in-process locks.
+  Result<void> refresh_session(bool force) const;
+  // `refresh_session(false)` under `lock_session` and both in-process locks.
+  Result<void> refresh_session_locked() const;
+  // Removes the sign-in from this device and nothing else: the secret "cloud/session", then
+  // the account's settings rows, stopping at the first failure. The catalogue, the journal,
+  // checkpoints and every other local table stay. The caller holds the session locks.
+  Result<void> clear_stored_sign_in() const;
+  // After a refused refresh: deletes "cloud/session" and the account rows (each whatever the
+  // other gave) and returns the refusal, or the error naming what could not be removed.
+  VntError discard_refused_refresh(VntError refusal) const;
+  // Stores a grant in the secret store and the four account rows as one step: a failure in
+  // the middle returns both to what they held before, or else removes the sign-in, never
+  // leaving a credential the rows do not describe. The caller holds `lock_session` and the
+  // second in-process lock.
+  Result<void> persist_sign_in_grant(SignInGrant grant) const;
+
+  // -- The signed-in account -----------------------------------------------------------------
+
+  // The row "cloud"/"profile" as JSON; none when absent; VNT-CLOUD-0510 "corrupt cached
+  // profile: {}" for a text that is not JSON.
+  Result<std::optional<json::Value>> cached_profile() const;
+  // The profile's "userId"; none when no profile is cached. Reads local state only: no lock,
+  // no request, no check of the stored session.
+  Result<std::optional<std::string>> cached_account_id() const;
+  // Empties every local table but the settings (explicit sign-out only), logging how many.
+  Result<void> clear_local_workspace() const;
+
+  // The injected clock in whole Unix seconds (0 when its text cannot be read).
+  std::uint64_t now_seconds() const;
+
+ private:
   store::AppStore store_;
+  std::shared_ptr<broker::CredentialBroker> credentials_;
+  CloudEndpoint endpoint_;
+  std::shared_ptr<CloudTransport> transport_;
+  CloudSyncOptions options_;
+  std::optional<std::filesystem::path> lock_path_;
+  mutable SessionMutex first_lock_{SessionLockRank::first};
+  mutable SessionMutex second_lock_{SessionLockRank::second};
 };
 
 }  // namespace vnt::cloud

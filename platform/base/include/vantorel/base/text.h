@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ std::string_view trim_ascii_whitespace(std::string_view text);
 // True when the text holds a C0 control (U+0000 to U+001F), DEL or a C1 control (U+0080 to
 // U+009F, encoded as 0xC2 0x80..0x9F).
 bool contains_control_character(std::string_view utf8);
+// True when a well-formed scalar value of the text is Unicode white space.
+bool contains_unicode_whitespace(std::string_view utf8);
+
+// The position of the first `byte` in `bytes`, none when it does not occur. Inputs of 16
+// bytes and more are searched a machine word at a time, shorter ones byte by byte.
+std::optional<std::size_t> find_byte(char byte, std::string_view bytes);
 
 // At most `max_chars` scalar values; a longer text keeps that many, loses trailing white
 // space, and ends in "…".

@@ -19,22 +19,29 @@ namespace vnt::http {
 
 using Header = std::pair<std::string, std::string>;
 
-enum class Method { get, post };
+// `delete_` because `delete` is a keyword.
+enum class Method { get, post, put, patch, delete_ };
 
 struct Request {
   std::string url;
   std::vector<Header> headers{};  // sent as given, in order
   Method method = Method::get;
-  // Sent with a POST as given; the caller names its type in the headers.
+  // Sent as given with a POST, PUT or PATCH (empty: a body of length 0), and with a DELETE
+  // when not empty; never with a GET. The caller names its type in the headers.
   std::string body{};
   // Off: a 3xx answer is handed over as it is, for a caller that follows redirects itself.
   bool follow_redirects = true;
   // Ends an attempt unfinished after this long: resolving, connecting, sending and reading
   // the whole body. Zero: no overall limit (the low-speed cut of CurlOptions still applies).
-  std::chrono::seconds timeout{0};
+  std::chrono::milliseconds timeout{0};
   // Asks for gzip and hands a gzip answer over decompressed, so a limit that the handler
   // counts is on decompressed bytes and an endless stream stops there.
   bool accept_gzip = false;
+  // A connection of its own, opened for this request and closed after it: nothing that an
+  // earlier request left open is used, and nothing is left open for a later one.
+  bool fresh_connection = false;
+  // The URL's path goes out exactly as given: no "." or ".." segment is merged away.
+  bool path_as_is = false;
 };
 
 // The status line and headers of the final response (after redirects).
@@ -93,7 +100,15 @@ struct CurlOptions {
   // Present: the proxy of every request, an empty text meaning none, with nothing exempted
   // (an empty no-proxy list), so that libcurl reads no variable itself.
   std::optional<std::string> proxy{};
+  // For tests only: "host:port:address:port" entries (libcurl's connect-to form) that send
+  // the connections of a named host and port to another address, while the URL, the TLS
+  // name check and the Host header keep the name. Empty in every shipped transport.
+  std::vector<std::string> connect_to{};
 };
+
+// `reference` (a Location value: absolute, or relative to `base`) resolved against the
+// absolute URL `base`, as RFC 3986 resolves references; none when either cannot be read.
+std::optional<std::string> resolve_reference(std::string_view base, std::string_view reference);
 
 // Reads one environment variable; none when it is not set.
 using EnvironmentReader = std::function<std::optional<std::string>(const std::string& name)>;

@@ -1,0 +1,221 @@
+#include "session_fixture.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "vantorel/crypto/crypto.h"
+
+#include "vantorel/json/json.h"
+#include "vantorel/testing/sql_rows.h"
+
+namespace vnt::cloud::testing {
+namespace {
+
+store::AppStore open_store(const std::filesystem::path& path) {
+  auto opened = store::open_app_db(path);
+  if (!opened) {
+    ADD_FAILURE() << opened.error().what_happened;
+    return {};
+  }
+  return *opened;
+}
+
+constexpr const char* kRoleVariable = "VNT_CLOUD_HELPER_ROLE";
+constexpr const char* kFolderVariable = "VNT_CLOUD_HELPER_FOLDER";
+
+}  // namespace
+
+HelperProcess::HelperProcess(std::string_view filter, std::string_view role,
+                             const std::filesystem::path& folder) {
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe");
+  std::vector<std::string> args{program, "--gtest_filter=" + std::string(filter)};
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
+  env.push_back(std::string(kRoleVariable) + "=" + std::string(role));
+  env.push_back(std::string(kFolderVariable) + "=" + folder.string());
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  for (auto& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+}
+
+HelperProcess::~HelperProcess() {
+  if (pid_ > 0 && !done_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+int HelperProcess::exit_code() {
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  done_ = true;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<std::pair<std::string, std::filesystem::path>> helper_role() {
+  const char* role = std::getenv(kRoleVariable);
+  const char* folder = std::getenv(kFolderVariable);
+  if (!role || !folder) return std::nullopt;
+  return std::pair<std::string, std::filesystem::path>(role, folder);
+}
+
+void end_helper(int code) {
+  std::fflush(nullptr);
+  ::_exit(code);
+}
+
+FolderCredentialAccess::FolderCredentialAccess(std::filesystem::path folder)
+    : folder_(std::move(folder)) {
+  std::filesystem::create_directories(folder_);
+}
+
+std::filesystem::path FolderCredentialAccess::file_of(std::string_view entry) const {
+  return folder_ / crypto::hex_lower(entry);
+}
+
+credentials::AccessResult FolderCredentialAccess::write_secret(std::string_view entry,
+                                                               std::string_view bytes) {
+  const std::filesystem::path file = file_of(entry);
+  const std::filesystem::path part = file.string() + "." + crypto::uuid_v4();
+  {
+    std::ofstream out(part, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) return credentials::AccessResult::failed("cannot write the entry file");
+  }
+  std::error_code error;
+  std::filesystem::rename(part, file, error);
+  if (error) return credentials::AccessResult::failed(error.message());
+  return credentials::AccessResult::done();
+}
+
+credentials::AccessResult FolderCredentialAccess::read_secret(std::string_view entry) {
+  std::ifstream in(file_of(entry), std::ios::binary);
+  if (!in) return credentials::AccessResult::no_entry();
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return credentials::AccessResult::read(bytes.str());
+}
+
+credentials::AccessResult FolderCredentialAccess::delete_secret(std::string_view entry) {
+  std::error_code error;
+  if (!std::filesystem::remove(file_of(entry), error)) {
+    if (error) return credentials::AccessResult::failed(error.message());
+    return credentials::AccessResult::no_entry();
+  }
+  return credentials::AccessResult::done();
+}
+
+SessionTest::SessionTest()
+    : store_(open_store(dir_ / "app.db")),
+      broker_(std::make_shared<broker::CredentialBroker>(
+          store_, std::make_unique<broker::OsCredentialStore>(secrets_))),
+      cloud_(make_cloud({})) {}
+
+CloudSync SessionTest::make_cloud(CloudSyncOptions options) const {
+  std::shared_ptr<std::uint64_t> now = now_;
+  options.now_utc = [now] { return unix_secs_to_utc_text(*now); };
+  const CloudEndpoint endpoint = server_.endpoint();
+  return CloudSync(store_, broker_, endpoint, HttpCloudTransport::for_endpoint(endpoint),
+                   std::move(options));
+}
+
+void SessionTest::exec(const std::string& sql) {
+  auto guard = store::lock_app_db(store_);
+  ASSERT_OK(guard);
+  auto done = (*guard)->execute_batch(sql);
+  ASSERT_TRUE(done) << sql << ": " << done.error().message;
+}
+
+std::vector<std::string> SessionTest::rows(const std::string& sql) {
+  return ::vnt::testing::sql_rows(store_, sql);
+}
+
+std::string SessionTest::cloud_row(std::string_view key) {
+  // Keys are the test's own literals.
+  auto found = rows("SELECT value, source FROM settings WHERE group_id = 'cloud' AND key = '" +
+                    std::string(key) + "'");
+  return found.empty() ? "<no row>" : found.front();
+}
+
+void SessionTest::put_cloud_row(std::string_view key, std::string_view value,
+                                std::string_view source) {
+  auto guard = store::lock_app_db(store_);
+  ASSERT_OK(guard);
+  auto done = (*guard)->execute(
+      "INSERT OR REPLACE INTO settings (group_id, key, value, source) VALUES ('cloud', ?1, ?2, ?3)",
+      key, value, source);
+  ASSERT_TRUE(done) << done.error().message;
+}
+
+broker::StoredSession stored_session(std::string refresh_token, std::optional<std::string> device,
+                                     std::string user) {
+  return broker::StoredSession{"st-" + refresh_token, std::move(refresh_token), std::move(user),
+                               std::move(device), "2026-02-01T00:00:00Z"};
+}
+
+void SessionTest::store_session(const broker::StoredSession& stored) {
+  secrets_->put(broker::CLOUD_SESSION_ENTRY, broker::write_stored_session(stored));
+}
+
+std::optional<std::string> SessionTest::session_secret() const {
+  return secrets_->get(broker::CLOUD_SESSION_ENTRY);
+}
+
+std::string SessionTest::grant_body(std::string_view user, std::string_view device,
+                                    std::string_view refresh_token, std::uint64_t expires_in,
+                                    std::uint64_t refresh_in) {
+  json::Value body = json::Value::object();
+  json::Value person = json::Value::object();
+  person.set("id", user);
+  person.set("email", std::string(user) + "@example.com");
+  person.set("displayName", "User " + std::string(user));
+  body.set("user", std::move(person));
+  body.set("sessionToken", "st-" + std::string(refresh_token));
+  body.set("refreshToken", refresh_token);
+  body.set("expiresAt", unix_secs_to_utc_text(kNow + expires_in));
+  body.set("refreshExpiresAt", unix_secs_to_utc_text(kNow + refresh_in));
+  body.set("deviceId", device);
+  return body.dump();
+}
+
+void SessionTest::seed_local_work() {
+  exec(R"(INSERT INTO repositories VALUES ('r1', 'h1', '{}', '2026-01-01T00:00:00Z');
+          INSERT INTO operations (id, repository_id, type, intent, initiator, origin, risk_level,
+            preconditions_json, input_parameters_json, affected_refs_json, affected_paths_json,
+            started_at, validation_results_json, rollback_plan_json, status)
+          VALUES ('op1', 'r1', 'commit', 'i', 'user', 'ui', 'low', '[]', '{}', '[]', '[]',
+            '2026-01-01T00:00:00Z', '[]', '{}', 'succeeded');
+          INSERT INTO capsules (id, repository_id, type, label, created_at, created_by, size_bytes,
+            checksum, domains_json, integrity)
+          VALUES ('cap-1', 'r1', 'standard', 'l', '2026-01-01T00:00:00Z', 'user', 1, 'c', '[]', 'ok');
+          INSERT INTO flight_events (id, repository_id, timestamp, origin, initiator,
+            attribution_confidence, type, title, ref_movements_json, before_state_hash,
+            after_state_hash, restorable_domains_json)
+          VALUES ('fe-1', 'r1', '2026-01-01T00:00:00Z', 'app', 'user', 'confirmed', 'operation',
+            't', '[]', 'a', 'b', '[]');)");
+  put_cloud_row("installationId", "9b2f4d6e-1c3a-4e5b-8f7a-0d9c8b7a6f5e");
+}
+
+std::string SessionTest::local_work() {
+  std::string out;
+  for (const char* table : {"repositories", "operations", "capsules", "flight_events"})
+    out += std::string(table) + "=" + rows(std::string("SELECT count(*) FROM ") + table).front() + " ";
+  return out + "installationId=" + cloud_row("installationId");
+}
+
+}  // namespace vnt::cloud::testing

@@ -1,0 +1,112 @@
+// A cloud service as the core builds it, on a real app.db in a temporary folder, a credential
+// broker over a scripted secret store in memory, the fake cloud, and a clock the test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/cloud_server.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
+#include "vantorel/credentials/memory_access.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::cloud::testing {
+
+using credentials::MemoryCredentialAccess;
+
+// 2026-01-01T00:00:00Z, the fixture's "now".
+inline constexpr std::uint64_t kNow = 1767225600;
+
+// A stored session of user "u1" on device "d1" with the given refresh token.
+broker::StoredSession stored_session(std::string refresh_token = "rt-1",
+                                     std::optional<std::string> device = "d1",
+                                     std::string user = "u1");
+
+// This test program started again as a helper process running only the tests of `filter`,
+// told its `role` and `folder` through its environment (`helper_role`). Killed when it goes
+// unless waited for.
+class HelperProcess {
+ public:
+  HelperProcess(std::string_view filter, std::string_view role, const std::filesystem::path& folder);
+  ~HelperProcess();
+  HelperProcess(const HelperProcess&) = delete;
+  HelperProcess& operator=(const HelperProcess&) = delete;
+  // Waits for it; its exit code, -1 when a signal ended it.
+  int exit_code();
+
+ private:
+  int pid_ = -1;
+  bool done_ = false;
+};
+
+// In a helper process: its role and folder; none in the test program itself.
+std::optional<std::pair<std::string, std::filesystem::path>> helper_role();
+// Ends a helper process with `code`, output flushed, without running anything else.
+[[noreturn]] void end_helper(int code);
+
+// A secret store of files in a folder, one per entry, replaced whole by a rename: a desktop
+// secret store that several processes of a test share.
+class FolderCredentialAccess final : public credentials::CredentialAccess {
+ public:
+  explicit FolderCredentialAccess(std::filesystem::path folder);
+  credentials::AccessResult write_secret(std::string_view entry, std::string_view bytes) override;
+  credentials::AccessResult read_secret(std::string_view entry) override;
+  credentials::AccessResult delete_secret(std::string_view entry) override;
+
+ private:
+  std::filesystem::path file_of(std::string_view entry) const;
+  std::filesystem::path folder_;
+};
+
+class SessionTest : public ::testing::Test {
+ public:
+  SessionTest();
+
+  // A CloudSync on the fixture's store, broker and fake cloud (one per call, sharing them).
+  CloudSync make_cloud(CloudSyncOptions options) const;
+  CloudSync& cloud() { return cloud_; }
+
+  // SQL on app.db; a failure fails the test.
+  void exec(const std::string& sql);
+  // The first column of each row of `sql`, NULL as "NULL".
+  std::vector<std::string> rows(const std::string& sql);
+  // "value|source" of a "cloud" row, or "<no row>".
+  std::string cloud_row(std::string_view key);
+  void put_cloud_row(std::string_view key, std::string_view value, std::string_view source = "global");
+
+  static broker::StoredSession session(std::string refresh_token = "rt-1",
+                                       std::optional<std::string> device = "d1",
+                                       std::string user = "u1") {
+    return stored_session(std::move(refresh_token), std::move(device), std::move(user));
+  }
+  void store_session(const broker::StoredSession& stored);
+  // The secret "cloud/session" as the secret store holds it.
+  std::optional<std::string> session_secret() const;
+
+  // A sign-in document of the service; expiries in seconds after kNow.
+  static std::string grant_body(std::string_view user = "u1", std::string_view device = "d1",
+                                std::string_view refresh_token = "rt-2",
+                                std::uint64_t expires_in = 3600, std::uint64_t refresh_in = 86400);
+
+  void set_now(std::uint64_t seconds) { *now_ = seconds; }
+
+  // A catalogued repository, a journaled operation, a capsule and a flight event, and the
+  // installation identity: the local work that losing a session must never take with it.
+  void seed_local_work();
+  // "repositories=1 operations=1 capsules=1 flight_events=1 installationId=…".
+  std::string local_work();
+
+  ::vnt::testing::TempDir dir_;
+  store::AppStore store_;
+  std::shared_ptr<MemoryCredentialAccess> secrets_ = std::make_shared<MemoryCredentialAccess>();
+  std::shared_ptr<broker::CredentialBroker> broker_;
+  fakes::CloudServer server_;
+  std::shared_ptr<std::uint64_t> now_ = std::make_shared<std::uint64_t>(kNow);
+  CloudSync cloud_;
+};
+
+}  // namespace vnt::cloud::testing
