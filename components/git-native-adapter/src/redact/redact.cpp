@@ -78,7 +78,8 @@ std::string redact_command_text(std::string_view text) {
     const std::size_t feed = text.find('\n', start);
     const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
     const std::string_view piece = text.substr(start, end - start);
-    if (piece.find_first_of("@=") != std::string_view::npos) {
+    // Two searches for one byte each: find_first_of would look up the set for every byte.
+    if (piece.find('@') != std::string_view::npos || piece.find('=') != std::string_view::npos) {
       redacted.append(text.substr(unchanged, start - unchanged));
       line.assign(piece);
       redact::line(line);
