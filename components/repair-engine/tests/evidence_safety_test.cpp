@@ -156,6 +156,8 @@ TEST(EvidenceSafety, EachReadThatFailsLeavesOnlyItsOwnProbeUnread) {
       {Probe::Remotes, {"remote", "-v"}, [](const auto& e) { return e.remotes.empty(); }},
       {Probe::Upstreams, {"config", "--get-regexp", "^branch\\..*\\.(remote|merge)$"},
        [](const auto& e) { return e.upstreams.empty(); }},
+      {Probe::Upstreams, {"for-each-ref", "--format=%(refname)%00%(upstream)", "refs/heads"},
+       [](const auto& e) { return e.upstreams.empty(); }},
       {Probe::Upstreams, {"rev-parse", "--verify", "--quiet", "--end-of-options", upstream_check},
        [](const auto& e) { return e.upstreams.empty(); }},
       {Probe::Shallow, {"rev-parse", "--is-shallow-repository"}, [](const auto& e) { return !e.shallow; }},

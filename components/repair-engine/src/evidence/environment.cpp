@@ -165,11 +165,13 @@ void probe_remotes_and_upstreams(EvidenceReads& git, RepositoryEvidence& evidenc
 
   // What Git itself derives (a local "." remote, a fetch refspec of its own) wins over the
   // plain template, which remains for a branch Git derives nothing for, such as one whose
-  // remote was deleted.
+  // remote was deleted. Without Git's listing the template could name a ref that is not the
+  // upstream, and a repair would unset an upstream that works.
+  auto listed = git.answer(Probe::Upstreams, git::ops::list_branch_upstreams(git.git()));
+  if (!listed) return;
   std::map<std::string, std::string> derived;
-  if (auto listed = git.answer(Probe::Upstreams, git::ops::list_branch_upstreams(git.git())))
-    for (git::BranchUpstream& upstream : *listed)
-      derived.emplace(std::move(upstream.branch_ref), std::move(upstream.upstream_ref));
+  for (git::BranchUpstream& upstream : *listed)
+    derived.emplace(std::move(upstream.branch_ref), std::move(upstream.upstream_ref));
 
   for (const auto& [branch, tracking] : branches) {
     if (!tracking.remote || !tracking.merge) continue;
