@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+#include <string_view>
+
+#include "redact/passes.h"
 #include "vantorel/git-native-adapter/redact.h"
 
 namespace vnt::git {
@@ -88,6 +93,27 @@ TEST(RedactCommandText, Table) {
       {"ill-formed bytes", "a\xff\xfe://u@h", "a\xff\xfe://u@h"},
   };
   for (const Case& c : cases) EXPECT_EQ(redact_command_text(c.input), c.expected) << c.name;
+}
+
+// The text is redacted a line at a time; that must give exactly what the passes give run over
+// the whole text, for texts mixing every form the passes know with line feeds, carriage
+// returns, Unicode white space and ill-formed bytes between them.
+TEST(RedactCommandText, LineByLineGivesWhatThePassesGiveOverTheWholeText) {
+  static constexpr std::array<std::string_view, 30> kPieces = {
+      "https://", "ssh://", "ext::", "bob:TOKEN", "git", "@", "@host", "host:", ":r.git", "/",
+      "?", "&", "token=", "sig=", "=", "GIT_ASKPASS=", "SSH_ASKPASS=", "core.sshCommand",
+      "credential.helper", " = ", "\"!f() { x; }\"", " ", "\t", "\n", "\r\n", "\r",
+      "\xC2\xA0", "\xE2\x80\xA8", "\xE2\x80", "\xff"};
+  std::mt19937 random(20261217);
+  std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
+  std::uniform_int_distribution<int> length(1, 40);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (int i = length(random); i > 0; --i) text += kPieces[pick(random)];
+    std::string whole = text;
+    redact::line(whole);
+    ASSERT_EQ(redact_command_text(text), whole) << "text: " << text;
+  }
 }
 
 TEST(RedactConfigValue, ProgramKeysShowTheProgramOnly) {

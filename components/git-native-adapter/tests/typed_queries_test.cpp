@@ -8,6 +8,7 @@
 
 #include "commit_test_support.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/testing/scoped_env.h"
 #include "vantorel/testing/scripted_git.h"
 
 namespace vnt::git {
@@ -96,8 +97,75 @@ TEST(TypedQueries, ReadARealRepository) {
   EXPECT_EQ(ops::list_outside_index(ctx, ops::OutsideIndex::Ignored).value(),
             std::vector<std::string>{"debug.log"});
 
+  EXPECT_EQ(ops::config_get_regexp(ctx, "^vantorel\\.", local).value(),
+            (std::vector<ConfigEntry>{{"vantorel.probe", "three"}}));
+  EXPECT_TRUE(ops::config_get_regexp(ctx, "^vantorel\\.unset").value().empty());
+
+  EXPECT_EQ(ops::list_branch_upstreams(ctx).value(),
+            (std::vector<BranchUpstream>{{"refs/heads/main", "refs/remotes/origin/main"}}));
+  EXPECT_TRUE(ops::has_any_ref(ctx).value());
+  EXPECT_EQ(std::to_string(ops::count_reachable_commits(ctx).value()),
+            trimmed(repo.git({"rev-list", "--count", "--all"})));
+  EXPECT_EQ(ops::unmerged_entry_count(ctx).value(), 0u);
+  EXPECT_FALSE(ops::is_bare_repository(ctx).value());
+  EXPECT_EQ(ops::git_common_dir_text(ctx).value(), ".git");
+  EXPECT_EQ(ops::git_path(ctx, "refs/heads/main").value(), ".git/refs/heads/main");
+  EXPECT_FALSE(ops::git_path(ctx, "--all"));
+  EXPECT_THAT(ops::version_text(ctx).value(), ::testing::StartsWith("git version "));
+  const auto status = ops::porcelain_status_answer(ctx);
+  ASSERT_OK(status);
+  EXPECT_FALSE(status->refusal);
+  EXPECT_NE(status->records.find("? new.txt"), std::string::npos);
+  EXPECT_EQ(ops::connectivity_problems(ctx).value(), std::nullopt);
+
   repo.git({"checkout", "-q", "--detach"});
   EXPECT_EQ(ops::head_symbolic_ref(ctx).value(), std::nullopt);
+}
+
+// The whole-index reads a restore puts a working tree back with: Git's bytes for every path,
+// another index file when asked, and a failed read never an empty list.
+TEST(TypedQueries, WholeIndexReadsForARestore) {
+  GitRepo repo;
+  const std::string odd = std::string("caf\xe9 menu.txt");
+  repo.commit("one", "a.txt", "a\n");
+  repo.write(odd, "odd\n");
+  repo.git({"add", "--", odd});
+  const std::string tree = trimmed(repo.git({"write-tree"}));
+  repo.write("b.txt", "b\n");
+  repo.git({"add", "b.txt"});
+  repo.write("a.txt", "changed, and longer\n");
+  const GitContext ctx = context_for(repo);
+
+  const auto entries = ops::list_index_entries(ctx);
+  ASSERT_OK(entries);
+  ASSERT_EQ(entries->size(), 3u);
+  EXPECT_EQ((*entries)[0], (IndexEntry{"100644", trimmed(repo.git({"rev-parse", ":a.txt"})), "0", "a.txt"}));
+  EXPECT_EQ(ops::list_tracked_paths(ctx).value(), (std::vector<std::string>{"a.txt", "b.txt", odd}));
+  EXPECT_EQ(ops::list_modified_paths(ctx).value(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(ops::index_paths_added_since(ctx, tree).value(), std::vector<std::string>{"b.txt"});
+  EXPECT_FALSE(ops::index_paths_added_since(ctx, "--output=x"));
+  EXPECT_FALSE(std::filesystem::exists(repo / "x"));
+
+  // A scratch copy of the index, changed apart from the repository's own.
+  TempDir scratch;
+  const std::filesystem::path copy = scratch / "index";
+  std::filesystem::copy_file(repo / ".git/index", copy);
+  {
+    const vnt::testing::ScopedEnv index_env("GIT_INDEX_FILE", copy.c_str());
+    repo.git({"rm", "-q", "--cached", "b.txt"});
+  }
+  EXPECT_EQ(ops::list_tracked_paths(ctx, IndexFile{copy}).value(), (std::vector<std::string>{"a.txt", odd}));
+  EXPECT_EQ(ops::list_tracked_paths(ctx).value(), (std::vector<std::string>{"a.txt", "b.txt", odd}));
+
+  const auto ids = ops::hash_files_unfiltered(ctx, {"a.txt", odd});
+  ASSERT_OK(ids);
+  EXPECT_EQ(*ids, (std::vector<std::string>{trimmed(repo.git({"hash-object", "a.txt"})),
+                                            trimmed(repo.git({"rev-parse", ":" + odd}))}));
+  EXPECT_EQ(ops::hash_files_unfiltered(ctx, {}).value(), std::vector<std::string>{});
+  EXPECT_FALSE(ops::hash_files_unfiltered(ctx, {"two\nlines"}));
+  EXPECT_FALSE(ops::hash_files_unfiltered(ctx, {"a.txt", "gone.txt"}));
+  const auto objects = repo.git({"count-objects"});
+  EXPECT_EQ(repo.git({"count-objects"}), objects) << "hashing writes no object";
 }
 
 // Every query under one rule: the exit Git uses to say "there is none" is absent, and any
@@ -127,6 +195,8 @@ TEST(TypedQueries, OnlyGitsOwnAbsentExitIsAbsent) {
        "error: No such remote 'origin'\n"},
       {"config_get", {"config", "--get", "user.name"},
        [&](const GitContext& c) { return answer_of(ops::config_get(c, "user.name")); }, 1, ""},
+      {"config_get_regexp", {"config", "--get-regexp", "^user\\."},
+       [&](const GitContext& c) { return answer_of(ops::config_get_regexp(c, "^user\\.")); }, 1, ""},
       {"config_get_all", {"config", "--get-all", "user.name"},
        [&](const GitContext& c) { return answer_of(ops::config_get_all(c, "user.name")); }, 1,
        ""},
@@ -247,6 +317,22 @@ TEST(TypedQueries, ListingsThatFailAreErrorsAndACutStashListingKeepsWhatItNamed)
   };
   std::vector<ScriptedAnswer> answers;
   for (const auto& args : listings) answers.push_back({args, "", 0, "fatal: broken\n", 128});
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"for-each-ref", "--format=%(refname)%00%(upstream)", "refs/heads"},
+           {"for-each-ref", "--count=1", "--format=%(refname)"},
+           {"rev-list", "--count", "--all"},
+           {"ls-files", "--unmerged", "-z"},
+           {"ls-files", "--stage", "-z"},
+           {"ls-files", "-z"},
+           {"ls-files", "--modified", "-z"},
+           {"diff-index", "--cached", "--name-only", "--diff-filter=A", "-z", "HEAD", "--"},
+           {"hash-object", "--no-filters", "--stdin-paths"},
+           {"--version"},
+           {"rev-parse", "--is-bare-repository"},
+           {"rev-parse", "--git-common-dir"},
+           {"rev-parse", "--git-path", "refs/heads/main"},
+           {"config", "--get-regexp", "^branch\\."}})
+    answers.push_back({args, "", 0, "fatal: broken\n", 128});
   answers.push_back({{"stash", "list", "--format=%H"}, " aaaa \n\n\tbbbb\r\n", 0, "", 1});
   const ScriptedGit scripted(answers);
   GitContext ctx = context_for(repo);
@@ -257,11 +343,59 @@ TEST(TypedQueries, ListingsThatFailAreErrorsAndACutStashListingKeepsWhatItNamed)
   EXPECT_FALSE(ops::list_worktree_paths(ctx));
   EXPECT_FALSE(ops::list_remote_urls(ctx));
   EXPECT_FALSE(ops::count_revisions(ctx, "HEAD"));
+  EXPECT_FALSE(ops::list_branch_upstreams(ctx));
+  EXPECT_FALSE(ops::has_any_ref(ctx));
+  EXPECT_FALSE(ops::count_reachable_commits(ctx));
+  EXPECT_FALSE(ops::unmerged_entry_count(ctx));
+  EXPECT_FALSE(ops::list_index_entries(ctx));
+  EXPECT_FALSE(ops::list_tracked_paths(ctx));
+  EXPECT_FALSE(ops::list_modified_paths(ctx));
+  EXPECT_FALSE(ops::index_paths_added_since(ctx, "HEAD"));
+  EXPECT_FALSE(ops::hash_files_unfiltered(ctx, {"a.txt"}));
+  EXPECT_FALSE(ops::version_text(ctx));
+  EXPECT_FALSE(ops::is_bare_repository(ctx));
+  EXPECT_FALSE(ops::git_common_dir_text(ctx));
+  EXPECT_FALSE(ops::git_path(ctx, "refs/heads/main"));
+  EXPECT_FALSE(ops::config_get_regexp(ctx, "^branch\\."));
   const auto stashes = ops::list_stash_ids(ctx);
   ASSERT_OK(stashes);
   EXPECT_EQ(stashes->ids, (std::vector<std::string>{"aaaa", "bbbb"}));
   ASSERT_TRUE(stashes->cut_short);
   EXPECT_EQ(stashes->cut_short->code, "VNT-GIT-RUNTIME-0003");
+}
+
+// Reads whose exit is itself what the caller learns: Git's refusal is kept in the answer, and
+// only a run that could not complete (here, cut at the output cap) is an error.
+TEST(TypedQueries, AnswersThatCarryGitsRefusal) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  auto cut = [](std::vector<std::string> args) {
+    ScriptedAnswer answer;
+    answer.args = std::move(args);
+    answer.stdout_zero_bytes = kOutputCap + 1;
+    return answer;
+  };
+  const std::vector<std::string> status = {"status", "--porcelain=v2", "-z"};
+  const std::vector<std::string> fsck = {"fsck", "--connectivity-only"};
+  const std::vector<std::string> lfs = {"lfs", "version"};
+  const ScriptedGit refusing({{status, "", 0, "fatal: index file corrupt\n", 128},
+                              {fsck, "", 0, "broken link from tree 1234\n", 4},
+                              {lfs, "", 0, "git: 'lfs' is not a git command.\n", 1}});
+  const ScriptedGit cutting({cut(status), cut(fsck), cut(lfs)});
+  GitContext ctx = context_for(repo);
+
+  ctx.git_executable = refusing.program();
+  const auto refused = ops::porcelain_status_answer(ctx);
+  ASSERT_OK(refused);
+  EXPECT_EQ(refused->refusal, "fatal: index file corrupt\n");
+  EXPECT_EQ(refused->records, "");
+  EXPECT_EQ(ops::connectivity_problems(ctx).value(), "broken link from tree 1234\n");
+  EXPECT_EQ(ops::lfs_version(ctx).value(), std::nullopt);
+
+  ctx.git_executable = cutting.program();
+  EXPECT_FALSE(ops::porcelain_status_answer(ctx));
+  EXPECT_FALSE(ops::connectivity_problems(ctx));
+  EXPECT_FALSE(ops::lfs_version(ctx));
 }
 
 TEST(TypedQueries, ACountThatIsNoDecimalNumberIsAnError) {

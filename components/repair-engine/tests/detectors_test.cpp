@@ -640,7 +640,7 @@ TEST(Verdict, RecommendedActionComesFromTheFirstGroupWithARecipe) {
   ASSERT_TRUE(action);
   EXPECT_EQ(action->recipe_id, "moved-worktree-repair");
   EXPECT_EQ(action->label, recipe_by_id("moved-worktree-repair")->title);
-  // An id the catalogue does not know ends the search; the group keeps it.
+  // An id the recipe list does not know ends the search; the group keeps it.
   const auto groups = group_findings({finding(C::Lfs, S::Error, "u", {"no-such-recipe"}),
                                       finding(C::Worktrees, S::Warning, "moved", {"moved-worktree-repair"})});
   EXPECT_FALSE(health_verdict(groups, sound()).recommended_action);

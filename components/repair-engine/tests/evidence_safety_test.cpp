@@ -2,12 +2,14 @@
 // repository's own configuration names, or read a failed probe as a healthy answer.
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "evidence_fixture.h"
 #include "vantorel/process/process.h"
+#include "vantorel/testing/scripted_git.h"
 
 namespace vnt::repair_engine::evidence {
 namespace {
@@ -102,6 +104,99 @@ TEST(EvidenceSafety, AHungGitCostsOneLimitAndLeavesItsFieldUnread) {
   // Everything else was read.
   EXPECT_EQ(e.unread, (std::vector<Probe>{Probe::Status}));
   EXPECT_EQ(e.commit_count, 1u);
+}
+
+// Each read of a collection (fsck's of a deep one) cut at Git's output cap in turn: its probe
+// is the only one unread, and its field keeps the default that says nothing, never an answer
+// Git did not give such as "the upstream is gone", "the object is missing" or "no stash".
+TEST(EvidenceSafety, EachReadThatFailsLeavesOnlyItsOwnProbeUnread) {
+  GitRepo repo;
+  const std::string first = repo.commit("one", "a.txt", "a\n");
+  repo.git({"remote", "add", "origin", "https://example.invalid/app.git"});
+  repo.git({"update-ref", "refs/remotes/origin/main", first});
+  repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+  repo.write("s.txt", "s\n");
+  repo.git({"stash", "-q", "--include-untracked"});
+  repo.git({"checkout", "-q", "--detach"});
+  const std::string detached = repo.commit("two", "b.txt", "b\n");
+  repo.git({"config", "core.untrackedCache", "false"});
+  const std::string upstream_check = "refs/remotes/origin/main";
+
+  const RepositoryEvidence whole = collect(context_for(repo.root()), true, quiet_options());
+  ASSERT_TRUE(whole.unread.empty()) << probe_text(whole.unread.front());
+  ASSERT_EQ(whole.upstreams.size(), 1u);
+  ASSERT_TRUE(whole.upstreams[0].upstream_exists);
+  ASSERT_EQ(whole.detached_commits.size(), 1u);
+  ASSERT_EQ(whole.stash_count, 1u);
+  ASSERT_GT(whole.commit_count, 0u);
+
+  using Check = std::function<bool(const RepositoryEvidence&)>;
+  struct Case {
+    Probe probe;
+    std::vector<std::string> args;
+    Check at_default;
+  };
+  auto ref_named = [](const RepositoryEvidence& e, std::string_view name) {
+    return *std::find_if(e.refs.begin(), e.refs.end(), [&](const RefEvidence& r) { return r.name == name; });
+  };
+  const std::vector<Case> cases = {
+      {Probe::Version, {"--version"}, [](const auto& e) { return e.git_version == "unknown"; }},
+      {Probe::Layout, {"rev-parse", "--git-common-dir"},
+       [](const auto& e) { return e.layout == "worktree-link"; }},
+      {Probe::ObjectFormat, {"config", "--get", "extensions.objectformat"},
+       [](const auto& e) { return e.object_format == "sha1"; }},
+      {Probe::Head, {"rev-parse", "--verify", "--quiet", "HEAD"},
+       [](const auto& e) { return !e.head_oid && !e.head_problem && e.detached_commits.empty(); }},
+      {Probe::Promisor, {"config", "--get", "remote.origin.promisor"},
+       [](const auto& e) { return !e.promisor_remote; }},
+      {Probe::UnmergedCount, {"ls-files", "--unmerged", "-z"},
+       [](const auto& e) { return e.index.unmerged_count == 0; }},
+      {Probe::WorktreeList, {"worktree", "list", "--porcelain", "-z"},
+       [](const auto& e) { return e.worktrees.empty(); }},
+      {Probe::Remotes, {"remote", "-v"}, [](const auto& e) { return e.remotes.empty(); }},
+      {Probe::Upstreams, {"config", "--get-regexp", "^branch\\..*\\.(remote|merge)$"},
+       [](const auto& e) { return e.upstreams.empty(); }},
+      {Probe::Upstreams, {"for-each-ref", "--format=%(refname)%00%(upstream)", "refs/heads"},
+       [](const auto& e) { return e.upstreams.empty(); }},
+      {Probe::Upstreams, {"rev-parse", "--verify", "--quiet", "--end-of-options", upstream_check},
+       [](const auto& e) { return e.upstreams.empty(); }},
+      {Probe::Shallow, {"rev-parse", "--is-shallow-repository"}, [](const auto& e) { return !e.shallow; }},
+      {Probe::PartialClone, {"config", "--get", "extensions.partialClone"},
+       [](const auto& e) { return !e.partial_clone; }},
+      {Probe::Lfs, {"lfs", "version"}, [](const auto& e) { return !e.lfs_available; }},
+      {Probe::Status, {"status", "--porcelain=v2", "-z"},
+       [](const auto& e) {
+         return e.status_problem == "status timed out" && e.stash_count == 0 && !e.index.status_error;
+       }},
+      {Probe::Stash, {"stash", "list", "--format=%H"}, [](const auto& e) { return e.stash_count == 0; }},
+      {Probe::DetachedCommits,
+       {"log", "--no-textconv", "--no-ext-diff", "--format=%H%x1f%s", "-n", "5", detached, "--not",
+        "--branches", "--tags", "--remotes"},
+       [](const auto& e) { return e.detached_commits.empty(); }},
+      {Probe::UntrackedCache, {"config", "--get", "core.untrackedCache"},
+       [](const auto& e) { return !e.untracked_cache; }},
+      {Probe::ObjectLookup, {"cat-file", "-t", first},
+       [&](const auto& e) {
+         const RefEvidence main = ref_named(e, "refs/heads/main");
+         return !main.object_present && !main.object_type;
+       }},
+      {Probe::Fsck, {"fsck", "--connectivity-only"}, [](const auto& e) { return e.notes.empty(); }},
+      {Probe::CommitCount, {"rev-list", "--count", "--all"}, [](const auto& e) { return e.commit_count == 0; }},
+  };
+  for (const Case& c : cases) {
+    testing::ScriptedAnswer cut;
+    cut.args = c.args;
+    cut.stdout_zero_bytes = git::kOutputCap + 1;
+    const testing::ScriptedGit scripted({cut});
+    git::GitContext ctx = context_for(repo.root());
+    ctx.git_executable = scripted.program();
+    const RepositoryEvidence e = collect(ctx, c.probe == Probe::Fsck, quiet_options());
+    const std::string name = std::string(probe_text(c.probe)) + " " + c.args.front();
+    EXPECT_EQ(e.unread, std::vector<Probe>{c.probe}) << name;
+    EXPECT_TRUE(c.at_default(e)) << name;
+    const auto calls = scripted.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), c.args), calls.end()) << name << " never ran";
+  }
 }
 
 TEST(EvidenceSafety, AProcessListingNotTakenIsNoEvidence) {

@@ -1,4 +1,4 @@
-// The maintenance catalogue over evidence, and its runs on real repositories through a real
+// The maintenance tasks over evidence, and its runs on real repositories through a real
 // orchestrator, capsule store and journal.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::vector<std::string> ids(const std::vector<MaintenanceTask>& tasks) {
   return out;
 }
 
-TEST(MaintenanceTasks, TheEvidenceDecidesEachRowInCatalogueOrder) {
+TEST(MaintenanceTasks, TheEvidenceDecidesEachRowInItsFixedOrder) {
   struct Case {
     std::string name;
     std::function<void(RepositoryEvidence&)> setup;

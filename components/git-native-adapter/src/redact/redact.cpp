@@ -27,9 +27,10 @@ std::size_t find_whitespace(std::string_view s, std::size_t from) {
   return s.size();
 }
 
+namespace redact {
 namespace {
 
-void redact_assignment_values(std::string& text, std::string_view name) {
+void assignment_values(std::string& text, std::string_view name) {
   const std::string pattern = std::string(name) + "=";
   const std::string_view s = text;
   std::size_t found = s.find(pattern);
@@ -47,19 +48,47 @@ void redact_assignment_values(std::string& text, std::string_view name) {
   text = std::move(out);
 }
 
-void redact_askpass_values(std::string& text) {
-  redact_assignment_values(text, "GIT_ASKPASS");
-  redact_assignment_values(text, "SSH_ASKPASS");
-}
-
 }  // namespace
 
+void askpass_values(std::string& text) {
+  assignment_values(text, "GIT_ASKPASS");
+  assignment_values(text, "SSH_ASKPASS");
+}
+
+// Every pass in turn over one line, in place.
+void line(std::string& text) {
+  url_userinfo(text);
+  query_secrets(text);
+  askpass_values(text);
+  program_values(text);
+}
+
+}  // namespace redact
+
 std::string redact_command_text(std::string_view text) {
-  std::string redacted(text);
-  redact::url_userinfo(redacted);
-  redact::query_secrets(redacted);
-  redact_askpass_values(redacted);
-  redact::program_values(redacted);
+  // No pass looks past a line feed (each stops at white space or at the line's end), so the
+  // text is redacted one line at a time, its line feed kept with it, and written out once:
+  // a text of many megabytes with a credential on every line is never copied whole once per
+  // pass. A line holding neither "@" nor "=" has nothing any pass removes.
+  std::string redacted;
+  redacted.reserve(text.size());
+  std::string line;
+  std::size_t unchanged = 0;  // start of the lines passed through as they are
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t feed = text.find('\n', start);
+    const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+    const std::string_view piece = text.substr(start, end - start);
+    // Two searches for one byte each: find_first_of would look up the set for every byte.
+    if (piece.find('@') != std::string_view::npos || piece.find('=') != std::string_view::npos) {
+      redacted.append(text.substr(unchanged, start - unchanged));
+      line.assign(piece);
+      redact::line(line);
+      redacted.append(line);
+      unchanged = end;
+    }
+    start = end;
+  }
+  redacted.append(text.substr(unchanged));
   return redacted;
 }
 

@@ -16,6 +16,7 @@
 #include "exec/restoration.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/git-native-adapter/write.h"
 
 namespace vnt::orchestrator::exec::restoration {
@@ -41,17 +42,6 @@ git::WriteRun pinned_options(const std::optional<fs::path>& index, bool allow_no
   return options;
 }
 
-std::vector<std::string> split_nul(std::string_view bytes) {
-  std::vector<std::string> out;
-  while (!bytes.empty()) {
-    const std::size_t nul = bytes.find('\0');
-    if (nul != 0) out.emplace_back(bytes.substr(0, nul));
-    if (nul == std::string_view::npos) break;
-    bytes.remove_prefix(nul + 1);
-  }
-  return out;
-}
-
 std::string joined_nul(const std::vector<std::string>& paths) {
   std::string out;
   for (const std::string& path : paths) {
@@ -59,13 +49,6 @@ std::string joined_nul(const std::vector<std::string>& paths) {
     out += '\0';
   }
   return out;
-}
-
-Result<std::vector<std::string>> nul_listing(const git::GitContext& ctx,
-                                             const std::vector<std::string>& args,
-                                             const std::optional<fs::path>& index) {
-  VNT_TRY(git::GitOutput out, git::ops::run_write(ctx, args, pinned_options(index)));
-  return split_nul(out.stdout_bytes);
 }
 
 bool exists_now(const fs::path& path) {
@@ -91,18 +74,12 @@ int remove_worktree_file(const fs::path& worktree, const std::string& relative) 
 }  // namespace
 
 Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx) {
-  VNT_TRY(std::vector<std::string> entries,
-          nul_listing(ctx, {"ls-files", "-s", "-z"}, std::nullopt));
+  VNT_TRY(const std::vector<git::IndexEntry> entries, git::ops::list_index_entries(ctx));
   TrackedBefore before;
-  for (const std::string& entry : entries) {
-    // "<mode> <id> <stage>\t<path>"
-    const std::size_t tab = entry.find('\t');
-    const std::size_t space = entry.find(' ');
-    if (tab == std::string::npos || space == std::string::npos || space > tab) continue;
-    const std::string mode = entry.substr(0, space);
-    const std::string id = entry.substr(space + 1, entry.find(' ', space + 1) - space - 1);
+  for (const git::IndexEntry& entry : entries) {
     // Only a regular file can be judged unchanged; anything else counts as changed.
-    before.tracked.emplace(entry.substr(tab + 1), mode == "100644" || mode == "100755" ? id : "");
+    const bool regular = entry.mode == "100644" || entry.mode == "100755";
+    before.tracked.emplace(entry.path, regular ? entry.object_id : "");
   }
   return before;
 }
@@ -120,23 +97,13 @@ Result<std::set<std::string>> still_as_written(const git::GitContext& ctx,
         !before.tracked.at(path).empty())
       regular.push_back(path);
   }
+  // A name with a line break cannot pass hash-object's list: it is kept, as changed.
+  std::erase_if(regular, [](const std::string& path) { return path.find('\n') != std::string::npos; });
   std::set<std::string> same;
   if (regular.empty()) return same;
-  std::string input;
-  for (const std::string& path : regular) input += path + "\n";
-  git::WriteRun options = pinned_options(std::nullopt, true);
-  options.input = std::move(input);
-  VNT_TRY(git::GitOutput hashed,
-          git::ops::run_write(ctx, {"hash-object", "--no-filters", "--stdin-paths"}, options));
-  if (hashed.exit_code != 0) return same;
-  std::size_t start = 0;
-  for (const std::string& path : regular) {
-    const std::size_t end = hashed.stdout_bytes.find('\n', start);
-    if (end == std::string::npos) break;
-    if (hashed.stdout_bytes.compare(start, end - start, before.tracked.at(path)) == 0)
-      same.insert(path);
-    start = end + 1;
-  }
+  VNT_TRY(const std::vector<std::string> ids, git::ops::hash_files_unfiltered(ctx, regular));
+  for (std::size_t i = 0; i < regular.size(); ++i)
+    if (ids[i] == before.tracked.at(regular[i])) same.insert(regular[i]);
   return same;
 }
 
@@ -180,7 +147,7 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
   // What differs on disk from the captured working tree, in one pass: "ls-files --modified"
   // hashes only files whose stat data moved since the capture (or that the patch changed).
   VNT_TRY(const std::vector<std::string> modified,
-          nul_listing(ctx, {"ls-files", "--modified", "-z"}, scratch_index));
+          git::ops::list_modified_paths(ctx, git::IndexFile{scratch_index}));
   std::vector<std::string> differing;
   std::string previous;
   for (const std::string& path : modified) {
@@ -226,11 +193,7 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
             git::ops::run_write(ctx, {"write-tree"}, pinned_options(scratch_index)));
     std::string tree_id = tree.stdout_bytes;
     while (!tree_id.empty() && (tree_id.back() == '\n' || tree_id.back() == '\r')) tree_id.pop_back();
-    VNT_TRY(std::vector<std::string> deleted,
-            nul_listing(ctx,
-                        {"diff-index", "--cached", "--name-only", "--diff-filter=A", "-z",
-                         tree_id, "--"},
-                        std::nullopt));
+    VNT_TRY(const std::vector<std::string> deleted, git::ops::index_paths_added_since(ctx, tree_id));
     for (const std::string& path : deleted) {
       if (const int error = remove_worktree_file(ctx.working_dir, path); error != 0)
         outcome.left.push_back(path + " (" + files::error_text(error) + ")");
@@ -239,8 +202,7 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
 
   // Files the operation brought into the index that the capture did not track: removed when
   // they are still as the operation wrote them, never when they were untracked work.
-  VNT_TRY(std::vector<std::string> now_tracked,
-          nul_listing(ctx, {"ls-files", "-z"}, std::nullopt));
+  VNT_TRY(const std::vector<std::string> now_tracked, git::ops::list_tracked_paths(ctx));
   std::set<std::string> restored(now_tracked.begin(), now_tracked.end());
   std::vector<std::string> created;
   for (const auto& [path, id] : before.tracked) {
@@ -249,7 +211,6 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
   }
   VNT_TRY(const std::set<std::string> unchanged, still_as_written(ctx, created, before));
   for (const std::string& path : created) {
-    // A name with a line break cannot pass hash-object's list: it is kept, as changed.
     if (!unchanged.contains(path)) {
       outcome.kept_created.push_back(path);
       continue;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/joined.h"
+#include "joined.h"
 #include "vantorel/repair-engine/detectors.h"
 
 namespace vnt::repair_engine::detectors {

@@ -1,4 +1,4 @@
-// The order of the collection and its Git runs. Every step runs even when an earlier one
+// The order of the collection and its reads of Git. Every step runs even when an earlier one
 // failed; only a missing Git directory ends the collection early.
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,6 @@
 #include "collector.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
-#include "vantorel/git-native-adapter/write.h"
 
 namespace vnt::repair_engine::evidence {
 namespace fs = std::filesystem;
@@ -37,11 +36,11 @@ fs::path against(const fs::path& base, const std::string& answer) {
   return p.is_absolute() ? p : base / p;
 }
 
-void probe_version_layout_format(EvidenceGit& git, const fs::path& working_dir,
+void probe_version_layout_format(EvidenceReads& git, const fs::path& working_dir,
                                  const fs::path& git_dir, fs::path& common_dir,
                                  RepositoryEvidence& evidence) {
-  if (auto version = git.answer(Probe::Version, {"--version"})) {
-    std::string text = output_text(*version);
+  if (auto version = git.answer(Probe::Version, git::ops::version_text(git.git()))) {
+    std::string text = std::move(*version);
     constexpr std::string_view kPrefix = "git version ";
     while (text.rfind(kPrefix, 0) == 0) text.erase(0, kPrefix.size());
     evidence.git_version = text;
@@ -49,25 +48,27 @@ void probe_version_layout_format(EvidenceGit& git, const fs::path& working_dir,
 
   // The common directory also locates the LFS objects, so it is asked in every layout.
   common_dir = git_dir;
-  auto bare = git.answer(Probe::Layout, {"rev-parse", "--is-bare-repository"});
-  auto common = git.answer(Probe::Layout, {"rev-parse", "--git-common-dir"});
-  const std::string answer = common ? output_text(*common) : std::string();
+  const auto bare = git.answer(Probe::Layout, git::ops::is_bare_repository(git.git()));
+  const std::string answer =
+      git.answer(Probe::Layout, git::ops::git_common_dir_text(git.git())).value_or("");
   if (!answer.empty()) common_dir = against(working_dir, answer);
-  if (bare && output_text(*bare) == "true")
+  if (bare.value_or(false))
     evidence.layout = "bare";
   else
     evidence.layout = !answer.empty() && same_folder(common_dir, git_dir) ? "standard" : "worktree-link";
 
-  auto format = git.answer(Probe::ObjectFormat, {"config", "--get", "extensions.objectformat"}, {0, 1});
-  const std::string text = format ? output_text(*format) : std::string();
+  const auto format =
+      git.answer(Probe::ObjectFormat, git::ops::config_get(git.git(), "extensions.objectformat"));
+  const std::string text = format ? format->value_or("") : std::string();
   evidence.object_format = text.empty() ? "sha1" : text;
 }
 
-void probe_shallow_and_partial(EvidenceGit& git, RepositoryEvidence& evidence) {
-  auto shallow = git.answer(Probe::Shallow, {"rev-parse", "--is-shallow-repository"});
-  evidence.shallow = shallow && output_text(*shallow) == "true";
-  auto partial = git.answer(Probe::PartialClone, {"config", "--get", "extensions.partialClone"}, {0, 1});
-  evidence.partial_clone = partial && partial->exit_code == 0;
+void probe_shallow_and_partial(EvidenceReads& git, RepositoryEvidence& evidence) {
+  evidence.shallow =
+      git.answer(Probe::Shallow, git::ops::is_shallow_repository(git.git())).value_or(false);
+  const auto partial =
+      git.answer(Probe::PartialClone, git::ops::config_get(git.git(), "extensions.partialClone"));
+  evidence.partial_clone = partial && partial->has_value();
 }
 
 void probe_write_permission(const fs::path& git_dir, RepositoryEvidence& evidence) {
@@ -79,12 +80,11 @@ void probe_write_permission(const fs::path& git_dir, RepositoryEvidence& evidenc
   evidence.git_dir_writable = (status.permissions() & kWrite) != fs::perms::none;
 }
 
-void probe_untracked_cache(EvidenceGit& git, RepositoryEvidence& evidence) {
-  auto value = git.answer(Probe::UntrackedCache, {"config", "--get", "core.untrackedCache"}, {0, 1});
-  if (!value) return;
-  const std::string text = output_text(*value);
-  if (text.empty()) return;
-  evidence.untracked_cache = text == "true";
+void probe_untracked_cache(EvidenceReads& git, RepositoryEvidence& evidence) {
+  const auto value =
+      git.answer(Probe::UntrackedCache, git::ops::config_get(git.git(), "core.untrackedCache"));
+  if (!value || !*value || (*value)->empty()) return;
+  evidence.untracked_cache = **value == "true";
 }
 
 }  // namespace
@@ -95,43 +95,20 @@ bool RepositoryEvidence::was_read(Probe probe) const {
   return std::find(unread.begin(), unread.end(), probe) == unread.end();
 }
 
-void EvidenceGit::unread(Probe probe) {
+EvidenceReads::EvidenceReads(const git::GitContext& ctx, RepositoryEvidence& evidence)
+    : bounded_(ctx), fsck_(ctx), evidence_(evidence) {
+  for (git::GitContext* bounded : {&bounded_, &fsck_}) {
+    bounded->without_optional_locks = true;
+    // Every pin of a read-only run, for the subcommands outside that list too (config, stash,
+    // fsck, worktree, remote, lfs, --version).
+    bounded->safe_mode = true;
+  }
+  bounded_.read_limit = kLimit;
+  fsck_.read_limit = kFsckLimit;
+}
+
+void EvidenceReads::unread(Probe probe) {
   if (evidence_.was_read(probe)) evidence_.unread.push_back(probe);
-}
-
-std::optional<git::GitOutput> EvidenceGit::run(Probe probe, const std::vector<std::string>& args,
-                                               std::chrono::seconds limit) {
-  git::WriteRun options;
-  options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
-  options.deadline = limit;
-  // Every pin of a read-only run, for the subcommands outside that list too (config, stash,
-  // fsck, worktree, remote, lfs, --version).
-  options.pin_repository_programs = true;
-  auto ran = git::ops::run_write(ctx_, args, options);
-  if (!ran) {
-    unread(probe);
-    return std::nullopt;
-  }
-  return std::move(ran).value();
-}
-
-git::GitContext EvidenceGit::bounded() const {
-  git::GitContext bounded = ctx_;
-  bounded.read_limit = kLimit;
-  bounded.without_optional_locks = true;
-  bounded.safe_mode = true;
-  return bounded;
-}
-
-std::optional<git::GitOutput> EvidenceGit::answer(Probe probe, const std::vector<std::string>& args,
-                                                  std::initializer_list<int> answers) {
-  auto ran = run(probe, args);
-  if (!ran) return std::nullopt;
-  if (!ran->exit_code || std::find(answers.begin(), answers.end(), *ran->exit_code) == answers.end()) {
-    unread(probe);
-    return std::nullopt;
-  }
-  return ran;
 }
 
 std::string trimmed(std::string_view text) { return std::string(text::trim_ascii_whitespace(text)); }
@@ -143,14 +120,6 @@ std::string first_chars(std::string_view utf8, std::size_t count) {
     while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
   }
   return std::string(utf8.substr(0, end));
-}
-
-std::string output_text(const git::GitOutput& output) {
-  return trimmed(git::lossy_utf8_string(output.stdout_bytes));
-}
-
-bool exited_zero(const std::optional<git::GitOutput>& output) {
-  return output && output->exit_code == 0;
 }
 
 std::vector<std::string> text_lines(std::string_view text) {
@@ -180,7 +149,7 @@ fs::path relative_below(const fs::path& path, const fs::path& base, bool& below)
 RepositoryEvidence collect(const git::GitContext& ctx, bool deep, const CollectOptions& options) {
   RepositoryEvidence evidence;
   const fs::path working_dir = ctx.working_dir;
-  EvidenceGit git(ctx, evidence);
+  EvidenceReads git(ctx, evidence);
 
   fs::path git_dir;
   if (auto resolved = git::resolve_git_dir(ctx)) {
@@ -206,7 +175,7 @@ RepositoryEvidence collect(const git::GitContext& ctx, bool deep, const CollectO
   evidence.checkout_history = read_checkout_history(git_dir);
   probe_object_store(git, git_dir, evidence);
   // One status run serves the index's status error and the working-tree lists.
-  const auto status = git.run(Probe::Status, {"status", "--porcelain=v2", "-z"});
+  const auto status = git.answer(Probe::Status, git::ops::porcelain_status_answer(git.git()));
   probe_index(git, git_dir, status, evidence);
   probe_operation_markers(git_dir, evidence);
 

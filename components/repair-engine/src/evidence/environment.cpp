@@ -31,19 +31,6 @@ bool folder_exists(const fs::path& path) {
 }
 
 
-std::vector<std::string> whitespace_tokens(std::string_view line) {
-  std::vector<std::string> tokens;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
-    const std::size_t start = at;
-    while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at]))) ++at;
-    if (at > start) tokens.emplace_back(line.substr(start, at - start));
-  }
-  return tokens;
-}
-
-
 bool same_path(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   fs::path ca = fs::canonical(a, ec);
@@ -85,10 +72,10 @@ bool remote_url_is_valid(std::string_view url) {
   return url.find('/') != std::string_view::npos;
 }
 
-void probe_worktrees(EvidenceGit& git, const fs::path& common_dir, RepositoryEvidence& evidence) {
+void probe_worktrees(EvidenceReads& git, const fs::path& common_dir, RepositoryEvidence& evidence) {
   // A listing Git could not give is no answer that there are none: the probe is unread,
   // and the registrations on disk are still looked at.
-  auto listed = git::ops::list_worktrees(git.bounded());
+  auto listed = git::ops::list_worktrees(git.git());
   if (!listed) {
     git.unread(Probe::WorktreeList);
   } else {
@@ -146,30 +133,27 @@ void scan_worktree_admin(const fs::path& git_dir, RepositoryEvidence& evidence) 
   }
 }
 
-void probe_remotes_and_upstreams(EvidenceGit& git, RepositoryEvidence& evidence) {
-  if (auto remotes = git.answer(Probe::Remotes, {"remote", "-v"})) {
-    for (const std::string& line : text_lines(git::lossy_utf8_string(remotes->stdout_bytes))) {
-      const auto tokens = whitespace_tokens(line);
-      if (tokens.size() < 2) continue;
-      RemoteEvidence remote{tokens[0], git::redact_command_text(tokens[1])};
+void probe_remotes_and_upstreams(EvidenceReads& git, RepositoryEvidence& evidence) {
+  if (const auto remotes = git.answer(Probe::Remotes, git::ops::list_remote_urls(git.git()))) {
+    for (const git::RemoteUrlLine& line : *remotes) {
+      RemoteEvidence remote{line.name, git::redact_command_text(line.url)};
       if (std::find(evidence.remotes.begin(), evidence.remotes.end(), remote) == evidence.remotes.end())
         evidence.remotes.push_back(std::move(remote));
     }
   }
 
-  auto settings = git.answer(Probe::Upstreams,
-                             {"config", "--get-regexp", "^branch\\..*\\.(remote|merge)$"}, {0, 1});
+  const auto settings = git.answer(
+      Probe::Upstreams, git::ops::config_get_regexp(git.git(), "^branch\\..*\\.(remote|merge)$"));
   if (!settings) return;
   struct Tracking {
     std::optional<std::string> remote;
     std::optional<std::string> merge;
   };
   std::map<std::string, Tracking> branches;
-  for (const std::string& line : text_lines(git::lossy_utf8_string(settings->stdout_bytes))) {
-    const std::size_t space = line.find(' ');
-    if (space == std::string::npos) continue;
-    const std::string key = line.substr(0, space);
-    const std::string value = trimmed(std::string_view(line).substr(space + 1));
+  for (const git::ConfigEntry& entry : *settings) {
+    if (!entry.value) continue;
+    const std::string& key = entry.key;
+    const std::string value = trimmed(*entry.value);
     if (key.size() < 7 || key.rfind("branch.", 0) != 0) continue;
     const std::string_view tail = std::string_view(key).substr(7);
     if (tail.size() >= 7 && tail.substr(tail.size() - 7) == ".remote") {
@@ -181,16 +165,13 @@ void probe_remotes_and_upstreams(EvidenceGit& git, RepositoryEvidence& evidence)
 
   // What Git itself derives (a local "." remote, a fetch refspec of its own) wins over the
   // plain template, which remains for a branch Git derives nothing for, such as one whose
-  // remote was deleted.
+  // remote was deleted. Without Git's listing the template could name a ref that is not the
+  // upstream, and a repair would unset an upstream that works.
+  auto listed = git.answer(Probe::Upstreams, git::ops::list_branch_upstreams(git.git()));
+  if (!listed) return;
   std::map<std::string, std::string> derived;
-  if (auto listed = git.answer(Probe::Upstreams,
-                               {"for-each-ref", "--format=%(refname)%00%(upstream)", "refs/heads"})) {
-    for (const std::string& line : text_lines(git::lossy_utf8_string(listed->stdout_bytes))) {
-      const std::size_t nul = line.find('\0');
-      if (nul == std::string::npos || nul + 1 >= line.size()) continue;
-      derived[line.substr(0, nul)] = line.substr(nul + 1);
-    }
-  }
+  for (git::BranchUpstream& upstream : *listed)
+    derived.emplace(std::move(upstream.branch_ref), std::move(upstream.upstream_ref));
 
   for (const auto& [branch, tracking] : branches) {
     if (!tracking.remote || !tracking.merge) continue;
@@ -203,8 +184,10 @@ void probe_remotes_and_upstreams(EvidenceGit& git, RepositoryEvidence& evidence)
       if (short_name.rfind("refs/heads/", 0) == 0) short_name.erase(0, 11);
       upstream = "refs/remotes/" + *tracking.remote + "/" + short_name;
     }
-    auto verified = git.answer(Probe::Upstreams, {"rev-parse", "--verify", "--quiet", upstream}, {0, 1});
-    evidence.upstreams.push_back({branch_ref, git::redact_command_text(upstream), exited_zero(verified)});
+    // An upstream whose check failed is no evidence that it is gone: a repair would unset it.
+    const auto verified = git.answer(Probe::Upstreams, git::ops::resolve_revision(git.git(), upstream));
+    if (!verified) continue;
+    evidence.upstreams.push_back({branch_ref, git::redact_command_text(upstream), verified->has_value()});
   }
 }
 
@@ -318,15 +301,14 @@ void read_gitmodules(const std::string& text, RepositoryEvidence& evidence) {
 }
 
 
-void probe_submodules_and_lfs(EvidenceGit& git, const fs::path& working_dir, const fs::path& common_dir,
+void probe_submodules_and_lfs(EvidenceReads& git, const fs::path& working_dir, const fs::path& common_dir,
                               RepositoryEvidence& evidence) {
   std::error_code ec;
   evidence.gitmodules_present = fs::exists(working_dir / ".gitmodules", ec);
   // `git lfs env` would create the lfs folders of the Git directory; `git lfs version`
   // answers the same question (is a working git-lfs there) without writing.
-  if (auto env = git.run(Probe::Lfs, {"lfs", "version"}))
-    evidence.lfs_available = env->exit_code == 0 &&
-                             git::lossy_utf8_string(env->stdout_bytes).find("git-lfs") != std::string::npos;
+  if (const auto version = git.answer(Probe::Lfs, git::ops::lfs_version(git.git())))
+    evidence.lfs_available = *version && (*version)->find("git-lfs") != std::string::npos;
   if (evidence.gitmodules_present)
     read_gitmodules(git::lossy_utf8_string(read_bytes(working_dir / ".gitmodules").value_or("")), evidence);
   if (!evidence.lfs_available) return;
@@ -397,7 +379,7 @@ std::optional<std::vector<std::string>> list_processes_with_ps() {
   const auto ps = resolve_trusted_tool("ps");
   if (!ps) return std::nullopt;
   process::RunLimits limits;
-  limits.deadline = EvidenceGit::kLimit;
+  limits.deadline = EvidenceReads::kLimit;
   constexpr std::size_t kListingCap = 8'388'608;
   limits.stdout_keep = kListingCap + 1;
   auto ran = process::run({*ps, {"-eo", "comm="}, "/", {{"LC_ALL", "C"}}}, limits);

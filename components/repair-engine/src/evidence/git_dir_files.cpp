@@ -30,20 +30,21 @@ std::optional<std::string> read_text(const fs::path& path) {
 }
 
 // A HEAD that names a branch of a repository without any refs is an unborn branch, not a
-// problem.
-bool unborn_branch(EvidenceGit& git, const fs::path& working_dir, const std::string& target) {
-  if (!exited_zero(git.run(Probe::Head, {"check-ref-format", target}))) return false;
-  auto any = git.run(Probe::Head, {"for-each-ref", "--count=1", "--format=%(refname)"});
-  if (!exited_zero(any) || !output_text(*any).empty()) return false;
-  auto path = git.run(Probe::Head, {"rev-parse", "--git-path", target});
-  if (!exited_zero(path)) return true;
-  const fs::path file(output_text(*path));
+// problem. A read that fails leaves HEAD unjudged (the probe is then unread).
+bool unborn_branch(EvidenceReads& git, const fs::path& working_dir, const std::string& target) {
+  if (!git.answer(Probe::Head, git::ops::ref_format_accepted(git.git(), {target})).value_or(false))
+    return false;
+  const auto any = git.answer(Probe::Head, git::ops::has_any_ref(git.git()));
+  if (!any || *any) return false;
+  const auto path = git.answer(Probe::Head, git::ops::git_path(git.git(), target));
+  if (!path) return false;
+  const fs::path file(*path);
   return !path_exists(file.is_absolute() ? file : working_dir / file);
 }
 
 }  // namespace
 
-void probe_head(EvidenceGit& git, const fs::path& working_dir, const fs::path& git_dir,
+void probe_head(EvidenceReads& git, const fs::path& working_dir, const fs::path& git_dir,
                 RepositoryEvidence& evidence) {
   auto text = read_text(git_dir / "HEAD");
   if (!text) {
@@ -54,13 +55,14 @@ void probe_head(EvidenceGit& git, const fs::path& working_dir, const fs::path& g
   evidence.head_text = git::redact_command_text(head);
   evidence.head_detached = head.size() < 4 || head.rfind("ref:", 0) != 0;
 
-  // Any exit is Git's answer; only a run that failed leaves HEAD unjudged.
-  auto resolved = git.run(Probe::Head, {"rev-parse", "--verify", "--quiet", "HEAD"});
-  if (exited_zero(resolved)) {
-    evidence.head_oid = output_text(*resolved);
+  // Only Git's own "names nothing" is a HEAD that does not resolve; a read that failed leaves
+  // HEAD unjudged.
+  const auto resolved = git.answer(Probe::Head, git::ops::resolve_head(git.git()));
+  if (!resolved) return;
+  if (*resolved) {
+    evidence.head_oid = **resolved;
     return;
   }
-  if (!resolved) return;
   if (head.rfind("ref: ", 0) == 0) {
     const std::string target = trimmed(std::string_view(head).substr(5));
     if (target.size() >= 11 && target.rfind("refs/heads/", 0) == 0 &&
@@ -128,7 +130,7 @@ std::vector<CheckoutMove> read_checkout_history(const fs::path& git_dir) {
   return moves;
 }
 
-void probe_object_store(EvidenceGit& git, const fs::path& git_dir, RepositoryEvidence& evidence) {
+void probe_object_store(EvidenceReads& git, const fs::path& git_dir, RepositoryEvidence& evidence) {
   const fs::path objects = git_dir / "objects";
   std::error_code ec;
   for (fs::directory_iterator it(objects, ec), end; !ec && it != end && !evidence.loose_count_capped;
@@ -157,12 +159,13 @@ void probe_object_store(EvidenceGit& git, const fs::path& git_dir, RepositoryEvi
   evidence.commit_graph = path_exists(objects / "info" / "commit-graph") ||
                           fs::is_directory(objects / "info" / "commit-graphs", dir_ec);
   evidence.alternates = path_exists(objects / "info" / "alternates");
-  auto promisor = git.answer(Probe::Promisor, {"config", "--get", "remote.origin.promisor"}, {0, 1});
-  evidence.promisor_remote = promisor && output_text(*promisor) == "true";
+  const auto promisor =
+      git.answer(Probe::Promisor, git::ops::config_get(git.git(), "remote.origin.promisor"));
+  evidence.promisor_remote = promisor && *promisor == "true";
 }
 
-void probe_index(EvidenceGit& git, const fs::path& git_dir, const std::optional<git::GitOutput>& status,
-                 RepositoryEvidence& evidence) {
+void probe_index(EvidenceReads& git, const fs::path& git_dir,
+                 const std::optional<git::PorcelainStatusAnswer>& status, RepositoryEvidence& evidence) {
   IndexEvidence& index = evidence.index;
   if (auto bytes = read_bytes(git_dir / "index")) {
     index.present = true;
@@ -179,31 +182,11 @@ void probe_index(EvidenceGit& git, const fs::path& git_dir, const std::optional<
     if (parsed.entries.size() > kKeptIndexEntries) parsed.entries.resize(kKeptIndexEntries);
     index.entries = std::move(parsed.entries);
 
-    auto listed = git.run(Probe::UnmergedCount, {"ls-files", "--stage", "-z"});
-    if (exited_zero(listed)) {
-      std::uint32_t unmerged = 0;
-      std::string_view rest = listed->stdout_bytes;
-      while (!rest.empty()) {
-        const std::size_t nul = rest.find('\0');
-        const std::string record = git::lossy_utf8_string(rest.substr(0, nul));
-        rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
-        // mode, id, stage, then a tab and the path.
-        std::size_t at = 0;
-        std::string token;
-        for (int field = 0; field < 3; ++field) {
-          while (at < record.size() && std::isspace(static_cast<unsigned char>(record[at]))) ++at;
-          const std::size_t start = at;
-          while (at < record.size() && !std::isspace(static_cast<unsigned char>(record[at]))) ++at;
-          token = record.substr(start, at - start);
-        }
-        if (!token.empty() && token != "0") ++unmerged;
-      }
-      index.unmerged_count = unmerged;
-    } else {
-      index.unmerged_count = static_cast<std::uint32_t>(unmerged_in_file);
-    }
+    // Git's own count; the parsed file's when Git could not give one.
+    const auto unmerged = git.answer(Probe::UnmergedCount, git::ops::unmerged_entry_count(git.git()));
+    index.unmerged_count = unmerged.value_or(static_cast<std::uint32_t>(unmerged_in_file));
   }
-  if (status && status->exit_code != 0) index.status_error = git::redact_command_text(status->stderr_text);
+  if (status && status->refusal) index.status_error = git::redact_command_text(*status->refusal);
 }
 
 void probe_operation_markers(const fs::path& git_dir, RepositoryEvidence& evidence) {

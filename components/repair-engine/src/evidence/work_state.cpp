@@ -1,6 +1,5 @@
 // Probes of the working tree's state, the stash, detached history and object reachability.
 #include <algorithm>
-#include <charconv>
 
 #include "collector.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
@@ -9,6 +8,7 @@ namespace vnt::repair_engine::evidence {
 namespace {
 
 constexpr std::size_t kLookedUpRefs = 200;
+constexpr std::uint32_t kDetachedCommits = 5;
 
 // The path after `fields` space-separated fields.
 std::string path_after(const std::string& record, int fields) {
@@ -59,65 +59,57 @@ void read_porcelain_status(std::string_view bytes, RepositoryEvidence& evidence)
   }
 }
 
-void probe_work_state(EvidenceGit& git, const std::optional<git::GitOutput>& status,
+void probe_work_state(EvidenceReads& git, const std::optional<git::PorcelainStatusAnswer>& status,
                       RepositoryEvidence& evidence) {
   if (!status) {
     evidence.status_problem = "status timed out";
     return;
   }
-  if (status->exit_code != 0) {
-    evidence.status_problem = git::redact_command_text(status->stderr_text);
+  if (status->refusal) {
+    evidence.status_problem = git::redact_command_text(*status->refusal);
     return;
   }
-  read_porcelain_status(status->stdout_bytes, evidence);
+  read_porcelain_status(status->records, evidence);
 
-  if (auto stash = git.answer(Probe::Stash, {"stash", "list"})) {
-    const std::string text = git::lossy_utf8_string(stash->stdout_bytes);
-    const auto lines = text_lines(text);
-    evidence.stash_count = static_cast<std::uint32_t>(
-        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); }));
-  }
+  // A listing Git cut short says nothing about how many stashes there are.
+  const auto stashes = git.answer(Probe::Stash, git::ops::list_stash_ids(git.git()));
+  if (stashes && stashes->cut_short) git.unread(Probe::Stash);
+  if (stashes && !stashes->cut_short) evidence.stash_count = static_cast<std::uint32_t>(stashes->ids.size());
 
   if (!evidence.head_detached || !evidence.head_oid) return;
-  auto log = git.answer(Probe::DetachedCommits, {"log", "--format=%H%x1f%s", "-n", "5", *evidence.head_oid,
-                                                 "--not", "--branches", "--tags", "--remotes"});
+  const auto log = git.answer(Probe::DetachedCommits,
+                              git::ops::newest_commits_excluding(
+                                  git.git(), *evidence.head_oid, {"--branches", "--tags", "--remotes"},
+                                  kDetachedCommits));
   if (!log) return;
-  for (const std::string& line : text_lines(output_text(*log))) {
-    const std::size_t sep = line.find('\x1f');
-    if (sep == std::string::npos) continue;
-    evidence.detached_commits.push_back({line.substr(0, sep), line.substr(sep + 1)});
-    if (evidence.detached_commits.size() == 5) break;
-  }
+  for (const git::CommitLine& line : *log) evidence.detached_commits.push_back({line.oid, line.subject});
 }
 
-void probe_ref_objects(EvidenceGit& git, bool deep, RepositoryEvidence& evidence) {
+void probe_ref_objects(EvidenceReads& git, bool deep, RepositoryEvidence& evidence) {
   const std::size_t looked_up = std::min(evidence.refs.size(), kLookedUpRefs);
   for (std::size_t i = 0; i < looked_up; ++i) {
     RefEvidence& ref = evidence.refs[i];
     if (ref.kind == "symbolic" || ref.malformed) continue;
-    auto type = git.run(Probe::ObjectLookup, {"cat-file", "-t", ref.value});
-    // A lookup that could not run says nothing about the object.
+    // A value that begins with "-" names no object (and would be read as an option).
+    if (ref.value.empty() || ref.value.front() == '-') {
+      ref.object_present = false;
+      continue;
+    }
+    const auto type = git.answer(Probe::ObjectLookup, git::ops::object_type(git.git(), ref.value));
+    // A lookup that failed says nothing about the object.
     if (!type) continue;
-    ref.object_present = type->exit_code == 0;
-    if (*ref.object_present) ref.object_type = output_text(*type);
+    ref.object_present = type->has_value();
+    if (*type) ref.object_type = **type;
   }
 
   if (deep) {
-    auto fsck = git.run(Probe::Fsck, {"fsck", "--connectivity-only"}, EvidenceGit::kFsckLimit);
-    if (fsck && fsck->exit_code != 0)
-      evidence.notes.push_back("fsck connectivity: " + git::redact_command_text(fsck->stderr_text));
+    if (const auto problems = git.answer(Probe::Fsck, git::ops::connectivity_problems(git.fsck_git()));
+        problems && *problems)
+      evidence.notes.push_back("fsck connectivity: " + git::redact_command_text(**problems));
   }
 
-  if (auto count = git.answer(Probe::CommitCount, {"rev-list", "--count", "--all"})) {
-    std::string text = output_text(*count);
-    if (!text.empty() && text[0] == '+') text.erase(0, 1);
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc() && end == text.data() + text.size() && !text.empty())
-      evidence.commit_count = value;
-    else
-      git.unread(Probe::CommitCount);
-  }
+  if (const auto count = git.answer(Probe::CommitCount, git::ops::count_reachable_commits(git.git())))
+    evidence.commit_count = *count;
 }
 
 }  // namespace vnt::repair_engine::evidence

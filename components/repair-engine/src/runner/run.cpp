@@ -1,5 +1,5 @@
 // One repair run: checks, lease, checkpoint, journal, steps, then verification or rollback.
-#include "lib/joined.h"
+#include "joined.h"
 #include "step_context.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/crypto/crypto.h"

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "evidence/collector.h"
-#include "lib/joined.h"
+#include "joined.h"
 #include "step_context.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"

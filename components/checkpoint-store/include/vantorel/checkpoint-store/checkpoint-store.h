@@ -1,6 +1,6 @@
 // The checkpoint store: capsule directories under the folder "capsules" beside app.db, one
 // row of the table `capsules` per capsule, and the ustar codec of their untracked-files
-// archive. Capture writes a capsule once; the catalogue lists, pins, expires and prunes
+// archive. Capture writes a capsule once; the capsule index lists, pins, expires and prunes
 // them; integrity verification re-checks their digests; restore reads them back.
 //
 // Every database statement takes the app.db lock and releases it at once: none is held
@@ -211,7 +211,7 @@ struct CaptureOptions {
 inline constexpr std::string_view kConflictedFilesName = "conflicted-files.tar";
 
 // ---------------------------------------------------------------------------------------
-// Store helpers shared by capture, the catalogue and integrity checks
+// Store helpers shared by capture, the capsule index and integrity checks
 
 // Every regular file below `folder`, sorted component by component by bytes. Symbolic links
 // are neither followed nor listed; a folder that is not there holds nothing, and one that

@@ -33,6 +33,16 @@ struct ConfigAccess {
 // <value>", the carriage return before the line feed removed.
 using ScopedConfigLine = std::string;
 
+// One entry of `config --get-regexp` output: the key as Git writes it (section and variable
+// in lower case, a subsection as written) and the text after the first space, untrimmed;
+// absent for a key set without "=".
+struct ConfigEntry {
+  std::string key;
+  std::optional<std::string> value;
+
+  friend bool operator==(const ConfigEntry&, const ConfigEntry&) = default;
+};
+
 // What `config [<scope>] --list` printed.
 struct ConfigListing {
   std::string text;  // standard output exactly as read
@@ -70,6 +80,12 @@ Result<std::optional<std::string>> config_get_urlmatch(const GitContext& ctx,
 Result<std::vector<ScopedConfigLine>> config_get_regexp_scoped(const GitContext& ctx,
                                                                std::string_view pattern,
                                                                const ConfigAccess& access = {});
+
+// `config [<scope>] --get-regexp <pattern>`: every entry whose key matches, in Git's order
+// (lossy UTF-8, a carriage return before the line feed removed); empty where Git says none
+// matches (exit 1).
+Result<std::vector<ConfigEntry>> config_get_regexp(const GitContext& ctx, std::string_view pattern,
+                                                   const ConfigAccess& access = {});
 
 // `var <name>` (such as GIT_AUTHOR_IDENT): the value Git derives from its configuration and
 // environment, trimmed. Any non-zero exit is an error; `access.scope` is not read.

@@ -25,6 +25,7 @@
 // Diffs, partial changes and conflicts.
 #include "vantorel/git-native-adapter/conflicts.h"
 #include "vantorel/git-native-adapter/diff.h"
+#include "vantorel/git-native-adapter/index_listing.h"
 #include "vantorel/git-native-adapter/file_outputs.h"
 #include "vantorel/git-native-adapter/partial.h"
 #include "vantorel/git-native-adapter/state_token.h"

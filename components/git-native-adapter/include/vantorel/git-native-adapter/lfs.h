@@ -42,6 +42,11 @@ std::optional<std::string> parse_lfs_pointer_oid(std::string_view text);
 
 namespace ops {
 
+// What `git lfs version` prints (lossy UTF-8, trimmed) when Git LFS answers; absent when the
+// run exits otherwise (no working git-lfs: Git says "'lfs' is not a git command"). A run that
+// could not complete (start, time-out, signal, cap) is an error.
+Result<std::optional<std::string>> lfs_version(const GitContext& ctx, const RunOptions& options = {});
+
 // A missing or broken Git LFS gives the empty status, not an error. Errors: a Git LFS run
 // that could not be started, timed out or overflowed its output cap, and a failure to find
 // the repository's Git folder. Objects are looked up in the common Git folder, so a linked

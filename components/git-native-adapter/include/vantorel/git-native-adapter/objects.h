@@ -79,5 +79,10 @@ Result<std::vector<std::string>> bundle_heads(const GitContext& ctx,
 // non-zero exit is an error: fsck then found damage, and its listing may miss commits.
 Result<std::vector<std::string>> unreachable_commits(const GitContext& ctx, std::size_t limit);
 
+// What `fsck --connectivity-only` found: absent when it exited 0; otherwise Git's redacted
+// standard error, which names what is missing or broken. A run that could not complete
+// (start, time-out, signal, cap) is an error.
+Result<std::optional<std::string>> connectivity_problems(const GitContext& ctx);
+
 }  // namespace ops
 }  // namespace vnt::git

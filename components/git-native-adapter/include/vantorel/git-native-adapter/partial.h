@@ -11,6 +11,7 @@
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/context.h"
 #include "vantorel/git-native-adapter/diff.h"
+#include "vantorel/git-native-adapter/index_listing.h"
 
 namespace vnt::git {
 
@@ -80,15 +81,6 @@ Result<PartialPatch> prepare_partial_change(const GitContext& ctx,
 
 // "git add -- paths..." with every path normalised first; an empty list runs nothing.
 Result<void> stage_paths(const GitContext& ctx, const std::vector<std::string>& paths);
-
-// One entry of the index as `ls-files --stage` prints it; the path is Git's bytes.
-struct IndexEntry {
-  std::string mode;
-  std::string object_id;
-  std::string stage;
-  std::string path;
-  friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
-};
 
 // The index entries of exactly these paths (`ls-files --stage -z` with the paths taken
 // literally), every stage; a path the index does not hold gives none. A failed run is its

@@ -40,4 +40,25 @@ Result<std::string> show_toplevel(const GitContext& ctx);
 // The absolute Git directory exactly as Git prints it, trimmed; no canonical resolution.
 Result<std::filesystem::path> resolve_git_dir(const GitContext& ctx);
 
+namespace ops {
+
+// What `git --version` prints, as lossy UTF-8, trimmed (such as "git version 2.39.5"). Any
+// non-zero exit is an error.
+Result<std::string> version_text(const GitContext& ctx);
+
+// Whether the repository is bare (`rev-parse --is-bare-repository` answers "true"). Any
+// non-zero exit is an error.
+Result<bool> is_bare_repository(const GitContext& ctx);
+
+// The common Git directory as `rev-parse --git-common-dir` prints it, lossy UTF-8, trimmed:
+// relative to the working folder unless absolute. Any non-zero exit is an error.
+Result<std::string> git_common_dir_text(const GitContext& ctx);
+
+// Where the Git directory keeps `name` (`rev-parse --git-path <name>`), lossy UTF-8,
+// trimmed: relative to the working folder unless absolute. A name that is empty or begins
+// with "-" is refused (VNT-OPERATION-0002) before Git runs; any non-zero exit is an error.
+Result<std::string> git_path(const GitContext& ctx, std::string_view name);
+
+}  // namespace ops
+
 }  // namespace vnt::git

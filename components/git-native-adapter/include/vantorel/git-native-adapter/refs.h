@@ -59,6 +59,14 @@ struct UpstreamNames {
   friend bool operator==(const UpstreamNames&, const UpstreamNames&) = default;
 };
 
+// A local branch and the upstream Git derives for it, both full names.
+struct BranchUpstream {
+  std::string branch_ref;    // such as refs/heads/main
+  std::string upstream_ref;  // such as refs/remotes/origin/main, or refs/heads/base for "."
+
+  friend bool operator==(const BranchUpstream&, const BranchUpstream&) = default;
+};
+
 // One reflog record (without its 0x1E); nothing when it does not fit.
 std::optional<ReflogEntry> parse_reflog_record(std::string_view record);
 
@@ -103,6 +111,15 @@ Result<bool> tag_contains(const GitContext& ctx, std::string_view commit);
 
 // Local branches (with upstream and ahead/behind), remote-tracking branches and tags.
 Result<std::vector<GitRef>> list_refs_with_upstream(const GitContext& ctx);
+
+// The local branches for which Git derives an upstream, with that upstream's full name, in
+// Git's order (`for-each-ref --format=%(refname)%00%(upstream) refs/heads`), without the
+// tracking counts; a branch without one is left out. Any non-zero exit is an error.
+Result<std::vector<BranchUpstream>> list_branch_upstreams(const GitContext& ctx);
+
+// Whether the repository holds any reference at all (`for-each-ref --count=1
+// --format=%(refname)` prints one). Any non-zero exit is an error.
+Result<bool> has_any_ref(const GitContext& ctx);
 
 // "HEAD=<id or (unborn)>\n" followed by the raw listing of every branch, remote-tracking
 // branch, tag and replace ref: compare it as text to tell whether anything moved.
@@ -186,6 +203,8 @@ Result<std::string> verify_head_commit(const GitContext& ctx);
 // How many commits `range` holds (`rev-list --count --end-of-options <range>`). An answer
 // that is not a decimal count of at most 2^32 - 1 is VNT-GIT-RUNTIME-0003.
 Result<uint32_t> count_revisions(const GitContext& ctx, std::string_view range);
+// How many commits every reference reaches (`rev-list --count --all`), under the same rule.
+Result<uint32_t> count_reachable_commits(const GitContext& ctx);
 
 // The latest movements of HEAD, newest first; `limit` is clamped to 1..1000. An unborn HEAD
 // or one without a reflog gives an empty list; any other failed read is the error

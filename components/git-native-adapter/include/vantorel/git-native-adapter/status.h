@@ -2,6 +2,7 @@
 // screen, the plain status runs and the detection of an operation in progress.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +31,14 @@ std::optional<InProgressKind> detect_operation_marker(const std::filesystem::pat
 std::optional<OperationInProgress> build_operation_in_progress(
     std::optional<InProgressKind> marker, const std::vector<StatusEntry>& conflicted);
 
+// `status --porcelain=v2 -z` for a caller that keeps Git's refusal as what it learned (the
+// doctor's evidence records it).
+struct PorcelainStatusAnswer {
+  std::string records;  // standard output of a run that exited 0, as read
+  // Git's redacted standard error when it exited otherwise; `records` is then empty.
+  std::optional<std::string> refusal;
+};
+
 namespace ops {
 
 // The status of a repository read so that it can be trusted: twice around the tree id of a
@@ -48,6 +57,9 @@ Result<std::string> write_index_snapshot_tree(const GitContext& ctx);
 // Runs the plain status command ("--branch" only when asked) and returns its output
 // unparsed; a non-zero exit is an error.
 Result<GitOutput> status_porcelain_v2(const GitContext& ctx, bool with_branch);
+
+// A run that could not complete (start, time-out, signal, cap) is an error.
+Result<PorcelainStatusAnswer> porcelain_status_answer(const GitContext& ctx);
 
 // Which operation is under way: a marker in the Git directory, else Apply when the index
 // holds unmerged entries, else nothing.
@@ -76,6 +88,8 @@ Result<std::vector<std::string>> list_outside_index(const GitContext& ctx, Outsi
 // The paths the index holds unmerged entries for (`ls-files --unmerged -z`), each once, as
 // raw bytes in Git's order. A non-zero exit is an error, never "no conflict".
 Result<std::vector<std::string>> unmerged_paths(const GitContext& ctx);
+// How many unmerged entries (stages 1 to 3) the index holds, by the same listing and rule.
+Result<uint32_t> unmerged_entry_count(const GitContext& ctx);
 
 }  // namespace ops
 

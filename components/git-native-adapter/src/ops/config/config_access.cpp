@@ -40,6 +40,17 @@ std::vector<std::string> trimmed_values(const GitOutput& out) {
   return values;
 }
 
+// The lines of the output as lossy UTF-8, a carriage return before each line feed removed.
+std::vector<std::string> output_lines(const GitOutput& out) {
+  std::vector<std::string> lines;
+  const std::string decoded = lossy_utf8_string(out.stdout_bytes);
+  for (std::string_view line : text::split_lines(decoded)) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
 }  // namespace
 
 Result<ConfigListing> config_list(const GitContext& ctx, const ConfigAccess& access) {
@@ -78,6 +89,22 @@ Result<std::optional<std::string>> config_get_urlmatch(const GitContext& ctx,
   return std::optional<std::string>(std::move(values.front()));
 }
 
+Result<std::vector<ConfigEntry>> config_get_regexp(const GitContext& ctx, std::string_view pattern,
+                                                   const ConfigAccess& access) {
+  VNT_TRY(GitOutput out, run_config(ctx, config_args(access, {"--get-regexp", pattern}), access, true));
+  std::vector<ConfigEntry> entries;
+  if (out.exit_code == 1) return entries;
+  for (const std::string& line : output_lines(out)) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) {
+      entries.push_back({line, std::nullopt});
+      continue;
+    }
+    entries.push_back({line.substr(0, space), line.substr(space + 1)});
+  }
+  return entries;
+}
+
 Result<std::vector<ScopedConfigLine>> config_get_regexp_scoped(const GitContext& ctx,
                                                                std::string_view pattern,
                                                                const ConfigAccess& access) {
@@ -85,14 +112,8 @@ Result<std::vector<ScopedConfigLine>> config_get_regexp_scoped(const GitContext&
           run_config(ctx,
                      config_args(access, {"--show-origin", "--show-scope", "--get-regexp", pattern}),
                      access, true));
-  std::vector<ScopedConfigLine> lines;
-  if (out.exit_code == 1) return lines;
-  const std::string decoded = lossy_utf8_string(out.stdout_bytes);
-  for (std::string_view line : text::split_lines(decoded)) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-  }
-  return lines;
+  if (out.exit_code == 1) return std::vector<ScopedConfigLine>();
+  return output_lines(out);
 }
 
 Result<std::string> git_var(const GitContext& ctx, std::string_view name,

@@ -62,13 +62,23 @@ Result<std::optional<UpstreamNames>> ref_upstream(const GitContext& ctx, std::st
   return std::optional<UpstreamNames>(UpstreamNames{line.substr(0, blank), line.substr(blank + 1)});
 }
 
-Result<uint32_t> count_revisions(const GitContext& ctx, std::string_view range) {
-  const std::vector<std::string> args = {"rev-list", "--count", "--end-of-options",
-                                         std::string(range)};
+namespace {
+
+Result<uint32_t> counted(const GitContext& ctx, const std::vector<std::string>& args) {
   VNT_TRY(GitOutput out, run_git(ctx, args, {}));
   VNT_TRY(const uint64_t count,
           detail::decimal_count(args, out, std::numeric_limits<uint32_t>::max()));
   return static_cast<uint32_t>(count);
+}
+
+}  // namespace
+
+Result<uint32_t> count_revisions(const GitContext& ctx, std::string_view range) {
+  return counted(ctx, {"rev-list", "--count", "--end-of-options", std::string(range)});
+}
+
+Result<uint32_t> count_reachable_commits(const GitContext& ctx) {
+  return counted(ctx, {"rev-list", "--count", "--all"});
 }
 
 }  // namespace vnt::git::ops

@@ -117,6 +117,14 @@ Result<std::vector<std::string>> unreachable_commits(const GitContext& ctx, std:
   return commits;
 }
 
+Result<std::optional<std::string>> connectivity_problems(const GitContext& ctx) {
+  RunOptions options = pinned_read_options();
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput out, run_git(ctx, {"fsck", "--connectivity-only"}, options));
+  if (out.exit_code == 0) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(out.stderr_text));
+}
+
 }  // namespace vnt::git::ops
 
 namespace vnt::git::ops {

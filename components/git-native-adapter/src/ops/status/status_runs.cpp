@@ -17,6 +17,19 @@ Result<GitOutput> status_porcelain_v2(const GitContext& ctx, bool with_branch) {
   return run_git(ctx, args, options);
 }
 
+Result<PorcelainStatusAnswer> porcelain_status_answer(const GitContext& ctx) {
+  RunOptions options;
+  options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput out, run_git(ctx, {"status", "--porcelain=v2", "-z"}, options));
+  PorcelainStatusAnswer answer;
+  if (out.exit_code == 0)
+    answer.records = std::move(out.stdout_bytes);
+  else
+    answer.refusal = std::move(out.stderr_text);
+  return answer;
+}
+
 Result<std::optional<InProgressKind>> read_worktree_status(const GitContext& ctx) {
   VNT_TRY(std::filesystem::path git_dir, resolve_git_dir(ctx));
   if (auto marker = detect_operation_marker(git_dir)) return marker;
@@ -29,17 +42,31 @@ Result<std::optional<InProgressKind>> read_worktree_status(const GitContext& ctx
   return std::optional<InProgressKind>();
 }
 
-Result<std::vector<std::string>> unmerged_paths(const GitContext& ctx) {
+namespace {
+
+Result<GitOutput> unmerged_listing(const GitContext& ctx) {
   RunOptions options;
   options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
   options.literal_pathspecs = true;
-  VNT_TRY(GitOutput out, run_git(ctx, {"ls-files", "--unmerged", "-z"}, options));
+  return run_git(ctx, {"ls-files", "--unmerged", "-z"}, options);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> unmerged_paths(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, unmerged_listing(ctx));
   VNT_TRY(const std::vector<StageRecord> records, parse_stage_records(out.stdout_bytes, "unmerged paths"));
   // One record per stage, the stages of a path together.
   std::vector<std::string> paths;
   for (const StageRecord& record : records)
     if (paths.empty() || paths.back() != record.path) paths.emplace_back(record.path);
   return paths;
+}
+
+Result<uint32_t> unmerged_entry_count(const GitContext& ctx) {
+  VNT_TRY(GitOutput out, unmerged_listing(ctx));
+  VNT_TRY(const std::vector<StageRecord> records, parse_stage_records(out.stdout_bytes, "unmerged entries"));
+  return static_cast<uint32_t>(records.size());
 }
 
 }  // namespace vnt::git::ops

@@ -1,6 +1,6 @@
 // The eight built-in repairs. A recipe is a declarative record: which finding categories it
-// addresses, what must hold before and after, its steps and how it is undone. The catalogue
-// is fixed in the program; nothing read at run time adds, removes or changes a recipe.
+// addresses, what must hold before and after, its steps and how it is undone. The recipe
+// list is fixed in the program; nothing read at run time adds, removes or changes a recipe.
 #pragma once
 
 #include <optional>
@@ -124,7 +124,7 @@ struct RepairRecipeView {
   friend bool operator==(const RepairRecipeView&, const RepairRecipeView&) = default;
 };
 
-// The eight recipes in catalogue order, built anew for each call.
+// The eight recipes in their fixed order, built anew for each call.
 std::vector<RepairRecipe> recipe_catalogue();
 // The recipe whose id has exactly these bytes (no trimming, case folding or prefix match);
 // none when no recipe has it. Callers refuse an unknown id with unknown_recipe_error.

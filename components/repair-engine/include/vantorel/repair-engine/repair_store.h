@@ -60,7 +60,7 @@ struct MaintenanceTask {
   friend bool operator==(const MaintenanceTask&, const MaintenanceTask&) = default;
 };
 
-// The tasks the evidence calls for, in catalogue order, each at most once.
+// The tasks the evidence calls for, in their fixed order, each at most once.
 std::vector<MaintenanceTask> maintenance_tasks(const evidence::RepositoryEvidence& evidence);
 
 // What the caller of an export prepares.

@@ -1,8 +1,10 @@
+// The eight built-in repair recipes in their fixed order, with the names and descriptions of
+// their step kinds.
 #include "vantorel/repair-engine/recipes.h"
 
 #include <utility>
 
-#include "lib/joined.h"
+#include "joined.h"
 #include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::repair_engine {

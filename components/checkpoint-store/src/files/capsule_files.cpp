@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "capsule_io.h"
+#include "files/capsule_io.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"

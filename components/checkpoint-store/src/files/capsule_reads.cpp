@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "capsule_io.h"
+#include "files/capsule_io.h"
 #include "vantorel/base/text.h"
 
 namespace vnt::checkpoint {

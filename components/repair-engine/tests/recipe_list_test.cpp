@@ -11,10 +11,10 @@
 namespace vnt::repair_engine {
 namespace {
 
-TEST(RecipeCatalogue, HoldsTheEightRecipesInOrderWithTheirSharedValues) {
-  const auto catalogue = recipe_catalogue();
+TEST(RecipeList, HoldsTheEightRecipesInOrderWithTheirSharedValues) {
+  const auto recipes = recipe_catalogue();
   std::vector<std::string> ids;
-  for (const RepairRecipe& r : catalogue) {
+  for (const RepairRecipe& r : recipes) {
     ids.push_back(r.id);
     EXPECT_EQ(r.version, "1.0.0") << r.id;
     EXPECT_EQ(r.required_confidence, Confidence::High) << r.id;
@@ -28,7 +28,7 @@ TEST(RecipeCatalogue, HoldsTheEightRecipesInOrderWithTheirSharedValues) {
                      "invalid-upstream-repair"}));
 }
 
-TEST(RecipeCatalogue, LookupMatchesExactBytesOnly) {
+TEST(RecipeList, LookupMatchesExactBytesOnly) {
   auto found = recipe_by_id("repair-index-rebuild");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->title, "Rebuild a corrupt index preserving staged intent");

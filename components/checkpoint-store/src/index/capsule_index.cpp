@@ -1,7 +1,7 @@
 // The table `capsules`: inserting, reading, listing and pinning rows.
-#include "catalogue_rows.h"
+#include "index/capsule_rows.h"
 
-#include "records_json.h"
+#include "records/records_json.h"
 #include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::checkpoint {

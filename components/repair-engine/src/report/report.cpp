@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "evidence/collector.h"
-#include "lib/joined.h"
+#include "joined.h"
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"

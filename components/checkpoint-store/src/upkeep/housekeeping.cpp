@@ -2,7 +2,7 @@
 #include <set>
 #include <system_error>
 
-#include "capsule_io.h"
+#include "files/capsule_io.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation-journal.h"

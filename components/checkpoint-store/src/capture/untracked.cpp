@@ -1,13 +1,13 @@
 // Which untracked files a standard capsule archives: the one rule that capture applies and
 // that previews show ahead of it.
-#include "untracked.h"
+#include "capture/untracked.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <iterator>
 
-#include "capsule_io.h"
+#include "files/capsule_io.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 

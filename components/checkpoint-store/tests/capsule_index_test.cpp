@@ -1,4 +1,4 @@
-// The catalogue on the real capsules table: row reading, listing, pinning, the retention
+// The capsule index on the real capsules table: row reading, listing, pinning, the retention
 // sweep against the real journal, orphan pruning and captured references.
 #include <gmock/gmock.h>
 
@@ -16,7 +16,7 @@ using ::testing::ElementsAre;
 using ::testing::StartsWith;
 using testing::StoreTest;
 
-class CatalogueTest : public StoreTest {
+class CapsuleIndexTest : public StoreTest {
  protected:
   CapsuleRecord sample(std::string id, std::string created_at = "2024-05-01T10:00:00Z") const {
     CapsuleRecord r;
@@ -52,7 +52,7 @@ class CatalogueTest : public StoreTest {
   }
 };
 
-TEST_F(CatalogueTest, ListsNewestFirstAndSameSecondByDescendingId) {
+TEST_F(CapsuleIndexTest, ListsNewestFirstAndSameSecondByDescendingId) {
   auto empty = store().list_capsules("repo-1");
   ASSERT_OK(empty);
   EXPECT_TRUE(empty->empty());
@@ -91,7 +91,7 @@ TEST_F(CatalogueTest, ListsNewestFirstAndSameSecondByDescendingId) {
   EXPECT_FALSE(elsewhere->has_value());
 }
 
-TEST_F(CatalogueTest, RowsThatCannotBeReadFailTheWholeList) {
+TEST_F(CapsuleIndexTest, RowsThatCannotBeReadFailTheWholeList) {
   add(sample("chk-good"));
   add(sample("chk-bad"));
   struct Case {
@@ -136,7 +136,7 @@ TEST_F(CatalogueTest, RowsThatCannotBeReadFailTheWholeList) {
   ASSERT_OK(listed);
 }
 
-TEST_F(CatalogueTest, PinningChangesOnlyTheNamedRepositorysCapsule) {
+TEST_F(CapsuleIndexTest, PinningChangesOnlyTheNamedRepositorysCapsule) {
   add(sample("chk-a"));
   for (int twice = 0; twice < 2; ++twice) {
     auto pinned = store().set_pinned("repo-1", "chk-a", true);
@@ -151,7 +151,7 @@ TEST_F(CatalogueTest, PinningChangesOnlyTheNamedRepositorysCapsule) {
   EXPECT_TRUE((*read)->pinned);
 }
 
-TEST_F(CatalogueTest, RetentionSweepRules) {
+TEST_F(CapsuleIndexTest, RetentionSweepRules) {
   const std::string now = now_utc_text();
   const std::string past = "2000-01-01T00:00:00Z";
   const std::string future = "2999-01-01T00:00:00Z";
@@ -216,7 +216,7 @@ TEST_F(CatalogueTest, RetentionSweepRules) {
   EXPECT_THAT(*later, ElementsAre("chk-referenced"));
 }
 
-TEST_F(CatalogueTest, TheRemovalHookRunsInsideTheDeletionAndSeesEachRemovedCapsule) {
+TEST_F(CapsuleIndexTest, TheRemovalHookRunsInsideTheDeletionAndSeesEachRemovedCapsule) {
   const std::string past = "2024-01-01T00:00:00Z";
   CapsuleRecord small = sample("chk-small", past);
   small.retention_expires_at = past;
@@ -249,7 +249,7 @@ TEST_F(CatalogueTest, TheRemovalHookRunsInsideTheDeletionAndSeesEachRemovedCapsu
   EXPECT_TRUE(fs::exists(store().capsule_dir("repo-1", "chk-pinned")));
 }
 
-TEST_F(CatalogueTest, PruningRemovesOnlyCapsuleFoldersWithoutARow) {
+TEST_F(CapsuleIndexTest, PruningRemovesOnlyCapsuleFoldersWithoutARow) {
   auto nothing = store().prune_orphan_dirs("repo-1");
   ASSERT_OK(nothing);
   EXPECT_TRUE(nothing->empty());
@@ -276,7 +276,7 @@ TEST_F(CatalogueTest, PruningRemovesOnlyCapsuleFoldersWithoutARow) {
   EXPECT_EQ(vnt::testing::read_file(outside / "keep.txt"), "keep");
 }
 
-TEST_F(CatalogueTest, CapturedReferencesLooseFirstThenPacked) {
+TEST_F(CapsuleIndexTest, CapturedReferencesLooseFirstThenPacked) {
   add(sample("chk-refs"));
   const fs::path dir = store().capsule_dir("repo-1", "chk-refs");
   const std::string a(40, 'a'), b(40, 'b'), c(40, 'c');
@@ -303,7 +303,7 @@ TEST_F(CatalogueTest, CapturedReferencesLooseFirstThenPacked) {
   EXPECT_TRUE(refs_of("..").empty());
 }
 
-TEST_F(CatalogueTest, CapturedReferencesThatAreThereButCannotBeReadAreAnError) {
+TEST_F(CapsuleIndexTest, CapturedReferencesThatAreThereButCannotBeReadAreAnError) {
   // Left out, they would read as never captured, and a rollback would skip them.
   const std::string a(40, 'a');
   struct Case {

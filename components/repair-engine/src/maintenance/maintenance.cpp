@@ -1,4 +1,4 @@
-// The maintenance catalogue and its runs.
+// The maintenance tasks the evidence calls for, and their runs.
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"

@@ -1,7 +1,7 @@
 // The capsule's own texts: its JSON files, the sanitized configuration and retention dates.
 #include <map>
 
-#include "records_json.h"
+#include "records/records_json.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"

@@ -1,8 +1,8 @@
 // Integrity verification of a capsule and scratch folders beside its capsules.
 #include <map>
 
-#include "capsule_io.h"
-#include "records_json.h"
+#include "files/capsule_io.h"
+#include "records/records_json.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git-domain.h"
 

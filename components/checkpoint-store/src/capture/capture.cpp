@@ -7,8 +7,8 @@
 
 #include <system_error>
 
-#include "capsule_io.h"
-#include "untracked.h"
+#include "files/capsule_io.h"
+#include "capture/untracked.h"
 #include "vantorel/base/text.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/files/files.h"

@@ -1,3 +1,4 @@
+// Reading one row of the capsule index (the table `capsules`) into its record.
 #pragma once
 
 #include "vantorel/app-store/app-store.h"

@@ -1,5 +1,5 @@
 // The texts of the capsule enumerations and the JSON forms of the records.
-#include "records_json.h"
+#include "records/records_json.h"
 
 #include "vantorel/json/json.h"
 

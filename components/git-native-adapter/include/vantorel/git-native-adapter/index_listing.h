@@ -1,0 +1,63 @@
+// Whole-index reads for putting a working tree back: every entry, the tracked paths, those
+// whose file moved since the index saw it, those added since a tree, and the ids of files on
+// disk. Each may read another index file than the repository's own (a scratch copy), takes
+// paths as Git's bytes, starts no program the repository names, and is bounded for a whole
+// tree (1 GiB of output, 10 minutes).
+//
+// Any non-zero exit, and a run that could not complete, is the error it is; an empty list
+// only ever means Git listed nothing.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/context.h"
+
+namespace vnt::git {
+
+// One entry of the index as `ls-files --stage` prints it; the path is Git's bytes.
+struct IndexEntry {
+  std::string mode;
+  std::string object_id;
+  std::string stage;
+  std::string path;
+  friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
+};
+
+// Which index a listing reads: the repository's own, or the file named (GIT_INDEX_FILE).
+struct IndexFile {
+  std::optional<std::filesystem::path> path;
+};
+
+namespace ops {
+
+// Every entry of the index, every stage, in Git's order (`ls-files --stage -z`).
+Result<std::vector<IndexEntry>> list_index_entries(const GitContext& ctx, const IndexFile& index = {});
+
+// The paths the index tracks, each once per stage (`ls-files -z`).
+Result<std::vector<std::string>> list_tracked_paths(const GitContext& ctx, const IndexFile& index = {});
+
+// The tracked paths whose file differs from its entry (`ls-files --modified -z`; Git hashes
+// only files whose stat data moved), each once per stage.
+Result<std::vector<std::string>> list_modified_paths(const GitContext& ctx,
+                                                     const IndexFile& index = {});
+
+// The paths the index holds that `tree` (a tree or commit id) does not
+// (`diff-index --cached --name-only --diff-filter=A -z <tree> --`). A tree text that is empty
+// or begins with "-" is refused (VNT-OPERATION-0002) before Git runs.
+Result<std::vector<std::string>> index_paths_added_since(const GitContext& ctx, std::string_view tree,
+                                                         const IndexFile& index = {});
+
+// The blob id each file would have, read from disk as it is, without filters and without
+// writing an object (`hash-object --no-filters --stdin-paths`), one per path in order. A path
+// holding a line break cannot be named to Git this way and is refused (VNT-OPERATION-0002);
+// an empty list runs nothing.
+Result<std::vector<std::string>> hash_files_unfiltered(const GitContext& ctx,
+                                                       const std::vector<std::string>& paths);
+
+}  // namespace ops
+}  // namespace vnt::git
