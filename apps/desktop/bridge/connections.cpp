@@ -25,10 +25,14 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kStopCheck{50};
 // The longest unread body skipped to keep a connection; a longer one ends it.
 constexpr std::uint64_t kMaxSkippedBody = 1u << 20;
-// How long a closing connection still reads what its peer sends. Closing a socket with unread
-// bytes resets the connection, and a peer still writing a refused body then loses the answer
-// it was about to read.
-constexpr std::chrono::milliseconds kLingerOnClose{2000};
+// A closing connection still reads what its peer sends: closing a socket with unread bytes
+// resets the connection, and a peer still writing a refused body then loses the answer it was
+// about to read. It reads while the peer keeps sending (a slow peer on a busy machine may take
+// seconds for a whole refused body), up to a little more than the largest body and a bound in
+// time, and stops once the peer has been silent for the idle span.
+constexpr std::chrono::milliseconds kLingerIdle{2000};
+constexpr std::chrono::seconds kLingerLongest{30};
+constexpr std::uint64_t kLingerBytes = kMaxBody + (1u << 20);
 
 // Waits up to `wait` for `events` on `fd`; true when something happened (an error or a hang-up
 // included, which the next read or write then reports).
@@ -199,13 +203,17 @@ int BridgeServer::bind_loopback(int port) {
 // linger ends, so that the close never resets a connection whose answer is still unread.
 static void close_lingering(int sock) {
   ::shutdown(sock, SHUT_WR);
-  const auto until = Clock::now() + kLingerOnClose;
-  std::array<char, 16384> discard{};
-  while (Clock::now() < until) {
+  const auto until = Clock::now() + kLingerLongest;
+  std::uint64_t drained = 0;
+  std::array<char, 65536> discard{};
+  while (drained <= kLingerBytes && Clock::now() < until) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (!wait_for(sock, POLLIN, left)) break;
+    if (!wait_for(sock, POLLIN, std::min(left, kLingerIdle))) break;
     const ssize_t n = ::recv(sock, discard.data(), discard.size(), 0);
-    if (n > 0) continue;
+    if (n > 0) {
+      drained += static_cast<std::uint64_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
     break;
   }

@@ -40,13 +40,15 @@ class RawPeer {
   RawPeer& operator=(const RawPeer&) = delete;
 
   bool connected() const { return connected_; }
-  void send(std::string_view bytes) {
+  // False once the connection refused a byte (reset or closed for writing).
+  bool send(std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
+      if (n <= 0) return false;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
   }
 
   // Takes in what has arrived without waiting; true once the bridge has closed the connection.
@@ -122,6 +124,27 @@ TEST(BridgeConnectionsTest, ARefusedRequestsBodyIsNotReadAsTheNextRequest) {
   EXPECT_TRUE(vnt::testing::eventually([&] {
     return peer.received().find(R"({"ok":true,"value":null})") != std::string::npos;
   }, kAnswerBound)) << peer.received();
+  EXPECT_TRUE(peer.received().starts_with("HTTP/1.1 401")) << peer.received();
+}
+
+// A refused request whose body is too long to skip ends its connection; a peer still writing
+// that body, slower than the bridge's idle span in total but never idle that long, must not
+// have its connection reset under it (a client then loses the answer it has not read yet).
+TEST(BridgeConnectionsTest, AClosingConnectionReadsTheRefusedBodyWhileItKeepsComing) {
+  BridgeSession bridge;
+  ASSERT_TRUE(bridge.started()) << bridge.failure();
+  RawPeer peer(bridge.port());
+  ASSERT_TRUE(peer.connected());
+  constexpr std::size_t kPiece = 256u * 1024u;
+  constexpr int kPieces = 16;
+  ASSERT_TRUE(peer.send("POST /ipc/core_ping HTTP/1.1\r\n" + host_header(bridge) +
+                        "Content-Length: " + std::to_string(kPiece * kPieces) + "\r\n\r\n"));
+  const std::string piece(kPiece, 'x');
+  for (int i = 0; i < kPieces; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(peer.send(piece)) << "piece " << i << " was refused";
+  }
+  EXPECT_TRUE(vnt::testing::eventually([&] { return peer.closed_by_bridge(); }, kAnswerBound));
   EXPECT_TRUE(peer.received().starts_with("HTTP/1.1 401")) << peer.received();
 }
 
