@@ -231,13 +231,16 @@ bool BridgeServer::serve_connection(socket_t sock) {
                           to_milliseconds(write_timeout_sec_, write_timeout_usec_));
   bool served = false;
   for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-    // The wait for the first byte counts against the head's deadline: an idle connection ends
-    // as surely as one that sends its head a byte at a time.
-    const auto due = Clock::now() + kRequestHeadDeadline;
+    // A new connection's wait for its first byte counts against the head's deadline: it ends
+    // as surely idle as when it sends its head a byte at a time. Between requests the wait is
+    // the longer idle span, and the head's deadline runs from the next request's first byte.
+    const bool first = !served;
+    const auto idle_until = Clock::now() + (first ? kRequestHeadDeadline : kKeepAliveIdle);
     while (!stream.has_buffered() && !wait_for(sock, POLLIN, kStopCheck)) {
-      if (svr_sock_ == INVALID_SOCKET || Clock::now() >= due) return served;
+      if (svr_sock_ == INVALID_SOCKET || Clock::now() >= idle_until) return served;
     }
     if (svr_sock_ == INVALID_SOCKET) return served;
+    const auto due = first ? idle_until : Clock::now() + kRequestHeadDeadline;
     stream.expect_head_by(due);
     bool connection_closed = false;
     std::optional<std::uint64_t> body_length;

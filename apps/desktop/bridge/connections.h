@@ -13,9 +13,14 @@
 
 namespace vnt::bridge {
 
-// A request's line and headers must all have arrived this long after the connection became
-// ready for it (accepted, or done with the previous request); otherwise it is closed.
+// A request's line and headers must all have arrived this long after the connection was
+// accepted, or after a later request's first byte; otherwise it is closed.
 inline constexpr std::chrono::seconds kRequestHeadDeadline{5};
+// How long a connection that has served a request waits for the next one. Clients keep an
+// idle connection for the few seconds the answers' Keep-Alive header offers and may send on
+// it until then, late on a busy machine: closing at that same moment would cut a request
+// they have just sent.
+inline constexpr std::chrono::seconds kKeepAliveIdle{15};
 // Bodies above this are refused (413) before they are parsed, as in the window.
 inline constexpr std::size_t kMaxBody = 32u * 1024u * 1024u;
 // Connections served at once; a later one waits for the first to end.

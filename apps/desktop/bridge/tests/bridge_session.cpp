@@ -31,6 +31,33 @@ std::string field_text(const json::Value& object, std::string_view key) {
   return found && found->is_string() ? found->as_string() : std::string();
 }
 
+constexpr const char* kUnshare = "/usr/bin/unshare";
+const std::vector<std::string> kOwnProcessNamespace = {kUnshare, "--pid", "--fork", "--mount-proc",
+                                                       "--kill-child", "--"};
+
+// Whether unshare may make a process namespace here: it needs the rights a container or an
+// unprivileged user may lack.
+bool process_namespaces_allowed() {
+  static const bool allowed = [] {
+    if (::access(kUnshare, X_OK) != 0) return false;
+    std::vector<std::string> texts = kOwnProcessNamespace;
+    texts.push_back("/bin/true");
+    std::vector<char*> argv;
+    for (auto& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return allowed;
+}
+
 }  // namespace
 
 std::filesystem::path bridge_program() { return VNT_BRIDGE_PROGRAM; }
@@ -86,6 +113,8 @@ BridgeSession::BridgeSession(BridgeOptions options) {
   envp.push_back(nullptr);
 
   for (auto& arg : options.extra_arguments) argv_texts.push_back(arg);
+  if (options.own_process_namespace && process_namespaces_allowed())
+    argv_texts.insert(argv_texts.begin(), kOwnProcessNamespace.begin(), kOwnProcessNamespace.end());
   std::vector<char*> argv;
   for (auto& text : argv_texts) argv.push_back(text.data());
   argv.push_back(nullptr);

@@ -22,6 +22,10 @@ struct BridgeOptions {
   // Started as a user starts it, through scripts/bridge without --announce; the session then
   // finds the announcement where scripts/ipc looks for it.
   bool through_scripts = false;
+  // Started in a process namespace of its own where this machine allows one (unshare), so a
+  // listing of the machine's processes shows only the program's own: a doctor precondition
+  // such as "no git process is alive" then does not depend on other tests running Git.
+  bool own_process_namespace = false;
 };
 
 // One answer of /ipc/<command>: ok with its value, or the failure value (an envelope object

@@ -127,6 +127,33 @@ TEST(BridgeConnectionsTest, ARefusedRequestsBodyIsNotReadAsTheNextRequest) {
   EXPECT_TRUE(peer.received().starts_with("HTTP/1.1 401")) << peer.received();
 }
 
+// A client may send on a kept connection until the idle time the answers offered has passed,
+// later on a busy machine; the bridge must not close it at the same moment.
+TEST(BridgeConnectionsTest, AKeptConnectionServesARequestSentAfterTheHeadDeadline) {
+  BridgeSession bridge;
+  ASSERT_TRUE(bridge.started()) << bridge.failure();
+  RawPeer peer(bridge.port());
+  ASSERT_TRUE(peer.connected());
+  const std::string ping = "POST /ipc/core_ping HTTP/1.1\r\n" + host_header(bridge) +
+                           "Authorization: Bearer " + bridge.token() +
+                           "\r\nContent-Length: 2\r\n\r\n{}";
+  const std::string answer = R"({"ok":true,"value":null})";
+  auto answers = [&] {
+    std::size_t n = 0;
+    for (std::size_t at = peer.received().find(answer); at != std::string::npos;
+         at = peer.received().find(answer, at + 1))
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(peer.send(ping));
+  ASSERT_TRUE(vnt::testing::eventually([&] { return answers() == 1; }, kAnswerBound));
+  std::this_thread::sleep_for(kRequestHeadDeadline + std::chrono::seconds(1));
+  ASSERT_FALSE(peer.closed_by_bridge());
+  ASSERT_TRUE(peer.send(ping));
+  EXPECT_TRUE(vnt::testing::eventually([&] { return answers() == 2; }, kAnswerBound))
+      << peer.received();
+}
+
 // A refused request whose body is too long to skip ends its connection; a peer still writing
 // that body, slower than the bridge's idle span in total but never idle that long, must not
 // have its connection reset under it (a client then loses the answer it has not read yet).

@@ -129,7 +129,8 @@ class DoctorBridgeTest : public ::testing::Test {
 
   fs::path exports() const { return bridge_.database().parent_path() / "capsules" / id_ / ".exports"; }
 
-  BridgeSession bridge_;
+  // Its stale-lock repair may run only while no git process is alive on the machine.
+  BridgeSession bridge_{BridgeOptions{.own_process_namespace = true}};
   ::vnt::testing::GitRepo repo_;
   std::string id_ = "repo-doctor";
 };
