@@ -15,9 +15,10 @@
 // its first lines (300 ms), then scrolled, an outside commit to the updated change count with the watcher live (goals 600 ms
 // on 6 files, 1.5 s on 100,000), and doctor mode: from Ctrl+5 with a stored report the hero
 // card drawn within 300 ms of the report's answer, and the Findings tab over a generated report
-// of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled), and review mode's
-// comparison of 10,000 files (the answer to the first rows within 300 ms, then scrolled). A
-// report, never a test.
+// of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled), as are its capsules,
+// lost work, flight recorder, maintenance and repair history tabs over 10,000 generated items
+// (from their answer), and review mode's comparison of 10,000 files (the answer to the first
+// rows within 300 ms, then scrolled). A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
 // history, changes, diff, settings, doctor and review (all when none is named).
 import { execFileSync } from 'node:child_process';
@@ -180,6 +181,59 @@ createRoot(document.getElementById('component')).render(
     <TextProvider><TooltipProvider><StartGate><FindingsTab repositoryId="bench" report={report} /></StartGate></TooltipProvider></TextProvider>
   </div>);
 const seen = () => { if (document.querySelector('.vnt-doctor-finding')) window.__firstRows = performance.now() - window.__start; else requestAnimationFrame(seen); };
+requestAnimationFrame(seen);
+`;
+
+// One of the doctor's list tabs over 10,000 generated items: the page's own shim answers the
+// tab's read with them (every other command goes to the bridge), so the time runs from the
+// answer to the first card drawn.
+const DOCTOR_LISTS = {
+  capsules: { tab: 'CapsulesTab', label: 'Recovery Capsules', command: 'capsule_list', card: '.vnt-doctor-capsule',
+    item: `(i) => ({ id: 'cap-' + i, type: i % 2 ? 'standard' : 'light-checkpoint', label: 'Capsule ' + i, createdBy: 'user',
+      createdAt: '2026-01-01T00:00:00Z', sizeBytes: 1024 * i, domains: ['refs', 'index', 'working-changes'], headRef: 'refs/heads/main',
+      integrity: 'verified', pinned: i % 3 === 0, retentionExpiresAt: '2026-02-01T00:00:00Z', checksum: 'ab'.repeat(32) })` },
+  'lost-work': { tab: 'LostWorkTab', label: 'Lost Work', command: 'lostwork_list', card: '[data-oid]',
+    item: `(i) => ({ id: String(i).padStart(40, '0'), oid: String(i).padStart(40, '0'), subject: 'Lost commit ' + i, author: 'Ada Tester',
+      committedAt: '2026-01-01T00:00:00Z', lostAt: '2026-01-02T00:00:00Z', sources: ['reflog'], changedFiles: 3, additions: 10, deletions: 2,
+      rankReasons: ['Recent'], reachableFrom: [] })` },
+  'flight-recorder': { tab: 'FlightRecorderTab', label: 'Flight Recorder', command: 'flight_list', card: '.vnt-flight-event',
+    item: `(i) => ({ id: 'fe-' + i, type: 'ref-change', title: 'Branch moved ' + i, timestamp: '2026-01-01T00:00:00Z',
+      initiator: i % 2 ? 'app' : 'external', attributionConfidence: 'exact',
+      refMovements: [{ ref: 'refs/heads/main', before: 'a'.repeat(40), after: 'b'.repeat(40) }], restorableDomains: ['refs'] })` },
+  performance: { tab: 'MaintenanceTab', label: 'Performance & maintenance', command: 'maintenance_list', card: '.vnt-doctor-card h3',
+    item: `(i) => ({ id: 'maint-' + i, title: 'Task ' + i, description: 'Keeps Git fast', estimatedSavingBytes: 4096, estimatedDurationSec: 5,
+      requiresHealthyRepo: true, destructivePotential: false, requiresCheckpoint: true })` },
+  'repair-history': { tab: 'RepairHistoryTab', label: 'Repair history', command: 'repair_runs_list', card: '[data-run-id]',
+    item: `(i) => ({ id: 'run-' + i, findingGroupId: 'g', recipeId: 'recipe-' + (i % 20), recipeVersion: '1', operationId: 'op-' + i,
+      result: 'verified-healthy', startedAt: '2026-01-01T00:00:00Z', completedAt: '2026-01-01T00:01:00Z', remainingFindingIds: [] })` },
+};
+const doctorListEntry = ({ tab, command: name, card, item }) => `
+import { createRoot } from 'react-dom/client';
+import { ${tab} } from './screens/doctor/${tab}';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { appDataStore } from './stores';
+const items = Array.from({ length: 10000 }, ${item});
+const shim = window.__VANTOREL__;
+const invoke = shim.invoke.bind(shim);
+shim.invoke = (command, args) => {
+  if (command === '${name}') return new Promise((resolve) => setTimeout(() => { window.__answeredAt = performance.now(); resolve(items); }, 0));
+  if (command === 'repair_recipe') return Promise.resolve({ id: args.recipeId, title: 'Recipe ' + args.recipeId });
+  return invoke(command, args);
+};
+appDataStore.setState({ repositories: [{ id: 'bench', displayName: 'bench', pathAlias: '/bench', type: 'standard', remotes: [], monitoringEnabled: false }] });
+const report = { status: 'healthy', confidence: 'high', lastScanAt: '2026-01-01T00:00:00Z', criticalFindings: 0, safeMode: false,
+  capsuleStatus: { count: 0, totalSizeBytes: 0 }, groups: [], atRiskWork: [], recoverySources: [] };
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <div style={{ height: 680, display: 'flex', flexDirection: 'column' }}>
+    <TextProvider><TooltipProvider><StartGate><${tab} repositoryId="bench" report={report} /></StartGate></TooltipProvider></TextProvider>
+  </div>);
+const seen = () => {
+  if (window.__answeredAt !== undefined && document.querySelector('${card}')) window.__firstRows = performance.now() - window.__answeredAt;
+  else requestAnimationFrame(seen);
+};
 requestAnimationFrame(seen);
 `;
 
@@ -620,6 +674,12 @@ try {
     row('doctor findings 10,000: first rows', findings.firstRows, 300);
     frameRow(`doctor findings 10,000: frame p95 (${findings.frames} frames)`, findings.p95);
     row('doctor findings 10,000: longest task', findings.longest, 50);
+    for (const [name, list] of Object.entries(DOCTOR_LISTS)) {
+      const measured = await listScroll(doctorListEntry(list), list.label, 'region');
+      row(`doctor ${name} 10,000: answer to first rows`, measured.firstRows, 300);
+      frameRow(`doctor ${name} 10,000: frame p95 (${measured.frames} frames)`, measured.p95);
+      row(`doctor ${name} 10,000: longest task`, measured.longest, 50);
+    }
   }
   if (runs('review')) {
     const review = await reviewScroll(500, 10000);

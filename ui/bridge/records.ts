@@ -1,7 +1,18 @@
 // The fields the screens read of the back end's answers. Each record lists what is read, not
 // everything the back end writes; optional fields may be absent or null.
 
-export interface RemoteInfo { name: string; lastAccess?: { status: string; message?: string } | null }
+// The answer of "repository_test_remote", also kept on the remote as its last check.
+export interface RemoteAccessCheck { remote?: string; reachable: boolean; status: string; message: string; defaultBranch?: string | null }
+
+export interface RemoteInfo {
+  name: string;
+  urlRedacted?: string;
+  protocol?: string;
+  isReachable?: boolean;
+  defaultBranch?: string | null;
+  authState?: string;
+  lastAccess?: { reachable?: boolean; status: string; message?: string } | null;
+}
 
 export interface Repository {
   id: string;
@@ -272,6 +283,8 @@ export interface RepairRecipe {
 
 export type RepairOutcome = "verified-healthy" | "partial" | "failed" | "rolled-back" | "in-progress";
 
+export type RepairRun = RepairRunResult;
+
 export interface RepairRunResult {
   id: string;
   findingGroupId: string;
@@ -299,11 +312,47 @@ export interface Capsule {
   checksum?: string;
 }
 
+export interface CredentialRecord { id: string; kind: string; label: string; target: string; state: string; lastTestedAt?: string | null }
+export interface SigningIdentityRecord { id: string; label: string; kind: string; keyIdShort: string; state: string; usedByProfileIds: string[] }
+
 export interface IdentitySnapshot {
   profiles: { id: string; name: string; isDefault: boolean }[];
-  credentials: { id: string; kind: string; label: string; target: string; state: string; lastTestedAt?: string | null }[];
-  signing: { id: string; label: string; kind: string; keyIdShort: string; state: string; usedByProfileIds: string[] }[];
+  credentials: CredentialRecord[];
+  signing: SigningIdentityRecord[];
 }
+
+// One element of "lostwork_list": already ranked, its order is the rank.
+export interface LostWorkCandidate {
+  id: string;
+  repositoryId?: string;
+  oid: string;
+  subject: string;
+  author: string;
+  committedAt: string;
+  lostAt: string;
+  sources: string[];
+  rankReasons: string[];
+  changedFiles: number;
+  additions: number;
+  deletions: number;
+  reachableFrom: string[];
+  completenessNote?: string | null;
+}
+
+export interface MaintenanceTask {
+  id: string;
+  title: string;
+  description: string;
+  estimatedSavingBytes?: number | null;
+  estimatedDurationSec?: number | null;
+  requiresHealthyRepo: boolean;
+  destructivePotential: boolean;
+  requiresCheckpoint: boolean;
+}
+
+// "doctor_export" answers where the report was written; the support bundle also what it holds.
+export interface DoctorExport { path: string; preview?: string }
+export interface SupportBundle { path: string; files: string[]; redactions: number }
 
 export interface Policy {
   id: string;

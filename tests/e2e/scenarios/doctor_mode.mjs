@@ -2,25 +2,21 @@
 // index.lock found by a scan and read with its evidence (the raw value only in expert mode); a
 // branch deleted outside the application, offered and repaired through its plan; a truncated
 // index in Safe Mode; the Git runtime card against `git --version`; and the doors: the activity
-// centre's "Open in Doctor" after a refused push, the palette's scan, the rail's dot and the
-// graph's Health overlay. Every answer the page reads is read here too, so that a field the
-// screens read cannot go missing from the back end's forms unnoticed.
+// centre's "Open in Doctor" and "View in Flight Recorder" after a refused push, the palette's
+// scan, the rail's dot and the graph's Health overlay. Every answer the page reads is read here
+// too, so that a field the screens read cannot go missing from the back end's forms unnoticed.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, selectPaletteItem, until,
-  writeFile,
-} from '../harness.mjs';
+import { fieldChecker, openDoctorPage } from '../doctor_page.mjs';
+import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, selectPaletteItem, until, writeFile } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
 const bridge = await bridgeForTest(bridgeProgram);
 const SCENARIO = 'doctor_mode';
-
-const APP = APP_WITH_NAVIGATION;
 
 // The fields the doctor's screens read of each answer.
 const FIELDS = {
@@ -37,9 +33,7 @@ const FIELDS = {
   step: ['sequence', 'stepType', 'status'],
   run: ['id', 'findingGroupId', 'recipeId', 'operationId', 'result', 'remainingFindingIds'],
 };
-function hasFields(value, kind, where) {
-  for (const field of FIELDS[kind]) assert.ok(value && field in value, `${where}: ${kind} lacks "${field}" in ${JSON.stringify(value)}`);
-}
+const hasFields = fieldChecker(FIELDS);
 function checkReport(report, where) {
   hasFields(report, 'report', where);
   hasFields(report.capsuleStatus, 'capsuleStatus', where);
@@ -95,14 +89,7 @@ try {
   // locked one last, which makes it the one the page starts on.
   for (const added of [branches, locked]) await command(bridge, 'repository_open', { repoId: added.id });
 
-  const { page, errors } = await openComponent(browser, bridge, APP, { width: 1440, height: 900 });
-  // Scans and first reads share the machine with other work: the bound of every wait.
-  page.setDefaultTimeout(60_000);
-  const nav = (script, arg) => page.evaluate(script, arg);
-  const rail = page.getByRole('navigation', { name: 'Primary modes' });
-  const doctorButton = rail.getByRole('button', { name: /^Doctor/ });
-  const tabs = page.getByRole('tablist', { name: 'Doctor' });
-  const tab = (name) => tabs.getByRole('tab', { name: new RegExp(`^${name}`) });
+  const { page, errors, nav, doctorButton, tab } = await openDoctorPage(browser, bridge);
   const scanButton = page.getByRole('button', { name: /^(Run health scan|Scanning…)$/ });
   const hero = page.getByRole('region', { name: 'Repository health' });
   const runtimeCard = page.getByRole('region', { name: 'Git runtime' });
@@ -120,8 +107,6 @@ try {
     await until(async () => (await scanButton.textContent()) === 'Run health scan' && (await scanButton.getAttribute('aria-busy')) === null,
       'the scan and its reload ended');
   };
-  await rail.waitFor();
-  await until(async () => (await doctorButton.getAttribute('aria-disabled')) !== 'true', 'the doctor available');
 
   // Ctrl+5 opens the doctor on the overview of the active repository.
   await page.keyboard.press('Control+5');
@@ -130,9 +115,7 @@ try {
   assert.equal(await tab('Overview').getAttribute('aria-selected'), 'true');
   for (const name of ['Recovery Capsules', 'Lost Work', 'Flight Recorder', 'Performance & maintenance', 'Credentials & remotes',
     'Repair history', 'Export report']) {
-    const later = tab(name);
-    assert.ok(await later.isDisabled(), name);
-    assert.equal(await later.evaluate((t) => document.getElementById(t.getAttribute('aria-describedby'))?.textContent), 'Not available in this version yet.', name);
+    assert.equal(await tab(name).isDisabled(), false, name);
   }
 
   // The Git runtime card: the version `git --version` prints and the path the environment gives.
@@ -199,10 +182,11 @@ try {
   await until(async () => (await groupTrigger.getAttribute('aria-expanded')) === expanded, 'Enter toggles it back');
   await tab('Findings').focus();
   await page.keyboard.press('End');
-  await until(async () => (await tab('Repair plans').getAttribute('aria-selected')) === 'true', 'End reaches the last tab shown');
+  await until(async () => (await tab('Export report').getAttribute('aria-selected')) === 'true', 'End reaches the last tab');
   await page.keyboard.press('Home');
   await until(async () => (await tab('Overview').getAttribute('aria-selected')) === 'true', 'Home reaches the overview');
   await page.keyboard.press('ArrowRight');
+  await until(async () => (await tab('Findings').getAttribute('aria-selected')) === 'true', 'Findings by an arrow');
   await page.keyboard.press('ArrowRight');
   await until(async () => (await tab('Repair plans').getAttribute('aria-selected')) === 'true', 'Repair plans by arrows');
 
@@ -306,6 +290,18 @@ try {
   await until(async () => (await doctorButton.getAttribute('aria-current')) === 'page' &&
     (await tab('Findings').getAttribute('aria-selected')) === 'true', 'the doctor on Findings');
   await screenshot(page, SCENARIO, 'from-activity');
+  // Its "View in Flight Recorder" lands on the flight recorder and closes it too.
+  await nav(() => window.__navigation.getState().setActivityOpen(true));
+  await sheet.waitFor();
+  const refusedAgain = sheet.getByRole('region', { name: 'Recent' }).getByRole('article', { name: 'Push main to origin' }).first();
+  if (!(await refusedAgain.getByRole('button', { name: 'View in Flight Recorder' }).count())) {
+    await refusedAgain.getByRole('button', { name: 'Show details: Push main to origin' }).click();
+  }
+  await refusedAgain.getByRole('button', { name: 'View in Flight Recorder' }).click();
+  await sheet.waitFor({ state: 'detached' });
+  await until(async () => (await tab('Flight Recorder').getAttribute('aria-selected')) === 'true', 'the doctor on the flight recorder');
+  await page.getByRole('list', { name: 'Timeline' }).waitFor();
+  await screenshot(page, SCENARIO, 'from-activity-flight');
 
   // The palette's "Run health scan" lands on the overview with a new scan.
   const before = (await command(bridge, 'health_last', { repoId: branches.id })).lastScanAt;

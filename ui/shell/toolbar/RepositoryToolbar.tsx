@@ -153,7 +153,8 @@ export function RepositoryToolbar() {
       <Button size="sm" variant="ghost" tooltip={t("toolbar.terminalHint")} onClick={() => client.openRepositoryInTerminal(id).catch(failureToast)}>
         <Terminal aria-hidden="true" className="vnt-icon-sm" />{t("toolbar.terminal")}</Button>
       {remoteCheck?.repositoryId === id && (
-        <Button size="sm" variant="outline" tooltip={remoteCheck.message} disabledReason={t("repoContext.toolbar.doctorUnavailable")}>
+        <Button size="sm" variant="outline" tooltip={remoteCheck.message}
+          onClick={() => navigationStore.getState().navigate({ mode: "doctor", repoId: id, doctorTab: "credentials" })}>
           {t("toolbar.remoteNeedsAttention")}</Button>
       )}
       <span className="vnt-toolbar-gap" />
