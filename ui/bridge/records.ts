@@ -337,6 +337,9 @@ export interface LostWorkCandidate {
   deletions: number;
   reachableFrom: string[];
   completenessNote?: string | null;
+  // What Git could not check (whether a branch or a tag holds it, or whether the object is
+  // still stored) and Git's error; absent when both were checked.
+  unverified?: string | null;
 }
 
 export interface MaintenanceTask {
@@ -518,8 +521,12 @@ export interface EnvironmentReport {
   gitRuntimes?: { path: string; version: string; managed: boolean; recommended: boolean }[];
   sshAgentRunning?: boolean;
   credentialHelpers?: string[];
+  // Why Git could not be asked; the list beside it then says nothing.
+  credentialHelpersError?: string;
   editors?: { id: string; name: string; available: boolean }[];
   lfsAvailable?: boolean;
+  // Why Git LFS could not be asked; `lfsAvailable` then says nothing.
+  lfsError?: string;
   signingTools?: string[];
   selectedGitRuntime?: GitRuntimeChoice | null;
   gitRuntimeProblem?: { kind: string; detail?: string; remedy?: string; commandLineToolsReachFloor?: boolean } | null;

@@ -1,15 +1,11 @@
-// The doctor's ways back against the real back end on a repository made with real Git: a
-// capsule created through its dialog, pinned, and restored from domain by domain; a commit
-// dropped by an outside reset found as lost work and recovered to a new branch through the
-// preview; the flight recorder's outside event filtered by origin, a hard reset made through the
-// preview restored by one domain from its event, and the retention budget saved by keys; and
-// the doors: the palette's "Create Recovery Capsule" and the reflog's "Open Flight Recorder".
+// The recovery capsules against the real back end on a repository made with real Git: the
+// create dialog by keys, a capsule created with a label, pinned, and restored from by one
+// domain; and the palette's "Create Recovery Capsule", which lands on the tab with one more card.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { fieldChecker, openDoctorPage } from '../doctor_page.mjs';
-import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, selectPaletteItem, until, writeFile } from '../harness.mjs';
-import { confirmUntil } from '../preview_steps.mjs';
+import { fieldChecker, openDoctorPage, rescueRepository } from '../doctor_page.mjs';
+import { CHROMIUM, bridgeForTest, command, git, playwrightOrSkip, screenshot, selectPaletteItem, until, writeFile } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -17,29 +13,13 @@ const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-s
 const bridge = await bridgeForTest(bridgeProgram);
 const SCENARIO = 'doctor_tabs';
 
-// The fields the tabs read of each answer.
-const FIELDS = {
+const hasFields = fieldChecker({
   capsule: ['id', 'type', 'label', 'createdBy', 'createdAt', 'sizeBytes', 'domains', 'integrity', 'pinned', 'checksum'],
-  candidate: ['id', 'oid', 'subject', 'author', 'committedAt', 'lostAt', 'sources', 'changedFiles', 'additions', 'deletions', 'rankReasons',
-    'reachableFrom'],
-  event: ['id', 'type', 'title', 'timestamp', 'initiator', 'attributionConfidence', 'refMovements', 'restorableDomains'],
-};
-const hasFields = fieldChecker(FIELDS);
+});
 
 try {
-  const work = join(bridge.root, 'work');
-  const path = fixtureRepo(work, 'rescue', { commits: [
-    { path: 'README.md', text: 'hello\n', message: 'Initial commit' },
-    { path: 'a.txt', text: 'a\n', message: 'Add a' },
-    { path: 'parser.txt', text: 'parse\n', message: 'Fix(parser): Handle empty input!' }] });
-  git(path, 'config', 'user.name', 'Ada Tester');
-  git(path, 'config', 'user.email', 'ada@example.test');
-  const initial = git(path, 'rev-parse', 'HEAD~2');
-  const addA = git(path, 'rev-parse', 'HEAD~1');
-  const dropped = git(path, 'rev-parse', 'HEAD');
-  const repository = await command(bridge, 'catalogue_add', { path });
-
-  const { page, errors, nav, doctorButton, tab, selected, openTab } = await openDoctorPage(browser, bridge);
+  const { path, repository } = await rescueRepository(bridge);
+  const { page, errors, tab, selected, openTab } = await openDoctorPage(browser, bridge);
   await openTab(repository.id, 'capsules', 'Recovery Capsules');
   for (const name of ['Lost Work', 'Flight Recorder', 'Performance & maintenance', 'Credentials & remotes', 'Repair history', 'Export report']) {
     assert.equal(await tab(name).isDisabled(), false, name);
@@ -130,137 +110,8 @@ try {
   assert.equal(readFileSync(join(path, 'README.md'), 'utf8'), 'draft in progress\n');
   await screenshot(page, SCENARIO, 'capsule-restored');
 
-  // Lost work: a reset made outside drops the last commit; it is listed with its subject. The
-  // next status read records the outside change.
-  git(path, 'reset', '-q', '--hard', 'HEAD~1');
-  await command(bridge, 'repository_status', { repoId: repository.id });
-  await tab('Lost Work').click();
-  const lostWork = page.getByRole('region', { name: 'Lost Work' });
-  const candidates = await command(bridge, 'lostwork_list', { repoId: repository.id, deep: false });
-  candidates.forEach((c) => hasFields(c, 'candidate', 'lostwork_list'));
-  assert.ok(candidates.some((c) => c.oid === dropped), JSON.stringify(candidates));
-  const candidate = lostWork.getByRole('listitem', { name: 'Fix(parser): Handle empty input!' });
-  await candidate.waitFor();
-  await candidate.getByText(/^Rank \d+$/).waitFor();
-  // The deep scan is a pressed button; its line says what it walks.
-  const deep = lostWork.getByRole('button', { name: 'Deep scan' });
-  await deep.focus();
-  await page.keyboard.press('Space');
-  await until(async () => (await deep.getAttribute('aria-pressed')) === 'true', 'the deep scan on');
-  await lostWork.getByText(/^Deep scan on: git fsck walks the object database/).waitFor();
-  await candidate.waitFor();
-  await until(async () => (await deep.getAttribute('aria-busy')) === null, 'the deep list read');
-  await screenshot(page, SCENARIO, 'lost-work');
-  await candidate.getByRole('button', { name: 'Preview' }).click();
-  assert.equal(await candidate.getByRole('button', { name: 'Preview' }).getAttribute('aria-expanded'), 'true');
-  await candidate.getByRole('button', { name: 'Recover to a new branch' }).click();
-  const recovered = () => git(path, 'branch', '--list', 'recover/*', '--format=%(refname:short) %(objectname)');
-  await confirmUntil(page, async () => recovered() !== '', 'the recovery branch made',
-    () => screenshot(page, SCENARIO, 'lost-work-preview'));
-  assert.equal(recovered(), `recover/handle-empty-input ${dropped}`);
-  await screenshot(page, SCENARIO, 'lost-work-recovered');
 
-  // The flight recorder: the outside reset, recorded by the status read's reconciliation, comes
-  // with the External origin and stays when filtering by it.
-  await tab('Flight Recorder').click();
-  const flight = page.getByRole('region', { name: 'Flight Recorder' });
-  const timeline = flight.getByRole('list', { name: 'Timeline' });
-  await timeline.waitFor();
-  let events = [];
-  await until(async () => {
-    events = await command(bridge, 'flight_list', { repoId: repository.id, limit: 200 });
-    return events.some((e) => e.initiator === 'external' && (e.refMovements ?? []).some((m) => m.before === dropped));
-  }, 'the outside reset recorded');
-  events.forEach((e) => hasFields(e, 'event', 'flight_list'));
-  const outside = events.find((e) => e.initiator === 'external' && (e.refMovements ?? []).some((m) => m.before === dropped));
-  const outsideItem = timeline.locator(`[data-event-id="${outside.id}"]`);
-  await outsideItem.waitFor();
-  await outsideItem.getByText('External', { exact: true }).waitFor();
-  const externalChip = flight.getByRole('group', { name: 'Filter by origin' }).getByRole('button', { name: /^External/ });
-  assert.equal(await externalChip.textContent(), `External ${events.filter((e) => e.initiator === 'external').length}`);
-  await externalChip.click();
-  await until(async () => (await externalChip.getAttribute('aria-pressed')) === 'true', 'the External chip pressed');
-  await outsideItem.waitFor();
-  const shownOrigins = await timeline.locator('.vnt-flight-event').evaluateAll((items) => items.map((i) => i.dataset.eventId));
-  assert.deepEqual(shownOrigins, events.filter((e) => e.initiator === 'external').map((e) => e.id));
-  await screenshot(page, SCENARIO, 'flight-external');
-  await flight.getByRole('group', { name: 'Filter by origin' }).getByRole('button', { name: /^All origins/ }).click();
-
-  // A hard reset through the preview from history's commit menu takes a checkpoint; its event
-  // restores the refs by one domain, chosen by keys.
-  await page.keyboard.press('Control+3');
-  const graph = page.getByRole('list', { name: 'Commit graph' });
-  await graph.waitFor();
-  const initialRow = graph.locator('[data-row-focus]').filter({ has: page.getByText('Initial commit', { exact: true }) });
-  await initialRow.focus();
-  await page.keyboard.press('Shift+F10');
-  const menu = page.getByRole('menu');
-  await menu.getByRole('menuitem', { name: 'Reset main to this commit' }).focus();
-  await page.keyboard.press('ArrowRight');
-  const hard = page.getByRole('menuitem', { name: 'Hard: discard all changes' });
-  await hard.focus();
-  await page.keyboard.press('Enter');
-  await confirmUntil(page, async () => git(path, 'rev-parse', 'main') === initial, 'main reset to the first commit');
-  await nav(() => window.__navigation.getState().navigate({ mode: 'doctor', doctorTab: 'flight-recorder' }));
-  await timeline.waitFor();
-  let reset;
-  await until(async () => {
-    events = await command(bridge, 'flight_list', { repoId: repository.id, limit: 200 });
-    reset = events.find((e) => e.initiator === 'app' && (e.restorableDomains ?? []).includes('refs')
-      && (e.refMovements ?? []).some((m) => m.before === addA && m.after === initial));
-    return !!reset;
-  }, 'the reset recorded with restorable refs');
-  const resetItem = timeline.locator(`[data-event-id="${reset.id}"]`);
-  const restoreMenu = resetItem.getByRole('button', { name: 'Restore state…' });
-  await restoreMenu.focus();
-  await page.keyboard.press('Enter');
-  const refsItem = page.getByRole('menuitem', { name: 'Restore Refs (branches & tags)' });
-  await refsItem.waitFor();
-  await screenshot(page, SCENARIO, 'flight-restore-menu');
-  await refsItem.focus();
-  await page.keyboard.press('Enter');
-  await resetItem.getByText('Restored refs from this event: a fresh checkpoint was captured first.', { exact: true }).waitFor();
-  assert.equal(git(path, 'rev-parse', 'main'), addA);
-  await screenshot(page, SCENARIO, 'flight-restored');
-
-  // Comparing keeps the last two chosen events and shows their state hashes.
-  await flight.getByRole('button', { name: 'Compare states' }).click();
-  await flight.getByText('Select two events to compare their repository state hashes.', { exact: true }).waitFor();
-  const compareBoxes = timeline.getByRole('checkbox', { name: /^Compare states: / });
-  await compareBoxes.nth(0).click();
-  await compareBoxes.nth(1).click();
-  await compareBoxes.nth(2).click();
-  const comparison = flight.getByRole('region', { name: 'State comparison' });
-  await comparison.waitFor();
-  assert.deepEqual(await compareBoxes.evaluateAll((boxes) => boxes.slice(0, 3).map((b) => b.getAttribute('aria-checked'))), ['false', 'true', 'true']);
-  assert.equal(await comparison.getByText(/^State before: /).count(), 2);
-  await screenshot(page, SCENARIO, 'flight-compare');
-  await flight.getByRole('button', { name: 'Compare states' }).click();
-
-  // The retention budget by keys: End, an arrow, then 300 from the low end; saved and read back.
-  const retention = flight.getByRole('region', { name: 'Retention' });
-  const range = retention.getByRole('slider', { name: 'Events kept per repository' });
-  const save = retention.getByRole('button', { name: 'Save' });
-  await range.waitFor();
-  assert.equal(await save.isDisabled(), true, 'Save waits for a change');
-  await range.focus();
-  await page.keyboard.press('End');
-  await until(async () => (await range.inputValue()) === '5000', 'End gives 5,000');
-  await page.keyboard.press('ArrowLeft');
-  await until(async () => (await retention.locator('output').textContent()) === '4999', 'an arrow moves by one');
-  await page.keyboard.press('Home');
-  for (let i = 20; i < 300; i += 1) await page.keyboard.press('ArrowRight');
-  await until(async () => (await range.inputValue()) === '300', 'the range at 300');
-  await save.click();
-  await retention.getByText('Saved. The sweep keeps 300 events per repository from the next launch.', { exact: true }).waitFor();
-  const settings = await command(bridge, 'settings_get');
-  assert.equal(settings.find((g) => g.id === 'safety').entries.find((e) => e.key === 'flightRetentionEvents').value, '300');
-  await retention.getByText(/keeps the newest 300 events/).waitFor();
-  await until(() => save.isDisabled(), 'Save disabled again');
-  await screenshot(page, SCENARIO, 'flight-retention');
-
-  // The palette's "Create Recovery Capsule" lands on the capsules tab with one more card (the
-  // operations above left capsules of their own).
+  // The palette's "Create Recovery Capsule" lands on the capsules tab with one more card.
   const capsulesBefore = (await command(bridge, 'capsule_list', { repoId: repository.id })).length;
   await page.keyboard.press('Control+2');
   await page.keyboard.press('Control+k');
@@ -277,16 +128,6 @@ try {
   assert.equal((await command(bridge, 'capsule_list', { repoId: repository.id })).length, capsulesBefore + 1);
   assert.equal(await capsules.getByRole('listitem').count(), Math.min(50, capsulesBefore + 1));
   await screenshot(page, SCENARIO, 'palette-capsule');
-
-  // The reflog view's "Open Flight Recorder".
-  await page.keyboard.press('Control+3');
-  await page.getByRole('combobox', { name: 'Graph mode' }).click();
-  await page.getByRole('option', { name: 'Git reflog' }).click();
-  await page.getByRole('list', { name: 'Git reflog' }).waitFor();
-  await page.getByRole('button', { name: 'Open Flight Recorder' }).click();
-  await until(async () => (await doctorButton.getAttribute('aria-current')) === 'page' && (await selected('Flight Recorder')), 'the reflog opens the flight recorder');
-  await timeline.waitFor();
-  await screenshot(page, SCENARIO, 'from-reflog');
 
   assert.deepEqual(errors, []);
 } finally {

@@ -1,8 +1,7 @@
-// The doctor's upkeep tabs against the real back end on repositories made with real Git: a
-// maintenance task run on a healthy repository, the repair history after a repair of a branch
-// deleted outside, the plain and technical reports written with path redaction while the support
-// bundle waits with its reason, and remotes tested live: a bare remote reachable, one pointing at
-// a missing folder failing, reached through the toolbar's chip after a failed fetch.
+// The doctor's upkeep tabs against the real back end on a repository made with real Git: a
+// maintenance task run on the healthy repository, the repair history after a repair of a branch
+// deleted outside, and the plain and technical reports written with path redaction while the
+// support bundle waits with its reason.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -15,14 +14,10 @@ const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-s
 const bridge = await bridgeForTest(bridgeProgram);
 const SCENARIO = 'doctor_tabs';
 
-const FIELDS = {
+const hasFields = fieldChecker({
   task: ['id', 'title', 'description', 'requiresHealthyRepo', 'destructivePotential', 'requiresCheckpoint'],
   run: ['id', 'recipeId', 'recipeVersion', 'result', 'startedAt', 'remainingFindingIds'],
-  remote: ['name', 'urlRedacted', 'protocol', 'isReachable', 'authState'],
-  check: ['reachable', 'status', 'message'],
-};
-const hasFields = fieldChecker(FIELDS);
-const ENDED = ['succeeded', 'partially-succeeded', 'failed', 'rolled-back', 'compensated', 'requires-intervention', 'cancelled'];
+});
 
 try {
   const work = join(bridge.root, 'work');
@@ -47,15 +42,7 @@ try {
   const healthy = await command(bridge, 'doctor_scan', { repoId: repository.id, deep: false });
   assert.equal(healthy.status, 'healthy', JSON.stringify(healthy));
 
-  // A repository whose origin points at a missing folder, with a bare backup beside it.
-  const remotesPath = fixtureRepo(work, 'remotes');
-  const backup = join(work, 'backup.git');
-  git(work, 'clone', '-q', '--bare', remotesPath, backup);
-  git(remotesPath, 'remote', 'add', 'origin', join(work, 'gone.git'));
-  git(remotesPath, 'remote', 'add', 'backup', backup);
-  const remotes = await command(bridge, 'catalogue_add', { path: remotesPath });
-
-  const { page, errors, nav, doctorButton, tab, selected, openTab } = await openDoctorPage(browser, bridge);
+  const { page, errors, tab, openTab } = await openDoctorPage(browser, bridge);
   await openTab(repository.id, 'performance', 'Performance & maintenance');
 
   // Maintenance on the healthy repository: a listed task runs, shows its outcome, and the list
@@ -123,58 +110,6 @@ try {
   assert.equal(await page.locator(`#${(await bundle.getAttribute('aria-describedby')).replaceAll(':', '\\:')}`).textContent(),
     'Not available in this version yet.');
   await screenshot(page, SCENARIO, 'export');
-
-  // The toolbar's chip after a failed fetch opens Credentials & remotes for its repository.
-  await nav((id) => window.__navigation.getState().navigate({ mode: 'work', repoId: id }), remotes.id);
-  const toolbar = page.getByRole('toolbar', { name: 'Repository toolbar' });
-  await toolbar.waitFor();
-  // The page's own background fetch at launch runs first.
-  await until(async () => (await command(bridge, 'operation_list', { repoId: remotes.id }))
-    .every((op) => op.intent !== 'background fetch' || ENDED.includes(op.status)), 'no background fetch running');
-  const fetch = toolbar.getByRole('button', { name: 'Fetch', exact: true });
-  await until(async () => (await fetch.getAttribute('disabled')) === null, 'Fetch enabled');
-  await fetch.click();
-  const chip = toolbar.getByRole('button', { name: 'Remote needs attention · Open checks' });
-  await chip.waitFor();
-  await screenshot(page, SCENARIO, 'toolbar-chip');
-  await chip.click();
-  await until(async () => (await doctorButton.getAttribute('aria-current')) === 'page' && (await selected('Credentials & remotes')),
-    'the chip opens Credentials & remotes');
-  assert.equal(await nav(() => window.__navigation.getState().activeRepoId), remotes.id);
-
-  // Remotes tested live: the backup is reachable, the missing origin fails with its message.
-  const credentials = page.getByRole('region', { name: 'Credentials & remotes' });
-  const catalogue = await command(bridge, 'catalogue_list');
-  const listedRemotes = catalogue.find((r) => r.id === remotes.id).remotes;
-  listedRemotes.forEach((r) => hasFields(r, 'remote', 'catalogue_list'));
-  await credentials.getByText('Metadata only: secrets live in the OS credential store and are never shown here.', { exact: false }).waitFor();
-  const card = (name) => credentials.getByRole('region', { name: 'Remotes', exact: true }).getByRole('listitem', { name });
-  await card('backup').getByRole('button', { name: 'Test remote access' }).click();
-  await until(async () => (await card('backup').getByRole('button', { name: /Test remote access|Testing remote access…/ }).getAttribute('aria-busy')) === null
-    && (await card('backup').getByText('Reachable', { exact: true }).count()) === 1, 'the backup tested');
-  const good = hasFields(await command(bridge, 'repository_test_remote', { repoId: remotes.id, remote: 'backup' }), 'check', 'repository_test_remote');
-  assert.equal(good.reachable, true);
-  assert.equal(await card('backup').locator('.vnt-doctor-remote-status').textContent(), good.status);
-  await card('origin').getByRole('button', { name: 'Test remote access' }).click();
-  const bad = await command(bridge, 'repository_test_remote', { repoId: remotes.id, remote: 'origin' });
-  assert.equal(bad.reachable, false, JSON.stringify(bad));
-  await card('origin').getByText(bad.message, { exact: true }).waitFor();
-  await card('origin').getByText('Unreachable', { exact: true }).waitFor();
-  assert.equal(await card('origin').locator('.vnt-doctor-remote-status').textContent(), bad.status);
-  // The credentials and signing sections show what the machine has, or say it has none.
-  const identity = await command(bridge, 'identity_list');
-  const others = identity.credentials.filter((c) => c.kind !== 'ssh-agent');
-  const credentialSection = credentials.getByRole('region', { name: 'Credentials', exact: true });
-  if (identity.credentials.length === 0) {
-    await credentialSection.getByText('Vantorel read your Git configuration and found no credential helper, and no SSH agent is running.', { exact: true }).waitFor();
-  } else {
-    await credentialSection.getByRole('listitem').first().waitFor();
-  }
-  assert.equal(await credentialSection.locator('.vnt-count-pill').textContent(), String(others.length));
-  if (identity.signing.length === 0) {
-    await credentials.getByText('Vantorel read your Git configuration and found no signing key: user.signingkey is not set.', { exact: true }).waitFor();
-  }
-  await screenshot(page, SCENARIO, 'credentials');
 
   assert.deepEqual(errors, []);
 } finally {

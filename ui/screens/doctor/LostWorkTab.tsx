@@ -10,7 +10,7 @@ import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { navigationStore, useNavigation } from "../../stores";
 import { formatRelativeTime } from "../../text";
-import { recoveryBranchName } from "./recovery";
+import { reachability, recoveryBranchName } from "./recovery";
 import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";
 import { SurfaceFrame, SurfaceSkeleton, useSurface } from "./Surface";
@@ -67,6 +67,7 @@ function CandidateCard({ candidate, rank, repositoryId, safeReason }: {
   const t = useText();
   const [open, setOpen] = useState(false);
   const files = t("doctor.surface.lostWork.files", { count: candidate.changedFiles });
+  const held = reachability(candidate);
   const recover = () => {
     const branch = recoveryBranchName(candidate.subject);
     navigationStore.getState().openPreview({
@@ -80,6 +81,7 @@ function CandidateCard({ candidate, rank, repositoryId, safeReason }: {
       <div className="vnt-doctor-card-head">
         <Badge tone="accent">{t("doctor.surface.lostWork.rank", { n: rank })}</Badge>
         <h3 className="vnt-doctor-card-title vnt-doctor-grow">{candidate.subject}</h3>
+        {candidate.unverified && <Badge tone="warning">{t("doctor.surface.lostWork.unverified")}</Badge>}
         <span className="vnt-mono vnt-muted">{candidate.id.slice(0, 10)}</span>
       </div>
       <p className="vnt-muted">
@@ -102,13 +104,14 @@ function CandidateCard({ candidate, rank, repositoryId, safeReason }: {
         </section>
       )}
       <p className="vnt-doctor-badges">
-        {candidate.reachableFrom.length > 0 ? (
+        {held.kind === "refs" ? (
           <>
             <span>{t("doctor.surface.lostWork.reachableFrom")}:</span>
-            {candidate.reachableFrom.map((ref) => <Badge key={ref} tone="outline" className="vnt-mono">{ref}</Badge>)}
+            {held.refs.map((ref) => <Badge key={ref} tone="outline" className="vnt-mono">{ref}</Badge>)}
           </>
-        ) : <span className="vnt-muted">{t("doctor.surface.lostWork.notReachable")}</span>}
+        ) : <span className="vnt-muted">{t(held.kind === "none" ? "doctor.surface.lostWork.notReachable" : "doctor.surface.lostWork.reachabilityUnknown")}</span>}
       </p>
+      {candidate.unverified && <Callout tone="warning" title={t("doctor.surface.lostWork.unverifiedTitle")}>{candidate.unverified}</Callout>}
       {candidate.completenessNote && <Callout tone="warning" title={t("doctor.recoverWhyIncomplete")}>{candidate.completenessNote}</Callout>}
       {open && (
         <div className="vnt-doctor-box vnt-mono">

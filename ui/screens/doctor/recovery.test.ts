@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { FlightEvent, HealthReport, RepositoryStatus } from "../../bridge/records";
+import type { FlightEvent, HealthReport, LostWorkCandidate, RepositoryStatus } from "../../bridge/records";
 import { translate } from "../../text";
 import {
-  filterByOrigin, initialSelection, isShownChecked, originCounts, recoveryBranchName, refMovementText, restoreFailure, resumableEvent,
+  filterByOrigin, initialSelection, isShownChecked, originCounts, reachability, recoveryBranchName, refMovementText, restoreFailure, resumableEvent,
   resumeState, retentionEntry, retentionText, selectableDomains, shortRemaining, toggleCompared, toggleDomain, type Domain,
 } from "./recovery";
 
@@ -71,6 +71,16 @@ describe("the restore selection", () => {
     expect(restoreFailure({ status: "requires-intervention", redactedError: "Restore finished with conflicts: a.txt" }, translate))
       .toBe("Restore finished with conflicts: a.txt");
   });
+});
+
+describe("a candidate's reachability", () => {
+  it.each<[string, Pick<LostWorkCandidate, "reachableFrom" | "unverified">, ReturnType<typeof reachability>]>([
+    ["held by a ref", { reachableFrom: ["refs/tags/v1"] }, { kind: "refs", refs: ["refs/tags/v1"] }],
+    ["held by a ref, the object's presence unchecked", { reachableFrom: ["refs/tags/v1"], unverified: "cat-file failed" },
+      { kind: "refs", refs: ["refs/tags/v1"] }],
+    ["checked and held by none", { reachableFrom: [], unverified: null }, { kind: "none" }],
+    ["Git could not check it: not known, never \"none\"", { reachableFrom: [], unverified: "for-each-ref --contains timed out" }, { kind: "unknown" }],
+  ])("%s", (_name, candidate, expected) => expect(reachability(candidate)).toEqual(expected));
 });
 
 describe("the recovery branch", () => {

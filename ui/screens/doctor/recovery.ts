@@ -1,7 +1,7 @@
 // What the recovery tabs decide: capsule retention and restore selections, the recovery branch
 // of a lost commit, the flight recorder's resume state, origin counts and the comparison pair.
 // Pure; the tabs only draw the answers.
-import type { Capsule, FlightEvent, HealthReport, RepositoryStatus, RestoreResult, SettingsGroupRecord } from "../../bridge/records";
+import type { Capsule, FlightEvent, HealthReport, LostWorkCandidate, RepositoryStatus, RestoreResult, SettingsGroupRecord } from "../../bridge/records";
 import type { Translate } from "../../text";
 import type { BadgeTone } from "../../shell/elements/Badge";
 
@@ -94,6 +94,15 @@ export function recoveryBranchName(subject: string): string {
   const bare = subject.replace(/^[a-z]+(\([^)]*\))?:\s*/i, "").toLowerCase();
   const slug = bare.replace(/[^a-z0-9]+/g, "-").replace(/^-+|-+$/g, "").slice(0, 32);
   return `recover/${slug || "candidate"}`;
+}
+
+// The "Reachable from" line of a candidate: the refs that hold it, none, or not known when Git
+// could not check it (an empty list is then no answer).
+export type Reachability = { kind: "refs"; refs: string[] } | { kind: "none" } | { kind: "unknown" };
+
+export function reachability(candidate: Pick<LostWorkCandidate, "reachableFrom" | "unverified">): Reachability {
+  if (candidate.reachableFrom.length > 0) return { kind: "refs", refs: candidate.reachableFrom };
+  return candidate.unverified ? { kind: "unknown" } : { kind: "none" };
 }
 
 export type ResumeKind = "none" | "safe-mode" | "blocked" | "continue";

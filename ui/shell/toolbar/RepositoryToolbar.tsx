@@ -30,11 +30,14 @@ export function RepositoryToolbar() {
   const status = useAppData((s) => s.statusByRepo[id]);
   const safety = useAppData((s) => safeModeState(s, id));
   const [busy, setBusy] = useState<BusyAction | null>(null);
+  // The page's own background fetch holds the repository as a pressed Fetch would.
+  const fetchingInBackground = useAppData((s) => s.backgroundFetchRunningByRepo[id] === true);
   const [remoteCheck, setRemoteCheck] = useState<{ repositoryId: string; message: string } | null>(null);
   const [editors, setEditors] = useState<EnvironmentReport["editors"] | null>(null);
   const remotes = useMemo(() => repository?.remotes.map((r) => r.name) ?? [], [repository]);
   if (!repository) return null;
-  const state = toolbarState({ remotes, status, safeMode: safety === "on", safeModeUnknown: safety === "unknown", busy });
+  const shownBusy = busy ?? (fetchingInBackground ? "fetch" : null);
+  const state = toolbarState({ remotes, status, safeMode: safety === "on", safeModeUnknown: safety === "unknown", busy: shownBusy });
   const { branch, choice } = state;
   const reason = (control: Control) => (control.enabled ? undefined
     : control.reasonKey === "safe-mode" ? SAFE_MODE_TEXT
@@ -119,11 +122,11 @@ export function RepositoryToolbar() {
 
   return (
     <div className="vantorel-repo-toolbar vnt-repo-toolbar" role="toolbar" aria-label={t("repoContext.toolbar.label")}>
-      <Button size="sm" variant="ghost" tooltip={t("toolbar.undoHint")} loading={busy === "undo"} disabled={busy !== null} onClick={() => void undo()}>
+      <Button size="sm" variant="ghost" tooltip={t("toolbar.undoHint")} loading={busy === "undo"} disabled={shownBusy !== null} onClick={() => void undo()}>
         <Undo2 aria-hidden="true" className="vnt-icon-sm" />{t("toolbar.undo")}</Button>
-      <Button size="sm" variant="ghost" disabledReason={reason(state.fetch)} disabled={disabled(state.fetch)} loading={busy === "fetch"}
+      <Button size="sm" variant="ghost" disabledReason={reason(state.fetch)} disabled={disabled(state.fetch)} loading={shownBusy === "fetch"}
         onClick={() => choice.fetchParameters && void runDirect("fetch", { type: "fetch", intent: "Fetch", parameters: choice.fetchParameters })}>
-        <RefreshCw aria-hidden="true" className="vnt-icon-sm" />{busy === "fetch" ? BUSY_LABELS.fetch : t("toolbar.fetch")}</Button>
+        <RefreshCw aria-hidden="true" className="vnt-icon-sm" />{shownBusy === "fetch" ? BUSY_LABELS.fetch : t("toolbar.fetch")}</Button>
       <ToolbarSplitButton reason={reason(state.pull)} disabled={disabled(state.pull)} loading={busy === "pull"} onClick={() => pull("merge")}
         menuLabel={t("common.showMore")} items={[{ label: t("toolbar.pullMerge"), run: () => pull("merge") },
           { label: `${t("toolbar.pullRebase")}${previewSuffix}`, run: () => pull("rebase") },
