@@ -7,10 +7,10 @@ import { describeError } from "./errors";
 import type {
   AccountOverview, AiFeatureConsent, AttentionItem, AttentionSeverity, BlameLine, Capsule, CommitDetail, CommitExplanation, CommitNode,
   CompareSummary, DiffDisplayOptions, DirectOperationRequest, EnvironmentReport, FileDiff,
-  DoctorExport, ExecuteOperationRequest, FlightEvent, FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot,
+  DoctorExport, ExecuteOperationRequest, FlightEvent, GitAuthenticationDiagnostics, GitAuthorIdentities, GitAuthorIdentityUpdate, FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot,
   IntentResolution, IntentSummary, LfsStatus, LostWorkCandidate, MaintenanceTask, OperationPreview, OperationRecord, PlanOperationRequest,
   Policy, ProductAccount, ProviderConnection, ProviderLink, PullRequestList, Reference, ReflogEntry, RemoteAccessCheck, RepairRecipe, RepairRun,
-  RepairRunResult, Repository, RepositoryStatus, RestoreRequest, RestoreResult, SupportBundle, Workspace,
+  RepairRunResult, Repository, RepositoryAuthDiagnostics, RepositoryStatus, RestoreRequest, RestoreResult, SupportBundle, Workspace,
 } from "./records";
 import type { Bridge, Unlisten } from "./transport";
 
@@ -356,9 +356,11 @@ export class CoreClient {
   listIdentityProfiles = async () => (await this.getIdentitySnapshot()).profiles;
   listCredentials = async () => (await this.getIdentitySnapshot()).credentials;
   listSigningIdentities = async () => (await this.getIdentitySnapshot()).signing;
-  getGitAuthorIdentity = (repoId: string) => this.call("getGitAuthorIdentity", { repoId });
-  setGitAuthorIdentity = (repoId: string, update: unknown) => this.call("setGitAuthorIdentity", { repoId, update });
-  getGitAuthenticationDiagnostics = (repoId?: string | null) => this.call("getGitAuthenticationDiagnostics", { repoId });
+  getGitAuthorIdentity = (repoId: string) => this.call<GitAuthorIdentities>("getGitAuthorIdentity", { repoId });
+  setGitAuthorIdentity = (repoId: string, update: GitAuthorIdentityUpdate) => this.call<GitAuthorIdentities>("setGitAuthorIdentity", { repoId, update });
+  // With a repository the answer also says how Git reaches each of its remotes.
+  getGitAuthenticationDiagnostics = <R extends string | null | undefined>(repoId?: R) =>
+    this.call<R extends string ? RepositoryAuthDiagnostics : GitAuthenticationDiagnostics>("getGitAuthenticationDiagnostics", { repoId });
 
   // Commands the back end does not have: the shell rejects them like any failure.
   getTelemetryQueue = () => this.call("getTelemetryQueue");

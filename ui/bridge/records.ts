@@ -12,6 +12,7 @@ export interface RemoteInfo {
   defaultBranch?: string | null;
   authState?: string;
   lastAccess?: { reachable?: boolean; status: string; message?: string } | null;
+  pushUrlRedacted?: string | null;
 }
 
 export interface Repository {
@@ -19,6 +20,8 @@ export interface Repository {
   displayName: string;
   pathAlias: string;
   type: "standard" | "bare" | "worktree-link" | "nested" | "submodule";
+  objectFormat?: string;
+  refFormat?: string;
   parentRepositoryId?: string | null;
   workspaceId?: string | null;
   remotes: RemoteInfo[];
@@ -715,5 +718,21 @@ export interface GitAuthenticationDiagnostics {
     useHttpPath: string;
   };
 }
+
+// The commit author of a repository ("git_author_identity_get" and "_set"): either part may be unset.
+export type GitAuthorScope = "repository" | "global";
+export interface GitAuthorIdentity { name?: string | null; email?: string | null }
+export interface GitAuthorIdentities { repository: GitAuthorIdentity; global: GitAuthorIdentity; effective: GitAuthorIdentity }
+export interface GitAuthorIdentityUpdate { scope: GitAuthorScope; name: string; email: string }
+
+// How Git authenticates to each remote of one repository ("git_authentication_diagnostics" with a repository).
+export interface RemoteAuthDiagnostics {
+  remote: string;
+  protocol: string;
+  urlRedacted: string;
+  effectiveHelper?: string | null;
+  helperStatus?: "configured" | "not-configured" | "blocked" | "unknown" | (string & {});
+}
+export interface RepositoryAuthDiagnostics extends GitAuthenticationDiagnostics { repositoryId?: string; remotes: RemoteAuthDiagnostics[] }
 
 export interface AiProviderEntry { kind: string; configured: boolean }

@@ -7,7 +7,6 @@ import { errorText, describeError } from "../../bridge/errors";
 import type { EnvironmentReport, RemoteInfo } from "../../bridge/records";
 import { appDataStore, navigationStore, safeModeState, useActiveRepository, useAppData } from "../../stores";
 import type { PullMode } from "../../stores/remoteChoice";
-import { NOT_AVAILABLE_KEY } from "../availability";
 import { Button } from "../elements/Button";
 import { showToast } from "../elements/toastStore";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../primitives/Menu";
@@ -171,7 +170,7 @@ export function RepositoryToolbar() {
           <MenuItem onSelect={() => { client.revealRepository(id).catch(failureToast); }}>
             {t(revealKey(navigator.platform ?? "", navigator.userAgent ?? ""))}</MenuItem>
           <MenuSeparator />
-          <MenuItem disabled title={t(NOT_AVAILABLE_KEY)}>{t("toolbar.repoSettings")}</MenuItem>
+          <MenuItem onSelect={() => navigationStore.getState().openRepositorySettings(id, "overview")}>{t("toolbar.repoSettings")}</MenuItem>
         </MenuContent>
       </MenuRoot>
       <Button size="iconSm" variant="ghost" aria-label={t("common.search")} tooltip={t("shell.commandPalette")}
