@@ -71,7 +71,7 @@ try {
   await toolbar.getByRole('button', { name: 'Actions' }).click();
   await page.getByRole('menuitem', { name: 'Repository settings…' }).click();
   await dialog.waitFor();
-  assert.equal(await dialog.getByRole('heading', { level: 2 }).first().textContent(), 'Overview');
+  await dialog.getByRole('heading', { name: 'Overview', exact: true }).waitFor();
   assert.equal(await section('Overview').getAttribute('aria-current'), 'page');
   await dialog.getByRole('group', { name: 'Current branch' }).getByText('main', { exact: true }).waitFor();
   await dialog.getByRole('group', { name: 'Current branch' }).getByText('Tracking origin/main', { exact: true }).waitFor();
@@ -123,7 +123,7 @@ try {
   // Safe Mode on the damaged repository: the repository scope refuses, the global default saves.
   assert.equal((await command(bridge, 'health_get', { repoId: broken.id })).safeMode, true);
   await openOn(broken.id, 'identity');
-  await dialog.getByText("Safe Mode will not write to this repository's Git config. The global default stays available.", { exact: true }).waitFor();
+  await dialog.getByText("Safe Mode will not write to this repository's Git config. The global default stays available.", { exact: true }).first().waitFor();
   const save = dialog.getByRole('button', { name: 'Save Git identity' });
   await until(async () => (await save.getAttribute('aria-disabled')) === 'true', 'saving refused for the repository');
   await screenshot(page, SCENARIO, 'identity-safe-mode');
@@ -187,7 +187,9 @@ try {
   // Authentication: origin tested ready with the check's message, the missing folder unavailable.
   await openOn(repository.id, 'authentication');
   const card = (name) => dialog.getByRole('listitem', { name });
-  await card('origin').getByText('Not tested yet', { exact: true }).waitFor();
+  // The missing folder was never reached; origin was, by the page's own fetch, and is tested again.
+  await card('gone').getByText('Not tested yet', { exact: true }).waitFor();
+  await screenshot(page, SCENARIO, 'authentication-untested');
   await card('origin').getByRole('button', { name: 'Test connection' }).click();
   await card('origin').getByText('Ready', { exact: true }).waitFor();
   const checked = (await command(bridge, 'catalogue_list')).find((r) => r.id === repository.id).remotes.find((r) => r.name === 'origin');
@@ -214,7 +216,7 @@ try {
   await closeDialog();
 
   // The title bar switcher's "Discover…" opens the add-repository dialog on its discover tab.
-  await page.getByRole('button', { name: /^Repository switcher/ }).click();
+  await page.getByRole('button', { name: /^Switch repository:/ }).click();
   await page.getByRole('menuitem', { name: 'Discover…' }).click();
   const add = page.getByRole('dialog', { name: 'Add repository' });
   await add.waitFor();

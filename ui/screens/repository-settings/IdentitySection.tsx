@@ -25,7 +25,7 @@ export function IdentitySection({ repository, onSaved }: { repository: Repositor
   const t = useText();
   const client = useCoreClient();
   const id = repository.id;
-  const safeMode = useAppData((s) => safeModeState(s, id) === "on");
+  const safety = useAppData((s) => safeModeState(s, id));
   const [identities, setIdentities] = useState<GitAuthorIdentities | null>(null);
   const [readError, setReadError] = useState<unknown>(null);
   const [form, setForm] = useState<IdentityForm>(() => formFrom(undefined, "repository"));
@@ -62,7 +62,7 @@ export function IdentitySection({ repository, onSaved }: { repository: Repositor
     setForm((old) => ({ ...old, [field]: value }));
     setMessage((old) => (old?.tone === "success" ? null : old));
   };
-  const blocked = saveBlockedKey(form, safeMode);
+  const blocked = saveBlockedKey(form, safety);
   const save = async (event?: FormEvent) => {
     event?.preventDefault();
     if (blocked || saving) return;
@@ -130,7 +130,7 @@ export function IdentitySection({ repository, onSaved }: { repository: Repositor
           </div>
           <p className="vnt-muted vnt-settings-hint">{t("repoSettings.scopeNote")}</p>
         </fieldset>
-        {safeMode && form.scope === "repository" && <Callout tone="warning">{t("repoSettings.safeModeBlocksRepositoryWrite")}</Callout>}
+        {safety === "on" && form.scope === "repository" && <Callout tone="warning">{t("repoSettings.safeModeBlocksRepositoryWrite")}</Callout>}
         {message && <Callout tone={message.tone}>{message.text}</Callout>}
         <div className="vnt-repo-settings-actions">
           <Button type="submit" variant="primary" loading={saving} disabledReason={blocked ? t(blocked) : undefined}>{t("repoSettings.saveIdentity")}</Button>

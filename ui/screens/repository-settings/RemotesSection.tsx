@@ -11,15 +11,15 @@ import { TextInput } from "../../shell/primitives/Kit";
 import { useText } from "../../shell/TextLookup";
 import { navigationStore, safeModeState, useAppData } from "../../stores";
 import {
-  addRemoteRequest, pruneRequest, pushTagsRequest, removeRemoteRequest, renameRemoteRequest, setUrlRequest, withoutPrefix, type RemoteRequest,
+  addRemoteRequest, pruneRequest, repositoryWriteLockKey, pushTagsRequest, removeRemoteRequest, renameRemoteRequest, setUrlRequest, withoutPrefix, type RemoteRequest,
 } from "./repositorySettings";
 
 const REMOTE_ROW = 36;
 
 export function RemotesSection({ repository }: { repository: Repository }) {
   const t = useText();
-  const safeMode = useAppData((s) => safeModeState(s, repository.id) === "on");
-  const locked = safeMode ? t("work.surface.safeMode.disabled") : undefined;
+  const lock = useAppData((s) => repositoryWriteLockKey(safeModeState(s, repository.id)));
+  const locked = lock ? t(lock) : undefined;
   const preview = (request: RemoteRequest | null) => {
     if (!request) return;
     const nav = navigationStore.getState();

@@ -58,10 +58,12 @@ function SettingsFrame({ repository, initial }: { repository: Repository; initia
     let current = true;
     client.getGitAuthorIdentity(id).then((value) => { if (current) setIdentity({ state: "read", value }); },
       (error: unknown) => { if (current) setIdentity({ state: "failed", error }); });
-    // What the sections read of the store, when nothing has read it yet.
+    // What the sections read of the store, when nothing has read it yet; Safe Mode from a
+    // report, never from a read that failed, found no report or is older than a change.
     const data = appDataStore.getState();
     if (!data.statusReadByRepo[id]) void data.loadStatus(client, id);
-    if (!data.healthReadByRepo[id]) void data.loadHealth(client, id);
+    const health = data.healthReadByRepo[id];
+    if (!health?.value || health.error || health.stale) void data.loadHealth(client, id);
     return () => { current = false; };
   }, [client, id]);
 

@@ -1,9 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { GitAuthorIdentities, RemoteAuthDiagnostics, RemoteInfo } from "../../bridge/records";
+import type { SafeModeState } from "../../stores/appData";
 import { translate } from "../../text";
 import {
   addRemoteRequest, authCardStatus, formFrom, gitWillUse, hostIcon, lastCheck, primaryRemote, pruneRequest, pushTagsRequest,
-  removeRemoteRequest, renameRemoteRequest, saveBlockedKey, saveCheck, setUrlRequest, shownSection, urlHost, warningDots, type IdentityRead,
+  removeRemoteRequest, renameRemoteRequest, repositoryWriteLockKey, saveBlockedKey, saveCheck, setUrlRequest, shownSection, urlHost, warningDots, type IdentityRead,
 } from "./repositorySettings";
 
 const remote = (name: string, fields: Partial<RemoteInfo> = {}): RemoteInfo => ({ name, urlRedacted: `https://example.com/${name}.git`, ...fields });
@@ -63,12 +64,19 @@ describe("the identity form", () => {
     expect(formFrom(identities(), "repository")).toEqual({ scope: "repository", name: "", email: "" });
   });
 
-  it.each<[string, Parameters<typeof saveBlockedKey>[0], boolean, string | null]>([
-    ["both fields", { scope: "repository", name: "A", email: "a@example.com" }, false, null],
-    ["an empty field", { scope: "repository", name: "A", email: "" }, false, "repoSettings.identityFieldsHint"],
-    ["Safe Mode refuses the repository", { scope: "repository", name: "A", email: "a@example.com" }, true, "repoSettings.safeModeBlocksRepositoryWrite"],
-    ["Safe Mode leaves the global default", { scope: "global", name: "A", email: "a@example.com" }, true, null],
-  ])("saving: %s", (_name, form, safeMode, key) => expect(saveBlockedKey(form, safeMode)).toBe(key));
+  it.each<[string, Parameters<typeof saveBlockedKey>[0], SafeModeState, string | null]>([
+    ["both fields", { scope: "repository", name: "A", email: "a@example.com" }, "off", null],
+    ["an empty field", { scope: "repository", name: "A", email: "" }, "off", "repoSettings.identityFieldsHint"],
+    ["Safe Mode refuses the repository", { scope: "repository", name: "A", email: "a@example.com" }, "on", "repoSettings.safeModeBlocksRepositoryWrite"],
+    ["Safe Mode not known yet holds the repository", { scope: "repository", name: "A", email: "a@example.com" }, "unknown",
+      "work.surface.safeMode.unknown"],
+    ["Safe Mode leaves the global default", { scope: "global", name: "A", email: "a@example.com" }, "on", null],
+    ["the global default still needs both fields", { scope: "global", name: "", email: "a@example.com" }, "on", "repoSettings.identityFieldsHint"],
+  ])("saving: %s", (_name, form, safety, key) => expect(saveBlockedKey(form, safety)).toBe(key));
+
+  it.each<[SafeModeState, string | null]>([
+    ["off", null], ["on", "work.surface.safeMode.disabled"], ["unknown", "work.surface.safeMode.unknown"],
+  ])("a remote change with Safe Mode %s", (safety, key) => expect(repositoryWriteLockKey(safety)).toBe(key));
 
   it("refuses a name of only spaces and sends the fields as typed otherwise", () => {
     expect(saveCheck({ scope: "repository", name: "   ", email: "a@example.com" })).toEqual({ refused: "repoSettings.identityFieldsRequired" });

@@ -5,6 +5,7 @@
 import type {
   GitAuthorIdentities, GitAuthorIdentity, GitAuthorScope, RemoteAccessCheck, RemoteAuthDiagnostics, RemoteInfo,
 } from "../../bridge/records";
+import type { SafeModeState } from "../../stores/appData";
 import type { OperationRequest } from "../../stores/navigation";
 import type { Translate } from "../../text";
 
@@ -83,9 +84,21 @@ export function formFrom(identities: GitAuthorIdentities | undefined, scope: Git
   return { scope, name: who?.name ?? "", email: who?.email ?? "" };
 }
 
-// Why saving is not offered now, as a text key; null when it is.
-export function saveBlockedKey(form: IdentityForm, safeMode: boolean): string | null {
-  if (safeMode && form.scope === "repository") return "repoSettings.safeModeBlocksRepositoryWrite";
+// Why a change to the repository is not offered, as a text key: Safe Mode, or a health report
+// not read yet (a write waits until Safe Mode is known to be off); null when it is offered.
+export function repositoryWriteLockKey(safety: SafeModeState): string | null {
+  if (safety === "on") return "work.surface.safeMode.disabled";
+  if (safety === "unknown") return "work.surface.safeMode.unknown";
+  return null;
+}
+
+// Why saving is not offered now, as a text key; null when it is. The global default is no
+// write to the repository, so Safe Mode leaves it.
+export function saveBlockedKey(form: IdentityForm, safety: SafeModeState): string | null {
+  if (form.scope === "repository") {
+    if (safety === "on") return "repoSettings.safeModeBlocksRepositoryWrite";
+    if (safety === "unknown") return "work.surface.safeMode.unknown";
+  }
   if (form.name === "" || form.email === "") return "repoSettings.identityFieldsHint";
   return null;
 }
