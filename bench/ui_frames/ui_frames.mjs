@@ -22,7 +22,7 @@
 // repository of 10,000 remotes: its remote manager's list and its authentication cards drawn
 // within 300 ms of their answers, then scrolled. A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
-// history, changes, diff, settings, repository-settings, doctor and review (all when none is named).
+// history, changes, diff, settings (with the repository settings), doctor and review (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -720,7 +720,7 @@ try {
       row(`doctor ${name} 10,000: longest task`, measured.longest, 50);
     }
   }
-  if (runs('repository-settings')) {
+  if (runs('settings')) {
     for (const [section, label, role, firstRow, scroller] of [
       ['remotes', 'Configured remotes', 'list', '[aria-label="Configured remotes"] [data-virtual-index="0"]', 'Configured remotes'],
       ['authentication', 'Authentication', 'list', '.vnt-repo-settings-auth-card', '.vnt-settings-content'],

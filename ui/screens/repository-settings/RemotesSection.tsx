@@ -9,7 +9,7 @@ import { VirtualList } from "../../shell/lists/VirtualList";
 import { Button } from "../../shell/elements/Button";
 import { TextInput } from "../../shell/primitives/Kit";
 import { useText } from "../../shell/TextLookup";
-import { navigationStore, safeModeState, useAppData } from "../../stores";
+import { navigationStore, safeModeState, useAppData, useNavigation } from "../../stores";
 import {
   addRemoteRequest, pruneRequest, repositoryWriteLockKey, pushTagsRequest, removeRemoteRequest, renameRemoteRequest, setUrlRequest, withoutPrefix, type RemoteRequest,
 } from "./repositorySettings";
@@ -19,7 +19,10 @@ const REMOTE_ROW = 36;
 export function RemotesSection({ repository }: { repository: Repository }) {
   const t = useText();
   const lock = useAppData((s) => repositoryWriteLockKey(safeModeState(s, repository.id)));
-  const locked = lock ? t(lock) : undefined;
+  // The preview takes one change at a time: while one is shown or still ending, another
+  // would be dropped.
+  const previewing = useNavigation((s) => s.previewRequest !== null);
+  const locked = lock ? t(lock) : previewing ? t("repoSettings.previewBusy") : undefined;
   const preview = (request: RemoteRequest | null) => {
     if (!request) return;
     const nav = navigationStore.getState();
@@ -71,9 +74,9 @@ function RemoteManager({ remotes, locked, preview }: { remotes: RemoteInfo[]; lo
       <section className="vnt-repo-settings-block" aria-labelledby="remote-manager-add">
         <h3 id="remote-manager-add" className="vnt-settings-section-title">{t("remoteManager.addTitle")}</h3>
         <div className="vnt-repo-settings-inline">
-          <TextInput value={name} placeholder={t("remoteManager.namePlaceholder")} aria-label={t("remoteManager.name")}
+          <TextInput className="vnt-repo-settings-name" value={name} placeholder={t("remoteManager.namePlaceholder")} aria-label={t("remoteManager.name")}
             onChange={(event) => setName(event.target.value)} />
-          <TextInput className="vnt-repo-settings-grow" value={url} placeholder={t("remoteManager.urlPlaceholder")} aria-label={t("remoteManager.url")}
+          <TextInput value={url} placeholder={t("remoteManager.urlPlaceholder")} aria-label={t("remoteManager.url")}
             onChange={(event) => setUrl(event.target.value)} onKeyDown={onEnter(() => { if (!locked) add(); })} />
           <Button variant="primary" disabledReason={locked} disabled={!addRemoteRequest(name, url, t)} onClick={add}>{t("remoteManager.add")}</Button>
         </div>
@@ -125,7 +128,7 @@ function UrlField({ title, current, value, onChange, action, request, locked, pr
       <p className="vnt-mono vnt-repo-settings-url">{current}</p>
       <p className="vnt-repo-settings-tile-hint">{t("remoteManager.replacementUrlHint")}</p>
       <div className="vnt-repo-settings-inline">
-        <TextInput className="vnt-repo-settings-grow" value={value} placeholder={t("remoteManager.replacementUrl")} aria-label={`${title}: ${t("remoteManager.replacementUrl")}`}
+        <TextInput value={value} placeholder={t("remoteManager.replacementUrl")} aria-label={`${title}: ${t("remoteManager.replacementUrl")}`}
           onChange={(event) => onChange(event.target.value)} onKeyDown={onEnter(() => { if (!locked) preview(request); })} />
         <Button disabledReason={locked} disabled={!request} onClick={() => preview(request)}>{action}</Button>
       </div>
