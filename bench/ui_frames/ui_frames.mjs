@@ -15,11 +15,14 @@
 // its first lines (300 ms), then scrolled, an outside commit to the updated change count with the watcher live (goals 600 ms
 // on 6 files, 1.5 s on 100,000), and doctor mode: from Ctrl+5 with a stored report the hero
 // card drawn within 300 ms of the report's answer, and the Findings tab over a generated report
-// of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled), and review mode's
-// comparison of 10,000 files (the answer to the first rows within 300 ms, then scrolled). A
-// report, never a test.
+// of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled), as are its capsules,
+// lost work, flight recorder, maintenance and repair history tabs over 10,000 generated items
+// (from their answer), and review mode's comparison of 10,000 files (the answer to the first
+// rows within 300 ms, then scrolled), and the repository settings dialog over a generated
+// repository of 10,000 remotes: its remote manager's list and its authentication cards drawn
+// within 300 ms of their answers, then scrolled. A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
-// history, changes, diff, settings, doctor and review (all when none is named).
+// history, changes, diff, settings (with the repository settings), doctor and review (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -183,6 +186,95 @@ const seen = () => { if (document.querySelector('.vnt-doctor-finding')) window._
 requestAnimationFrame(seen);
 `;
 
+// The repository settings dialog on one section over a generated repository of 10,000 remotes:
+// the page's own shim answers the identity and diagnostics reads (every other command goes to
+// the bridge); the time runs from the later of the mount and the section's answer to its
+// first drawn row.
+const repositorySettingsEntry = (section, firstRow) => `
+import { createRoot } from 'react-dom/client';
+import { RepositorySettingsDialog } from './screens/repository-settings/RepositorySettingsDialog';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { appDataStore, navigationStore } from './stores';
+const remotes = Array.from({ length: 10000 }, (_, i) => ({ name: 'remote-' + i, urlRedacted: 'git@example.com:team/project-' + i + '.git',
+  protocol: 'ssh', isReachable: false, authState: i % 2 ? 'ok' : 'untested' }));
+const diagnostics = { configRead: 'live', ssh: {}, https: { helpers: [] }, remotes: remotes.map((r) => ({ remote: r.name, protocol: r.protocol,
+  urlRedacted: r.urlRedacted, helperStatus: 'not-configured' })) };
+const shim = window.__VANTOREL__;
+const invoke = shim.invoke.bind(shim);
+const later = (value) => new Promise((resolve) => setTimeout(() => { window.__answeredAt = Math.max(window.__answeredAt ?? 0, performance.now()); resolve(value); }, 0));
+shim.invoke = (command, args) => {
+  if (command === 'git_author_identity_get') return later({ repository: {}, global: { name: 'Ada', email: 'ada@example.test' }, effective: { name: 'Ada', email: 'ada@example.test' } });
+  if (command === 'git_authentication_diagnostics') return later(diagnostics);
+  return invoke(command, args);
+};
+appDataStore.setState({ repositories: [{ id: 'bench', displayName: 'bench', pathAlias: '/bench', type: 'standard', objectFormat: 'sha1',
+  refFormat: 'files', remotes, monitoringEnabled: false }] });
+navigationStore.getState().openRepositorySettings('bench', '${section}');
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <TextProvider><TooltipProvider><StartGate><RepositorySettingsDialog /></StartGate></TooltipProvider></TextProvider>);
+const seen = () => {
+  if (window.__answeredAt !== undefined && document.querySelector('${firstRow}')) window.__firstRows = performance.now() - Math.max(window.__start, window.__answeredAt);
+  else requestAnimationFrame(seen);
+};
+requestAnimationFrame(seen);
+`;
+
+// One of the doctor's list tabs over 10,000 generated items: the page's own shim answers the
+// tab's read with them (every other command goes to the bridge), so the time runs from the
+// answer to the first card drawn.
+const DOCTOR_LISTS = {
+  capsules: { tab: 'CapsulesTab', label: 'Recovery Capsules', command: 'capsule_list', card: '.vnt-doctor-capsule',
+    item: `(i) => ({ id: 'cap-' + i, type: i % 2 ? 'standard' : 'light-checkpoint', label: 'Capsule ' + i, createdBy: 'user',
+      createdAt: '2026-01-01T00:00:00Z', sizeBytes: 1024 * i, domains: ['refs', 'index', 'working-changes'], headRef: 'refs/heads/main',
+      integrity: 'verified', pinned: i % 3 === 0, retentionExpiresAt: '2026-02-01T00:00:00Z', checksum: 'ab'.repeat(32) })` },
+  'lost-work': { tab: 'LostWorkTab', label: 'Lost Work', command: 'lostwork_list', card: '[data-oid]',
+    item: `(i) => ({ id: String(i).padStart(40, '0'), oid: String(i).padStart(40, '0'), subject: 'Lost commit ' + i, author: 'Ada Tester',
+      committedAt: '2026-01-01T00:00:00Z', lostAt: '2026-01-02T00:00:00Z', sources: ['reflog'], changedFiles: 3, additions: 10, deletions: 2,
+      rankReasons: ['Recent'], reachableFrom: [] })` },
+  'flight-recorder': { tab: 'FlightRecorderTab', label: 'Flight Recorder', command: 'flight_list', card: '.vnt-flight-event',
+    item: `(i) => ({ id: 'fe-' + i, type: 'ref-change', title: 'Branch moved ' + i, timestamp: '2026-01-01T00:00:00Z',
+      initiator: i % 2 ? 'app' : 'external', attributionConfidence: 'exact',
+      refMovements: [{ ref: 'refs/heads/main', before: 'a'.repeat(40), after: 'b'.repeat(40) }], restorableDomains: ['refs'] })` },
+  performance: { tab: 'MaintenanceTab', label: 'Performance & maintenance', command: 'maintenance_list', card: '.vnt-doctor-card h3',
+    item: `(i) => ({ id: 'maint-' + i, title: 'Task ' + i, description: 'Keeps Git fast', estimatedSavingBytes: 4096, estimatedDurationSec: 5,
+      requiresHealthyRepo: true, destructivePotential: false, requiresCheckpoint: true })` },
+  'repair-history': { tab: 'RepairHistoryTab', label: 'Repair history', command: 'repair_runs_list', card: '[data-run-id]',
+    item: `(i) => ({ id: 'run-' + i, findingGroupId: 'g', recipeId: 'recipe-' + (i % 20), recipeVersion: '1', operationId: 'op-' + i,
+      result: 'verified-healthy', startedAt: '2026-01-01T00:00:00Z', completedAt: '2026-01-01T00:01:00Z', remainingFindingIds: [] })` },
+};
+const doctorListEntry = ({ tab, command: name, card, item }) => `
+import { createRoot } from 'react-dom/client';
+import { ${tab} } from './screens/doctor/${tab}';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { appDataStore } from './stores';
+const items = Array.from({ length: 10000 }, ${item});
+const shim = window.__VANTOREL__;
+const invoke = shim.invoke.bind(shim);
+shim.invoke = (command, args) => {
+  if (command === '${name}') return new Promise((resolve) => setTimeout(() => { window.__answeredAt = performance.now(); resolve(items); }, 0));
+  if (command === 'repair_recipe') return Promise.resolve({ id: args.recipeId, title: 'Recipe ' + args.recipeId });
+  return invoke(command, args);
+};
+appDataStore.setState({ repositories: [{ id: 'bench', displayName: 'bench', pathAlias: '/bench', type: 'standard', remotes: [], monitoringEnabled: false }] });
+const report = { status: 'healthy', confidence: 'high', lastScanAt: '2026-01-01T00:00:00Z', criticalFindings: 0, safeMode: false,
+  capsuleStatus: { count: 0, totalSizeBytes: 0 }, groups: [], atRiskWork: [], recoverySources: [] };
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <div style={{ height: 680, display: 'flex', flexDirection: 'column' }}>
+    <TextProvider><TooltipProvider><StartGate><${tab} repositoryId="bench" report={report} /></StartGate></TooltipProvider></TextProvider>
+  </div>);
+const seen = () => {
+  if (window.__answeredAt !== undefined && document.querySelector('${card}')) window.__firstRows = performance.now() - window.__answeredAt;
+  else requestAnimationFrame(seen);
+};
+requestAnimationFrame(seen);
+`;
+
 // Ctrl+5 on a repository whose report is stored: the hero card's first frame against the
 // answer of the doctor's health read.
 async function doctorEntry() {
@@ -212,10 +304,11 @@ async function doctorEntry() {
   }
 }
 
-// Scrolls the list labelled `label` by script for three seconds: the frame times and long tasks.
+// Scrolls the list labelled `label` (or the element a selector beginning with "." finds) by
+// script for three seconds: the frame times and long tasks.
 async function scrollFrames(page, label) {
   const measured = await page.evaluate((name) => new Promise((resolve) => {
-      const list = document.querySelector(`[aria-label="${name}"]`);
+      const list = document.querySelector(name.startsWith('.') ? name : `[aria-label="${name}"]`);
       const longTasks = [];
       new PerformanceObserver((entries) => { for (const e of entries.getEntries()) longTasks.push(e.duration); })
         .observe({ type: 'longtask', buffered: false });
@@ -234,14 +327,14 @@ async function scrollFrames(page, label) {
   return { p95: percentile(measured.frames, 0.95), longest: Math.max(0, ...measured.longTasks), frames: measured.frames.length };
 }
 
-async function listScroll(entry, label, role = 'list') {
+async function listScroll(entry, label, role = 'list', scroller = label) {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
     const { page, context } = await openComponent(browser, bridge, entry, { width: 1000, height: 700 });
     await page.getByRole(role, { name: label, exact: true }).waitFor();
     await page.waitForFunction(() => window.__start === undefined || window.__firstRows !== undefined);
     const firstRows = await page.evaluate(() => window.__firstRows ?? NaN);
-    const frames = await scrollFrames(page, label);
+    const frames = await scrollFrames(page, scroller);
     await context.close();
     return { ...frames, firstRows };
   } finally {
@@ -620,6 +713,23 @@ try {
     row('doctor findings 10,000: first rows', findings.firstRows, 300);
     frameRow(`doctor findings 10,000: frame p95 (${findings.frames} frames)`, findings.p95);
     row('doctor findings 10,000: longest task', findings.longest, 50);
+    for (const [name, list] of Object.entries(DOCTOR_LISTS)) {
+      const measured = await listScroll(doctorListEntry(list), list.label, 'region');
+      row(`doctor ${name} 10,000: answer to first rows`, measured.firstRows, 300);
+      frameRow(`doctor ${name} 10,000: frame p95 (${measured.frames} frames)`, measured.p95);
+      row(`doctor ${name} 10,000: longest task`, measured.longest, 50);
+    }
+  }
+  if (runs('settings')) {
+    for (const [section, label, role, firstRow, scroller] of [
+      ['remotes', 'Configured remotes', 'list', '[aria-label="Configured remotes"] [data-virtual-index="0"]', 'Configured remotes'],
+      ['authentication', 'Authentication', 'list', '.vnt-repo-settings-auth-card', '.vnt-settings-content'],
+    ]) {
+      const measured = await listScroll(repositorySettingsEntry(section, firstRow), label, role, scroller);
+      row(`repository settings ${section}, 10,000 remotes: first rows`, measured.firstRows, 300);
+      frameRow(`repository settings ${section}, 10,000 remotes: frame p95 (${measured.frames} frames)`, measured.p95);
+      row(`repository settings ${section}, 10,000 remotes: longest task`, measured.longest, 50);
+    }
   }
   if (runs('review')) {
     const review = await reviewScroll(500, 10000);

@@ -2,7 +2,7 @@
 // browser checks. Chromium or playwright-core missing fails the check: scripts/bootstrap
 // installs both, so a run without them must not pass.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -39,6 +39,8 @@ export async function until(condition, what) {
 export async function startBridge(program, args = [], env = {}) {
   const root = mkdtempSync(join(tmpdir(), 'vantorel-e2e-'));
   const announce = join(root, 'bridge.json');
+  // A HOME that exists, as a user's does: Git writes the global configuration there.
+  mkdirSync(join(root, 'home'));
   const child = spawn(program, ['--announce', announce, '--stdin-lifeline', ...args], {
     env: { ...process.env, HOME: join(root, 'home'), XDG_DATA_HOME: join(root, 'data'), ...env },
     stdio: ['pipe', 'pipe', 'inherit'],

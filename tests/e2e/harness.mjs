@@ -172,7 +172,9 @@ export async function openComponent(browser, bridge, entry, { width = 1000, heig
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(`${bridge.url}/__vantorel/enter?token=${bridge.token}`);
+  // The link's cookies without loading the page it leads to: a second page started there would
+  // read and fetch beside the component's own, holding the repository's lease at random.
+  await context.request.get(`${bridge.url}/__vantorel/enter?token=${bridge.token}`, { maxRedirects: 0 });
   await page.goto(`${bridge.url}/404.html`);
   const index = await page.evaluate(() => fetch('/index.html').then((r) => r.text()));
   const sheet = index.match(/<link rel="stylesheet"[^>]*href="([^"]+)"/)?.[1];

@@ -11,7 +11,9 @@ export async function confirmUntil(page, done, what, shown = async () => undefin
     const target = (await bar.count()) ? bar.first() : (await review.count()) ? review : null;
     if (target) {
       await shown();
-      await target.click().catch(() => undefined);
+      // A confirm already pressed stays on screen, disabled, while its run starts: a click on it
+      // gives up soon and the loop looks again, rather than waiting out the page's bound.
+      await target.click({ timeout: 3_000 }).catch(() => undefined);
     }
     return false;
   }, what);

@@ -7,10 +7,10 @@ import { describeError } from "./errors";
 import type {
   AccountOverview, AiFeatureConsent, AttentionItem, AttentionSeverity, BlameLine, Capsule, CommitDetail, CommitExplanation, CommitNode,
   CompareSummary, DiffDisplayOptions, DirectOperationRequest, EnvironmentReport, FileDiff,
-  ExecuteOperationRequest, FlightEvent, FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot,
-  IntentResolution, IntentSummary, LfsStatus, OperationPreview, OperationRecord, PlanOperationRequest,
-  Policy, ProductAccount, ProviderConnection, ProviderLink, PullRequestList, Reference, ReflogEntry, Repository,
-  RepositoryStatus, RestoreRequest, RestoreResult, Workspace,
+  DoctorExport, ExecuteOperationRequest, FlightEvent, GitAuthenticationDiagnostics, GitAuthorIdentities, GitAuthorIdentityUpdate, FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot,
+  IntentResolution, IntentSummary, LfsStatus, LostWorkCandidate, MaintenanceTask, OperationPreview, OperationRecord, PlanOperationRequest,
+  Policy, ProductAccount, ProviderConnection, ProviderLink, PullRequestList, Reference, ReflogEntry, RemoteAccessCheck, RepairRecipe, RepairRun,
+  RepairRunResult, Repository, RepositoryAuthDiagnostics, RepositoryStatus, RestoreRequest, RestoreResult, SupportBundle, Workspace,
 } from "./records";
 import type { Bridge, Unlisten } from "./transport";
 
@@ -231,7 +231,7 @@ export class CoreClient {
   getComparisonDiff = (repoId: string, baseRef: string, headRef: string, path: string, displayOptions?: DiffDisplayOptions) =>
     this.call<FileDiff | null>("getComparisonDiff", { repoId, baseRef, headRef, path, displayOptions });
   fetchRepository = async (repoId: string): Promise<void> => { await this.call("fetchRepository", { repoId }); };
-  testRemoteAccess = (repoId: string, remote: string) => this.call("testRemoteAccess", { repoId, remote });
+  testRemoteAccess = (repoId: string, remote: string) => this.call<RemoteAccessCheck>("testRemoteAccess", { repoId, remote });
 
   // Operations and recovery.
   planOperation = (request: PlanOperationRequest) => this.call<OperationPreview>("planOperation", { request });
@@ -258,7 +258,7 @@ export class CoreClient {
   listCapsules = (repoId: string) => this.call<Capsule[]>("listCapsules", { repoId });
   listCheckpoints = (repoId: string) => this.call("listCheckpoints", { repoId });
   createCapsule = (repoId: string, type: string, label: string) => this.call<Capsule>("createCapsule", { repoId, type, label });
-  setCapsulePinned = (repoId: string, capsuleId: string, pinned: boolean) => this.call("setCapsulePinned", { repoId, capsuleId, pinned });
+  setCapsulePinned = (repoId: string, capsuleId: string, pinned: boolean) => this.call<Capsule>("setCapsulePinned", { repoId, capsuleId, pinned });
   listFlightEvents = (repoId: string, limit?: number) => this.call<FlightEvent[]>("listFlightEvents", { repoId, limit });
   getFlightRecorderState = (repoId: string) => this.call<FlightRecorderState>("getFlightRecorderState", { repoId });
 
@@ -270,14 +270,15 @@ export class CoreClient {
   getHealth = (repoId: string) => this.call<HealthReport>("getHealth", { repoId });
   runScan = (repoId: string) => this.call<HealthReport>("runScan", { repoId });
   listFindings = (repoId: string) => this.call("listFindings", { repoId });
-  getRepairRecipe = (recipeId: string) => this.call("getRepairRecipe", { recipeId });
-  getRepairRecipeForRepository = (repoId: string, recipeId: string) => this.call<import("./records").RepairRecipe>("getRepairRecipeForRepository", { repoId, recipeId });
-  runRepair = (repoId: string, findingGroupId: string, recipeId: string) => this.call<import("./records").RepairRunResult>("runRepair", { repoId, findingGroupId, recipeId });
-  listRepairRuns = (repoId: string) => this.call("listRepairRuns", { repoId });
-  listMaintenanceFindings = (repoId: string) => this.call("listMaintenanceFindings", { repoId });
+  getRepairRecipe = (recipeId: string) => this.call<RepairRecipe>("getRepairRecipe", { recipeId });
+  getRepairRecipeForRepository = (repoId: string, recipeId: string) => this.call<RepairRecipe>("getRepairRecipeForRepository", { repoId, recipeId });
+  runRepair = (repoId: string, findingGroupId: string, recipeId: string) => this.call<RepairRunResult>("runRepair", { repoId, findingGroupId, recipeId });
+  listRepairRuns = (repoId: string) => this.call<RepairRun[]>("listRepairRuns", { repoId });
+  listMaintenanceFindings = (repoId: string) => this.call<MaintenanceTask[]>("listMaintenanceFindings", { repoId });
   runMaintenance = (repoId: string, findingId: string) => this.call<OperationRecord>("runMaintenance", { repoId, findingId });
-  exportDoctorReport = (repoId: string, kind: string, options: { redactPaths?: boolean } = {}) => this.call("exportDoctorReport", { repoId, kind, ...options });
-  generateSupportBundle = (options: { redactPaths?: boolean } = {}) => this.call("generateSupportBundle", { ...options });
+  exportDoctorReport = (repoId: string, kind: "plain" | "technical", options: { redactPaths?: boolean } = {}) =>
+    this.call<DoctorExport>("exportDoctorReport", { repoId, kind, ...options });
+  generateSupportBundle = (options: { redactPaths?: boolean } = {}) => this.call<SupportBundle>("generateSupportBundle", { ...options });
 
   // Providers.
   listProviderAccounts = () => this.call<unknown[]>("listProviderAccounts");
@@ -310,7 +311,7 @@ export class CoreClient {
   setAiFeatureConsent = async (consent: { feature: string; provider: string; dataClass: string; enabled: boolean; requiresPreview: boolean }): Promise<void> => {
     await this.call("setAiFeatureConsent", consent);
   };
-  listLostWork = (repoId: string, options: { deep?: boolean } = {}) => this.call("listLostWork", { repoId, ...options });
+  listLostWork = (repoId: string, options: { deep?: boolean } = {}) => this.call<LostWorkCandidate[]>("listLostWork", { repoId, ...options });
   listPolicies = async (): Promise<Policy[]> => {
     const answer = await this.call<unknown>("listPolicies");
     return Array.isArray(answer) ? (answer as Policy[]) : [];
@@ -355,9 +356,11 @@ export class CoreClient {
   listIdentityProfiles = async () => (await this.getIdentitySnapshot()).profiles;
   listCredentials = async () => (await this.getIdentitySnapshot()).credentials;
   listSigningIdentities = async () => (await this.getIdentitySnapshot()).signing;
-  getGitAuthorIdentity = (repoId: string) => this.call("getGitAuthorIdentity", { repoId });
-  setGitAuthorIdentity = (repoId: string, update: unknown) => this.call("setGitAuthorIdentity", { repoId, update });
-  getGitAuthenticationDiagnostics = (repoId?: string | null) => this.call("getGitAuthenticationDiagnostics", { repoId });
+  getGitAuthorIdentity = (repoId: string) => this.call<GitAuthorIdentities>("getGitAuthorIdentity", { repoId });
+  setGitAuthorIdentity = (repoId: string, update: GitAuthorIdentityUpdate) => this.call<GitAuthorIdentities>("setGitAuthorIdentity", { repoId, update });
+  // With a repository the answer also says how Git reaches each of its remotes.
+  getGitAuthenticationDiagnostics = <R extends string | null | undefined>(repoId?: R) =>
+    this.call<R extends string ? RepositoryAuthDiagnostics : GitAuthenticationDiagnostics>("getGitAuthenticationDiagnostics", { repoId });
 
   // Commands the back end does not have: the shell rejects them like any failure.
   getTelemetryQueue = () => this.call("getTelemetryQueue");

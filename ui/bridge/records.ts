@@ -1,13 +1,27 @@
 // The fields the screens read of the back end's answers. Each record lists what is read, not
 // everything the back end writes; optional fields may be absent or null.
 
-export interface RemoteInfo { name: string; lastAccess?: { status: string; message?: string } | null }
+// The answer of "repository_test_remote", also kept on the remote as its last check.
+export interface RemoteAccessCheck { remote?: string; reachable: boolean; status: string; message: string; defaultBranch?: string | null }
+
+export interface RemoteInfo {
+  name: string;
+  urlRedacted?: string;
+  protocol?: string;
+  isReachable?: boolean;
+  defaultBranch?: string | null;
+  authState?: string;
+  lastAccess?: { reachable?: boolean; status: string; message?: string } | null;
+  pushUrlRedacted?: string | null;
+}
 
 export interface Repository {
   id: string;
   displayName: string;
   pathAlias: string;
   type: "standard" | "bare" | "worktree-link" | "nested" | "submodule";
+  objectFormat?: string;
+  refFormat?: string;
   parentRepositoryId?: string | null;
   workspaceId?: string | null;
   remotes: RemoteInfo[];
@@ -272,6 +286,8 @@ export interface RepairRecipe {
 
 export type RepairOutcome = "verified-healthy" | "partial" | "failed" | "rolled-back" | "in-progress";
 
+export type RepairRun = RepairRunResult;
+
 export interface RepairRunResult {
   id: string;
   findingGroupId: string;
@@ -299,11 +315,50 @@ export interface Capsule {
   checksum?: string;
 }
 
+export interface CredentialRecord { id: string; kind: string; label: string; target: string; state: string; lastTestedAt?: string | null }
+export interface SigningIdentityRecord { id: string; label: string; kind: string; keyIdShort: string; state: string; usedByProfileIds: string[] }
+
 export interface IdentitySnapshot {
   profiles: { id: string; name: string; isDefault: boolean }[];
-  credentials: { id: string; kind: string; label: string; target: string; state: string; lastTestedAt?: string | null }[];
-  signing: { id: string; label: string; kind: string; keyIdShort: string; state: string; usedByProfileIds: string[] }[];
+  credentials: CredentialRecord[];
+  signing: SigningIdentityRecord[];
 }
+
+// One element of "lostwork_list": already ranked, its order is the rank.
+export interface LostWorkCandidate {
+  id: string;
+  repositoryId?: string;
+  oid: string;
+  subject: string;
+  author: string;
+  committedAt: string;
+  lostAt: string;
+  sources: string[];
+  rankReasons: string[];
+  changedFiles: number;
+  additions: number;
+  deletions: number;
+  reachableFrom: string[];
+  completenessNote?: string | null;
+  // What Git could not check (whether a branch or a tag holds it, or whether the object is
+  // still stored) and Git's error; absent when both were checked.
+  unverified?: string | null;
+}
+
+export interface MaintenanceTask {
+  id: string;
+  title: string;
+  description: string;
+  estimatedSavingBytes?: number | null;
+  estimatedDurationSec?: number | null;
+  requiresHealthyRepo: boolean;
+  destructivePotential: boolean;
+  requiresCheckpoint: boolean;
+}
+
+// "doctor_export" answers where the report was written; the support bundle also what it holds.
+export interface DoctorExport { path: string; preview?: string }
+export interface SupportBundle { path: string; files: string[]; redactions: number }
 
 export interface Policy {
   id: string;
@@ -469,8 +524,12 @@ export interface EnvironmentReport {
   gitRuntimes?: { path: string; version: string; managed: boolean; recommended: boolean }[];
   sshAgentRunning?: boolean;
   credentialHelpers?: string[];
+  // Why Git could not be asked; the list beside it then says nothing.
+  credentialHelpersError?: string;
   editors?: { id: string; name: string; available: boolean }[];
   lfsAvailable?: boolean;
+  // Why Git LFS could not be asked; `lfsAvailable` then says nothing.
+  lfsError?: string;
   signingTools?: string[];
   selectedGitRuntime?: GitRuntimeChoice | null;
   gitRuntimeProblem?: { kind: string; detail?: string; remedy?: string; commandLineToolsReachFloor?: boolean } | null;
@@ -659,5 +718,21 @@ export interface GitAuthenticationDiagnostics {
     useHttpPath: string;
   };
 }
+
+// The commit author of a repository ("git_author_identity_get" and "_set"): either part may be unset.
+export type GitAuthorScope = "repository" | "global";
+export interface GitAuthorIdentity { name?: string | null; email?: string | null }
+export interface GitAuthorIdentities { repository: GitAuthorIdentity; global: GitAuthorIdentity; effective: GitAuthorIdentity }
+export interface GitAuthorIdentityUpdate { scope: GitAuthorScope; name: string; email: string }
+
+// How Git authenticates to each remote of one repository ("git_authentication_diagnostics" with a repository).
+export interface RemoteAuthDiagnostics {
+  remote: string;
+  protocol: string;
+  urlRedacted: string;
+  effectiveHelper?: string | null;
+  helperStatus?: "configured" | "not-configured" | "blocked" | "unknown" | (string & {});
+}
+export interface RepositoryAuthDiagnostics extends GitAuthenticationDiagnostics { repositoryId?: string; remotes: RemoteAuthDiagnostics[] }
 
 export interface AiProviderEntry { kind: string; configured: boolean }

@@ -7,6 +7,7 @@ import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavi
 import { ActivityCentre } from "../screens/operations/ActivityCentre";
 import { CommandPalette } from "../screens/operations/CommandPalette";
 import { PreviewDialog } from "../screens/operations/PreviewDialog";
+import { RepositorySettingsDialog } from "../screens/repository-settings/RepositorySettingsDialog";
 import { SettingsDialog } from "../screens/settings/SettingsDialog";
 import { AboutDialog } from "../screens/updates/AboutDialog";
 import { LicencesDialog } from "../screens/updates/LicencesDialog";
@@ -189,6 +190,7 @@ export function Shell() {
       <CommandPalette />
       <ActivityCentre />
       <SettingsDialog />
+      <RepositorySettingsDialog />
       <AboutDialog />
       <LicencesDialog />
       <InteractiveRebaseDialog />

@@ -329,6 +329,31 @@ describe("history", () => {
   });
 });
 
+describe("flight recorder", () => {
+  const event = (id: string) => ({ id, type: "operation", title: id, timestamp: "2026-01-01T00:00:00Z", initiator: "app" });
+
+  it("the refresh after a change reads a timeline on screen again, and an older answer arriving later is dropped", async () => {
+    const { store } = setup();
+    // Only the timeline's reads are answered here; the refresh's other reads stay pending.
+    const { client, pending } = scriptedClient();
+    // No timeline read yet: the refresh leaves it alone.
+    void store.getState().refreshRepo(client, "a");
+    await flush();
+    expect(pending("listFlightEvents")).toHaveLength(0);
+
+    // A tab's first read starts before an operation wrote its event; the announced change reads again.
+    const first = store.getState().loadFlight(client, "a");
+    void store.getState().refreshRepo(client, "a");
+    await flush();
+    const [before, after] = pending("listFlightEvents");
+    expect(after).toBeDefined();
+    await after.answer([event("reset"), event("older")]);
+    await before.answer([event("older")]);
+    await first;
+    expect(store.getState().flightByRepo.a.map((e) => e.id)).toEqual(["reset", "older"]);
+  });
+});
+
 describe("catalogue and account", () => {
   it("a reload prunes every per-repository map and disposes the removed repository's snapshot", async () => {
     const { store, navigation } = setup({ repositories: [repo("a"), repo("b")] });
@@ -451,6 +476,18 @@ describe("background fetch", () => {
       parameters: { remote: "origin" }, requestId: `bgfetch-a-${clock}` }]]);
     expect(store.getState().backgroundFetchFailuresByRepo.a).toBe(failures + 1);
     expect(store.getState().lastFetchAttemptByRepo.a).toBe(clock);
+  });
+
+  it.each([["answered", "answer"], ["failed", "fail"]] as const)("is marked running until it is %s", async (_name, end) => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient();
+    const run = store.getState().backgroundFetch(client, "a");
+    expect(store.getState().backgroundFetchRunningByRepo.a).toBe(true);
+    const [call] = pending("executeDirectOperation");
+    if (end === "answer") await call.answer({ status: "failed" });
+    else await call.fail({ code: "VNT-OPERATION-0001", summary: "busy" });
+    await run;
+    expect(store.getState().backgroundFetchRunningByRepo.a).toBe(false);
   });
 
   it.each([

@@ -44,6 +44,7 @@ const EMPTY_FIELDS: AppDataFields = {
   healthByRepo: {}, healthReadByRepo: {}, healthLoadedByRepo: {}, capsulesReadByRepo: {}, keptTipByRepo: {},
   refsByRepo: {}, commitsByRepo: {}, historySnapshotByRepo: {}, reflogByRepo: {}, lfsByRepo: {}, flightByRepo: {},
   flightStateByRepo: {}, flightStateReadByRepo: {}, lastFetchAttemptByRepo: {}, backgroundFetchFailuresByRepo: {},
+  backgroundFetchRunningByRepo: {},
 };
 
 function failures(results: PromiseSettledResult<unknown>[]): unknown[] {
@@ -183,6 +184,9 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
         actions.loadRefs(client, id, { force: true }), actions.loadCommits(client, id, { force: true }),
         actions.loadReflog(client, id, { force: true }),
         ...(get().lfsByRepo[id] ? [actions.loadLfs(client, id, { force: true })] : []),
+        // A timeline on screen gains the event the change wrote (an operation's is written
+        // before its change is announced).
+        ...(flight.actions.timelineAsked(id) ? [actions.loadFlight(client, id)] : []),
       ])),
 
       invalidateRepoCache: (id) => {

@@ -75,7 +75,7 @@ TEST_F(CapsuleCommandsTest, ALabelOverTheBoundIsRefusedAndCapturesNothing) {
   EXPECT_EQ(kept->label, longest);
 }
 
-TEST_F(CapsuleCommandsTest, ACreatedCapsuleIsTheUsersKeptNinetyDaysAndOnTheTimeline) {
+TEST_F(CapsuleCommandsTest, ACreatedCapsuleIsTheUsersVerifiedKeptNinetyDaysAndOnTheTimeline) {
   auto created = core_->capsule_create(id_, CapsuleType::Standard, "before the refactor");
   ASSERT_OK(created);
   EXPECT_EQ(created->repository_id, id_);
@@ -86,6 +86,8 @@ TEST_F(CapsuleCommandsTest, ACreatedCapsuleIsTheUsersKeptNinetyDaysAndOnTheTimel
   EXPECT_FALSE(created->pinned);
   EXPECT_EQ(created->retention_expires_at,
             checkpoint::add_days_to_utc_text(created->created_at, 90));
+  // Verified on creation, and listed so.
+  EXPECT_EQ(created->integrity, checkpoint::CapsuleIntegrity::Verified);
 
   auto listed = core_->capsule_list(id_);
   ASSERT_OK(listed);

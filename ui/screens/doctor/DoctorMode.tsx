@@ -13,8 +13,15 @@ import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
 import { capsulesBadge, findingsBadge, type CountBadge } from "./doctorModel";
+import { CapsulesTab } from "./CapsulesTab";
+import { CredentialsTab } from "./CredentialsTab";
+import { ExportTab } from "./ExportTab";
 import { FindingsTab } from "./FindingsTab";
+import { FlightRecorderTab } from "./FlightRecorderTab";
+import { LostWorkTab } from "./LostWorkTab";
+import { MaintenanceTab } from "./MaintenanceTab";
 import { OverviewTab } from "./OverviewTab";
+import { RepairHistoryTab } from "./RepairHistoryTab";
 import { RepairPlansTab } from "./RepairPlansTab";
 import { DOCTOR_SECTIONS, shownDoctorTab, type DoctorTab } from "./sections";
 import { SurfaceSkeleton } from "./Surface";
@@ -80,9 +87,18 @@ export function DoctorMode() {
 }
 
 function TabContent({ tab, repositoryId, report }: { tab: DoctorTab; repositoryId: string; report: HealthReport }) {
-  if (tab === "findings") return <FindingsTab key={repositoryId} repositoryId={repositoryId} report={report} />;
-  if (tab === "repair-plans") return <RepairPlansTab key={repositoryId} repositoryId={repositoryId} report={report} />;
-  return <OverviewTab key={repositoryId} repositoryId={repositoryId} report={report} />;
+  switch (tab) {
+    case "findings": return <FindingsTab key={repositoryId} repositoryId={repositoryId} report={report} />;
+    case "repair-plans": return <RepairPlansTab key={repositoryId} repositoryId={repositoryId} report={report} />;
+    case "capsules": return <CapsulesTab key={repositoryId} repositoryId={repositoryId} report={report} />;
+    case "lost-work": return <LostWorkTab key={repositoryId} repositoryId={repositoryId} report={report} />;
+    case "flight-recorder": return <FlightRecorderTab key={repositoryId} repositoryId={repositoryId} report={report} />;
+    case "performance": return <MaintenanceTab key={repositoryId} repositoryId={repositoryId} report={report} />;
+    case "credentials": return <CredentialsTab key={repositoryId} repositoryId={repositoryId} />;
+    case "repair-history": return <RepairHistoryTab key={repositoryId} repositoryId={repositoryId} />;
+    case "export": return <ExportTab key={repositoryId} repositoryId={repositoryId} />;
+    default: return <OverviewTab key={repositoryId} repositoryId={repositoryId} report={report} />;
+  }
 }
 
 function TabCount({ badge }: { badge: CountBadge }) {

@@ -1,6 +1,6 @@
 // The findings: the repair groups as an accordion (the first open), then the maintenance
 // findings, which belong to the performance tab. Long groups are drawn a page at a time.
-import { useState, type ReactNode } from "react";
+import { useState } from "react";
 import type { DoctorFinding, FindingGroup, HealthReport } from "../../bridge/records";
 import { NOT_AVAILABLE_KEY } from "../../shell/availability";
 import { Badge } from "../../shell/elements/Badge";
@@ -12,11 +12,10 @@ import { useText } from "../../shell/TextLookup";
 import { navigationStore } from "../../stores";
 import { maintenanceGroups, repairGroups } from "./doctorModel";
 import { FindingCard } from "./FindingCard";
+import { Paged } from "./Paged";
 import { ScanButton } from "./ScanButton";
 import { isDoctorTabAvailable } from "./sections";
 import { SurfaceFrame } from "./Surface";
-
-export const FINDINGS_PAGE = 50;
 
 export function FindingsTab({ repositoryId, report }: { repositoryId: string; report: HealthReport }) {
   const t = useText();
@@ -49,24 +48,9 @@ function GroupItem({ group, open }: { group: FindingGroup; open: boolean }) {
         <Badge tone="neutral">{t("doctor.surface.findings.groupCount", { count: group.findings.length })}</Badge>
       </AccordionTrigger>
       <AccordionContent>
-        {open && <Paged items={group.findings} render={(finding) => <FindingCard key={finding.id} finding={finding} />} />}
+        {open && <Paged items={group.findings} className="vnt-doctor-findings" render={(finding) => <FindingCard key={finding.id} finding={finding} />} />}
       </AccordionContent>
     </AccordionItem>
-  );
-}
-
-function Paged({ items, render }: { items: readonly DoctorFinding[]; render(finding: DoctorFinding): ReactNode }) {
-  const t = useText();
-  const [shown, setShown] = useState(FINDINGS_PAGE);
-  return (
-    <div className="vnt-doctor-findings">
-      {items.slice(0, shown).map(render)}
-      {items.length > shown && (
-        <Button size="sm" variant="ghost" onClick={() => setShown((n) => n + FINDINGS_PAGE)}>
-          {t("common.showMore")} ({items.length - shown})
-        </Button>
-      )}
-    </div>
   );
 }
 
@@ -77,7 +61,7 @@ function MaintenanceSection({ findings }: { findings: readonly DoctorFinding[] }
     <section className="vnt-doctor-card" aria-label={t("doctor.surface.findings.maintenanceSection")}>
       <SectionHeader title={t("doctor.surface.findings.maintenanceSection")} />
       <Callout tone="info">{t("doctor.surface.findings.maintenanceNote")}</Callout>
-      <Paged items={findings} render={(finding) => (
+      <Paged items={findings} className="vnt-doctor-findings" render={(finding) => (
         <div key={finding.id} className="vnt-doctor-maintenance" data-finding={finding.id}>
           <div className="vnt-doctor-finding-head">
             <span className="vnt-doctor-strong">{finding.title}</span>

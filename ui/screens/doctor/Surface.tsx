@@ -21,6 +21,15 @@ export function useSurface<I, T>(read: (input: I) => Promise<T>, input: I): Surf
   return { ...state, reload: () => loader.current?.reload() };
 }
 
+// The last answer while a reload of the same input runs, so that a list read again after an
+// action keeps its rows (and the focus on them); a failure shows instead, never the old rows.
+export function useHeldData<T>(surface: SurfaceState<T>): T | undefined {
+  const held = useRef<T | undefined>(undefined);
+  if (surface.error) held.current = undefined;
+  else if (surface.data !== undefined) held.current = surface.data;
+  return surface.data ?? held.current;
+}
+
 export function SurfaceFrame({ label, children }: { label: string; children: ReactNode }) {
   return (
     <div className="vnt-doctor-surface" role="region" aria-label={label}>

@@ -87,7 +87,7 @@ describe("the tabs", () => {
   it("lists the ten sections in order and opens the overview for a tab it cannot show", () => {
     expect(DOCTOR_SECTIONS.map((s) => s.id)).toEqual(["overview", "findings", "repair-plans", "capsules", "lost-work", "flight-recorder",
       "performance", "credentials", "repair-history", "export"]);
-    expect(["findings", "repair-plans", "capsules", "nonsense", ""].map(shownDoctorTab)).toEqual(["findings", "repair-plans", "overview", "overview", "overview"]);
+    expect(["findings", "export", "capsules", "nonsense", ""].map(shownDoctorTab)).toEqual(["findings", "export", "capsules", "overview", "overview"]);
   });
 
   it.each([

@@ -1,4 +1,4 @@
-// The doctor's tabs in order. Tabs whose surfaces this version does not have stay listed and
+// The doctor's tabs in order. A tab whose surface this version does not have stays listed and
 // disabled; a tab id that cannot be shown opens the overview.
 
 export type DoctorTab =
@@ -15,13 +15,13 @@ export const DOCTOR_SECTIONS: readonly DoctorSection[] = [
   { id: "overview", labelKey: "doctor.overview", available: true },
   { id: "findings", labelKey: "doctor.findings", available: true },
   { id: "repair-plans", labelKey: "doctor.repairPlans", available: true },
-  { id: "capsules", labelKey: "doctor.capsules", available: false },
-  { id: "lost-work", labelKey: "doctor.lostWork", available: false },
-  { id: "flight-recorder", labelKey: "doctor.flightRecorder", available: false },
-  { id: "performance", labelKey: "doctor.performance", available: false },
-  { id: "credentials", labelKey: "doctor.credentials", available: false },
-  { id: "repair-history", labelKey: "doctor.repairHistory", available: false },
-  { id: "export", labelKey: "doctor.exportReport", available: false },
+  { id: "capsules", labelKey: "doctor.capsules", available: true },
+  { id: "lost-work", labelKey: "doctor.lostWork", available: true },
+  { id: "flight-recorder", labelKey: "doctor.flightRecorder", available: true },
+  { id: "performance", labelKey: "doctor.performance", available: true },
+  { id: "credentials", labelKey: "doctor.credentials", available: true },
+  { id: "repair-history", labelKey: "doctor.repairHistory", available: true },
+  { id: "export", labelKey: "doctor.exportReport", available: true },
 ];
 
 export const isDoctorTabAvailable = (id: string): boolean =>

@@ -1,20 +1,23 @@
-// Git's reflog: one row per entry, with the doors into Doctor (not in this version).
+// Git's reflog: one row per entry, with the doors into the doctor's lost work and flight recorder.
 import type { ReflogEntry } from "../../bridge/records";
 import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Spinner } from "../../shell/elements/Feedback";
+import { isModeAvailable } from "../../shell/modes";
 import { useText } from "../../shell/TextLookup";
+import { navigationStore } from "../../stores";
 import { formatRelativeTime } from "../../text";
 
 export function ReflogView({ entries, failure }: { entries: ReflogEntry[] | undefined; failure: string | null }) {
   const t = useText();
-  const doctor = t("history.doctorUnavailable");
+  const doctor = isModeAvailable("doctor") ? undefined : t("history.doctorUnavailable");
+  const open = (doctorTab: string) => navigationStore.getState().navigate({ mode: "doctor", doctorTab });
   return (
     <div className="vnt-reflog">
       <div className="vnt-reflog-note">
         <span>{t("history.reflogNote")}</span>
-        <Button size="sm" disabledReason={doctor}>{t("history.openLostWork")}</Button>
-        <Button size="sm" disabledReason={doctor}>{t("history.openFlightRecorder")}</Button>
+        <Button size="sm" disabledReason={doctor} onClick={() => open("lost-work")}>{t("history.openLostWork")}</Button>
+        <Button size="sm" disabledReason={doctor} onClick={() => open("flight-recorder")}>{t("history.openFlightRecorder")}</Button>
       </div>
       {failure ? <p className="vnt-field-error" role="alert">{failure}</p>
         : !entries ? <Spinner />

@@ -228,9 +228,9 @@ function Details({ record }: { record: OperationRecord }) {
   const expertMode = useNavigation((s) => s.expertMode);
   const requestId = record.inputParameters?.requestId;
   const steps = record.executedSteps && record.executedSteps.length > 0 ? record.executedSteps : record.plannedSteps ?? [];
-  const toDoctor = () => {
+  const toDoctor = (doctorTab = "findings") => {
     navigationStore.getState().setActivityOpen(false);
-    navigationStore.getState().navigate({ mode: "doctor", repoId: record.repositoryId, doctorTab: "findings" });
+    navigationStore.getState().navigate({ mode: "doctor", repoId: record.repositoryId, doctorTab });
   };
   return (
     <div className="vnt-op-details-body">
@@ -273,8 +273,9 @@ function Details({ record }: { record: OperationRecord }) {
           <p className="vnt-mono">{record.redactedError}</p>
           <h4>{t("activity.recommendedAction")}</h4>
           <p>{t(adviceKey(record.type))}</p>
-          <Button size="sm" onClick={toDoctor}>{t("activity.openInDoctor")}</Button>
-          <Button size="sm" disabledReason={isDoctorTabAvailable("flight-recorder") ? undefined : t(NOT_AVAILABLE_KEY)}>{t("activity.viewInFlightRecorder")}</Button>
+          <Button size="sm" onClick={() => toDoctor()}>{t("activity.openInDoctor")}</Button>
+          <Button size="sm" disabledReason={isDoctorTabAvailable("flight-recorder") ? undefined : t(NOT_AVAILABLE_KEY)}
+            onClick={() => toDoctor("flight-recorder")}>{t("activity.viewInFlightRecorder")}</Button>
         </div>
       )}
     </div>

@@ -4,14 +4,12 @@ import { Command } from "cmdk";
 import { Search } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
-import { errorText } from "../../bridge/errors";
 import { isAvailable } from "../../shell/availability";
 import { HealthBadge, RiskBadge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Callout } from "../../shell/elements/Callout";
 import { DialogFrame } from "../../shell/elements/Dialog";
 import { KeyHint, Spinner } from "../../shell/elements/Feedback";
-import { showToast } from "../../shell/elements/toastStore";
 import { restoreFocus } from "../../shell/focus";
 import { MODES } from "../../shell/modes";
 import { shortcutHint } from "../../shell/platform";
@@ -95,9 +93,11 @@ export function CommandPalette() {
       case "activity": nav.setActivityOpen(true); break;
       case "settings": nav.openSettings(); break;
       case "capsule":
-        client.createCapsule(action.repositoryId, "standard", t("palette.capsuleLabel")).then(
-          () => { showToast(t("palette.capsuleCreated"), { tone: "success" }); },
-          (error: unknown) => { showToast(t("palette.capsuleFailed", { reason: errorText(error) }), { tone: "danger" }); });
+        // Whatever the outcome, the capsules tab shows where things stand.
+        void client.createCapsule(action.repositoryId, "standard", t("palette.capsuleLabel")).catch(() => undefined).then(() => {
+          void appDataStore.getState().loadHealth(client, action.repositoryId);
+          navigationStore.getState().navigate({ mode: "doctor", repoId: action.repositoryId, doctorTab: "capsules" });
+        });
         break;
       case "scan":
         nav.navigate({ mode: "doctor", repoId: action.repositoryId, doctorTab: "overview" });

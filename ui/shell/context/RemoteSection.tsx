@@ -1,9 +1,9 @@
 // Remotes and their fetched branches: fetch a remote, check a remote branch out as a local
-// one, merge it, inspect it detached or delete it on the remote. Managing remotes waits for the
-// repository settings.
+// one, merge it, inspect it detached or delete it on the remote. Adding and managing remotes
+// open the repository settings on its remotes.
 import { Globe, GitBranch } from "lucide-react";
 import type { Reference } from "../../bridge/records";
-import { NOT_AVAILABLE_KEY } from "../availability";
+import { navigationStore } from "../../stores";
 import { useText } from "../TextLookup";
 import { PanelRow } from "./PanelRow";
 import { PanelSection } from "./PanelSection";
@@ -13,9 +13,9 @@ import type { SectionProps } from "./sectionProps";
 export function RemoteSection(props: SectionProps) {
   const { repository, status, refs, filter, preview } = props;
   const t = useText();
-  const unavailable = t(NOT_AVAILABLE_KEY);
   const remotes = repository.remotes.map((r) => r.name);
-  const manage: PanelMenuEntry = { kind: "item", text: t("repoContext.panel.manageRemotes"), disabled: true, reason: unavailable, action: () => undefined };
+  const openRemotes = () => navigationStore.getState().openRepositorySettings(repository.id, "remotes");
+  const manage: PanelMenuEntry = { kind: "item", text: t("repoContext.panel.manageRemotes"), action: openRemotes };
   const branchesOf = (remote: string) => remoteBranchesOf(refs, remote, filter);
   const anyBranch = remotes.some((remote) => branchesOf(remote).length > 0);
   const checkOut = (ref: Reference, remote: string) => preview(remoteCheckoutRequest(ref.shortName, remote, status));
@@ -36,7 +36,7 @@ export function RemoteSection(props: SectionProps) {
   };
   return (
     <PanelSection id="remote" title={t("nav.remote")} count={remoteBranchCount(refs)} open={props.open} onToggle={props.onToggle}
-      add={{ label: t("repoContext.panel.addRemote"), run: () => undefined, disabledReason: unavailable }}>
+      add={{ label: t("repoContext.panel.addRemote"), run: openRemotes }}>
       {!anyBranch && remotes.length === 0 && <p className="vnt-panel-none">{t("common.none")}</p>}
       {remotes.map((remote) => (
         <div key={remote} className="vnt-panel-group">

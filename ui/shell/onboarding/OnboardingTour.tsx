@@ -45,7 +45,8 @@ export function OnboardingTour() {
   };
   const titles = ["onboarding.welcomeTitle", "onboarding.environmentTitle", "onboarding.getStartedTitle"];
   const tiles = report ? capabilityTiles(report, { running: t("intake.tour.running"), notFound: t("intake.tour.notFound"),
-    undetermined: t("onboarding.capabilityUndetermined"), available: t("intake.tour.available") }) : [];
+    undetermined: t("onboarding.capabilityUndetermined"), available: t("intake.tour.available"),
+    checkFailed: (reason) => t("intake.tour.checkFailed", { reason }) }) : [];
 
   return (
     <DialogFrame open onOpenChange={() => undefined} dismissible={false} size="lg"

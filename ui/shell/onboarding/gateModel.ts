@@ -22,20 +22,24 @@ const PROBLEM_KINDS = new Set(["sidecar-missing", "sidecar-wrong-architecture", 
   "system-git-too-old", "no-git-found"]);
 export const problemTextKey = (kind: string) => `intake.gate.problem.${PROBLEM_KINDS.has(kind) ? kind : "unknown"}`;
 
-export type CapabilityState = "available" | "absent" | "undetermined";
+export type CapabilityState = "available" | "absent" | "undetermined" | "failed";
 export interface CapabilityTile { labelKey: string; state: CapabilityState; text: string }
 
 // Credential helpers and Git LFS are read by running the selected Git: without one they are
-// not known either way.
-export function capabilityTiles(report: EnvironmentReport, texts: { running: string; notFound: string; undetermined: string; available: string }): CapabilityTile[] {
+// not known either way, and a run that failed says why rather than "not found".
+export function capabilityTiles(report: EnvironmentReport, texts: {
+  running: string; notFound: string; undetermined: string; available: string; checkFailed(reason: string): string;
+}): CapabilityTile[] {
   const selected = !!report.selectedGitRuntime;
   const helpers = report.credentialHelpers ?? [];
   const signing = report.signingTools ?? [];
   return [
     { labelKey: "onboarding.sshAgent", ...(report.sshAgentRunning ? { state: "available", text: texts.running } : { state: "absent", text: texts.notFound }) },
     { labelKey: "onboarding.credentialHelpers", ...(!selected ? { state: "undetermined", text: texts.undetermined }
+      : report.credentialHelpersError ? { state: "failed", text: texts.checkFailed(report.credentialHelpersError) }
       : helpers.length > 0 ? { state: "available", text: helpers.join(", ") } : { state: "absent", text: texts.notFound }) },
     { labelKey: "intake.tour.lfs", ...(!selected ? { state: "undetermined", text: texts.undetermined }
+      : report.lfsError ? { state: "failed", text: texts.checkFailed(report.lfsError) }
       : report.lfsAvailable ? { state: "available", text: texts.available } : { state: "absent", text: texts.notFound }) },
     { labelKey: "intake.tour.signing", ...(signing.length > 0 ? { state: "available", text: signing.join(", ") } : { state: "absent", text: texts.notFound }) },
   ] as CapabilityTile[];

@@ -3,7 +3,8 @@ import type { EnvironmentReport } from "../../bridge/records";
 import { capabilityTiles, checkOutcome, gateShown, problemTextKey, runtimeSignature } from "./gateModel";
 
 const none: EnvironmentReport = { gitRuntimes: [], selectedGitRuntime: null, gitRuntimeProblem: { kind: "no-git-found" } };
-const texts = { running: "Running", notFound: "Not found", undetermined: "Not checked", available: "Available" };
+const texts = { running: "Running", notFound: "Not found", undetermined: "Not checked", available: "Available",
+  checkFailed: (reason: string) => `Could not be checked: ${reason}` };
 
 describe("git runtime gate", () => {
   it("signs the runtimes in a fixed order", () => {
@@ -32,5 +33,11 @@ describe("tour capabilities", () => {
   it("reads helpers and LFS with a runtime", () => {
     expect(capabilityTiles({ selectedGitRuntime: { version: "2" }, credentialHelpers: ["store"], lfsAvailable: false }, texts).map((t) => t.state))
       .toEqual(["absent", "available", "absent", "absent"]);
+  });
+  it("says why Git could not be asked, never \"not found\"", () => {
+    const tiles = capabilityTiles({ selectedGitRuntime: { version: "2" }, credentialHelpers: [], credentialHelpersError: "git config timed out",
+      lfsAvailable: false, lfsError: "git lfs version was cut off" }, texts);
+    expect(tiles.slice(1, 3).map((t) => [t.state, t.text])).toEqual([
+      ["failed", "Could not be checked: git config timed out"], ["failed", "Could not be checked: git lfs version was cut off"]]);
   });
 });

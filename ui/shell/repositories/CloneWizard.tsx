@@ -4,7 +4,7 @@
 import { Loader2 } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
 import type { ProvisioningProgress } from "../../bridge/records";
-import { describeError } from "../../bridge/errors";
+import { describeError, errorText } from "../../bridge/errors";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
 import { NOT_AVAILABLE_KEY } from "../availability";
 import { Badge } from "../elements/Badge";
@@ -57,6 +57,7 @@ export function CloneWizard({ onClose }: { onClose(): void }) {
   const [cancelling, setCancelling] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [newId, setNewId] = useState<string | null>(null);
+  const [lfsReason, setLfsReason] = useState<string | null>(null);
   const set = (changes: Partial<CloneChoices>) => setC((old) => ({ ...old, ...changes }));
   const picker = useFolderPicker<"destination">(client.pickDirectory);
   const repositories = useAppData((s) => s.repositories);
@@ -68,9 +69,15 @@ export function CloneWizard({ onClose }: { onClose(): void }) {
     client.getEnvironment().then((report) => {
       if (!current) return;
       const selected = !!report.selectedGitRuntime;
-      const capability: LfsCapability = !selected ? "unknown" : report.lfsAvailable ? "available" : "unavailable";
+      // A Git LFS run that failed is no answer that it is missing.
+      const capability: LfsCapability = !selected || report.lfsError ? "unknown" : report.lfsAvailable ? "available" : "unavailable";
+      setLfsReason(selected ? report.lfsError ?? null : null);
       setC((old) => ({ ...old, lfsCapability: capability, lfs: capability === "available" }));
-    }, () => { if (current) setC((old) => ({ ...old, lfsCapability: "unknown", lfs: false })); });
+    }, (error: unknown) => {
+      if (!current) return;
+      setLfsReason(errorText(error));
+      setC((old) => ({ ...old, lfsCapability: "unknown", lfs: false }));
+    });
     return () => { current = false; };
   }, [client]);
 
@@ -259,7 +266,7 @@ export function CloneWizard({ onClose }: { onClose(): void }) {
                 aria-label={t("intake.fetchLfs")} />
               <span>{t("intake.fetchLfs")}</span>
             </label>
-            <p className="vnt-home-muted">{t(LFS_LINES[c.lfsCapability])}</p>
+            <p className="vnt-home-muted">{lfsReason ? t("intake.lfsCheckFailed", { reason: lfsReason }) : t(LFS_LINES[c.lfsCapability])}</p>
             <label className="vnt-intake-row">
               <Checkbox checked={c.submodules} onCheckedChange={(v) => set({ submodules: v === true })} aria-label={t("intake.submodules")} />
               <span>{t("intake.submodules")}</span>

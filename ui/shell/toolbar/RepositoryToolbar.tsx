@@ -7,7 +7,6 @@ import { errorText, describeError } from "../../bridge/errors";
 import type { EnvironmentReport, RemoteInfo } from "../../bridge/records";
 import { appDataStore, navigationStore, safeModeState, useActiveRepository, useAppData } from "../../stores";
 import type { PullMode } from "../../stores/remoteChoice";
-import { NOT_AVAILABLE_KEY } from "../availability";
 import { Button } from "../elements/Button";
 import { showToast } from "../elements/toastStore";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../primitives/Menu";
@@ -30,11 +29,14 @@ export function RepositoryToolbar() {
   const status = useAppData((s) => s.statusByRepo[id]);
   const safety = useAppData((s) => safeModeState(s, id));
   const [busy, setBusy] = useState<BusyAction | null>(null);
+  // The page's own background fetch holds the repository as a pressed Fetch would.
+  const fetchingInBackground = useAppData((s) => s.backgroundFetchRunningByRepo[id] === true);
   const [remoteCheck, setRemoteCheck] = useState<{ repositoryId: string; message: string } | null>(null);
   const [editors, setEditors] = useState<EnvironmentReport["editors"] | null>(null);
   const remotes = useMemo(() => repository?.remotes.map((r) => r.name) ?? [], [repository]);
   if (!repository) return null;
-  const state = toolbarState({ remotes, status, safeMode: safety === "on", safeModeUnknown: safety === "unknown", busy });
+  const shownBusy = busy ?? (fetchingInBackground ? "fetch" : null);
+  const state = toolbarState({ remotes, status, safeMode: safety === "on", safeModeUnknown: safety === "unknown", busy: shownBusy });
   const { branch, choice } = state;
   const reason = (control: Control) => (control.enabled ? undefined
     : control.reasonKey === "safe-mode" ? SAFE_MODE_TEXT
@@ -119,11 +121,11 @@ export function RepositoryToolbar() {
 
   return (
     <div className="vantorel-repo-toolbar vnt-repo-toolbar" role="toolbar" aria-label={t("repoContext.toolbar.label")}>
-      <Button size="sm" variant="ghost" tooltip={t("toolbar.undoHint")} loading={busy === "undo"} disabled={busy !== null} onClick={() => void undo()}>
+      <Button size="sm" variant="ghost" tooltip={t("toolbar.undoHint")} loading={busy === "undo"} disabled={shownBusy !== null} onClick={() => void undo()}>
         <Undo2 aria-hidden="true" className="vnt-icon-sm" />{t("toolbar.undo")}</Button>
-      <Button size="sm" variant="ghost" disabledReason={reason(state.fetch)} disabled={disabled(state.fetch)} loading={busy === "fetch"}
+      <Button size="sm" variant="ghost" disabledReason={reason(state.fetch)} disabled={disabled(state.fetch)} loading={shownBusy === "fetch"}
         onClick={() => choice.fetchParameters && void runDirect("fetch", { type: "fetch", intent: "Fetch", parameters: choice.fetchParameters })}>
-        <RefreshCw aria-hidden="true" className="vnt-icon-sm" />{busy === "fetch" ? BUSY_LABELS.fetch : t("toolbar.fetch")}</Button>
+        <RefreshCw aria-hidden="true" className="vnt-icon-sm" />{shownBusy === "fetch" ? BUSY_LABELS.fetch : t("toolbar.fetch")}</Button>
       <ToolbarSplitButton reason={reason(state.pull)} disabled={disabled(state.pull)} loading={busy === "pull"} onClick={() => pull("merge")}
         menuLabel={t("common.showMore")} items={[{ label: t("toolbar.pullMerge"), run: () => pull("merge") },
           { label: `${t("toolbar.pullRebase")}${previewSuffix}`, run: () => pull("rebase") },
@@ -153,7 +155,8 @@ export function RepositoryToolbar() {
       <Button size="sm" variant="ghost" tooltip={t("toolbar.terminalHint")} onClick={() => client.openRepositoryInTerminal(id).catch(failureToast)}>
         <Terminal aria-hidden="true" className="vnt-icon-sm" />{t("toolbar.terminal")}</Button>
       {remoteCheck?.repositoryId === id && (
-        <Button size="sm" variant="outline" tooltip={remoteCheck.message} disabledReason={t("repoContext.toolbar.doctorUnavailable")}>
+        <Button size="sm" variant="outline" tooltip={remoteCheck.message}
+          onClick={() => navigationStore.getState().navigate({ mode: "doctor", repoId: id, doctorTab: "credentials" })}>
           {t("toolbar.remoteNeedsAttention")}</Button>
       )}
       <span className="vnt-toolbar-gap" />
@@ -167,7 +170,7 @@ export function RepositoryToolbar() {
           <MenuItem onSelect={() => { client.revealRepository(id).catch(failureToast); }}>
             {t(revealKey(navigator.platform ?? "", navigator.userAgent ?? ""))}</MenuItem>
           <MenuSeparator />
-          <MenuItem disabled title={t(NOT_AVAILABLE_KEY)}>{t("toolbar.repoSettings")}</MenuItem>
+          <MenuItem onSelect={() => navigationStore.getState().openRepositorySettings(id, "overview")}>{t("toolbar.repoSettings")}</MenuItem>
         </MenuContent>
       </MenuRoot>
       <Button size="iconSm" variant="ghost" aria-label={t("common.search")} tooltip={t("shell.commandPalette")}

@@ -1,19 +1,32 @@
 // The flight recorder of each repository: its events, and the recorder and watcher state the
 // status bar shows (read, failed, or not read yet: never taken for "watching").
-import { answered, failed, type Concern, type SliceContext } from "./context";
+import { answered, bump, failed, type Concern, type SliceContext } from "./context";
 import type { AppDataActions } from "./types";
 
-export type FlightActions = Pick<AppDataActions, "loadFlight" | "loadFlightRecorderState">;
+export type FlightActions = Pick<AppDataActions, "loadFlight" | "loadFlightRecorderState"> & {
+  // Whether the page has asked for this repository's timeline (answered or not yet).
+  timelineAsked(id: string): boolean;
+};
 
 export function flightConcern(ctx: SliceContext): Concern<FlightActions> {
   const { set, setIn, now, catalogued } = ctx;
+  // Reads of one repository's events overlap (a tab's first read, the refresh after an
+  // operation): an answer older than the one stored would put back a timeline without the
+  // newest events.
+  const started = new Map<string, number>();
+  const stored = new Map<string, number>();
   return {
     actions: {
       loadFlight: async (client, id) => {
+        const seq = bump(started, id);
         const events = await client.listFlightEvents(id);
-        if (catalogued(id)) setIn("flightByRepo", id, events);
+        if (seq > (stored.get(id) ?? 0) && catalogued(id)) {
+          stored.set(id, seq);
+          setIn("flightByRepo", id, events);
+        }
         return events;
       },
+      timelineAsked: (id) => started.has(id),
       loadFlightRecorderState: async (client, id) => {
         try {
           const state = await client.getFlightRecorderState(id);
@@ -28,6 +41,6 @@ export function flightConcern(ctx: SliceContext): Concern<FlightActions> {
         }
       },
     },
-    forget: () => undefined,
+    forget: (id) => { started.delete(id); stored.delete(id); },
   };
 }

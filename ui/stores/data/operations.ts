@@ -31,6 +31,8 @@ export function operationsConcern(ctx: SliceContext, after: {
         branch: currentBranch(status?.head), upstreamRef: status?.upstream?.ref }).fetchParameters;
       if (!parameters) return;
       setIn("lastFetchAttemptByRepo", id, at);
+      // Shown while it runs: a fetch, pull or push pressed meanwhile would find the lease taken.
+      setIn("backgroundFetchRunningByRepo", id, true);
       let succeeded = false;
       try {
         const operation = await client.executeDirectOperation({ repositoryId: id, type: "fetch",
@@ -40,6 +42,7 @@ export function operationsConcern(ctx: SliceContext, after: {
         // Counted below; a background fetch never reports to the user.
       }
       if (!catalogued(id)) return;
+      setIn("backgroundFetchRunningByRepo", id, false);
       if (!succeeded) {
         setIn("backgroundFetchFailuresByRepo", id, failuresSoFar + 1);
         return;

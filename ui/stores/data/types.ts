@@ -89,13 +89,15 @@ export interface AppDataFields {
   flightStateReadByRepo: ByRepo<ReadSlot<FlightRecorderState>>;
   lastFetchAttemptByRepo: ByRepo<number>;
   backgroundFetchFailuresByRepo: ByRepo<number>;
+  // A background fetch of the page's own is running: the repository's lease is taken.
+  backgroundFetchRunningByRepo: ByRepo<boolean>;
 }
 
 export const PER_REPOSITORY = [
   "providerLinksByRepo", "providerReadByRepo", "prsByRepo", "statusByRepo", "statusReadByRepo", "healthByRepo",
   "healthReadByRepo", "healthLoadedByRepo", "capsulesReadByRepo", "keptTipByRepo", "refsByRepo", "commitsByRepo",
   "historySnapshotByRepo", "reflogByRepo", "lfsByRepo", "flightByRepo", "flightStateByRepo", "flightStateReadByRepo",
-  "lastFetchAttemptByRepo", "backgroundFetchFailuresByRepo",
+  "lastFetchAttemptByRepo", "backgroundFetchFailuresByRepo", "backgroundFetchRunningByRepo",
 ] as const satisfies readonly (keyof AppDataFields)[];
 export type PerRepositoryField = (typeof PER_REPOSITORY)[number];
 

@@ -24,6 +24,13 @@ Result<checkpoint::CapsuleRecord> AppCore::capsule_create(std::string_view repos
           checkpoints.capture(resolved.context, repository_id, type, label,
                               checkpoint::CapsuleCreator::User, std::nullopt,
                               orchestrator_->checkpoint_retention_days()));
+  // Verified before it is answered, so that "created" never claims more than the files show;
+  // a check that cannot run leaves the capsule as the capture wrote it, unverified.
+  if (auto verdict = checkpoints.verify_integrity(repository_id, capsule.id))
+    capsule.integrity = *verdict;
+  else
+    log::warn("app_core", "capsule integrity check failed: " + verdict.error().fmt_display(),
+              {{"capsule", capsule.id}});
   // The capsule is whole once its row exists; a missing timeline entry must not undo it.
   if (auto recorded = flight_recorder_.record_capsule_created(
           repository_id, {capsule.id, capsule.label, capsule.operation_id},

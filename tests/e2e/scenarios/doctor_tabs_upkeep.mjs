@@ -1,0 +1,118 @@
+// The doctor's upkeep tabs against the real back end on a repository made with real Git: a
+// maintenance task run on the healthy repository, the repair history after a repair of a branch
+// deleted outside, and the plain and technical reports written with path redaction while the
+// support bundle waits with its reason.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fieldChecker, openDoctorPage } from '../doctor_page.mjs';
+import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, until, writeFile } from '../harness.mjs';
+
+const [bridgeProgram] = process.argv.slice(2);
+const chromium = await playwrightOrSkip();
+const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
+const bridge = await bridgeForTest(bridgeProgram);
+const SCENARIO = 'doctor_tabs';
+
+const hasFields = fieldChecker({
+  task: ['id', 'title', 'description', 'requiresHealthyRepo', 'destructivePotential', 'requiresCheckpoint'],
+  run: ['id', 'recipeId', 'recipeVersion', 'result', 'startedAt', 'remainingFindingIds'],
+});
+
+try {
+  const work = join(bridge.root, 'work');
+  // A repository whose branch was deleted outside and repaired by its recipe, healthy after.
+  const path = fixtureRepo(work, 'upkeep');
+  git(path, 'config', 'user.name', 'Ada Tester');
+  git(path, 'config', 'user.email', 'ada@example.test');
+  git(path, 'checkout', '-q', '-b', 'topic');
+  writeFile(path, 'topic.txt', 'topic\n');
+  git(path, 'add', 'topic.txt');
+  git(path, 'commit', '-q', '-m', 'Topic work');
+  git(path, 'checkout', '-q', 'main');
+  const repository = await command(bridge, 'catalogue_add', { path });
+  await command(bridge, 'repository_status', { repoId: repository.id });
+  git(path, 'branch', '-D', 'topic');
+  await command(bridge, 'repository_status', { repoId: repository.id });
+  const damaged = await command(bridge, 'doctor_scan', { repoId: repository.id, deep: false });
+  const group = damaged.groups.find((g) => g.findings.some((f) => f.supportedRepairRecipeIds.includes('deleted-branch-recovery')));
+  assert.ok(group, JSON.stringify(damaged));
+  const run = hasFields(await command(bridge, 'repair_run', { repoId: repository.id, findingGroupId: group.id, recipeId: 'deleted-branch-recovery' }),
+    'run', 'repair_run');
+  const healthy = await command(bridge, 'doctor_scan', { repoId: repository.id, deep: false });
+  assert.equal(healthy.status, 'healthy', JSON.stringify(healthy));
+
+  const { page, errors, tab, openTab } = await openDoctorPage(browser, bridge);
+  await openTab(repository.id, 'performance', 'Performance & maintenance');
+
+  // Maintenance on the healthy repository: a listed task runs, shows its outcome, and the list
+  // is read again.
+  const maintenance = page.getByRole('region', { name: 'Performance & maintenance' });
+  await maintenance.getByText('Maintenance is separate from repair', { exact: true }).waitFor();
+  const tasks = await command(bridge, 'maintenance_list', { repoId: repository.id });
+  tasks.forEach((task) => hasFields(task, 'task', 'maintenance_list'));
+  assert.ok(tasks.length > 0, 'a fresh repository has maintenance to do');
+  const chosen = tasks.find((task) => task.id === 'maint-commit-graph') ?? tasks[0];
+  const taskCard = maintenance.getByRole('listitem', { name: chosen.title });
+  await taskCard.waitFor();
+  await screenshot(page, SCENARIO, 'maintenance');
+  const runButton = taskCard.getByRole('button', { name: 'Run maintenance…' });
+  assert.equal(await runButton.getAttribute('aria-disabled'), null, 'runs on a healthy repository');
+  const before = (await command(bridge, 'operation_list', { repoId: repository.id })).length;
+  await runButton.click();
+  await taskCard.getByText(/^Completed and verified( in .+)?\. A checkpoint was captured first\.$/).waitFor();
+  const operations = await command(bridge, 'operation_list', { repoId: repository.id });
+  assert.ok(operations.length > before && operations[0].status === 'succeeded', JSON.stringify(operations[0]));
+  assert.equal(await taskCard.getByRole('button', { name: 'Run maintenance…' }).isDisabled(), true, 'a succeeded task stays disabled');
+  await until(async () => (await maintenance.locator('.vnt-doctor-skeleton').count()) === 0, 'the task list read again');
+  await screenshot(page, SCENARIO, 'maintenance-done');
+
+  // Repair history: the run with its recipe's title and result.
+  await tab('Repair history').click();
+  const history = page.getByRole('region', { name: 'Repair history' });
+  const runs = await command(bridge, 'repair_runs_list', { repoId: repository.id });
+  runs.forEach((r) => hasFields(r, 'run', 'repair_runs_list'));
+  assert.ok(runs.some((r) => r.id === run.id));
+  const recipe = await command(bridge, 'repair_recipe', { recipeId: 'deleted-branch-recovery' });
+  const RESULTS = { 'verified-healthy': 'Verified healthy', partial: 'Partial', failed: 'Failed', 'rolled-back': 'Rolled back', 'in-progress': 'In progress' };
+  const runCard = history.locator(`[data-run-id="${run.id}"]`);
+  await runCard.getByText(recipe.title, { exact: true }).waitFor();
+  await runCard.getByText(RESULTS[run.result], { exact: true }).waitFor();
+  await runCard.getByText('deleted-branch-recovery', { exact: true }).waitFor();
+  await screenshot(page, SCENARIO, 'repair-history');
+
+  // Export with path redaction: both reports written where the answers say, without the
+  // repository's absolute path; the support bundle waits with its reason.
+  await tab('Export report').click();
+  const exporter = page.getByRole('region', { name: 'Export report' });
+  const redact = exporter.getByRole('switch', { name: 'Also redact path components (reports and support bundle)' });
+  assert.equal(await redact.getAttribute('aria-checked'), 'false');
+  await redact.focus();
+  await page.keyboard.press('Space');
+  await until(async () => (await redact.getAttribute('aria-checked')) === 'true', 'redaction on');
+  const shown = exporter.locator('[data-export-path]');
+  let previous = null;
+  for (const [name, shot] of [['Export plain report', 'export-plain'], ['Export technical report', 'export-technical']]) {
+    await exporter.getByRole('button', { name }).click();
+    await until(async () => (await shown.count()) === 1 && (await shown.textContent()) !== previous
+      && (await exporter.getByRole('button', { name }).getAttribute('aria-busy')) === null, `${name} written`);
+    const written = await shown.textContent();
+    await exporter.getByText(`Exported ${written}`, { exact: true }).waitFor();
+    assert.ok(existsSync(written), written);
+    const text = readFileSync(written, 'utf8');
+    assert.ok(text.length > 0, written);
+    assert.ok(!text.includes(path), `${name}: the repository's path is redacted`);
+    previous = written;
+    await screenshot(page, SCENARIO, shot);
+  }
+  const bundle = exporter.getByRole('button', { name: 'Export support bundle' });
+  assert.equal(await bundle.getAttribute('aria-disabled'), 'true');
+  assert.equal(await page.locator(`#${(await bundle.getAttribute('aria-describedby')).replaceAll(':', '\\:')}`).textContent(),
+    'Not available in this version yet.');
+  await screenshot(page, SCENARIO, 'export');
+
+  assert.deepEqual(errors, []);
+} finally {
+  await browser.close();
+  await bridge.stop();
+}

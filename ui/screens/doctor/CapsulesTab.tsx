@@ -1,0 +1,90 @@
+// Recovery capsules: the list with its pin toggles, the last action's outcome, and the create and
+// restore dialogs.
+import { useState } from "react";
+import type { Capsule, HealthReport } from "../../bridge/records";
+import { Button } from "../../shell/elements/Button";
+import { Callout, EmptyState } from "../../shell/elements/Callout";
+import { rememberFocus } from "../../shell/focus";
+import { useCoreClient } from "../../shell/StartGate";
+import { useText } from "../../shell/TextLookup";
+import { errorText } from "../../bridge/errors";
+import { appDataStore } from "../../stores";
+import { CapsuleCard } from "./CapsuleCard";
+import { CapsuleCreateDialog } from "./CapsuleCreateDialog";
+import { CapsuleRestoreDialog } from "./CapsuleRestoreDialog";
+import { Paged } from "./Paged";
+import { SurfaceFailed } from "./SurfaceFailed";
+import { SurfaceFrame, SurfaceSkeleton, useHeldData, useSurface } from "./Surface";
+
+type Outcome = { tone: "success" | "warning" | "danger"; text: string } | null;
+
+export function CapsulesTab({ repositoryId, report }: { repositoryId: string; report: HealthReport }) {
+  const t = useText();
+  const client = useCoreClient();
+  const capsules = useSurface((id: string) => client.listCapsules(id), repositoryId);
+  const listed = useHeldData(capsules);
+  const [outcome, setOutcome] = useState<Outcome>(null);
+  const [creating, setCreating] = useState(false);
+  const [restoring, setRestoring] = useState<Capsule | null>(null);
+  const [pinning, setPinning] = useState<ReadonlySet<string>>(new Set());
+
+  const pin = async (capsule: Capsule) => {
+    setPinning((s) => new Set(s).add(capsule.id));
+    setOutcome(null);
+    try {
+      await client.setCapsulePinned(repositoryId, capsule.id, !capsule.pinned);
+      capsules.reload();
+    } catch (error) {
+      setOutcome({ tone: "danger", text: errorText(error) });
+    } finally {
+      setPinning((s) => { const next = new Set(s); next.delete(capsule.id); return next; });
+    }
+  };
+
+  const createButton = <Button variant="primary" size="sm" onClick={() => { rememberFocus(document.activeElement); setCreating(true); }}>{t("doctor.capsuleCreate")}</Button>;
+  let body;
+  if (capsules.error) body = <SurfaceFailed text={capsules.error} onRetry={capsules.reload} />;
+  else if (!listed) body = <SurfaceSkeleton rows={2} />;
+  else if (listed.length === 0) {
+    body = <EmptyState title={t("doctor.surface.capsules.emptyTitle")} body={t("doctor.surface.capsules.emptyBody")} actions={createButton} />;
+  } else {
+    body = (
+      <Paged as="ul" className="vnt-doctor-grid" label={t("doctor.surface.capsules.list")} items={listed} render={(capsule) => (
+        <CapsuleCard key={capsule.id} capsule={capsule} pinning={pinning.has(capsule.id)}
+          onPin={() => void pin(capsule)} onRestore={() => { rememberFocus(document.activeElement); setRestoring(capsule); }}
+          restoreBlocked={report.safeMode ? t("work.surface.safeMode.disabled") : undefined} />
+      )} />
+    );
+  }
+  return (
+    <SurfaceFrame label={t("doctor.capsules")}>
+      <div className="vnt-doctor-headline">
+        <p className="vnt-muted">{t("doctor.surface.capsules.neverSecrets")}</p>
+        {createButton}
+      </div>
+      {outcome && <Callout tone={outcome.tone}>{outcome.text}</Callout>}
+      {body}
+      <CapsuleCreateDialog open={creating} repositoryId={repositoryId} onClose={() => setCreating(false)}
+        onCreated={(made) => {
+          setCreating(false);
+          // "Integrity-verified" only when the answer says so.
+          setOutcome(made.integrity === "verified"
+            ? { tone: "success", text: t("doctor.surface.capsules.created", { label: made.label }) }
+            : { tone: "warning", text: t("doctor.surface.capsules.createdUnverified", { label: made.label }) });
+          capsules.reload();
+          // The overview's capsule figures and the tab's count come from the report.
+          void appDataStore.getState().loadHealth(client, repositoryId);
+        }} />
+      {restoring && (
+        <CapsuleRestoreDialog capsule={restoring} repositoryId={repositoryId} onClose={() => setRestoring(null)}
+          onRestored={(domains) => {
+            const label = restoring.label;
+            setRestoring(null);
+            setOutcome({ tone: "success", text: t("doctor.surface.capsules.restored", {
+              domains: domains.map((d) => t(`doctor.surface.domainsShort.${d}`)).join(", "), label }) });
+            capsules.reload();
+          }} />
+      )}
+    </SurfaceFrame>
+  );
+}

@@ -1,0 +1,94 @@
+// Export: the plain-language and technical doctor reports, and the support bundle, each sent
+// with the tab's path-redaction choice.
+import { Check } from "lucide-react";
+import { useId, useState } from "react";
+import { errorText } from "../../bridge/errors";
+import { Button } from "../../shell/elements/Button";
+import { Callout } from "../../shell/elements/Callout";
+import { isAvailable, NOT_AVAILABLE_KEY } from "../../shell/availability";
+import { Switch } from "../../shell/primitives/Switch";
+import { useCoreClient } from "../../shell/StartGate";
+import { useText } from "../../shell/TextLookup";
+import { translateList } from "../../text";
+import { SurfaceFrame } from "./Surface";
+
+type Kind = "plain" | "technical" | "bundle";
+type Result = { kind: "report"; path: string } | { kind: "bundle"; path: string; files: number; redactions: number };
+
+export function ExportTab({ repositoryId }: { repositoryId: string }) {
+  const t = useText();
+  const client = useCoreClient();
+  const switchId = useId();
+  const [redactPaths, setRedactPaths] = useState(false);
+  const [running, setRunning] = useState<ReadonlySet<Kind>>(new Set());
+  const [result, setResult] = useState<Result | null>(null);
+  const [error, setError] = useState<string | null>(null);
+
+  const run = async (kind: Kind) => {
+    setRunning((s) => new Set(s).add(kind));
+    setError(null);
+    try {
+      if (kind === "bundle") {
+        const bundle = await client.generateSupportBundle({ redactPaths });
+        setResult({ kind: "bundle", path: bundle.path, files: bundle.files.length, redactions: bundle.redactions });
+      } else {
+        const report = await client.exportDoctorReport(repositoryId, kind, { redactPaths });
+        setResult({ kind: "report", path: report.path });
+      }
+    } catch (failure) {
+      setError(errorText(failure, t("doctor.surface.export.failed")));
+    } finally {
+      setRunning((s) => { const next = new Set(s); next.delete(kind); return next; });
+    }
+  };
+  const bundleServed = isAvailable("supportBundle");
+  return (
+    <SurfaceFrame label={t("doctor.exportReport")}>
+      <Callout tone="success">{t("doctor.surface.export.secretsNote")}</Callout>
+      <div className="vnt-doctor-row">
+        <Switch id={switchId} checked={redactPaths} onCheckedChange={setRedactPaths} />
+        <label htmlFor={switchId}>{t("doctor.surface.export.redactPaths")}</label>
+      </div>
+      <div className="vnt-doctor-pair">
+        <ReportCard title={t("doctor.exportPlain")} body={t("doctor.surface.export.plainBody")} listKey="doctor.surface.export.plainIncludes"
+          action={t("doctor.surface.export.exportPlain")} busy={running.has("plain")} onExport={() => void run("plain")} />
+        <ReportCard title={t("doctor.exportTechnical")} body={t("doctor.surface.export.techBody")} listKey="doctor.surface.export.techIncludes"
+          action={t("doctor.surface.export.exportTechnical")} busy={running.has("technical")} onExport={() => void run("technical")} />
+      </div>
+      <section className="vnt-doctor-card" aria-label={t("doctor.surface.export.bundleTitle")}>
+        <h3 className="vnt-doctor-card-title">{t("doctor.surface.export.bundleTitle")}</h3>
+        <p>{t("doctor.surface.export.bundleBody")}</p>
+        <div>
+          <Button size="sm" loading={running.has("bundle")} disabled={running.size > 0 && !running.has("bundle")}
+            disabledReason={bundleServed ? undefined : t(NOT_AVAILABLE_KEY)} onClick={() => void run("bundle")}>
+            {t("doctor.surface.export.exportBundle")}</Button>
+        </div>
+      </section>
+      {result && (
+        <Callout tone="success">
+          <p>{result.kind === "bundle"
+            ? t("doctor.surface.export.bundleExported", { files: result.files, redactions: result.redactions })
+            : t("doctor.surface.export.exported", { file: result.path })}</p>
+          <p className="vnt-mono vnt-doctor-break" data-export-path>{result.path}</p>
+        </Callout>
+      )}
+      {error && <Callout tone="danger">{error}</Callout>}
+    </SurfaceFrame>
+  );
+}
+
+function ReportCard({ title, body, listKey, action, busy, onExport }: {
+  title: string; body: string; listKey: string; action: string; busy: boolean; onExport(): void;
+}) {
+  const items = translateList(listKey);
+  return (
+    <section className="vnt-doctor-card" aria-label={title}>
+      <h3 className="vnt-doctor-card-title">{title}</h3>
+      <p>{body}</p>
+      <ul className="vnt-doctor-checks">
+        {items.map((item) => <li key={item}><Check aria-hidden="true" className="vnt-icon-sm vnt-doctor-check" /> {item}</li>)}
+      </ul>
+      <div><Button size="sm" variant="primary" loading={busy} onClick={onExport}>{action}</Button></div>
+    </section>
+  );
+}

@@ -1,0 +1,129 @@
+// One event of the timeline: what happened, who did it and how sure that is, the refs it moved,
+// the domains it can restore, and for an interrupted operation the ways on.
+import {
+  Archive, CircleAlert, CircleCheck, CircleDashed, CircleHelp, FileDiff, GitBranch, GitCommitHorizontal, Layers, Play, RotateCcw,
+  Settings, TriangleAlert, Workflow, type LucideIcon,
+} from "lucide-react";
+import type { FlightEvent } from "../../bridge/records";
+import { Badge } from "../../shell/elements/Badge";
+import { Button } from "../../shell/elements/Button";
+import { Callout } from "../../shell/elements/Callout";
+import { OriginBadge } from "../../shell/primitives/Badges";
+import { Checkbox } from "../../shell/primitives/Kit";
+import { MenuContent, MenuItem, MenuRoot, MenuTrigger } from "../../shell/primitives/Menu";
+import { Tooltip } from "../../shell/primitives/Tooltip";
+import { useText } from "../../shell/TextLookup";
+import { navigationStore } from "../../stores";
+import { formatRelativeTime } from "../../text";
+import { domainLabelKey, refMovementText, type ResumeState } from "./recovery";
+
+export interface EventMessage { tone: "success" | "danger"; text: string }
+
+const TYPE_ICONS: Readonly<Record<string, LucideIcon>> = {
+  "ref-change": GitBranch, "head-change": GitCommitHorizontal, "index-change": Layers, "worktree-change": FileDiff,
+  "stash-change": Archive, "config-change": Settings, operation: Workflow, "external-reconciliation": CircleHelp,
+  "checkpoint-created": CircleCheck, restore: RotateCcw, "crash-incomplete-detected": TriangleAlert,
+};
+
+const ATTRIBUTION: Readonly<Record<string, { Icon: LucideIcon; className: string }>> = {
+  exact: { Icon: CircleCheck, className: "vnt-doctor-check" },
+  inferred: { Icon: CircleAlert, className: "vnt-doctor-warning-text" },
+  unattributed: { Icon: CircleDashed, className: "vnt-doctor-faint" },
+};
+
+export function FlightEventItem({ event, busy, locked, message, resume, comparing, compared, safeMode, onCompare, onRestore, onRollBack, onResume }: {
+  event: FlightEvent;
+  busy: boolean;
+  // Another event's restore runs: this one waits.
+  locked: boolean;
+  message: EventMessage | undefined;
+  // The resume state when this is the resumable event, else null.
+  resume: ResumeState | null;
+  comparing: boolean;
+  compared: boolean;
+  safeMode: boolean;
+  onCompare(): void;
+  onRestore(domain: string): void;
+  onRollBack(): void;
+  onResume(intent: string): void;
+}) {
+  const t = useText();
+  const Icon = TYPE_ICONS[event.type] ?? CircleHelp;
+  const confidence = event.attributionConfidence ?? "unattributed";
+  const attribution = ATTRIBUTION[confidence] ?? ATTRIBUTION.unattributed;
+  const attributionText = t(`doctor.surface.flight.attribution.${ATTRIBUTION[confidence] ? confidence : "unattributed"}`);
+  const incomplete = event.outcome === "incomplete";
+  const domains = event.restorableDomains ?? [];
+  const safeReason = safeMode ? t("work.surface.safeMode.disabled") : undefined;
+  const operation = resume?.operation ? t(`work.surface.operation.${resume.operation}`).toLowerCase() : "";
+  return (
+    <li className={incomplete ? "vnt-flight-event vnt-flight-incomplete" : "vnt-flight-event"} aria-label={event.title} data-event-id={event.id}>
+      <span className="vnt-flight-dot" aria-hidden="true" />
+      <div className="vnt-flight-body">
+        <div className="vnt-doctor-card-head">
+          {comparing && <Checkbox checked={compared} onCheckedChange={onCompare}
+            aria-label={`${t("doctor.flightCompare")}: ${event.title}`} />}
+          <Icon aria-hidden="true" className="vnt-icon-sm vnt-muted" />
+          <span className="vnt-doctor-strong vnt-doctor-grow">{event.title}</span>
+          <Tooltip content={attributionText}>
+            <span tabIndex={0} role="img" aria-label={attributionText} className="vnt-flight-attribution">
+              <attribution.Icon aria-hidden="true" className={`vnt-icon-sm ${attribution.className}`} />
+            </span>
+          </Tooltip>
+          <OriginBadge value={event.initiator ?? "unknown"} />
+          <span className="vnt-muted">{formatRelativeTime(event.timestamp, t)}</span>
+        </div>
+        {event.detail && <p className="vnt-muted">{event.detail}</p>}
+        {(event.refMovements ?? []).length > 0 && (
+          <ul className="vnt-flight-refs">
+            {(event.refMovements ?? []).map((movement, i) => {
+              const shown = refMovementText(movement);
+              return (
+                <li key={i} className="vnt-mono">
+                  {shown.ref} {shown.before} → <span className={shown.deleted ? "vnt-doctor-deleted" : undefined}>{shown.after}</span>
+                </li>
+              );
+            })}
+          </ul>
+        )}
+        {event.attributedCommand && <p className="vnt-mono vnt-doctor-break">$ {event.attributedCommand}</p>}
+        <div className="vnt-doctor-badges">
+          {domains.length > 0 && (safeReason ? <Button size="xs" disabledReason={safeReason}>{t("doctor.flightRestore")}</Button> : (
+            <MenuRoot>
+              <MenuTrigger asChild>
+                <Button size="xs" loading={busy} disabled={locked}>{t("doctor.flightRestore")}</Button>
+              </MenuTrigger>
+              <MenuContent>
+                {domains.map((domain) => (
+                  <MenuItem key={domain} onSelect={() => onRestore(domain)}>
+                    {t("doctor.surface.flight.restoreDomain", { domain: t(domainLabelKey(domain)) })}
+                  </MenuItem>
+                ))}
+              </MenuContent>
+            </MenuRoot>
+          ))}
+          {event.checkpointId && <Badge tone="outline" className="vnt-mono">{t("doctor.surface.flight.checkpoint", { id: event.checkpointId })}</Badge>}
+        </div>
+        {incomplete && (
+          <Callout tone="warning" title={t("doctor.flightIncomplete")}>
+            <div className="vnt-doctor-start">
+              {resume?.kind === "continue" && (
+                <Button size="sm" variant="primary" disabled={locked} onClick={() => onResume(t("doctor.surface.flight.resumeIntent", { operation }))}><Play aria-hidden="true" className="vnt-icon-sm" />{t("doctor.surface.flight.resume")}</Button>
+              )}
+              <Button size="sm" disabled={locked} loading={busy} disabledReason={safeReason} onClick={onRollBack}>{t("doctor.surface.flight.rollBack")}</Button>
+              <Button size="sm" variant="ghost" onClick={() => navigationStore.getState().setDoctorTab("findings")}>{t("doctor.surface.flight.inspect")}</Button>
+            </div>
+            {resume?.kind === "blocked" ? <p>{t("doctor.surface.flight.resumeBlocked", { operation })}</p>
+              : resume?.kind === "safe-mode" ? <p>{t("doctor.surface.flight.resumeSafeMode", { operation })}</p>
+              : resume?.kind !== "continue" ? <p>{t("doctor.surface.flight.noResume")}</p> : null}
+          </Callout>
+        )}
+        {message && (
+          <p className={message.tone === "danger" ? "vnt-doctor-danger-text" : "vnt-doctor-success-text"} role={message.tone === "danger" ? "alert" : "status"}>
+            {message.text}
+          </p>
+        )}
+      </div>
+    </li>
+  );
+}

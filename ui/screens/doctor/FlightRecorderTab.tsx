@@ -1,0 +1,137 @@
+// The flight recorder: the repository's timeline by origin, single domains restored from an
+// event, interrupted operations resumed or rolled back, two events' state hashes side by side,
+// and the retention budget.
+import { useEffect, useState } from "react";
+import { errorText } from "../../bridge/errors";
+import type { FlightEvent, HealthReport } from "../../bridge/records";
+import { Button } from "../../shell/elements/Button";
+import { Callout, EmptyState } from "../../shell/elements/Callout";
+import { useCoreClient } from "../../shell/StartGate";
+import { useText } from "../../shell/TextLookup";
+import { appDataStore, navigationStore, useAppData } from "../../stores";
+import { FlightEventItem, type EventMessage } from "./FlightEventItem";
+import {
+  ORIGINS, filterByOrigin, originCounts, restoreFailure, resumableEvent, resumeState, toggleCompared, type OriginFilter,
+} from "./recovery";
+import { Paged } from "./Paged";
+import { RetentionPanel } from "./RetentionPanel";
+import { SurfaceFailed } from "./SurfaceFailed";
+import { SurfaceFrame, SurfaceSkeleton } from "./Surface";
+
+const ORIGIN_LABELS: Readonly<Record<OriginFilter, string>> = {
+  all: "doctor.flightFilterAll", app: "doctor.flightApp", external: "doctor.flightExternal", agent: "doctor.flightAgent",
+  provider: "doctor.flightProvider", unknown: "doctor.flightUnknown",
+};
+
+export function FlightRecorderTab({ repositoryId, report }: { repositoryId: string; report: HealthReport }) {
+  const t = useText();
+  const client = useCoreClient();
+  const events = useAppData((s) => s.flightByRepo[repositoryId]);
+  const status = useAppData((s) => s.statusByRepo[repositoryId]);
+  const recorder = useAppData((s) => s.flightStateReadByRepo[repositoryId]);
+  const [readError, setReadError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
+  const [filter, setFilter] = useState<OriginFilter>("all");
+  const [comparing, setComparing] = useState(false);
+  const [compared, setCompared] = useState<string[]>([]);
+  const [messages, setMessages] = useState<Readonly<Record<string, EventMessage>>>({});
+  const [busy, setBusy] = useState<string | null>(null);
+
+  // The status read records what changed outside since the last one; the timeline is read after it.
+  useEffect(() => {
+    let current = true;
+    const data = appDataStore.getState();
+    setReadError(null);
+    void (async () => {
+      await data.loadStatus(client, repositoryId);
+      data.loadFlightRecorderState(client, repositoryId).catch(() => undefined);
+      try {
+        await data.loadFlight(client, repositoryId);
+      } catch (error) {
+        if (current) setReadError(errorText(error, t("doctor.surface.readFailed")));
+      }
+    })();
+    return () => { current = false; };
+  }, [client, repositoryId, attempt, t]);
+
+  const restoreFrom = async (event: FlightEvent, domain: string, doneKey: string, values: Record<string, string>) => {
+    setBusy(event.id);
+    setMessages(({ [event.id]: _dropped, ...rest }) => rest);
+    let message: EventMessage;
+    try {
+      const result = await client.restore({ repositoryId, flightEventId: event.id, domains: [domain] });
+      const failed = restoreFailure(result, t);
+      message = failed ? { tone: "danger", text: failed } : { tone: "success", text: t(doneKey, values) };
+    } catch (error) {
+      message = { tone: "danger", text: errorText(error) };
+    }
+    setMessages((m) => ({ ...m, [event.id]: message }));
+    setBusy(null);
+    const data = appDataStore.getState();
+    await data.loadStatus(client, repositoryId);
+    data.loadFlight(client, repositoryId).catch(() => undefined);
+    data.loadFlightRecorderState(client, repositoryId).catch(() => undefined);
+  };
+
+  const resume = resumeState(status, report);
+  const resumable = events ? resumableEvent(events, resume) : null;
+  const counts = originCounts(events ?? []);
+  const shown = filterByOrigin(events ?? [], filter);
+  const total = recorder?.value?.eventCount;
+  const pair = compared.map((id) => events?.find((e) => e.id === id)).filter((e): e is FlightEvent => !!e);
+
+  let body;
+  if (readError) body = <SurfaceFailed text={readError} onRetry={() => setAttempt((n) => n + 1)} />;
+  else if (!events) body = <SurfaceSkeleton rows={4} />;
+  else if (shown.length === 0) body = <EmptyState title={t("doctor.surface.flight.emptyTitle")} body={t("doctor.surface.flight.emptyBody")} />;
+  else {
+    body = (
+      <Paged as="ol" className="vnt-flight-timeline" label={t("doctor.surface.flight.timeline")} items={shown} render={(event) => (
+        <FlightEventItem key={event.id} event={event} busy={busy === event.id} locked={busy !== null}
+            message={messages[event.id]} resume={event.id === resumable?.id ? resume : null}
+          comparing={comparing} compared={compared.includes(event.id)} safeMode={report.safeMode}
+          onCompare={() => setCompared((c) => toggleCompared(c, event.id))}
+          onRestore={(domain) => void restoreFrom(event, domain, "doctor.surface.flight.restored", { domain: t(`doctor.surface.domainsShort.${domain}`) })}
+          onRollBack={() => void restoreFrom(event, "complete", "doctor.surface.flight.rolledBack", {})}
+          onResume={(intent) => {
+            setMessages(({ [event.id]: _dropped, ...rest }) => rest);
+            navigationStore.getState().openPreview({ repositoryId, type: "operation-continue", intent });
+          }} />
+      )} />
+    );
+  }
+  return (
+    <SurfaceFrame label={t("doctor.flightRecorder")}>
+      <div className="vnt-doctor-headline">
+        <div className="vnt-doctor-badges" role="group" aria-label={t("doctor.surface.flight.filters")}>
+          {(["all", ...ORIGINS] as OriginFilter[]).map((origin) => (
+            <Button key={origin} size="sm" variant={filter === origin ? "primary" : "secondary"} aria-pressed={filter === origin}
+              onClick={() => setFilter(origin)}>
+              {t(ORIGIN_LABELS[origin])} <span className="vnt-doctor-count">{counts[origin]}</span>
+            </Button>
+          ))}
+        </div>
+        <Button size="sm" variant={comparing ? "primary" : "secondary"} aria-pressed={comparing} onClick={() => { setComparing((c) => !c); setCompared([]); }}>
+          {t("doctor.flightCompare")}</Button>
+      </div>
+      {comparing && <p className="vnt-muted">{t("doctor.surface.flight.compareHint")}</p>}
+      {pair.length === 2 && (
+        <section className="vnt-doctor-pair" aria-label={t("doctor.surface.flight.comparison")}>
+          {pair.map((event) => (
+            <div key={event.id} className="vnt-doctor-card">
+              <h3 className="vnt-doctor-card-title">{event.title}</h3>
+              <p className="vnt-mono vnt-doctor-break">{t("doctor.surface.flight.stateBefore")}: {event.beforeStateHash ?? "∅"}</p>
+              <p className="vnt-mono vnt-doctor-break">{t("doctor.surface.flight.stateAfter")}: {event.afterStateHash ?? "∅"}</p>
+            </div>
+          ))}
+        </section>
+      )}
+      {recorder?.error && !recorder.value ? <Callout tone="warning">{recorder.error}</Callout>
+        : events && total !== undefined && total > events.length && (
+          <Callout tone="info">{t("doctor.surface.flight.windowNotice", { shown: events.length, total })}</Callout>
+        )}
+      {body}
+      <RetentionPanel recorded={total} />
+    </SurfaceFrame>
+  );
+}

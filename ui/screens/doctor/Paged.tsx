@@ -1,0 +1,31 @@
+// A long list drawn a page at a time: the first page at once, the next on "Show more", so that
+// thousands of cards never block the page.
+import { useState, type ReactNode } from "react";
+import { Button } from "../../shell/elements/Button";
+import { useText } from "../../shell/TextLookup";
+
+export const SURFACE_PAGE = 50;
+
+export function Paged<T>({ items, render, className, label, as = "div" }: {
+  items: readonly T[];
+  render(item: T, index: number): ReactNode;
+  className?: string;
+  label?: string;
+  as?: "div" | "ul" | "ol";
+}) {
+  const t = useText();
+  const [shown, setShown] = useState(SURFACE_PAGE);
+  const List = as;
+  return (
+    <>
+      <List className={className} aria-label={label}>{items.slice(0, shown).map(render)}</List>
+      {items.length > shown && (
+        <div>
+          <Button size="sm" variant="ghost" onClick={() => setShown((n) => n + SURFACE_PAGE)}>
+            {t("common.showMore")} ({items.length - shown})
+          </Button>
+        </div>
+      )}
+    </>
+  );
+}
