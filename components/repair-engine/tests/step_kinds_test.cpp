@@ -261,7 +261,8 @@ TEST_F(StepKindsTest, AFailedReadFailsTheStepBeforeItWrites) {
       FailingRead git(c.read, time_out);
       RecipeStepContext step = context();
       step.ctx.git_executable = git.program();
-      step.ctx.read_limit = std::chrono::seconds(2);
+      // Only the time-out case waits on the clock: a refusal must not race a loaded machine.
+      if (time_out) step.ctx.read_limit = std::chrono::seconds(2);
       const std::size_t records = operation_.command_records.size();
       run_step(step, c.step);
       ASSERT_TRUE(step.failure) << label;
@@ -280,7 +281,7 @@ TEST_F(StepKindsTest, AFailedReadFailsTheStepBeforeItWrites) {
     FailingRead git({"config", "--get", "branch.main.remote"}, time_out);
     git::GitContext ctx = context().ctx;
     ctx.git_executable = git.program();
-    ctx.read_limit = std::chrono::seconds(2);
+    if (time_out) ctx.read_limit = std::chrono::seconds(2);
     auto kept = undo_parameters(ctx, *recipe_by_id("invalid-upstream-repair"), request_.evidence);
     EXPECT_FALSE(kept) << (time_out ? "time-out" : "exit 128");
   }
