@@ -1,9 +1,11 @@
 // Capturing light checkpoints and standard capsules of repositories of 10,000 and 100,000
 // files (1 % modified and staged, 1,000 untracked files of 64 KiB), against the same Git
-// children started bare plus `tar -cf` of the files the capsule copies; and verifying a
-// capsule against `sha256sum` of its files. Wall time; the machine may be shared.
+// children started bare plus `tar -cf` of the files the capsule copies, both sides in every
+// iteration (the ratio counter is the median of ours/bare); and verifying a capsule against
+// `sha256sum` of its files. Wall time; the machine may be shared.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -65,24 +67,9 @@ Fixture& fixture(int files) {
   return *slot;
 }
 
-void capture(benchmark::State& state, CapsuleType type) {
-  Fixture& f = fixture(static_cast<int>(state.range(0)));
-  const bench::CpuCounter cpu;
-  for (auto _ : state) {
-    const CapsuleRecord record = f.capture(type);
-    state.PauseTiming();
-    std::error_code ec;
-    fs::remove_all(f.store->capsule_dir("repo", record.id), ec);
-    state.ResumeTiming();
-  }
-  cpu.report(state);
-}
-
 // The children capture runs, exactly as the adapter starts them, and tar -cf of the
-// metadata it copies (and of the untracked files for a standard capsule).
-void bare(benchmark::State& state, bool standard) {
-  Fixture& f = fixture(static_cast<int>(state.range(0)));
-  const fs::path out = f.data.path() / "bare";
+// metadata it copies (and of the untracked files for a standard capsule), into `out`.
+std::function<void()> bare_children(const Fixture& f, bool standard, const fs::path& out) {
   std::vector<vnt::git::GitCommandSpec> children;
   // A command the adapter refuses would measure nothing: stop the benchmark instead.
   const auto git_command_spec = [](const vnt::git::GitContext& ctx,
@@ -113,23 +100,40 @@ void bare(benchmark::State& state, bool standard) {
                                            "logs", "index"};
   std::vector<std::string> tar_untracked = {"tar", "-cf", (out / "untracked.tar").string(), "-C",
                                             f.repo.path().string(), "-T", f.untracked_list.string()};
-  const bench::CpuCounter cpu;
-  for (auto _ : state) {
+  return [=] {
     fs::create_directories(out);
     for (const auto& child : children) benchmark::DoNotOptimize(bench::run_bare(child));
     bench::run_child(tar_metadata);
     if (standard) bench::run_child(tar_untracked);
-    state.PauseTiming();
-    fs::remove_all(out);
-    state.ResumeTiming();
-  }
-  cpu.report(state);
+  };
 }
 
-void BM_LightCheckpoint(benchmark::State& state) { capture(state, CapsuleType::LightCheckpoint); }
-void BM_BareLightChildren(benchmark::State& state) { bare(state, false); }
-void BM_StandardCapsule(benchmark::State& state) { capture(state, CapsuleType::Standard); }
-void BM_BareStandardChildren(benchmark::State& state) { bare(state, true); }
+// Both sides in every iteration, so that they see the same load; what each left behind is
+// removed outside the timing.
+void capture_against_bare(benchmark::State& state, CapsuleType type) {
+  Fixture& f = fixture(static_cast<int>(state.range(0)));
+  const fs::path out = f.data.path() / "bare";
+  const fs::path capsules = f.store->capsule_dir("repo", "x").parent_path();
+  bench::alternate(
+      state, bare_children(f, type == CapsuleType::Standard, out),
+      [&] {
+        auto record = f.store->capture(f.ctx, "repo", type, "bench", CapsuleCreator::Operation,
+                                       std::nullopt, 90);
+        return record.has_value();
+      },
+      [&] {
+        std::error_code ec;
+        fs::remove_all(out, ec);
+        fs::remove_all(capsules, ec);
+      });
+}
+
+void BM_LightCheckpointAgainstBareChildren(benchmark::State& state) {
+  capture_against_bare(state, CapsuleType::LightCheckpoint);
+}
+void BM_StandardCapsuleAgainstBareChildren(benchmark::State& state) {
+  capture_against_bare(state, CapsuleType::Standard);
+}
 
 struct Kept {
   CapsuleRecord record;
@@ -168,10 +172,8 @@ void BM_Sha256sum(benchmark::State& state) {
 }
 
 #define CHECKPOINT_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
-BENCHMARK(BM_LightCheckpoint) CHECKPOINT_SIZES;
-BENCHMARK(BM_BareLightChildren) CHECKPOINT_SIZES;
-BENCHMARK(BM_StandardCapsule) CHECKPOINT_SIZES;
-BENCHMARK(BM_BareStandardChildren) CHECKPOINT_SIZES;
+BENCHMARK(BM_LightCheckpointAgainstBareChildren) CHECKPOINT_SIZES;
+BENCHMARK(BM_StandardCapsuleAgainstBareChildren) CHECKPOINT_SIZES;
 BENCHMARK(BM_VerifyIntegrity) CHECKPOINT_SIZES;
 BENCHMARK(BM_Sha256sum) CHECKPOINT_SIZES;
 

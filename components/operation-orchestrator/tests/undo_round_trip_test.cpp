@@ -9,7 +9,6 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "vantorel/json/json.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/restore.h"
+#include "vantorel/testing/cut_git.h"
 #include "vantorel/testing/repository_state.h"
 
 namespace vnt::orchestrator {
@@ -214,23 +214,6 @@ Executed plan_and_execute(Backend& backend, const World& world, const Row& row,
   return {executed->checkpoint_id.value_or(""), named_as_unkept(*preview)};
 }
 
-// A git that runs `action` (a shell command; "$GIT" is the real git) when one of its
-// arguments is `word`, and is the real git otherwise. Empty when no git is found.
-fs::path git_that(const TempDir& bin, std::string_view word, std::string_view action) {
-  const auto real_git = vnt::testing::run_process({"sh", "-c", "command -v git"});
-  EXPECT_EQ(real_git.exit_code, 0);
-  if (real_git.exit_code != 0) return {};
-  const fs::path script = bin / "git";
-  {
-    std::ofstream out(script);
-    out << "#!/bin/sh\nGIT='" << testing::trimmed(real_git.out) << "'\nfor a in \"$@\"; do\n"
-        << "  if [ \"$a\" = \"" << word << "\" ]; then " << action << "; fi\ndone\n"
-        << "exec \"$GIT\" \"$@\"\n";
-  }
-  fs::permissions(script, fs::perms::owner_all);
-  return script;
-}
-
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 class UndoRoundTrip : public ::testing::TestWithParam<Row> {};
@@ -289,7 +272,7 @@ TEST_P(RollbackRoundTrip, AFailedOperationIsRolledBackToExactlyTheStateBefore) {
   TempDir bin;
   Backend backend(data.path());
   const Snapshot before = snapshot(world.repo);
-  const fs::path failing = git_that(bin, GetParam().git_word, "\"$GIT\" \"$@\"; exit 1");
+  const fs::path failing = vnt::testing::git_that(bin, GetParam().git_word, "\"$GIT\" \"$@\"; exit 1");
   ASSERT_FALSE(failing.empty());
 
   const Executed executed = plan_and_execute(backend, world, row,
@@ -336,7 +319,7 @@ TEST_P(UndoAfterAKill, ASecondStartAndRestoreFromTheSameCheckpointEndsInTheSameS
 
   // A git that kills the back end which started it (kill -9) when asked for the word.
   TempDir bin;
-  const fs::path killer = git_that(bin, GetParam().git_word, "kill -9 $PPID; exit 1");
+  const fs::path killer = vnt::testing::git_that(bin, GetParam().git_word, vnt::testing::kKillBeforeItsWork);
   ASSERT_FALSE(killer.empty());
 
   const pid_t child = ::fork();

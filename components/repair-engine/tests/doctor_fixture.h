@@ -17,6 +17,15 @@
 
 namespace vnt::repair_engine::testing {
 
+// The id of the report's first group holding a finding whose title starts with `title`.
+inline std::string group_with(const HealthReport& report, std::string_view title) {
+  for (const FindingGroup& g : report.groups)
+    for (const DoctorFinding& f : g.findings)
+      if (f.title.rfind(title, 0) == 0) return g.id;
+  ADD_FAILURE() << "no finding " << title;
+  return {};
+}
+
 class DoctorTest : public ::testing::Test {
  protected:
   DoctorTest() {

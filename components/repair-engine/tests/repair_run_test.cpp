@@ -28,14 +28,6 @@ class RepairRunTest : public DoctorTest {
  protected:
   RepairRunTest() : orchestrator_(capsules(), db_, flight(), 90, nullptr) {}
 
-  // The id of the newest report's group that holds a finding of this title.
-  std::string group_with(const HealthReport& report, std::string_view title) {
-    for (const FindingGroup& g : report.groups)
-      for (const DoctorFinding& f : g.findings)
-        if (f.title == title) return g.id;
-    ADD_FAILURE() << "no finding " << title;
-    return {};
-  }
   HealthReport scanned(const git::GitContext& context) {
     auto report = repair().scan(context, "repo-1", false, flight(), capsules());
     EXPECT_OK(report);

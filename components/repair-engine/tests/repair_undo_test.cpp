@@ -1,6 +1,7 @@
-// Every repair is undone byte for byte: a recipe runs on a real repository, then a complete
-// restore from its checkpoint, and the state after equals the state before (files, index,
-// refs, stashes, HEAD and the Git folder's operation files). Also the faults a repair must not
+// Every repair and maintenance run is undone byte for byte: a recipe or task runs on a real
+// repository, then a complete restore from its checkpoint, and the state after equals the
+// state before (files, index, refs, stashes, HEAD, the Git folder's operation files, the
+// upstream settings and the worktree registrations). Also the faults a repair must not
 // have: a lock decided on another clock, a lock followed through a link, a made-up group, a
 // registration that names someone else's folder, an index rebuild that claims too much.
 #include <fcntl.h>
@@ -8,46 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "doctor_fixture.h"
+#include "repair_state.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
-#include "vantorel/operation-orchestrator/operation-orchestrator.h"
-#include "vantorel/testing/repository_state.h"
 
 namespace vnt::repair_engine::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using ::vnt::testing::GitRepo;
-
-// The files of the Git folder that say what operation is under way, with their bytes.
-std::map<std::string, std::string> operation_files(const GitRepo& repo) {
-  std::map<std::string, std::string> out;
-  const fs::path git_dir = repo / ".git";
-  for (const char* name : {"MERGE_HEAD", "MERGE_MSG", "MERGE_MODE", "CHERRY_PICK_HEAD", "REBASE_HEAD",
-                           "ORIG_HEAD", "index.lock"})
-    if (fs::exists(fs::symlink_status(git_dir / name)))
-      out[name] = ::vnt::testing::read_file(git_dir / name);
-  for (const char* folder : {"rebase-merge", "rebase-apply"}) {
-    if (!fs::is_directory(git_dir / folder)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(git_dir / folder))
-      if (entry.is_regular_file())
-        out[fs::relative(entry.path(), git_dir).generic_string()] = ::vnt::testing::read_file(entry.path());
-  }
-  return out;
-}
-
-struct State {
-  ::vnt::testing::RepositoryState repository;
-  std::map<std::string, std::string> operation;
-  friend bool operator==(const State&, const State&) = default;
-};
-void PrintTo(const State& state, std::ostream* out) {
-  PrintTo(state.repository, out);
-  for (const auto& [name, bytes] : state.operation) *out << "\n" << name << ": " << bytes;
-}
 
 class RepairUndoTest : public DoctorTest {
  protected:
@@ -56,15 +27,8 @@ class RepairUndoTest : public DoctorTest {
     repo_.git({"config", "user.email", "tester@example.com"});
   }
 
-  State state() const { return {::vnt::testing::read_repository_state(repo_), operation_files(repo_)}; }
+  RepairState state() const { return repair_state(repo_); }
 
-  std::string group_with(const HealthReport& report, std::string_view title) {
-    for (const FindingGroup& g : report.groups)
-      for (const DoctorFinding& f : g.findings)
-        if (f.title.rfind(title, 0) == 0) return g.id;
-    ADD_FAILURE() << "no finding " << title;
-    return {};
-  }
   Result<RepairRun> repair_of(std::string_view title, std::string_view recipe) {
     auto report = scan();
     EXPECT_OK(report);
@@ -96,8 +60,8 @@ class RepairUndoTest : public DoctorTest {
 
 TEST_F(RepairUndoTest, AnInterruptedMergeComesBackWithItsResolutions) {
   ::vnt::testing::stop_on_conflicts(repo_, false);
-  const State before = state();
-  ASSERT_TRUE(before.operation.contains("MERGE_HEAD"));
+  const RepairState before = state();
+  ASSERT_TRUE(before.git_files.contains("MERGE_HEAD"));
   auto ran = repair_of("A merge is in progress", "interrupted-merge-recovery");
   ASSERT_OK(ran);
   EXPECT_EQ(ran->result, RepairOutcome::VerifiedHealthy);
@@ -108,8 +72,8 @@ TEST_F(RepairUndoTest, AnInterruptedMergeComesBackWithItsResolutions) {
 
 TEST_F(RepairUndoTest, AnInterruptedRebaseComesBackWithItsStateAndResolution) {
   ::vnt::testing::stop_on_conflicts(repo_, true);
-  const State before = state();
-  ASSERT_FALSE(before.operation.empty());
+  const RepairState before = state();
+  ASSERT_FALSE(before.git_files.empty());
   auto ran = repair_of("A rebase is in progress", "interrupted-rebase-recovery");
   ASSERT_OK(ran);
   EXPECT_EQ(ran->result, RepairOutcome::VerifiedHealthy);
@@ -128,7 +92,7 @@ TEST_F(RepairUndoTest, TheUndoOfABranchRecoveryDeletesTheBranchItMade) {
   repo_.git({"checkout", "-q", "main"});
   repo_.git({"branch", "-D", "gone"});
   record_event("fe-1", "2026-01-01T00:00:00Z", "Branch deleted: gone", {{"refs/heads/gone", tip, std::nullopt}});
-  const State before = state();
+  const RepairState before = state();
   auto ran = repair_of("Branch deleted: gone", "deleted-branch-recovery");
   ASSERT_OK(ran);
   EXPECT_EQ(ran->result, RepairOutcome::VerifiedHealthy);
@@ -140,13 +104,103 @@ TEST_F(RepairUndoTest, TheUndoOfABranchRecoveryDeletesTheBranchItMade) {
 TEST_F(RepairUndoTest, TheUndoOfADetachedHeadAnchorDeletesTheRecoveryBranch) {
   repo_.git({"checkout", "-q", "--detach"});
   repo_.commit("detached", "d.txt", "d\n");
-  const State before = state();
+  const RepairState before = state();
   auto ran = repair_of("Unanchored commits on a detached HEAD", "detached-head-preservation");
   ASSERT_OK(ran);
   ASSERT_EQ(repo_.git_result({"rev-parse", "--verify", "--quiet", "refs/heads/vantorel-recovery-detached"}).exit_code,
             0);
   undo(operation(ran->operation_id));
   EXPECT_EQ(state(), before);
+}
+
+// An upstream that names a ref gone from its remote, on a branch beside main.
+void gone_upstream(GitRepo& repo) {
+  repo.git({"remote", "add", "origin", (repo.root() / "nowhere").string()});
+  repo.git({"branch", "other"});
+  repo.git({"config", "branch.other.remote", "origin"});
+  repo.git({"config", "branch.other.merge", "refs/heads/gone"});
+}
+
+TEST_F(RepairUndoTest, TheUndoOfAnUpstreamRepairSetsTheUpstreamAgain) {
+  gone_upstream(repo_);
+  const RepairState before = state();
+  auto ran = repair_of("Invalid upstream on refs/heads/other", "invalid-upstream-repair");
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->result, RepairOutcome::VerifiedHealthy);
+  ASSERT_NE(state(), before) << "the repair changed nothing";
+  undo(operation(ran->operation_id));
+  EXPECT_EQ(state(), before);
+}
+
+TEST_F(RepairUndoTest, AnUpstreamSetSinceTheRepairIsLeftAsItIs) {
+  gone_upstream(repo_);
+  auto ran = repair_of("Invalid upstream on refs/heads/other", "invalid-upstream-repair");
+  ASSERT_OK(ran);
+  repo_.git({"branch", "--set-upstream-to=main", "other"});
+  const RepairState chosen = state();
+  undo(operation(ran->operation_id));
+  EXPECT_EQ(state(), chosen);
+}
+
+TEST_F(RepairUndoTest, TheUndoOfAnIndexRebuildPutsTheOriginalIndexBack) {
+  repo_.write("new.txt", "staged new\n");
+  repo_.write("a.txt", "a staged\n");
+  repo_.git({"add", "new.txt", "a.txt"});
+  repo_.write("a.txt", "a unstaged\n");
+  const RepairState sound = state();
+  const std::string good = ::vnt::testing::read_file(repo_ / ".git/index");
+  std::string corrupt = good;
+  corrupt.back() = static_cast<char>(corrupt.back() ^ 0x5a);  // the checksum no longer matches
+  ::vnt::testing::write_file(repo_ / ".git/index", corrupt);
+
+  auto ran = repair_of("The index is corrupt", "repair-index-rebuild");
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->result, RepairOutcome::VerifiedHealthy);
+  EXPECT_EQ(state(), sound) << "the staged intent is staged again";
+  undo(operation(ran->operation_id));
+  EXPECT_EQ(::vnt::testing::read_file(repo_ / ".git/index"), corrupt) << "the undo puts the index back as it was";
+  ::vnt::testing::write_file(repo_ / ".git/index", good);
+  EXPECT_EQ(state(), sound) << "and touches nothing else";
+}
+
+TEST_F(RepairUndoTest, TheUndoOfAMovedWorktreeRepairLeavesTheRegistrationsAsTheyWere) {
+  ::vnt::testing::TempDir place;
+  repo_.git({"worktree", "add", "-q", (place.path() / "wt").string(), "-b", "side"});
+  fs::rename(place.path() / "wt", place.path() / "moved");
+  const RepairState before = state();
+  const std::string link = ::vnt::testing::read_file(place.path() / "moved/.git");
+  auto ran = repair_of("Worktree moved or deleted", "moved-worktree-repair");
+  ASSERT_OK(ran);
+  undo(operation(ran->operation_id));
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(::vnt::testing::read_file(place.path() / "moved/.git"), link);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(place.path() / "wt")));
+}
+
+// The maintenance tasks: each run is undone from the capsule it journals. Packing refs and
+// the commit-graph change how Git stores what it has, never a value, so the state compared
+// is the same after the run; pruning removes registrations, which the undo brings back.
+TEST_F(RepairUndoTest, EveryMaintenanceRunIsUndoneFromItsCapsule) {
+  repo_.git({"branch", "loose-a"});
+  repo_.git({"tag", "loose-t"});
+  const auto round_trip = [&](const char* task) {
+    const RepairState before = state();
+    { auto report = scan(); ASSERT_OK(report); }
+    auto ran = repair().maintenance_run(orchestrator_, ctx(), "repo-1", task);
+    ASSERT_OK(ran);
+    ASSERT_EQ(ran->status, OperationStatus::Succeeded) << task << ": " << ran->redacted_error.value_or("");
+    undo(*ran);
+    EXPECT_EQ(state(), before) << task;
+  };
+  round_trip("maint-pack-refs");
+  EXPECT_FALSE(fs::exists(repo_ / ".git/refs/heads/loose-a")) << "the refs stay packed: the values are back";
+  round_trip("maint-commit-graph");
+  // The registration of a worktree whose folder was deleted: the prune's finding.
+  ::vnt::testing::TempDir place;
+  repo_.git({"worktree", "add", "-q", (place.path() / "wt").string(), "-b", "side"});
+  fs::remove_all(place.path() / "wt");
+  round_trip("maint-worktree-prune");
+  EXPECT_TRUE(fs::exists(repo_ / ".git/worktrees/wt/gitdir"));
 }
 
 // A lock whose modification time has a fractional second, written well before the scan.
@@ -160,7 +214,7 @@ TEST_F(RepairUndoTest, AStaleLockIsQuarantinedEveryTimeAndTheUndoPutsItBack) {
   const fs::path lock = repo_ / ".git/index.lock";
   for (int attempt = 0; attempt < 5; ++attempt) {
     stale_lock(lock, "lock bytes " + std::to_string(attempt) + "\n");
-    const State before = state();
+    const RepairState before = state();
     auto ran = repair_of("Stale lock file: index.lock", "stale-lock-quarantine");
     ASSERT_OK(ran);
     ASSERT_EQ(ran->result, RepairOutcome::VerifiedHealthy) << "attempt " << attempt;

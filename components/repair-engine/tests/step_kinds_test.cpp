@@ -254,8 +254,6 @@ TEST_F(StepKindsTest, AFailedReadFailsTheStepBeforeItWrites) {
        {"rev-parse", "--verify", "--quiet", "--end-of-options", "refs/heads/rescue"}, "update-ref"},
       {"index rebuild", {steps::ReconstructIndex{false}},
        {"rev-parse", "--verify", "--quiet", "--end-of-options", "HEAD"}, "read-tree"},
-      {"rollback capture", {steps::RunApprovedGit{{"branch", "--unset-upstream"}, false}},
-       {"config", "--get", "branch.main.remote"}, "branch"},
   };
   for (const auto& c : cases) {
     for (const bool time_out : {false, true}) {
@@ -263,7 +261,8 @@ TEST_F(StepKindsTest, AFailedReadFailsTheStepBeforeItWrites) {
       FailingRead git(c.read, time_out);
       RecipeStepContext step = context();
       step.ctx.git_executable = git.program();
-      step.ctx.read_limit = std::chrono::seconds(2);
+      // Only the time-out case waits on the clock: a refusal must not race a loaded machine.
+      if (time_out) step.ctx.read_limit = std::chrono::seconds(2);
       const std::size_t records = operation_.command_records.size();
       run_step(step, c.step);
       ASSERT_TRUE(step.failure) << label;
@@ -275,6 +274,16 @@ TEST_F(StepKindsTest, AFailedReadFailsTheStepBeforeItWrites) {
       EXPECT_EQ(calls.find("\n" + c.write + " "), std::string::npos) << label << ":\n" << calls;
       EXPECT_NE(calls.rfind(c.write + " ", 0), 0u) << label << ":\n" << calls;
     }
+  }
+  // The upstream settings an undo needs are read before the run is journaled, and a read
+  // that fails is the run's error.
+  for (const bool time_out : {false, true}) {
+    FailingRead git({"config", "--get", "branch.main.remote"}, time_out);
+    git::GitContext ctx = context().ctx;
+    ctx.git_executable = git.program();
+    if (time_out) ctx.read_limit = std::chrono::seconds(2);
+    auto kept = undo_parameters(ctx, *recipe_by_id("invalid-upstream-repair"), request_.evidence);
+    EXPECT_FALSE(kept) << (time_out ? "time-out" : "exit 128");
   }
   // Nothing moved: the ref, the branch, the index and the upstream are as they were.
   EXPECT_EQ(rev("refs/vantorel/cas"), "");

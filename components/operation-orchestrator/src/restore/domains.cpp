@@ -14,7 +14,9 @@
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/git-native-adapter/write.h"
 #include "vantorel/operation-orchestrator/exec.h"
+#include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/restore.h"
 
 namespace vnt::orchestrator::restore {
@@ -41,6 +43,48 @@ std::string short_value(std::string_view value) {
 
 Result<std::optional<std::string>> read(const RestoreRun& run, std::string_view name) {
   return run.store.read_capsule_file(run.repository_id, run.capsule_id, name);
+}
+
+// The upstream settings the checkpoint's operation removed, set again only while the branch
+// exists and has no upstream setting of its own now: one made since is the user's.
+void put_back_upstreams(RestoreRun& run) {
+  std::uint32_t set = 0;
+  for (const UnsetUpstream& upstream : run.unset_upstreams) {
+    const std::string section = "branch." + upstream.branch;
+    const std::string label = "the upstream of " + upstream.branch;
+    if (!gitops::validate_branch_name(run.ctx, upstream.branch) ||
+        (upstream.remote && !gitops::validate_git_argument(*upstream.remote, "remote name")) ||
+        (upstream.merge && !gitops::validate_git_argument(*upstream.merge, "upstream ref"))) {
+      run.conflicts.push_back(label + " could not be set again: the journaled values are not valid");
+      continue;
+    }
+    auto branch = gitops::rev_parse_verify(run.ctx, "refs/heads/" + upstream.branch);
+    auto remote = git::ops::config_get(run.ctx, section + ".remote");
+    auto merge = git::ops::config_get(run.ctx, section + ".merge");
+    if (!branch || !remote || !merge) {
+      const VntError& error = !branch ? branch.error() : !remote ? remote.error() : merge.error();
+      run.conflicts.push_back(label + " could not be set again: " + error.fmt_display());
+      continue;
+    }
+    if (*remote == upstream.remote && *merge == upstream.merge) continue;
+    if (!*branch || *remote || *merge) {
+      run.notes.push_back(label + (*branch ? " was set since the checkpoint" : " has no branch now") +
+                          "; it was left as it is");
+      continue;
+    }
+    bool written = true;
+    for (const auto& [key, value] : {std::pair{".remote", upstream.remote}, std::pair{".merge", upstream.merge}}) {
+      if (!value) continue;
+      if (auto ran = git::ops::run_write(run.ctx, {"config", section + key, *value}, git::checked_write());
+          !ran) {
+        run.conflicts.push_back(label + " could not be set again: " + ran.error().fmt_display());
+        written = false;
+        break;
+      }
+    }
+    if (written) ++set;
+  }
+  if (set > 0) run.notes.push_back(std::to_string(set) + " upstream setting(s) removed by the operation set again");
 }
 
 Result<void> restore_refs(RestoreRun& run) {
@@ -79,6 +123,7 @@ Result<void> restore_refs(RestoreRun& run) {
   }
   if (removed > 0)
     run.notes.push_back(std::to_string(removed) + " ref(s) created by the operation removed");
+  put_back_upstreams(run);
   if (auto reflog = exec::restoration::restore_stash_reflog(run.store, run.ctx, run.repository_id,
                                                            run.capsule_id);
       !reflog)

@@ -10,6 +10,7 @@
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-orchestrator/restore.h"
 
 namespace vnt::orchestrator::restore::detail {
 
@@ -29,6 +30,9 @@ struct RestoreRun {
   // Refs the checkpoint's own operation created (journaled with no value before), which the
   // refs step removes while they still point where the operation put them.
   std::vector<RefMovement> created_refs{};
+  // Upstream settings the checkpoint's own operation removed, which the refs step sets
+  // again while the branch has none.
+  std::vector<UnsetUpstream> unset_upstreams{};
   // Passed results: what was not done but is no failure.
   std::vector<std::string> notes{};
   // Domain problems: the restore goes on and ends "requires-intervention".

@@ -31,20 +31,27 @@ bool contains(const std::vector<CapsuleDomain>& domains, CapsuleDomain domain) {
   return std::find(domains.begin(), domains.end(), domain) != domains.end();
 }
 
-// The refs that the operation which took this checkpoint created, as it journaled them: an
-// undo removes them, which a restore of the captured refs alone never does. Recovery refs
-// (refs/vantorel/) outlive any undo.
-Result<std::vector<RefMovement>> refs_created_by(const ExecutionServices& services,
-                                                 const checkpoint::CapsuleRecord& capsule) {
+constexpr std::string_view kUnsetUpstream = "unsetUpstream.";
+
+// What the operation which took this checkpoint journaled that a restore of the captured
+// domains alone never undoes: the refs it created, which the undo removes (recovery refs
+// under refs/vantorel/ outlive any undo), and the upstream settings it removed.
+struct OperationUndo {
   std::vector<RefMovement> created;
-  if (!capsule.operation_id) return created;
+  std::vector<UnsetUpstream> upstreams;
+};
+Result<OperationUndo> undo_of_checkpoint_operation(const ExecutionServices& services,
+                                                   const checkpoint::CapsuleRecord& capsule) {
+  OperationUndo undo;
+  if (!capsule.operation_id) return undo;
   VNT_TRY(auto operation, journal::get_operation(services.journal, *capsule.operation_id));
-  if (!operation || operation->checkpoint_id != capsule.id) return created;
+  if (!operation || operation->checkpoint_id != capsule.id) return undo;
   for (const RefMovement& movement : operation->affected_refs)
     if (!movement.before && movement.after && movement.ref.starts_with("refs/") &&
         !movement.ref.starts_with("refs/vantorel/"))
-      created.push_back(movement);
-  return created;
+      undo.created.push_back(movement);
+  undo.upstreams = unset_upstreams(operation->input_parameters);
+  return undo;
 }
 
 // Whether restoring the capsule's refs can leave no commit that a ref or HEAD names now
@@ -110,16 +117,16 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   operation.input_parameters["domains"] = joined_domains(request.domains, ",");
   VNT_TRY_VOID(journal::record_operation(services.journal, operation, std::nullopt));
 
-  std::vector<RefMovement> created;
+  OperationUndo undo;
   if (contains(selected, CapsuleDomain::Refs)) {
-    auto made = refs_created_by(services, *capsule);
-    if (!made) return detail::end_after_failure(services, operation, made.error(), false);
-    created = std::move(*made);
+    auto read = undo_of_checkpoint_operation(services, *capsule);
+    if (!read) return detail::end_after_failure(services, operation, read.error(), false);
+    undo = std::move(*read);
   }
   // Without a ref to lose, the object store keeps all a bundle would; a question Git could not
   // answer keeps the bundle.
   checkpoint::CaptureOptions fresh_options;
-  const auto kept = no_ref_would_be_lost(services, ctx, repository_id, capsule_id, created);
+  const auto kept = no_ref_would_be_lost(services, ctx, repository_id, capsule_id, undo.created);
   fresh_options.bundle = !(kept && *kept);
   auto fresh = store.capture(ctx, repository_id, checkpoint::CapsuleType::Standard,
                              "pre-restore " + operation.id, checkpoint::CapsuleCreator::Operation,
@@ -130,7 +137,8 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   push_completed_step(operation, "checkpoint", "fresh checkpoint captured");
 
   detail::RestoreRun run{store, ctx, repository_id, capsule_id, operation};
-  run.created_refs = std::move(created);
+  run.created_refs = std::move(undo.created);
+  run.unset_upstreams = std::move(undo.upstreams);
   run.index_selected = contains(selected, CapsuleDomain::Index);
   run.working_selected = contains(selected, CapsuleDomain::WorkingChanges);
   for (CapsuleDomain domain : kRestoreOrder) {
@@ -156,6 +164,32 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
 }
 
 }  // namespace
+
+void journal_unset_upstream(std::map<std::string, std::string>& parameters,
+                            const UnsetUpstream& upstream) {
+  const std::string prefix = std::string(kUnsetUpstream) + upstream.branch;
+  if (upstream.remote) parameters[prefix + ".remote"] = *upstream.remote;
+  if (upstream.merge) parameters[prefix + ".merge"] = *upstream.merge;
+}
+
+std::vector<UnsetUpstream> unset_upstreams(const std::map<std::string, std::string>& parameters) {
+  std::map<std::string, UnsetUpstream> by_branch;
+  for (const auto& [key, value] : parameters) {
+    if (!key.starts_with(kUnsetUpstream)) continue;
+    const std::string_view rest = std::string_view(key).substr(kUnsetUpstream.size());
+    const std::size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) continue;
+    const std::string branch(rest.substr(0, dot));
+    const std::string_view field = rest.substr(dot + 1);
+    if (field != "remote" && field != "merge") continue;
+    UnsetUpstream& upstream = by_branch[branch];
+    upstream.branch = branch;
+    (field == "remote" ? upstream.remote : upstream.merge) = value;
+  }
+  std::vector<UnsetUpstream> out;
+  for (auto& [branch, upstream] : by_branch) out.push_back(std::move(upstream));
+  return out;
+}
 
 Result<std::vector<CapsuleDomain>> select_restore_domains(
     const std::vector<CapsuleDomain>& captured, const std::vector<CapsuleDomain>& requested) {

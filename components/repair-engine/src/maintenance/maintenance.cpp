@@ -1,4 +1,11 @@
 // The maintenance tasks the evidence calls for, and their runs.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
@@ -6,6 +13,48 @@
 
 namespace vnt::repair_engine {
 namespace {
+
+namespace fs = std::filesystem;
+
+// Whether `git worktree prune` removes the registration: it is not locked and the folder its
+// "gitdir" names (absolute, or relative to the registration) is gone, or it names none.
+bool prunable_registration(const fs::path& registration) {
+  struct stat info {};
+  if (::lstat((registration / "locked").c_str(), &info) == 0) return false;
+  std::ifstream in(registration / "gitdir", std::ios::binary);
+  std::string named;
+  if (!in || !std::getline(in, named)) return true;
+  while (!named.empty() && (named.back() == '\r' || named.back() == ' ')) named.pop_back();
+  if (named.empty()) return true;
+  const fs::path target = fs::path(named).is_absolute() ? fs::path(named) : registration / named;
+  return ::lstat(target.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// The registrations a worktree prune is about to remove, copied (links as links) into the
+// capsule's quarantine under their place in the Git folder: the restore of the capsule moves
+// them back where none stands, so the prune is undone like any other run. A copy that fails
+// is the run's error, before anything is pruned.
+Result<void> keep_prunable_registrations(const git::GitContext& ctx, const fs::path& quarantine) {
+  VNT_TRY(const fs::path git_dir, git::resolve_git_dir(ctx));
+  const fs::path registrations = git_dir / "worktrees";
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(registrations, ec))) return Ok{};
+  for (fs::directory_iterator it(registrations, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!fs::is_directory(it->symlink_status(ec)) || !prunable_registration(it->path())) continue;
+    const fs::path kept = quarantine / "worktrees" / it->path().filename();
+    std::error_code copied;
+    fs::create_directories(kept, copied);
+    if (!copied) fs::copy(it->path(), kept, fs::copy_options::recursive | fs::copy_options::copy_symlinks, copied);
+    if (copied)
+      return git_operation_error("maintenance", "The worktree registration " + it->path().filename().string() +
+                                                    " could not be kept in the capsule, so nothing was pruned: " +
+                                                    copied.message());
+  }
+  if (ec)
+    return git_operation_error("maintenance",
+                               "The worktree registrations could not be listed, so nothing was pruned: " + ec.message());
+  return Ok{};
+}
 
 MaintenanceTask task(std::string id, std::string title, std::string description,
                      std::optional<std::uint32_t> duration, bool healthy, bool checkpoint) {
@@ -115,6 +164,9 @@ Result<OperationRecord> RepairStore::maintenance_run(orchestrator::OperationOrch
           orchestrator.checkpoint_store().capture(ctx, repository_id, checkpoint::CapsuleType::Standard,
                                                   "pre-maintenance " + name, checkpoint::CapsuleCreator::Doctor,
                                                   std::nullopt, orchestrator.checkpoint_retention_days()));
+  if (name == "worktree-prune")
+    VNT_TRY_VOID(keep_prunable_registrations(
+        ctx, orchestrator.checkpoint_store().capsule_dir(std::string(repository_id), capsule.id) / "quarantine"));
   const orchestrator::ParameterMap parameters = {
       {"checkpointId", capsule.id}, {"intent", "maintenance task " + name}, {"task", name}};
   return orchestrator.plan_and_execute_under_lease(lease, ctx, repository_id, OperationType::Maintenance,

@@ -78,6 +78,8 @@ Result<RecipeRunResult> run_recipe_steps(const RecipeRunRequest& request) {
                               orchestrator.checkpoint_retention_days()));
 
   OperationRecord operation = repair_operation(*recipe, request, operation_id, std::move(preconditions), capsule.id);
+  VNT_TRY(auto kept, undo_parameters(ctx, *recipe, request.evidence));
+  operation.input_parameters.merge(kept);
   VNT_TRY_VOID(journal::record_operation(orchestrator.journal(), operation, std::nullopt));
 
   auto git_dir = git::resolve_git_dir(ctx);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,5 +34,10 @@ void step_failed(RecipeStepContext& context, std::string_view kind, std::string 
 // when it did not run or did not exit with 0.
 std::optional<std::string> run_step_git(RecipeStepContext& context, const std::vector<std::string>& args,
                                         bool network = false);
+// What the undo of the recipe's run needs that no checkpoint keeps (the upstream settings it
+// unsets), read before the run is journaled and journaled with it among the operation's
+// input parameters. A read that fails is the error: nothing is unset on a guess.
+Result<std::map<std::string, std::string>> undo_parameters(const git::GitContext& ctx, const RepairRecipe& recipe,
+                                                           const evidence::RepositoryEvidence& evidence);
 
 }  // namespace vnt::repair_engine::runner

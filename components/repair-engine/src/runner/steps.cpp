@@ -135,6 +135,21 @@ Result<std::string> free_branch_name(const RecipeStepContext& c, const std::stri
   }
 }
 
+// A ref the step is about to create, journaled as created before Git makes it: a back end
+// killed in between leaves the journal naming it, and the undo removes it while it still
+// points where the step put it. The failure text when the journal cannot be written.
+std::optional<std::string> journal_created_ref(RecipeStepContext& c, const std::string& ref, const std::string& oid) {
+  c.operation.affected_refs.push_back({ref, std::nullopt, oid});
+  if (auto written = journal::update_operation(c.journal, c.operation); !written) {
+    c.operation.affected_refs.pop_back();
+    return "could not journal " + ref + " before creating it: " + written.error().fmt_display();
+  }
+  return std::nullopt;
+}
+
+// Git did not make the ref: the journal's last word (the run's final write) no longer names it.
+void forget_created_ref(RecipeStepContext& c) { c.operation.affected_refs.pop_back(); }
+
 void create_temp_ref(RecipeStepContext& c, std::string_view kind, const steps::CreateTempRef& s) {
   const auto target = resolved(c.ctx, s.revision);
   if (!target) return step_failed(c, kind, read_failure(s.revision, target.error()));
@@ -149,31 +164,25 @@ void create_temp_ref(RecipeStepContext& c, std::string_view kind, const steps::C
     ref = std::move(*free);
     args = {"update-ref", ref, oid, ""};
   }
-  if (auto failed = run_step_git(c, args)) return step_failed(c, kind, *failed);
-  // Journaled as created, so that an undo from the checkpoint removes it again.
-  c.operation.affected_refs.push_back({ref, std::nullopt, oid});
+  // Journaled as created, so that an undo from the checkpoint removes it again (recovery refs
+  // under refs/vantorel/ are kept by every undo).
+  if (auto unjournaled = journal_created_ref(c, ref, oid)) return step_failed(c, kind, *unjournaled);
+  if (auto failed = run_step_git(c, args)) {
+    forget_created_ref(c);
+    return step_failed(c, kind, *failed);
+  }
   step_completed(c.operation, kind, ref + " \u2192 " + short_id(oid));
 }
 
-// Unsets the upstream of each branch the evidence shows with one that does not resolve,
-// keeping the removed values in the summary so the journal holds what a rollback needs.
+// Unsets the upstream of each branch whose settings the run journaled before its first step
+// (undo_parameters), naming the removed values in the summary.
 void unset_invalid_upstreams(RecipeStepContext& c, std::string_view kind) {
   std::vector<std::string> done;
-  for (const evidence::UpstreamEvidence& u : c.request.evidence.upstreams) {
-    if (u.upstream_exists) continue;
-    const std::string branch = short_branch(u.branch_ref);
-    if (!orchestrator::gitops::validate_branch_name(c.ctx, branch))
-      return step_failed(c, kind, "\"" + branch + "\" is not a valid branch name");
-    // The values a rollback needs are read first; without them nothing is unset.
-    std::string was;
-    for (const char* key : {"remote", "merge"}) {
-      const std::string name = "branch." + branch + "." + key;
-      auto value = git::ops::config_get(c.ctx, name);
-      if (!value) return step_failed(c, kind, read_failure(name, value.error()));
-      was += std::string(was.empty() ? "" : ", ") + key + "=" + value->value_or("");
-    }
-    if (auto failed = run_step_git(c, {"branch", "--unset-upstream", branch})) return step_failed(c, kind, *failed);
-    done.push_back("git branch --unset-upstream " + branch + " ok (was " + was + ")");
+  for (const orchestrator::restore::UnsetUpstream& u :
+       orchestrator::restore::unset_upstreams(c.operation.input_parameters)) {
+    if (auto failed = run_step_git(c, {"branch", "--unset-upstream", u.branch})) return step_failed(c, kind, *failed);
+    done.push_back("git branch --unset-upstream " + u.branch + " ok (was remote=" + u.remote.value_or("") +
+                   ", merge=" + u.merge.value_or("") + ")");
   }
   step_completed(c.operation, kind, done.empty() ? "no invalid upstream left" : joined(done, "; "));
 }
@@ -183,10 +192,16 @@ void run_approved_git(RecipeStepContext& c, std::string_view kind, const steps::
     return unset_invalid_upstreams(c, kind);
   std::vector<std::string> args;
   for (const std::string& arg : s.args) args.push_back(substituted(c, arg));
-  if (auto failed = run_step_git(c, args, s.network)) return step_failed(c, kind, *failed);
-  // A branch recreated at its tip is journaled as created, for the undo to remove.
-  if (c.target && args.size() == 3 && args[0] == "branch" && args[2] == c.target->tip)
-    c.operation.affected_refs.push_back({c.target->ref, std::nullopt, c.target->tip});
+  // A branch recreated at its tip is journaled as created before Git makes it, for the undo
+  // to remove.
+  const bool creates = !s.network && c.target && args.size() == 3 && args[0] == "branch" && args[2] == c.target->tip;
+  if (creates)
+    if (auto unjournaled = journal_created_ref(c, c.target->ref, c.target->tip))
+      return step_failed(c, kind, *unjournaled);
+  if (auto failed = run_step_git(c, args, s.network)) {
+    if (creates) forget_created_ref(c);
+    return step_failed(c, kind, *failed);
+  }
   step_completed(c.operation, kind, "git " + joined(args, " ") + " ok");
 }
 
@@ -381,6 +396,28 @@ void run_step(RecipeStepContext& c, const RepairStepKind& step) {
         }
       },
       step.step);
+}
+
+Result<std::map<std::string, std::string>> undo_parameters(const git::GitContext& ctx, const RepairRecipe& recipe,
+                                                           const evidence::RepositoryEvidence& evidence) {
+  std::map<std::string, std::string> out;
+  const bool unsets = std::any_of(recipe.steps.begin(), recipe.steps.end(), [](const RepairStepKind& step) {
+    const auto* git = std::get_if<steps::RunApprovedGit>(&step.step);
+    return git && !git->network && git->args == std::vector<std::string>{"branch", "--unset-upstream"};
+  });
+  if (!unsets) return out;
+  for (const evidence::UpstreamEvidence& u : evidence.upstreams) {
+    if (u.upstream_exists) continue;
+    orchestrator::restore::UnsetUpstream kept;
+    kept.branch = short_branch(u.branch_ref);
+    if (!orchestrator::gitops::validate_branch_name(ctx, kept.branch))
+      return invalid_request_error("\"" + kept.branch + "\" is not a valid branch name");
+    // Without the values its undo needs, no upstream is unset.
+    VNT_TRY(kept.remote, git::ops::config_get(ctx, "branch." + kept.branch + ".remote"));
+    VNT_TRY(kept.merge, git::ops::config_get(ctx, "branch." + kept.branch + ".merge"));
+    orchestrator::restore::journal_unset_upstream(out, kept);
+  }
+  return out;
 }
 
 }  // namespace vnt::repair_engine::runner

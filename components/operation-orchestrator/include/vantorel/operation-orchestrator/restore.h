@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,19 @@ Result<void> apply_cached_patch(const checkpoint::CheckpointStore& store,
 // `folder`; after that ".restored-{uuid}" unchecked.
 std::filesystem::path collision_free_path(const std::filesystem::path& folder,
                                           std::string_view relative);
+
+// A branch's upstream settings that an operation removed, as it journals them among its
+// input parameters (".remote" and ".merge" after "unsetUpstream." and the branch's short
+// name), so that an undo from its checkpoint sets them again: no capsule keeps them.
+struct UnsetUpstream {
+  std::string branch;
+  std::optional<std::string> remote;
+  std::optional<std::string> merge;
+  friend bool operator==(const UnsetUpstream&, const UnsetUpstream&) = default;
+};
+void journal_unset_upstream(std::map<std::string, std::string>& parameters, const UnsetUpstream& upstream);
+// The upstreams journaled so, by branch; parameters of any other name are not looked at.
+std::vector<UnsetUpstream> unset_upstreams(const std::map<std::string, std::string>& parameters);
 
 // For a flight event without a checkpoint: recreates the refs the event saw before it that
 // do not exist now, and touches nothing else.
