@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/cloud-sync/cloud_audit.h"
 #include "vantorel/cloud-sync/cloud_session.h"
 #include "vantorel/cloud-sync/cloud_transport.h"
 #include "vantorel/credential-broker/credential-broker.h"
@@ -82,6 +83,11 @@ class CloudSync {
   // nothing. Callable from any thread.
   Result<void> cached_organization_policy(std::string_view group, std::string_view key,
                                           std::optional<std::string_view> value) const;
+
+  // The organization of the cached, unexpired policy document (its "orgId", a non-empty
+  // text), the one whose audit trail receives this device's events; none without one. The
+  // program does not fetch that document: it is what an earlier cache left.
+  Result<std::optional<std::string>> cached_organization_id() const;
 
   // -- Locks -------------------------------------------------------------------------------
 
@@ -153,10 +159,38 @@ class CloudSync {
   // Empties every local table but the settings (explicit sign-out only), logging how many.
   Result<void> clear_local_workspace() const;
 
+  // -- The audit queue -----------------------------------------------------------------------
+
+  // The installation's audit key, "ak-" and a UUID (the secret "cloud/audit-key"), made on
+  // first use under the session coordination lock so that only one is ever made. Never
+  // logged. The caller holds no session lock.
+  Result<std::string> audit_key() const;
+  // Queues the event for the organization under the signed-in account (VNT-CLOUD-0401 when
+  // none is cached), at the injected clock's time.
+  Result<void> enqueue_audit_event(std::string_view org_id, const json::Value& event) const;
+  // Sends the due rows of the stored session's account; all zeros, with nothing read, made
+  // or sent, when no session is stored. Takes no session lock.
+  Result<AuditFlushOutcome> flush_audit_queue() const;
+
+  // -- Status ------------------------------------------------------------------------------------
+
+  // Whether the device is signed out, offline or online, keeping the sign-in in step with the
+  // service: a due refresh, the session probe GET /v1/session, one forced refresh and one
+  // more probe after an unauthorised answer; a rejected session removes the sign-in (only
+  // that). The document's keys: auditQueuePending, baseUrl, capsuleSync, lastSyncAt, note,
+  // requiresReauth, sessionError, state. Only a local failure is an error. Holds the session
+  // coordination lock throughout; the caller holds no session lock.
+  Result<json::Value> status() const;
+  // True only for "cloud"/"capsuleSync" exactly "on".
+  Result<bool> capsule_sync_enabled() const;
+
   // The injected clock in whole Unix seconds (0 when its text cannot be read).
   std::uint64_t now_seconds() const;
 
  private:
+  // The cached policy document unless it expired or is no JSON.
+  Result<std::optional<json::Value>> cached_policy_document() const;
+
   store::AppStore store_;
   std::shared_ptr<broker::CredentialBroker> credentials_;
   CloudEndpoint endpoint_;
