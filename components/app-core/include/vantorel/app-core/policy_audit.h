@@ -10,7 +10,7 @@
 
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/json/value.h"
-#include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::cloud {
 class CloudSync;
