@@ -234,9 +234,11 @@ Result<std::uint32_t> count_queued(const store::AppStore& store) {
 Result<AuditFlushOutcome> flush_due(const store::AppStore& store, CloudTransport& transport,
                                     std::string_view origin, std::string_view session_token,
                                     std::string_view key, std::string_view account_id,
-                                    std::string_view now) {
+                                    std::string_view now, bool every_row_due) {
   AuditFlushOutcome outcome;
-  VNT_TRY(std::vector<AuditQueueRow> rows, read_due_rows(store, account_id, now));
+  // Later than any time text the queue can hold.
+  const std::string_view due_by = every_row_due ? std::string_view("9999-12-31T23:59:59Z") : now;
+  VNT_TRY(std::vector<AuditQueueRow> rows, read_due_rows(store, account_id, due_by));
 
   std::map<std::string, std::vector<AuditQueueRow>> groups;  // byte order of the id
   for (AuditQueueRow& row : rows) {

@@ -62,10 +62,12 @@ Result<void> insert_event(const store::AppStore& store, std::string_view org_id,
 // ones rescheduled (a group's rows in one transaction, a savepoint each). A database failure
 // ends the flush; rows already handled stay handled.
 // Rows of other accounts are neither read nor touched. "cannot read audit queue: {}".
+// `every_row_due` (the last pass before sign-out) takes the account's rows whatever their
+// next retry time.
 Result<AuditFlushOutcome> flush_due(const store::AppStore& store, CloudTransport& transport,
                                     std::string_view origin, std::string_view session_token,
                                     std::string_view key, std::string_view account_id,
-                                    std::string_view now);
+                                    std::string_view now, bool every_row_due = false);
 
 // Columns 0 to 3 as text and 4 as the attempts (a value outside 32 bits is clamped).
 store::DbResult<AuditQueueRow> read_queue_row(const store::Statement& statement);
