@@ -123,6 +123,9 @@ TEST_F(SignOutTest, TheLogoutIsSentOnceAndTheDeviceEndsSignedOutWhateverItsAnswe
       EXPECT_EQ(sent[0].header("Authorization"), std::optional<std::string>("Bearer st-rt-1"));
     }
     EXPECT_TRUE(server_.requests("POST", "/v1/session/refresh").empty());
+    // With no audit key stored there is nothing to send, and none is made.
+    EXPECT_TRUE(server_.requests("POST", "/v1/audit/batch").empty());
+    EXPECT_EQ(secrets_->get(broker::CLOUD_AUDIT_KEY_ENTRY), std::nullopt);
     EXPECT_EQ(session_secret(), std::nullopt);
     EXPECT_EQ(account_rows(), "----");
     EXPECT_EQ(local_work(), kEmptied);
