@@ -9,6 +9,11 @@
 //                        flight event), against its one step, `git branch NAME`, started
 //                        bare. Goal: at most 1.25x. Each plan is made, and each bare branch
 //                        deleted, outside the timing.
+//   BM_CommitAudited     AppCore::operation_execute_direct of a commit with the policy audit
+//                        sink installed on a signed-in device under an organization's
+//                        policy (one signed event queued per commit), against the same
+//                        commit with no sink. Goal: at most 1.05x. Each change is staged
+//                        outside the timing.
 //   BM_FlightList        AppCore::flight_list of the 100 newest of 500 events, against the
 //                        same SELECT through SQLite's C interface, every column read. Goal:
 //                        at most 1.2x.
@@ -23,6 +28,9 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/policy_audit.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
+#include "vantorel/credentials/memory_access.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/json/json.h"
@@ -194,6 +202,83 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_ExecuteOperationChildren)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
+
+// A small repository of its own, on a core whose secret store is in memory, signed in as
+// one account under the cached policy of one organization.
+struct AuditedFixture {
+  AuditedFixture() {
+    vnt::log::set_stderr_level(vnt::log::Level::error);
+    repo = folder.path() / "repo";
+    fs::create_directories(repo);
+    git(repo, {"init", "-q", "-b", "main"});
+    git(repo, {"fast-import", "--quiet"}, vnt::bench::history_stream(100, 10, 5));
+    git(repo, {"checkout", "-q", "main"});
+    vnt::core::GitRuntimeResolution resolution;
+    resolution.runtime = vnt::core::SelectedGitRuntime{
+        vnt::bench::find_git(), "", vnt::core::GitRuntimeSource::System, false};
+    vnt::core::AppCoreOptions options;
+    options.credential_access = std::make_shared<vnt::credentials::MemoryCredentialAccess>();
+    auto built = vnt::core::AppCore::construct(folder.path() / "data" / "vantorel" / "app.db",
+                                               std::move(resolution),
+                                               std::make_shared<NullSink>(), std::move(options));
+    if (!built) throw std::runtime_error(built.error().fmt_display());
+    core = std::move(*built);
+    auto opened = vnt::discovery::open::open_repository_folder(*core->git_path(), repo);
+    if (!opened) throw std::runtime_error(opened.error().fmt_display());
+    auto inserted = vnt::discovery::catalogue::insert_repository(core->store(), *opened);
+    if (!inserted) throw std::runtime_error(inserted.error().fmt_display());
+    repo_id = opened->repository.id;
+    auto guard = vnt::store::lock_app_db(core->store());
+    if (!guard) throw std::runtime_error(guard.error().fmt_display());
+    auto seeded = (*guard)->execute_batch(
+        R"(INSERT INTO settings VALUES ('cloud', 'profile', '{"userId":"u1"}', 'global');
+           INSERT INTO settings VALUES ('cloud-policy', 'doc', '{"orgId":"org-1"}', 'cloud');
+           INSERT INTO settings VALUES ('cloud-policy', 'expiresAt', '2999-01-01T00:00:00Z', 'cloud');)");
+    if (!seeded) throw std::runtime_error(seeded.error().message);
+    sink = std::make_shared<vnt::core::CorePolicyAuditSink>(
+        core->store(), std::shared_ptr<const vnt::cloud::CloudSync>(core, &core->cloud()));
+  }
+
+  vnt::bench::TempFolder folder{"vnt-bench-audited"};
+  fs::path repo;
+  std::shared_ptr<vnt::core::AppCore> core;
+  std::string repo_id;
+  std::shared_ptr<vnt::core::CorePolicyAuditSink> sink;
+};
+
+void BM_CommitAudited(benchmark::State& state) {
+  static AuditedFixture f;
+  static int n = 0;
+  bool bare_ok = true;
+  auto commit = [&] {
+    vnt::PlanOperationRequest request;
+    request.request_id = "commit-" + std::to_string(n);
+    request.repository_id = f.repo_id;
+    request.type = vnt::OperationType::Commit;
+    request.intent = "commit " + std::to_string(n);
+    request.parameters = std::map<std::string, std::string>{{"message", request.intent}};
+    auto done = f.core->operation_execute_direct(request);
+    return done && done->status == vnt::OperationStatus::Succeeded;
+  };
+  vnt::bench::alternate(
+      state,
+      [&] {
+        f.core->orchestrator().set_policy_audit_sink(nullptr);
+        bare_ok = commit() && bare_ok;
+      },
+      [&] {
+        f.core->orchestrator().set_policy_audit_sink(f.sink);
+        return commit() && bare_ok;
+      },
+      [&] {
+        ++n;
+        vnt::bench::write_file(f.repo / "changed.txt", "change " + std::to_string(n) + "\n", "w");
+        git(f.repo, {"add", "changed.txt"});
+      });
+  auto queued = vnt::cloud::audit::count_queued(f.core->store());
+  state.counters["queued"] = queued ? static_cast<double>(*queued) : -1;
+}
+BENCHMARK(BM_CommitAudited)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 void BM_FlightList(benchmark::State& state) {
   Fixture& f = fixture();

@@ -41,6 +41,22 @@ Result<std::vector<std::string>> tables_to_clear(Connection& db) {
   return names;
 }
 
+// An operation in flight would lose its journal row under its executor: the clean-up waits
+// for it to end. VNT-OPERATION-0001 for its repository.
+Result<void> refuse_operation_in_flight(Connection& db) {
+  constexpr std::string_view step = "cannot read the operation journal";
+  VNT_TRY(auto running,
+          with_step(db.prepare("SELECT COALESCE(repository_id, '') FROM operations\n"
+                               " WHERE status IN ('ready', 'checkpointing', 'simulating', "
+                               "'executing', 'validating')\n"
+                               " ORDER BY started_at, id LIMIT 1"),
+                    step));
+  VNT_TRY(bool found, with_step(running.step(), step));
+  if (!found) return Ok{};
+  VNT_TRY(std::string repository, with_step(running.column_text(0), step));
+  return operation_in_flight_error(repository);
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> clear_local_tables_on_sign_out(const AppStore& store) {
@@ -53,6 +69,7 @@ Result<std::vector<std::string>> clear_local_tables_on_sign_out(const AppStore& 
   // Tables go in name order, not in the order their references need: check those at commit.
   VNT_TRY_VOID(with_step(db.execute_batch("PRAGMA defer_foreign_keys = ON;"),
                          "cannot defer foreign keys for cleanup"));
+  VNT_TRY_VOID(refuse_operation_in_flight(db));
   for (const std::string& name : names) {
     VNT_TRY_VOID(with_step(db.execute_batch("DELETE FROM " + quoted_identifier(name)),
                            "cannot clear " + name + " on sign-out"));

@@ -41,7 +41,7 @@ class SignOut : public testing::FreshStore {
          "INSERT INTO operations (id, repository_id, type, intent, initiator, origin, risk_level, "
          "preconditions_json, input_parameters_json, affected_refs_json, affected_paths_json, "
          "started_at, validation_results_json, rollback_plan_json, status) "
-         "VALUES ('op1', 'r1', 'commit', 'i', 'user', 'ui', 'low', '[]', '{}', '[]', '[]', 't', '[]', '{}', 'ready');"
+         "VALUES ('op1', 'r1', 'commit', 'i', 'user', 'ui', 'low', '[]', '{}', '[]', '[]', 't', '[]', '{}', 'succeeded');"
          "INSERT INTO commit_request_reservations VALUES ('r1', 'c1', 'op1', 't');"
          "INSERT INTO agent_sessions (id, repository_id, adapter, task, status, branch, worktree_id, "
          "worktree_path, base_branch, started_at, files_changed_json, checks_state, "
@@ -93,6 +93,21 @@ TEST_F(SignOut, AFailingDeleteLeavesEveryTableAsItWas) {
   auto cleared = clear_local_tables_on_sign_out(store_);
   ASSERT_OK(cleared);
   EXPECT_EQ(integrity(dir_ / "app.db"), "ok");
+}
+
+TEST_F(SignOut, AnOperationInFlightKeepsEveryTableUntilItEnds) {
+  const auto before = counts(store_);
+  for (const char* status : {"ready", "checkpointing", "simulating", "executing", "validating"}) {
+    exec(store_, std::string("UPDATE operations SET status = '") + status + "'");
+    auto cleared = clear_local_tables_on_sign_out(store_);
+    ASSERT_FALSE(cleared) << status;
+    EXPECT_EQ(cleared.error().code, "VNT-OPERATION-0001");
+    EXPECT_EQ(cleared.error().what_happened, operation_in_flight_error("r1").what_happened);
+    EXPECT_EQ(counts(store_), before) << status;
+  }
+  exec(store_, "UPDATE operations SET status = 'failed'");
+  auto cleared = clear_local_tables_on_sign_out(store_);
+  EXPECT_OK(cleared);
 }
 
 TEST_F(SignOut, AReferenceFromAKeptTableFailsTheCommitAndKeepsEverything) {

@@ -32,16 +32,30 @@ Result<void> policy_refuse_locked_setting(const json::Value& document, std::stri
   return Ok{};
 }
 
-Result<void> CloudSync::cached_organization_policy(std::string_view group, std::string_view key,
-                                                   std::optional<std::string_view> value) const {
+Result<std::optional<json::Value>> CloudSync::cached_policy_document() const {
+  Result<std::optional<json::Value>> found{std::optional<json::Value>()};
   VNT_TRY(auto document_text, read_setting("cloud-policy", "doc"));
-  if (!document_text) return Ok{};
+  if (!document_text) return found;
   VNT_TRY(auto expires_at, read_setting("cloud-policy", "expiresAt"));
   // Compared as texts, byte by byte: a date alone sorts before every time of that day.
-  if (expires_at && *expires_at <= now_utc_text()) return Ok{};
+  if (expires_at && *expires_at <= now_utc_text()) return found;
   auto document = json::parse(*document_text);
+  if (document) found->emplace(std::move(document).value());
+  return found;
+}
+
+Result<void> CloudSync::cached_organization_policy(std::string_view group, std::string_view key,
+                                                   std::optional<std::string_view> value) const {
+  VNT_TRY(auto document, cached_policy_document());
   if (!document) return Ok{};
   return policy_refuse_locked_setting(*document, group, key, value);
+}
+
+Result<std::optional<std::string>> CloudSync::cached_organization_id() const {
+  VNT_TRY(auto document, cached_policy_document());
+  const json::Value* id = document ? document->find("orgId") : nullptr;
+  if (!id || !id->is_string() || id->as_string().empty()) return std::optional<std::string>();
+  return std::optional<std::string>(id->as_string());
 }
 
 }  // namespace vnt::cloud

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,20 @@ std::string hex_lower(std::span<const std::uint8_t> bytes) {
 std::string hex_lower(std::string_view bytes) {
   return hex_lower(std::span<const std::uint8_t>(
       reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::string hmac_sha256_hex(std::string_view key, std::string_view message) {
+  Sha256Digest out{};
+  unsigned int length = 0;
+  // An empty key is still a key: OpenSSL needs a non-null pointer to take it as one.
+  static const unsigned char kNoKey = 0;
+  const void* key_bytes = key.empty() ? &kNoKey : static_cast<const void*>(key.data());
+  if (!HMAC(EVP_sha256(), key_bytes, static_cast<int>(key.size()),
+            reinterpret_cast<const unsigned char*>(message.data()), message.size(), out.data(),
+            &length) ||
+      length != out.size())
+    std::abort();
+  return hex_lower(out);
 }
 
 struct Sha256::State {

@@ -28,6 +28,49 @@ TEST(Sha256, KnownVectorsOneShotAndInPieces) {
   EXPECT_EQ(digest.finish_hex(), sha256_hex(""));
 }
 
+TEST(HmacSha256, TheSevenKnownVectorsWithShortLongAndBlockSizedKeys) {
+  // RFC 4231's cases; the fifth is compared on the 128 bits it gives.
+  const std::string long_key(131, '\xaa');
+  std::string counting_key;
+  for (char c = 1; c <= 25; ++c) counting_key += c;
+  struct Case {
+    std::string key, message, hmac;
+  };
+  const Case cases[] = {
+      {std::string(20, '\x0b'), "Hi There",
+       "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+      {"Jefe", "what do ya want for nothing?",
+       "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+      {std::string(20, '\xaa'), std::string(50, '\xdd'),
+       "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+      {counting_key, std::string(50, '\xcd'),
+       "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
+      {std::string(20, '\x0c'), "Test With Truncation", "a3b6167473100ee06e0c796c2955552b"},
+      {long_key, "Test Using Larger Than Block-Size Key - Hash Key First",
+       "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+      {long_key,
+       "This is a test using a larger than block-size key and a larger than block-size data. "
+       "The key needs to be hashed before being used by the HMAC algorithm.",
+       "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
+  };
+  for (const Case& c : cases) {
+    const std::string hmac = hmac_sha256_hex(c.key, c.message);
+    ASSERT_EQ(hmac.size(), 64u);
+    EXPECT_EQ(hmac.substr(0, c.hmac.size()), c.hmac) << c.message;
+  }
+  // An empty key and message are a valid pair; a key of exactly one block is used as it is,
+  // one byte longer is replaced by its digest.
+  EXPECT_EQ(hmac_sha256_hex("", ""),
+            "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad");
+  EXPECT_EQ(hmac_sha256_hex(std::string(64, 'k'), "m"),
+            "3b7a8d453e76edb519238a515105a57508d0f169f480ebeee120a9e7803289fa");
+  const Sha256Digest digest = sha256(std::string(65, 'k'));
+  EXPECT_EQ(hmac_sha256_hex(std::string(65, 'k'), "m"),
+            hmac_sha256_hex(std::string(digest.begin(), digest.end()), "m"));
+  EXPECT_EQ(hmac_sha256_hex(std::string(65, 'k'), "m"),
+            "c2d7d4c2256ddb097409ec0c67e1d58fa1a007fc6932cac0d892a525d08af7cc");
+}
+
 TEST(Sha1, KnownVectorsAndAGitIndexTrailer) {
   const std::string two_blocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
   EXPECT_EQ(hex_lower(sha1("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");

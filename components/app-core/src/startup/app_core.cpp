@@ -9,6 +9,7 @@
 #include "../settings/setting_rows.h"
 #include "../watching/watch_dispatch.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
+#include "vantorel/app-core/policy_audit.h"
 #include "vantorel/app-core/providers.h"
 #include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
@@ -130,7 +131,12 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
 
   // The provider service holds the broker, so the broker comes first; it connects to the
   // secret store only when first used, so a start never waits on it.
-  core->credential_broker_ = std::make_shared<broker::CredentialBroker>(core->store_);
+  core->credential_broker_ =
+      core->options_.credential_access
+          ? std::make_shared<broker::CredentialBroker>(
+                core->store_,
+                std::make_unique<broker::OsCredentialStore>(core->options_.credential_access))
+          : std::make_shared<broker::CredentialBroker>(core->store_);
   core->providers_ = providers::init_services(providers::ProviderStores::clones_of(core->store_),
                                               core->credential_broker_);
 
@@ -158,6 +164,8 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
           .with_provider(std::make_shared<ai_gateway::DeferredLocalAdapter>()));
   core->orchestrator_->set_policy_hook(
       std::make_shared<policy::EnginePolicyHook>(policy::PolicyEngine(core->store_)));
+  core->orchestrator_->set_policy_audit_sink(
+      std::make_shared<CorePolicyAuditSink>(core->store_, core->cloud_));
   core->flight_retention_events_ = read_flight_retention(core->store_);
   core->trim_flight_history();
 

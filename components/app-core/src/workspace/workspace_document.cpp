@@ -14,6 +14,7 @@
 
 #include "../settings/setting_rows.h"
 #include "vantorel/base/text.h"
+#include "vantorel/base/version.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
@@ -24,7 +25,7 @@
 namespace vnt::core {
 namespace {
 
-constexpr std::string_view kAppVersion = "0.1.18";
+constexpr std::string_view kAppVersion = product_version();
 constexpr std::uint64_t kFormatVersion = 1;
 
 constexpr std::string_view kPortableGroups[] = {

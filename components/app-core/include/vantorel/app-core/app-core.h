@@ -46,6 +46,9 @@
 namespace vnt::broker {
 class CredentialBroker;
 }
+namespace vnt::credentials {
+class CredentialAccess;
+}
 namespace vnt::cloud {
 class CloudSync;
 class CloudTransport;
@@ -84,6 +87,9 @@ struct AppCoreOptions {
   // window program leaves them empty and gets the built-in endpoint over HTTPS.
   std::shared_ptr<const cloud::CloudEndpoint> cloud_endpoint{};
   std::shared_ptr<cloud::CloudTransport> cloud_transport{};
+  // The secret store under the core's credential broker, set by tests only; the desktop's
+  // own (the Secret Service) when empty.
+  std::shared_ptr<credentials::CredentialAccess> credential_access{};
 };
 
 // Built once by `bootstrap` and then shared for the life of the process; its methods may
@@ -602,8 +608,8 @@ class AppCore {
  private:
   // -- State, in declaration order ------------------------------------------------------
   // Left out on purpose: the agent coordination store (nothing reads it; the agents
-  // folder stays derived, `agents_folder()`). Not yet here, joining with their components:
-  // sharing, and the orchestrator's policy audit sink (it needs the cloud's audit queue).
+  // folder stays derived, `agents_folder()`). Not yet here, joining with its component:
+  // sharing.
 
   store::AppStore store_;
   AppCoreOptions options_;

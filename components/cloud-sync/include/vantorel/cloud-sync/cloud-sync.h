@@ -1,7 +1,7 @@
 // The cloud account service: the transport of every request to the cloud service
 // (cloud_transport.h), the session with its locks, refresh and stored grant
-// (cloud_session.h and CloudSync below), and the organization policy cached in app.db that
-// locks settings.
+// (cloud_session.h and CloudSync below), the device sign-in and sign-out (cloud_sign_in.h),
+// and the organization policy cached in app.db that locks settings.
 #pragma once
 
 #include <chrono>
@@ -14,7 +14,9 @@
 #include <string_view>
 
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/cloud-sync/cloud_audit.h"
 #include "vantorel/cloud-sync/cloud_session.h"
+#include "vantorel/cloud-sync/cloud_sign_in.h"
 #include "vantorel/cloud-sync/cloud_transport.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -83,6 +85,11 @@ class CloudSync {
   Result<void> cached_organization_policy(std::string_view group, std::string_view key,
                                           std::optional<std::string_view> value) const;
 
+  // The organization of the cached, unexpired policy document (its "orgId", a non-empty
+  // text), the one whose audit trail receives this device's events; none without one. The
+  // program does not fetch that document: it is what an earlier cache left.
+  Result<std::optional<std::string>> cached_organization_id() const;
+
   // -- Locks -------------------------------------------------------------------------------
 
   // The session coordination lock: the process-wide lock (waited for as long as it takes),
@@ -150,13 +157,77 @@ class CloudSync {
   // The profile's "userId"; none when no profile is cached. Reads local state only: no lock,
   // no request, no check of the stored session.
   Result<std::optional<std::string>> cached_account_id() const;
-  // Empties every local table but the settings (explicit sign-out only), logging how many.
+  // Empties every local table but the settings (explicit sign-out only), logging how many;
+  // refused, keeping them all, while an operation is in flight.
   Result<void> clear_local_workspace() const;
+
+  // -- The audit queue -----------------------------------------------------------------------
+
+  // The installation's audit key, "ak-" and a UUID (the secret "cloud/audit-key"), made on
+  // first use under the session coordination lock so that only one is ever made. Never
+  // logged. The caller holds no session lock.
+  Result<std::string> audit_key() const;
+  // Queues the event for the organization under the signed-in account (VNT-CLOUD-0401 when
+  // none is cached), at the injected clock's time.
+  Result<void> enqueue_audit_event(std::string_view org_id, const json::Value& event) const;
+  // Sends the due rows of the stored session's account; all zeros, with nothing read, made
+  // or sent, when no session is stored. Takes no session lock.
+  Result<AuditFlushOutcome> flush_audit_queue() const;
+
+  // -- Status ------------------------------------------------------------------------------------
+
+  // Whether the device is signed out, offline or online, keeping the sign-in in step with the
+  // service: a due refresh, the session probe GET /v1/session, one forced refresh and one
+  // more probe after an unauthorised answer; a rejected session removes the sign-in (only
+  // that). The document's keys: auditQueuePending, baseUrl, capsuleSync, lastSyncAt, note,
+  // requiresReauth, sessionError, state. Only a local failure is an error. Holds the session
+  // coordination lock throughout; the caller holds no session lock.
+  Result<json::Value> status() const;
+  // True only for "cloud"/"capsuleSync" exactly "on".
+  Result<bool> capsule_sync_enabled() const;
+
+  // -- Device sign-in and sign-out ---------------------------------------------------------
+
+  // Starts an attempt (replacing any pending one): the installation identity, made once,
+  // and POST "/v1/device/code"; the service's answer whole, once its approval link and
+  // device code passed. Any failure after the attempt was recorded drops this attempt only.
+  Result<json::Value> start_sign_in(std::string_view attempt_id, std::string_view device_name);
+  // One POST "/v1/device/token" for the pending attempt, under the session coordination lock
+  // and the second in-process lock throughout: "approved" stores the grant, it and "denied"
+  // and "expired" end the attempt, anything else keeps it, as a failed request does. The
+  // answer, an approved one without its "sessionToken" and "refreshToken".
+  Result<json::Value> poll_sign_in(std::string_view attempt_id, std::string_view device_code,
+                                   std::string_view device_name);
+  // True when the pending attempt had exactly this id and was dropped. Never fails.
+  bool cancel_sign_in(std::string_view attempt_id);
+  // Under the pending sign-in lock: checks the pending attempt (of `attempt_id` when one is
+  // given) and its approval link once more, then hands the link to `open` and returns what
+  // it returned (none, or the system's message of a failed start).
+  Result<std::optional<std::string>> open_sign_in_approval(
+      std::optional<std::string_view> attempt_id,
+      const std::function<std::optional<std::string>(std::string_view)>& open) const;
+  // Whether an attempt is pending (of any id).
+  bool sign_in_pending() const;
+
+  // Signs this device out: refused while an operation runs; the signed-in account's queued
+  // audit events sent first when they can be; the logout sent once; then the stored sign-in,
+  // the account rows, the provider connections' secrets, the local tables and the pending
+  // attempt removed. The caller holds no session lock.
+  Result<SignOutResult> sign_out();
 
   // The injected clock in whole Unix seconds (0 when its text cannot be read).
   std::uint64_t now_seconds() const;
 
  private:
+  // The settings row "installationId", made on first use under its own lock.
+  Result<std::string> installation_id() const;
+  // Drops this attempt unless another replaced it; the failure given back.
+  VntError abandon_start(std::string_view attempt_id, VntError failure);
+  // The four-way check of a poll: this attempt with this device code is the pending one.
+  bool pending_is(std::string_view attempt_id, std::string_view device_code) const;
+  // The cached policy document unless it expired or is no JSON.
+  Result<std::optional<json::Value>> cached_policy_document() const;
+
   store::AppStore store_;
   std::shared_ptr<broker::CredentialBroker> credentials_;
   CloudEndpoint endpoint_;
@@ -165,6 +236,10 @@ class CloudSync {
   std::optional<std::filesystem::path> lock_path_;
   mutable SessionMutex first_lock_{SessionLockRank::first};
   mutable SessionMutex second_lock_{SessionLockRank::second};
+  // Single fields, each under its own lock, never two at once.
+  mutable SessionMutex pending_lock_{SessionLockRank::field};
+  std::optional<PendingSignIn> pending_;  // under pending_lock_
+  mutable SessionMutex installation_lock_{SessionLockRank::field};
 };
 
 }  // namespace vnt::cloud

@@ -16,13 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "vantorel/base/version.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/http/http.h"
 
 namespace vnt::provider_adapters {
 
-// "Vantorel/0.1.18": the product word and the program's version.
-inline constexpr std::string_view kProviderUserAgent = "Vantorel/0.1.18";
+// "Vantorel/<version>": the product word and the program's version.
+inline const std::string kProviderUserAgent = "Vantorel/" + std::string(product_version());
 // The limit of one attempt: resolving, connecting, sending and reading the whole body.
 inline constexpr std::chrono::seconds kProviderAttemptTimeout{20};
 // The largest body kept; a longer one is reported as empty.

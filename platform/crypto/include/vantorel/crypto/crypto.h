@@ -24,6 +24,10 @@ Sha256Digest sha256(std::string_view bytes);
 // The 64 lower-case hexadecimal digits of the SHA-256 of the bytes.
 std::string sha256_hex(std::string_view bytes);
 
+// HMAC-SHA-256 of `message` under `key` (any length; a key longer than the 64-byte block is
+// first replaced by its digest), as 64 lower-case hexadecimal digits.
+std::string hmac_sha256_hex(std::string_view key, std::string_view message);
+
 // SHA-1, for the checksums Git itself writes (the index trailer); never for new identities.
 Sha1Digest sha1(std::string_view bytes);
 

@@ -1,11 +1,16 @@
 // The shell's own small commands and the hand-over of URLs to the system's browser.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "vantorel/git-domain/git-domain.h"
+
+namespace vnt::cloud {
+class CloudSync;
+}
 
 namespace vnt::shell {
 
@@ -29,6 +34,25 @@ class CloudOpeners {
   virtual Result<std::optional<std::string>> open_cloud_sign_in_approval() = 0;
   virtual Result<std::optional<std::string>> open_provider_authorization_page(
       std::string_view attempt_id) = 0;
+};
+
+// The cloud openers over the core's cloud service, each link handed to `open` (the system's
+// browser unless a test records it instead).
+class CoreCloudOpeners final : public CloudOpeners {
+ public:
+  using Opener = std::function<std::optional<std::string>(std::string_view)>;
+  explicit CoreCloudOpeners(const cloud::CloudSync& cloud, Opener open = open_external_url);
+
+  // Whichever sign-in is pending: the command names no attempt.
+  Result<std::optional<std::string>> open_cloud_sign_in_approval() override;
+  // No provider authorization is ever pending in this version: after the id check, the
+  // answer is the one for an attempt that is no longer pending, and nothing is opened.
+  Result<std::optional<std::string>> open_provider_authorization_page(
+      std::string_view attempt_id) override;
+
+ private:
+  const cloud::CloudSync& cloud_;
+  Opener open_;
 };
 
 // The attempt id rule of the provider opener, checked before any lock: 1 to 128 ASCII

@@ -1,0 +1,48 @@
+// The policy audit sink: every operation the orchestrator executes becomes one event of the
+// organization's audit trail, queued in the cloud component's offline audit queue.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/json/value.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
+
+namespace vnt::cloud {
+class CloudSync;
+}
+
+namespace vnt::core {
+
+// "audit"/"includeRefNames" on the locked connection; none when the row is absent or NULL.
+Result<std::optional<std::string>> read_audit_include_ref_names(store::Connection& db);
+
+// "{actor}: {reason}", the reason the parameter "policyOverrideReason" or empty.
+std::string format_override_approval(const std::map<std::string, std::string>& parameters,
+                                     std::string_view actor);
+
+// The event of one executed operation: operationType, riskLevel, result, repoAlias, refName
+// (the first affected ref when `include_ref_names`, else null), policyDecision
+// ("override-recorded", "warned", "blocked" or null), appVersion and approval.
+json::Value policy_audit_event(const std::string& repository_id, const OperationRecord& record,
+                               bool include_ref_names);
+
+// Queues the event of each executed operation for the organization of the cached policy,
+// while an account is signed in; nothing otherwise. Every failure is dropped: the operation
+// is never affected. Holds the app.db lock only around the setting read, never while it
+// calls the cloud component. Shared between threads; keeps no state between calls.
+class CorePolicyAuditSink final : public orchestrator::PolicyAuditSink {
+ public:
+  CorePolicyAuditSink(store::AppStore store, std::shared_ptr<const cloud::CloudSync> cloud);
+  void record(const std::string& repository_id, const OperationRecord& record) override;
+
+ private:
+  store::AppStore store_;
+  std::shared_ptr<const cloud::CloudSync> cloud_;
+};
+
+}  // namespace vnt::core
