@@ -486,3 +486,37 @@ describe("background fetch", () => {
     expect(log.warn).not.toHaveBeenCalled();
   });
 });
+
+const op = (id: string, status: string, checkpointId: string | null, type = "commit", intent = "Commit 2 files") =>
+  ({ id, repositoryId: "a", type, intent, status, rollbackPlan: { available: checkpointId !== null, checkpointId } });
+const fetchOp = (id: string, status: string, checkpointId: string | null) => op(id, status, checkpointId, "fetch", "background fetch");
+
+describe("undo", () => {
+  it.each([
+    ["the newest succeeded with a checkpoint", [op("o2", "succeeded", "c2"), op("o1", "succeeded", "c1")], "c2"],
+    ["partly succeeded counts as done", [op("o1", "partially-succeeded", "c1")], "c1"],
+    // A background fetch after the commit is not what the person means to undo.
+    ["the newest is a background fetch", [fetchOp("o3", "succeeded", "c3"), fetchOp("o2", "failed", null),
+      op("o1", "succeeded", "c1")], "c1"],
+    // Restoring the older checkpoint would put it back over the newer commit.
+    ["the newest is a safe commit without checkpoint", [op("o2", "succeeded", null), op("o1", "succeeded", "c1")], null],
+    ["the newest failed", [op("o2", "failed", "c2"), op("o1", "succeeded", "c1")], null],
+    ["the newest was rolled back", [op("o2", "rolled-back", "c2"), op("o1", "succeeded", "c1")], null],
+    ["a checkpoint the plan does not offer", [{ ...op("o1", "succeeded", "c1"), rollbackPlan: { available: false, checkpointId: "c1" } }], null],
+    ["only background fetches", [fetchOp("o1", "succeeded", "c1")], null],
+    ["no operations", [], null],
+  ])("when %s", async (_name, operations, checkpoint) => {
+    const { store } = setup();
+    const { client, calls } = scriptedClient({ listOperations: () => operations, restore: () => ({ status: "succeeded" }) });
+    const answer = await store.getState().undoLastOperation(client, "a");
+    expect(calls.find((c) => c.name === "listOperations")?.args).toEqual(["a"]);
+    const restores = calls.filter((c) => c.name === "restore").map((c) => c.args);
+    if (checkpoint === null) {
+      expect(answer).toBeNull();
+      expect(restores).toEqual([]);
+    } else {
+      expect(answer).toEqual({ status: "succeeded" });
+      expect(restores).toEqual([[{ repositoryId: "a", checkpointId: checkpoint, domains: ["complete"] }]]);
+    }
+  });
+});
