@@ -317,6 +317,71 @@ describe("history", () => {
     expect(store.getState().commitsByRepo.a).toHaveLength(200);
   });
 
+  // The history's first commit carries the checked-out branch.
+  const headed = (answer: HistorySnapshotPage): HistorySnapshotPage => ({ ...answer, commits: answer.commits.map((c, i) =>
+    (i === 0 ? { ...c, refs: [{ name: "refs/heads/main", shortName: "main", type: "local-branch" as const }] } : c)) });
+  const starts = (calls: { name: string }[]) => calls.filter((c) => c.name === "startHistorySnapshot").length;
+
+  it("a history read before an announced change is read again by the next load, once", async () => {
+    const { store, client, pending, calls } = await loaded();
+    store.getState().noteRepositoryChanged("a");
+    const again = store.getState().loadCommits(client, "a");
+    await flush();
+    expect(calls.filter((c) => c.name === "disposeHistorySnapshot").map((c) => c.args)).toEqual([["a", "s1"]]);
+    await pending("startHistorySnapshot")[1].answer(page("s2", 0, 200, 450));
+    await again;
+    expect(store.getState().historySnapshotByRepo.a).toMatchObject({ status: "ready", snapshotId: "s2" });
+    // Read after the change: kept.
+    await store.getState().loadCommits(client, "a");
+    expect(starts(calls)).toBe(2);
+  });
+
+  it.each([
+    ["shown", "a", 2],
+    ["not shown", "b", 1],
+  ])("a newer status that puts HEAD elsewhere reads the history of a repository %s again", async (_name, active, startsAfterStatus) => {
+    const context = setup();
+    context.navigation.getState().setTabs({ activeRepoId: active, openTabIds: ["a", "b"] });
+    const { client, pending, calls } = scriptedClient({ disposeHistorySnapshot: () => null });
+    const { store } = context;
+    const load = store.getState().loadCommits(client, "a");
+    await pending("startHistorySnapshot")[0].answer(headed(page("s1", 0, 200, 450)));
+    await load;
+    // A status that agrees changes nothing.
+    const agreeing = store.getState().reconcileStatus(client, "a");
+    await pending("getStatus")[0].answer(status({ headOid: "o0" }));
+    await agreeing;
+    expect(starts(calls)).toBe(1);
+    // Main moved where the history does not show it (a commit made outside during our own work).
+    const moved = store.getState().reconcileStatus(client, "a");
+    await pending("getStatus")[1].answer(status({ headOid: "moved" }));
+    await moved;
+    await flush();
+    expect(starts(calls)).toBe(startsAfterStatus);
+    // The next load (the repository shown again) reads it, or joins the read under way.
+    const next = store.getState().loadCommits(client, "a");
+    await flush();
+    const loads = pending("startHistorySnapshot");
+    expect(loads).toHaveLength(2);
+    await loads[1].answer(headed(page("s2", 0, 200, 450)));
+    await next;
+    expect(store.getState().historySnapshotByRepo.a).toMatchObject({ status: "ready", snapshotId: "s2" });
+  });
+
+  it("a status read that started before the history was loaded never reloads it", async () => {
+    const { store, navigation } = setup();
+    navigation.getState().setTabs({ activeRepoId: "a", openTabIds: ["a"] });
+    const { client, pending, calls } = scriptedClient({ disposeHistorySnapshot: () => null });
+    const older = store.getState().reconcileStatus(client, "a");
+    const load = store.getState().loadCommits(client, "a");
+    await pending("startHistorySnapshot")[0].answer(headed(page("s1", 0, 200, 450)));
+    await load;
+    await pending("getStatus")[0].answer(status({ headOid: "before" }));
+    await older;
+    await store.getState().loadCommits(client, "a");
+    expect(starts(calls)).toBe(1);
+  });
+
   it("a snapshot answered after its load was superseded is disposed at once", async () => {
     const { store, client, pending, calls } = await loaded();
     const forced = store.getState().loadCommits(client, "a", { force: true });

@@ -60,10 +60,12 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
   return createStore<AppDataState>()((set, get) => {
     let accountEpoch = 0;
     let bootstrapPending: Promise<void> | undefined;
+    let clock = 0;
     const ctx: SliceContext = {
       get, set, log, now,
       setIn: (field, id, value) => set((s) => ({ [field]: { ...s[field], [id]: value } }) as Partial<AppDataState>),
       catalogued: (id) => get().repositories.some((r) => r.id === id),
+      tick: () => (clock += 1),
     };
 
     const attention = attentionConcern(ctx, {
@@ -72,10 +74,17 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
       capsules: (client, id) => operations.actions.loadCapsules(client, id),
       keptTip: (client, id) => operations.actions.loadKeptTip(client, id),
     });
-    const status = statusConcern(ctx, (client, id, before) => {
+    const status = statusConcern(ctx, (client, id, before, readAt) => {
       const after = get().statusByRepo[id];
       // A new operation in progress: whether it kept the original tip is asked again.
       if (after?.inProgress && after.inProgress.kind !== before?.inProgress?.kind) void operations.actions.loadKeptTip(client, id);
+      // A status newer than the loaded history that puts HEAD elsewhere: the history missed a
+      // change (one made outside while the program's own work ran is announced as that work
+      // only), so it is read again, at once when the repository is shown, else when it is.
+      if (after && readAt !== null && history.actions.behindStatus(id, after, readAt)) {
+        history.actions.markHistoryChanged(id, readAt);
+        if (navigation.getState().activeRepoId === id) void history.actions.loadCommits(client, id).catch(() => undefined);
+      }
       attention.actions.recomputeAttention();
     });
     const health = healthConcern(ctx, () => attention.actions.recomputeAttention());
@@ -170,6 +179,7 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
       noteRepositoryChanged: (id) => {
         markStatusChanged(id);
         markHealthChanged(id);
+        history.actions.markHistoryChanged(id);
         attention.actions.noteChangeDuringScan();
       },
 

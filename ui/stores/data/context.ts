@@ -11,6 +11,9 @@ export interface SliceContext {
   now: () => number;
   setIn<K extends PerRepositoryField>(field: K, id: string, value: AppDataFields[K][string]): void;
   catalogued(id: string): boolean;
+  // The page's read clock: a number larger than any given before, for telling which of two
+  // reads of different kinds started first.
+  tick(): number;
 }
 
 // Each concern's actions, and how it forgets a repository that left the catalogue.

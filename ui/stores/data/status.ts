@@ -27,9 +27,11 @@ export type StatusActions = Pick<AppDataActions, "reconcileStatus" | "loadStatus
   rerunCachedReads(id: string): void;
 };
 
+// `onStatus` hears of every status slot written, with the read clock's time of the read that
+// answered it (null for a failed read, which leaves the value as it was).
 export function statusConcern(ctx: SliceContext,
-  onStatus: (client: DataClient, id: string, before: RepositoryStatus | undefined) => void): Concern<StatusActions> {
-  const { get, set, log, now } = ctx;
+  onStatus: (client: DataClient, id: string, before: RepositoryStatus | undefined, readAt: number | null) => void): Concern<StatusActions> {
+  const { get, set, log, now, tick } = ctx;
   // Per repository: the number of the newest read started, the promise of that read, the
   // number of the read whose answer is stored and of the read whose failure is shown, and
   // the newest read that started before the last announced change.
@@ -41,14 +43,14 @@ export function statusConcern(ctx: SliceContext,
   const pending: Record<CachedKind, Map<string, Pending<unknown>>> = { refs: new Map(), reflog: new Map(), lfs: new Map() };
   const rerun: Record<CachedKind, Set<string>> = { refs: new Set(), reflog: new Set(), lfs: new Set() };
 
-  const writeSlot = (client: DataClient, id: string, slot: ReadSlot<RepositoryStatus>) => {
+  const writeSlot = (client: DataClient, id: string, slot: ReadSlot<RepositoryStatus>, readAt: number | null) => {
     const before = get().statusByRepo[id];
     set((s) => ({
       statusReadByRepo: { ...s.statusReadByRepo, [id]: slot },
       ...(slot.value !== undefined && !jsonEqual(s.statusByRepo[id], slot.value)
         ? { statusByRepo: { ...s.statusByRepo, [id]: slot.value } } : {}),
     }));
-    onStatus(client, id, before);
+    onStatus(client, id, before, readAt);
   };
 
   function cached<T>(kind: CachedKind, field: "refsByRepo" | "reflogByRepo" | "lfsByRepo", read: () => Promise<T>,
@@ -86,6 +88,7 @@ export function statusConcern(ctx: SliceContext,
   const actions: StatusActions = {
     reconcileStatus: async (client, id) => {
       const seq = bump(started, id);
+      const readAt = tick();
       const read = client.getStatus(id);
       newest.set(id, read);
       let outcome: { value: RepositoryStatus } | { error: unknown };
@@ -108,13 +111,13 @@ export function statusConcern(ctx: SliceContext,
         fresh.stale = seq <= (changedAfter.get(id) ?? 0);
         // A newer read that failed stays shown beside this answer.
         if (slot?.error && (failedSeq.get(id) ?? 0) > seq) fresh.error = slot.error;
-        writeSlot(client, id, fresh);
+        writeSlot(client, id, fresh, readAt);
         return;
       }
       if (seq <= (storedSeq.get(id) ?? 0)) return;  // a newer read answered: nothing to show
       if (seq > (failedSeq.get(id) ?? 0)) {
         failedSeq.set(id, seq);
-        writeSlot(client, id, failed(slot, outcome.error));
+        writeSlot(client, id, failed(slot, outcome.error), null);
       }
       throw outcome.error;
     },
