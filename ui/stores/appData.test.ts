@@ -85,7 +85,8 @@ describe("status reads", () => {
   ])("rejected reads: %s", async (_name, order, expected) => {
     const { store } = setup();
     const { client, pending } = scriptedClient();
-    const reads = [store.getState().loadStatus(client, "a"), store.getState().loadStatus(client, "a")];
+    const read = () => store.getState().reconcileStatus(client, "a").catch(() => undefined);
+    const reads = [read(), read()];
     const calls = pending("getStatus");
     for (const [n, outcome] of order) {
       if (outcome === "ok") await calls[n - 1].answer(status({ headOid: String(n) }));
@@ -95,6 +96,50 @@ describe("status reads", () => {
     const slot = store.getState().statusReadByRepo.a;
     expect([slot?.value?.headOid, !!slot?.error]).toEqual([expected.value, expected.error]);
     expect(store.getState().statusByRepo.a?.headOid).toBe(expected.value);
+  });
+
+  // Calls made while the first read runs: a load joins the newest read when no change was
+  // announced since it started; a reconciliation always reads.
+  it.each<[string, ("load" | "reconcile" | "change")[], number]>([
+    ["loads with nothing announced between", ["load", "load", "load"], 1],
+    ["a load after an announced change", ["load", "change", "load"], 2],
+    ["a load after the change joins the read after it", ["load", "change", "load", "load"], 2],
+    ["a reconciliation beside a load", ["load", "reconcile"], 2],
+    ["a load joins the newest read, the reconciliation", ["load", "reconcile", "load"], 2],
+  ])("shared reads: %s", async (_name, calls, expected) => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient();
+    const loads: Promise<unknown>[] = [];
+    for (const call of calls) {
+      if (call === "change") store.getState().noteRepositoryChanged("a");
+      else loads.push(call === "load" ? store.getState().loadStatus(client, "a") : store.getState().reconcileStatus(client, "a"));
+    }
+    const reads = pending("getStatus");
+    expect(reads).toHaveLength(expected);
+    for (const [i, read] of reads.entries()) await read.answer(status({ headOid: String(i + 1) }));
+    expect((await Promise.all(loads)).every((done) => done !== false)).toBe(true);
+    expect(store.getState().statusReadByRepo.a).toMatchObject({ value: { headOid: String(expected) }, stale: false });
+    // Once it has answered, a load reads again.
+    void store.getState().loadStatus(client, "a");
+    expect(pending("getStatus")).toHaveLength(expected + 1);
+  });
+
+  it("a refresh reads the status alone first, then the rest, whether the status answered or failed", async () => {
+    for (const outcome of ["answer", "fail"] as const) {
+      const { store } = setup();
+      const { client, calls, pending } = scriptedClient();
+      const refreshed = store.getState().refreshRepo(client, "a");
+      await flush();
+      expect(calls.map((c) => c.name)).toEqual(["getStatus"]);
+      if (outcome === "answer") await pending("getStatus")[0].answer(status());
+      else await pending("getStatus")[0].fail(new Error("no status"));
+      await flush();
+      expect(calls.map((c) => c.name)).toEqual(expect.arrayContaining(["getRefs", "listReflog"]));
+      for (const call of calls.slice(1)) await call.fail(new Error("not read here"));
+      await flush();
+      const failed = await refreshed;
+      expect(failed.length).toBeGreaterThan(0);
+    }
   });
 
   it("a read that started before an announced change is stale until one after it answers", async () => {
@@ -328,6 +373,12 @@ describe("history", () => {
     const again = store.getState().loadCommits(client, "a");
     await flush();
     expect(calls.filter((c) => c.name === "disposeHistorySnapshot").map((c) => c.args)).toEqual([["a", "s1"]]);
+    // The commits read before stay shown while the new snapshot is read; no page is asked of
+    // the disposed one.
+    expect(store.getState().commitsByRepo.a).toHaveLength(200);
+    expect(store.getState().historySnapshotByRepo.a).toMatchObject({ status: "loading", snapshotId: null });
+    await store.getState().loadMoreCommits(client, "a");
+    expect(pending("getHistorySnapshotPage")).toHaveLength(0);
     await pending("startHistorySnapshot")[1].answer(page("s2", 0, 200, 450));
     await again;
     expect(store.getState().historySnapshotByRepo.a).toMatchObject({ status: "ready", snapshotId: "s2" });

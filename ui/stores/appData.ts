@@ -92,7 +92,7 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
     const flight = flightConcern(ctx);
     const operations = operationsConcern(ctx, {
       fetched: (client, id) => Promise.allSettled([status.actions.loadRefs(client, id, { force: true }),
-        history.actions.loadCommits(client, id, { force: true }), status.actions.loadStatus(client, id)]),
+        history.actions.loadCommits(client, id, { force: true }), status.actions.reconcileStatus(client, id)]),
       recovery: () => attention.actions.recomputeAttention(),
     });
     const providers = providersConcern(ctx, () => accountEpoch);
@@ -188,12 +188,17 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
         actions.loadRefs(client, id), actions.loadCommits(client, id),
       ])),
 
-      refreshRepo: async (client, id) => failures(await Promise.allSettled([
-        actions.loadStatus(client, id), actions.loadHealth(client, id), actions.loadFlightRecorderState(client, id),
-        actions.loadRefs(client, id, { force: true }), actions.loadCommits(client, id, { force: true }),
-        actions.loadReflog(client, id, { force: true }),
-        ...(get().lfsByRepo[id] ? [actions.loadLfs(client, id, { force: true })] : []),
-      ])),
+      // The status first, alone: it is what a change shows first (the counts, HEAD), and the
+      // other reads' Git runs would share the machine with its own; they start once it settles.
+      refreshRepo: async (client, id) => {
+        const status = await Promise.allSettled([actions.loadStatus(client, id)]);
+        return failures([...status, ...await Promise.allSettled([
+          actions.loadHealth(client, id), actions.loadFlightRecorderState(client, id),
+          actions.loadRefs(client, id, { force: true }), actions.loadCommits(client, id, { force: true }),
+          actions.loadReflog(client, id, { force: true }),
+          ...(get().lfsByRepo[id] ? [actions.loadLfs(client, id, { force: true })] : []),
+        ])]);
+      },
 
       invalidateRepoCache: (id) => {
         forgetHistory(id);

@@ -46,13 +46,25 @@ export function historyConcern(ctx: SliceContext): Concern<HistoryActions> {
   const changedAt = new Map<string, number>();
   const staleFrom = (id: string, startedAt: number | undefined) => startedAt !== undefined && startedAt < (changedAt.get(id) ?? 0);
 
+  // Ends the snapshot on the back end and any load under way, keeping the commits shown.
+  const retire = async (client: Parameters<HistoryActions["loadCommits"]>[0], id: string) => {
+    bump(generation, id);
+    pending.delete(id);
+    const current = get().historySnapshotByRepo[id];
+    if (!current?.snapshotId) return;
+    setIn("historySnapshotByRepo", id, { ...current, snapshotId: null, nextOffset: null });
+    await client.disposeHistorySnapshot(id, current.snapshotId).catch(() => undefined);
+  };
+
   const actions: HistoryActions = {
     loadCommits: async (client, id, { force = false } = {}) => {
       const snapshot = get().historySnapshotByRepo[id];
-      // A stale history is read again as a forced load would, its snapshot disposed first.
+      // A stale history is read again as a forced load would: its snapshot is disposed first,
+      // and its commits stay shown until the new one answers, so that a re-read after each
+      // change leaves the graph, its scroll and its focus where they were.
       const stale = snapshot?.status === "ready" && staleFrom(id, loadedAt.get(id));
       if (force || stale) {
-        await actions.disposeHistorySnapshot(client, id);
+        await retire(client, id);
       } else {
         if (snapshot?.status === "ready" && snapshot.snapshotId) return;
         const running = pending.get(id);
