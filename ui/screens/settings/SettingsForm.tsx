@@ -1,12 +1,13 @@
 // The settings form: one row per entry with its lock, control, source, pending mark and reset;
 // a group's form, the search results, and the footer's line and buttons.
-import { Check, Lock, RotateCcw } from "lucide-react";
+import { Check, Lock } from "lucide-react";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useCallback, useId, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useId, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { SettingEntryRecord } from "../../bridge/records";
 import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { EmptyState } from "../../shell/elements/Callout";
+import { plainIcon } from "../../shell/elements/plainIcon";
 import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../shell/primitives/Kit";
 import { Switch } from "../../shell/primitives/Switch";
 import { Tooltip } from "../../shell/primitives/Tooltip";
@@ -63,7 +64,12 @@ function Control({ id, row, value, issue, describedBy, onChange }: {
   }
 }
 
-export function SettingRow({ row }: { row: FormRow }) {
+// The icon set's counter-clockwise arrow, drawn by every row.
+const RESET_ICON = plainIcon("M3 12a9 9 0 1 0 9-9 9.75 9.75 0 0 0-6.74 2.74L3 8M3 3v5h5");
+
+// Drawn again only when its row or the pending changes do, not on each frame of a scroll that
+// places the rows around it.
+export const SettingRow = memo(function SettingRow({ row }: { row: FormRow }) {
   const t = useText();
   const session = useSession();
   const pending = useSessionState((s) => s.pending);
@@ -92,11 +98,11 @@ export function SettingRow({ row }: { row: FormRow }) {
             onClick={() => session.drop(changeId(group, entry.key))}>{t("settings.changed")}</Button>
         )}
         <Button size="iconSm" variant="ghost" aria-label={t("settings.reset")} title={t("settings.reset")} disabled={!canReset(entry)}
-          onClick={() => session.reset(group, entry.key)}><RotateCcw aria-hidden="true" className="vnt-icon-sm" /></Button>
+          onClick={() => session.reset(group, entry.key)}>{RESET_ICON}</Button>
       </div>
     </div>
   );
-}
+});
 
 export function LockMark() {
   const t = useText();
