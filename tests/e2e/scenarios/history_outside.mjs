@@ -1,9 +1,12 @@
 // History mode keeps to the repository as it is while another repository is shown: a commit made
-// outside the application, then at once a push of ours that the remote's moved tip refuses (the
-// outside commit lands while our own run holds the repository, so its run is what announces it),
-// is on the graph at HEAD when the repository is shown again; so is a commit made outside while
-// the graph is on screen. The graph is compared with `git log`.
+// outside the application on a branch of its own as a planned push of ours runs (writes to an ignored file around it
+// keep the watcher's batch open until the push has answered, so the commit falls in our own
+// run's window and the watcher finds nothing of it afterwards), the push refused once it runs
+// since the remote moved after it was planned, is on the graph at HEAD when the repository is
+// shown again; a commit made outside while the graph is on screen is at its HEAD. The graph is
+// compared with what Git gives.
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   CHROMIUM, bridgeForTest, command, fixtureRepo, git, launchReady, openApp, playwrightOrSkip, screenshot, until, writeFile,
@@ -26,6 +29,7 @@ try {
   const shown = fixtureRepo(work, 'shown', { commits: [{ path: 'a.txt', text: 'a\n', message: 'First of shown' }] });
   git(shown, 'remote', 'add', 'origin', remote);
   git(shown, 'push', '-q', '-u', 'origin', 'main');
+  writeFile(shown, '.git/info/exclude', 'scratch.log\n');
   const elsewhere = fixtureRepo(work, 'elsewhere', { commits: [{ path: 'b.txt', text: 'b\n', message: 'First of elsewhere' }] });
   const shownEntry = await command(bridge, 'catalogue_add', { path: shown });
   const elsewhereEntry = await command(bridge, 'catalogue_add', { path: elsewhere });
@@ -49,28 +53,40 @@ try {
   };
   await headIs('First of shown', 'the graph of the shown repository');
 
-  // Another repository shown; the remote moves on from another clone.
+  // Another repository shown; our push planned; then the remote moves on from another clone.
   await switchTo('elsewhere');
   await headIs('First of elsewhere', 'the graph of the other repository');
+  commitFile(shown, 'e.txt', 'e\n', 'Ours to push');
+  const preview = await command(bridge, 'operation_plan', { request: { requestId: 'push-after-outside',
+    repositoryId: shownEntry.id, type: 'push', intent: 'Push main to origin', parameters: { remote: 'origin', ref: 'main' } } });
   const other = join(work, 'other');
   git(work, 'clone', '-q', remote, other);
   commitFile(other, 'x.txt', 'x\n', 'Pushed from another clone');
   git(other, 'push', '-q', 'origin', 'main');
 
-  // A commit outside, then at once our push, which the remote's new tip refuses.
-  commitFile(shown, 'f.txt', 'f\n', 'Made outside');
-  const refused = await command(bridge, 'operation_execute_direct', { request: { requestId: 'push-after-outside',
-    repositoryId: shownEntry.id, type: 'push', intent: 'Push main to origin', parameters: { remote: 'origin', ref: 'main' } } })
-    .then((record) => record.status, (error) => error.failure?.code);
-  assert.notEqual(refused, 'succeeded', 'the remote refuses the push');
-  assert.equal(git(shown, 'log', '-1', '--format=%s'), 'Made outside');
+  // A commit outside, then at once the push, which the remote's new tip refuses once it runs;
+  // an ignored file written every 50 ms meanwhile holds the watcher's batch open until the push
+  // has answered.
+  const burst = setInterval(() => writeFileSync(join(shown, 'scratch.log'), `${Date.now()}\n`), 50);
+  let refused;
+  try {
+    // A branch of its own, so that the planned push is still the one planned.
+    const made = git(shown, 'commit-tree', 'HEAD^{tree}', '-p', 'HEAD', '-m', 'Made outside');
+    git(shown, 'update-ref', 'refs/heads/side', made);
+    refused = await command(bridge, 'operation_execute', { request: { operationId: preview.operationId, confirmedAt: new Date().toISOString() } })
+      .then((record) => record.status, (error) => error.failure?.code);
+  } finally {
+    clearInterval(burst);
+  }
+  assert.equal(refused, 'VNT-REMOTE-0412', 'the push is refused as the remote moved');
+  assert.equal(git(shown, 'log', '-1', '--format=%s', 'side'), 'Made outside');
 
-  // Shown again: the graph puts HEAD on the outside commit, as Git does.
+  // Shown again: the graph has the outside commit on its branch, as Git does.
   await switchTo('shown');
-  await headIs('Made outside', 'the outside commit at HEAD of the graph');
-  const log = await command(bridge, 'repository_log', { repoId: shownEntry.id, limit: 1, offset: 0 });
-  assert.equal(log[0]?.subject, 'Made outside');
-  await screenshot(page, SCENARIO, 'outside-commit-at-head');
+  const outsideRow = list.locator('[data-row-focus]').filter({ has: page.locator('.vnt-commit-subject', { hasText: /^Made outside$/ }) });
+  await until(async () => (await outsideRow.locator('[data-ref="refs/heads/side"]').count()) === 1, 'the outside commit on its branch in the graph');
+  await headIs('Ours to push', 'HEAD where it was');
+  await screenshot(page, SCENARIO, 'outside-commit-on-its-branch');
 
   // A commit outside while the graph is on screen moves HEAD there too.
   commitFile(shown, 'g.txt', 'g\n', 'Made outside while shown');
