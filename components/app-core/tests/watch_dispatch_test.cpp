@@ -139,9 +139,8 @@ TEST_F(WatchDispatchTest, AGitChildChangingAWatchedRepositoryReachesTheSink) {
   EXPECT_EQ(titles(), std::vector<std::string>{"Branch created: topic"});
 }
 
-// Every caller of the reconciliation that records a change announces it: a status read
-// that wins the race against the watcher's quiet period takes the change into the baseline,
-// and the watcher then finds nothing left to announce.
+// A status read made before the watcher's quiet period ends neither swallows the change nor
+// announces it a second time: the commit is announced once, and nothing of it comes after.
 TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAnnouncedOnce) {
   baseline();
   auto watching = core_->watchers().watch("repo-1", repo_.root(), repo_.root() / ".git");
@@ -150,9 +149,14 @@ TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAn
   repo_.commit("outside", "b.txt", "two\n");
   auto status = core_->repository_status("repo-1");
   ASSERT_OK(status);
-  // Reported after the commit's notices: once it is seen, they have all been reconciled.
-  repo_.git({"branch", "sentinel"});
   const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (sink_->events().empty() && std::chrono::steady_clock::now() < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
+
+  // Made once the commit is announced, so it comes in a batch of its own: when it is seen,
+  // a second announcement of the commit would have come before it.
+  repo_.git({"branch", "sentinel"});
   auto sentinel_seen = [&] {
     const std::vector<std::string> seen = titles();
     return std::find(seen.begin(), seen.end(), "Branch created: sentinel") != seen.end();
@@ -161,7 +165,6 @@ TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAn
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
   ASSERT_TRUE(sentinel_seen());
-  // One for the commit (whoever found it first), one for the sentinel.
   EXPECT_EQ(sink_->events(), (std::vector<CoreEvent>{changed(), changed()}));
 }
 
