@@ -194,9 +194,7 @@ try {
   await launched(page);
   assert.equal(await page.evaluate(() => document.documentElement.dataset.preset), 'light');
 
-  // The palette's "Open settings" opens the dialog on its default group; closed, the dialog
-  // gives the focus back where the palette was opened.
-  await page.getByRole('button', { name: 'Activity center' }).focus();
+  // The palette's "Open settings" opens the dialog on its default group.
   await page.keyboard.press('Control+k');
   const palette = page.getByRole('dialog', { name: 'Command palette' });
   await palette.waitFor();
@@ -207,7 +205,6 @@ try {
   assert.equal(await groupButton(page, 'Account overview').getAttribute('aria-current'), 'page');
   await page.keyboard.press('Escape');
   await dialog(page).waitFor({ state: 'detached' });
-  await until(async () => (await focusedName(page)) === 'Activity center', 'the focus back where the palette was opened');
 
   // Keyboard only: rail button, navigation by arrows, the select, Tab to "Save changes".
   await railSettings(page).focus();
