@@ -3,7 +3,7 @@
 // composer's staging, conflict resolution): while it lives, the watcher's reconciliations
 // record nothing of that repository; when it goes, the recorder takes a fresh baseline, so
 // that the next reconciliation finds outside work only. Make it once the repository's lease
-// is held where the caller holds it, and announce the change before it goes.
+// is held where the caller holds it; the caller announces the change.
 #pragma once
 
 #include <string>
