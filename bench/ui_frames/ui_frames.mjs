@@ -556,12 +556,27 @@ async function outsideCommit(files) {
     const heading = (n) => page.getByRole('heading', { name: new RegExp(`^${n} changed files? on`) });
     await heading(changed).waitFor({ timeout: 120_000 });
     const times = [];
-    // Four commits, each leaving one changed file fewer (the last file stays changed).
+    // Four commits, each leaving one changed file fewer (the last file stays changed). The page
+    // notes when the heading first shows the new count (a locator's polling would add its own
+    // interval), from the page's clock read just before the commit runs.
     for (let i = 0; i < changed - 1; i += 1) {
+      const expected = new RegExp(`^${changed - i - 1} changed files? on`);
+      const before = await page.evaluate((source) => {
+        const wanted = new RegExp(source);
+        window.__countAt = undefined;
+        const look = () => {
+          if ([...document.querySelectorAll('h2')].some((h) => wanted.test(h.textContent ?? ''))) {
+            window.__countAt ??= performance.now();
+            observer.disconnect();
+          }
+        };
+        const observer = new MutationObserver(look);
+        observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+        return performance.now();
+      }, expected.source);
       git(repo, 'commit', '-q', '-m', `Outside ${i}`, '--', `dir-0/file-${i}.txt`);
-      const committed = performance.now();
-      await heading(changed - i - 1).waitFor({ timeout: 120_000 });
-      times.push(performance.now() - committed);
+      await until(() => page.evaluate(() => window.__countAt !== undefined), 'the updated count');
+      times.push(await page.evaluate((from) => window.__countAt - from, before));
     }
     await context.close();
     return median(times);

@@ -7,9 +7,12 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { startBridge } from './bridge_process.mjs';
+import { startBridge, until } from './bridge_process.mjs';
 
 export { CHROMIUM, playwrightOrSkip, requirePlaywright, until } from './bridge_process.mjs';
+
+// Waits until the page has marked itself ready after launch.
+export const launchReady = (page) => until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
 
 // The bridge for one test. Local folders may serve as clone sources in tests.
 export async function bridgeForTest(program, { args = [], env = {} } = {}) {

@@ -130,38 +130,7 @@ describe("ready", () => {
   });
 });
 
-const op = (id: string, status: string, checkpointId: string | null, type = "commit", intent = "Commit 2 files") =>
-  ({ id, repositoryId: "r1", type, intent, status, rollbackPlan: { available: checkpointId !== null, checkpointId } });
-const fetchOp = (id: string, status: string, checkpointId: string | null) => op(id, status, checkpointId, "fetch", "background fetch");
-
 describe("composite operations", () => {
-  it.each([
-    ["the newest succeeded with a checkpoint", [op("o2", "succeeded", "c2"), op("o1", "succeeded", "c1")], "c2"],
-    ["partly succeeded counts as done", [op("o1", "partially-succeeded", "c1")], "c1"],
-    // A background fetch after the commit is not what the user means to undo.
-    ["the newest is a background fetch", [fetchOp("o3", "succeeded", "c3"), fetchOp("o2", "failed", null),
-      op("o1", "succeeded", "c1")], "c1"],
-    // Restoring the older checkpoint would put it back over the newer commit.
-    ["the newest is a safe commit without checkpoint", [op("o2", "succeeded", null), op("o1", "succeeded", "c1")], null],
-    ["the newest failed", [op("o2", "failed", "c2"), op("o1", "succeeded", "c1")], null],
-    ["the newest was rolled back", [op("o2", "rolled-back", "c2"), op("o1", "succeeded", "c1")], null],
-    ["a checkpoint the plan does not offer", [{ ...op("o1", "succeeded", "c1"), rollbackPlan: { available: false, checkpointId: "c1" } }], null],
-    ["only background fetches", [fetchOp("o1", "succeeded", "c1")], null],
-    ["no operations", [], null],
-  ])("undo when %s", async (_name, operations, checkpoint) => {
-    const { bridge, calls } = scriptedBridge({ operation_list: operations, operation_restore: { status: "succeeded" } });
-    const answer = await new CoreClient(bridge).undoLastOperation("r1");
-    const restores = calls.filter((c) => c.command === "operation_restore");
-    expect(calls.find((c) => c.command === "operation_list")?.args).toEqual({ repoId: "r1", limit: null, offset: 0 });
-    if (checkpoint === null) {
-      expect(answer).toBeNull();
-      expect(restores).toEqual([]);
-    } else {
-      expect(answer).toEqual({ status: "succeeded" });
-      expect(restores.map((c) => c.args)).toEqual([{ request: { repositoryId: "r1", checkpointId: checkpoint, domains: ["complete"] } }]);
-    }
-  });
-
   it("adds by path and opens, keeping the entry when the open fails", async () => {
     const { bridge, calls } = scriptedBridge({ catalogue_add: { id: "r9" }, repository_open: () => { throw "locked"; } });
     expect(await new CoreClient(bridge).addRepositoryByPath("/x")).toEqual({ id: "r9" });

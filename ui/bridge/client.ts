@@ -23,11 +23,6 @@ export const MAIN_VISIBLE_MARK = "vantorel-main-visible";
 export const READY_RETRY_WAITS_MS = [100, 250, 500, 1000, 1500, 2000] as const;
 export const SUBSCRIPTION_WINDOW_MS = 5000;
 
-
-// Intents of the operations the interface starts by itself; undo passes over them.
-export const BACKGROUND_FETCH_INTENT = "background fetch";
-export const IMPLICIT_INTENTS: ReadonlySet<string> = new Set([BACKGROUND_FETCH_INTENT]);
-
 // The shell's answer for a command whose entry point is not built yet.
 export function isUnservedCommand(error: unknown, command: string): boolean {
   const text = typeof error === "string" ? error : error instanceof Error ? error.message : "";
@@ -244,17 +239,6 @@ export class CoreClient {
   getOperation = (operationId: string) => this.call<OperationRecord>("getOperation", { operationId });
   restore = (request: RestoreRequest) =>
     this.call<RestoreResult>(request.flightEventId ? "restoreFlightEvent" : "restoreOperation", { request });
-  // The newest operation the user started is the one undone; operations the interface starts by
-  // itself (the background fetch) are passed over. When that operation cannot be undone (it
-  // failed, or took no checkpoint) nothing older is restored over the newer work: null.
-  undoLastOperation = async (repoId: string): Promise<RestoreResult | null> => {
-    const operations = await this.listOperations(repoId);
-    const newest = operations.find((op) => !IMPLICIT_INTENTS.has(op.intent));
-    const checkpointId = newest?.rollbackPlan?.available ? newest.rollbackPlan.checkpointId : undefined;
-    if (!newest || !checkpointId || (newest.status !== "succeeded" && newest.status !== "partially-succeeded")) return null;
-    return this.call<RestoreResult>("restoreOperation", { request: {
-      repositoryId: repoId, checkpointId, domains: ["complete"] } });
-  };
   listCapsules = (repoId: string) => this.call<Capsule[]>("listCapsules", { repoId });
   listCheckpoints = (repoId: string) => this.call("listCheckpoints", { repoId });
   createCapsule = (repoId: string, type: string, label: string) => this.call<Capsule>("createCapsule", { repoId, type, label });

@@ -3,6 +3,7 @@
 // keyboard shortcuts, and the layout of the frame.
 import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../bridge/errors";
+import { formatDate } from "../text";
 import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavigation } from "../stores";
 import { ActivityCentre } from "../screens/operations/ActivityCentre";
 import { CommandPalette } from "../screens/operations/CommandPalette";
@@ -84,6 +85,14 @@ export function Shell() {
     setBootAttempt((n) => n + 1);
   }, []);
 
+  // The page's first date format loads the locale's calendar data, far dearer than any later
+  // one: done while the page is idle after launch, not in the first list of commits drawn.
+  useEffect(() => {
+    if (typeof window.requestIdleCallback !== "function") return;
+    const handle = window.requestIdleCallback(() => { formatDate(new Date().toISOString()); });
+    return () => window.cancelIdleCallback(handle);
+  }, []);
+
   // 5: appearance, never written back.
   useEffect(() => {
     client.getSettings().then((settings) => {
@@ -112,18 +121,25 @@ export function Shell() {
   }, [client, activeUsable, activeId]);
 
   // 8: changes reported by the back end.
-  // A catalogue that cannot be read again shows why, and the repository is still read again
-  // from the catalogue the page holds.
+  // The active repository is read again at once when the catalogue the page holds can show it,
+  // beside the catalogue's own read; otherwise once the catalogue is read again. A catalogue
+  // that cannot be read again shows why, and the repository is still read again from the
+  // catalogue the page holds.
   useEffect(() => client.subscribe("repository-changed", (payload) => {
     const id = repositoryOf(payload);
     const data = appDataStore.getState();
     if (id) data.noteRepositoryChanged(id);
+    const shown = (state: typeof data) => {
+      const repo = state.repositories.find((r) => r.id === id);
+      return navigationStore.getState().activeRepoId === id && !!repo && repo.type !== "bare";
+    };
+    const early = !!id && shown(data);
+    if (early) void data.refreshRepo(client, id);
     const refresh = () => {
       if (!id) return;
       const now = appDataStore.getState();
-      const repo = now.repositories.find((r) => r.id === id);
-      if (navigationStore.getState().activeRepoId === id && repo && repo.type !== "bare") void now.refreshRepo(client, id);
-      else now.invalidateRepoCache(id);
+      if (!shown(now)) now.invalidateRepoCache(id);
+      else if (!early) void now.refreshRepo(client, id);
     };
     void data.reloadCatalogue(client, id).then(refresh, (error: unknown) => {
       console.warn("[vantorel] the repository catalogue could not be read again:", error);

@@ -85,7 +85,8 @@ describe("status reads", () => {
   ])("rejected reads: %s", async (_name, order, expected) => {
     const { store } = setup();
     const { client, pending } = scriptedClient();
-    const reads = [store.getState().loadStatus(client, "a"), store.getState().loadStatus(client, "a")];
+    const read = () => store.getState().reconcileStatus(client, "a").catch(() => undefined);
+    const reads = [read(), read()];
     const calls = pending("getStatus");
     for (const [n, outcome] of order) {
       if (outcome === "ok") await calls[n - 1].answer(status({ headOid: String(n) }));
@@ -95,6 +96,50 @@ describe("status reads", () => {
     const slot = store.getState().statusReadByRepo.a;
     expect([slot?.value?.headOid, !!slot?.error]).toEqual([expected.value, expected.error]);
     expect(store.getState().statusByRepo.a?.headOid).toBe(expected.value);
+  });
+
+  // Calls made while the first read runs: a load joins the newest read when no change was
+  // announced since it started; a reconciliation always reads.
+  it.each<[string, ("load" | "reconcile" | "change")[], number]>([
+    ["loads with nothing announced between", ["load", "load", "load"], 1],
+    ["a load after an announced change", ["load", "change", "load"], 2],
+    ["a load after the change joins the read after it", ["load", "change", "load", "load"], 2],
+    ["a reconciliation beside a load", ["load", "reconcile"], 2],
+    ["a load joins the newest read, the reconciliation", ["load", "reconcile", "load"], 2],
+  ])("shared reads: %s", async (_name, calls, expected) => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient();
+    const loads: Promise<unknown>[] = [];
+    for (const call of calls) {
+      if (call === "change") store.getState().noteRepositoryChanged("a");
+      else loads.push(call === "load" ? store.getState().loadStatus(client, "a") : store.getState().reconcileStatus(client, "a"));
+    }
+    const reads = pending("getStatus");
+    expect(reads).toHaveLength(expected);
+    for (const [i, read] of reads.entries()) await read.answer(status({ headOid: String(i + 1) }));
+    expect((await Promise.all(loads)).every((done) => done !== false)).toBe(true);
+    expect(store.getState().statusReadByRepo.a).toMatchObject({ value: { headOid: String(expected) }, stale: false });
+    // Once it has answered, a load reads again.
+    void store.getState().loadStatus(client, "a");
+    expect(pending("getStatus")).toHaveLength(expected + 1);
+  });
+
+  it("a refresh reads the status alone first, then the rest, whether the status answered or failed", async () => {
+    for (const outcome of ["answer", "fail"] as const) {
+      const { store } = setup();
+      const { client, calls, pending } = scriptedClient();
+      const refreshed = store.getState().refreshRepo(client, "a");
+      await flush();
+      expect(calls.map((c) => c.name)).toEqual(["getStatus"]);
+      if (outcome === "answer") await pending("getStatus")[0].answer(status());
+      else await pending("getStatus")[0].fail(new Error("no status"));
+      await flush();
+      expect(calls.map((c) => c.name)).toEqual(expect.arrayContaining(["getRefs", "listReflog"]));
+      for (const call of calls.slice(1)) await call.fail(new Error("not read here"));
+      await flush();
+      const failed = await refreshed;
+      expect(failed.length).toBeGreaterThan(0);
+    }
   });
 
   it("a read that started before an announced change is stale until one after it answers", async () => {
@@ -317,6 +362,77 @@ describe("history", () => {
     expect(store.getState().commitsByRepo.a).toHaveLength(200);
   });
 
+  // The history's first commit carries the checked-out branch.
+  const headed = (answer: HistorySnapshotPage): HistorySnapshotPage => ({ ...answer, commits: answer.commits.map((c, i) =>
+    (i === 0 ? { ...c, refs: [{ name: "refs/heads/main", shortName: "main", type: "local-branch" as const }] } : c)) });
+  const starts = (calls: { name: string }[]) => calls.filter((c) => c.name === "startHistorySnapshot").length;
+
+  it("a history read before an announced change is read again by the next load, once", async () => {
+    const { store, client, pending, calls } = await loaded();
+    store.getState().noteRepositoryChanged("a");
+    const again = store.getState().loadCommits(client, "a");
+    await flush();
+    expect(calls.filter((c) => c.name === "disposeHistorySnapshot").map((c) => c.args)).toEqual([["a", "s1"]]);
+    // The commits read before stay shown while the new snapshot is read; no page is asked of
+    // the disposed one.
+    expect(store.getState().commitsByRepo.a).toHaveLength(200);
+    expect(store.getState().historySnapshotByRepo.a).toMatchObject({ status: "loading", snapshotId: null });
+    await store.getState().loadMoreCommits(client, "a");
+    expect(pending("getHistorySnapshotPage")).toHaveLength(0);
+    await pending("startHistorySnapshot")[1].answer(page("s2", 0, 200, 450));
+    await again;
+    expect(store.getState().historySnapshotByRepo.a).toMatchObject({ status: "ready", snapshotId: "s2" });
+    // Read after the change: kept.
+    await store.getState().loadCommits(client, "a");
+    expect(starts(calls)).toBe(2);
+  });
+
+  it.each([
+    ["shown", "a", 2],
+    ["not shown", "b", 1],
+  ])("a newer status that puts HEAD elsewhere reads the history of a repository %s again", async (_name, active, startsAfterStatus) => {
+    const context = setup();
+    context.navigation.getState().setTabs({ activeRepoId: active, openTabIds: ["a", "b"] });
+    const { client, pending, calls } = scriptedClient({ disposeHistorySnapshot: () => null });
+    const { store } = context;
+    const load = store.getState().loadCommits(client, "a");
+    await pending("startHistorySnapshot")[0].answer(headed(page("s1", 0, 200, 450)));
+    await load;
+    // A status that agrees changes nothing.
+    const agreeing = store.getState().reconcileStatus(client, "a");
+    await pending("getStatus")[0].answer(status({ headOid: "o0" }));
+    await agreeing;
+    expect(starts(calls)).toBe(1);
+    // Main moved where the history does not show it (a commit made outside during our own work).
+    const moved = store.getState().reconcileStatus(client, "a");
+    await pending("getStatus")[1].answer(status({ headOid: "moved" }));
+    await moved;
+    await flush();
+    expect(starts(calls)).toBe(startsAfterStatus);
+    // The next load (the repository shown again) reads it, or joins the read under way.
+    const next = store.getState().loadCommits(client, "a");
+    await flush();
+    const loads = pending("startHistorySnapshot");
+    expect(loads).toHaveLength(2);
+    await loads[1].answer(headed(page("s2", 0, 200, 450)));
+    await next;
+    expect(store.getState().historySnapshotByRepo.a).toMatchObject({ status: "ready", snapshotId: "s2" });
+  });
+
+  it("a status read that started before the history was loaded never reloads it", async () => {
+    const { store, navigation } = setup();
+    navigation.getState().setTabs({ activeRepoId: "a", openTabIds: ["a"] });
+    const { client, pending, calls } = scriptedClient({ disposeHistorySnapshot: () => null });
+    const older = store.getState().reconcileStatus(client, "a");
+    const load = store.getState().loadCommits(client, "a");
+    await pending("startHistorySnapshot")[0].answer(headed(page("s1", 0, 200, 450)));
+    await load;
+    await pending("getStatus")[0].answer(status({ headOid: "before" }));
+    await older;
+    await store.getState().loadCommits(client, "a");
+    expect(starts(calls)).toBe(1);
+  });
+
   it("a snapshot answered after its load was superseded is disposed at once", async () => {
     const { store, client, pending, calls } = await loaded();
     const forced = store.getState().loadCommits(client, "a", { force: true });
@@ -521,5 +637,39 @@ describe("background fetch", () => {
     await store.getState().backgroundFetch(client, "a");
     expect(store.getState().backgroundFetchFailuresByRepo.a).toBe(1);
     expect(log.warn).not.toHaveBeenCalled();
+  });
+});
+
+const op = (id: string, status: string, checkpointId: string | null, type = "commit", intent = "Commit 2 files") =>
+  ({ id, repositoryId: "a", type, intent, status, rollbackPlan: { available: checkpointId !== null, checkpointId } });
+const fetchOp = (id: string, status: string, checkpointId: string | null) => op(id, status, checkpointId, "fetch", "background fetch");
+
+describe("undo", () => {
+  it.each([
+    ["the newest succeeded with a checkpoint", [op("o2", "succeeded", "c2"), op("o1", "succeeded", "c1")], "c2"],
+    ["partly succeeded counts as done", [op("o1", "partially-succeeded", "c1")], "c1"],
+    // A background fetch after the commit is not what the person means to undo.
+    ["the newest is a background fetch", [fetchOp("o3", "succeeded", "c3"), fetchOp("o2", "failed", null),
+      op("o1", "succeeded", "c1")], "c1"],
+    // Restoring the older checkpoint would put it back over the newer commit.
+    ["the newest is a safe commit without checkpoint", [op("o2", "succeeded", null), op("o1", "succeeded", "c1")], null],
+    ["the newest failed", [op("o2", "failed", "c2"), op("o1", "succeeded", "c1")], null],
+    ["the newest was rolled back", [op("o2", "rolled-back", "c2"), op("o1", "succeeded", "c1")], null],
+    ["a checkpoint the plan does not offer", [{ ...op("o1", "succeeded", "c1"), rollbackPlan: { available: false, checkpointId: "c1" } }], null],
+    ["only background fetches", [fetchOp("o1", "succeeded", "c1")], null],
+    ["no operations", [], null],
+  ])("when %s", async (_name, operations, checkpoint) => {
+    const { store } = setup();
+    const { client, calls } = scriptedClient({ listOperations: () => operations, restore: () => ({ status: "succeeded" }) });
+    const answer = await store.getState().undoLastOperation(client, "a");
+    expect(calls.find((c) => c.name === "listOperations")?.args).toEqual(["a"]);
+    const restores = calls.filter((c) => c.name === "restore").map((c) => c.args);
+    if (checkpoint === null) {
+      expect(answer).toBeNull();
+      expect(restores).toEqual([]);
+    } else {
+      expect(answer).toEqual({ status: "succeeded" });
+      expect(restores).toEqual([[{ repositoryId: "a", checkpointId: checkpoint, domains: ["complete"] }]]);
+    }
   });
 });

@@ -61,10 +61,12 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
   return createStore<AppDataState>()((set, get) => {
     let accountEpoch = 0;
     let bootstrapPending: Promise<void> | undefined;
+    let clock = 0;
     const ctx: SliceContext = {
       get, set, log, now,
       setIn: (field, id, value) => set((s) => ({ [field]: { ...s[field], [id]: value } }) as Partial<AppDataState>),
       catalogued: (id) => get().repositories.some((r) => r.id === id),
+      tick: () => (clock += 1),
     };
 
     const attention = attentionConcern(ctx, {
@@ -73,10 +75,17 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
       capsules: (client, id) => operations.actions.loadCapsules(client, id),
       keptTip: (client, id) => operations.actions.loadKeptTip(client, id),
     });
-    const status = statusConcern(ctx, (client, id, before) => {
+    const status = statusConcern(ctx, (client, id, before, readAt) => {
       const after = get().statusByRepo[id];
       // A new operation in progress: whether it kept the original tip is asked again.
       if (after?.inProgress && after.inProgress.kind !== before?.inProgress?.kind) void operations.actions.loadKeptTip(client, id);
+      // A status newer than the loaded history that puts HEAD elsewhere: the history missed a
+      // change (one made outside while the program's own work ran is announced as that work
+      // only), so it is read again, at once when the repository is shown, else when it is.
+      if (after && readAt !== null && history.actions.behindStatus(id, after, readAt)) {
+        history.actions.markHistoryChanged(id, readAt);
+        if (navigation.getState().activeRepoId === id) void history.actions.loadCommits(client, id).catch(() => undefined);
+      }
       attention.actions.recomputeAttention();
     });
     const health = healthConcern(ctx, () => attention.actions.recomputeAttention());
@@ -84,7 +93,7 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
     const flight = flightConcern(ctx);
     const operations = operationsConcern(ctx, {
       fetched: (client, id) => Promise.allSettled([status.actions.loadRefs(client, id, { force: true }),
-        history.actions.loadCommits(client, id, { force: true }), status.actions.loadStatus(client, id)]),
+        history.actions.loadCommits(client, id, { force: true }), status.actions.reconcileStatus(client, id)]),
       recovery: () => attention.actions.recomputeAttention(),
     });
     const providers = providersConcern(ctx, () => accountEpoch);
@@ -171,6 +180,7 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
       noteRepositoryChanged: (id) => {
         markStatusChanged(id);
         markHealthChanged(id);
+        history.actions.markHistoryChanged(id);
         attention.actions.noteChangeDuringScan();
       },
 
@@ -179,15 +189,20 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
         actions.loadRefs(client, id), actions.loadCommits(client, id),
       ])),
 
-      refreshRepo: async (client, id) => failures(await Promise.allSettled([
-        actions.loadStatus(client, id), actions.loadHealth(client, id), actions.loadFlightRecorderState(client, id),
-        actions.loadRefs(client, id, { force: true }), actions.loadCommits(client, id, { force: true }),
-        actions.loadReflog(client, id, { force: true }),
-        ...(get().lfsByRepo[id] ? [actions.loadLfs(client, id, { force: true })] : []),
-        // A timeline on screen gains the event the change wrote (an operation's is written
-        // before its change is announced).
-        ...(flight.actions.timelineAsked(id) ? [actions.loadFlight(client, id)] : []),
-      ])),
+      // The status first, alone: it is what a change shows first (the counts, HEAD), and the
+      // other reads' Git runs would share the machine with its own; they start once it settles.
+      refreshRepo: async (client, id) => {
+        const status = await Promise.allSettled([actions.loadStatus(client, id)]);
+        return failures([...status, ...await Promise.allSettled([
+          actions.loadHealth(client, id), actions.loadFlightRecorderState(client, id),
+          actions.loadRefs(client, id, { force: true }), actions.loadCommits(client, id, { force: true }),
+          actions.loadReflog(client, id, { force: true }),
+          ...(get().lfsByRepo[id] ? [actions.loadLfs(client, id, { force: true })] : []),
+          // A timeline on screen gains the event the change wrote (an operation's is written
+          // before its change is announced).
+          ...(flight.actions.timelineAsked(id) ? [actions.loadFlight(client, id)] : []),
+        ])]);
+      },
 
       invalidateRepoCache: (id) => {
         forgetHistory(id);

@@ -226,6 +226,41 @@ TEST_F(OperationCommandsTest, ExecutionAnswersTheRecordAndAnnouncesTheChange) {
             "VNT-OPERATION-0404");
 }
 
+// A push refused at its lease (the remote moved since the plan) answers an error once it was
+// claimed: what it did and what it found done by others reach the page once, as an answer
+// does, and a refusal before any claim reaches it not at all.
+TEST_F(OperationCommandsTest, AnExecutionThatAnswersAnErrorOnceClaimedIsAnnouncedOnce) {
+  GitRepo remote({"--bare"});
+  repo_.git({"remote", "add", "origin", remote.root().string()});
+  repo_.git({"push", "-q", "-u", "origin", "main"});
+  GitRepo other = GitRepo::adopt(dir_ / "other");
+  ASSERT_EQ(repo_.git_result({"clone", "-q", remote.root().string(), other.root().string()}).exit_code, 0);
+  other.commit("elsewhere", "x.txt", "x\n");
+  other.git({"push", "-q", "origin", "main"});
+  repo_.commit("here", "b.txt", "b\n");
+
+  for (const bool direct : {false, true}) {
+    const std::string request_id = direct ? "push-direct" : "push-confirmed";
+    PlanOperationRequest push{request_id, repo_id_, OperationType::Push, "Push main to origin",
+                              std::map<std::string, std::string>{{"remote", "origin"}, {"ref", "main"}}};
+    const std::size_t before = repository_changes();
+    std::string operation_id;
+    Result<OperationRecord> executed = [&]() -> Result<OperationRecord> {
+      if (direct) return core_->operation_execute_direct(push);
+      VNT_TRY(OperationPreview preview, core_->operation_plan(push));
+      operation_id = preview.operation_id.value_or("");
+      return core_->operation_execute({operation_id, core_->orchestrator().now_text()});
+    }();
+    ASSERT_FALSE(executed) << request_id;
+    EXPECT_EQ(executed.error().code, "VNT-REMOTE-0412") << request_id;
+    EXPECT_EQ(repository_changes() - before, 1u) << request_id;
+    if (direct) continue;
+    // The same operation again is refused before any claim: nothing more is announced.
+    EXPECT_FALSE(core_->operation_execute({operation_id, core_->orchestrator().now_text()}));
+    EXPECT_EQ(repository_changes() - before, 1u);
+  }
+}
+
 TEST_F(OperationCommandsTest, DirectExecutionRunsOnceAndReplaysTheStoredRecord) {
   auto ran = core_->operation_execute_direct(branch_create("req-d"));
   ASSERT_OK(ran);

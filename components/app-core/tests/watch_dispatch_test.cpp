@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,8 +51,35 @@ class WatchDispatchTest : public AppCoreTest {
   std::vector<std::string> titles() {
     return rows("SELECT title FROM flight_events WHERE repository_id = 'repo-1' ORDER BY rowid");
   }
+  // What the reconciliations recorded as done outside the program.
+  std::vector<std::string> outside_titles() {
+    return rows(
+        "SELECT title FROM flight_events WHERE repository_id = 'repo-1' AND initiator = 'external' "
+        "ORDER BY rowid");
+  }
+  // Waits until a reconciliation recorded an event of this title; every notice caused before
+  // the change it names has then been reconciled.
+  void await_title(const std::string& title) {
+    auto seen = [&] {
+      const std::vector<std::string> all = titles();
+      return std::find(all.begin(), all.end(), title) != all.end();
+    };
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!seen() && std::chrono::steady_clock::now() < patience)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(seen()) << title;
+  }
   static flight::WatchNotice notice(std::string id, bool overflow = false) {
     return flight::WatchNotice{std::move(id), flight::WatchNoticeKind::GitMetadata, overflow};
+  }
+  // The reasons of the repository's announcements among `events`, from `from` on.
+  static std::vector<std::string> announced(const std::vector<CoreEvent>& events, std::size_t from) {
+    std::vector<std::string> reasons;
+    for (std::size_t i = from; i < events.size(); ++i)
+      if (const auto* change = std::get_if<RepositoryChanged>(&events[i]);
+          change && change->repository_id == "repo-1")
+        reasons.emplace_back(repository_change_reason_name(change->reason));
+    return reasons;
   }
   static CoreEvent changed() {
     return RepositoryChanged{"repo-1", RepositoryChangeReason::ExternalChange};
@@ -111,9 +139,8 @@ TEST_F(WatchDispatchTest, AGitChildChangingAWatchedRepositoryReachesTheSink) {
   EXPECT_EQ(titles(), std::vector<std::string>{"Branch created: topic"});
 }
 
-// Every caller of the reconciliation that records a change announces it: a status read
-// that wins the race against the watcher's quiet period takes the change into the baseline,
-// and the watcher then finds nothing left to announce.
+// A status read made before the watcher's quiet period ends neither swallows the change nor
+// announces it a second time: the commit is announced once, and nothing of it comes after.
 TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAnnouncedOnce) {
   baseline();
   auto watching = core_->watchers().watch("repo-1", repo_.root(), repo_.root() / ".git");
@@ -122,9 +149,14 @@ TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAn
   repo_.commit("outside", "b.txt", "two\n");
   auto status = core_->repository_status("repo-1");
   ASSERT_OK(status);
-  // Reported after the commit's notices: once it is seen, they have all been reconciled.
-  repo_.git({"branch", "sentinel"});
   const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (sink_->events().empty() && std::chrono::steady_clock::now() < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
+
+  // Made once the commit is announced, so it comes in a batch of its own: when it is seen,
+  // a second announcement of the commit would have come before it.
+  repo_.git({"branch", "sentinel"});
   auto sentinel_seen = [&] {
     const std::vector<std::string> seen = titles();
     return std::find(seen.begin(), seen.end(), "Branch created: sentinel") != seen.end();
@@ -133,7 +165,6 @@ TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAn
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
   ASSERT_TRUE(sentinel_seen());
-  // One for the commit (whoever found it first), one for the sentinel.
   EXPECT_EQ(sink_->events(), (std::vector<CoreEvent>{changed(), changed()}));
 }
 
@@ -155,6 +186,114 @@ TEST_F(WatchDispatchTest, AChangeBeforeTheWatcherStartsIsAnnouncedOnceItIsLive) 
   auto again = core_->start_repository_watcher(**entry);
   ASSERT_OK(again);
   EXPECT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
+}
+
+// The core's own writes that do not run through the executor (repairs, maintenance, bisect,
+// conflict resolution), with the watcher live: the watcher finds nothing of them to report as
+// outside work, and each is announced once, by the command itself.
+TEST_F(WatchDispatchTest, TheCoresOwnWritesLeaveNoOutsideEventAndAreAnnouncedOnce) {
+  const std::string first = repo_.head();
+  repo_.commit("second", "a.txt", "two\n");
+  repo_.commit("third", "a.txt", "three\n");
+  const std::string bad = repo_.commit("fourth", "a.txt", "four\n");
+  repo_.git({"config", "user.name", "Own Work"});
+  repo_.git({"config", "user.email", "own@example.com"});
+  auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
+  ASSERT_OK(entry);
+  ASSERT_TRUE(*entry);
+  auto watching = core_->start_repository_watcher(**entry);
+  ASSERT_OK(watching);
+
+  struct Write {
+    const char* name;
+    std::function<void()> prepare;  // outside work the command then takes up
+    std::function<std::string()> run;  // "ok", or what failed
+  };
+  auto deleted_branch_group = [&]() -> std::string {
+    auto report = core_->doctor_scan("repo-1", false);
+    if (!report) return {};
+    for (const auto& group : report->groups)
+      for (const auto& finding : group.findings)
+        if (finding.title == "Branch deleted: topic") return group.id;
+    return {};
+  };
+  const std::vector<Write> writes = {
+      {"bisect start", {},
+       [&] { return testing::outcome(core_->bisect_start("repo-1", first, bad)); }},
+      {"bisect mark", {},
+       [&] { return testing::outcome(core_->bisect_next("repo-1", history_tools::BisectVerdict::Good)); }},
+      {"bisect reset", {}, [&] { return testing::outcome(core_->bisect_reset("repo-1")); }},
+      {"repair of a deleted branch",
+       [&] {
+         repo_.git({"branch", "topic", first});
+         await_title("Branch created: topic");
+         repo_.git({"branch", "-D", "topic"});
+         await_title("Branch deleted: topic");
+       },
+       [&] {
+         return testing::outcome(
+             core_->repair_run("repo-1", deleted_branch_group(), "deleted-branch-recovery"));
+       }},
+      {"maintenance",
+       [&] {
+         auto scanned = core_->doctor_scan("repo-1", false);
+         ASSERT_OK(scanned);
+       },
+       [&] { return testing::outcome(core_->maintenance_run("repo-1", "maint-commit-graph")); }},
+      {"conflict resolution",
+       [&] {
+         repo_.git({"checkout", "-q", "-b", "side", first});
+         repo_.commit("side", "a.txt", "side\n");
+         repo_.git({"checkout", "-q", "main"});
+         const auto merged = repo_.git_result({"merge", "-q", "side"});
+         ASSERT_NE(merged.exit_code, 0) << "the merge should stop on a conflict";
+         repo_.git({"update-ref", "refs/sentinels/conflict", "HEAD"});
+         await_title("Ref created: refs/sentinels/conflict");
+       },
+       [&] {
+         auto file = core_->repository_conflict_file("repo-1", "a.txt");
+         if (!file) return testing::outcome(file);
+         return testing::outcome(core_->repository_resolve_conflict(
+             "repo-1", git::ConflictResolutionRequest{"a.txt", file->state_token,
+                                                      git::ResolveUseOurs{}}));
+       }},
+  };
+
+  // Two outside changes, one after the other is recorded: a reconciliation records all it
+  // found before the next one starts, so once the second is recorded every notice caused
+  // before the first has been reconciled in full, and nothing more is being recorded.
+  auto settle = [&](const std::string& tag) {
+    std::vector<std::string> made;
+    for (const char* step : {"-1", "-2"}) {
+      const std::string sentinel = "refs/sentinels/" + tag + step;
+      repo_.git({"update-ref", sentinel, "HEAD"});
+      await_title("Ref created: " + sentinel);
+      made.push_back("Ref created: " + sentinel);
+    }
+    return made;
+  };
+  auto completed = [&] {
+    const std::vector<std::string> reasons = announced(sink_->events(), 0);
+    return std::count(reasons.begin(), reasons.end(), "operation-completed");
+  };
+
+  int round = 0;
+  for (const Write& write : writes) {
+    ++round;
+    if (write.prepare) write.prepare();
+    ASSERT_FALSE(HasFatalFailure()) << write.name;
+    settle("before-" + std::to_string(round));
+    const std::size_t outside_before = outside_titles().size();
+    const auto completed_before = completed();
+
+    ASSERT_EQ(write.run(), "ok") << write.name;
+
+    const std::vector<std::string> sentinels = settle("after-" + std::to_string(round));
+    const std::vector<std::string> outside = outside_titles();
+    EXPECT_EQ(std::vector<std::string>(outside.begin() + outside_before, outside.end()), sentinels)
+        << write.name << ": the watcher reported the program's own work";
+    EXPECT_EQ(completed() - completed_before, 1) << write.name;
+  }
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 // outside right after the repository opened appears at once, whole files staged
 // with S and unstaged with U, a discard through the preview, one of two changed lines staged from
 // the reader through the preview, a commit verified against the repository, a commit whose
-// answer is lost reconciled under the same request id (one commit only), and a merge conflict
-// resolved block by block and continued through the preview.
+// answer is lost reconciled under the same request id (one commit only), and the smallest window.
+// Conflicts are work_conflicts.mjs's.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, conflictedMerge, fixtureRepo, git, importInterfaceModule, loseNextAnswer, openApp, playwrightOrSkip, screenshot, until, writeFile,
+  CHROMIUM, bridgeForTest, command, fixtureRepo, git, importInterfaceModule, loseNextAnswer, openApp, playwrightOrSkip, screenshot, until, writeFile,
 } from '../harness.mjs';
 import { confirmUntil } from '../preview_steps.mjs';
 
@@ -167,92 +167,6 @@ try {
   await page.setViewportSize({ width: 1440, height: 900 });
   assert.deepEqual(errors, []);
   await context.close();
-
-  // A merge stopped on conflicts: two blocks, ours for the first and theirs for the second,
-  // written and the merge continued through the preview. The merge began in Git itself, so
-  // no checkpoint is claimed.
-  const merging = fixtureRepo(work, 'merging', { commits: [{ path: 'c.txt', text: '1\n2\n3\n4\n5\n6\n7\n', message: 'Add c' }] });
-  git(merging, 'config', 'user.name', 'Ada Tester');
-  git(merging, 'config', 'user.email', 'ada@example.test');
-  conflictedMerge(merging, 'c.txt', { ours: '1 ours\n2\n3\n4\n5\n6\n7 ours\n', theirs: '1 theirs\n2\n3\n4\n5\n6\n7 theirs\n' });
-  {
-    const { page: p, context: c, errors: e } = await openWork(merging);
-    const resolver = p.getByRole('region', { name: 'Conflicted files' });
-    await resolver.waitFor();
-    await resolver.getByRole('region', { name: 'Conflict 2' }).waitFor();
-    assert.equal(await resolver.getByText('The original tip is preserved in checkpoint').count(), 0);
-    // While marker lines remain the write is a plain button that only asks first.
-    const writeAnyway = resolver.getByRole('button', { name: 'Write anyway & stage' });
-    await writeAnyway.waitFor();
-    assert.ok(!(await writeAnyway.getAttribute('class')).includes('vnt-button-primary'), 'no write is the primary action over markers');
-    await screenshot(p, SCENARIO, 'resolver-markers');
-    await resolver.getByRole('region', { name: 'Conflict 1' }).getByRole('button', { name: 'Use ours in result' }).click();
-    await resolver.getByRole('region', { name: 'Conflict 2' }).getByRole('button', { name: 'Use theirs in result' }).click();
-    await screenshot(p, SCENARIO, 'resolver');
-    await resolver.getByRole('button', { name: 'Write resolved file & stage' }).click();
-    await until(() => git(merging, 'diff', '--name-only', '--diff-filter=U') === '', 'the conflict resolved');
-    assert.equal(readFileSync(join(merging, 'c.txt'), 'utf8'), '1 ours\n2\n3\n4\n5\n6\n7 theirs\n');
-    const continueButton = p.getByRole('button', { name: 'Continue merge' });
-    await until(async () => !(await continueButton.isDisabled()), 'continue enabled');
-    await continueButton.click();
-    await confirmUntil(p, async () => git(merging, 'rev-list', '--parents', '-n', '1', 'HEAD').split(' ').length === 3, 'the merge continued');
-    assert.deepEqual(e, []);
-    await c.close();
-  }
-
-  // A merge stopped on one file with two others modified: "Stage all non-conflicted" stages
-  // the two, and the conflicted file stays unmerged.
-  const beside = fixtureRepo(work, 'beside', { commits: [
-    { path: 'c.txt', text: 'c\n', message: 'Add c' }, { path: 'm1.txt', text: 'm1\n', message: 'Add m1' },
-    { path: 'm2.txt', text: 'm2\n', message: 'Add m2' }] });
-  conflictedMerge(beside, 'c.txt', { ours: 'c ours\n', theirs: 'c theirs\n' });
-  writeFile(beside, 'm1.txt', 'm1 changed\n');
-  writeFile(beside, 'm2.txt', 'm2 changed\n');
-  {
-    const { page: p, context: c, errors: e } = await openWork(beside);
-    const stageAll = p.getByRole('button', { name: 'Stage all non-conflicted' });
-    await stageAll.waitFor();
-    await until(async () => stageAll.isEnabled(), 'stage all non-conflicted enabled');
-    await screenshot(p, SCENARIO, 'stopped-merge-stage-all');
-    await stageAll.click();
-    // The unmerged path is listed by `diff --cached` too; the staged ones are the modified.
-    await until(() => git(beside, 'diff', '--cached', '--name-only', '--diff-filter=M') === 'm1.txt\nm2.txt', 'the two modified files staged');
-    assert.equal(git(beside, 'diff', '--name-only', '--diff-filter=U'), 'c.txt');
-    await fileRow(p, 'm1.txt (staged)').waitFor();
-    await screenshot(p, SCENARIO, 'stopped-merge-staged');
-    assert.deepEqual(e, []);
-    await c.close();
-  }
-
-  // A rename/rename merge leaves x.txt at the base stage only: deleted on both sides, so the
-  // resolver offers only "Stage the deletion", and no write over an empty result.
-  const renames = fixtureRepo(work, 'renames', { commits: [{ path: 'x.txt', text: 'x\n', message: 'Add x' }] });
-  git(renames, 'checkout', '-q', '-b', 'topic');
-  git(renames, 'mv', 'x.txt', 'y.txt');
-  git(renames, 'commit', '-q', '-m', 'Rename to y');
-  git(renames, 'checkout', '-q', 'main');
-  git(renames, 'mv', 'x.txt', 'z.txt');
-  git(renames, 'commit', '-q', '-m', 'Rename to z');
-  try { git(renames, 'merge', '-q', 'topic'); } catch { /* stops on the rename/rename conflict */ }
-  assert.ok(git(renames, 'ls-files', '-u', '--', 'x.txt').includes('\tx.txt'), 'x.txt left at the base stage');
-  {
-    const { page: p, context: c, errors: e } = await openWork(renames);
-    const resolver = p.getByRole('region', { name: 'Conflicted files' });
-    await resolver.waitFor();
-    await resolver.getByRole('navigation', { name: 'Conflicted files' }).getByRole('button', { name: /^x\.txt/ }).click();
-    const result = resolver.getByRole('region', { name: 'Result' });
-    await result.getByText('Both sides of this conflict deleted this file', { exact: false }).waitFor();
-    const offered = await result.getByRole('button').allTextContents();
-    assert.ok(offered.includes('Stage the deletion'), offered.join(', '));
-    assert.ok(!offered.some((text) => /^Use (ours|theirs) & stage$/.test(text)), offered.join(', '));
-    assert.ok(await result.getByRole('button', { name: /Write (resolved file|anyway) & stage/ }).isDisabled(), 'no write over a file no side has');
-    await screenshot(p, SCENARIO, 'rename-rename-both-deleted');
-    await result.getByRole('button', { name: 'Stage the deletion' }).click();
-    await until(() => !git(renames, 'diff', '--name-only', '--diff-filter=U').split('\n').includes('x.txt'), 'x.txt resolved');
-    assert.equal(git(renames, 'ls-files', '--', 'x.txt'), '', 'x.txt not brought back');
-    assert.deepEqual(e, []);
-    await c.close();
-  }
 } finally {
   await browser.close();
   await bridge.stop();

@@ -1,19 +1,20 @@
 // The settings form: one row per entry with its lock, control, source, pending mark and reset;
 // a group's form, the search results, and the footer's line and buttons.
-import { Check, Lock, RotateCcw } from "lucide-react";
+import { Check, Lock } from "lucide-react";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useId, useLayoutEffect, useRef, useState } from "react";
+import { memo, useCallback, useId, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { SettingEntryRecord } from "../../bridge/records";
 import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { EmptyState } from "../../shell/elements/Callout";
+import { plainIcon } from "../../shell/elements/plainIcon";
 import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../shell/primitives/Kit";
 import { Switch } from "../../shell/primitives/Switch";
 import { Tooltip } from "../../shell/primitives/Tooltip";
 import { useText } from "../../shell/TextLookup";
 import type { Translate } from "../../text";
 import type { SettingDescriptor } from "./descriptors";
-import { canReset, changeId, footerLine, formRows, issueOf, searchSettings, shownValue, validate, type FormRow } from "./form";
+import { canReset, changeId, footerLine, formRows, issueOf, searchSettings, shownValue, validate, type FormRow, type PendingChanges } from "./form";
 import { useSession, useSessionState } from "./sessionContext";
 
 export const labelOf = (descriptor: SettingDescriptor, t: Translate) => (descriptor.labelKey ? t(descriptor.labelKey) : descriptor.label);
@@ -63,7 +64,12 @@ function Control({ id, row, value, issue, describedBy, onChange }: {
   }
 }
 
-export function SettingRow({ row }: { row: FormRow }) {
+// The icon set's counter-clockwise arrow, drawn by every row.
+const RESET_ICON = plainIcon("M3 12a9 9 0 1 0 9-9 9.75 9.75 0 0 0-6.74 2.74L3 8M3 3v5h5");
+
+// Drawn again only when its row or the pending changes do, not on each frame of a scroll that
+// places the rows around it.
+export const SettingRow = memo(function SettingRow({ row }: { row: FormRow }) {
   const t = useText();
   const session = useSession();
   const pending = useSessionState((s) => s.pending);
@@ -77,7 +83,7 @@ export function SettingRow({ row }: { row: FormRow }) {
   return (
     <div className="vnt-settings-row" data-setting={`${group}/${entry.key}`}>
       <div className="vnt-settings-row-label">
-        <label htmlFor={id}>{label}</label>
+        <label htmlFor={id} title={label}>{label}</label>
         {entry.lockedByPolicy && <LockMark />}
       </div>
       <div className="vnt-settings-row-control">
@@ -92,11 +98,11 @@ export function SettingRow({ row }: { row: FormRow }) {
             onClick={() => session.drop(changeId(group, entry.key))}>{t("settings.changed")}</Button>
         )}
         <Button size="iconSm" variant="ghost" aria-label={t("settings.reset")} title={t("settings.reset")} disabled={!canReset(entry)}
-          onClick={() => session.reset(group, entry.key)}><RotateCcw aria-hidden="true" className="vnt-icon-sm" /></Button>
+          onClick={() => session.reset(group, entry.key)}>{RESET_ICON}</Button>
       </div>
     </div>
   );
-}
+});
 
 export function LockMark() {
   const t = useText();
@@ -123,15 +129,26 @@ function scrollParent(element: HTMLElement | null): HTMLElement | null {
   return null;
 }
 
-const ROW_ESTIMATE_PX = 53;
+const ROW_ESTIMATE_PX = 52;
+const SEPARATOR_PX = 1;
+
+// Whether a row shows an error line under its control: the only rows whose height differs.
+function showsIssue(row: FormRow, pending: PendingChanges): boolean {
+  const change = pending[changeId(row.group, row.entry.key)];
+  return change?.kind === "set" && issueOf(row.entry, change.value) !== null;
+}
 
 // Rows drawn only near the visible part of the scrolled content (each row holds live controls,
-// and a form or a search may list thousands); each drawn row is measured, so an error line
-// under a control moves the rows after it.
+// and a form or a search may list thousands). A row without an error line is as tall as the
+// first one drawn (its label is kept to one line), so only rows that show an error line are
+// measured as they are drawn: measuring every row as it scrolled in placed every row after it
+// again, on each frame of a scroll.
 function SettingRows({ rows }: { rows: readonly FormRow[] }) {
   const list = useRef<HTMLDivElement>(null);
+  const pending = useSessionState((s) => s.pending);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const [margin, setMargin] = useState(0);
+  const [rowPx, setRowPx] = useState<number | null>(null);
   useLayoutEffect(() => {
     const element = scrollParent(list.current);
     setScroller(element);
@@ -149,16 +166,37 @@ function SettingRows({ rows }: { rows: readonly FormRow[] }) {
     for (const child of Array.from(element.children)) observer.observe(child);
     return () => observer.disconnect();
   }, []);
-  const virtualizer = useVirtualizer({ count: rows.length, getScrollElement: () => scroller, estimateSize: () => ROW_ESTIMATE_PX,
-    overscan: 16, scrollMargin: margin, getItemKey: (index) => `${rows[index].group}/${rows[index].entry.key}` });
+  // Stable while the rows are: the virtualiser places every row again whenever the key
+  // function changes.
+  const itemKey = useCallback((index: number) => `${rows[index].group}/${rows[index].entry.key}`, [rows]);
+  const virtualizer = useVirtualizer({ count: rows.length, getScrollElement: () => scroller, overscan: 16, scrollMargin: margin,
+    estimateSize: (index) => (rowPx ?? ROW_ESTIMATE_PX) + (index === 0 ? 0 : SEPARATOR_PX), getItemKey: itemKey });
+  // The height of a plain row, read once from the first one drawn (the interface scale sets it),
+  // and again when the scale changes it.
+  useLayoutEffect(() => {
+    const plain = list.current?.querySelector<HTMLElement>(".vnt-settings-slot:not([data-issue]) > .vnt-settings-row");
+    if (!plain) return;
+    const read = () => {
+      const height = plain.getBoundingClientRect().height;
+      setRowPx((old) => (old !== null && Math.abs(old - height) < 0.5 ? old : height));
+    };
+    read();
+    const observer = new ResizeObserver(read);
+    observer.observe(plain);
+    return () => observer.disconnect();
+  }, [rows.length > 0]); // eslint-disable-line react-hooks/exhaustive-deps
+  useLayoutEffect(() => { virtualizer.measure(); }, [rowPx, virtualizer]);
   return (
     <div ref={list} className="vnt-settings-form vnt-settings-form-window" style={{ height: virtualizer.getTotalSize() }}>
-      {virtualizer.getVirtualItems().map((item) => (
-        <div key={item.key} data-index={item.index} ref={virtualizer.measureElement} className="vnt-settings-slot"
-          style={{ transform: `translateY(${item.start - margin}px)` }}>
-          <SettingRow row={rows[item.index]} />
-        </div>
-      ))}
+      {virtualizer.getVirtualItems().map((item) => {
+        const issue = showsIssue(rows[item.index], pending);
+        return (
+          <div key={item.key} data-index={item.index} data-issue={issue ? "" : undefined} ref={issue ? virtualizer.measureElement : undefined}
+            className="vnt-settings-slot" style={{ transform: `translateY(${item.start - margin}px)` }}>
+            <SettingRow row={rows[item.index]} />
+          </div>
+        );
+      })}
     </div>
   );
 }
@@ -168,11 +206,14 @@ function NothingHere() {
   return <EmptyState title={t("settings.emptyGroupTitle")} body={t("settings.emptyGroupBody")} className="vnt-settings-empty" />;
 }
 
+const NONE: readonly string[] = [];
+
 // The form of one back-end group; `without` leaves out entries another control of the page edits.
-export function GroupForm({ backend, without = [] }: { backend: string; without?: readonly string[] }) {
+export function GroupForm({ backend, without = NONE }: { backend: string; without?: readonly string[] }) {
   const rows = useSessionState((s) => s.rows);
+  const shown = useMemo(() => (rows.state === "ready" ? formRows(rows.value, backend).filter((row) => !without.includes(row.entry.key)) : []),
+    [rows, backend, without]);
   if (rows.state !== "ready") return rows.state === "failed" ? <NothingHere /> : null;
-  const shown = formRows(rows.value, backend).filter((row) => !without.includes(row.entry.key));
   if (shown.length === 0) return <NothingHere />;
   return <SettingRows rows={shown} />;
 }
@@ -181,7 +222,7 @@ export function SearchResults({ text }: { text: string }) {
   const t = useText();
   const rows = useSessionState((s) => s.rows);
   const pending = useSessionState((s) => s.pending);
-  const found = rows.state === "ready" ? searchSettings(rows.value, text, pending) : [];
+  const found = useMemo(() => (rows.state === "ready" ? searchSettings(rows.value, text, pending) : []), [rows, text, pending]);
   if (found.length === 0) return <p className="vnt-settings-no-match" role="status">{t("settings.noMatch")}</p>;
   return (
     <div className="vnt-settings-results">

@@ -78,7 +78,8 @@ export function ConflictResolver({ repositoryId, status, safeMode }: { repositor
     try {
       const answer = await client.resolveConflict(repositoryId, { path: file.path, expectedStateToken: file.stateToken, resolution }) as
         { remainingConflicts?: string[] };
-      await appDataStore.getState().loadStatus(client, repositoryId);
+      // Read after this write: a read already running may have started before it.
+      await appDataStore.getState().reconcileStatus(client, repositoryId).catch(() => undefined);
       const remaining = answer.remainingConflicts?.length ?? 0;
       setNotice(remaining === 0 ? t("work.surface.conflict.allResolved", { operation: name.toLowerCase() })
         : t("work.surface.conflict.remaining", { count: remaining }));

@@ -2,9 +2,10 @@
 // the "More actions" menu (also opened by a right click), with the panel's pointer and key
 // rules. The row's own button carries the focus; its action buttons sit beside it, never
 // inside it.
-import { Binary, HardDrive, MoreHorizontal, Package } from "lucide-react";
+import { Binary, HardDrive, Package } from "lucide-react";
 import { memo, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode, type RefObject } from "react";
 import { Button } from "../../shell/elements/Button";
+import { plainIcon } from "../../shell/elements/plainIcon";
 import { useFileLocation } from "../../shell/lists/useFileLocation";
 import { cx } from "../../shell/primitives/classes";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../../shell/primitives/Menu";
@@ -51,6 +52,8 @@ export interface FileRowProps extends FileRowActions {
 }
 
 const ROW_ICONS = { lfs: HardDrive, submodule: Package, binary: Binary } as const;
+// The icon set's three dots, drawn by every row.
+const MORE_ICON = plainIcon("M12 11a1 1 0 1 0 0 2a1 1 0 1 0 0-2M19 11a1 1 0 1 0 0 2a1 1 0 1 0 0-2M5 11a1 1 0 1 0 0 2a1 1 0 1 0 0-2");
 
 export const FileRow = memo(function FileRow(props: FileRowProps) {
   const { file, selected, busy, tabIndex, nameOnly, indent, handlers: on } = props;
@@ -58,6 +61,11 @@ export const FileRow = memo(function FileRow(props: FileRowProps) {
   const t = useText();
   const rowRef = useRef<HTMLButtonElement>(null);
   const [menuOpen, setMenuOpen] = useState(false);
+  // The row's buttons show only while it is pointed at, holds the focus or is the list's
+  // current row: they are made the first time one of those happens, not for every row a
+  // scroll passes over.
+  const [armed, setArmed] = useState(false);
+  const actionsShown = armed || menuOpen || tabIndex === 0;
   const kind = FILE_KINDS[fileKindOf(file)];
   const { entry } = file;
   const slash = entry.path.lastIndexOf("/");
@@ -88,12 +96,13 @@ export const FileRow = memo(function FileRow(props: FileRowProps) {
   const menuButton = (
     <button type="button" className="vnt-row-menu-button" tabIndex={-1} aria-label={t("work.surface.changes.moreActions")} aria-haspopup="menu"
       onClick={(event) => { event.stopPropagation(); if (!menuOpen) setMenuOpen(true); }}>
-      <MoreHorizontal aria-hidden="true" className="vnt-icon-sm" />
+      {MORE_ICON}
     </button>
   );
   return (
     <div className={cx("vnt-work-file", selected && "vnt-work-file-selected", busy && "vnt-work-file-busy")} title={tooltip}
-      onContextMenu={(event) => { event.preventDefault(); setMenuOpen(true); }}>
+      onContextMenu={(event) => { event.preventDefault(); setMenuOpen(true); }}
+      onPointerEnter={armed ? undefined : () => setArmed(true)} onFocus={armed ? undefined : () => setArmed(true)}>
       <button ref={rowRef} type="button" data-row-focus="" tabIndex={tabIndex} className="vnt-work-file-main"
         style={indent === undefined ? undefined : { paddingInlineStart: indent }} aria-pressed={selected}
         aria-label={`${entry.path} (${groupWord})`}
@@ -114,13 +123,13 @@ export const FileRow = memo(function FileRow(props: FileRowProps) {
         )}
       </button>
       <span className="vnt-work-file-actions">
-        {actions.button && (
+        {actionsShown && actions.button && (
           <Button size="xs" variant="ghost" tabIndex={-1} disabledReason={actions.buttonReason}
             onClick={(event) => { event.stopPropagation(); on.onAct(file); }}>{actions.button}</Button>
         )}
         {/* The menu kit and the file's location join a row only while its menu is open: a list
             of plain rows scrolls cheaply. */}
-        {menuOpen ? <FileRowMenu {...props} trigger={menuButton} rowRef={rowRef} onClose={() => setMenuOpen(false)} /> : menuButton}
+        {menuOpen ? <FileRowMenu {...props} trigger={menuButton} rowRef={rowRef} onClose={() => setMenuOpen(false)} /> : actionsShown && menuButton}
       </span>
     </div>
   );

@@ -12,14 +12,22 @@ export interface PanelFile { group: PanelGroup; entry: StatusEntry; list: Status
 export interface PanelGroups { changes: PanelFile[]; staged: PanelFile[] }
 
 // "changes" is the conflicted, then unstaged, then untracked entries; "staged" the staged ones.
+// One answer per status: the screens that show one status share its groups (a walk over every
+// changed file, made once).
+const NO_GROUPS: PanelGroups = { changes: [], staged: [] };
+const groupsOf = new WeakMap<RepositoryStatus, PanelGroups>();
 export function panelGroups(status: RepositoryStatus | undefined): PanelGroups {
-  if (!status) return { changes: [], staged: [] };
+  if (!status) return NO_GROUPS;
+  const known = groupsOf.get(status);
+  if (known) return known;
   const of = (group: PanelGroup, list: StatusList) => (entry: StatusEntry): PanelFile => ({ group, entry, list });
-  return {
+  const groups = {
     changes: [...status.conflicted.map(of("changes", "conflicted")), ...status.unstaged.map(of("changes", "unstaged")),
       ...status.untracked.map(of("changes", "untracked"))],
     staged: status.staged.map(of("staged", "staged")),
   };
+  groupsOf.set(status, groups);
+  return groups;
 }
 
 export const changedFileCount = (groups: PanelGroups) => groups.changes.length + groups.staged.length;

@@ -1,7 +1,7 @@
 // What the home screen shows, decided without React: the repository list and card lines, the
 // attention groups, the recent operations and which of them can be undone, and the preload's
 // retry plan.
-import { BACKGROUND_FETCH_INTENT } from "../../bridge/client";
+import { BACKGROUND_FETCH_INTENT } from "../../stores/backgroundFetch";
 import type { AttentionItem, AttentionSeverity, OperationProgressEvent, OperationRecord, OperationStatus, Repository, RepositoryStatus } from "../../bridge/records";
 
 export const RUNNING_STATUSES: ReadonlySet<OperationStatus> = new Set<OperationStatus>([

@@ -1,11 +1,12 @@
-// The one virtualised list: rows placed by the virtualiser (12 extra rows beyond each edge unless
-// a list asks for more),
+// The one virtualised list of rows of equal height: the rows in view and 12 beyond each edge
+// (unless a list asks for more) drawn at their place, whatever the count, from the scroll
+// offset alone (no row is measured, so a list of 100,000 rows costs what a list of 100 does),
 // full keyboard movement, and the current row given the focus through its "data-row-focus"
 // element. The list itself is a tab stop only while its current row is not rendered.
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type HTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
+import { flushSync } from "react-dom";
 import { cx } from "../primitives/classes";
-import { firstVisibleIndex, listKey, pageStep, rowAttributes } from "./listKeys";
+import { listKey, pageStep, rowAttributes, rowWindow, scrollTopFor } from "./listKeys";
 
 export const OVERSCAN = 12;
 
@@ -38,8 +39,42 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
   const scroller = useRef<HTMLDivElement>(null);
   const [current, setCurrent] = useState(0);
   const [height, setHeight] = useState(0);
-  const virtualizer = useVirtualizer({ count, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan,
-    paddingStart: header ? headerHeight : 0 });
+  const padding = header ? headerHeight : 0;
+  const total = padding + count * rowHeight;
+  const viewHeight = height || Math.min(total, maxHeight);
+  // The scroll offset, drawn again only when it changes the rows drawn: in the scroll event
+  // itself, so that the rows are in place before the frame is painted.
+  const [scrollTop, setScrollTop] = useState(0);
+  const drawnAt = useRef(0);
+  const shape = useRef({ count, rowHeight, padding, viewHeight, overscan });
+  shape.current = { count, rowHeight, padding, viewHeight, overscan };
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const drawn = (offset: number) => {
+      const { count: n, rowHeight: h, padding: p, viewHeight: v, overscan: o } = shape.current;
+      const at = rowWindow(n, h, p, offset, v, o);
+      return `${at.first} ${at.start} ${at.end}`;
+    };
+    const onScroll = () => {
+      const offset = element.scrollTop;
+      if (drawn(offset) === drawn(drawnAt.current)) return;
+      drawnAt.current = offset;
+      flushSync(() => setScrollTop(offset));
+    };
+    element.addEventListener("scroll", onScroll, { passive: true });
+    return () => element.removeEventListener("scroll", onScroll);
+  }, []);
+  const scrollToIndex = useCallback((index: number, align: "auto" | "center" = "auto") => {
+    const element = scroller.current;
+    if (!element) return;
+    const to = scrollTopFor(index, count, rowHeight, padding, element.scrollTop, element.clientHeight || viewHeight, align);
+    if (to === element.scrollTop) return;
+    element.scrollTop = to;
+    // Drawn now, not at the scroll event, so that the row is there for the focus.
+    drawnAt.current = element.scrollTop;
+    setScrollTop(drawnAt.current);
+  }, [count, rowHeight, padding, viewHeight]);
 
   // Only height changes of the scroll area matter, in whole pixels.
   useLayoutEffect(() => {
@@ -56,20 +91,20 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
 
   useEffect(() => {
     if (scrollTargetIndex === undefined || scrollTargetIndex === null || count === 0) return;
-    virtualizer.scrollToIndex(Math.max(0, Math.min(count - 1, scrollTargetIndex)), { align: "center" });
+    scrollToIndex(Math.max(0, Math.min(count - 1, scrollTargetIndex)), "center");
   }, [scrollTargetIndex, scrollTargetRequest]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const focusIndex = useCallback((i: number) => {
     if (count === 0) return;
     const to = Math.max(0, Math.min(count - 1, i));
     setCurrent(to);
-    virtualizer.scrollToIndex(to);
+    scrollToIndex(to);
     requestAnimationFrame(() => {
       const row = scroller.current?.querySelector<HTMLElement>(`[data-virtual-index="${to}"]`);
       const target = row?.hasAttribute("data-row-focus") ? row : row?.querySelector<HTMLElement>("[data-row-focus]") ?? row;
       target?.focus();
     });
-  }, [count, virtualizer]);
+  }, [count, scrollToIndex]);
 
   // Whether the focus is on one of the rows. A row that leaves the list (a file staged away)
   // takes the focus with it; the list then gives it to the row now at that place, so that the
@@ -90,9 +125,8 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
     focusIndex(Math.min(current, count - 1));
   });
 
-  const items = virtualizer.getVirtualItems();
+  const { first, start, end } = rowWindow(count, rowHeight, padding, scrollTop, viewHeight, overscan);
   const lastFirst = useRef<number | null>(null);
-  const first = firstVisibleIndex(items.map((item) => ({ index: item.index, end: item.end })), virtualizer.scrollOffset ?? 0);
   useEffect(() => {
     if (first === null || first === lastFirst.current) return;
     lastFirst.current = first;
@@ -111,8 +145,8 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
     else focusIndex(result.to);
   };
 
-  const rendered = items.some((item) => item.index === current);
-  const total = virtualizer.getTotalSize();
+  const rendered = current >= start && current <= end;
+  const indexes = Array.from({ length: end - start + 1 }, (_, i) => start + i);
   const exposesCount = role === "grid" || role === "table";
   return (
     <div ref={scroller} className={cx("vnt-virtual-list", horizontal && "vnt-virtual-list-horizontal", className)} role={role}
@@ -127,15 +161,15 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
       }}>
       <div style={{ height: total, position: "relative" }}>
         {header && <div className="vnt-virtual-header" style={{ position: "absolute", top: 0, left: 0, right: 0, height: headerHeight }}>{header}</div>}
-        {items.map((item) => {
-          const isCurrent = item.index === current;
-          const extra = getRowProps?.(item.index, isCurrent) ?? {};
+        {indexes.map((index) => {
+          const isCurrent = index === current;
+          const extra = getRowProps?.(index, isCurrent) ?? {};
           return (
-            <div key={item.key} role={itemRole} {...rowAttributes(item.index, count, itemRole)} {...extra}
+            <div key={index} role={itemRole} {...rowAttributes(index, count, itemRole)} {...extra}
               className={cx("vnt-virtual-row", isCurrent && "vnt-virtual-row-current", extra.className)}
-              style={{ position: "absolute", top: 0, left: 0, right: 0, height: item.size, transform: `translateY(${item.start}px)`, ...extra.style }}
-              onPointerDown={() => setCurrent(item.index)} onFocusCapture={() => setCurrent(item.index)}>
-              {renderRow(item.index, isCurrent)}
+              style={{ height: rowHeight, transform: `translateY(${padding + index * rowHeight}px)`, ...extra.style }}
+              onPointerDown={() => setCurrent(index)} onFocusCapture={() => setCurrent(index)}>
+              {renderRow(index, isCurrent)}
             </div>
           );
         })}

@@ -29,7 +29,29 @@ export function rowAttributes(index: number, count: number, itemRole: string): R
   return { "data-virtual-index": index, "aria-setsize": count, "aria-posinset": index + 1 };
 }
 
-// The first rendered row whose bottom lies below the scroll offset.
-export function firstVisibleIndex(rows: readonly { index: number; end: number }[], scrollOffset: number): number | null {
-  return rows.find((row) => row.end > scrollOffset)?.index ?? null;
+// The rows of equal height a list draws: the first whose bottom lies below the scroll offset,
+// and the range drawn around the visible ones, `overscan` rows beyond each edge. `padding` is
+// the space above the first row.
+export interface RowWindow { first: number | null; start: number; end: number }
+export function rowWindow(count: number, rowHeight: number, padding: number, scrollTop: number, viewHeight: number,
+  overscan: number): RowWindow {
+  if (count === 0 || !(rowHeight > 0)) return { first: null, start: 0, end: -1 };
+  const at = (offset: number) => Math.max(0, Math.min(count - 1, Math.floor((offset - padding) / rowHeight)));
+  const first = at(scrollTop);
+  const last = at(scrollTop + Math.max(0, viewHeight - 1));
+  return { first, start: Math.max(0, first - overscan), end: Math.min(count - 1, last + overscan) };
+}
+
+// Where a list of equal rows scrolls to show row `index`: "auto" moves only as far as needed,
+// "center" puts the row in the middle; both within the scrolled range.
+export function scrollTopFor(index: number, count: number, rowHeight: number, padding: number, scrollTop: number,
+  viewHeight: number, align: "auto" | "center"): number {
+  const top = padding + index * rowHeight;
+  const bottom = top + rowHeight;
+  const most = Math.max(0, padding + count * rowHeight - viewHeight);
+  let to = scrollTop;
+  if (align === "center") to = top + rowHeight / 2 - viewHeight / 2;
+  else if (top < scrollTop) to = top;
+  else if (bottom > scrollTop + viewHeight) to = bottom - viewHeight;
+  return Math.max(0, Math.min(most, to));
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { createFileLocationHelper, type FileClient } from "./fileLocation";
-import { firstVisibleIndex, listKey, pageStep, rowAttributes } from "./listKeys";
+import { listKey, pageStep, rowAttributes, rowWindow, scrollTopFor } from "./listKeys";
 import { allFolders, pathTreeKey, pathTreeRows, readCollapsed, readPathView } from "./pathTree";
 
 const files = (...paths: string[]) => paths.map((path) => ({ path }));
@@ -47,12 +47,37 @@ describe("virtual list keys", () => {
     expect([listKey("End", 0, 0, 9, false), listKey("Enter", 1, 5, 9, true), listKey(" ", 1, 5, 9, true)]).toEqual([null, null, null]);
   });
 
-  it("marks rows by role and finds the first visible one", () => {
+  it("marks rows by role", () => {
     expect(rowAttributes(4, 10, "row")).toEqual({ "data-virtual-index": 4, "aria-rowindex": 5 });
     expect(rowAttributes(4, 10, "listitem")).toEqual({ "data-virtual-index": 4, "aria-setsize": 10, "aria-posinset": 5 });
-    expect(firstVisibleIndex([{ index: 0, end: 25 }, { index: 1, end: 50 }], 25)).toBe(1);
-    expect(firstVisibleIndex([], 0)).toBeNull();
   });
+
+  // 100 rows of 25 pixels, 100 pixels shown, 2 rows of overscan.
+  it.each<[string, number, number, number, [number | null, number, number]]>([
+    ["at the top", 0, 0, 100, [0, 0, 5]],
+    ["a row's bottom at the offset counts it gone", 0, 25, 100, [1, 0, 6]],
+    ["part of a row shown", 0, 30, 100, [1, 0, 7]],
+    ["in the middle", 0, 1000, 100, [40, 38, 45]],
+    ["at the end", 0, 2400, 100, [96, 94, 99]],
+    ["beyond the end, as while the list shrinks", 0, 9000, 100, [99, 97, 99]],
+    ["a header above the rows, shown", 40, 30, 100, [0, 0, 5]],
+    ["a header above the rows, scrolled past", 40, 90, 100, [2, 0, 7]],
+    ["no height known yet", 0, 0, 0, [0, 0, 2]],
+  ])("draws rows %s", (_name, padding, scrollTop, viewHeight, [first, start, end]) =>
+    expect(rowWindow(100, 25, padding, scrollTop, viewHeight, 2)).toEqual({ first, start, end }));
+
+  it("draws nothing of an empty list", () => expect(rowWindow(0, 25, 0, 0, 100, 2)).toEqual({ first: null, start: 0, end: -1 }));
+
+  // Row 10 of 100 rows of 25 pixels (250 to 275), 100 pixels shown.
+  it.each<[string, number, "auto" | "center", number, number]>([
+    ["already shown: no move", 200, "auto", 10, 200],
+    ["above: its top at the top", 300, "auto", 10, 250],
+    ["below: its bottom at the bottom", 0, "auto", 10, 175],
+    ["centred", 0, "center", 10, 212.5],
+    ["the first row centred stays at the top", 500, "center", 0, 0],
+    ["the last row centred stops at the end", 0, "center", 99, 2400],
+  ])("scrolls to a row %s", (_name, scrollTop, align, index, expected) =>
+    expect(scrollTopFor(index, 100, 25, 0, scrollTop, 100, align)).toBe(expected));
 });
 
 describe("file location helper", () => {

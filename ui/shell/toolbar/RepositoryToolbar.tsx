@@ -103,7 +103,7 @@ export function RepositoryToolbar() {
   const undo = async () => {
     setBusy("undo");
     try {
-      const restored = await client.undoLastOperation(id);
+      const restored = await appDataStore.getState().undoLastOperation(client, id);
       showToast(restored ? t("toolbar.undone") : t("toolbar.nothingToUndo"), { tone: restored ? "success" : "neutral" });
     } catch (error) {
       showToast(errorText(error), { tone: "danger" });

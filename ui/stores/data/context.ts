@@ -11,6 +11,9 @@ export interface SliceContext {
   now: () => number;
   setIn<K extends PerRepositoryField>(field: K, id: string, value: AppDataFields[K][string]): void;
   catalogued(id: string): boolean;
+  // The page's read clock: a number larger than any given before, for telling which of two
+  // reads of different kinds started first.
+  tick(): number;
 }
 
 // Each concern's actions, and how it forgets a repository that left the catalogue.
@@ -35,7 +38,33 @@ export const without = <T>(map: ByRepo<T>, id: string): ByRepo<T> => {
 export const keep = <T>(map: ByRepo<T>, ids: ReadonlySet<string>): ByRepo<T> =>
   Object.fromEntries(Object.entries(map).filter(([id]) => ids.has(id)));
 
-export const jsonEqual = (a: unknown, b: unknown) => a !== undefined && JSON.stringify(a) === JSON.stringify(b);
+// Whether two answers hold the same data (records, lists and plain values), stopping at the
+// first difference; nothing undefined is equal to anything.
+export function sameData(a: unknown, b: unknown): boolean {
+  if (a === undefined || b === undefined) return false;
+  return same(a, b);
+}
+function same(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  if (Array.isArray(a)) {
+    const list = b as unknown[];
+    if (a.length !== list.length) return false;
+    for (let i = 0; i < a.length; i += 1) if (!same(a[i], list[i])) return false;
+    return true;
+  }
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  let count = 0;
+  for (const key in left) {
+    if (left[key] === undefined) continue;
+    count += 1;
+    if (!same(left[key], right[key])) return false;
+  }
+  for (const key in right) if (right[key] !== undefined) count -= 1;
+  return count === 0;
+}
 
 export const emptySlot = <T>(): ReadSlot<T> => ({ value: undefined, error: null, readAt: null, stale: false });
 

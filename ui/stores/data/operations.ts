@@ -1,9 +1,10 @@
 // Operations and their checkpoints, per repository: the background fetch, the recovery
-// checkpoints, and whether the newest operation of ours kept the original tip.
-import { BACKGROUND_FETCH_INTENT, isUnservedCommand } from "../../bridge/client";
+// checkpoints, whether the newest operation of ours kept the original tip, and the undo of
+// the newest operation the person started.
+import { isUnservedCommand } from "../../bridge/client";
 import { COMMANDS } from "../../bridge/commands";
 import { describeError } from "../../bridge/errors";
-import { backgroundFetchDue, backgroundFetchRequestId } from "../backgroundFetch";
+import { BACKGROUND_FETCH_INTENT, backgroundFetchDue, backgroundFetchRequestId, IMPLICIT_INTENTS } from "../backgroundFetch";
 import { currentBranch, remoteChoice } from "../remoteChoice";
 import { answered, failed, type Concern, type SliceContext } from "./context";
 import type { AppDataActions, DataClient, KeptTip } from "./types";
@@ -11,7 +12,8 @@ import type { AppDataActions, DataClient, KeptTip } from "./types";
 // Operation types that stop with work in progress after taking a checkpoint of the original tip.
 const CHECKPOINTED_STOPPING_TYPES = new Set(["merge", "pull", "rebase", "interactive-rebase", "cherry-pick", "revert"]);
 
-export type OperationActions = Pick<AppDataActions, "backgroundFetch" | "resetBackgroundFetchBackoff" | "loadCapsules" | "loadKeptTip">;
+export type OperationActions = Pick<AppDataActions,
+  "backgroundFetch" | "resetBackgroundFetchBackoff" | "loadCapsules" | "loadKeptTip" | "undoLastOperation">;
 
 export function operationsConcern(ctx: SliceContext, after: {
   fetched(client: DataClient, id: string): Promise<unknown>;
@@ -84,6 +86,17 @@ export function operationsConcern(ctx: SliceContext, after: {
       if (catalogued(id)) setIn("keptTipByRepo", id, kept);
       after.recovery(client, id);
       return kept;
+    },
+
+    // The newest operation the person started is the one undone; operations the interface
+    // starts by itself (the background fetch) are passed over. When that operation cannot be
+    // undone (it failed, or took no checkpoint) nothing older is restored over the newer work.
+    undoLastOperation: async (client, id) => {
+      const operations = await client.listOperations(id);
+      const newest = operations.find((op) => !IMPLICIT_INTENTS.has(op.intent));
+      const checkpointId = newest?.rollbackPlan?.available ? newest.rollbackPlan.checkpointId : undefined;
+      if (!newest || !checkpointId || (newest.status !== "succeeded" && newest.status !== "partially-succeeded")) return null;
+      return client.restore({ repositoryId: id, checkpointId, domains: ["complete"] });
     },
   };
   return { actions, forget: () => undefined };

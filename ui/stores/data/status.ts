@@ -2,7 +2,7 @@
 // the page goes through here, numbered per repository, so that an older answer never
 // replaces a newer one and a failure never hides the last good answer.
 import type { LfsStatus, Reference, ReflogEntry, RepositoryStatus } from "../../bridge/records";
-import { answered, bump, failed, jsonEqual, type Concern, type SliceContext } from "./context";
+import { answered, bump, failed, sameData, type Concern, type SliceContext } from "./context";
 import type { AppDataActions, DataClient, ReadSlot } from "./types";
 
 type CachedKind = "refs" | "reflog" | "lfs";
@@ -27,29 +27,68 @@ export type StatusActions = Pick<AppDataActions, "reconcileStatus" | "loadStatus
   rerunCachedReads(id: string): void;
 };
 
+// `onStatus` hears of every status slot written, with the read clock's time of the read that
+// answered it (null for a failed read, which leaves the value as it was).
 export function statusConcern(ctx: SliceContext,
-  onStatus: (client: DataClient, id: string, before: RepositoryStatus | undefined) => void): Concern<StatusActions> {
-  const { get, set, log, now } = ctx;
+  onStatus: (client: DataClient, id: string, before: RepositoryStatus | undefined, readAt: number | null) => void): Concern<StatusActions> {
+  const { get, set, log, now, tick } = ctx;
   // Per repository: the number of the newest read started, the promise of that read, the
-  // number of the read whose answer is stored and of the read whose failure is shown, and
-  // the newest read that started before the last announced change.
+  // number of the read whose answer is stored and of the read whose failure is shown, the
+  // newest read that started before the last announced change, and the newest read running.
   const started = new Map<string, number>();
   const newest = new Map<string, Promise<RepositoryStatus>>();
   const storedSeq = new Map<string, number>();
   const failedSeq = new Map<string, number>();
   const changedAfter = new Map<string, number>();
+  const inFlight = new Map<string, { seq: number; done: Promise<void> }>();
   const pending: Record<CachedKind, Map<string, Pending<unknown>>> = { refs: new Map(), reflog: new Map(), lfs: new Map() };
   const rerun: Record<CachedKind, Set<string>> = { refs: new Set(), reflog: new Set(), lfs: new Set() };
 
-  const writeSlot = (client: DataClient, id: string, slot: ReadSlot<RepositoryStatus>) => {
+  const writeSlot = (client: DataClient, id: string, slot: ReadSlot<RepositoryStatus>, readAt: number | null) => {
     const before = get().statusByRepo[id];
     set((s) => ({
       statusReadByRepo: { ...s.statusReadByRepo, [id]: slot },
-      ...(slot.value !== undefined && !jsonEqual(s.statusByRepo[id], slot.value)
+      ...(slot.value !== undefined && !sameData(s.statusByRepo[id], slot.value)
         ? { statusByRepo: { ...s.statusByRepo, [id]: slot.value } } : {}),
     }));
-    onStatus(client, id, before);
+    onStatus(client, id, before, readAt);
   };
+
+  // One read of the status, numbered `seq`, and what its answer or failure leaves shown.
+  async function readStatus(client: DataClient, id: string, seq: number): Promise<void> {
+    const readAt = tick();
+    const read = client.getStatus(id);
+    newest.set(id, read);
+    let outcome: { value: RepositoryStatus } | { error: unknown };
+    try {
+      outcome = { value: await read };
+    } catch (error) {
+      outcome = { error };
+    }
+    // A newer read decides; this answer counts only when that one failed.
+    if (started.get(id) !== seq) {
+      const later = newest.get(id);
+      if (later && later !== read) await later.catch(() => undefined);
+    }
+    if (newest.get(id) === read) newest.delete(id);
+    const slot = get().statusReadByRepo[id];
+    if ("value" in outcome) {
+      if (seq <= (storedSeq.get(id) ?? 0)) return;
+      storedSeq.set(id, seq);
+      const fresh = answered(outcome.value, now());
+      fresh.stale = seq <= (changedAfter.get(id) ?? 0);
+      // A newer read that failed stays shown beside this answer.
+      if (slot?.error && (failedSeq.get(id) ?? 0) > seq) fresh.error = slot.error;
+      writeSlot(client, id, fresh, readAt);
+      return;
+    }
+    if (seq <= (storedSeq.get(id) ?? 0)) return;  // a newer read answered: nothing to show
+    if (seq > (failedSeq.get(id) ?? 0)) {
+      failedSeq.set(id, seq);
+      writeSlot(client, id, failed(slot, outcome.error), null);
+    }
+    throw outcome.error;
+  }
 
   function cached<T>(kind: CachedKind, field: "refsByRepo" | "reflogByRepo" | "lfsByRepo", read: () => Promise<T>,
     same: (stored: T | undefined, fresh: T) => boolean, id: string, force: boolean): Promise<T> {
@@ -84,44 +123,22 @@ export function statusConcern(ctx: SliceContext,
   }
 
   const actions: StatusActions = {
-    reconcileStatus: async (client, id) => {
+    reconcileStatus: (client, id) => {
       const seq = bump(started, id);
-      const read = client.getStatus(id);
-      newest.set(id, read);
-      let outcome: { value: RepositoryStatus } | { error: unknown };
-      try {
-        outcome = { value: await read };
-      } catch (error) {
-        outcome = { error };
-      }
-      // A newer read decides; this answer counts only when that one failed.
-      if (started.get(id) !== seq) {
-        const later = newest.get(id);
-        if (later && later !== read) await later.catch(() => undefined);
-      }
-      if (newest.get(id) === read) newest.delete(id);
-      const slot = get().statusReadByRepo[id];
-      if ("value" in outcome) {
-        if (seq <= (storedSeq.get(id) ?? 0)) return;
-        storedSeq.set(id, seq);
-        const fresh = answered(outcome.value, now());
-        fresh.stale = seq <= (changedAfter.get(id) ?? 0);
-        // A newer read that failed stays shown beside this answer.
-        if (slot?.error && (failedSeq.get(id) ?? 0) > seq) fresh.error = slot.error;
-        writeSlot(client, id, fresh);
-        return;
-      }
-      if (seq <= (storedSeq.get(id) ?? 0)) return;  // a newer read answered: nothing to show
-      if (seq > (failedSeq.get(id) ?? 0)) {
-        failedSeq.set(id, seq);
-        writeSlot(client, id, failed(slot, outcome.error));
-      }
-      throw outcome.error;
+      const done = readStatus(client, id, seq);
+      inFlight.set(id, { seq, done });
+      const settle = () => { if (inFlight.get(id)?.seq === seq) inFlight.delete(id); };
+      done.then(settle, settle);
+      return done;
     },
 
     loadStatus: async (client, id) => {
+      // The newest read, when it started after the last announced change, answers as a new
+      // read would: it is joined rather than repeated.
+      const current = inFlight.get(id);
+      const joined = current && current.seq === started.get(id) && current.seq > (changedAfter.get(id) ?? 0) ? current.done : undefined;
       try {
-        await actions.reconcileStatus(client, id);
+        await (joined ?? actions.reconcileStatus(client, id));
         return true;
       } catch (error) {
         log.warn(`[vantorel] getStatus(${id}) failed:`, error);
@@ -150,7 +167,7 @@ export function statusConcern(ctx: SliceContext,
   return {
     actions,
     forget: (id) => {
-      for (const map of [started, newest, storedSeq, failedSeq, changedAfter]) map.delete(id);
+      for (const map of [started, newest, storedSeq, failedSeq, changedAfter, inFlight]) map.delete(id);
       for (const kind of ["refs", "reflog", "lfs"] as const) {
         pending[kind].delete(id);
         rerun[kind].delete(id);

@@ -3,7 +3,7 @@ import type { CoreClient } from "../../bridge/client";
 import type {
   AttentionItem, Capsule, CommitNode, FlightEvent, FlightRecorderState, HealthReport, LfsStatus, ProductAccount,
   ProviderConnection, ProviderLink, ProviderWarning, PullRequest, Reference, ReflogEntry, Repository,
-  RepositoryStatus, Workspace,
+  RepositoryStatus, RestoreResult, Workspace,
 } from "../../bridge/records";
 
 // The operations of the client the data store uses; tests script them.
@@ -12,7 +12,7 @@ export type DataClient = Pick<CoreClient,
   | "listProviderAccounts" | "getStatus" | "getHealth" | "getLastHealth" | "getRefs" | "startHistorySnapshot"
   | "getHistorySnapshotPage" | "disposeHistorySnapshot" | "listReflog" | "getLfsStatus" | "listFlightEvents"
   | "getFlightRecorderState" | "listRepositoryProviderLinks" | "listPullRequests" | "executeDirectOperation"
-  | "listCapsules" | "listOperations">;
+  | "listCapsules" | "listOperations" | "restore">;
 
 // One read of one repository as the page holds it: the last good answer, the failure of the
 // newest read when it failed (shown beside the value, never instead of it), when the value
@@ -115,6 +115,9 @@ export interface AppDataActions {
   loadCachedHealth(client: DataClient, id: string): Promise<boolean>;
   loadCapsules(client: DataClient, id: string): Promise<boolean>;
   loadKeptTip(client: DataClient, id: string): Promise<KeptTip>;
+  // Restores the newest operation the person started from its checkpoint; null when that
+  // operation cannot be undone.
+  undoLastOperation(client: DataClient, id: string): Promise<RestoreResult | null>;
   loadRefs(client: DataClient, id: string, options?: Force): Promise<Reference[]>;
   loadReflog(client: DataClient, id: string, options?: Force): Promise<ReflogEntry[]>;
   loadLfs(client: DataClient, id: string, options?: Force): Promise<LfsStatus>;

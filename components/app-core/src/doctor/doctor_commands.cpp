@@ -7,6 +7,7 @@
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "operations/held_notices.h"
+#include "watching/own_work.h"
 
 namespace vnt::core {
 namespace {
@@ -80,8 +81,11 @@ Result<repair_engine::RepairRun> AppCore::repair_run(std::string_view repository
                                                      std::string_view finding_group_id,
                                                      std::string_view recipe_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  // The page hears of the run once, from here, and only of a run that is answered.
+  // The page hears of the run once, from here, and only of a run that is answered; its
+  // steps are the program's own work, never outside work the watcher reports.
   const HeldRepositoryNotices held{std::string(repository_id)};
+  const OwnWorkScope own_work(flight_recorder_, resolved.context, std::string(repository_id),
+                              "a repair");
   VNT_TRY(repair_engine::RepairRun run,
           repair_store_.run_recipe(*orchestrator_, resolved.context, repository_id,
                                    finding_group_id, recipe_id));
@@ -109,6 +113,8 @@ Result<OperationRecord> AppCore::maintenance_run(std::string_view repository_id,
   VNT_TRY(orchestrator::RepositoryLease lease,
           orchestrator_->acquire_repository_lease(repository_id));
   const HeldRepositoryNotices held{std::string(repository_id)};
+  const OwnWorkScope own_work(flight_recorder_, resolved.context, std::string(repository_id),
+                              "a maintenance task");
   VNT_TRY(OperationRecord record, repair_store_.maintenance_run(*orchestrator_, lease,
                                                                 resolved.context, repository_id,
                                                                 finding_id));

@@ -4,9 +4,26 @@
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
+#include "watching/own_work.h"
 
 namespace vnt::core {
 namespace {
+
+// Git's bisect checks out the commits to test: each command is the program's own work, which
+// the watcher must not report as outside work, and is announced once from here, whatever
+// Git answered (a refused step may still have moved HEAD, or reset what it began).
+template <class Command>
+auto bisect_command(const AppCore& core, const ResolvedRepository& resolved,
+                    std::string_view repository_id, Command command) {
+  auto answer = [&] {
+    const OwnWorkScope own_work(core.flight_recorder(), resolved.context,
+                                std::string(repository_id), "a bisect command");
+    return command(history_tools::BisectContext{resolved.context, std::string(repository_id),
+                                                core.flight_recorder(), core.orchestrator()});
+  }();
+  core.emit_repository_changed(repository_id);
+  return answer;
+}
 
 // How many hits a search answers at most.
 constexpr int32_t kSearchLimit = 100;
@@ -56,24 +73,23 @@ Result<history_tools::BisectState> AppCore::bisect_start(std::string_view reposi
                                                          std::string_view good,
                                                          std::string_view bad) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  const history_tools::BisectContext context{resolved.context, std::string(repository_id),
-                                             flight_recorder_, *orchestrator_};
-  return history_tools::bisect::start(context, good, bad);
+  return bisect_command(*this, resolved, repository_id, [&](const auto& context) {
+    return history_tools::bisect::start(context, good, bad);
+  });
 }
 
 Result<history_tools::BisectState> AppCore::bisect_next(std::string_view repository_id,
                                                         history_tools::BisectVerdict verdict) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  const history_tools::BisectContext context{resolved.context, std::string(repository_id),
-                                             flight_recorder_, *orchestrator_};
-  return history_tools::bisect::mark(context, verdict);
+  return bisect_command(*this, resolved, repository_id, [&](const auto& context) {
+    return history_tools::bisect::mark(context, verdict);
+  });
 }
 
 Result<void> AppCore::bisect_reset(std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  const history_tools::BisectContext context{resolved.context, std::string(repository_id),
-                                             flight_recorder_, *orchestrator_};
-  return history_tools::bisect::reset(context);
+  return bisect_command(*this, resolved, repository_id,
+                        [](const auto& context) { return history_tools::bisect::reset(context); });
 }
 
 Result<std::vector<lost_work::LostWorkCandidate>> AppCore::lostwork_list(

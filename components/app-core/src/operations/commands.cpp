@@ -87,6 +87,26 @@ void after_operation(const AppCore& core, const std::string& repository_id,
   core.emit_repository_changed(repository_id);
 }
 
+// Whether a journaled operation has been claimed for execution: past its planning states.
+bool claimed(OperationStatus status) {
+  return status != OperationStatus::Requested && status != OperationStatus::Preflighted &&
+         status != OperationStatus::AwaitingConfirmation;
+}
+
+// An execution that answered an error once claimed ran as far as it ran, and what it found
+// already done by others went into the recorder's baseline with it: the page hears of it from
+// here, since the orchestrator's own notice is held for this entry point. `before` is the
+// status the operation had when the request came, when it was journaled then. A journal
+// that cannot be read counts as a run: the page reads again rather than miss one.
+void announce_failed_execution(const AppCore& core, const std::string& repository_id,
+                               const std::optional<std::string>& operation_id,
+                               std::optional<OperationStatus> before) {
+  if (!operation_id) return;
+  auto now = journal::get_operation(core.store(), *operation_id);
+  if (now && (!*now || !claimed((*now)->status) || (*now)->status == before)) return;
+  core.emit_repository_changed(repository_id);
+}
+
 }  // namespace
 
 Result<OperationPreview> AppCore::operation_plan(const PlanOperationRequest& request) const {
@@ -129,8 +149,12 @@ Result<OperationRecord> AppCore::operation_execute(const ExecuteOperationRequest
   const CleanUpTargets targets = clean_up_targets(*stored, resolved.context.working_dir);
 
   const HeldRepositoryNotices held(repository_id);
-  VNT_TRY(OperationRecord record,
-          orchestrator_->execute_operation(resolved.context, repository_id, request));
+  auto executed = orchestrator_->execute_operation(resolved.context, repository_id, request);
+  if (!executed) {
+    announce_failed_execution(*this, repository_id, request.operation_id, stored->status);
+    return std::move(executed).error();
+  }
+  OperationRecord record = std::move(*executed);
 
   if (record.status == OperationStatus::Succeeded && targets.worktree) {
     auto cleared = [&]() -> Result<void> {
@@ -164,10 +188,12 @@ Result<OperationRecord> AppCore::operation_execute(const ExecuteOperationRequest
 Result<OperationRecord> AppCore::operation_execute_direct(
     const PlanOperationRequest& request) const {
   VNT_TRY(auto reserved, orchestrator_->find_reserved_plan(request.repository_id, request));
+  std::optional<OperationStatus> before;
   if (reserved) {
     if (!reserved->operation_id)
       return store_error("a durable direct-operation preview has no operation id");
     VNT_TRY(auto stored, journal::get_operation(store_, *reserved->operation_id));
+    if (stored) before = stored->status;
     if (stored && is_terminal(stored->status)) {
       // A replay: nothing runs again, but the user interface hears of it as before.
       if (auto refreshed = refresh_catalogue_remotes(request.repository_id); !refreshed)
@@ -189,9 +215,16 @@ Result<OperationRecord> AppCore::operation_execute_direct(
     return std::move(resolved).error().with_planning_details();
   }
   const HeldRepositoryNotices held(request.repository_id);
-  VNT_TRY(OperationRecord record,
-          orchestrator_->execute_direct_operation(resolved->context, request.repository_id,
-                                                 request));
+  auto executed =
+      orchestrator_->execute_direct_operation(resolved->context, request.repository_id, request);
+  if (!executed) {
+    auto planned = orchestrator_->find_reserved_plan(request.repository_id, request);
+    announce_failed_execution(*this, request.repository_id,
+                              planned && *planned ? (*planned)->operation_id : std::nullopt,
+                              before);
+    return std::move(executed).error();
+  }
+  OperationRecord record = std::move(*executed);
   after_operation(*this, request.repository_id, record);
   return record;
 }

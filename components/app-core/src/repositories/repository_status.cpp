@@ -211,9 +211,15 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
   VNT_TRY(ResolvedRepository again, resolve_repository(repository_id));
   Result<git::RepositoryStatus> status = engine::repository_status(again.context);
 
-  // Outside changes are recorded before the answer goes out. Nothing of the reconciliation
-  // reaches the answer; it is skipped when none of what its snapshot reads has changed since
-  // it last ran and its baseline is still the one it left, since it would then find nothing.
+  // A live watcher reconciles what changed within its quiet period and announces it; a read
+  // that reconciled too would only take the same snapshot again (as long as the status
+  // capture itself, and as often as the page reads) and find nothing the watcher will not.
+  if (watchers_ && watchers_->has_live_watcher(repository_id)) return status;
+
+  // Unwatched, outside changes are recorded before the answer goes out. Nothing of the
+  // reconciliation reaches the answer; it is skipped when none of what its snapshot reads has
+  // changed since it last ran and its baseline is still the one it left, since it would then
+  // find nothing.
   std::optional<std::string> inputs =
       folders && status ? std::optional<std::string>(state_inputs(*folders, *status))
                         : std::nullopt;

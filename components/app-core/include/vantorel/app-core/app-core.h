@@ -187,7 +187,9 @@ class AppCore {
   // Executes a confirmed operation; a failed or rolled-back one is an answer, not an error.
   // After success a removed worktree's and deinitialised submodules' catalogue entries go;
   // after any record the remotes are refreshed, their access recorded and
-  // RepositoryChanged emitted. Those follow-ups are only logged when they fail.
+  // RepositoryChanged emitted. Those follow-ups are only logged when they fail. An error
+  // answered once the operation was claimed (a refused push lease) emits RepositoryChanged
+  // too, as does the direct form below.
   Result<OperationRecord> operation_execute(const ExecuteOperationRequest& request) const;
   // Plans and executes in one request; a reserved request whose operation finished is
   // replayed (nothing runs, the event is sent again).
@@ -369,9 +371,10 @@ class AppCore {
 
   // Refuses a bare repository before anything runs; refreshes the stored remotes unless no
   // configuration file changed since the last refresh; resolves again, so an entry removed
-  // meanwhile is VNT-REPO-DISCOVERY-0001; captures the status; and reconciles outside
-  // changes before answering, unless nothing the reconciliation reads changed since it last
-  // ran. The refresh's and reconciliation's outcomes are dropped and send no event.
+  // meanwhile is VNT-REPO-DISCOVERY-0001; captures the status; and, when no live watcher
+  // watches the repository, reconciles outside changes before answering, unless nothing the
+  // reconciliation reads changed since it last ran. The refresh's outcome is dropped; a change
+  // the reconciliation records, or its failure, is announced as RepositoryChanged.
   Result<git::RepositoryStatus> repository_status(std::string_view repository_id) const;
   // Checks that Git can still enter the stored folder (VNT-REPO-DISCOVERY-0006 when it was
   // denied, -0005 otherwise, the catalogue untouched), stamps the opening, and starts the
