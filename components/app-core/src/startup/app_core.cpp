@@ -10,6 +10,7 @@
 #include "../watching/watch_dispatch.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/app-core/providers.h"
+#include "vantorel/app-core/sharing.h"
 #include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
@@ -73,6 +74,8 @@ AppCore::~AppCore() {
   // Stopping the watchers first means nothing sends after the close, so the dispatch
   // thread ends once it has handled what was already queued.
   if (watchers_) watchers_->stop_all();
+  // No Git child of an open folder listing outlives the core.
+  if (sharing_) sharing_->folder_listings().close_all();
   watch_notices_.close();
   if (watch_dispatch_.joinable()) watch_dispatch_.join();
 }
@@ -130,7 +133,12 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
 
   // The provider service holds the broker, so the broker comes first; it connects to the
   // secret store only when first used, so a start never waits on it.
-  core->credential_broker_ = std::make_shared<broker::CredentialBroker>(core->store_);
+  core->credential_broker_ =
+      core->options_.credential_access
+          ? std::make_shared<broker::CredentialBroker>(
+                core->store_,
+                std::make_unique<broker::OsCredentialStore>(core->options_.credential_access))
+          : std::make_shared<broker::CredentialBroker>(core->store_);
   core->providers_ = providers::init_services(providers::ProviderStores::clones_of(core->store_),
                                               core->credential_broker_);
 
@@ -151,6 +159,8 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
       std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store_)));
   core->agents_folder_ = beside_app_db(app_db_path, "agents");
   core->cloud_ = build_cloud(core->store_, core->credential_broker_, core->options_);
+  VNT_TRY(share::ShareCache share_cache, share::ShareCache::open(core->store_));
+  core->sharing_ = std::make_shared<ShareServiceClient>(std::move(share_cache), core->cloud_);
   // This build reaches no model: the transport has no network, and the local placeholder
   // refuses every request. The hosted adapter registers beside it once it lands.
   core->ai_gateway_ = std::make_shared<ai_gateway::AiGateway>(

@@ -46,6 +46,9 @@
 namespace vnt::broker {
 class CredentialBroker;
 }
+namespace vnt::credentials {
+class CredentialAccess;
+}
 namespace vnt::cloud {
 class CloudSync;
 class CloudTransport;
@@ -59,6 +62,8 @@ class ProviderService;
 }
 
 namespace vnt::core {
+
+class ShareServiceClient;
 
 // The status command's record of what its refresh and reconciliation last saw.
 struct StatusRefreshMemo;
@@ -84,6 +89,9 @@ struct AppCoreOptions {
   // window program leaves them empty and gets the built-in endpoint over HTTPS.
   std::shared_ptr<const cloud::CloudEndpoint> cloud_endpoint{};
   std::shared_ptr<cloud::CloudTransport> cloud_transport{};
+  // The secret store under the core's credential broker, set by tests only; none: the
+  // desktop's Secret Service.
+  std::shared_ptr<credentials::CredentialAccess> credential_access{};
 };
 
 // Built once by `bootstrap` and then shared for the life of the process; its methods may
@@ -598,12 +606,15 @@ class AppCore {
   // The one door of AI requests, with its consents and usage ledger; its adapters are
   // registered here and never change. Include the gateway's facade to use it.
   ::vnt::ai_gateway::AiGateway& ai_gateway() const { return *ai_gateway_; }
+  // The sharing service's client, with the share cache and the open folder listings of
+  // pinned trees; it sends through `cloud()`. Include app-core/sharing.h to use it.
+  ShareServiceClient& sharing() const { return *sharing_; }
 
  private:
   // -- State, in declaration order ------------------------------------------------------
   // Left out on purpose: the agent coordination store (nothing reads it; the agents
   // folder stays derived, `agents_folder()`). Not yet here, joining with their components:
-  // sharing, and the orchestrator's policy audit sink (it needs the cloud's audit queue).
+  // the orchestrator's policy audit sink (it needs the cloud's audit queue).
 
   store::AppStore store_;
   AppCoreOptions options_;
@@ -617,6 +628,7 @@ class AppCore {
   repair_engine::RepairStore repair_store_;
   std::unique_ptr<providers::ProviderService> providers_;
   std::shared_ptr<cloud::CloudSync> cloud_;
+  std::shared_ptr<ShareServiceClient> sharing_;
   policy::PolicyEngine policy_engine_;
   std::shared_ptr<::vnt::ai_gateway::AiGateway> ai_gateway_;
   std::unique_ptr<flight::RepositoryWatchers> watchers_;
