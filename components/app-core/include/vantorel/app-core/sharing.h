@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-engine/tree.h"
+#include "vantorel/git-engine/git-engine.h"
 #include "vantorel/json/value.h"
 #include "vantorel/share-engine/share-engine.h"
 
