@@ -14,12 +14,12 @@ namespace {
 
 constexpr std::string_view kLogTarget = "app_core::sharing";
 
-// The member `key` of an answer; an answer that is no object has none.
-Result<json::Value> required_member(json::Value& answer, std::string_view key,
-                                    std::string_view missing) {
+// The member `key` of an answer, left in place; an answer that is no object has none.
+Result<json::Value*> required_member(json::Value& answer, std::string_view key,
+                                     std::string_view missing) {
   json::Value* member = answer.find(key);
   if (!member) return cloud_sync_error(missing);
-  return std::move(*member);
+  return member;
 }
 
 }  // namespace
@@ -45,10 +45,10 @@ Result<void> ShareServiceClient::check_account(std::string_view account_id) cons
 
 Result<std::vector<share::ShareOrganizationSummary>> ShareServiceClient::list_organizations() const {
   VNT_TRY(json::Value answer, share_service_execute(*cloud_, share_get_request("/organizations")));
-  VNT_TRY(json::Value organizations,
+  VNT_TRY(json::Value* organizations,
           required_member(answer, "organizations",
                           "the account service answered without an organizations list"));
-  return share::ShareOrganizationSummary::read_list_document(std::move(organizations),
+  return share::ShareOrganizationSummary::read_list_document(std::move(*organizations),
                                                              "list of organizations");
 }
 
@@ -80,10 +80,10 @@ Result<std::vector<share::ShareListEntry>> ShareServiceClient::list_shares(
                      "&providerRepositoryId=" +
                      share::percent_encode_query_value(source.provider_repository_id);
   VNT_TRY(json::Value answer, share_service_execute(*cloud_, share_get_request(std::move(path))));
-  VNT_TRY(json::Value shares_member,
+  VNT_TRY(json::Value* shares_member,
           required_member(answer, "shares", "the sharing service answered without a share list"));
   VNT_TRY(std::vector<share::Share> shares,
-          share::Share::read_list_document(std::move(shares_member), "share list"));
+          share::Share::read_list_document(std::move(*shares_member), "share list"));
   std::vector<share::OpaqueShare> opaque;
   if (json::Value* member = answer.find("opaqueShares"); member && !member->is_null()) {
     VNT_TRY(opaque, share::OpaqueShare::read_list_document(std::move(*member), "opaque share list"));
@@ -135,10 +135,10 @@ Result<share::ShareAuditPage> ShareServiceClient::audit_page(
 
 Result<std::vector<share::ReceivedShare>> ShareServiceClient::list_received_shares() const {
   VNT_TRY(json::Value answer, share_service_execute(*cloud_, share_get_request("/received-shares")));
-  VNT_TRY(json::Value received,
+  VNT_TRY(json::Value* received,
           required_member(answer, "receivedShares",
                           "the sharing service answered without received shares"));
-  return share::ReceivedShare::read_list_document(std::move(received), "received share list");
+  return share::ReceivedShare::read_list_document(std::move(*received), "received share list");
 }
 
 }  // namespace vnt::core
