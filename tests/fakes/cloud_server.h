@@ -4,11 +4,20 @@
 // scripted per method and path, every request is recorded, and a request nobody scripted
 // answers a 404 envelope and fails the test when the server goes. A second listener,
 // "elsewhere.cloud.test", stands for another origin that a redirect may name.
+//
+// The sharing service's routes live here too, on the same origin: scripted by their route
+// ("/v1/organizations/{orgId}/shares/{shareId}/revoke"), each with its own queue of answers,
+// and replayed the way the service replays a change: one outcome per method, path and
+// Idempotency-Key. A small session model stands for the service's check of the bearer.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "fakes/provider_server.h"
@@ -50,6 +59,9 @@ class CloudServer {
   CloudServer& operator=(const CloudServer&) = delete;
 
   // Scripts `method` and `path` (without the query) of the API host, as ProviderServer does.
+  // A route of `share_routes()`, written as that table writes it ("{shareId}" for an id),
+  // scripts that route's queue, whatever ids a request puts in their place; any other path
+  // holding "{" throws std::invalid_argument.
   void serve(const std::string& method, const std::string& path, ProviderReply reply);
   void serve_once(const std::string& method, const std::string& path, ProviderReply reply);
   void serve_sequence(const std::string& method, const std::string& path,
@@ -70,13 +82,49 @@ class CloudServer {
   // "cloud.test", sockets to the listeners' loopback ports, this server's CA.
   cloud::CloudEndpoint endpoint() const;
 
-  // Forgets every script and record on both listeners.
+  // Forgets every script and record on both listeners, the sharing routes' replays and the
+  // session model.
   void reset();
 
+  // -- The sharing service -----------------------------------------------------------------
+
+  struct ShareRoute {
+    std::string_view method;
+    std::string_view path;  // "{name}" stands for one non-empty path segment
+  };
+  // Every route of the sharing service, under "/v1".
+  static const std::vector<ShareRoute>& share_routes();
+  // The route a request of `method` to `target` (a query ignored) takes: of the routes whose
+  // segments match, the one with a literal segment where the others have an id, first from
+  // the left ("POST …/shares/preview" is the creation preview). None when no route matches.
+  static std::optional<ShareRoute> share_route_of(std::string_view method, std::string_view target);
+
+  // How a sharing route answers:
+  //  - with a bearer accepted (`accept_only_bearer`), a request without it gets 401
+  //    VNT-CLOUD-0401 and uses up nothing;
+  //  - a request with an Idempotency-Key already answered on the same method and path gets
+  //    that first outcome again (the same key with another body is a breach of the contract
+  //    that fails the test); a 401 is never kept as an outcome;
+  //  - anything else takes the next answer of its route's queue, and is unscripted when the
+  //    queue is empty.
+  void accept_only_bearer(std::optional<std::string> bearer);
+  // Answers POST /v1/session/refresh, when no plain script does, with `grant` (a sign-in
+  // document), and from then on accepts only its "sessionToken". The answer waits until the
+  // session model has refused `after_refusals` requests in all (10 s at most), so that
+  // requests refused "at once" are refused before any refresh lands.
+  void issue_on_refresh(std::string grant, std::size_t after_refusals = 0);
+  // How many refreshes were asked for.
+  std::size_t refresh_count() const;
+
  private:
+  struct ShareState;
+  static std::optional<ProviderReply> answer_share_request(ShareState& state,
+                                                          const RecordedRequest& request);
+
   Options options_;
   ProviderServer api_;
   ProviderServer elsewhere_;
+  std::shared_ptr<ShareState> share_;
 };
 
 }  // namespace vnt::fakes

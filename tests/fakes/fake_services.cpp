@@ -4,7 +4,9 @@
 // were sent. The services: "release" (the release host) and "cloud" (the product's cloud, the
 // fake of fakes/cloud_server.h, whose certificate names "api.cloud.test" and "*.cloud.test": a
 // client reaches it as https://api.cloud.test with libcurl's connect-to, and an unscripted
-// request answers its 404 envelope). Once everything listens it prints one JSON line
+// request answers its 404 envelope; the sharing service's routes are the cloud's too, scripted
+// by route with "{…}" for an id, and replayed per Idempotency-Key as the service replays a
+// change). Once everything listens it prints one JSON line
 //   {"control":PORT,"services":{"cloud":PORT,"release":PORT},"ca":"/path/ca.pem"}
 // and it ends when its standard input closes. Never installed.
 //
@@ -15,7 +17,7 @@
 //                    "hold": true       no answer until the next reset}
 //                  A = {"status","body","contentType","headers":[[name,value]],"holdAfter","cutAfter"}
 //   GET  /requests?service=NAME   [{"method","target","headers":[[name,value]],"body"}]
-//   POST /reset    forgets every route and record, and lets every held answer go
+//   POST /reset    forgets every route, record and replay, and lets every held answer go
 #include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -86,14 +89,11 @@ ProviderServer& service_of(Services& services, const std::string& name) {
   return *found->second;
 }
 
-void script(Services& services, const std::string& body) {
-  auto parsed = json::parse(body);
-  if (!parsed || !parsed->is_object()) throw Refusal{"the body must be a JSON object"};
-  const json::Value& request = *parsed;
-  ProviderServer& service = service_of(services, text_of(request, "service"));
-  const std::string method = text_of(request, "method", "GET");
-  const std::string path = text_of(request, "path");
-  if (path.empty() || path.front() != '/') throw Refusal{"path must begin with /"};
+// The cloud is scripted through its own server, which owns the sharing routes; the other
+// services directly.
+template <class Service>
+void script_on(Service& service, const json::Value& request, const std::string& method,
+               const std::string& path) {
   if (const json::Value* hold = request.find("hold"); hold && hold->is_bool() && hold->as_bool()) {
     ProviderReply silent;
     silent.silent = true;
@@ -107,6 +107,23 @@ void script(Services& services, const std::string& body) {
   } else {
     throw Refusal{"give one of answer, answers or hold"};
   }
+}
+
+void script(Services& services, vnt::fakes::CloudServer& cloud, const std::string& body) {
+  auto parsed = json::parse(body);
+  if (!parsed || !parsed->is_object()) throw Refusal{"the body must be a JSON object"};
+  const json::Value& request = *parsed;
+  const std::string name = text_of(request, "service");
+  ProviderServer& service = service_of(services, name);
+  const std::string method = text_of(request, "method", "GET");
+  const std::string path = text_of(request, "path");
+  if (path.empty() || path.front() != '/') throw Refusal{"path must begin with /"};
+  try {
+    if (&service == &cloud.api()) return script_on(cloud, request, method, path);
+  } catch (const std::invalid_argument& unknown) {
+    throw Refusal{unknown.what()};
+  }
+  script_on(service, request, method, path);
 }
 
 std::string recorded(const ProviderServer& service) {
@@ -170,7 +187,7 @@ int main() {
   httplib::Server control;
   control.Post("/script", [&](const httplib::Request& req, httplib::Response& res) {
     answering(res, [&] {
-      script(services, req.body);
+      script(services, cloud, req.body);
       return std::string("null");
     });
   });
@@ -178,7 +195,8 @@ int main() {
     answering(res, [&] { return recorded(service_of(services, req.get_param_value("service"))); });
   });
   control.Post("/reset", [&](const httplib::Request&, httplib::Response& res) {
-    for (auto& [name, service] : services) service->reset();
+    release.reset();
+    cloud.reset();
     res.set_content("null", "application/json");
   });
   const int port = control.bind_to_any_port("127.0.0.1");

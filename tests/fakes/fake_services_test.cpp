@@ -228,4 +228,48 @@ TEST(FakeServices, TheCloudAnswersItsScriptedRoutesUnderItsOwnNameAndRefusesTheR
   EXPECT_EQ(program.exit_status(std::chrono::seconds(30)), 0);
 }
 
+// The sharing routes come through the program unchanged: scripted by route, and a preview and
+// the apply of one change (one request id, two paths) each get their own document, the apply
+// repeated gets its first one.
+TEST(FakeServices, TheCloudReplaysSharingChangesPerPathAndKey) {
+  FakeServices program;
+  auto announced = json::parse(program.line());
+  ASSERT_TRUE(announced && announced->is_object()) << program.line();
+  httplib::Client control("127.0.0.1", static_cast<int>(announced->find("control")->as_double()));
+  for (const char* script :
+       {R"({"service":"cloud","method":"POST","path":"/v1/organizations/{orgId}/shares/{shareId}/preview/revoke",)"
+        R"("answers":[{"status":200,"body":"{\"n\":\"preview\"}"}]})",
+        R"({"service":"cloud","method":"POST","path":"/v1/organizations/{orgId}/shares/{shareId}/revoke",)"
+        R"("answers":[{"status":202,"body":"{\"n\":\"apply-1\"}"},{"status":202,"body":"{\"n\":\"apply-2\"}"}]})"}) {
+    auto scripted = control.Post("/script", script, "application/json");
+    ASSERT_TRUE(scripted);
+    ASSERT_EQ(scripted->status, 200) << scripted->body;
+  }
+  auto unknown = control.Post(
+      "/script", R"({"service":"cloud","method":"GET","path":"/v1/{nothing}","answer":{"status":200}})",
+      "application/json");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 400) << unknown->body;
+
+  vnt::cloud::CloudEndpoint endpoint;
+  endpoint.api_origin = "https://api.cloud.test";
+  endpoint.connect_to = {"api.cloud.test:443:127.0.0.1:" +
+                         std::to_string(static_cast<int>(announced->find("services")->find("cloud")->as_double()))};
+  endpoint.ca_file = announced->find("ca")->as_string();
+  auto transport = vnt::cloud::HttpCloudTransport::for_endpoint(endpoint);
+  auto send = [&](std::string_view path) {
+    auto request = vnt::cloud::CloudRequest::new_(vnt::cloud::CloudMethod::post, path, "req-1",
+                                                  *json::parse(R"({"requestId":"req-1"})"));
+    if (!request) return std::string("refused locally");
+    auto answer = transport->send_with_idempotency_key(endpoint.api_origin, *request, "tok");
+    return answer ? answer->body.dump() : answer.error().code;
+  };
+  EXPECT_EQ(send("/v1/organizations/o1/shares/s1/preview/revoke"), R"({"n":"preview"})");
+  EXPECT_EQ(send("/v1/organizations/o1/shares/s1/revoke"), R"({"n":"apply-1"})");
+  EXPECT_EQ(send("/v1/organizations/o1/shares/s1/revoke"), R"({"n":"apply-1"})");
+
+  program.close_input();
+  EXPECT_EQ(program.exit_status(std::chrono::seconds(30)), 0);
+}
+
 }  // namespace

@@ -111,6 +111,14 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
     }
     auto found = next_reply(req.method, req.path);
     if (!found) {
+      Fallback fallback;
+      {
+        std::lock_guard lock(mutex_);
+        fallback = fallback_;
+      }
+      if (fallback) found = fallback(recorded);
+    }
+    if (!found) {
       std::lock_guard lock(mutex_);
       unscripted_.push_back(std::move(recorded));
       found = unscripted_reply_;
@@ -210,6 +218,11 @@ bool ProviderServer::hold(uint64_t generation, std::optional<std::chrono::millis
 void ProviderServer::answer_unscripted(ProviderReply reply) {
   std::lock_guard lock(mutex_);
   unscripted_reply_ = std::move(reply);
+}
+
+void ProviderServer::answer_unmatched_with(Fallback fallback) {
+  std::lock_guard lock(mutex_);
+  fallback_ = std::move(fallback);
 }
 
 std::vector<RecordedRequest> ProviderServer::unscripted_requests() const {

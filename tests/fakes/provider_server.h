@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,10 @@ class ProviderServer {
   const std::filesystem::path& ca_file() const { return ca_file_; }
 
   void answer_unscripted(ProviderReply reply);
+  // Asked, outside the server's lock, for every request that no scripted route answers: its
+  // reply is sent, and none leaves the request unscripted. Called on the server's threads.
+  using Fallback = std::function<std::optional<ProviderReply>(const RecordedRequest&)>;
+  void answer_unmatched_with(Fallback fallback);
 
   // Every request received so far, in order, answered or not.
   std::vector<RecordedRequest> requests() const;
@@ -129,6 +134,7 @@ class ProviderServer {
   std::vector<RecordedRequest> requests_;
   std::vector<RecordedRequest> unscripted_;
   ProviderReply unscripted_reply_;
+  Fallback fallback_;
 };
 
 // A port of a loopback address that nobody listens on: bound and never listening, so that a

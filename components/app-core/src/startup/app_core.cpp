@@ -11,6 +11,7 @@
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/app-core/policy_audit.h"
 #include "vantorel/app-core/providers.h"
+#include "vantorel/app-core/sharing.h"
 #include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
@@ -74,6 +75,8 @@ AppCore::~AppCore() {
   // Stopping the watchers first means nothing sends after the close, so the dispatch
   // thread ends once it has handled what was already queued.
   if (watchers_) watchers_->stop_all();
+  // No Git child of an open folder listing outlives the core.
+  if (sharing_) sharing_->folder_listings().close_all();
   watch_notices_.close();
   if (watch_dispatch_.joinable()) watch_dispatch_.join();
 }
@@ -157,6 +160,8 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
       std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store_)));
   core->agents_folder_ = beside_app_db(app_db_path, "agents");
   core->cloud_ = build_cloud(core->store_, core->credential_broker_, core->options_);
+  VNT_TRY(share::ShareCache share_cache, share::ShareCache::open(core->store_));
+  core->sharing_ = std::make_shared<ShareServiceClient>(std::move(share_cache), core->cloud_);
   // This build reaches no model: the transport has no network, and the local placeholder
   // refuses every request. The hosted adapter registers beside it once it lands.
   core->ai_gateway_ = std::make_shared<ai_gateway::AiGateway>(

@@ -38,4 +38,14 @@ Result<T> WireRecord<T>::read_document(json::Value value, std::string_view docum
   return std::move(record).value();
 }
 
+template <class T>
+Result<std::vector<T>> WireRecord<T>::read_list_document(json::Value value,
+                                                         std::string_view document) {
+  auto list = json::from_value<std::vector<T>>(std::move(value), kReadOptions<T>);
+  if (!list)
+    return cloud_sync_error("the sharing service answered with something that is not a " +
+                            std::string(document) + ": " + list.error().message);
+  return std::move(list).value();
+}
+
 }  // namespace vnt::share

@@ -63,6 +63,8 @@ class ProviderService;
 
 namespace vnt::core {
 
+class ShareServiceClient;
+
 // The status command's record of what its refresh and reconciliation last saw.
 struct StatusRefreshMemo;
 std::shared_ptr<StatusRefreshMemo> make_status_refresh_memo();
@@ -607,12 +609,14 @@ class AppCore {
   // The one door of AI requests, with its consents and usage ledger; its adapters are
   // registered here and never change. Include the gateway's facade to use it.
   ::vnt::ai_gateway::AiGateway& ai_gateway() const { return *ai_gateway_; }
+  // The sharing service's client, with the share cache and the open folder listings of
+  // pinned trees; it sends through `cloud()`. Include app-core/sharing.h to use it.
+  ShareServiceClient& sharing() const { return *sharing_; }
 
  private:
   // -- State, in declaration order ------------------------------------------------------
   // Left out on purpose: the agent coordination store (nothing reads it; the agents
-  // folder stays derived, `agents_folder()`). Not yet here, joining with its component:
-  // sharing.
+  // folder stays derived, `agents_folder()`).
 
   store::AppStore store_;
   AppCoreOptions options_;
@@ -626,6 +630,7 @@ class AppCore {
   repair_engine::RepairStore repair_store_;
   std::unique_ptr<providers::ProviderService> providers_;
   std::shared_ptr<cloud::CloudSync> cloud_;
+  std::shared_ptr<ShareServiceClient> sharing_;
   policy::PolicyEngine policy_engine_;
   std::shared_ptr<::vnt::ai_gateway::AiGateway> ai_gateway_;
   std::unique_ptr<flight::RepositoryWatchers> watchers_;

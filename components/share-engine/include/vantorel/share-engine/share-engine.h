@@ -6,6 +6,10 @@
 // closed: a text outside a table fails the whole document. Times, ids, digests and URLs are
 // kept as the texts received.
 //
+// Besides the records: the requests the page sends with their service bodies, the local
+// walks of a source tree, the checks a request passes before anything is sent, and the share
+// cache in app.db.
+//
 // The JSON descriptors of these records live in wire_json.h; only readers need them.
 #pragma once
 
@@ -14,9 +18,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "vantorel/app-store/app-store.h"
 #include "vantorel/base/expected.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/git-engine.h"
@@ -97,6 +103,9 @@ struct WireRecord {
   // deserialize_json_value, a failure reported as VNT-CLOUD-0510 with "the sharing service
   // answered with something that is not a {document}: {reading error}".
   static Result<T> read_document(json::Value value, std::string_view document);
+  // A list member of an answer: an array as read_list; anything else, null included, fails
+  // with "invalid type: …, expected a sequence". Failures reported as read_document does.
+  static Result<std::vector<T>> read_list_document(json::Value value, std::string_view document);
 
   friend bool operator==(const WireRecord&, const WireRecord&) = default;
 };
@@ -941,5 +950,106 @@ std::string to_ipc_json(const T& answer);
 // A share rule as an in-memory JSON object ("isDir", "kind", "path"), for request bodies
 // built as values.
 json::Value share_rule_to_value(const vnt::ShareRule& rule);
+
+// ---------------------------------------------------------------------------------------
+// Checks made before anything is sent to the sharing service. Every refusal is
+// VNT-OPERATION-0002 with a fixed sentence as its what-happened text; a check stops at its
+// first failure. Nothing here touches the database or the network.
+
+// An id that goes into a service path or serves as a request id: 1 to 128 bytes, each an
+// ASCII letter, digit, '-' or '_'. Fails with "the {label} must be between 1 and 128
+// characters" (the length is judged first), else "the {label} may contain only letters,
+// digits, hyphen, and underscore".
+Result<void> check_share_identifier(std::string_view value, std::string_view label);
+// The audit trail's next-page cursor in the shape the service issues: 1 to 512 bytes ("the
+// audit cursor must be between 1 and 512 characters"), two non-empty parts of identifier
+// bytes joined by one '.', the second of exactly 43 bytes ("the audit cursor is not in the
+// shape this service issues; request the first page again"). Such a cursor needs no escaping.
+Result<void> check_share_audit_cursor(std::string_view cursor);
+
+// "/organizations/{orgId}/shares/{shareId}" and
+// "/organizations/{orgId}/source-authority-attempts/{attemptId}": the ids joined unescaped
+// once they pass the identifier rule, the organization ("organization id") first, then the
+// share ("share id") or the attempt ("source authority attempt id").
+Result<std::string> share_path(std::string_view org_id, std::string_view share_id);
+Result<std::string> source_authority_attempt_path(std::string_view org_id,
+                                                  std::string_view attempt_id);
+// The collections, for an organization id the caller has already checked.
+std::string share_collection_path(std::string_view org_id);
+std::string source_authority_attempts_path(std::string_view org_id);
+
+// A value for a query string: ASCII letters, digits, '-', '.', '_' and '~' kept, every other
+// byte as '%' and two upper-case hex digits.
+std::string percent_encode_query_value(std::string_view value);
+
+// "direct" pushes need a mode that lets recipients push.
+Result<void> check_share_creation(const ShareCreateRequest& request);
+// In order: something besides ids must change, a given name must not be blank, and the
+// evidence id is required exactly for "rebind-authority" or the mode "pr-bridge" (then
+// checked as "source authority evidence id") and refused everywhere else.
+Result<void> check_share_settings_change(const ShareSettingsChange& change);
+// The name without surrounding Unicode white space, 1 to 120 scalar values.
+Result<std::string> check_organization_name(std::string_view name);
+// An apply names the preview it applies ("{label} requires a server-issued mutation
+// preview"; the id checked as "mutation preview id"); a preview names none ("a {label}
+// preview request cannot carry an earlier preview", whatever the id looks like).
+Result<void> require_mutation_preview_id(const std::optional<std::string>& mutation_preview_id,
+                                         std::string_view label);
+Result<void> forbid_mutation_preview_id(const std::optional<std::string>& mutation_preview_id,
+                                        std::string_view label);
+
+// The repository as the sharing service knows it; keys a share listing.
+struct ShareSourceIdentity {
+  std::string provider;                // "github" or "gitlab"
+  std::string instance_origin;         // "https://host", ":port" only when not 443
+  std::string provider_repository_id;  // passes the identifier rule
+  friend bool operator==(const ShareSourceIdentity&, const ShareSourceIdentity&) = default;
+};
+// Refuses another provider text, a provider repository id the identifier rule refuses, and
+// an origin that is not byte for byte the display form of an https origin the provider URL
+// policy admits ("the source instance origin must be a canonical https origin"; the policy's
+// own refusals unchanged).
+Result<ShareSourceIdentity> share_source_identity(std::string_view provider,
+                                                  std::string_view instance_origin,
+                                                  std::string_view provider_repository_id);
+
+// ---------------------------------------------------------------------------------------
+// The share cache: in app.db's table share_cache, the last list of full shares the service
+// gave each context, written whole after every successful listing and never read back.
+
+// One context; each part keeps its own spelling.
+struct ShareCacheKey {
+  std::string account_id;
+  std::string org_id;
+  std::string repository_id;  // the catalogue's id
+  friend bool operator==(const ShareCacheKey&, const ShareCacheKey&) = default;
+};
+// Refuses a part that is empty once Unicode white space is trimmed: "a cached share list is
+// keyed by an explicit {account|organization|repository}; an empty one would match rows
+// belonging to another context". The parts are kept untrimmed.
+Result<ShareCacheKey> share_cache_key(std::string_view account_id, std::string_view org_id,
+                                      std::string_view repository_id);
+
+class ShareCache {
+ public:
+  // Creates the table and its index when missing (VNT-STORE-0001 "cannot prepare share
+  // cache: {}"), under the store's lock.
+  static Result<ShareCache> open(store::AppStore store);
+
+  // Replaces the context's rows with one per share (its page form as payload, in list order)
+  // in one immediate transaction under the store's lock; any failure rolls back, so the
+  // context keeps its earlier rows, and is VNT-STORE-0001 naming the step ("cannot start the
+  // share cache write", "cannot clear the share cache", "cannot cache a share", "cannot commit
+  // the share cache write"). Two shares of one id, or a repository the catalogue no longer
+  // holds, fail an insert. Callable from any thread.
+  Result<void> replace_list(const ShareCacheKey& key, std::span<const Share> shares,
+                            std::string_view fetched_at) const;
+
+  const store::AppStore& store() const { return store_; }
+
+ private:
+  explicit ShareCache(store::AppStore store) : store_(std::move(store)) {}
+  store::AppStore store_;
+};
 
 }  // namespace vnt::share
