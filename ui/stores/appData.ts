@@ -189,18 +189,20 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
         actions.loadRefs(client, id), actions.loadCommits(client, id),
       ])),
 
-      // The status first, alone: it is what a change shows first (the counts, HEAD), and the
-      // other reads' Git runs would share the machine with its own; they start once it settles.
+      // The status first, without the other Git reads: it is what a change shows first (the
+      // counts, HEAD), and their Git runs would share the machine with its own; they start once
+      // it settles. A timeline on screen is read beside it (no Git run) and gains the event the
+      // change wrote (an operation's is written before its change is announced).
       refreshRepo: async (client, id) => {
-        const status = await Promise.allSettled([actions.loadStatus(client, id)]);
-        return failures([...status, ...await Promise.allSettled([
+        const first = await Promise.allSettled([
+          actions.loadStatus(client, id),
+          ...(flight.actions.timelineAsked(id) ? [actions.loadFlight(client, id)] : []),
+        ]);
+        return failures([...first, ...await Promise.allSettled([
           actions.loadHealth(client, id), actions.loadFlightRecorderState(client, id),
           actions.loadRefs(client, id, { force: true }), actions.loadCommits(client, id, { force: true }),
           actions.loadReflog(client, id, { force: true }),
           ...(get().lfsByRepo[id] ? [actions.loadLfs(client, id, { force: true })] : []),
-          // A timeline on screen gains the event the change wrote (an operation's is written
-          // before its change is announced).
-          ...(flight.actions.timelineAsked(id) ? [actions.loadFlight(client, id)] : []),
         ])]);
       },
 

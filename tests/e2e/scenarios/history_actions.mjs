@@ -108,6 +108,9 @@ try {
   await screenshot(page, SCENARIO, 'reset-undone');
   await page.keyboard.press('Escape');
   await sheet.waitFor({ state: 'detached' });
+  // As a person would, act on the graph once it shows the Undo's result: a menu opened while
+  // the graph is still being read again can be drawn anew under the keys pressed in it.
+  await row(list, 'Revert "Add c"').waitFor();
 
   // A merge: the action bar asks which parent to keep, parent 1 first, and the preview gets it.
   menu = await openMenu(page, row(list, 'Merge topic'));
