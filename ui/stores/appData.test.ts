@@ -280,6 +280,20 @@ describe("health", () => {
     expect(checkpointCount(store.getState(), "a")).toBe(8);
   });
 
+  it.each<[string, string, number]>([
+    ["a capsule made after the scan counts", "1970-01-01T00:00:00Z", 2],
+    ["a scan newer than the list counts", "1970-01-01T01:00:00Z", 3],
+  ])("the checkpoint count takes the newer answer: %s", async (_name, lastScanAt, expected) => {
+    const { store } = setup();
+    const { client } = scriptedClient({
+      getHealth: () => ({ status: "healthy", criticalFindings: 0, safeMode: false, lastScanAt, capsuleStatus: { count: 3 } }),
+      listCapsules: () => [{ id: "c1" }, { id: "c2" }],
+    });
+    await store.getState().loadHealth(client, "a");
+    await store.getState().loadCapsules(client, "a");
+    expect(checkpointCount(store.getState(), "a")).toBe(expected);
+  });
+
   it.each<[string, (client: DataClient, id: string, store: AppDataStore) => Promise<unknown>, string | null, SafeModeState]>([
     ["never read", async () => undefined, null, "unknown"],
     ["scan failed", (client, id, store) => store.getState().loadHealth(client, id), null, "unknown"],

@@ -240,8 +240,14 @@ export function safeModeState(data: Pick<AppDataFields, "healthReadByRepo">, id:
   return slot.value.safeMode ? "on" : "off";
 }
 // The checkpoint count of the health report, when the report is known.
-export function checkpointCount(data: Pick<AppDataFields, "healthReadByRepo">, id: string): number | null {
-  const slot = data.healthReadByRepo[id];
-  if (!slot || slot.error || !slot.value) return null;
-  return slot.value.capsuleStatus?.count ?? 0;
+// The count of the newer of two answers: the capsule list, read again when a capsule is made,
+// or the health report's, which is as old as its scan.
+export function checkpointCount(data: Pick<AppDataFields, "healthReadByRepo" | "capsulesReadByRepo">, id: string): number | null {
+  const listed = data.capsulesReadByRepo[id];
+  const scanned = data.healthReadByRepo[id];
+  const report = scanned && !scanned.error ? scanned.value : undefined;
+  if (listed && !listed.error && listed.value && listed.readAt !== null &&
+      (!report || !(Date.parse(report.lastScanAt) > listed.readAt))) return listed.value.length;
+  if (!report) return null;
+  return report.capsuleStatus?.count ?? 0;
 }
