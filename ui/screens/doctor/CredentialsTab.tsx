@@ -72,10 +72,12 @@ function RemoteCard({ remote, own, error, testing, locked, onTest }: {
       <div className="vnt-doctor-card-head">
         <h3 className="vnt-doctor-card-title">{remote.name}</h3>
         {remote.protocol && <Badge tone="outline" className="vnt-mono">{remote.protocol}</Badge>}
-        <span className={`vnt-doctor-reach ${reachable ? "vnt-doctor-check" : "vnt-doctor-cross"}`}>
-          <span className="vnt-badge-dot" aria-hidden="true" />
-          {t(reachable ? "doctor.surface.credentials.reachable" : "doctor.surface.credentials.unreachable")}
-        </span>
+        {reachable !== null && (
+          <span className={`vnt-doctor-reach ${reachable ? "vnt-doctor-check" : "vnt-doctor-cross"}`}>
+            <span className="vnt-badge-dot" aria-hidden="true" />
+            {t(reachable ? "doctor.surface.credentials.reachable" : "doctor.surface.credentials.unreachable")}
+          </span>
+        )}
         <Badge tone={badge.tone} className="vnt-doctor-remote-status">{badge.text}</Badge>
       </div>
       {remote.urlRedacted && <p className="vnt-mono vnt-doctor-break">{remote.urlRedacted}</p>}

@@ -68,7 +68,9 @@ describe("remotes", () => {
     ["the tab's check", remote({ isReachable: true, lastAccess: { reachable: true, status: "ok" } }), { reachable: false, status: "failed", message: "" }, false],
     ["the remembered check", remote({ isReachable: false, lastAccess: { reachable: true, status: "ok" } }), undefined, true],
     ["the catalogue's flag", remote({ isReachable: true }), undefined, true],
-    ["nothing known", remote({ isReachable: undefined }), undefined, false],
+    ["nothing known", remote({ isReachable: undefined }), undefined, null],
+    ["never tested, the catalogue's default flag", remote({ isReachable: false, authState: "untested" }), undefined, null],
+    ["a remembered state without a check", remote({ isReachable: false, authState: "ok" }), undefined, false],
   ])("reachability from %s", (_name, given, own, expected) => expect(remoteReachable(given, own)).toBe(expected));
 });
 

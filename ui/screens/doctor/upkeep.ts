@@ -45,10 +45,13 @@ const AUTH_TONES: Readonly<Record<string, BadgeTone>> = { ok: "success", expired
 // The remote's last known check: the tab's own, else the one the catalogue remembers.
 export const lastCheck = (remote: RemoteInfo, own: RemoteAccessCheck | undefined) => own ?? remote.lastAccess ?? null;
 
-export function remoteReachable(remote: RemoteInfo, own: RemoteAccessCheck | undefined): boolean {
+// Null when nothing is known: the catalogue's flag of a remote never tested is false by
+// default, which says nothing about the remote.
+export function remoteReachable(remote: RemoteInfo, own: RemoteAccessCheck | undefined): boolean | null {
   if (own) return own.reachable;
   if (remote.lastAccess && typeof remote.lastAccess.reachable === "boolean") return remote.lastAccess.reachable;
-  return remote.isReachable === true;
+  if (remote.isReachable === true) return true;
+  return !remote.lastAccess && (remote.authState ?? "untested") === "untested" ? null : false;
 }
 
 // Never tested: the authentication state; after a test: the check's status.
