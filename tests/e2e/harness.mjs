@@ -192,10 +192,12 @@ export async function openComponent(browser, bridge, entry, { width = 1000, heig
   // The link's cookies without loading the page it leads to: a second page started there would
   // read and fetch beside the component's own, holding the repository's lease at random.
   await context.request.get(`${bridge.url}/__vantorel/enter?token=${bridge.token}`, { maxRedirects: 0 });
-  await page.goto(`${bridge.url}/404.html`);
-  await page.waitForFunction(() => window.__componentMounted === true).catch((error) => {
-    throw new Error(`the component page: ${errors.join('; ') || error.message}`);
-  });
+  // What the page waits for is the entry's mount below, not the page's load event.
+  await page.goto(`${bridge.url}/404.html`, { waitUntil: 'domcontentloaded' });
+  // Polled from here: the page's policy refuses the string evaluation waitForFunction polls with.
+  const mounted = () => page.evaluate(() => window.__componentMounted === true);
+  await until(async () => (await mounted()) || errors.length > 0, 'the component mounted');
+  if (!(await mounted())) throw new Error(`the component page: ${errors.join('; ')}`);
   return { page, context, errors };
 }
 
