@@ -160,17 +160,31 @@ export async function importInterfaceModule(path) {
 
 // One element or screen on a page of its own against the real back end: the product's style
 // sheet and the page shim, no shell around it. `entry` mounts what it shows into #component
-// once the page has loaded; it runs as an init script, as the bridge module does, since the
-// page's policy admits no inline script.
+// once the page has loaded and the sheet with it; it runs as an init script, as the bridge
+// module does, since the page's policy admits no inline script. The page's style nonce makes
+// its policy drop 'unsafe-inline', so a style element a component adds (a dialog's scroll lock)
+// is refused with a console error; the sheet is therefore linked by the page itself before the
+// entry runs, not by `page.addStyleTag`, which fails on any such error raised while it waits.
 export async function openComponent(browser, bridge, entry, { width = 1000, height = 700, firstStart = false } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, reducedMotion: 'reduce' });
   await context.addInitScript((entries) => {
     for (const [key, value] of Object.entries(entries)) window.localStorage.setItem(key, value);
   }, seededStorage({}, firstStart));
   const bundle = await bundleEntry(entry);
-  await context.addInitScript({ content: `window.addEventListener('DOMContentLoaded', () => {
+  await context.addInitScript({ content: `window.addEventListener('DOMContentLoaded', async () => {
     document.body.innerHTML = '<div id="component"></div>';
+    const index = await fetch('/index.html').then((r) => r.text());
+    const sheet = index.match(/<link rel="stylesheet"[^>]*href="([^"]+)"/)?.[1];
+    if (sheet) {
+      const link = Object.assign(document.createElement('link'), { rel: 'stylesheet', href: sheet });
+      await new Promise((resolve, reject) => {
+        link.onload = resolve;
+        link.onerror = () => reject(new Error('the style sheet ' + sheet + ' did not load'));
+        document.head.append(link);
+      });
+    }
     ${bundle}
+    window.__componentMounted = true;
   });` });
   const page = await context.newPage();
   const errors = [];
@@ -178,10 +192,12 @@ export async function openComponent(browser, bridge, entry, { width = 1000, heig
   // The link's cookies without loading the page it leads to: a second page started there would
   // read and fetch beside the component's own, holding the repository's lease at random.
   await context.request.get(`${bridge.url}/__vantorel/enter?token=${bridge.token}`, { maxRedirects: 0 });
-  await page.goto(`${bridge.url}/404.html`);
-  const index = await page.evaluate(() => fetch('/index.html').then((r) => r.text()));
-  const sheet = index.match(/<link rel="stylesheet"[^>]*href="([^"]+)"/)?.[1];
-  if (sheet) await page.addStyleTag({ url: sheet });
+  // What the page waits for is the entry's mount below, not the page's load event.
+  await page.goto(`${bridge.url}/404.html`, { waitUntil: 'domcontentloaded' });
+  // Polled from here: the page's policy refuses the string evaluation waitForFunction polls with.
+  const mounted = () => page.evaluate(() => window.__componentMounted === true);
+  await until(async () => (await mounted()) || errors.length > 0, 'the component mounted');
+  if (!(await mounted())) throw new Error(`the component page: ${errors.join('; ')}`);
   return { page, context, errors };
 }
 

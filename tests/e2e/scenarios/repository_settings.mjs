@@ -95,6 +95,9 @@ try {
   await page.keyboard.type('Alex Example');
   await page.keyboard.press('Tab');
   await page.keyboard.type('alex@example.com');
+  // A save into the repository waits for its Safe Mode to be known (the health read under way).
+  await until(async () => (await dialog.getByRole('button', { name: 'Save Git identity' }).getAttribute('aria-disabled')) === null,
+    'the save enabled');
   await page.keyboard.press('Enter');
   await dialog.getByText("Saved to this repository's Git configuration.", { exact: true }).waitFor();
   assert.equal(git(path, 'config', '--local', 'user.name'), 'Alex Example');
@@ -178,7 +181,8 @@ try {
   await confirmUntil(page, async () => !remotes().includes('mirror'), 'the remote removed');
   await openOn(repository.id, 'remotes');
   await remoteList.getByRole('button', { name: 'Select remote gone' }).waitFor();
-  assert.equal(await remoteList.getByRole('button', { name: 'Select remote mirror' }).count(), 0);
+  // The list is the catalogue's, read again once the removal is announced.
+  await remoteList.getByRole('button', { name: 'Select remote mirror' }).waitFor({ state: 'detached' });
   // The provider link waits for its commands, with the reason.
   const link = dialog.getByRole('button', { name: 'Link provider repository' });
   assert.equal(await link.getAttribute('aria-disabled'), 'true');

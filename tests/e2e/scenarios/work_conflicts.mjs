@@ -6,29 +6,16 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, conflictedMerge, fixtureRepo, git, openApp, playwrightOrSkip, screenshot, until, writeFile,
+  CHROMIUM, bridgeForTest, conflictedMerge, fixtureRepo, git, playwrightOrSkip, screenshot, until, writeFile,
 } from '../harness.mjs';
 import { confirmUntil } from '../preview_steps.mjs';
+import { fileRow, openWork } from '../work_page.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
 const bridge = await bridgeForTest(bridgeProgram);
 const SCENARIO = 'work_conflicts';
-
-const launched = (page) => until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
-const fileRow = (page, label) => page.getByRole('button', { name: label, exact: true });
-
-async function openWork(repo) {
-  // Added as the product adds a folder: catalogued, then opened, which starts its watcher.
-  const added = await command(bridge, 'catalogue_add', { path: repo });
-  await command(bridge, 'repository_open', { repoId: added.id });
-  const opened = await openApp(browser, bridge,
-    { stored: { 'vantorel.navigation.v1': JSON.stringify({ activeRepoId: added.id, openTabIds: [added.id] }) } });
-  await launched(opened.page);
-  await opened.page.keyboard.press('Control+2');
-  return { ...opened, added };
-}
 
 try {
   const work = join(bridge.root, 'work');
@@ -41,7 +28,7 @@ try {
   git(merging, 'config', 'user.email', 'ada@example.test');
   conflictedMerge(merging, 'c.txt', { ours: '1 ours\n2\n3\n4\n5\n6\n7 ours\n', theirs: '1 theirs\n2\n3\n4\n5\n6\n7 theirs\n' });
   {
-    const { page: p, context: c, errors: e } = await openWork(merging);
+    const { page: p, context: c, errors: e } = await openWork(browser, bridge, merging);
     const resolver = p.getByRole('region', { name: 'Conflicted files' });
     await resolver.waitFor();
     await resolver.getByRole('region', { name: 'Conflict 2' }).waitFor();
@@ -74,7 +61,7 @@ try {
   writeFile(beside, 'm1.txt', 'm1 changed\n');
   writeFile(beside, 'm2.txt', 'm2 changed\n');
   {
-    const { page: p, context: c, errors: e } = await openWork(beside);
+    const { page: p, context: c, errors: e } = await openWork(browser, bridge, beside);
     const stageAll = p.getByRole('button', { name: 'Stage all non-conflicted' });
     await stageAll.waitFor();
     await until(async () => stageAll.isEnabled(), 'stage all non-conflicted enabled');
@@ -101,7 +88,7 @@ try {
   try { git(renames, 'merge', '-q', 'topic'); } catch { /* stops on the rename/rename conflict */ }
   assert.ok(git(renames, 'ls-files', '-u', '--', 'x.txt').includes('\tx.txt'), 'x.txt left at the base stage');
   {
-    const { page: p, context: c, errors: e } = await openWork(renames);
+    const { page: p, context: c, errors: e } = await openWork(browser, bridge, renames);
     const resolver = p.getByRole('region', { name: 'Conflicted files' });
     await resolver.waitFor();
     await resolver.getByRole('navigation', { name: 'Conflicted files' }).getByRole('button', { name: /^x\.txt/ }).click();

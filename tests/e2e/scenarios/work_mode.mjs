@@ -8,9 +8,10 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, fixtureRepo, git, importInterfaceModule, loseNextAnswer, openApp, playwrightOrSkip, screenshot, until, writeFile,
+  CHROMIUM, bridgeForTest, command, fixtureRepo, git, importInterfaceModule, launchReady, loseNextAnswer, playwrightOrSkip, screenshot, until, writeFile,
 } from '../harness.mjs';
 import { confirmUntil } from '../preview_steps.mjs';
+import { fileRow, openWork } from '../work_page.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -18,20 +19,7 @@ const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-s
 const bridge = await bridgeForTest(bridgeProgram);
 const SCENARIO = 'work_mode';
 
-const launched = (page) => until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
-const fileRow = (page, label) => page.getByRole('button', { name: label, exact: true });
 const cached = (repo) => git(repo, 'diff', '--cached', '--name-only');
-
-async function openWork(repo) {
-  // Added as the product adds a folder: catalogued, then opened, which starts its watcher.
-  const added = await command(bridge, 'catalogue_add', { path: repo });
-  await command(bridge, 'repository_open', { repoId: added.id });
-  const opened = await openApp(browser, bridge,
-    { stored: { 'vantorel.navigation.v1': JSON.stringify({ activeRepoId: added.id, openTabIds: [added.id] }) } });
-  await launched(opened.page);
-  await opened.page.keyboard.press('Control+2');
-  return { ...opened, added };
-}
 
 try {
   const work = join(bridge.root, 'work');
@@ -45,7 +33,7 @@ try {
   writeFile(repo, 'b.txt', 'b changed\n');
   writeFile(repo, 'new.txt', 'new\n');
 
-  const { page, context, errors, added } = await openWork(repo);
+  const { page, context, errors, added } = await openWork(browser, bridge, repo);
   await page.getByRole('heading', { name: /3 changed files on/ }).waitFor();
   // The first change after opening, made at once from outside, is shown like every later one.
   writeFile(repo, 'late.txt', 'late\n');
@@ -142,7 +130,7 @@ try {
   assert.equal(Number(git(repo, 'rev-list', '--count', 'HEAD')), before + 1);
   assert.equal(git(repo, 'log', '-1', '--format=%s'), 'fix: last line');
   await page.reload();
-  await launched(page);
+  await launchReady(page);
   await page.keyboard.press('Control+2');
   await page.getByRole('heading', { name: /Uncommitted changes|changed file/ }).first().waitFor();
   assert.equal(Number(git(repo, 'rev-list', '--count', 'HEAD')), before + 1);

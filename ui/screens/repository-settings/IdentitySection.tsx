@@ -14,41 +14,36 @@ import { TextInput } from "../../shell/primitives/Kit";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { safeModeState, useAppData } from "../../stores";
-import { authorText, formFrom, hasOverride, saveBlockedKey, saveCheck, type IdentityForm } from "./repositorySettings";
+import {
+  authorText, formFrom, hasOverride, identityKnown, saveBlockedKey, saveCheck, type IdentityForm, type IdentityRead,
+} from "./repositorySettings";
 import { Tile } from "./Tiles";
 
 export const AUTHOR_IDENTITY_CHANGED = "vantorel-git-author-identity-changed";
 
 type Message = { tone: "success" | "danger"; text: string } | null;
 
-export function IdentitySection({ repository, onSaved }: { repository: Repository; onSaved(value: GitAuthorIdentities): void }) {
+// `identity` is the dialog's read, shared with its dots and overview; `onRetry` reads it again
+// and `onSaved` hands it the saved answer.
+export function IdentitySection({ repository, identity, onRetry, onSaved }: {
+  repository: Repository; identity: IdentityRead; onRetry(): void; onSaved(value: GitAuthorIdentities): void;
+}) {
   const t = useText();
   const client = useCoreClient();
   const id = repository.id;
   const safety = useAppData((s) => safeModeState(s, id));
-  const [identities, setIdentities] = useState<GitAuthorIdentities | null>(null);
-  const [readError, setReadError] = useState<unknown>(null);
-  const [form, setForm] = useState<IdentityForm>(() => formFrom(undefined, "repository"));
+  const identities = identityKnown(identity);
+  // The fields follow each answer (the first one, a retry's, a save's) in the scope chosen.
+  const [form, setForm] = useState<IdentityForm>(() => formFrom(identities, "repository"));
+  useEffect(() => { if (identities) setForm((old) => formFrom(identities, old.scope)); }, [identities]);
   const [message, setMessage] = useState<Message>(null);
   const [saving, setSaving] = useState(false);
-  const [attempt, setAttempt] = useState(0);
 
-  useEffect(() => {
-    let current = true;
-    setReadError(null);
-    client.getGitAuthorIdentity(id).then((value) => {
-      if (!current) return;
-      setIdentities(value);
-      setForm((old) => formFrom(value, attempt === 0 ? "repository" : old.scope));
-    }, (error: unknown) => { if (current) setReadError(error); });
-    return () => { current = false; };
-  }, [client, id, attempt]);
-
-  if (readError) {
+  if (identity.state === "failed") {
     return (
       <>
-        <Callout tone="danger">{errorText(readError, t("identity.readFailed"))}</Callout>
-        <PermissionRecoveryPanel error={readError} onRetry={() => setAttempt((n) => n + 1)} />
+        <Callout tone="danger">{errorText(identity.error, t("identity.readFailed"))}</Callout>
+        <PermissionRecoveryPanel error={identity.error} onRetry={onRetry} />
       </>
     );
   }
@@ -75,8 +70,6 @@ export function IdentitySection({ repository, onSaved }: { repository: Repositor
     setMessage(null);
     try {
       const saved = await client.setGitAuthorIdentity(id, checked.update);
-      setIdentities(saved);
-      setForm(formFrom(saved, checked.update.scope));
       onSaved(saved);
       setMessage({ tone: "success", text: t(checked.update.scope === "repository" ? "repoSettings.identitySavedRepository" : "repoSettings.identitySavedGlobal") });
       window.dispatchEvent(new CustomEvent(AUTHOR_IDENTITY_CHANGED, { detail: { repositoryId: id, scope: checked.update.scope } }));

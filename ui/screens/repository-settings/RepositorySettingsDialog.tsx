@@ -1,7 +1,7 @@
 // The repository settings dialog: open while the navigation store's `repositorySettings` is set,
 // built anew for each repository and section asked for. The frame holds the header chips, the
 // section navigation with its warning dots, the chosen section and the footer; the author
-// identity is read once on opening for the dots and the overview.
+// identity is read once on opening for the dots, the overview and the identity section.
 import { Copy, FolderGit2, GitBranch, Globe } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import type { Repository } from "../../bridge/records";
@@ -51,20 +51,25 @@ function SettingsFrame({ repository, initial }: { repository: Repository; initia
   const client = useCoreClient();
   const [section, setSection] = useState<Section>(initial);
   const [identity, setIdentity] = useState<IdentityRead>({ state: "reading" });
+  const [identityAttempt, setIdentityAttempt] = useState(0);
   const status = useAppData((s) => s.statusByRepo[repository.id]);
   const id = repository.id;
 
   useEffect(() => {
     let current = true;
+    if (identityAttempt > 0) setIdentity({ state: "reading" });
     client.getGitAuthorIdentity(id).then((value) => { if (current) setIdentity({ state: "read", value }); },
       (error: unknown) => { if (current) setIdentity({ state: "failed", error }); });
+    return () => { current = false; };
+  }, [client, id, identityAttempt]);
+
+  useEffect(() => {
     // What the sections read of the store, when nothing has read it yet; Safe Mode from a
     // report, never from a read that failed, found no report or is older than a change.
     const data = appDataStore.getState();
     if (!data.statusReadByRepo[id]) void data.loadStatus(client, id);
     const health = data.healthReadByRepo[id];
     if (!health?.value || health.error || health.stale) void data.loadHealth(client, id);
-    return () => { current = false; };
   }, [client, id]);
 
   const dots = warningDots(repository.remotes, identity);
@@ -92,7 +97,8 @@ function SettingsFrame({ repository, initial }: { repository: Repository; initia
         <div className="vnt-settings-content">
           <SectionPage section={section}>
             {section === "overview" && <OverviewSection repository={repository} identity={identity} onOpen={setSection} />}
-            {section === "identity" && <IdentitySection repository={repository} onSaved={(value) => setIdentity({ state: "read", value })} />}
+            {section === "identity" && <IdentitySection repository={repository} identity={identity}
+              onRetry={() => setIdentityAttempt((n) => n + 1)} onSaved={(value) => setIdentity({ state: "read", value })} />}
             {section === "remotes" && <RemotesSection repository={repository} />}
             {section === "authentication" && <AuthenticationSection repository={repository} />}
             {section === "state" && <StateSection repository={repository} />}
