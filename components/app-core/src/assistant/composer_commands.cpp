@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "assistant/composer_runs.h"
-#include "watching/own_work.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
@@ -88,7 +87,7 @@ Result<json::Value> AppCore::composer_apply(
   VNT_TRY(orchestrator::RepositoryLease lease,
           orchestrator_->acquire_repository_lease(repository_id));
   // The staging between the groups' commits is the program's own work too.
-  const OwnWorkScope own_work(flight_recorder_, resolved.context, std::string(repository_id),
+  const flight::OwnWorkScope own_work(&flight_recorder_, resolved.context, std::string(repository_id),
                               "a composer run");
   // Under the lease, so the proposal checked against is the one the groups will meet.
   VNT_TRY(const std::vector<semantic_composer::CommitGroupProposal> proposed,

@@ -1,6 +1,5 @@
 // "repository_resolve_conflict": settles one conflicted file under the repository's lease,
 // so it never races an operation on the same repository.
-#include "../watching/own_work.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-engine/git-engine.h"
 
@@ -12,7 +11,7 @@ Result<git::ConflictResolutionResult> AppCore::repository_resolve_conflict(
           orchestrator_->acquire_repository_lease(repository_id));
   VNT_TRY(const ResolvedRepository resolved, resolve_repository(repository_id));
   // The program's own change: the watcher must not report it as outside work.
-  const OwnWorkScope own_work(flight_recorder_, resolved.context, std::string(repository_id),
+  const flight::OwnWorkScope own_work(&flight_recorder_, resolved.context, std::string(repository_id),
                               "a conflict resolution");
   VNT_TRY(git::ConflictResolutionResult result,
           engine::resolve_conflict(resolved.context, request));

@@ -7,7 +7,6 @@
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "operations/held_notices.h"
-#include "watching/own_work.h"
 
 namespace vnt::core {
 namespace {
@@ -84,7 +83,7 @@ Result<repair_engine::RepairRun> AppCore::repair_run(std::string_view repository
   // The page hears of the run once, from here, and only of a run that is answered; its
   // steps are the program's own work, never outside work the watcher reports.
   const HeldRepositoryNotices held{std::string(repository_id)};
-  const OwnWorkScope own_work(flight_recorder_, resolved.context, std::string(repository_id),
+  const flight::OwnWorkScope own_work(&flight_recorder_, resolved.context, std::string(repository_id),
                               "a repair");
   VNT_TRY(repair_engine::RepairRun run,
           repair_store_.run_recipe(*orchestrator_, resolved.context, repository_id,
@@ -113,7 +112,7 @@ Result<OperationRecord> AppCore::maintenance_run(std::string_view repository_id,
   VNT_TRY(orchestrator::RepositoryLease lease,
           orchestrator_->acquire_repository_lease(repository_id));
   const HeldRepositoryNotices held{std::string(repository_id)};
-  const OwnWorkScope own_work(flight_recorder_, resolved.context, std::string(repository_id),
+  const flight::OwnWorkScope own_work(&flight_recorder_, resolved.context, std::string(repository_id),
                               "a maintenance task");
   VNT_TRY(OperationRecord record, repair_store_.maintenance_run(*orchestrator_, lease,
                                                                 resolved.context, repository_id,

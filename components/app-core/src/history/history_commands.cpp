@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
-#include "watching/own_work.h"
 
 namespace vnt::core {
 namespace {
@@ -16,7 +15,7 @@ template <class Command>
 auto bisect_command(const AppCore& core, const ResolvedRepository& resolved,
                     std::string_view repository_id, Command command) {
   auto answer = [&] {
-    const OwnWorkScope own_work(core.flight_recorder(), resolved.context,
+    const flight::OwnWorkScope own_work(&core.flight_recorder(), resolved.context,
                                 std::string(repository_id), "a bisect command");
     return command(history_tools::BisectContext{resolved.context, std::string(repository_id),
                                                 core.flight_recorder(), core.orchestrator()});

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "exec/own_work.h"
 #include "plan/planning.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -349,7 +348,8 @@ Result<OperationRecord> execute_operation(const ExecutionServices& services,
   record.status = OperationStatus::Ready;
   record.started_at = claimed_at;
   // Ends, success or failure, while the lease (this call's or the caller's) is still held.
-  const OwnWork own_work(services.flight_recorder, ctx, std::string(repository_id));
+  const flight::OwnWorkScope own_work(services.recorder(), ctx, std::string(repository_id),
+                                      "an operation");
   return authorize_and_run(services, ctx, repository_id, request, direct, std::move(record));
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "exec/own_work.h"
 #include "restore/restore_record.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/write.h"
@@ -44,7 +43,7 @@ Result<OperationRecord> restore_refs_from_flight_event(const ExecutionServices& 
                                                        const flight::FlightEvent& event) {
   const std::string& repository_id = request.repository_id;
   VNT_TRY(RepositoryLease lease, services.acquire_repository_lease(repository_id));
-  const exec::OwnWork own_work(services.flight_recorder, ctx, repository_id);
+  const flight::OwnWorkScope own_work(services.recorder(), ctx, repository_id, "a restore");
   OperationRecord operation = detail::new_restore_operation(repository_id);
   operation.intent = "Restore from flight event: " + event.title;
   operation.input_parameters["flightEventId"] = request.flight_event_id.value_or("");

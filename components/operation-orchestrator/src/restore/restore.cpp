@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "exec/own_work.h"
 #include "exec/restoration.h"
 #include "restore/domains.h"
 #include "restore/restore_record.h"
@@ -108,7 +107,7 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   VNT_TRY(std::vector<CapsuleDomain> selected,
           select_restore_domains(capsule->domains, request.domains));
   VNT_TRY(RepositoryLease lease, services.acquire_repository_lease(repository_id));
-  const exec::OwnWork own_work(services.flight_recorder, ctx, repository_id);
+  const flight::OwnWorkScope own_work(services.recorder(), ctx, repository_id, "a restore");
 
   OperationRecord operation = detail::new_restore_operation(repository_id);
   operation.intent =

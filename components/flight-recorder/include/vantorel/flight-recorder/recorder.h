@@ -150,4 +150,24 @@ class FlightRecorder {
   std::shared_ptr<ReconcileState> shared_;
 };
 
+// The program's own work on one repository for as long as this lives: `begin_own_work` when
+// made, `end_own_work` when it goes. Make it once the repository's lease is held and let it
+// go before the lease does. When the baseline cannot be taken at the end, a warning names
+// `what` (the work may then be reported as outside work, never lost). Without a recorder it
+// does nothing.
+class OwnWorkScope {
+ public:
+  OwnWorkScope(const FlightRecorder* recorder, const git::GitContext& ctx,
+               std::string repository_id, std::string_view what);
+  ~OwnWorkScope();
+  OwnWorkScope(const OwnWorkScope&) = delete;
+  OwnWorkScope& operator=(const OwnWorkScope&) = delete;
+
+ private:
+  const FlightRecorder* recorder_;
+  git::GitContext ctx_;
+  std::string repository_id_;
+  std::string what_;
+};
+
 }  // namespace vnt::flight

@@ -42,6 +42,10 @@ struct ExecutionServices {
   Result<bool> cancellation_requested(std::string_view operation_id) const;
   // Forgets the request, here and in the journal.
   Result<void> clear_cancellation(std::string_view operation_id) const;
+  // The flight recorder, or null without one.
+  const flight::FlightRecorder* recorder() const {
+    return flight_recorder ? &*flight_recorder : nullptr;
+  }
 };
 
 }  // namespace vnt::orchestrator
