@@ -2,7 +2,6 @@
 #include "vantorel/base/truncate.h"
 
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace vnt::text {
@@ -161,22 +160,10 @@ bool contains_unicode_whitespace(std::string_view s) {
 }
 
 std::optional<std::size_t> find_byte(char byte, std::string_view bytes) {
-  std::size_t at = 0;
-  if (bytes.size() >= 16) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highs = 0x8080808080808080ull;
-    const std::uint64_t pattern = ones * static_cast<unsigned char>(byte);
-    for (; at + 8 <= bytes.size(); at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + at, sizeof word);
-      const std::uint64_t x = word ^ pattern;
-      // A zero byte of x (a match) sets its high bit here; no false match can precede it.
-      if (((x - ones) & ~x & highs) != 0) break;
-    }
-  }
-  for (; at < bytes.size(); ++at)
-    if (bytes[at] == byte) return at;
-  return std::nullopt;
+  // The library's search (memchr) already reads a machine word or more at a time.
+  const std::size_t at = bytes.find(byte);
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
 }
 
 bool contains_control_character(std::string_view s) {

@@ -116,8 +116,8 @@ TEST(ParseUnsigned, AcceptsWholeDecimalTextsThatFit) {
   }
 }
 
-// Every position of a short and of a long text, against a plain scan: the word-at-a-time
-// search must neither miss a byte nor report one past a borrow from a lower byte.
+// Every position of a short and of a long text, against a plain scan, with a NUL and a byte
+// above 0x7F among them.
 TEST(FindByte, AgreesWithAPlainScanAtEveryPositionAndWidth) {
   for (std::size_t size : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 64u, 67u}) {
     for (std::size_t at = 0; at <= size; ++at) {

@@ -29,8 +29,8 @@ bool contains_control_character(std::string_view utf8);
 // True when a well-formed scalar value of the text is Unicode white space.
 bool contains_unicode_whitespace(std::string_view utf8);
 
-// The position of the first `byte` in `bytes`, none when it does not occur. Inputs of 16
-// bytes and more are searched a machine word at a time, shorter ones byte by byte.
+// The position of the first `byte` in `bytes`, none when it does not occur; the search reads
+// a machine word or more at a time.
 std::optional<std::size_t> find_byte(char byte, std::string_view bytes);
 
 // At most `max_chars` scalar values; a longer text keeps that many, loses trailing white
