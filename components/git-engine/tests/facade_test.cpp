@@ -115,5 +115,14 @@ TEST(RemoteBranchCommit, ResolvesTheRemoteTrackingRefOrAsksToFetch) {
   EXPECT_EQ(bad_remote.error().what_happened, "that remote name is not usable");
 }
 
+TEST(RemoteBranchCommit, AGitRunThatFailsIsItsErrorNotARequestToFetch) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  repo.write(".git/config", "[core\n");  // Git refuses to read a broken configuration
+  auto failed = remote_branch_commit(context_for(repo), "origin", "main");
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().code, "VNT-OPERATION-0002") << failed.error().what_happened;
+}
+
 }  // namespace
 }  // namespace vnt::engine

@@ -170,6 +170,7 @@ TEST(ListFolder, ACursorOnlyContinuesItsOwnListing) {
   const std::vector<Case> cases = {
       {"other folder", [](auto& r) { r.folder_path = "b"; }, false},
       {"other tree", [&](auto& r) { r.tree_id = other; }, false},
+      {"other pinned id", [&](auto& r) { r.pinned_id = other; }, false},
       {"other repository", [](auto&) {}, true},
       {"other account", [](auto& r) { r.account_id = "acct-2"; }, false},
   };

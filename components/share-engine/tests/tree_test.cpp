@@ -397,6 +397,35 @@ TEST(ShareTreeChildren, PagesHoldTwoHundredByDefaultAndFiveHundredAtMost) {
   }
 }
 
+TEST(ShareTreeChildren, ACursorContinuesOnlyUnderTheSourceItWasOpenedFor) {
+  Fixture f;
+  ShareTreeRequest request = page_request(f.commit, "four-fifty");
+  auto first = list_share_tree_children(f.ctx(), f.registry, "", request);
+  ASSERT_TRUE(first) << first.error().what_happened;
+  ASSERT_TRUE(first->next_cursor);
+  request.cursor = first->next_cursor;
+
+  const std::string same_tree = trimmed(f.repo.git({"commit-tree", f.tree, "-m", "again"}));
+  const std::string other_tree = f.base;
+  for (const std::string& source : {same_tree, other_tree, f.tree, std::string("HEAD")}) {
+    ShareTreeRequest elsewhere = request;
+    elsewhere.source_oid = source;
+    auto refused = list_share_tree_children(f.ctx(), f.registry, "", elsewhere);
+    ASSERT_FALSE(refused) << source;
+    EXPECT_EQ(refused.error().what_happened,
+              "this folder listing has moved on or expired; reopen the folder to list it again")
+        << source;
+  }
+
+  // The listing's own Git child serves the rest: no Git has to start for it.
+  engine::GitRepoContext no_git = f.ctx();
+  no_git.git_executable = f.repo.root() / "no-such-git";
+  auto next = list_share_tree_children(no_git, f.registry, "", request);
+  ASSERT_TRUE(next) << next.error().what_happened;
+  EXPECT_EQ(next->tree_oid, f.tree);
+  EXPECT_EQ(next->entries.size(), 200u);
+}
+
 // The pid of every child process of this test, running or waiting to be reaped.
 std::set<int> child_pids() {
   std::set<int> pids;

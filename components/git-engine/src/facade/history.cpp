@@ -1,4 +1,6 @@
 // Status completion, decorated history pages and remote-tracking branch commits.
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -54,8 +56,9 @@ Result<std::string> remote_branch_commit(const GitRepoContext& ctx, std::string_
   if (branch.starts_with(kHeads)) branch.remove_prefix(kHeads.size());
   VNT_TRY_VOID(git::validate_branch_name(branch));
   const std::string ref = "refs/remotes/" + std::string(remote) + "/" + std::string(branch);
-  auto commit = tree::resolve_object(ctx, ref, "commit");
-  if (commit) return commit;
+  // Only Git's own "no such commit" asks for a fetch; a run that failed is its error.
+  VNT_TRY(std::optional<std::string> commit, git::ops::resolve_commit(ctx, ref));
+  if (commit && git::is_full_object_id(*commit)) return *std::move(commit);
   return invalid_request_error("\"" + ref +
                                "\" is not in this repository; fetch the remote before reviewing it");
 }

@@ -1,7 +1,7 @@
 // Folder listings served in pages from `git ls-tree` children kept alive between pages. Each
 // page reads only the entries it returns plus one read ahead, so the last page is known to be
-// the last without another call. A cursor is bound to its session's tree, folder, position,
-// repository and account, and works once.
+// the last without another call. A cursor is bound to its session's tree (and the id the
+// caller named it by), folder, position, repository and account, and works once.
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
@@ -23,6 +23,7 @@ struct TreeSession {
   std::filesystem::path repository_dir;
   std::string account_id;
   std::string root_tree_id;
+  std::string pinned_id;
   std::string folder_digest;
   // What Git prints before each entry's name: the folder path and a slash.
   std::string prefix;
@@ -77,7 +78,7 @@ void make_room(Sessions& sessions, const TreeReadLimits& limits,
 bool binds(const TreeSession& s, const DecodedCursor& cursor, const GitRepoContext& ctx,
            const FolderListingRequest& request, std::string_view digest) {
   return s.root_tree_id == cursor.tree_id && s.root_tree_id == request.tree_id &&
-         s.folder_digest == cursor.folder_digest && s.folder_digest == digest &&
+         s.pinned_id == request.pinned_id && s.folder_digest == cursor.folder_digest && s.folder_digest == digest &&
          s.delivered == cursor.delivered && s.repository_dir == ctx.working_dir &&
          s.account_id == request.account_id;
 }
@@ -196,7 +197,8 @@ Result<FolderPage> list_locked(const GitRepoContext& ctx, const TreeReadLimits& 
     make_room(sessions, limits, ctx.working_dir);
     sessions.push_back(std::make_unique<TreeSession>(
         TreeSession{crypto::uuid_v4(), request.request_id, ctx.working_dir, request.account_id,
-                    request.tree_id, digest, std::move(prefix), std::move(process),
+                    request.tree_id, request.pinned_id, digest, std::move(prefix),
+                    std::move(process),
                     std::nullopt, now, now, 0}));
     session = sessions.back().get();
   }

@@ -35,8 +35,18 @@ Result<ShareTreePage> list_share_tree_children(const engine::GitRepoContext& ctx
                                                engine::tree::TreeSessionRegistry& registry,
                                                std::string_view owner_key,
                                                const ShareTreeRequest& request) {
-  auto tree_id = engine::resolve_pinned_tree(ctx, request.source_oid);
-  if (!tree_id) return std::move(tree_id).error();
+  // A later page continues a listing opened under this very source id, whose tree was
+  // resolved then and stands in the cursor; only a first page asks Git for it.
+  std::string tree_id;
+  if (request.cursor) {
+    auto cursor = engine::tree::decode_cursor(*request.cursor);
+    if (!cursor) return std::move(cursor).error();
+    tree_id = std::move(cursor->tree_id);
+  } else {
+    auto resolved = engine::resolve_pinned_tree(ctx, request.source_oid);
+    if (!resolved) return std::move(resolved).error();
+    tree_id = std::move(resolved).value();
+  }
   std::string folder;
   if (request.dir) {
     auto accepted = share_rules::path_rejection(*request.dir);
@@ -48,8 +58,8 @@ Result<ShareTreePage> list_share_tree_children(const engine::GitRepoContext& ctx
   if (!rules) return std::move(rules).error();
 
   engine::tree::FolderListingRequest listing{request.limit, request.request_id,
-                                             std::string(owner_key), *tree_id, folder,
-                                             request.cursor};
+                                             std::string(owner_key), std::move(tree_id), folder,
+                                             request.cursor, request.source_oid};
   auto page = engine::tree::list_folder(ctx, registry, listing);
   if (!page) return std::move(page).error();
 

@@ -56,7 +56,8 @@ Result<std::vector<git::CommitSummary>> file_history(const GitRepoContext& ctx,
                                                      std::string_view path, uint32_t limit);
 
 // The commit of refs/remotes/{remote}/{branch} ("refs/heads/" before the branch is dropped);
-// VNT-OPERATION-0002 asking to fetch first when there is none.
+// VNT-OPERATION-0002 asking to fetch first when there is none; a Git run that fails is its own
+// error, never that request.
 Result<std::string> remote_branch_commit(const GitRepoContext& ctx, std::string_view remote,
                                          std::string_view branch);
 

@@ -197,6 +197,10 @@ struct FolderListingRequest {
   std::string tree_id;      // the pinned root tree
   std::string folder_path;  // empty for the root
   std::optional<std::string> cursor;  // absent on the first page
+  // The id the caller named the snapshot by when it resolved it to `tree_id` itself (a
+  // commit); its cursors then continue only under the same id, so a later page needs no
+  // resolving again. Empty when `tree_id` is what the caller named.
+  std::string pinned_id;
 };
 
 struct FolderPage {

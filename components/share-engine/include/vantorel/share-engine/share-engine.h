@@ -918,7 +918,8 @@ std::string share_findings_digest(std::span<const ShareScanFinding> findings);
 
 // One page of one folder, each entry judged against the request's rules (none: no check,
 // every entry "not-shared"). The listing stays open in `registry` under the request id, for
-// `owner_key` (the signed-in account, or empty).
+// `owner_key` (the signed-in account, or empty); its cursor continues it only under the same
+// source id, and a continued page starts no Git.
 Result<ShareTreePage> list_share_tree_children(const engine::GitRepoContext& ctx,
                                                engine::tree::TreeSessionRegistry& registry,
                                                std::string_view owner_key,
