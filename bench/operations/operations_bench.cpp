@@ -236,7 +236,7 @@ struct AuditedFixture {
            INSERT INTO settings VALUES ('cloud-policy', 'expiresAt', '2999-01-01T00:00:00Z', 'cloud');)");
     if (!seeded) throw std::runtime_error(seeded.error().message);
     sink = std::make_shared<vnt::core::CorePolicyAuditSink>(
-        core->store(), std::shared_ptr<const vnt::cloud::CloudSync>(core, &core->cloud()));
+        std::shared_ptr<const vnt::cloud::CloudSync>(core, &core->cloud()));
   }
 
   vnt::bench::TempFolder folder{"vnt-bench-audited"};

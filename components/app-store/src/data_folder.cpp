@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -51,6 +52,16 @@ std::optional<std::uint32_t> backup_version(const fs::path& app_db_path, const s
   return version;
 }
 
+// The library's side file ("-journal", "-wal", "-shm") of the version-0 backup.
+bool is_side_file_of_empty_backup(const fs::path& app_db_path, std::string_view name) {
+  for (std::string_view suffix : {"-journal", "-wal", "-shm"}) {
+    if (!name.ends_with(suffix)) continue;
+    const std::string backup(name.substr(0, name.size() - suffix.size()));
+    return backup_version(app_db_path, backup) == 0u;
+  }
+  return false;
+}
+
 bool is_empty_folder(const fs::path& path) {
   std::error_code ec;
   return fs::is_directory(fs::symlink_status(path, ec)) && fs::is_empty(path, ec) && !ec;
@@ -79,7 +90,9 @@ Result<FolderContents> folder_contents(const fs::path& app_db_path) {
     const auto version = backup_version(app_db_path, name);
     // A first start writes the version-0 backup while app.db's first pages still sit in its
     // write-ahead log, so a second start at that moment sees an empty app.db beside it. That
-    // backup is of a database with no schema yet: it holds nothing to lose.
+    // backup is of a database with no schema yet: it holds nothing to lose, and neither does
+    // the journal its writer keeps beside it meanwhile.
+    if (is_side_file_of_empty_backup(app_db_path, name)) continue;
     if (version != 0u) out.holds_data = true;
     if (version) backups.emplace_back(*version, shown(it->path()));
   }

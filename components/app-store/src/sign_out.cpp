@@ -41,8 +41,10 @@ Result<std::vector<std::string>> tables_to_clear(Connection& db) {
   return names;
 }
 
-// An operation in flight would lose its journal row under its executor: the clean-up waits
-// for it to end. VNT-OPERATION-0001 for its repository.
+}  // namespace
+
+// An operation in flight would lose its journal row under its executor: a clean-up waits for
+// it to end.
 Result<void> refuse_operation_in_flight(Connection& db) {
   constexpr std::string_view step = "cannot read the operation journal";
   VNT_TRY(auto running,
@@ -56,8 +58,6 @@ Result<void> refuse_operation_in_flight(Connection& db) {
   VNT_TRY(std::string repository, with_step(running.column_text(0), step));
   return operation_in_flight_error(repository);
 }
-
-}  // namespace
 
 Result<std::vector<std::string>> clear_local_tables_on_sign_out(const AppStore& store) {
   // Held to the end, so nobody sees a half-cleared database.

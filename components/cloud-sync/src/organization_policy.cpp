@@ -38,7 +38,7 @@ Result<std::optional<json::Value>> CloudSync::cached_policy_document() const {
   if (!document_text) return found;
   VNT_TRY(auto expires_at, read_setting("cloud-policy", "expiresAt"));
   // Compared as texts, byte by byte: a date alone sorts before every time of that day.
-  if (expires_at && *expires_at <= now_utc_text()) return found;
+  if (expires_at && *expires_at <= options_.now_utc()) return found;
   auto document = json::parse(*document_text);
   if (document) found->emplace(std::move(document).value());
   return found;

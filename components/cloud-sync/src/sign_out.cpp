@@ -11,22 +11,6 @@ constexpr std::string_view kLogTarget = "cloud_sync::sign_out";
 constexpr std::string_view kSessionEntry = broker::CLOUD_SESSION_ENTRY;
 constexpr std::string_view kProviderEntryPrefix = "vantorel/provider/";
 
-// The statuses of an operation whose executor still writes its journal row.
-constexpr std::string_view kInFlightQuery =
-    "SELECT id, COALESCE(repository_id, '') FROM operations\n"
-    " WHERE status IN ('ready', 'checkpointing', 'simulating', 'executing', 'validating')\n"
-    " ORDER BY started_at, id LIMIT 1";
-
-// VNT-OPERATION-0001 for the repository of an operation in flight; nothing when none is.
-Result<void> refuse_in_flight(store::Connection& db) {
-  constexpr std::string_view step = "cannot read the operation journal";
-  VNT_TRY(auto statement, store::with_step(db.prepare(kInFlightQuery), step));
-  VNT_TRY(bool found, store::with_step(statement.step(), step));
-  if (!found) return Ok{};
-  VNT_TRY(std::string repository, store::with_step(statement.column_text(1), step));
-  return operation_in_flight_error(repository);
-}
-
 // The first column of every row of `sql`.
 Result<std::vector<std::string>> texts(store::Connection& db, std::string_view sql,
                                        std::string_view step) {
@@ -48,7 +32,7 @@ Result<SignOutResult> CloudSync::sign_out() {
   {
     // An executor would lose its journal row mid-step: nothing is sent or removed under it.
     VNT_TRY(auto guard, store::lock_app_db(store_));
-    VNT_TRY_VOID(refuse_in_flight(guard.connection()));
+    VNT_TRY_VOID(store::refuse_operation_in_flight(guard.connection()));
   }
 
   SignOutResult result;

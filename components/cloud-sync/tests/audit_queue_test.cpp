@@ -295,37 +295,18 @@ TEST_F(AuditQueueTest, ADatabaseFailureEndsTheFlushAndKeepsWhatWasDone) {
 }
 
 TEST(AuditRetry, WaitsTwiceAsLongAfterEachFailureUpToAnHour) {
-  const std::pair<std::uint32_t, std::string> cases[] = {
-      {0, "2024-01-01T00:02:00Z"},  {1, "2024-01-01T00:04:00Z"}, {2, "2024-01-01T00:08:00Z"},
-      {3, "2024-01-01T00:16:00Z"},  {4, "2024-01-01T00:32:00Z"}, {5, "2024-01-01T01:00:00Z"},
-      {9, "2024-01-01T01:00:00Z"},  {10, "2024-01-01T01:00:00Z"}, {11, "2024-01-01T01:00:00Z"},
-      {4294967295u, "2024-01-01T01:00:00Z"},
+  const std::pair<std::uint32_t, std::uint64_t> cases[] = {
+      {0, 120},   {1, 240},   {2, 480},   {3, 960},   {4, 1920},
+      {5, 3600},  {9, 3600},  {10, 3600}, {11, 3600}, {4294967295u, 3600},
   };
+  for (const auto& [attempts, delay] : cases)
+    EXPECT_EQ(audit::retry_delay_seconds(attempts), delay) << attempts;
+}
+
+TEST(AuditRows, DeletingARowThatIsGoneSucceeds) {
   ::vnt::testing::TempDir dir;
   auto store = store::open_app_db(dir / "app.db");
   ASSERT_OK(store);
-  for (const auto& [attempts, next] : cases) {
-    {
-      auto guard = store::lock_app_db(*store);
-      ASSERT_OK(guard);
-      auto put = (*guard)->execute(
-          "INSERT OR REPLACE INTO cloud_audit_queue VALUES ('aq-1', 'o', '{}', 'i', "
-          "'2024-01-01T00:00:00Z', ?1, '2024-01-01T00:00:00Z')",
-          static_cast<std::int64_t>(attempts));
-      ASSERT_TRUE(put);
-    }
-    auto rescheduled = audit::reschedule_row(*store, "aq-1", attempts, "2024-01-01T00:00:00Z");
-    ASSERT_OK(rescheduled);
-    EXPECT_EQ(::vnt::testing::sql_rows(*store, "SELECT attempts || ' ' || next_retry_at FROM cloud_audit_queue"),
-              std::vector<std::string>{std::to_string(std::int64_t{attempts} + 1) + " " + next})
-        << attempts;
-  }
-  // A time that cannot be read counts from 1970.
-  auto unread = audit::reschedule_row(*store, "aq-1", 0, "soon");
-  ASSERT_OK(unread);
-  EXPECT_EQ(::vnt::testing::sql_rows(*store, "SELECT next_retry_at FROM cloud_audit_queue"),
-            std::vector<std::string>{"1970-01-01T00:02:00Z"});
-  // Deleting a row that is gone succeeds.
   auto deleted = audit::delete_row(*store, "aq-gone");
   EXPECT_OK(deleted);
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/testing/testing.h"
@@ -88,6 +89,25 @@ TEST_F(OrganizationPolicyTest, ExpiryIsABytewiseTextComparisonWithNow) {
   for (const Case& c : cases) {
     put("expiresAt", c.expires_at);
     EXPECT_EQ(!check("appearance", "uiScale", "90").has_value(), c.locks) << c.name;
+  }
+}
+
+// The CloudSync's own clock decides, as it does for every other time it reads: the same
+// document locks before its expiry and not after it, whatever the wall clock says.
+TEST_F(OrganizationPolicyTest, ExpiryIsReadAgainstTheInjectedClock) {
+  put("doc", R"({"orgId":"org-1","lockedSettings":[{"groupId":"appearance","key":"uiScale","value":"150"}]})");
+  put("expiresAt", "2030-01-01T00:00:00Z");
+  for (const auto& [now, locks] : {std::pair{"2029-12-31T23:59:59Z", true},
+                                   std::pair{"2030-01-01T00:00:00Z", false}}) {
+    CloudSyncOptions options;
+    options.now_utc = [at = std::string(now)] { return at; };
+    const CloudSync cloud(store_, std::make_shared<broker::CredentialBroker>(store_),
+                          CloudEndpoint{}, nullptr, options);
+    EXPECT_EQ(!cloud.cached_organization_policy("appearance", "uiScale", "90").has_value(), locks)
+        << now;
+    auto organization = cloud.cached_organization_id();
+    ASSERT_OK(organization);
+    EXPECT_EQ(*organization, locks ? std::optional<std::string>("org-1") : std::nullopt) << now;
   }
 }
 

@@ -30,25 +30,7 @@ json::Value decision_of(const OperationRecord& record) {
   return nullptr;
 }
 
-bool include_ref_names(const store::AppStore& store) {
-  auto guard = store::lock_app_db(store);
-  if (!guard) return false;
-  auto value = read_audit_include_ref_names(guard.value().connection());
-  return value && *value == std::optional<std::string>("on");
-}
-
 }  // namespace
-
-Result<std::optional<std::string>> read_audit_include_ref_names(store::Connection& db) {
-  constexpr std::string_view step = "cannot read setting";
-  VNT_TRY(auto statement,
-          store::with_step(db.prepare("SELECT value FROM settings WHERE group_id = 'audit' AND "
-                                      "key = 'includeRefNames'"),
-                           step));
-  VNT_TRY(bool has_row, store::with_step(statement.step(), step));
-  if (!has_row) return std::optional<std::string>();
-  return store::with_step(statement.column_optional_text(0), step);
-}
 
 std::string format_override_approval(const std::map<std::string, std::string>& parameters,
                                      std::string_view actor) {
@@ -76,9 +58,8 @@ json::Value policy_audit_event(const std::string& repository_id, const Operation
   return event;
 }
 
-CorePolicyAuditSink::CorePolicyAuditSink(store::AppStore store,
-                                         std::shared_ptr<const cloud::CloudSync> cloud)
-    : store_(std::move(store)), cloud_(std::move(cloud)) {}
+CorePolicyAuditSink::CorePolicyAuditSink(std::shared_ptr<const cloud::CloudSync> cloud)
+    : cloud_(std::move(cloud)) {}
 
 void CorePolicyAuditSink::record(const std::string& repository_id, const OperationRecord& record) {
   // The organization whose policy applies, and an account to queue under; neither: no event.
@@ -86,7 +67,10 @@ void CorePolicyAuditSink::record(const std::string& repository_id, const Operati
   if (!account || !*account) return;
   auto organization = cloud_->cached_organization_id();
   if (!organization || !*organization) return;
-  const json::Value event = policy_audit_event(repository_id, record, include_ref_names(store_));
+  // Ref names go out only when the setting says so; a row that cannot be read leaves them out.
+  auto ref_names = cloud_->read_setting("audit", "includeRefNames");
+  const bool include_ref_names = ref_names && *ref_names == std::optional<std::string>("on");
+  const json::Value event = policy_audit_event(repository_id, record, include_ref_names);
   // Whatever goes wrong in the queue is dropped: the operation has ended already.
   (void)cloud_->enqueue_audit_event(**organization, event);
 }

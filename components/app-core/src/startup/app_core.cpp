@@ -170,7 +170,7 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   core->orchestrator_->set_policy_hook(
       std::make_shared<policy::EnginePolicyHook>(policy::PolicyEngine(core->store_)));
   core->orchestrator_->set_policy_audit_sink(
-      std::make_shared<CorePolicyAuditSink>(core->store_, core->cloud_));
+      std::make_shared<CorePolicyAuditSink>(core->cloud_));
   core->flight_retention_events_ = read_flight_retention(core->store_);
   core->trim_flight_history();
 

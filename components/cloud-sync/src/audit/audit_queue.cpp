@@ -195,19 +195,6 @@ std::uint64_t retry_delay_seconds(std::uint32_t attempts) {
   return std::min<std::uint64_t>(std::uint64_t{60} << exponent, 3600);
 }
 
-Result<void> reschedule_row(const store::AppStore& store, std::string_view id,
-                            std::uint32_t attempts, std::string_view now) {
-  const std::uint64_t base = parse_utc_timestamp(now).value_or(0);
-  const std::string next = unix_secs_to_utc_text(base + retry_delay_seconds(attempts));
-  VNT_TRY(auto guard, store::lock_app_db(store));
-  VNT_TRY_VOID(store::with_step(
-      guard->execute("UPDATE cloud_audit_queue SET attempts = attempts + 1, next_retry_at = ?2 "
-                     "WHERE id = ?1",
-                     id, next),
-      "cannot reschedule audit row"));
-  return Ok{};
-}
-
 Result<void> delete_row(const store::AppStore& store, std::string_view id) {
   constexpr std::string_view step = "cannot drop audit row";
   VNT_TRY(auto guard, store::lock_app_db(store));

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "vantorel/app-store/app-store.h"
 #include "vantorel/json/value.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
@@ -17,9 +16,6 @@ class CloudSync;
 }
 
 namespace vnt::core {
-
-// "audit"/"includeRefNames" on the locked connection; none when the row is absent or NULL.
-Result<std::optional<std::string>> read_audit_include_ref_names(store::Connection& db);
 
 // "{actor}: {reason}", the reason the parameter "policyOverrideReason" or empty.
 std::string format_override_approval(const std::map<std::string, std::string>& parameters,
@@ -33,15 +29,14 @@ json::Value policy_audit_event(const std::string& repository_id, const Operation
 
 // Queues the event of each executed operation for the organization of the cached policy,
 // while an account is signed in; nothing otherwise. Every failure is dropped: the operation
-// is never affected. Holds the app.db lock only around the setting read, never while it
-// calls the cloud component. Shared between threads; keeps no state between calls.
+// is never affected. Reads its settings ("audit"/"includeRefNames" among them) through the
+// cloud component. Shared between threads; keeps no state between calls.
 class CorePolicyAuditSink final : public orchestrator::PolicyAuditSink {
  public:
-  CorePolicyAuditSink(store::AppStore store, std::shared_ptr<const cloud::CloudSync> cloud);
+  explicit CorePolicyAuditSink(std::shared_ptr<const cloud::CloudSync> cloud);
   void record(const std::string& repository_id, const OperationRecord& record) override;
 
  private:
-  store::AppStore store_;
   std::shared_ptr<const cloud::CloudSync> cloud_;
 };
 

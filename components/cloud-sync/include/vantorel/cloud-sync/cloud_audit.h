@@ -80,9 +80,6 @@ json::Value events_with_integrity(std::span<const AuditQueueRow> rows);
 // attempts + 1 (the shift at most 10), at most 3600 s.
 std::uint64_t retry_delay_seconds(std::uint32_t attempts);
 
-// One more attempt, the next at `now` plus the delay. "cannot reschedule audit row: {}".
-Result<void> reschedule_row(const store::AppStore& store, std::string_view id,
-                            std::uint32_t attempts, std::string_view now);
 // The row and its owner; an id that is gone already succeeds. "cannot drop audit row: {}".
 Result<void> delete_row(const store::AppStore& store, std::string_view id);
 // Every row, due or not, of every account. "cannot count audit queue: {}".
