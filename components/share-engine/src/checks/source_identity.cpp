@@ -22,12 +22,7 @@ Result<ProviderOrigin> provider_origin_of(std::string_view text) {
 
 }  // namespace
 
-Result<ShareSourceIdentity> share_source_identity(std::string_view provider,
-                                                  std::string_view instance_origin,
-                                                  std::string_view provider_repository_id) {
-  if (provider != "github" && provider != "gitlab")
-    return invalid_request_error("the source provider must be github or gitlab");
-  VNT_TRY_VOID(check_share_identifier(provider_repository_id, "provider repository id"));
+Result<void> check_share_instance_origin(std::string_view instance_origin) {
   if (instance_origin.empty() || instance_origin.size() > 200 ||
       text::trim_unicode_whitespace(instance_origin).size() != instance_origin.size() ||
       text::contains_control_character(instance_origin))
@@ -36,6 +31,16 @@ Result<ShareSourceIdentity> share_source_identity(std::string_view provider,
   // One origin, one spelling: ":443", an upper-case host or a path would key the same
   // repository apart.
   if (origin.scheme != "https" || origin.fmt_display() != instance_origin) return not_canonical();
+  return Ok{};
+}
+
+Result<ShareSourceIdentity> share_source_identity(std::string_view provider,
+                                                  std::string_view instance_origin,
+                                                  std::string_view provider_repository_id) {
+  if (provider != "github" && provider != "gitlab")
+    return invalid_request_error("the source provider must be github or gitlab");
+  VNT_TRY_VOID(check_share_identifier(provider_repository_id, "provider repository id"));
+  VNT_TRY_VOID(check_share_instance_origin(instance_origin));
   return ShareSourceIdentity{std::string(provider), std::string(instance_origin),
                              std::string(provider_repository_id)};
 }

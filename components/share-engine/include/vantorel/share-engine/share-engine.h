@@ -716,6 +716,9 @@ struct ShareGrantUpdate {
   friend bool operator==(const ShareGrantUpdate&, const ShareGrantUpdate&) = default;
 };
 
+// The apply of a recipient access change: a new grant or a change to one.
+using ShareGrantApplyRequest = std::variant<ShareGrantAdd, ShareGrantUpdate>;
+
 struct FindingAcknowledgement {
   std::string request_id;
   std::string finding_id;
@@ -1007,12 +1010,14 @@ struct ShareSourceIdentity {
   friend bool operator==(const ShareSourceIdentity&, const ShareSourceIdentity&) = default;
 };
 // Refuses another provider text, a provider repository id the identifier rule refuses, and
-// an origin that is not byte for byte the display form of an https origin the provider URL
-// policy admits ("the source instance origin must be a canonical https origin"; the policy's
-// own refusals unchanged).
+// an origin that `check_share_instance_origin` refuses.
 Result<ShareSourceIdentity> share_source_identity(std::string_view provider,
                                                   std::string_view instance_origin,
                                                   std::string_view provider_repository_id);
+// A provider instance's origin in the one spelling the service compares: byte for byte the
+// display form of an https origin the provider URL policy admits ("the source instance
+// origin must be a canonical https origin"; the policy's own refusals unchanged).
+Result<void> check_share_instance_origin(std::string_view instance_origin);
 
 // ---------------------------------------------------------------------------------------
 // The share cache: in app.db's table share_cache, the last list of full shares the service
