@@ -1,7 +1,5 @@
-// The sharing service's client on a started core: its real HTTPS transport against the fake
-// cloud on 127.0.0.1, a real app.db with a catalogued repository, and the fake's session
-// model (the bearer it accepts, the grant a refresh issues). Requests are compared as the
-// fake recorded them: method, target with query, the two headers that matter, body bytes.
+// The sharing service's executor and reads on a started core, against the fake cloud on
+// 127.0.0.1 with its session model (the bearer it accepts, the grant a refresh issues).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app_core_fixture.h"
-#include "fakes/cloud_server.h"
-#include "vantorel/app-core/sharing.h"
+#include "share_service_fixture.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
-#include "vantorel/credentials/memory_access.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::core::testing {
@@ -26,8 +21,6 @@ using fakes::cloud_refusal;
 using fakes::ProviderReply;
 using fakes::RecordedRequest;
 
-constexpr std::string_view kPast = "2020-01-01T00:00:00Z";
-constexpr std::string_view kFarAhead = "2099-01-01T00:00:00Z";
 const std::string kSharePath = "/v1/organizations/org-1/shares/share-1";
 
 std::string share_json(std::string_view id) {
@@ -55,59 +48,8 @@ std::string opaque_json(std::string_view id) {
          R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z","revokedAt":null})";
 }
 
-const std::string kOperation =
-    R"({"id":"op-1","orgId":"org-1","shareId":"share-1","kind":"revoke","state":"pending",)"
-    R"("resultCode":null,"errorCode":null,"createdAt":"2026-01-01T00:00:00Z",)"
-    R"("updatedAt":"2026-01-01T00:00:00Z","completedAt":null})";
-
-// A sign-in document for the same account and device, with the given session token.
-std::string grant(std::string_view token) {
-  return R"({"user":{"id":"acct-1","email":"a@example.test","displayName":"A"},"sessionToken":")" +
-         std::string(token) +
-         R"(","refreshToken":"rt-2","expiresAt":"2099-01-01T00:00:00Z",)"
-         R"("refreshExpiresAt":"2099-02-01T00:00:00Z","deviceId":"d1"})";
-}
-
-std::string text_of(const RecordedRequest& request) {
-  std::string out = request.method + " " + request.target;
-  for (std::string_view name : {"Authorization", "Idempotency-Key"})
-    if (auto value = request.header(name)) out += "\n" + std::string(name) + ": " + *value;
-  if (!request.body.empty()) out += "\n" + request.body;
-  return out;
-}
-
-class ShareClientTest : public AppCoreTest {
+class ShareClientTest : public ShareServiceTest {
  protected:
-  void SetUp() override { start_core(kFarAhead); }
-
-  void start_core(std::string_view session_expires_at) {
-    seed("INSERT INTO repositories (id, canonical_hash, json, last_opened_at) VALUES "
-         "('repo-1', 'hash-1', '{}', '2026-01-01T00:00:00Z');"
-         "INSERT INTO settings (group_id, key, value, source) VALUES "
-         "('cloud', 'profile', '{\"userId\":\"acct-1\"}', 'global'),"
-         "('cloud', 'sessionExpiresAt', '" + std::string(session_expires_at) + "', 'global');");
-    AppCoreOptions options;
-    options.cloud_endpoint = std::make_shared<const cloud::CloudEndpoint>(server_.endpoint());
-    options.cloud_transport = cloud::HttpCloudTransport::for_endpoint(*options.cloud_endpoint);
-    options.credential_access = secrets_;
-    start({}, std::move(options));
-    store_token("tok-1");
-  }
-
-  void store_token(std::string token) {
-    secrets_->put(broker::CLOUD_SESSION_ENTRY,
-                  broker::write_stored_session({std::move(token), "rt-1", "acct-1", "d1",
-                                                "2099-02-01T00:00:00Z"}));
-  }
-
-  ShareServiceClient& client() { return core_->sharing(); }
-
-  std::vector<std::string> sent() {
-    std::vector<std::string> out;
-    for (const RecordedRequest& request : server_.requests()) out.push_back(text_of(request));
-    return out;
-  }
-
   static Result<ShareServiceRequest> revoke_apply() {
     share::ShareRevokeRequest revoke;
     revoke.request_id = "req-1";
@@ -121,9 +63,6 @@ class ShareClientTest : public AppCoreTest {
                 "FROM share_cache ORDER BY share_id");
   }
 
-  fakes::CloudServer server_;
-  std::shared_ptr<credentials::MemoryCredentialAccess> secrets_ =
-      std::make_shared<credentials::MemoryCredentialAccess>();
   const share::ShareCacheKey key_{"acct-1", "org-1", "repo-1"};
   const share::ShareSourceIdentity source_{"github", "https://github.com", "12345"};
 };

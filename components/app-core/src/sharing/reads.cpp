@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "change_steps.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/log/log.h"
 
@@ -14,13 +15,7 @@ namespace {
 
 constexpr std::string_view kLogTarget = "app_core::sharing";
 
-// The member `key` of an answer, left in place; an answer that is no object has none.
-Result<json::Value*> required_member(json::Value& answer, std::string_view key,
-                                     std::string_view missing) {
-  json::Value* member = answer.find(key);
-  if (!member) return cloud_sync_error(missing);
-  return member;
-}
+using sharing::required_member;
 
 }  // namespace
 

@@ -160,6 +160,147 @@ class ShareServiceClient {
   // GET /received-shares, member "receivedShares" (an array).
   Result<std::vector<share::ReceivedShare>> list_received_shares() const;
 
+  // -- Changes -----------------------------------------------------------------------------
+  // Every change is a pair. The preview refuses a request that names an earlier preview ("a
+  // {label} preview request cannot carry an earlier preview") and answers the service's
+  // mutation preview (member "preview"); the apply requires the preview's id ("{label}
+  // requires a server-issued mutation preview", the id checked as "mutation preview id") and
+  // answers the whole answer as a share operation. Then the ids a path names, in the path's
+  // order with the share path last, then the record's own checks, all before anything is
+  // sent; the body is the record's service form with its requestId as the Idempotency-Key.
+
+  // POST /organizations/{orgId}/shares[/preview]. The account and the organization id come
+  // first; the preview id is only present or absent here ("a creation preview request cannot
+  // carry an earlier preview", "share creation requires a server-issued mutation preview");
+  // then the push target against the mode and the rule set, whose normalised rules are sent.
+  Result<share::ShareMutationPreview> preview_create(share::ShareCreateRequest request) const;
+  Result<share::ShareOperation> create_share(share::ShareCreateRequest request) const;
+  // POST share path + /preview/settings, PATCH share path; the change is checked before the
+  // share path on the preview and after it on the apply.
+  Result<share::ShareMutationPreview> preview_settings(std::string_view org_id,
+                                                       std::string_view share_id,
+                                                       share::ShareSettingsUpdate request) const;
+  Result<share::ShareOperation> update_settings(std::string_view org_id, std::string_view share_id,
+                                                share::ShareSettingsUpdate request) const;
+  // POST share path + /preview/rules, PUT share path + /rules; the rules normalised after the
+  // share path (VNT-SHARE-0001 to 0005) and sent as normalised.
+  Result<share::ShareMutationPreview> preview_rules(std::string_view org_id,
+                                                    std::string_view share_id,
+                                                    share::ShareRulesUpdate request) const;
+  Result<share::ShareOperation> update_rules(std::string_view org_id, std::string_view share_id,
+                                             share::ShareRulesUpdate request) const;
+  // POST share path + /preview/delete, DELETE share path with the body.
+  Result<share::ShareMutationPreview> preview_delete(std::string_view org_id,
+                                                     std::string_view share_id,
+                                                     share::ShareDeleteRequest request) const;
+  Result<share::ShareOperation> delete_share(std::string_view org_id, std::string_view share_id,
+                                             share::ShareDeleteRequest request) const;
+  // POST share path + /preview/revoke, POST share path + /revoke.
+  Result<share::ShareMutationPreview> preview_revoke(std::string_view org_id,
+                                                     std::string_view share_id,
+                                                     share::ShareRevokeRequest request) const;
+  Result<share::ShareOperation> revoke_share(std::string_view org_id, std::string_view share_id,
+                                             share::ShareRevokeRequest request) const;
+  // POST share path + /preview/sync, POST share path + /sync.
+  Result<share::ShareMutationPreview> preview_sync(std::string_view org_id,
+                                                   std::string_view share_id,
+                                                   share::ShareSyncRequest request) const;
+  Result<share::ShareOperation> sync_share(std::string_view org_id, std::string_view share_id,
+                                           share::ShareSyncRequest request) const;
+  // POST share path + /preview/delivery-retry, POST share path + /delivery-retry.
+  Result<share::ShareMutationPreview> preview_delivery_retry(
+      std::string_view org_id, std::string_view share_id,
+      share::ShareDeliveryRetryRequest request) const;
+  Result<share::ShareOperation> retry_delivery(std::string_view org_id, std::string_view share_id,
+                                               share::ShareDeliveryRetryRequest request) const;
+  // POST share path + /preview/branches, POST share path + /branches.
+  Result<share::ShareMutationPreview> preview_branch_add(std::string_view org_id,
+                                                         std::string_view share_id,
+                                                         share::ShareBranchAddRequest request) const;
+  Result<share::ShareOperation> add_branch(std::string_view org_id, std::string_view share_id,
+                                           share::ShareBranchAddRequest request) const;
+  // POST share path + /branches/{branchId}/preview, DELETE share path + /branches/{branchId}
+  // with the body; the branch id ("share branch id") before the share path.
+  Result<share::ShareMutationPreview> preview_branch_remove(
+      std::string_view org_id, std::string_view share_id, std::string_view branch_id,
+      share::ShareBranchRemoveRequest request) const;
+  Result<share::ShareOperation> remove_branch(std::string_view org_id, std::string_view share_id,
+                                              std::string_view branch_id,
+                                              share::ShareBranchRemoveRequest request) const;
+  // POST share path + /findings/{findingId}/acknowledge[/preview]; the record's finding id
+  // ("finding id") before the share path.
+  Result<share::ShareMutationPreview> preview_finding_acknowledge(
+      std::string_view org_id, std::string_view share_id,
+      share::FindingAcknowledgement request) const;
+  Result<share::ShareOperation> acknowledge_finding(std::string_view org_id,
+                                                    std::string_view share_id,
+                                                    share::FindingAcknowledgement request) const;
+
+  // -- Grants, invitations and received-share tokens ----------------------------------------
+
+  // POST share path + /grants/preview.
+  Result<share::ShareMutationPreview> preview_grant_add(std::string_view org_id,
+                                                        std::string_view share_id,
+                                                        share::ShareGrantAdd request) const;
+  // POST share path + /grants/{grantId}/preview; the record's grant id first.
+  Result<share::ShareMutationPreview> preview_grant_update(std::string_view org_id,
+                                                           std::string_view share_id,
+                                                           share::ShareGrantUpdate request) const;
+  // The apply of both: POST share path + /grants, or PATCH share path + /grants/{grantId}
+  // (the grant id in the path only). Unlike every other apply, the share path is checked
+  // before the preview id.
+  Result<share::ShareOperation> change_grant(std::string_view org_id, std::string_view share_id,
+                                             share::ShareGrantApplyRequest request) const;
+  // POST share path + /grants/{grantId}/resend-invite[/preview].
+  Result<share::ShareMutationPreview> preview_invite_resend(
+      std::string_view org_id, std::string_view share_id, std::string_view grant_id,
+      share::ShareInvitationResendRequest request) const;
+  Result<share::ShareOperation> resend_invite(std::string_view org_id, std::string_view share_id,
+                                              std::string_view grant_id,
+                                              share::ShareInvitationResendRequest request) const;
+  // POST /share-invitations/accept[/preview]. The invitation's token goes to the service
+  // only: an error of these calls holds it nowhere, not even where the service quoted it.
+  Result<share::ShareMutationPreview> preview_invitation_accept(
+      share::ShareInvitationAcceptRequest request) const;
+  Result<share::ShareOperation> accept_invitation(share::ShareInvitationAcceptRequest request) const;
+  // POST /received-shares/{grantId}/tokens[/preview] ("received share grant id"). The mint
+  // answers the new token, read whole ("new recipient access token"); it is handed to the
+  // caller and kept, logged or quoted nowhere.
+  Result<share::ShareMutationPreview> preview_token_mint(
+      std::string_view grant_id, share::ShareAccessTokenMintRequest request) const;
+  Result<share::ShareAccessTokenMinted> mint_token(std::string_view grant_id,
+                                                   share::ShareAccessTokenMintRequest request) const;
+  // POST /received-shares/{grantId}/tokens/{tokenId}/preview, DELETE
+  // /received-shares/{grantId}/tokens/{tokenId} with the body ("recipient token id").
+  Result<share::ShareMutationPreview> preview_token_revoke(
+      std::string_view grant_id, std::string_view token_id,
+      share::ShareAccessTokenRevokeRequest request) const;
+  Result<share::ShareOperation> revoke_token(std::string_view grant_id, std::string_view token_id,
+                                             share::ShareAccessTokenRevokeRequest request) const;
+
+  // -- Source review and source authority (no previews) -------------------------------------
+
+  // POST /organizations/{orgId}/source-reviews, member "receipt" ("the sharing service
+  // answered without a source review receipt").
+  Result<share::ShareSourceReviewReceipt> submit_source_review(
+      std::string_view org_id, share::ShareSourceReviewRequest request) const;
+  // POST /organizations/{orgId}/source-authority-attempts/{github|gitlab}, member "attempt"
+  // ("the sharing service answered without an authority attempt"). In order: the account,
+  // the organization, provider connection and provider repository ids; the origin, which
+  // must begin "https://" ("source authority requires an HTTPS provider origin") and be
+  // canonical, and goes to "github" only when it is exactly the public GitHub origin of the
+  // build; the evidence digest, 64 lower-case hexadecimal digits. The repository id is sent
+  // as given.
+  Result<share::ShareSourceAuthorityAttempt> start_source_authority(
+      share::ShareSourceAuthorityStart request) const;
+  // POST attempt path + /cancel with {requestId}, member "attempt".
+  Result<share::ShareSourceAuthorityAttempt> cancel_source_authority(
+      std::string_view org_id, std::string_view attempt_id,
+      share::ShareSourceAuthorityCancel request) const;
+  // GET /organizations/{orgId}/source-authority-attempts/{attemptId}, member "attempt".
+  Result<share::ShareSourceAuthorityAttempt> source_authority_status(
+      std::string_view org_id, std::string_view attempt_id) const;
+
  private:
   share::ShareCache cache_;
   std::shared_ptr<cloud::CloudSync> cloud_;
