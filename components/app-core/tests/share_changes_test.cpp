@@ -861,7 +861,12 @@ TEST_F(ShareChangesTest, TokensReachNoLogErrorOrStoredFile) {
     ASSERT_FALSE(failed) << id;
     errors.push_back(failed.error());
   }
-  EXPECT_EQ(server_.requests().size(), 8u);
+  server_.accept_only_bearer("tok-other");
+  auto unsigned_mint = c.mint_token("g1", mint("p1", "r4"));
+  ASSERT_FALSE(unsigned_mint);
+  EXPECT_EQ(unsigned_mint.error().code, "VNT-CLOUD-0401");
+  errors.push_back(unsigned_mint.error());
+  EXPECT_EQ(server_.requests().size(), 10u);
 
   for (const VntError& error : errors) {
     const std::string whole = error.to_json();
