@@ -63,6 +63,27 @@ void BM_ShareCreate2000Rules(benchmark::State& state) {
 
 BENCHMARK(BM_ShareCreate2000Rules)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// Each step alone, its input made outside the timing, to see where the time goes: 0 the
+// parse, 1 the record read from the parsed value, 2 the body built, 3 the body written.
+void BM_ShareCreateStep(benchmark::State& state) {
+  static const std::string text = request_text();
+  const json::Value parsed = json::parse(text).value();
+  const share::ShareCreateRequest request =
+      share::read_share_request<share::ShareCreateRequest>(parsed).value();
+  const json::Value body = share::request_body(request);
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 0: benchmark::DoNotOptimize(json::parse(text)); break;
+      case 1:
+        benchmark::DoNotOptimize(share::read_share_request<share::ShareCreateRequest>(parsed));
+        break;
+      case 2: benchmark::DoNotOptimize(share::request_body(request)); break;
+      default: benchmark::DoNotOptimize(body.dump()); break;
+    }
+  }
+}
+BENCHMARK(BM_ShareCreateStep)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -306,6 +306,66 @@ TEST(TypedQueries, MergeBaseAndTheChangesSinceIt) {
   EXPECT_FALSE(ops::changes_since_merge_base(broken, root, second));
 }
 
+// Where one revision stands against another: Git's own "names no commit" is read from the
+// merge-base run's answer, and only that answer reads as absent.
+TEST(TypedQueries, RevisionStandingReadsANameOfNoCommitFromGitsAnswer) {
+  GitRepo repo;
+  const std::string root = repo.commit("one", "a.txt", "a\n");
+  const std::string second = repo.commit("two", "a.txt", "b\n");
+  repo.git({"checkout", "-q", "--orphan", "other"});
+  repo.git({"rm", "-r", "-q", "-f", "."});
+  const std::string lone = repo.commit("lone", "z.txt", "z\n");
+  repo.git({"checkout", "-q", "main"});
+  const std::string tree = trimmed(repo.git({"rev-parse", "HEAD^{tree}"}));
+  const std::string blob = trimmed(repo.git({"rev-parse", "HEAD:a.txt"}));
+  const GitContext ctx = context_for(repo);
+
+  struct Case {
+    std::string base;
+    std::optional<RevisionStanding> expected;
+  };
+  const std::vector<Case> cases = {
+      {root, RevisionStanding{root, 1, 0}},
+      {second, RevisionStanding{second, 0, 0}},
+      {lone, RevisionStanding{std::nullopt, 2, 1}},
+      {":/two", RevisionStanding{second, 0, 0}},
+      {"main..other", std::nullopt},
+      {"no-such-branch", std::nullopt},
+      {root + "^", std::nullopt},
+      {tree, std::nullopt},
+      {blob, std::nullopt},
+      {std::string(40, 'e'), std::nullopt},
+      {"HEAD@{99}", std::nullopt},
+      {"--output=x", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto standing = ops::revision_standing(ctx, c.base, "main");
+    ASSERT_OK(standing) << c.base;
+    EXPECT_EQ(*standing, c.expected) << c.base;
+  }
+  EXPECT_FALSE(std::filesystem::exists(repo / "x"));
+
+  // Exit 128 that says anything more than "no such commit", and a count run that fails, are
+  // errors.
+  const std::vector<std::string> merge_base = {"merge-base", "--end-of-options", root, "main"};
+  const std::vector<ScriptedAnswer> failures = {
+      {merge_base, "", 0, "error: inflate: data stream error\nfatal: Not a valid commit name x\n", 128},
+      {merge_base, "", 0, "fatal: not a git repository\n", 128},
+      {merge_base, "", 0, "", 128},
+      {{"rev-list", "--left-right", "--count", "--end-of-options", root + "...main"}, "", 0,
+       "fatal: broken\n", 128},
+      {{"rev-list", "--left-right", "--count", "--end-of-options", root + "...main"}, "1\n", 0,
+       "", 0},
+  };
+  for (const ScriptedAnswer& failure : failures) {
+    const ScriptedGit scripted({failure});
+    GitContext broken = ctx;
+    broken.git_executable = scripted.program();
+    EXPECT_FALSE(ops::revision_standing(broken, root, "main")) << failure.stderr_text;
+  }
+}
+
 TEST(TypedQueries, ListingsThatFailAreErrorsAndACutStashListingKeepsWhatItNamed) {
   GitRepo repo;
   repo.commit("one", "a.txt", "a\n");

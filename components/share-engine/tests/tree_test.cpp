@@ -18,6 +18,7 @@
 
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/share-engine/share_json.h"
+#include "vantorel/testing/scripted_git.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::share {
@@ -424,6 +425,52 @@ TEST(ShareTreeChildren, ACursorContinuesOnlyUnderTheSourceItWasOpenedFor) {
   ASSERT_TRUE(next) << next.error().what_happened;
   EXPECT_EQ(next->tree_oid, f.tree);
   EXPECT_EQ(next->entries.size(), 200u);
+}
+
+// The runs that asked Git which tree a source names.
+std::size_t tree_resolutions(const vnt::testing::ScriptedGit& git) {
+  std::size_t count = 0;
+  for (const std::vector<std::string>& call : git.calls())
+    if (!call.empty() && call.front() == "rev-parse" && call.back().ends_with("^{tree}")) ++count;
+  return count;
+}
+
+TEST(ShareTreeChildren, ASourceIsResolvedOncePerRepositoryAndOnlyOnceItResolves) {
+  Fixture f;
+  const vnt::testing::ScriptedGit git;
+  engine::GitRepoContext recorded = f.ctx();
+  recorded.git_executable = git.program();
+  ShareTreeRequest request = page_request(f.commit, "docs");
+  auto first = list_share_tree_children(recorded, f.registry, "", request);
+  ASSERT_TRUE(first) << first.error().what_happened;
+  EXPECT_EQ(tree_resolutions(git), 1u);
+
+  // Another folder's first page and a search of the same source start no resolution.
+  request.dir = "app";
+  request.request_id = "page-2";
+  auto second = list_share_tree_children(recorded, f.registry, "", request);
+  ASSERT_TRUE(second) << second.error().what_happened;
+  EXPECT_EQ(second->tree_oid, f.tree);
+  auto found = search_share_tree(recorded, f.registry, {f.commit, "readme", std::nullopt, {}});
+  ASSERT_TRUE(found) << found.error().what_happened;
+  EXPECT_EQ(found->tree_oid, f.tree);
+  EXPECT_EQ(tree_resolutions(git), 1u);
+
+  // A repository that lacks the commit is asked, and refuses it, until the commit arrives.
+  GitRepo other;
+  other.commit("other", "o.txt", "o\n");
+  const engine::GitRepoContext elsewhere = context_for(other);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto refused = list_share_tree_children(elsewhere, f.registry, "", page_request(f.commit));
+    ASSERT_FALSE(refused) << attempt;
+    EXPECT_EQ(refused.error().what_happened,
+              "\"" + f.commit + "\" does not name a tree in this repository");
+  }
+  f.repo.git({"update-ref", "refs/heads/snapshot", f.commit});
+  other.git({"fetch", "-q", f.repo.root().string(), "refs/heads/snapshot"});
+  auto arrived = list_share_tree_children(elsewhere, f.registry, "", page_request(f.commit));
+  ASSERT_TRUE(arrived) << arrived.error().what_happened;
+  EXPECT_EQ(arrived->tree_oid, f.tree);
 }
 
 // The pid of every child process of this test, running or waiting to be reaped.

@@ -77,8 +77,51 @@ std::size_t Value::size() const {
   return 0;
 }
 
+namespace {
+
+std::size_t digits(uint64_t n) {
+  std::size_t count = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++count;
+  }
+  return count;
+}
+
+// The length of the compact text, exact where no string needs escaping (a float counts as
+// its longest form): a large document is written into one buffer, not grown through copies
+// whose freeing makes the allocator give memory back and take it again. Containers deeper
+// than the writer goes count as the null it writes for them.
+std::size_t compact_size(const Value& v, int depth) {
+  switch (v.kind()) {
+    case Value::Kind::Null: return 4;
+    case Value::Kind::Boolean: return v.as_bool() ? 4 : 5;
+    case Value::Kind::Unsigned: return digits(v.as_unsigned());
+    case Value::Kind::Signed: return 1 + digits(0 - static_cast<uint64_t>(v.as_signed()));
+    case Value::Kind::Float: return 24;
+    case Value::Kind::String: return v.as_string().size() + 2;
+    case Value::Kind::Array: {
+      if (depth >= kMaxNesting) return 4;
+      std::size_t size = 2 + (v.size() ? v.size() - 1 : 0);
+      for (const Value& element : v.as_array()) size += compact_size(element, depth + 1);
+      return size;
+    }
+    case Value::Kind::Object: {
+      if (depth >= kMaxNesting) return 4;
+      std::size_t size = 2 + (v.size() ? v.size() - 1 : 0);
+      for (const Member& member : v.as_object())
+        size += member.key.size() + 3 + compact_size(member.value, depth + 1);
+      return size;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string Value::dump() const {
   Writer w;
+  w.text().reserve(compact_size(*this, 0));
   w.value(*this);
   return w.take();
 }

@@ -34,21 +34,16 @@ Result<uint32_t> count_commits(const ToolContext& ctx, std::string_view range) {
 Result<AiToolResult> get_branch_relationship(const ToolContext& ctx, std::string_view base,
                                              std::string_view branch) {
   AiToolResult result{std::string(kBranchRelationshipTool), {}, false};
-  // Resolved once, so that every later run names the same two commits as plain ids.
-  VNT_TRY(const std::optional<std::string> base_oid, git::ops::resolve_commit(ctx.git, base));
-  VNT_TRY(const std::optional<std::string> branch_oid,
-          git::ops::resolve_commit(ctx.git, branch));
-  if (!base_oid || !branch_oid) {
+  VNT_TRY(const std::optional<git::RevisionStanding> standing,
+          git::ops::revision_standing(ctx.git, base, branch));
+  if (!standing) {
     result.value = relationship(base, branch, 0, 0, false, std::nullopt);
     return result;
   }
-  VNT_TRY(const std::optional<std::string> common,
-          git::ops::merge_base(ctx.git, *base_oid, *branch_oid));
-  VNT_TRY(const uint32_t ahead, count_commits(ctx, *base_oid + ".." + *branch_oid));
-  VNT_TRY(const uint32_t behind, count_commits(ctx, *branch_oid + ".." + *base_oid));
-  // The best common ancestor is base itself exactly when base is an ancestor of branch.
-  const bool base_is_ancestor = common == base_oid;
-  result.value = relationship(base, branch, ahead, behind, base_is_ancestor, common);
+  // Base is an ancestor of branch exactly when it reaches no commit that branch lacks.
+  const bool base_is_ancestor = standing->behind == 0;
+  result.value = relationship(base, branch, standing->ahead, standing->behind, base_is_ancestor,
+                              standing->merge_base);
   return result;
 }
 

@@ -4,10 +4,20 @@
 namespace vnt::share {
 
 json::Value share_rule_to_value(const vnt::ShareRule& rule) {
-  json::Value object = json::Value::object();
-  object.append_in_order("isDir", rule.is_dir);
-  object.append_in_order("kind", json::enum_text(rule.kind));
-  object.append_in_order("path", rule.path);
+  // A body may carry thousands of rules: each starts as a copy of one object already in key
+  // order, whose members then take the rule's values, so no key is compared or placed again.
+  static const json::Value shape = [] {
+    json::Value object = json::Value::object();
+    object.append_in_order("isDir", false);
+    object.append_in_order("kind", "");
+    object.append_in_order("path", "");
+    return object;
+  }();
+  json::Value object = shape;
+  auto member = object.as_object().begin();
+  (member++)->value = rule.is_dir;
+  (member++)->value = json::enum_text(rule.kind);
+  member->value = rule.path;
   return object;
 }
 

@@ -1,10 +1,11 @@
 // The four local reads of a source tree: folder pages, path search, the manifest preview and
 // the snapshot a source review is pinned to. Each reads Git only through the tree reader and
-// keeps nothing between calls.
+// keeps nothing between calls but the tree each source resolved to.
 #include <vector>
 
 #include "vantorel/share-engine/share-engine.h"
 #include "tree/manifest.h"
+#include "tree/pinned_trees.h"
 
 namespace vnt::share {
 
@@ -36,14 +37,14 @@ Result<ShareTreePage> list_share_tree_children(const engine::GitRepoContext& ctx
                                                std::string_view owner_key,
                                                const ShareTreeRequest& request) {
   // A later page continues a listing opened under this very source id, whose tree was
-  // resolved then and stands in the cursor; only a first page asks Git for it.
+  // resolved then and stands in the cursor; a first page asks Git for it once per source.
   std::string tree_id;
   if (request.cursor) {
     auto cursor = engine::tree::decode_cursor(*request.cursor);
     if (!cursor) return std::move(cursor).error();
     tree_id = std::move(cursor->tree_id);
   } else {
-    auto resolved = engine::resolve_pinned_tree(ctx, request.source_oid);
+    auto resolved = pinned_tree(ctx, request.source_oid);
     if (!resolved) return std::move(resolved).error();
     tree_id = std::move(resolved).value();
   }
@@ -79,7 +80,7 @@ Result<ShareTreePage> list_share_tree_children(const engine::GitRepoContext& ctx
 Result<ShareTreeSearchResult> search_share_tree(const engine::GitRepoContext& ctx,
                                                 const engine::tree::TreeSessionRegistry& registry,
                                                 const ShareTreeSearchRequest& request) {
-  auto tree_id = engine::resolve_pinned_tree(ctx, request.source_oid);
+  auto tree_id = pinned_tree(ctx, request.source_oid);
   if (!tree_id) return std::move(tree_id).error();
   auto rules = proposed_rules(request.rules);
   if (!rules) return std::move(rules).error();
@@ -102,7 +103,7 @@ Result<ShareManifestPreview> preview_share_manifest(
     const ShareManifestRequest& request) {
   auto commit = engine::resolve_pinned_commit(ctx, request.source_oid);
   if (!commit) return std::move(commit).error();
-  auto tree_id = engine::resolve_pinned_tree(ctx, request.source_oid);
+  auto tree_id = pinned_tree(ctx, request.source_oid);
   if (!tree_id) return std::move(tree_id).error();
   auto compiled = share_rules::compile_rule_set(request.rules);
   if (!compiled) return std::move(compiled).error();
@@ -129,7 +130,7 @@ Result<ShareSourceReviewSnapshot> share_source_review_snapshot(const engine::Git
                                                                std::string_view source_branch) {
   auto commit = engine::remote_branch_commit(ctx, remote_name, source_branch);
   if (!commit) return std::move(commit).error();
-  auto tree_id = engine::resolve_pinned_tree(ctx, *commit);
+  auto tree_id = pinned_tree(ctx, *commit);
   if (!tree_id) return std::move(tree_id).error();
   constexpr std::string_view kHeads = "refs/heads/";
   std::string_view branch = source_branch;

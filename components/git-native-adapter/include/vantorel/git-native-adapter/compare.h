@@ -34,6 +34,15 @@ struct CompareSummary {
   friend bool operator==(const CompareSummary&, const CompareSummary&) = default;
 };
 
+// Where one revision stands against another.
+struct RevisionStanding {
+  std::optional<std::string> merge_base;  // their best common ancestor; absent if unrelated
+  uint32_t ahead = 0;                     // commits the branch reaches and the base does not
+  uint32_t behind = 0;                    // commits the base reaches and the branch does not
+
+  friend bool operator==(const RevisionStanding&, const RevisionStanding&) = default;
+};
+
 namespace ops {
 
 // The best common ancestor of two revisions (`merge-base --end-of-options <a> <b>`); absent
@@ -42,11 +51,23 @@ namespace ops {
 Result<std::optional<std::string>> merge_base(const GitContext& ctx, std::string_view a,
                                               std::string_view b);
 
+// Where `branch` stands against `base`, in two runs: `merge-base --end-of-options <base>
+// <branch>` and `rev-list --left-right --count --end-of-options <base>...<branch>`. Absent
+// where merge-base says either names no commit (exit 128 saying only that: no such name, an
+// object that is no commit, a reflog entry past its end); a text holding ".." is resolved
+// alone first, since rev-list would read it as a range. Every other end of a run, and counts
+// that are not two decimal numbers, are the error they are.
+Result<std::optional<RevisionStanding>> revision_standing(const GitContext& ctx,
+                                                          std::string_view base,
+                                                          std::string_view branch);
+
 // What `head` changed since its common ancestor with `base`, the files `diff base...head`
 // lists, in Git's order, with line counts (renames found, as in a commit's detail). Absent
 // where Git says there is nothing to compare: `base` or `head` names no commit (a root
-// commit's "<id>^", a text that is no revision) or the two have no common ancestor. Both are
-// passed as revisions, never as options; every failed run is the error it is.
+// commit's "<id>^", a text that is no revision; read from merge-base's answer as for
+// revision_standing) or the two have no common ancestor. Both are passed as revisions, never
+// as options: a head that is no full id is resolved first, so the diff names ids only. Every
+// failed run is the error it is.
 Result<std::optional<std::vector<DiffstatEntry>>> changes_since_merge_base(
     const GitContext& ctx, std::string_view base, std::string_view head);
 

@@ -901,7 +901,9 @@ json::Value request_body(const ShareSourceAuthorityCancel& request);
 
 // ---------------------------------------------------------------------------------------
 // The source tree as it would be published, read locally from the user's clone and pinned
-// to one object id; nothing here talks to the sharing service.
+// to one object id; nothing here talks to the sharing service. The tree a source id resolves
+// to is asked of Git once per repository and then remembered (an id names the same object
+// for good); a refused or unknown id is asked again each time.
 
 // 32 lower-case hex digits over the tag "share-tree-entry", the tree id as given and the
 // path's bytes as Git lists them: the same in a page, a search hit and a blocking path.
