@@ -22,7 +22,7 @@ bool is_empty_object(const json::Value* body) {
 
 VntError CloudSync::clear_rejected_sign_in(VntError refusal) const {
   // What the log says names neither the session nor the request.
-  log::warn(kLogTarget, "cloud session rejected after a forced refresh; sign-in removed");
+  log::warn(kLogTarget, "cloud session rejected twice; sign-in removed from this device");
   if (auto cleared = clear_stored_sign_in(); !cleared) return std::move(cleared).error();
   return refusal;
 }
