@@ -85,12 +85,12 @@ struct CloudServer::ShareState {
   std::size_t refusals = 0;
   std::vector<std::string> breaches;
 
-  // Whether `method` and `path` script a sharing route rather than a plain one.
+  // Whether `method` and `path` script a sharing or gateway route rather than a plain one.
   static bool names_route(const std::string& method, const std::string& path) {
     const auto route = share_route_of(method, path);
     if (route && route->path == path) return true;
     if (path.find('{') != std::string::npos)
-      throw std::invalid_argument("no sharing route " + method + " " + path);
+      throw std::invalid_argument("no sharing or gateway route " + method + " " + path);
     return false;
   }
 
@@ -154,19 +154,44 @@ const std::vector<CloudServer::ShareRoute>& CloudServer::share_routes() {
   return routes;
 }
 
+const std::vector<CloudServer::ShareRoute>& CloudServer::gateway_routes() {
+  static const std::vector<ShareRoute> routes = {
+      // Browser authorization and app installation, and an attempt's status.
+      {"POST", "/v1/oauth/{provider}/start"},
+      {"POST", "/v1/oauth/github-app/start"},
+      {"GET", "/v1/oauth/attempts/{attemptId}"},
+      // Connections: token enrollment, test and disconnect.
+      {"POST", "/v1/oauth/{provider}/pat"},
+      {"POST", "/v1/oauth/connections/{connectionId}/test"},
+      {"DELETE", "/v1/oauth/connections/{connectionId}"},
+      // The reads of a connection.
+      {"GET", "/v1/oauth/connections/{connectionId}/repositories"},
+      {"GET", "/v1/oauth/connections/{connectionId}/repositories/{repositoryId}"},
+      {"GET", "/v1/oauth/connections/{connectionId}/repositories/{repositoryId}/pull-requests"},
+      {"GET",
+       "/v1/oauth/connections/{connectionId}/repositories/{repositoryId}/pull-requests/{number}/"
+       "activity"},
+      // The hosted assistant.
+      {"POST", "/v1/ai/explain-commit"},
+  };
+  return routes;
+}
+
 std::optional<CloudServer::ShareRoute> CloudServer::share_route_of(std::string_view method,
                                                                    std::string_view target) {
   const std::string path = path_of(target);
   std::optional<ShareRoute> best;
   std::vector<bool> best_literals;
-  for (const ShareRoute& route : share_routes()) {
-    if (route.method != method) continue;
-    auto literals = literal_segments(route.path, path);
-    if (!literals) continue;
-    // A literal beats an id at the first segment where two candidates differ.
-    if (!best || *literals > best_literals) {
-      best = route;
-      best_literals = std::move(*literals);
+  for (const auto* table : {&share_routes(), &gateway_routes()}) {
+    for (const ShareRoute& route : *table) {
+      if (route.method != method) continue;
+      auto literals = literal_segments(route.path, path);
+      if (!literals) continue;
+      // A literal beats an id at the first segment where two candidates differ.
+      if (!best || *literals > best_literals) {
+        best = route;
+        best_literals = std::move(*literals);
+      }
     }
   }
   return best;

@@ -5,9 +5,11 @@
 // answers a 404 envelope and fails the test when the server goes. A second listener,
 // "elsewhere.cloud.test", stands for another origin that a redirect may name.
 //
-// The sharing service's routes live here too, on the same origin: scripted by their route
-// ("/v1/organizations/{orgId}/shares/{shareId}/revoke"), each with its own queue of answers,
-// and replayed the way the service replays a change: one outcome per method, path and
+// The sharing service's routes live here too, on the same origin, and so do the provider
+// gateway's and the hosted assistant's: scripted by their route
+// ("/v1/organizations/{orgId}/shares/{shareId}/revoke",
+// "/v1/oauth/connections/{connectionId}/test"), each with its own queue of answers, and
+// replayed the way the service replays a change: one outcome per method, path and
 // Idempotency-Key. A small session model stands for the service's check of the bearer.
 #pragma once
 
@@ -59,7 +61,8 @@ class CloudServer {
   CloudServer& operator=(const CloudServer&) = delete;
 
   // Scripts `method` and `path` (without the query) of the API host, as ProviderServer does.
-  // A route of `share_routes()`, written as that table writes it ("{shareId}" for an id),
+  // A route of `share_routes()` or `gateway_routes()`, written as that table writes it
+  // ("{shareId}" for an id),
   // scripts that route's queue, whatever ids a request puts in their place; any other path
   // holding "{" throws std::invalid_argument.
   void serve(const std::string& method, const std::string& path, ProviderReply reply);
@@ -94,12 +97,16 @@ class CloudServer {
   };
   // Every route of the sharing service, under "/v1".
   static const std::vector<ShareRoute>& share_routes();
-  // The route a request of `method` to `target` (a query ignored) takes: of the routes whose
-  // segments match, the one with a literal segment where the others have an id, first from
-  // the left ("POST …/shares/preview" is the creation preview). None when no route matches.
+  // Every route of the provider gateway (under "/v1/oauth") and the hosted assistant's
+  // "/v1/ai/explain-commit"; they take no Idempotency-Key, so nothing of theirs is replayed.
+  static const std::vector<ShareRoute>& gateway_routes();
+  // The route a request of `method` to `target` (a query ignored) takes: of the sharing and
+  // gateway routes whose segments match, the one with a literal segment where the others
+  // have an id, first from the left ("POST …/shares/preview" is the creation preview,
+  // "POST /v1/oauth/github-app/start" the app installation). None when no route matches.
   static std::optional<ShareRoute> share_route_of(std::string_view method, std::string_view target);
 
-  // How a sharing route answers:
+  // How a sharing or gateway route answers:
   //  - with a bearer accepted (`accept_only_bearer`), a request without it gets 401
   //    VNT-CLOUD-0401 and uses up nothing;
   //  - a request with an Idempotency-Key already answered on the same method and path gets

@@ -59,6 +59,15 @@ TEST(FakeCloudRoutes, LiteralSegmentsWinOverIdsAndEveryIdIsOneNonEmptySegment) {
        "/v1/organizations/{orgId}/source-authority-attempts/{attemptId}/cancel"},
       {"POST", "/v1/organizations/o1/source-authority-attempts/github",
        "/v1/organizations/{orgId}/source-authority-attempts/{provider}"},
+      // The provider gateway: an app installation is a literal, any other provider an id.
+      {"POST", "/v1/oauth/github-app/start", "/v1/oauth/github-app/start"},
+      {"POST", "/v1/oauth/gitlab/start", "/v1/oauth/{provider}/start"},
+      {"POST", "/v1/oauth/connections/c1/test", "/v1/oauth/connections/{connectionId}/test"},
+      {"GET", "/v1/oauth/connections/c1/repositories?limit=5",
+       "/v1/oauth/connections/{connectionId}/repositories"},
+      {"GET", "/v1/oauth/connections/c1/repositories/7/pull-requests/3/activity?limit=1",
+       "/v1/oauth/connections/{connectionId}/repositories/{repositoryId}/pull-requests/{number}/activity"},
+      {"DELETE", "/v1/oauth/connections/c1/test", "-"},
       {"GET", "/v1/organizations//shares", "-"},
       {"GET", "/v1/organizations/o1/shares/", "-"},
       {"PUT", "/v1/organizations", "-"},
@@ -68,8 +77,9 @@ TEST(FakeCloudRoutes, LiteralSegmentsWinOverIdsAndEveryIdIsOneNonEmptySegment) {
     const auto route = CloudServer::share_route_of(c.method, c.target);
     EXPECT_EQ(route ? std::string(route->path) : "-", c.route) << c.method << " " << c.target;
   }
-  for (const CloudServer::ShareRoute& route : CloudServer::share_routes())
-    EXPECT_TRUE(route.path.starts_with("/v1/")) << route.path;
+  for (const auto* table : {&CloudServer::share_routes(), &CloudServer::gateway_routes()})
+    for (const CloudServer::ShareRoute& route : *table)
+      EXPECT_TRUE(route.path.starts_with("/v1/")) << route.path;
   CloudServer server;
   EXPECT_THROW(server.serve("GET", "/v1/organizations/{orgId}/nothing", cloud_json(200, "{}")),
                std::invalid_argument);

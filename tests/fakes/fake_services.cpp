@@ -4,9 +4,9 @@
 // were sent. The services: "release" (the release host) and "cloud" (the product's cloud, the
 // fake of fakes/cloud_server.h, whose certificate names "api.cloud.test" and "*.cloud.test": a
 // client reaches it as https://api.cloud.test with libcurl's connect-to, and an unscripted
-// request answers its 404 envelope; the sharing service's routes are the cloud's too, scripted
-// by route with "{…}" for an id, and replayed per Idempotency-Key as the service replays a
-// change). Once everything listens it prints one JSON line
+// request answers its 404 envelope; the sharing service's, the provider gateway's and the
+// hosted assistant's routes are the cloud's too, scripted by route with "{…}" for an id, and
+// replayed per Idempotency-Key as the service replays a change). Once everything listens it prints one JSON line
 //   {"control":PORT,"services":{"cloud":PORT,"release":PORT},"ca":"/path/ca.pem"}
 // and it ends when its standard input closes. Never installed.
 //

@@ -123,6 +123,11 @@ Result<SignOutResult> CloudSync::sign_out() {
     SessionHold pending(pending_lock_);
     pending_.reset();
   }
+  // A provider authorization started under this account is never opened for the next one.
+  {
+    SessionHold pending(authorization_lock_);
+    authorization_.reset();
+  }
   return result;
 }
 

@@ -193,6 +193,47 @@ std::string SessionTest::grant_body(std::string_view user, std::string_view devi
   return body.dump();
 }
 
+void SessionTest::sign_in(std::int64_t expires_in) {
+  store_session(session());
+  put_cloud_row("profile", R"({"displayName":"","email":"u1@example.com","userId":"u1"})");
+  put_cloud_row("sessionExpiresAt", unix_secs_to_utc_text(static_cast<std::uint64_t>(
+                                        static_cast<std::int64_t>(kNow) + expires_in)));
+  put_cloud_row("refreshExpiresAt", "2026-02-01T00:00:00Z");
+  put_cloud_row("deviceId", "d1");
+}
+
+void SessionTest::seed_gateway_connections() {
+  exec(R"(INSERT INTO provider_accounts VALUES
+            ('gw-1', 'github', 'octo', 'Octo', NULL, NULL, '[]', 'connected', '[]'),
+            ('gw-2', 'gitlab', 'lab', 'Lab', NULL, NULL, '[]', 'connected', '[]'),
+            ('local-1', 'github', 'me', 'Me', NULL, NULL, '[]', 'connected', '[]');
+          INSERT INTO provider_connection_metadata (account_id, kind, origin, provider_user_id,
+            auth_method, credential_location, state, capabilities_json, created_at, updated_at,
+            product_account_id)
+          VALUES ('gw-1', 'github', 'https://github.com', '11', 'browser-oauth', 'gateway',
+                  'connected', '{}', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', 'u1'),
+                 ('gw-2', 'gitlab', 'https://gitlab.com', '12', 'browser-oauth', 'gateway',
+                  'connected', '{}', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', 'u1'),
+                 ('local-1', 'github', 'https://github.com', '13', 'personal-access-token',
+                  'local-keychain', 'connected', '{}', '2026-01-01T00:00:00Z',
+                  '2026-01-01T00:00:00Z', NULL);
+          INSERT INTO repository_provider_links VALUES
+            ('r1', 'origin', 'gw-1', '101', 'octo', 'app', NULL, '2026-01-01T00:00:00Z'),
+            ('r1', 'mirror', 'gw-2', '102', 'lab', 'app', NULL, '2026-01-01T00:00:00Z');)");
+}
+
+std::string SessionTest::provider_rows() {
+  std::string out;
+  for (const char* query :
+       {"SELECT id || ' ' || kind || ' ' || state FROM provider_accounts ORDER BY id",
+        "SELECT account_id || ' ' || credential_location || ' ' || state || ' ' || "
+        "coalesce(product_account_id, '-') FROM provider_connection_metadata ORDER BY account_id",
+        "SELECT repository_id || ' ' || remote_name || ' ' || connection_id || ' ' || "
+        "provider_repository_id FROM repository_provider_links ORDER BY remote_name"})
+    for (const std::string& row : rows(query)) out += row + "\n";
+  return out;
+}
+
 void SessionTest::seed_local_work() {
   exec(R"(INSERT INTO repositories VALUES ('r1', 'h1', '{}', '2026-01-01T00:00:00Z');
           INSERT INTO operations (id, repository_id, type, intent, initiator, origin, risk_level,

@@ -94,6 +94,17 @@ class SessionTest : public ::testing::Test {
 
   void set_now(std::uint64_t seconds) { *now_ = seconds; }
 
+  // Signed in as u1 on d1 with `session()` (token "st-rt-1"), its profile and account rows,
+  // the session expiring `expires_in` seconds from now.
+  void sign_in(std::int64_t expires_in = 3600);
+  // Two provider connections held by the gateway for u1, one kept on this device, and a link
+  // of the catalogued repository "r1" (which `seed_local_work` makes) to each: what a rejected
+  // session must leave in place.
+  void seed_gateway_connections();
+  // Every row of provider_accounts, provider_connection_metadata and
+  // repository_provider_links, as text.
+  std::string provider_rows();
+
   // A catalogued repository, a journaled operation, a capsule and a flight event, and the
   // installation identity: the local work that losing a session must never take with it.
   void seed_local_work();

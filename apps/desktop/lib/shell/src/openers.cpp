@@ -55,15 +55,4 @@ std::optional<std::string> open_external_url(std::string_view url) {
   return std::nullopt;
 }
 
-Result<void> check_provider_attempt_id(std::string_view attempt_id) {
-  bool valid = !attempt_id.empty() && attempt_id.size() <= 128;
-  for (char c : attempt_id) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                         (c >= '0' && c <= '9') || c == '-' || c == '_';
-    valid = valid && allowed;
-  }
-  if (!valid) return invalid_request_error("invalid provider authorization attempt id");
-  return {};
-}
-
 }  // namespace vnt::shell

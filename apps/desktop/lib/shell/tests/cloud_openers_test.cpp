@@ -22,8 +22,7 @@ class CloudOpenersTest : public ::testing::Test {
     EXPECT_TRUE(opened) << (opened ? "" : opened.error().what_happened);
     if (opened) store_ = *opened;
     auto broker = std::make_shared<broker::CredentialBroker>(
-        store_, std::make_unique<broker::OsCredentialStore>(
-                    std::make_shared<credentials::MemoryCredentialAccess>()));
+        store_, std::make_unique<broker::OsCredentialStore>(secrets_));
     const cloud::CloudEndpoint endpoint = server_.endpoint();
     cloud_.emplace(store_, broker, endpoint, cloud::HttpCloudTransport::for_endpoint(endpoint));
   }
@@ -39,6 +38,8 @@ class CloudOpenersTest : public ::testing::Test {
   ::vnt::testing::TempDir dir_;
   store::AppStore store_;
   fakes::CloudServer server_;
+  std::shared_ptr<credentials::MemoryCredentialAccess> secrets_ =
+      std::make_shared<credentials::MemoryCredentialAccess>();
   std::optional<cloud::CloudSync> cloud_;
   std::vector<std::string> opened_;
   std::optional<std::string> failure_;
@@ -76,15 +77,54 @@ TEST_F(CloudOpenersTest, TheApprovalLinkOfThePendingSignInIsOpenedExactlyAsRecei
   EXPECT_EQ(opened_.size(), 2u);
 }
 
-TEST_F(CloudOpenersTest, NoProviderAuthorizationIsEverPendingHere) {
+TEST_F(CloudOpenersTest, ThePendingProviderAuthorizationPageIsOpenedOnlyWhileSignedIn) {
+  constexpr std::string_view kPage = "https://gitlab.com/oauth/authorize?client_id=c&state=a1";
+  // The id is checked before anything else.
   auto malformed = openers().open_provider_authorization_page("bad id");
   ASSERT_FALSE(malformed);
   EXPECT_EQ(malformed.error().code, "VNT-OPERATION-0002");
-  auto unknown = openers().open_provider_authorization_page("state-1");
-  ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error().code, "VNT-CLOUD-0510");
-  EXPECT_EQ(unknown.error().what_happened, "this provider authorization attempt is no longer pending");
+  EXPECT_EQ(malformed.error().what_happened, "invalid provider authorization attempt id");
+  auto signed_out = openers().open_provider_authorization_page("a1");
+  ASSERT_FALSE(signed_out);
+  EXPECT_EQ(signed_out.error().code, "VNT-CLOUD-0401");
+
+  secrets_->put(broker::CLOUD_SESSION_ENTRY,
+                broker::write_stored_session({"st-1", "rt-1", "u1", "d1", "2026-02-01T00:00:00Z"}));
+  auto none = openers().open_provider_authorization_page("a1");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().what_happened, "this provider authorization attempt is no longer pending");
+
+  server_.serve_once("POST", "/v1/session/refresh",
+                     fakes::cloud_json(200, R"({"user":{"id":"u1","email":"e"},"sessionToken":"st-2",)"
+                                            R"("refreshToken":"rt-2","expiresAt":"2099-01-01T00:00:00Z",)"
+                                            R"("refreshExpiresAt":"2099-02-01T00:00:00Z","deviceId":"d1"})"));
+  server_.serve_once("POST", "/v1/oauth/gitlab/start",
+                     fakes::cloud_json(200, R"({"attempt":{"state":"a1","authorizationUrl":")" +
+                                                std::string(kPage) +
+                                                R"(","expiresAt":"2099-01-01T00:10:00Z"}})"));
+  auto started = cloud_->gateway_authorization_start("gitlab");
+  ASSERT_OK(started);
+  auto other = openers().open_provider_authorization_page("a2");
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error().what_happened, "this provider authorization attempt is no longer pending");
   EXPECT_TRUE(opened_.empty());
+
+  // The page as the gateway named it, and a failed launch handed back as it came.
+  auto opened = openers().open_provider_authorization_page("a1");
+  ASSERT_OK(opened);
+  EXPECT_EQ(*opened, std::nullopt);
+  failure_ = "xdg-open could not be started";
+  auto failed = openers().open_provider_authorization_page("a1");
+  ASSERT_OK(failed);
+  EXPECT_EQ(*failed, failure_);
+  EXPECT_EQ(opened_, (std::vector<std::string>{std::string(kPage), std::string(kPage)}));
+
+  // Signed out again, the attempt stays but its page is not opened.
+  secrets_->delete_secret(broker::CLOUD_SESSION_ENTRY);
+  auto gone = openers().open_provider_authorization_page("a1");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().code, "VNT-CLOUD-0401");
+  EXPECT_EQ(opened_.size(), 2u);
 }
 
 }  // namespace

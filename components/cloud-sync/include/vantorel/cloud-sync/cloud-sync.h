@@ -1,7 +1,8 @@
 // The cloud account service: the transport of every request to the cloud service
 // (cloud_transport.h), the session with its locks, refresh and stored grant
 // (cloud_session.h and CloudSync below), the device sign-in and sign-out (cloud_sign_in.h),
-// and the organization policy cached in app.db that locks settings.
+// the provider gateway's authenticated requests (cloud_gateway.h), the hosted assistant's
+// request, and the organization policy cached in app.db that locks settings.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/cloud-sync/cloud_audit.h"
+#include "vantorel/cloud-sync/cloud_gateway.h"
 #include "vantorel/cloud-sync/cloud_session.h"
 #include "vantorel/cloud-sync/cloud_sign_in.h"
 #include "vantorel/cloud-sync/cloud_transport.h"
@@ -51,6 +53,8 @@ struct CloudSyncOptions {
   std::chrono::milliseconds lock_file_wait{std::chrono::seconds(30)};
   // The current UTC time as text of the form YYYY-MM-DDTHH:MM:SSZ.
   std::function<std::string()> now_utc = now_utc_text;
+  // The overall limit of one hosted assistant request.
+  std::chrono::milliseconds assistant_limit{std::chrono::seconds(65)};
 };
 
 // The cloud account service: its locks across threads and processes, the "cloud" settings,
@@ -211,14 +215,116 @@ class CloudSync {
 
   // Signs this device out: refused while an operation runs; the signed-in account's queued
   // audit events sent first when they can be; the logout sent once; then the stored sign-in,
-  // the account rows, the provider connections' secrets, the local tables and the pending
-  // attempt removed. The caller holds no session lock.
+  // the account rows, the provider connections' secrets, the local tables, the pending
+  // sign-in and the pending provider authorization removed. The caller holds no session lock.
   Result<SignOutResult> sign_out();
+
+  // -- The provider gateway ---------------------------------------------------------------
+  //
+  // Every gateway call checks its own arguments first (nothing locked or sent when one
+  // fails), then runs `gateway_request`. The caller holds no session lock.
+
+  // The frame of every authenticated gateway request: `path` (relative to "/v1", every value
+  // in it checked by the caller) sent by `send` with `body` (post_json only, null otherwise)
+  // under the session coordination lock and both in-process locks, the session refreshed
+  // when due and its token the bearer; VNT-CLOUD-0401 when no session is stored. A refusal
+  // with VNT-CLOUD-0401 forces one refresh and one more send of the same body; a second
+  // refusal, or a forced refresh refused so, removes the sign-in (only that:
+  // `clear_stored_sign_in`) and is returned. Every other failure is returned unchanged. An
+  // answer of 404, or whose "code" is "VNT-CLOUD-0404", is VNT-CLOUD-0404 with the body's
+  // "summary" and "recommendedAction" when they are texts; another outside 2xx is
+  // VNT-CLOUD-0510 "the gateway refused {label} with HTTP {status}"; a 2xx gives its body.
+  Result<json::Value> gateway_request(std::string_view path, GatewaySend send,
+                                      const json::Value* body, std::string_view label) const;
+
+  // Starts a browser authorization at "github" or "gitlab" (another text is refused before
+  // anything is sent): POST /oauth/{provider}/start with {}. The answer's attempt becomes
+  // the pending authorization once its id, its browser destination and its expiry passed;
+  // until then an earlier one stays. The result: {"expiresAt","kind","stateId"}.
+  Result<json::Value> gateway_authorization_start(std::string_view provider);
+  // The same for the GitHub app installation: POST /oauth/github-app/start, the destination
+  // checked as the app installation page, the kind "github".
+  Result<json::Value> gateway_app_installation_start();
+  // GET /oauth/attempts/{id}, only for the pending authorization ("this provider
+  // authorization attempt is no longer pending" otherwise, nothing sent). The answer whole
+  // once its attempt carries a textual "status"; any status but "pending" ends the attempt,
+  // unless a newer one replaced it meanwhile.
+  Result<json::Value> gateway_authorization_status(std::string_view attempt_id);
+  // POST /oauth/{provider}/pat with {"token"} and "baseUrl" only when one is given; the
+  // answer whole. The token travels only in that body, which lives no longer than the call:
+  // no path, error text, error detail or log line carries it, even where the service
+  // echoed it. The provider must be a gateway id ("invalid provider id").
+  Result<json::Value> gateway_enroll_token(std::string_view provider, std::string_view token,
+                                           std::optional<std::string_view> base_url) const;
+  // POST /oauth/connections/{id}/test with {}; the answer whole.
+  Result<json::Value> gateway_connection_test(std::string_view connection_id) const;
+  // DELETE /oauth/connections/{id}; VNT-CLOUD-0404 for a connection the gateway does not
+  // know.
+  Result<void> gateway_disconnect(std::string_view connection_id) const;
+
+  // The reads of a gateway-held connection, each one GET whose answer is returned whole.
+  // Checks in order: the connection id, the repository id, the state, the number, the page
+  // size (discovery and activity 1 to 100, a pull-request list 1 to 12), the cursor (none
+  // or empty: no "&cursor=").
+  Result<json::Value> gateway_repository_lookup(std::string_view connection_id,
+                                                std::string_view repository_id) const;
+  Result<json::Value> gateway_repository_discovery(std::string_view connection_id,
+                                                   std::optional<std::string_view> cursor,
+                                                   std::uint32_t page_size) const;
+  Result<json::Value> gateway_pull_request_list(std::string_view connection_id,
+                                                std::string_view repository_id,
+                                                std::string_view state,
+                                                std::optional<std::string_view> cursor,
+                                                std::uint32_t page_size) const;
+  Result<json::Value> gateway_pull_request_activity(std::string_view connection_id,
+                                                    std::string_view repository_id,
+                                                    std::uint64_t number,
+                                                    std::optional<std::string_view> cursor,
+                                                    std::uint32_t page_size) const;
+
+  // Under the pending-authorization lock, held until `open` returned: VNT-CLOUD-0401 when no
+  // session is stored, "this provider authorization attempt is no longer pending" unless
+  // `attempt_id` is the pending one, its destination checked again, then the URL handed to
+  // `open`, whose result (none, or the system's message of a failed start) is returned.
+  Result<std::optional<std::string>> open_provider_authorization(
+      std::string_view attempt_id,
+      const std::function<std::optional<std::string>(std::string_view)>& open) const;
+  // The pending authorization, a copy.
+  std::optional<PendingProviderAuthorization> pending_provider_authorization() const;
+
+  // -- The hosted assistant --------------------------------------------------------------------
+
+  // POST /ai/explain-commit with {"feature","maxTokens","messages"} and "responseSchema"
+  // (a copy) only when given, limited to `assistant_limit`, under the locks, due refresh and
+  // one re-authorization of `gateway_request`. A 2xx answer's body; another status
+  // VNT-CLOUD-0510 "the AI service refused the request with HTTP {status}". A time-out or
+  // any other failure is returned as it came, never retried. Every session lock is held for
+  // the whole call, up to twice the limit: status and gateway calls of every process wait.
+  Result<json::Value> explain_commit(std::string_view feature, const json::Value& messages,
+                                     std::uint32_t max_tokens,
+                                     const std::optional<json::Value>& response_schema) const;
+  // The same body sent once more with `token`; the transport's result as it came. The caller
+  // holds the session locks.
+  Result<CloudAnswer> explain_commit_retry(const json::Value& body, std::string_view token) const;
 
   // The injected clock in whole Unix seconds (0 when its text cannot be read).
   std::uint64_t now_seconds() const;
 
  private:
+  // One authenticated exchange under every session lock: the due refresh, the stored
+  // session's token handed to `send`, and after a refusal with VNT-CLOUD-0401 one forced
+  // refresh and one more `send` (its `again` true). See `gateway_request` for the outcomes.
+  using AuthorizedSend = std::function<Result<CloudAnswer>(std::string_view origin,
+                                                           std::string_view token, bool again)>;
+  Result<CloudAnswer> send_authorized(const AuthorizedSend& send) const;
+  // Removes the sign-in after a second VNT-CLOUD-0401; the refusal, or the error of the
+  // removal, given back.
+  VntError clear_rejected_sign_in(VntError refusal) const;
+  // Checks a start's answer and makes its attempt the pending authorization.
+  Result<json::Value> accept_authorization_attempt(const json::Value& answer,
+                                                   std::string_view provider,
+                                                   std::string_view kind);
+
   // The settings row "installationId", made on first use under its own lock.
   Result<std::string> installation_id() const;
   // Drops this attempt unless another replaced it; the failure given back.
@@ -240,6 +346,8 @@ class CloudSync {
   mutable SessionMutex pending_lock_{SessionLockRank::field};
   std::optional<PendingSignIn> pending_;  // under pending_lock_
   mutable SessionMutex installation_lock_{SessionLockRank::field};
+  mutable SessionMutex authorization_lock_{SessionLockRank::field};
+  std::optional<PendingProviderAuthorization> authorization_;  // under authorization_lock_
 };
 
 }  // namespace vnt::cloud

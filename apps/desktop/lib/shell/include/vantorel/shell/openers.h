@@ -45,8 +45,9 @@ class CoreCloudOpeners final : public CloudOpeners {
 
   // Whichever sign-in is pending: the command names no attempt.
   Result<std::optional<std::string>> open_cloud_sign_in_approval() override;
-  // No provider authorization is ever pending in this version: after the id check, the
-  // answer is the one for an attempt that is no longer pending, and nothing is opened.
+  // The page of the pending provider authorization of `attempt_id`: the id checked before
+  // any lock, then the cloud's checks (a stored session, the attempt still pending, its
+  // destination again) under its pending-authorization lock, held until the opener returned.
   Result<std::optional<std::string>> open_provider_authorization_page(
       std::string_view attempt_id) override;
 
