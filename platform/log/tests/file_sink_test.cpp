@@ -143,5 +143,62 @@ TEST(FileSinkTest, ManyThreadsWriteWholeLinesAndAnOpenFailureIsTold) {
   EXPECT_THAT(refused.error(), ::testing::StartsWith("cannot open log file " + (dir / "gone/app-001000.jsonl").string() + ": "));
 }
 
+TEST(FileSinkTest, AFloodOfEventsIsWrittenWholeAndFlushWaitsForIt) {
+  TempDir dir;
+  FileSinkOptions options = options_in(dir.path());
+  options.max_file_bytes = 1u << 30;
+  auto sink = FileSink::install(options);
+  ASSERT_TRUE(sink) << sink.error();
+  info("t", "first");
+  (*sink)->flush();
+  EXPECT_THAT(read_file(dir / "app-001000.jsonl"), ::testing::HasSubstr("\"message\":\"first\""));
+
+  // Far more than the writer holds queued at once: loggers are held back, nothing is lost.
+  // Standard error is spared them.
+  set_stderr_level(Level::error);
+  const std::string text(300, 'z');
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([t, &text] {
+      for (int i = 0; i < 6000; ++i) info("t", text, {{"thread", t}, {"i", i}});
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  set_stderr_level(Level::info);
+  (*sink)->flush();
+  const std::vector<json::Value> lines = lines_of(dir / "app-001000.jsonl");
+  ASSERT_EQ(lines.size(), 24001u);
+  std::vector<int> next(4, 0);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const int t = std::stoi(lines[i].find("thread")->as_string());
+    // Each thread's events keep their order.
+    EXPECT_EQ(std::stoi(lines[i].find("i")->as_string()), next[t]++) << i;
+  }
+}
+
+TEST(FileSinkTest, EventsLoggedWhileTheSinkGoesAreWrittenWhole) {
+  TempDir dir;
+  auto sink = FileSink::install(options_in(dir.path()));
+  ASSERT_TRUE(sink) << sink.error();
+  std::atomic<bool> go{true};
+  std::atomic<int> logged{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&] {
+      while (go) {
+        info("t", "event");
+        ++logged;
+      }
+    });
+  }
+  while (logged < 2000) std::this_thread::yield();
+  const int before = logged;
+  sink->reset();
+  go = false;
+  for (std::thread& writer : writers) writer.join();
+  // Every event logged before the sink went is in the file, and no line is cut.
+  EXPECT_GE(lines_of(dir / "app-001000.jsonl").size(), static_cast<std::size_t>(before));
+}
+
 }  // namespace
 }  // namespace vnt::log

@@ -42,8 +42,11 @@ struct FileSinkOptions {
 // "field.<name>", a repeated name once), keys in byte order, all text as valid UTF-8, and a
 // line break. "time" is UTC with microseconds ("2024-05-01T10:20:30.123456Z"). A full file
 // is followed by the file of the clock's moment, or of the second after the previous file's
-// when the clock has not moved past it. A failed write loses that event only. Installed
-// from `install` until destroyed; several may be installed at once. Thread-safe.
+// when the clock has not moved past it. The lines are written by a thread of the sink's own,
+// in batches within some 20 ms, so that logging waits for no disk; a failed write loses the
+// events it held.
+// Installed from `install` until destroyed, which writes every event logged before it;
+// several may be installed at once. Thread-safe.
 class FileSink {
  public:
   // Opens the first file for appending, removes the folder's oldest own files beyond
@@ -53,7 +56,9 @@ class FileSink {
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
 
-  // The file events are written to now.
+  // Returns once every event logged before the call is in the file (or its write failed).
+  void flush();
+  // The file the events logged so far went to; flushes first.
   std::filesystem::path current_file() const;
 
   struct Core;
