@@ -260,6 +260,25 @@ TEST_F(BundleWriterTest, EachStepThatFailsEndsTheWriterWithItsOwnText) {
   }
 }
 
+TEST_F(BundleWriterTest, ALogCopyTheDiskCannotHoldIsNotLeftHalfWritten) {
+  // The disk holds 4 MiB; the log is larger, so its copy fails part-way through.
+  std::string line = R"({"level":"INFO","message":"status read"})";
+  line += '\n';
+  std::string big;
+  while (big.size() < (5u << 20)) big += line;
+  write_file(dir_ / "big.log", big);
+  SupportBundleRequest request = request_at("2024-05-01T10:20:30Z");
+  request.log_files = {dir_ / "big.log"};
+  EntryLimitedDisk disk(100);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  auto written = write_support_bundle(disk.path(), request);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().what_happened, "cannot write log copy: No space left on device");
+  const fs::path folder = disk.path() / "support-bundle-2024-05-01T10-20-30Z";
+  EXPECT_EQ(files_in(folder), std::set<std::string>{"environment.json"});
+  EXPECT_TRUE(fs::is_empty(folder / "logs"));
+}
+
 TEST_F(BundleWriterTest, TwoBundlesOfOneSecondEachGetAFolderOfTheirOwn) {
   const std::string home = (dir_ / "home").string();
   write_file(dir_ / "a.log", "at " + home + "/work\n");

@@ -1,11 +1,16 @@
 #include "vantorel/telemetry/telemetry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "bundle/log_copy.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
@@ -21,8 +26,26 @@ constexpr std::string_view kManifest = "manifest.json";
 // Far more bundles than anyone makes in one second; past it the parent is taken to be broken.
 constexpr int kMaxFolderAttempts = 10000;
 
-std::string failure_text(const files::AtomicWriteFailure& failure) {
-  return files::error_text(failure.error);
+// A part's file, in the bundle's own new folder: no other writer can be there, so it is
+// written in place (a file of the same name is replaced) and not waited onto the disk — a
+// bundle cut short by a crash is simply made again. A part that fails is removed again, so
+// only whole files stay behind. The error is the errno value.
+Expected<void, int> write_part(const std::filesystem::path& target, std::string_view content) {
+  files::UniqueFd fd(
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd) return errno;
+  if (auto written = files::write_all(fd.get(), content); !written) {
+    fd.reset();
+    ::unlink(target.c_str());
+    return written.error();
+  }
+  // On Linux the descriptor is gone even when close reports EINTR.
+  if (::close(fd.release()) != 0 && errno != EINTR) {
+    const int error = errno;
+    ::unlink(target.c_str());
+    return error;
+  }
+  return Ok{};
 }
 
 // A new folder for this bundle alone. Made with mkdir, which fails when the name exists, so
@@ -89,40 +112,109 @@ Result<void> write_json_part(const SupportBundleRequest& request,
     compact = std::move(*masked);
   }
   VNT_TRY(std::string text, indented(compact, name));
-  if (auto written = files::write_file_atomically(bundle / name, text); !written)
-    return store_error("cannot write " + std::string(name) + ": " + failure_text(written.error()));
+  if (auto written = write_part(bundle / name, text); !written)
+    return store_error("cannot write " + std::string(name) + ": " + files::error_text(written.error()));
   files.emplace_back(name);
   return Ok{};
 }
+
+namespace {
+
+// Runs `beside` on a thread of its own while `work` runs on this one, and returns when both
+// are done; one after the other here when no thread can be started.
+template <class Beside, class Work>
+void run_beside(Beside& beside, Work& work) {
+  std::optional<std::jthread> helper;
+  try {
+    helper.emplace([&beside] { beside(); });
+  } catch (const std::system_error&) {
+    beside();
+  }
+  work();
+}
+
+// The log copies. Each log is scanned while the copy before it is written and the one after
+// it read, so that the disk's time hides behind the scanner's.
+class LogCopies {
+ public:
+  LogCopies(const SupportBundleRequest& request, std::filesystem::path logs)
+      : request_(request), logs_(std::move(logs)) {}
+
+  // Reads the first log; may run beside other work.
+  void read_first() { current_ = read_settled_lines(request_.log_files.front(), buffers_[0]); }
+
+  Result<void> copy(SupportBundleOutcome& outcome) {
+    const std::vector<std::filesystem::path>& sources = request_.log_files;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      std::string_view next;
+      Expected<void, int> written = Ok{};
+      std::string text;
+      auto disk = [&] {
+        if (!previous_name_.empty()) written = write_part(logs_ / previous_name_, previous_text_);
+        if (i + 1 < sources.size()) next = read_settled_lines(sources[i + 1], buffers_[(i + 1) % 2]);
+      };
+      auto scan = [&] {
+        ai_gateway::RedactedText scanned = ai_gateway::redact_secrets(current_);
+        outcome.redactions += scanned.report.total();
+        text = request_.path_redaction ? redact_known_paths(*request_.path_redaction, scanned.text)
+                                       : std::move(scanned.text);
+      };
+      run_beside(disk, scan);
+      VNT_TRY_VOID(written_previous(written, outcome));
+      previous_text_ = std::move(text);
+      previous_name_ = log_copy_name(sources[i]);
+      current_ = next;
+    }
+    return written_previous(write_part(logs_ / previous_name_, previous_text_), outcome);
+  }
+
+ private:
+  Result<void> written_previous(const Expected<void, int>& written, SupportBundleOutcome& outcome) {
+    if (previous_name_.empty()) return Ok{};
+    if (!written) return log_copy_error(files::error_text(written.error()));
+    outcome.files.push_back(std::string(kLogsFolder) + "/" + previous_name_);
+    return Ok{};
+  }
+
+  const SupportBundleRequest& request_;
+  const std::filesystem::path logs_;
+  ReadBuffer buffers_[2];
+  std::string_view current_;       // the text of the log being scanned, in a buffer
+  std::string previous_name_;      // the copy before it, to be written; empty before the first
+  std::string previous_text_;
+};
+
+}  // namespace
 
 Result<SupportBundleOutcome> write_support_bundle(const std::filesystem::path& parent,
                                                   const SupportBundleRequest& request) {
   VNT_TRY(std::filesystem::path folder, make_bundle_folder(parent, file_name_stamp(request.clock())));
   SupportBundleOutcome outcome;
   outcome.path = folder;
-  if (request.doctor) {
-    VNT_TRY_VOID(write_json_part(request, folder, "doctor-report.json", *request.doctor,
-                                 outcome.redactions, outcome.files));
-  }
-  VNT_TRY_VOID(write_json_part(request, folder, "environment.json", request.environment,
-                               outcome.redactions, outcome.files));
+  std::optional<LogCopies> copies;
+  if (!request.log_files.empty()) copies.emplace(request, folder / kLogsFolder);
 
-  if (!request.log_files.empty()) {
-    const std::filesystem::path logs = folder / kLogsFolder;
-    std::error_code ec;
-    std::filesystem::create_directories(logs, ec);
-    if (ec) return store_error("cannot create logs dir: " + ec.message());
-    for (const std::filesystem::path& source : request.log_files) {
-      ai_gateway::RedactedText scanned = ai_gateway::redact_secrets(read_settled_lines(source));
-      outcome.redactions += scanned.report.total();
-      std::string text = request.path_redaction
-                             ? redact_known_paths(*request.path_redaction, scanned.text)
-                             : std::move(scanned.text);
-      const std::string name = log_copy_name(source);
-      if (auto written = files::write_file_atomically(logs / name, text); !written)
-        return log_copy_error(failure_text(written.error()));
-      outcome.files.push_back(std::string(kLogsFolder) + "/" + name);
+  Result<void> parts = Ok{};
+  auto first_log = [&] {
+    if (copies) copies->read_first();
+  };
+  auto documents = [&]() -> void {
+    if (request.doctor) {
+      parts = write_json_part(request, folder, "doctor-report.json", *request.doctor,
+                              outcome.redactions, outcome.files);
+      if (!parts) return;
     }
+    parts = write_json_part(request, folder, "environment.json", request.environment,
+                            outcome.redactions, outcome.files);
+  };
+  run_beside(first_log, documents);
+  VNT_TRY_VOID(std::move(parts));
+
+  if (copies) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder / kLogsFolder, ec);
+    if (ec) return store_error("cannot create logs dir: " + ec.message());
+    VNT_TRY_VOID(copies->copy(outcome));
   }
 
   json::Value listed = json::Value::array();
@@ -137,8 +229,8 @@ Result<SupportBundleOutcome> write_support_bundle(const std::filesystem::path& p
   manifest.set("pathsRedacted", request.path_redaction.has_value());
   manifest.set("redactions", outcome.redactions);
   VNT_TRY(std::string text, indented(manifest.dump(), "manifest"));
-  if (auto written = files::write_file_atomically(folder / kManifest, text); !written)
-    return store_error("cannot write manifest: " + failure_text(written.error()));
+  if (auto written = write_part(folder / kManifest, text); !written)
+    return store_error("cannot write manifest: " + files::error_text(written.error()));
   outcome.files.emplace_back(kManifest);
   return outcome;
 }

@@ -12,18 +12,26 @@
 
 namespace vnt::telemetry {
 
-std::string read_settled_lines(const std::filesystem::path& path) {
+char* ReadBuffer::at_least(std::size_t size) {
+  if (size > capacity_) {
+    bytes_ = std::make_unique_for_overwrite<char[]>(size);
+    capacity_ = size;
+  }
+  return bytes_.get();
+}
+
+std::string_view read_settled_lines(const std::filesystem::path& path, ReadBuffer& buffer) {
   // Non-blocking, so that a FIFO left in the folder cannot hold the bundle up.
   files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (!fd) return {};
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return {};
   // What the file held at this moment; lines appended later belong to the next bundle.
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  const auto size = static_cast<std::size_t>(info.st_size);
+  char* bytes = buffer.at_least(size);
   std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t n = ::pread(fd.get(), bytes.data() + filled, bytes.size() - filled,
-                              static_cast<off_t>(filled));
+  while (filled < size) {
+    const ssize_t n = ::pread(fd.get(), bytes + filled, size - filled, static_cast<off_t>(filled));
     if (n < 0) {
       if (errno == EINTR) continue;
       return {};
@@ -31,12 +39,12 @@ std::string read_settled_lines(const std::filesystem::path& path) {
     if (n == 0) break;  // cut short meanwhile
     filled += static_cast<std::size_t>(n);
   }
-  bytes.resize(filled);
-  const std::size_t last_break = bytes.rfind('\n');
-  if (last_break == std::string::npos) return {};
-  bytes.resize(last_break + 1);
-  if (!text::is_valid_utf8(bytes)) return {};
-  return bytes;
+  const std::string_view read(bytes, filled);
+  const std::size_t last_break = read.rfind('\n');
+  if (last_break == std::string_view::npos) return {};
+  const std::string_view settled = read.substr(0, last_break + 1);
+  if (!text::is_valid_utf8(settled)) return {};
+  return settled;
 }
 
 std::string log_copy_name(const std::filesystem::path& path) {
