@@ -57,7 +57,7 @@ TEST_F(GatewayTest, ProviderListingPutsLocalFirstWithTheNoteOfHowItGotThere) {
   EXPECT_EQ(listing[2].note, "");
 }
 
-TEST(ProviderForms, StatusCapabilitiesAndKindsAreWrittenInTheirOrder) {
+TEST(ProviderForms, StatusCapabilitiesKindsAndUsageAreWrittenInTheirOrder) {
   EXPECT_EQ(json::to_json(std::vector<AiProviderInfo>{}), "[]");
   const AiProviderInfo nothing{ProviderKind::ByokOpenrouter, false, {}, "", "n"};
   EXPECT_EQ(json::to_json(nothing),
@@ -74,6 +74,8 @@ TEST(ProviderForms, StatusCapabilitiesAndKindsAreWrittenInTheirOrder) {
             R"("local" "byok-anthropic" "byok-google" "byok-openrouter" "vantorel-hosted" )"
             R"("enterprise-private" )");
   EXPECT_EQ(json::to_json(DataClass::Class2CodeDerived), R"("class2-code-derived")");
+  EXPECT_EQ(json::to_json(AiUsage{}), R"({"inputTokens":0,"outputTokens":0})");
+  EXPECT_EQ(json::to_json(AiUsage{4294967295u, 7}), R"({"inputTokens":4294967295,"outputTokens":7})");
   EXPECT_EQ(data_class_stored_text(DataClass::Class3Sensitive), "class-3");
   auto read = json::from_json<ProviderKind>(R"("Local")");
   ASSERT_FALSE(read);

@@ -194,5 +194,23 @@ TEST(RepositoryRecord, EnumerationTextsInDeclarationOrder) {
                                     "credentials-expired", "host-key", "certificate", "failed"});
 }
 
+// A repository's stored remotes are replaced only when the newly read list differs: element by
+// element, every field, optional ones by presence and value.
+TEST(RemoteInfoList, DiffersByAnyFieldOfAnyRemoteOrByOrder) {
+  const std::vector<RemoteInfo> stored = full_repository().remotes;
+  EXPECT_EQ(stored, full_repository().remotes);
+  std::vector<RemoteInfo> no_push = stored;
+  no_push[0].push_url_redacted.reset();
+  EXPECT_NE(stored, no_push) << "one remote lost its optional push address";
+  const std::vector<RemoteInfo> reordered = {stored[1], stored[0]};
+  EXPECT_NE(stored, reordered) << "the same remotes in another order";
+  std::vector<RemoteInfo> checked = stored;
+  checked[0].last_access->message = "sign in once more";
+  EXPECT_NE(stored, checked) << "a nested record's text";
+  std::vector<RemoteInfo> state = stored;
+  state[1].auth_state = RemoteAuthState::Missing;
+  EXPECT_NE(stored, state) << "an enumeration value";
+}
+
 }  // namespace
 }  // namespace vnt

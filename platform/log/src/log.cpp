@@ -11,7 +11,10 @@
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <utility>
+#include <vector>
 
+#include "file_core.h"
 #include "render.h"
 
 namespace vnt::log {
@@ -83,6 +86,7 @@ struct CapturingSink::Buffer final : spdlog::sinks::base_sink<std::mutex> {
 namespace {
 
 // Every logger writes to one fan-out sink: standard error, then whatever captures are installed.
+// The log files take the event's fields apart, so they are handed the event itself.
 class Registry {
  public:
   static Registry& instance() {
@@ -91,13 +95,18 @@ class Registry {
     return *registry;
   }
 
-  std::shared_ptr<spdlog::logger> logger(std::string_view target) {
+  using FileCores = std::vector<std::shared_ptr<FileSink::Core>>;
+
+  // The target's logger and the log files installed now, taken under one lock.
+  std::pair<std::shared_ptr<spdlog::logger>, std::shared_ptr<const FileCores>> route(
+      std::string_view target) {
     std::lock_guard lock(mutex_);
-    if (auto found = loggers_.find(target); found != loggers_.end()) return found->second;
-    auto made = std::make_shared<spdlog::logger>(std::string(target), fan_out_);
-    made->set_level(spdlog::level::trace);
-    loggers_.emplace(std::string(target), made);
-    return made;
+    return {logger_locked(target), files_};
+  }
+
+  // Whether standard error or a capture takes events of this level.
+  bool spdlog_enabled(Level level) const {
+    return static_cast<int>(level) >= spdlog_threshold_.load(std::memory_order_relaxed);
   }
 
   bool enabled(Level level) const {
@@ -125,6 +134,23 @@ class Registry {
     update_threshold();
   }
 
+  // The list is replaced, never changed in place, so a writer holding the old one is unaffected.
+  void add_file(const std::shared_ptr<FileSink::Core>& core) {
+    std::lock_guard lock(mutex_);
+    auto next = std::make_shared<FileCores>(*files_);
+    next->push_back(core);
+    files_ = std::move(next);
+    update_threshold();
+  }
+
+  void remove_file(const std::shared_ptr<FileSink::Core>& core) {
+    std::lock_guard lock(mutex_);
+    auto next = std::make_shared<FileCores>(*files_);
+    std::erase(*next, core);
+    files_ = std::move(next);
+    update_threshold();
+  }
+
  private:
   Registry()
       : stderr_sink_(std::make_shared<spdlog::sinks::stderr_sink_mt>()),
@@ -135,8 +161,19 @@ class Registry {
     update_threshold();
   }
 
+  std::shared_ptr<spdlog::logger> logger_locked(std::string_view target) {
+    if (auto found = loggers_.find(target); found != loggers_.end()) return found->second;
+    auto made = std::make_shared<spdlog::logger>(std::string(target), fan_out_);
+    made->set_level(spdlog::level::trace);
+    loggers_.emplace(std::string(target), made);
+    return made;
+  }
+
   void update_threshold() {
-    const Level lowest = captures_ > 0 ? Level::trace : stderr_level_;
+    const Level spdlog_lowest = captures_ > 0 ? Level::trace : stderr_level_;
+    Level lowest = spdlog_lowest;
+    for (const auto& core : *files_) lowest = std::min(lowest, core->level());
+    spdlog_threshold_.store(static_cast<int>(spdlog_lowest), std::memory_order_relaxed);
     threshold_.store(static_cast<int>(lowest), std::memory_order_relaxed);
   }
 
@@ -146,6 +183,8 @@ class Registry {
   std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers_;
   Level stderr_level_ = Level::info;
   int captures_ = 0;
+  std::shared_ptr<const FileCores> files_ = std::make_shared<FileCores>();
+  std::atomic<int> spdlog_threshold_{0};
   std::atomic<int> threshold_{0};
 };
 
@@ -168,10 +207,21 @@ void write(Level level, std::string_view target, std::string_view text,
   if (!registry.enabled(level)) return;
   // A logger that cannot write (no memory, a closed stream) must not take its caller down.
   try {
-    const std::string line = render_event_text(text, fields);
-    registry.logger(target)->log(to_spdlog(level), spdlog::string_view_t(line.data(), line.size()));
+    auto [logger, files] = registry.route(target);
+    if (registry.spdlog_enabled(level)) {
+      const std::string line = render_event_text(text, fields);
+      logger->log(to_spdlog(level), spdlog::string_view_t(line.data(), line.size()));
+    }
+    for (const auto& core : *files)
+      if (level >= core->level()) core->append(level, target, text, fields);
   } catch (...) {
   }
+}
+
+void add_file_core(const std::shared_ptr<FileSink::Core>& core) { Registry::instance().add_file(core); }
+
+void remove_file_core(const std::shared_ptr<FileSink::Core>& core) {
+  Registry::instance().remove_file(core);
 }
 
 bool enabled(Level level) { return Registry::instance().enabled(level); }

@@ -1,10 +1,10 @@
 // The doctor's upkeep tabs against the real back end on a repository made with real Git: a
 // maintenance task run on the healthy repository, the repair history after a repair of a branch
-// deleted outside, and the plain and technical reports written with path redaction while the
-// support bundle waits with its reason.
+// deleted outside, and the plain and technical reports and the support bundle written with path
+// redaction.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join, relative } from 'node:path';
 import { fieldChecker, openDoctorPage } from '../doctor_page.mjs';
 import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, until, writeFile } from '../harness.mjs';
 
@@ -81,8 +81,8 @@ try {
   await runCard.getByText('deleted-branch-recovery', { exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'repair-history');
 
-  // Export with path redaction: both reports written where the answers say, without the
-  // repository's absolute path; the support bundle waits with its reason.
+  // Export with path redaction: both reports and the support bundle written where the answers
+  // say, without the repository's absolute path.
   await tab('Export report').click();
   const exporter = page.getByRole('region', { name: 'Export report' });
   const redact = exporter.getByRole('switch', { name: 'Also redact path components (reports and support bundle)' });
@@ -105,11 +105,28 @@ try {
     previous = written;
     await screenshot(page, SCENARIO, shot);
   }
-  const bundle = exporter.getByRole('button', { name: 'Export support bundle' });
-  assert.equal(await bundle.getAttribute('aria-disabled'), 'true');
-  assert.equal(await page.locator(`#${(await bundle.getAttribute('aria-describedby')).replaceAll(':', '\\:')}`).textContent(),
-    'Not available in this version yet.');
-  await screenshot(page, SCENARIO, 'export');
+
+  // The support bundle by keys: its folder holds exactly the manifest's files, as many as the
+  // page says, with the redaction count the page shows, and none names the repository's folder.
+  const bundleButton = exporter.getByRole('button', { name: 'Export support bundle' });
+  assert.equal(await bundleButton.getAttribute('aria-disabled'), null, 'the bundle is served');
+  await bundleButton.focus();
+  await page.keyboard.press('Enter');
+  await until(async () => (await shown.count()) === 1 && (await shown.textContent()) !== previous
+    && (await bundleButton.getAttribute('aria-busy')) === null, 'support bundle written');
+  const folder = await shown.textContent();
+  const manifest = JSON.parse(readFileSync(join(folder, 'manifest.json'), 'utf8'));
+  const written = readdirSync(folder, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile()).map((entry) => relative(folder, join(entry.parentPath ?? entry.path, entry.name))).sort();
+  assert.deepEqual(written, [...manifest.files, 'manifest.json'].sort());
+  assert.equal(manifest.pathsRedacted, true);
+  await exporter.getByText(`Support bundle exported with ${written.length} files; ${manifest.redactions} secret-shaped values were redacted.`,
+    { exact: true }).waitFor();
+  for (const name of written) {
+    assert.ok(!readFileSync(join(folder, name), 'utf8').includes(path), `${name}: the repository's path is redacted`);
+  }
+  assert.ok(written.includes('doctor-report.json') && written.some((name) => name.startsWith('logs/vantorel-')), written.join(', '));
+  await screenshot(page, SCENARIO, 'export-bundle');
 
   assert.deepEqual(errors, []);
 } finally {

@@ -1,19 +1,22 @@
 // The repository doctor and the media diff through the real bridge program, on real
 // repositories that the test catalogues in the program's own app.db: health and scans, repairs
-// of a stale lock and of deleted branches, Safe Mode, maintenance, the report export and an
-// image diff.
+// of a stale lock and of deleted branches, Safe Mode, maintenance, the report export, the
+// support bundle and an image diff.
 #include <sys/stat.h>
 #include <utime.h>
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bridge_session.h"
+#include "vantorel/base/text.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
@@ -459,6 +462,100 @@ TEST_F(DoctorBridgeTest, ScriptsIpcReachesTheDoctor) {
   EXPECT_EQ(answered.exit_code, 1) << answered.err;
   EXPECT_THAT(answered.out, HasSubstr(R"("code":"VNT-OPERATION-0002")"));
   EXPECT_THAT(answered.out, HasSubstr(R"(unknown repair recipe \"nope\")"));
+}
+
+// Every regular file below `folder`, by its name relative to it.
+std::set<std::string> files_below(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), folder).string());
+  return names;
+}
+
+TEST(SupportBundleBridgeTest, ABundleFromScriptsIpcHoldsItsManifestsFilesWithSecretsAndFoldersMasked) {
+  BridgeOptions options;
+  options.through_scripts = true;
+  BridgeSession bridge(options);
+  ASSERT_TRUE(bridge.started()) << bridge.failure();
+  // Two repositories, one in HOME and one outside it, catalogued and scanned.
+  ::vnt::testing::GitRepo outside;
+  outside.commit("first", "a.txt", "one\n");
+  const fs::path inside = bridge.home() / "src/app";
+  fs::create_directories(inside);
+  ::vnt::testing::GitRepo in_home = ::vnt::testing::GitRepo::adopt(inside);
+  in_home.git({"init", "-q", "-b", "main"});
+  in_home.commit("first", "b.txt", "two\n");
+  for (const fs::path& folder : {outside.root(), inside}) {
+    IpcAnswer added = bridge.call("catalogue_add", R"({"path":)" + json::quote(folder.string()) + "}");
+    ASSERT_TRUE(added.ok) << added.body;
+    IpcAnswer report = bridge.call("doctor_scan", R"({"repoId":")" + text(added.value, "id") + R"(","deep":false})");
+    ASSERT_TRUE(report.ok) << report.body;
+  }
+  // A log an earlier run left, with a token and both folders in it.
+  const fs::path logs = bridge.database().parent_path() / "logs";
+  const std::string token = "ghp_0123456789abcdefghijklmnopqrstuvwxyzAB";
+  ::vnt::testing::write_file(logs / "vantorel-2024-01-01T00-00-00Z.jsonl",
+                             R"({"message":"fetched )" + outside.root().string() + " and " + inside.string() +
+                                 " with " + token + R"(","target":"app_core"})" "\n");
+
+  const std::map<std::string, std::optional<std::string>> caller = {
+      {"XDG_RUNTIME_DIR", bridge.environment().at("XDG_RUNTIME_DIR")},
+      {"VANTOREL_BRIDGE_FILE", std::nullopt}};
+  // Without the flag, or with null, nothing is written.
+  IpcAnswer missing = bridge.call("support_bundle_generate", "{}");
+  ASSERT_FALSE(missing.ok);
+  EXPECT_EQ(missing.value.as_string(), "invalid args `redactPaths` for command `support_bundle_generate`: "
+                                       "command support_bundle_generate missing required key redactPaths");
+  IpcAnswer null = bridge.call("support_bundle_generate", R"({"redactPaths":null})");
+  ASSERT_FALSE(null.ok);
+  EXPECT_THAT(null.value.as_string(),
+              ::testing::StartsWith("invalid args `redactPaths` for command `support_bundle_generate`: "));
+  EXPECT_FALSE(fs::exists(bridge.database().parent_path() / "exports"));
+  for (const bool redact : {false, true}) {
+    auto answered = ::vnt::testing::run_process(
+        {"bash", source_script("ipc").string(), "support_bundle_generate",
+         std::string(R"({"redactPaths":)") + (redact ? "true" : "false") + "}"},
+        {}, caller);
+    ASSERT_EQ(answered.exit_code, 0) << answered.out << answered.err;
+    auto reply = json::parse(answered.out);
+    ASSERT_TRUE(reply) << answered.out;
+    const json::Value& bundle = member(*reply, "value");
+    const fs::path folder = text(bundle, "path");
+    EXPECT_EQ(folder.parent_path(), bridge.database().parent_path() / "exports");
+
+    // Exactly the files the answer and the manifest name, the program's own log among them.
+    std::set<std::string> named;
+    for (const json::Value& name : member(bundle, "files").as_array()) named.insert(name.as_string());
+    EXPECT_EQ(files_below(folder), named) << answered.out;
+    std::set<std::string> listed{"manifest.json"};
+    const auto manifest = json::parse(::vnt::testing::read_file(folder / "manifest.json"));
+    ASSERT_TRUE(manifest);
+    for (const json::Value& name : member(*manifest, "files").as_array()) listed.insert(name.as_string());
+    EXPECT_EQ(listed, named);
+    EXPECT_TRUE(named.count("logs/vantorel-2024-01-01T00-00-00Z.jsonl")) << answered.out;
+    EXPECT_EQ(std::count_if(named.begin(), named.end(),
+                            [](const std::string& name) { return name.starts_with("logs/vantorel-"); }),
+              2) << "the program's own log file beside the earlier one";
+    EXPECT_GE(member(bundle, "redactions").as_unsigned(), 1u);
+    EXPECT_EQ(member(*manifest, "redactions").as_unsigned(), member(bundle, "redactions").as_unsigned());
+    EXPECT_EQ(member(*manifest, "pathsRedacted").as_bool(), redact);
+    const auto reports = json::parse(::vnt::testing::read_file(folder / "doctor-report.json"));
+    ASSERT_TRUE(reports);
+    EXPECT_EQ(reports->size(), 2u);
+
+    for (const std::string& name : named) {
+      const std::string written = ::vnt::testing::read_file(folder / name);
+      EXPECT_THAT(written, Not(HasSubstr(token))) << name;
+      if (name.starts_with("logs/")) {
+        for (std::string_view line : text::split_lines(written))
+          EXPECT_TRUE(json::parse(line)) << name << ": " << line;
+      }
+      if (!redact) continue;
+      EXPECT_THAT(written, Not(HasSubstr(outside.root().string()))) << name;
+      EXPECT_THAT(written, Not(HasSubstr(inside.string()))) << name;
+      EXPECT_THAT(written, Not(HasSubstr(bridge.home().string()))) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -163,6 +163,10 @@ EnvironmentReport environment_report(const std::optional<SelectedGitRuntime>& ru
 
 std::string EnvironmentReport::to_ipc_json() const { return json::to_json(*this); }
 
+Expected<json::Value, json::ReadError> EnvironmentReport::serialize_for_bundle() const {
+  return json::parse(to_ipc_json());
+}
+
 EnvironmentReport AppCore::environment_get() const {
   EnvironmentProbes probes;
   probes.editors = editor_availability(options_.editor_installations);

@@ -162,7 +162,7 @@ const std::vector<CommandRow>& command_table() {
       {"provisioning_cancel", RunsIn::task, &entry::provisioning_cancel},
       {"policy_list", RunsIn::task, nullptr},
       {"policy_overrides", RunsIn::task, nullptr},
-      {"support_bundle_generate", RunsIn::task, nullptr},
+      {"support_bundle_generate", RunsIn::task, &entry::support_bundle_generate},
       {"workspace_export", RunsIn::task, &entry::workspace_export},
       {"workspace_import", RunsIn::task, &entry::workspace_import},
       {"provider_connect_start", RunsIn::task, nullptr},

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "vantorel/log/file_sink.h"
 #include "vantorel/log/log.h"
+#include "vantorel/telemetry/telemetry.h"
 
 namespace vnt::shell {
 namespace {
@@ -39,6 +41,20 @@ std::optional<std::filesystem::path> default_resource_folder() {
   std::filesystem::path folder = exe.parent_path().parent_path() / "share" / "vantorel";
   if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
   return folder;
+}
+
+std::shared_ptr<log::FileSink> start_log_files(const std::filesystem::path& database) {
+  auto folder = telemetry::LogDirectory::open(database.parent_path() / "logs");
+  if (!folder) {
+    log::warn(kTarget, "no log files are written: " + folder.error().what_happened);
+    return nullptr;
+  }
+  auto sink = log::FileSink::install(folder->file_sink_options());
+  if (!sink) {
+    log::warn(kTarget, "no log files are written: " + sink.error());
+    return nullptr;
+  }
+  return std::shared_ptr<log::FileSink>(std::move(*sink));
 }
 
 std::vector<StartupStep> default_startup_steps() {
@@ -98,6 +114,9 @@ Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupO
   if (!updates) return std::move(updates).error();
 
   Shell shell;
+  // Only now: the core holds the data folder, so no second back end prunes the files of the
+  // one that runs.
+  shell.log_file = start_log_files(db_path);
   shell.state = std::make_shared<ShellState>();
   shell.state->manage_core(std::move(core).value());
   shell.state->manage_launch_clock(options.started);

@@ -1,5 +1,5 @@
 // What set-up starts besides the core: the start-up steps in their order on a thread of their
-// own, and the update service behind the three update commands.
+// own, the update service behind the three update commands, and the log files.
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "shell_fixture.h"
+#include "vantorel/base/text.h"
+#include "vantorel/json/json.h"
+#include "vantorel/log/file_sink.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::shell {
@@ -36,6 +39,12 @@ class CannedTransport final : public http::HttpTransport {
   int status_;
   std::string body_;
 };
+
+// "vantorel-YYYY-MM-DDTHH-MM-SSZ.jsonl"
+bool telemetry_name(const std::string& name) {
+  return name.size() == std::string("vantorel-2024-05-01T10-20-30Z.jsonl").size() &&
+         name.starts_with("vantorel-") && name.ends_with("Z.jsonl") && name[19] == 'T';
+}
 
 class SetupServicesTest : public ::testing::Test {
  protected:
@@ -109,6 +118,48 @@ TEST_F(SetupServicesTest, UpdateFailuresAreThePlainText) {
             CommandReply::failure_text("Could not fetch a valid release JSON from the remote"));
   EXPECT_EQ(testing::call(*shell.dispatcher, "update_install"),
             CommandReply::failure_text("Could not fetch a valid release JSON from the remote"));
+}
+
+TEST_F(SetupServicesTest, EventsGoToTheLogFileBesideTheDatabaseWhileTheShellLives) {
+  const std::filesystem::path logs = dir_ / "data/vantorel/logs";
+  ::vnt::testing::write_file(logs / "vantorel-2024-01-01T00-00-00Z.jsonl", "{}\n");
+  std::filesystem::path file;
+  {
+    SetupOptions options;
+    options.updates.start_loop = false;
+    options.startup_steps = {};
+    Shell shell = build(std::move(options));
+    ASSERT_TRUE(shell.log_file);
+    file = shell.log_file->current_file();
+    EXPECT_EQ(file.parent_path(), logs);
+    EXPECT_TRUE(telemetry_name(file.filename().string())) << file;
+    log::warn("app_core", "catalogue refresh failed", {{"repo", "repo-1"}});
+  }
+  log::warn("app_core", "after the shell");
+  const std::string text = ::vnt::testing::read_file(file);
+  const auto lines = text::split_lines(text);
+  ASSERT_FALSE(lines.empty());
+  auto last = json::parse(lines.back());
+  ASSERT_TRUE(last) << lines.back();
+  EXPECT_EQ(last->find("message")->as_string(), "catalogue refresh failed");
+  EXPECT_EQ(last->find("repo")->as_string(), "repo-1");
+  EXPECT_EQ(last->find("level")->as_string(), "WARN");
+  EXPECT_TRUE(std::filesystem::exists(logs / "vantorel-2024-01-01T00-00-00Z.jsonl")) << "an older file is kept";
+
+  // A file where the folder should be: the shell starts all the same, without log files.
+  std::filesystem::remove_all(dir_ / "data");
+  ::vnt::testing::write_file(logs, "");
+  log::CapturingSink captured;
+  SetupOptions options;
+  options.updates.start_loop = false;
+  options.startup_steps = {};
+  Shell shell = build(std::move(options));
+  ASSERT_TRUE(shell.dispatcher);
+  EXPECT_FALSE(shell.log_file);
+  bool warned = false;
+  for (const auto& event : captured.events("vantorel_desktop_lib"))
+    warned |= event.text.starts_with("no log files are written: cannot create log dir: ");
+  EXPECT_TRUE(warned);
 }
 
 TEST(UpdateCommandsWithoutService, AnswerTheStateFailure) {

@@ -49,6 +49,15 @@ struct vnt::json::Record<vnt::ai_gateway::AiProviderInfo> {
                  required("note", &T::note)};
 };
 
+// The token counts of the assistant's answer envelope.
+template <>
+struct vnt::json::Record<vnt::ai_gateway::AiUsage> {
+  using T = vnt::ai_gateway::AiUsage;
+  static constexpr std::string_view name = "AiUsage";
+  static constexpr auto fields =
+      std::tuple{required("inputTokens", &T::input_tokens), required("outputTokens", &T::output_tokens)};
+};
+
 template <>
 struct vnt::json::Record<vnt::ai_gateway::RedactionHit> {
   using T = vnt::ai_gateway::RedactionHit;

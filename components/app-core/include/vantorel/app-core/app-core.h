@@ -505,6 +505,15 @@ class AppCore {
   // None when `redact` is false (nothing read); otherwise every catalogued folder in
   // catalogue order and HOME when it is set and UTF-8.
   Result<std::optional<KnownPaths>> export_redaction_set(bool redact) const;
+  // Writes a support bundle into "exports" of the data folder: the newest stored doctor
+  // report of each catalogued repository in catalogue order (one that cannot be read is
+  // left out and logged, one that cannot be written is null), the environment report, the
+  // three newest entries of "logs" beside app.db (none without that folder), and the
+  // manifest with this version and the start-up Git's ("unknown" without one); with the
+  // redaction set of `redact_paths` applied to every part. Fails only on a catalogue read,
+  // an environment report that cannot be serialized ("cannot serialize environment: …")
+  // and the bundle writer's errors; blocks while the environment report's Git runs.
+  Result<SupportBundle> support_bundle_generate(bool redact_paths) const;
   // -- History, bisect and lost work (src/history) ------------------------------------------
   // Each resolves first, so an unknown id fails before any Git runs; the tools' answers and
   // errors are passed on unchanged.

@@ -14,6 +14,8 @@
 #include "vantorel/app-core/editors.h"
 #include "vantorel/app-core/git_runtime.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/json/read_error.h"
+#include "vantorel/json/value.h"
 
 namespace vnt::core {
 
@@ -64,6 +66,11 @@ struct EnvironmentReport {
 
   // Compact JSON, keys in declaration order, absent runtime or problem left out.
   std::string to_ipc_json() const;
+  // The same members as one JSON value, its keys in byte order, as a support bundle carries
+  // it. The two failed reads stay in it when they happened, so a helper list or LFS answer
+  // Git could not give never reads as empty. Fails only when the written form cannot be
+  // read back.
+  Expected<json::Value, json::ReadError> serialize_for_bundle() const;
 };
 
 // What the report probes besides the environment variables; tests replace them.

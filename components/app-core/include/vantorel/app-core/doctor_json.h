@@ -1,5 +1,5 @@
 // The JSON forms of the doctor commands' answers that the doctor itself does not write: a
-// repair run, a maintenance task and an export. The report, its findings and the recipe view
+// repair run, a maintenance task, an export and a support bundle. The report, its findings and the recipe view
 // keep the doctor's own forms (repair-engine/doctor_json.h, recipes_json.h).
 #pragma once
 
@@ -48,4 +48,13 @@ struct vnt::json::Record<vnt::core::DoctorExport> {
   static constexpr std::string_view name = "DoctorExport";
   static constexpr auto fields =
       std::tuple{json::required("path", &T::path), json::required("preview", &T::preview)};
+};
+
+template <>
+struct vnt::json::Record<vnt::core::SupportBundle> {
+  using T = vnt::core::SupportBundle;
+  static constexpr std::string_view name = "SupportBundle";
+  static constexpr auto fields =
+      std::tuple{json::required("path", &T::path), json::required("files", &T::files),
+                 json::required("redactions", &T::redactions)};
 };

@@ -68,6 +68,10 @@ void doctor_export(const ShellState& state, CommandInvocation& call) {
   answer_result(call, core->doctor_export(*repository_id, *kind, *redact_paths));
 }
 
+void support_bundle_generate(const ShellState& state, CommandInvocation& call) {
+  answer_for_argument<bool>(state, call, "redactPaths", &core::AppCore::support_bundle_generate);
+}
+
 void maintenance_list(const ShellState& state, CommandInvocation& call) {
   answer_for_repository(state, call, &core::AppCore::maintenance_list);
 }

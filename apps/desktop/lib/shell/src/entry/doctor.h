@@ -1,5 +1,5 @@
 // The entry points of the repository doctor: health, scans, findings, recipes, repair runs,
-// the report export and maintenance. Each reads its arguments in order, calls its one core
+// the report export, the support bundle and maintenance. Each reads its arguments in order, calls its one core
 // method and answers.
 #pragma once
 
@@ -15,6 +15,7 @@ void repair_recipe(const ShellState& state, CommandInvocation& call);
 void repair_run(const ShellState& state, CommandInvocation& call);
 void repair_runs_list(const ShellState& state, CommandInvocation& call);
 void doctor_export(const ShellState& state, CommandInvocation& call);
+void support_bundle_generate(const ShellState& state, CommandInvocation& call);
 void maintenance_list(const ShellState& state, CommandInvocation& call);
 void maintenance_run(const ShellState& state, CommandInvocation& call);
 

@@ -15,6 +15,10 @@
 #include "vantorel/shell/events.h"
 #include "vantorel/shell/updates.h"
 
+namespace vnt::log {
+class FileSink;
+}
+
 namespace vnt::shell {
 
 // $XDG_DATA_HOME (else $HOME/.local/share) / "dev.vantorel.app"; the error text when neither
@@ -67,6 +71,8 @@ struct SetupOptions {
 };
 
 struct Shell {
+  // First, so that it is the last to go: what shuts down after it is still written.
+  std::shared_ptr<log::FileSink> log_file;
   std::shared_ptr<ShellState> state;
   std::shared_ptr<ShellEventSink> sink;
   std::shared_ptr<tasks::TaskPool> pool;
@@ -79,8 +85,14 @@ struct Shell {
 // {code}: {summary}", then what happened, what remains safe and what to do.
 std::string core_start_error_text(const VntError& error);
 
-// Builds the core over `app` and registers the shared state once. Warns "no resource
-// directory; the bundled Git runtime cannot be used" without a resource folder; fails with
+// The program's log files from here on: the file sink over "logs" beside app.db, in the file
+// named for this moment, once the core holds the data folder. None, after a warning on
+// standard error, when the folder or the file cannot be made.
+std::shared_ptr<log::FileSink> start_log_files(const std::filesystem::path& database);
+
+// Builds the core over `app` and registers the shared state once, then starts the log files.
+// Warns "no resource directory; the bundled Git runtime cannot be used" without a resource
+// folder; fails with
 // `core_start_error_text` when the core cannot be built, and with the
 // update service's text when that cannot be made. Starts the daily update check (unless the
 // options turn it off); the start-up steps run on a thread of their own after the state is
