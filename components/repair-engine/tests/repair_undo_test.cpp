@@ -13,6 +13,7 @@
 #include "repair_state.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
+#include "vantorel/testing/cut_git.h"
 
 namespace vnt::repair_engine::testing {
 namespace {
@@ -41,13 +42,14 @@ class RepairUndoTest : public DoctorTest {
     return stored && *stored ? **stored : OperationRecord{};
   }
   // The complete restore of the operation's checkpoint, which must end "succeeded".
-  void undo(const OperationRecord& op) {
+  void undo(const OperationRecord& op) { undo(op, ctx()); }
+  void undo(const OperationRecord& op, const git::GitContext& in) {
     ASSERT_TRUE(op.checkpoint_id) << "the journal offers nothing to restore";
     orchestrator::restore::RestoreRequest request;
     request.repository_id = "repo-1";
     request.checkpoint_id = op.checkpoint_id;
     request.domains = {checkpoint::CapsuleDomain::Complete};
-    auto restored = orchestrator_.restore(ctx(), request);
+    auto restored = orchestrator_.restore(in, request);
     ASSERT_OK(restored);
     std::string failed;
     for (const ValidationResult& r : restored->validation_results)
@@ -114,11 +116,13 @@ TEST_F(RepairUndoTest, TheUndoOfADetachedHeadAnchorDeletesTheRecoveryBranch) {
 }
 
 // An upstream that names a ref gone from its remote, on a branch beside main.
-void gone_upstream(GitRepo& repo) {
-  repo.git({"remote", "add", "origin", (repo.root() / "nowhere").string()});
-  repo.git({"branch", "other"});
-  repo.git({"config", "branch.other.remote", "origin"});
-  repo.git({"config", "branch.other.merge", "refs/heads/gone"});
+void gone_upstream(GitRepo& repo, const std::string& branch = "other") {
+  if (repo.git_result({"remote", "get-url", "origin"}).exit_code != 0)
+    repo.git({"remote", "add", "origin", (repo.root() / "nowhere").string()});
+  if (repo.git_result({"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}).exit_code != 0)
+    repo.git({"branch", branch});
+  repo.git({"config", "branch." + branch + ".remote", "origin"});
+  repo.git({"config", "branch." + branch + ".merge", "refs/heads/gone"});
 }
 
 TEST_F(RepairUndoTest, TheUndoOfAnUpstreamRepairSetsTheUpstreamAgain) {
@@ -140,6 +144,53 @@ TEST_F(RepairUndoTest, AnUpstreamSetSinceTheRepairIsLeftAsItIs) {
   const RepairState chosen = state();
   undo(operation(ran->operation_id));
   EXPECT_EQ(state(), chosen);
+}
+
+// Two gone upstreams, and the second unset fails on a config lock held while it runs: the
+// rollback sets back the one already unset, unless someone gave that branch an upstream of
+// its own in between, which it keeps.
+TEST_F(RepairUndoTest, AFailedUpstreamRepairSetsBackWhatItUnsetBeforeItFailed) {
+  struct Case {
+    const char* name;
+    const char* meanwhile;  // shell run just before the failing unset
+    bool own_upstream;
+  };
+  const Case cases[] = {
+      {"the first unset is set back", "", false},
+      {"an upstream set in between stays", "\"$GIT\" -C '@REPO@' branch -q --set-upstream-to=main other; ", true},
+  };
+  for (const Case& c : cases) {
+    gone_upstream(repo_, "other");
+    gone_upstream(repo_, "second");
+    const RepairState before = state();
+    ::vnt::testing::TempDir bin;
+    std::string action = std::string("case \" $* \" in *\" --unset-upstream second \"*) ") + c.meanwhile +
+                         ": > '@REPO@/.git/config.lock'; \"$GIT\" \"$@\"; rc=$?; "
+                         "rm -f '@REPO@/.git/config.lock'; exit $rc;; esac";
+    for (std::size_t at; (at = action.find("@REPO@")) != std::string::npos;) action.replace(at, 6, repo_.root().string());
+    const fs::path locked = ::vnt::testing::git_that(bin, "second", action);
+    ASSERT_FALSE(locked.empty());
+    auto report = scan();
+    ASSERT_OK(report);
+    git::GitContext cut = ctx();
+    cut.git_executable = locked;
+    auto ran = repair().run_recipe(orchestrator_, cut, "repo-1",
+                                   group_with(*report, "Invalid upstream on refs/heads/other"), "invalid-upstream-repair");
+    ASSERT_OK(ran);
+    ASSERT_EQ(ran->result, RepairOutcome::RolledBack) << c.name;
+    const OperationRecord op = operation(ran->operation_id);
+    EXPECT_EQ(op.status, OperationStatus::RolledBack) << c.name;
+    if (!c.own_upstream) {
+      EXPECT_EQ(state(), before) << c.name;
+      continue;
+    }
+    EXPECT_EQ(repo_.git({"config", "branch.other.merge"}), "refs/heads/main\n") << c.name;
+    EXPECT_EQ(repo_.git({"config", "branch.second.merge"}), "refs/heads/gone\n") << c.name;
+    bool noted = false;
+    for (const ValidationResult& r : op.validation_results)
+      noted = noted || (r.passed && r.description.find("the upstream of other was set since") != std::string::npos);
+    EXPECT_TRUE(noted) << c.name;
+  }
 }
 
 TEST_F(RepairUndoTest, TheUndoOfAnIndexRebuildPutsTheOriginalIndexBack) {
@@ -201,6 +252,29 @@ TEST_F(RepairUndoTest, EveryMaintenanceRunIsUndoneFromItsCapsule) {
   fs::remove_all(place.path() / "wt");
   round_trip("maint-worktree-prune");
   EXPECT_TRUE(fs::exists(repo_ / ".git/worktrees/wt/gitdir"));
+}
+
+// Opened from a linked worktree, whose own Git folder holds no registrations: the prune's
+// capsule keeps them from the common Git folder, and its undo gives them back there.
+TEST_F(RepairUndoTest, AWorktreePruneRunFromALinkedWorktreeIsUndoneToo) {
+  ::vnt::testing::TempDir place;
+  repo_.git({"worktree", "add", "-q", (place.path() / "here").string(), "-b", "here"});
+  repo_.git({"worktree", "add", "-q", (place.path() / "gone").string(), "-b", "gone"});
+  fs::remove_all(place.path() / "gone");
+  const git::GitContext linked = evidence::context_for(place.path() / "here");
+  const RepairState before = state();
+  ASSERT_TRUE(before.git_files.contains("worktrees/gone/gitdir"));
+  {
+    auto report = repair().scan(linked, "repo-1", false, flight(), capsules());
+    ASSERT_OK(report);
+  }
+  auto ran = repair().maintenance_run(orchestrator_, linked, "repo-1", "maint-worktree-prune");
+  ASSERT_OK(ran);
+  ASSERT_EQ(ran->status, OperationStatus::Succeeded) << ran->redacted_error.value_or("");
+  ASSERT_FALSE(fs::exists(repo_ / ".git/worktrees/gone")) << "the prune removed nothing";
+  undo(*ran, linked);
+  EXPECT_EQ(state(), before);
+  EXPECT_FALSE(fs::exists(repo_ / ".git/worktrees/here/worktrees")) << "nothing lands in the linked worktree's folder";
 }
 
 // A lock whose modification time has a fractional second, written well before the scan.

@@ -123,12 +123,15 @@ Result<RecipeRunResult> run_recipe_steps(const RecipeRunRequest& request) {
     }
   } else {
     operation.redacted_error = *context.failure;
-    auto rolled = orchestrator::exec::rollback_steps(checkpoints, ctx, request.repository_id, capsule.id);
+    // The upstreams the run unset before it failed come back from its journaled inputs.
+    auto rolled = orchestrator::exec::rollback_steps(checkpoints, ctx, request.repository_id, capsule.id,
+                                                     orchestrator::restore::unset_upstreams(operation.input_parameters));
     if (rolled) {
       operation.status = OperationStatus::RolledBack;
       outcome = RepairOutcome::RolledBack;
       operation.validation_results.push_back(
           {"Rolled back from checkpoint " + capsule.id + ": " + *context.failure, true});
+      for (std::string& note : *rolled) operation.validation_results.push_back({std::move(note), true});
     } else {
       operation.status = OperationStatus::RequiresIntervention;
       outcome = RepairOutcome::Failed;
