@@ -214,18 +214,74 @@ TEST_F(RepairUndoTest, TheUndoOfAnIndexRebuildPutsTheOriginalIndexBack) {
   EXPECT_EQ(state(), sound) << "and touches nothing else";
 }
 
-TEST_F(RepairUndoTest, TheUndoOfAMovedWorktreeRepairLeavesTheRegistrationsAsTheyWere) {
+// The user names the folder the worktree was moved to: Git registers it there, and the undo
+// gives the registration back as it was, touching nothing in the folder.
+TEST_F(RepairUndoTest, AMovedWorktreeIsRegisteredAtTheChosenFolderAndTheUndoPutsTheRegistrationBack) {
   ::vnt::testing::TempDir place;
   repo_.git({"worktree", "add", "-q", (place.path() / "wt").string(), "-b", "side"});
   fs::rename(place.path() / "wt", place.path() / "moved");
   const RepairState before = state();
   const std::string link = ::vnt::testing::read_file(place.path() / "moved/.git");
-  auto ran = repair_of("Worktree moved or deleted", "moved-worktree-repair");
+  auto report = scan();
+  ASSERT_OK(report);
+  auto ran = repair().run_recipe(orchestrator_, ctx(), "repo-1", group_with(*report, "Worktree moved or deleted"),
+                                 "moved-worktree-repair", place.path() / "moved");
   ASSERT_OK(ran);
+  EXPECT_EQ(ran->result, RepairOutcome::VerifiedHealthy);
+  EXPECT_EQ(::vnt::testing::read_file(repo_ / ".git/worktrees/wt/gitdir"),
+            (fs::canonical(place.path() / "moved") / ".git").string() + "\n");
+  EXPECT_EQ(repo_.git({"-C", (place.path() / "moved").string(), "rev-parse", "--abbrev-ref", "HEAD"}), "side\n");
   undo(operation(ran->operation_id));
   EXPECT_EQ(state(), before);
   EXPECT_EQ(::vnt::testing::read_file(place.path() / "moved/.git"), link);
   EXPECT_FALSE(fs::exists(fs::symlink_status(place.path() / "wt")));
+}
+
+// A chosen folder that is not the moved worktree is never repaired towards: nothing is
+// journaled and nothing is written anywhere.
+TEST_F(RepairUndoTest, AChosenFolderThatIsNotTheMovedWorktreeIsRefused) {
+  ::vnt::testing::TempDir place;
+  repo_.git({"worktree", "add", "-q", (place.path() / "wt").string(), "-b", "side"});
+  fs::rename(place.path() / "wt", place.path() / "moved");
+  repo_.git({"worktree", "add", "-q", (place.path() / "live").string(), "-b", "live"});
+  fs::create_directories(place.path() / "empty");
+  GitRepo other;
+  other.commit("theirs", "t.txt", "t\n");
+  other.git({"worktree", "add", "-q", (place.path() / "theirs").string(), "-b", "theirs"});
+  fs::create_directories(place.path() / "linked");
+  fs::create_symlink(place.path() / "moved/.git", place.path() / "linked/.git");
+  struct Case {
+    const char* name;
+    fs::path folder;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a folder with no .git", place.path() / "empty", "holds no .git file"},
+      {"another repository", other.root(), "holds no .git file"},
+      {"another repository's worktree", place.path() / "theirs", "points at no worktree of this repository"},
+      {"a worktree that was not moved", place.path() / "live", "registered there already"},
+      {"a .git that is a link", place.path() / "linked", "holds no .git file"},
+      {"a relative path", "moved", "not an absolute path"},
+  };
+  const RepairState before = state();
+  auto report = scan();
+  ASSERT_OK(report);
+  const std::string group = group_with(*report, "Worktree moved or deleted");
+  for (const Case& c : cases) {
+    const std::string their_link = ::vnt::testing::read_file(place.path() / "theirs/.git");
+    auto ran = repair().run_recipe(orchestrator_, ctx(), "repo-1", group, "moved-worktree-repair", c.folder);
+    ASSERT_FALSE(ran) << c.name;
+    EXPECT_EQ(ran.error().code, "VNT-OPERATION-0001") << c.name;
+    EXPECT_NE(ran.error().what_happened.find(c.why), std::string::npos) << c.name << ": " << ran.error().what_happened;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operations"), 0) << c.name;
+    EXPECT_EQ(state(), before) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(place.path() / "empty/.git"))) << c.name;
+    EXPECT_EQ(::vnt::testing::read_file(place.path() / "theirs/.git"), their_link) << c.name;
+  }
+  auto elsewhere = repair().run_recipe(orchestrator_, ctx(), "repo-1", group, "stale-lock-quarantine",
+                                       place.path() / "moved");
+  ASSERT_FALSE(elsewhere);
+  EXPECT_EQ(elsewhere.error().code, "VNT-OPERATION-0002");
 }
 
 // The maintenance tasks: each run is undone from the capsule it journals. Packing refs and

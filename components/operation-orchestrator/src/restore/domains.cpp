@@ -280,13 +280,23 @@ Result<bool> restore_operation_folder(RestoreRun& run, const fs::path& git_dir,
   return true;
 }
 
+// Whether `file` holds exactly the bytes the operation recorded as written there.
+bool still_as_written(const fs::path& record, const fs::path& file) {
+  const auto wrote = exec::restoration::read_file(record);
+  if (!wrote) return false;
+  const auto now = exec::restoration::read_file(file);
+  return now && *now == *wrote;
+}
+
 // The files the checkpoint's own operation moved out of the Git folder into the capsule's
 // "quarantine" (a repair's stale lock, a merge marker, the worktree registrations a prune
-// removed), moved back where nothing stands now: a lock that appeared since belongs to a live
-// process and is never replaced. Registrations go back to the common Git folder, whichever
-// worktree the restore runs in. Returns the number moved back.
+// removed, a registration's "gitdir" before Git repaired it), moved back where nothing stands
+// now, or over a file that still holds what the operation wrote there: a lock that appeared
+// since belongs to a live process and is never replaced. Registrations go back to the common
+// Git folder, whichever worktree the restore runs in. Returns the number put back.
 std::uint32_t return_quarantined(RestoreRun& run, const fs::path& git_dir) {
   const fs::path quarantine = run.store.capsule_dir(run.repository_id, run.capsule_id) / "quarantine";
+  const fs::path written = run.store.capsule_dir(run.repository_id, run.capsule_id) / kWrittenFolder;
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(quarantine, ec))) return 0;
   // Listed first, then moved: the walk never sees its own folder change.
@@ -323,6 +333,18 @@ std::uint32_t return_quarantined(RestoreRun& run, const fs::path& git_dir) {
         if (exec::restoration::compare_untracked(target, same) ==
             exec::restoration::UntrackedOnDisk::Same)
           continue;
+        // A file the operation rewrote in place goes back while it holds what it wrote.
+        if (S_ISREG(info.st_mode) && still_as_written(written / relative, target)) {
+          if (auto put = exec::restoration::write_through_lock(target, same.bytes); !put) {
+            run.conflicts.push_back(relative + " could not be put back from quarantine: " +
+                                    files::error_text(put.error()));
+            continue;
+          }
+          std::error_code gone;
+          fs::remove(source, gone);
+          ++moved;
+          continue;
+        }
       }
       run.conflicts.push_back(relative + " was not moved back from quarantine: another " +
                               relative + " stands in the Git folder now");

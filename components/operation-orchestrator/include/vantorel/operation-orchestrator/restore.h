@@ -93,6 +93,12 @@ struct UpstreamsPutBack {
 };
 UpstreamsPutBack put_back_upstreams(const git::GitContext& ctx, const std::vector<UnsetUpstream>& upstreams);
 
+// Beside a capsule's "quarantine" (the Git folder's files an operation moved or copied out
+// before it changed them, under their names there), this folder keeps, under the same names,
+// the bytes the operation then wrote in their place: the restore puts a quarantined file back
+// over one that still holds exactly those bytes, and over nothing else.
+inline constexpr std::string_view kWrittenFolder = "written";
+
 // The common Git folder (`rev-parse --git-common-dir`, made absolute): the one that keeps the
 // registrations of every worktree. A capsule's quarantine keeps those under "worktrees/", and
 // a restore moves them back here; everything else it keeps is relative to the worktree's own
