@@ -141,7 +141,7 @@ OperationRecord rollback_from_checkpoint(const ExecutionServices& services,
     const std::string checkpoint_id = *operation.checkpoint_id;
     emit_progress(services.events, operation, 95, "Rolling back from checkpoint");
     auto rolled = run_rollback(services.checkpoints, ctx, repository_id, checkpoint_id,
-                               restore::unset_upstreams(operation.input_parameters));
+                               restore::unset_upstreams_of(operation));
     if (!rolled) {
       operation.status = OperationStatus::RequiresIntervention;
       operation.validation_results.push_back(

@@ -133,7 +133,7 @@ Result<RecipeRunResult> run_recipe_steps(const RecipeRunRequest& request) {
     operation.redacted_error = *context.failure;
     // The upstreams the run unset before it failed come back from its journaled inputs.
     auto rolled = orchestrator::exec::rollback_steps(checkpoints, ctx, request.repository_id, capsule.id,
-                                                     orchestrator::restore::unset_upstreams(operation.input_parameters));
+                                                     orchestrator::restore::unset_upstreams_of(operation));
     if (rolled) {
       operation.status = OperationStatus::RolledBack;
       outcome = RepairOutcome::RolledBack;

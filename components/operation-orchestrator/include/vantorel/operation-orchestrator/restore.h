@@ -82,6 +82,9 @@ struct UnsetUpstream {
 void journal_unset_upstream(std::map<std::string, std::string>& parameters, const UnsetUpstream& upstream);
 // The upstreams journaled so, by branch; parameters of any other name are not looked at.
 std::vector<UnsetUpstream> unset_upstreams(const std::map<std::string, std::string>& parameters);
+// The upstreams `operation` journaled as unset. Only a repair journals them: the parameters
+// of any other operation came with its request, and none of them is ever taken for one.
+std::vector<UnsetUpstream> unset_upstreams_of(const OperationRecord& operation);
 
 // Sets the journaled upstreams again, each only while its branch exists and has no upstream
 // setting now: one made since is the user's and stays (a note). Never fails as a whole: an
