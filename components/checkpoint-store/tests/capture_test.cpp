@@ -518,6 +518,10 @@ TEST_F(CaptureTest, LinkedWorktreeTakesSharedRefsFromTheCommonFolder) {
   ASSERT_OK(refs);
   EXPECT_THAT(*refs, ::testing::Contains(CapturedRef{"refs/heads/feature", feature}));
   EXPECT_THAT(*refs, ::testing::Contains(CapturedRef{"refs/heads/main", first_}));
+  // The shared reflogs are listed under their own names, not over the refs of the same name.
+  auto verdict = store().verify_integrity("repo-1", record->id);
+  ASSERT_OK(verdict);
+  EXPECT_EQ(*verdict, CapsuleIntegrity::Verified);
 }
 
 TEST_F(CaptureTest, LinksInTheRefsFolderAreNotFollowed) {

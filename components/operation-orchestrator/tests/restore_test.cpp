@@ -391,5 +391,40 @@ TEST_F(RestoreTest, AFlightEventWithACheckpointRestoresFromIt) {
   EXPECT_EQ(rev("refs/heads/feature"), base_);
 }
 
+// Only a repair journals the upstreams it unsets: the same parameters on any other
+// operation came with its request and never make a restore write configuration.
+TEST_F(RestoreTest, OnlyARepairsJournaledUpstreamsAreSetAgain) {
+  struct Case {
+    const char* name;
+    OperationType type;
+    bool set_again;
+  };
+  const Case cases[] = {{"a repair", OperationType::Repair, true}, {"a reset", OperationType::Reset, false}};
+  for (const Case& c : cases) {
+    const std::string id = std::string("op-") + (c.set_again ? "repair" : "reset");
+    auto capsule = checkpoints().capture({"git", repo_.root(), false}, kRepo, CapsuleType::LightCheckpoint, "test",
+                                         checkpoint::CapsuleCreator::Operation, id, 90);
+    ASSERT_OK(capsule);
+    OperationRecord operation;
+    operation.id = id;
+    operation.repository_id = kRepo;
+    operation.type = c.type;
+    operation.intent = c.name;
+    operation.started_at = "2024-05-01T10:00:00Z";
+    operation.status = OperationStatus::Succeeded;
+    operation.checkpoint_id = capsule->id;
+    restore::journal_unset_upstream(operation.input_parameters, {"main", ".", "refs/heads/main"});
+    ASSERT_CALL_OK(journal::record_operation(store_, operation, {}));
+
+    auto restored = run(from(capsule->id, {CapsuleDomain::Complete}));
+    ASSERT_OK(restored);
+    EXPECT_EQ(restored->status, OperationStatus::Succeeded) << c.name;
+    const auto merge = repo_.git_result({"config", "branch.main.merge"});
+    EXPECT_EQ(merge.exit_code == 0, c.set_again) << c.name;
+    (void)repo_.git_result({"config", "--unset", "branch.main.remote"});
+    (void)repo_.git_result({"config", "--unset", "branch.main.merge"});
+  }
+}
+
 }  // namespace
 }  // namespace vnt::orchestrator

@@ -18,8 +18,8 @@ using checkpoint::CapsuleType;
 
 class RollbackTest : public testing::CheckpointFixture {
  protected:
-  Result<void> roll_back(const std::string& checkpoint_id) {
-    return exec::rollback_steps(checkpoints(), ctx(), kRepo, checkpoint_id);
+  Result<std::vector<std::string>> roll_back(const std::string& checkpoint_id) {
+    return exec::rollback_steps(checkpoints(), ctx(), kRepo, checkpoint_id, {});
   }
 
   // A journaled operation that failed after its checkpoint.

@@ -69,6 +69,8 @@ struct KillPoint {
   std::string also_when = "true";
   // The index is corrupt: its bytes are compared, and the rest with the sound index.
   bool corrupt_index = false;
+  // A linked worktree moved to another folder, which the run is given as its new place.
+  bool moves_worktree = false;
 };
 void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 
@@ -128,6 +130,8 @@ const KillPoint kKillPoints[] = {
        ASSERT_EQ(::utimensat(AT_FDCWD, (repo / ".git/index.lock").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
      },
      "[ ! -e '@REPO@/.git/index.lock' ]"},
+    {"MovedWorktreeAfterTheRepair", "moved-worktree-repair", "Worktree moved or deleted", "repair",
+     [](GitRepo&, const Backend&) {}, "true", false, true},
 };
 
 class RepairAfterAKill : public ::testing::TestWithParam<KillPoint> {
@@ -138,6 +142,7 @@ class RepairAfterAKill : public ::testing::TestWithParam<KillPoint> {
     repo_.commit("one", "a.txt", "a\n");
   }
   ::vnt::testing::TempDir data_;
+  ::vnt::testing::TempDir place_;
   GitRepo repo_;
 };
 
@@ -147,6 +152,12 @@ TEST_P(RepairAfterAKill, TheNextStartOffersTheUndoAndItPutsEverythingBack) {
   RepairState before;
   std::string corrupt;
   std::string sound_index;
+  std::optional<fs::path> folder;
+  if (point.moves_worktree) {
+    repo_.git({"worktree", "add", "-q", (place_ / "wt").string(), "-b", "side"});
+    fs::rename(place_ / "wt", place_ / "moved");
+    folder = place_ / "moved";
+  }
   {
     Backend first(data_.path());
     point.make(repo_, first);
@@ -173,7 +184,8 @@ TEST_P(RepairAfterAKill, TheNextStartOffersTheUndoAndItPutsEverythingBack) {
   ASSERT_NE(child, -1);
   if (child == 0) {
     Backend cut(data_.path());
-    auto ran = cut.repair().run_recipe(*cut.orchestrator, {killer, repo_.root(), false}, kRepo, group, point.recipe);
+    auto ran =
+        cut.repair().run_recipe(*cut.orchestrator, {killer, repo_.root(), false}, kRepo, group, point.recipe, folder);
     ::_exit(ran ? 0 : 1);
   }
   int status = 0;

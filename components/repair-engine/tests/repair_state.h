@@ -4,10 +4,12 @@
 // registrations, each with its bytes.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "vantorel/testing/repository_state.h"
 #include "vantorel/testing/testing.h"
@@ -44,12 +46,30 @@ inline std::map<std::string, std::string> repair_git_files(const ::vnt::testing:
   return out;
 }
 
+// The branches' upstream settings, a line each in the order of their keys: a section Git
+// writes again lands at the end of the file, which changes no value.
+inline std::string upstream_settings(const ::vnt::testing::GitRepo& repo) {
+  const ::vnt::testing::ProcessResult listed = repo.git_result({"config", "--get-regexp", "^branch\\."});
+  if (listed.exit_code != 0) return "";
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < listed.out.size()) {
+    const std::size_t end = std::min(listed.out.find('\n', at), listed.out.size());
+    lines.push_back(listed.out.substr(at, end - at));
+    at = end + 1;
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+    return a.substr(0, a.find(' ')) < b.substr(0, b.find(' '));
+  });
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
 // The state with the repository read by Git; for a repository whose index Git cannot read,
 // the caller compares the index's bytes instead.
 inline RepairState repair_state(const ::vnt::testing::GitRepo& repo) {
-  const ::vnt::testing::ProcessResult upstreams = repo.git_result({"config", "--get-regexp", "^branch\\."});
-  return {::vnt::testing::read_repository_state(repo), repair_git_files(repo),
-          upstreams.exit_code == 0 ? upstreams.out : ""};
+  return {::vnt::testing::read_repository_state(repo), repair_git_files(repo), upstream_settings(repo)};
 }
 
 }  // namespace vnt::repair_engine::testing

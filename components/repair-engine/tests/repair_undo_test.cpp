@@ -13,6 +13,7 @@
 #include "repair_state.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
+#include "vantorel/testing/cut_git.h"
 
 namespace vnt::repair_engine::testing {
 namespace {
@@ -41,13 +42,14 @@ class RepairUndoTest : public DoctorTest {
     return stored && *stored ? **stored : OperationRecord{};
   }
   // The complete restore of the operation's checkpoint, which must end "succeeded".
-  void undo(const OperationRecord& op) {
+  void undo(const OperationRecord& op) { undo(op, ctx()); }
+  void undo(const OperationRecord& op, const git::GitContext& in) {
     ASSERT_TRUE(op.checkpoint_id) << "the journal offers nothing to restore";
     orchestrator::restore::RestoreRequest request;
     request.repository_id = "repo-1";
     request.checkpoint_id = op.checkpoint_id;
     request.domains = {checkpoint::CapsuleDomain::Complete};
-    auto restored = orchestrator_.restore(ctx(), request);
+    auto restored = orchestrator_.restore(in, request);
     ASSERT_OK(restored);
     std::string failed;
     for (const ValidationResult& r : restored->validation_results)
@@ -114,11 +116,13 @@ TEST_F(RepairUndoTest, TheUndoOfADetachedHeadAnchorDeletesTheRecoveryBranch) {
 }
 
 // An upstream that names a ref gone from its remote, on a branch beside main.
-void gone_upstream(GitRepo& repo) {
-  repo.git({"remote", "add", "origin", (repo.root() / "nowhere").string()});
-  repo.git({"branch", "other"});
-  repo.git({"config", "branch.other.remote", "origin"});
-  repo.git({"config", "branch.other.merge", "refs/heads/gone"});
+void gone_upstream(GitRepo& repo, const std::string& branch = "other") {
+  if (repo.git_result({"remote", "get-url", "origin"}).exit_code != 0)
+    repo.git({"remote", "add", "origin", (repo.root() / "nowhere").string()});
+  if (repo.git_result({"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}).exit_code != 0)
+    repo.git({"branch", branch});
+  repo.git({"config", "branch." + branch + ".remote", "origin"});
+  repo.git({"config", "branch." + branch + ".merge", "refs/heads/gone"});
 }
 
 TEST_F(RepairUndoTest, TheUndoOfAnUpstreamRepairSetsTheUpstreamAgain) {
@@ -142,6 +146,53 @@ TEST_F(RepairUndoTest, AnUpstreamSetSinceTheRepairIsLeftAsItIs) {
   EXPECT_EQ(state(), chosen);
 }
 
+// Two gone upstreams, and the second unset fails on a config lock held while it runs: the
+// rollback sets back the one already unset, unless someone gave that branch an upstream of
+// its own in between, which it keeps.
+TEST_F(RepairUndoTest, AFailedUpstreamRepairSetsBackWhatItUnsetBeforeItFailed) {
+  struct Case {
+    const char* name;
+    const char* meanwhile;  // shell run just before the failing unset
+    bool own_upstream;
+  };
+  const Case cases[] = {
+      {"the first unset is set back", "", false},
+      {"an upstream set in between stays", "\"$GIT\" -C '@REPO@' branch -q --set-upstream-to=main other; ", true},
+  };
+  for (const Case& c : cases) {
+    gone_upstream(repo_, "other");
+    gone_upstream(repo_, "second");
+    const RepairState before = state();
+    ::vnt::testing::TempDir bin;
+    std::string action = std::string("case \" $* \" in *\" --unset-upstream second \"*) ") + c.meanwhile +
+                         ": > '@REPO@/.git/config.lock'; \"$GIT\" \"$@\"; rc=$?; "
+                         "rm -f '@REPO@/.git/config.lock'; exit $rc;; esac";
+    for (std::size_t at; (at = action.find("@REPO@")) != std::string::npos;) action.replace(at, 6, repo_.root().string());
+    const fs::path locked = ::vnt::testing::git_that(bin, "second", action);
+    ASSERT_FALSE(locked.empty());
+    auto report = scan();
+    ASSERT_OK(report);
+    git::GitContext cut = ctx();
+    cut.git_executable = locked;
+    auto ran = repair().run_recipe(orchestrator_, cut, "repo-1",
+                                   group_with(*report, "Invalid upstream on refs/heads/other"), "invalid-upstream-repair");
+    ASSERT_OK(ran);
+    ASSERT_EQ(ran->result, RepairOutcome::RolledBack) << c.name;
+    const OperationRecord op = operation(ran->operation_id);
+    EXPECT_EQ(op.status, OperationStatus::RolledBack) << c.name;
+    if (!c.own_upstream) {
+      EXPECT_EQ(state(), before) << c.name;
+      continue;
+    }
+    EXPECT_EQ(repo_.git({"config", "branch.other.merge"}), "refs/heads/main\n") << c.name;
+    EXPECT_EQ(repo_.git({"config", "branch.second.merge"}), "refs/heads/gone\n") << c.name;
+    bool noted = false;
+    for (const ValidationResult& r : op.validation_results)
+      noted = noted || (r.passed && r.description.find("the upstream of other was set since") != std::string::npos);
+    EXPECT_TRUE(noted) << c.name;
+  }
+}
+
 TEST_F(RepairUndoTest, TheUndoOfAnIndexRebuildPutsTheOriginalIndexBack) {
   repo_.write("new.txt", "staged new\n");
   repo_.write("a.txt", "a staged\n");
@@ -163,18 +214,74 @@ TEST_F(RepairUndoTest, TheUndoOfAnIndexRebuildPutsTheOriginalIndexBack) {
   EXPECT_EQ(state(), sound) << "and touches nothing else";
 }
 
-TEST_F(RepairUndoTest, TheUndoOfAMovedWorktreeRepairLeavesTheRegistrationsAsTheyWere) {
+// The user names the folder the worktree was moved to: Git registers it there, and the undo
+// gives the registration back as it was, touching nothing in the folder.
+TEST_F(RepairUndoTest, AMovedWorktreeIsRegisteredAtTheChosenFolderAndTheUndoPutsTheRegistrationBack) {
   ::vnt::testing::TempDir place;
   repo_.git({"worktree", "add", "-q", (place.path() / "wt").string(), "-b", "side"});
   fs::rename(place.path() / "wt", place.path() / "moved");
   const RepairState before = state();
   const std::string link = ::vnt::testing::read_file(place.path() / "moved/.git");
-  auto ran = repair_of("Worktree moved or deleted", "moved-worktree-repair");
+  auto report = scan();
+  ASSERT_OK(report);
+  auto ran = repair().run_recipe(orchestrator_, ctx(), "repo-1", group_with(*report, "Worktree moved or deleted"),
+                                 "moved-worktree-repair", place.path() / "moved");
   ASSERT_OK(ran);
+  EXPECT_EQ(ran->result, RepairOutcome::VerifiedHealthy);
+  EXPECT_EQ(::vnt::testing::read_file(repo_ / ".git/worktrees/wt/gitdir"),
+            (fs::canonical(place.path() / "moved") / ".git").string() + "\n");
+  EXPECT_EQ(repo_.git({"-C", (place.path() / "moved").string(), "rev-parse", "--abbrev-ref", "HEAD"}), "side\n");
   undo(operation(ran->operation_id));
   EXPECT_EQ(state(), before);
   EXPECT_EQ(::vnt::testing::read_file(place.path() / "moved/.git"), link);
   EXPECT_FALSE(fs::exists(fs::symlink_status(place.path() / "wt")));
+}
+
+// A chosen folder that is not the moved worktree is never repaired towards: nothing is
+// journaled and nothing is written anywhere.
+TEST_F(RepairUndoTest, AChosenFolderThatIsNotTheMovedWorktreeIsRefused) {
+  ::vnt::testing::TempDir place;
+  repo_.git({"worktree", "add", "-q", (place.path() / "wt").string(), "-b", "side"});
+  fs::rename(place.path() / "wt", place.path() / "moved");
+  repo_.git({"worktree", "add", "-q", (place.path() / "live").string(), "-b", "live"});
+  fs::create_directories(place.path() / "empty");
+  GitRepo other;
+  other.commit("theirs", "t.txt", "t\n");
+  other.git({"worktree", "add", "-q", (place.path() / "theirs").string(), "-b", "theirs"});
+  fs::create_directories(place.path() / "linked");
+  fs::create_symlink(place.path() / "moved/.git", place.path() / "linked/.git");
+  struct Case {
+    const char* name;
+    fs::path folder;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a folder with no .git", place.path() / "empty", "holds no .git file"},
+      {"another repository", other.root(), "holds no .git file"},
+      {"another repository's worktree", place.path() / "theirs", "points at no worktree of this repository"},
+      {"a worktree that was not moved", place.path() / "live", "registered there already"},
+      {"a .git that is a link", place.path() / "linked", "holds no .git file"},
+      {"a relative path", "moved", "not an absolute path"},
+  };
+  const RepairState before = state();
+  auto report = scan();
+  ASSERT_OK(report);
+  const std::string group = group_with(*report, "Worktree moved or deleted");
+  for (const Case& c : cases) {
+    const std::string their_link = ::vnt::testing::read_file(place.path() / "theirs/.git");
+    auto ran = repair().run_recipe(orchestrator_, ctx(), "repo-1", group, "moved-worktree-repair", c.folder);
+    ASSERT_FALSE(ran) << c.name;
+    EXPECT_EQ(ran.error().code, "VNT-OPERATION-0001") << c.name;
+    EXPECT_NE(ran.error().what_happened.find(c.why), std::string::npos) << c.name << ": " << ran.error().what_happened;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operations"), 0) << c.name;
+    EXPECT_EQ(state(), before) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(place.path() / "empty/.git"))) << c.name;
+    EXPECT_EQ(::vnt::testing::read_file(place.path() / "theirs/.git"), their_link) << c.name;
+  }
+  auto elsewhere = repair().run_recipe(orchestrator_, ctx(), "repo-1", group, "stale-lock-quarantine",
+                                       place.path() / "moved");
+  ASSERT_FALSE(elsewhere);
+  EXPECT_EQ(elsewhere.error().code, "VNT-OPERATION-0002");
 }
 
 // The maintenance tasks: each run is undone from the capsule it journals. Packing refs and
@@ -201,6 +308,29 @@ TEST_F(RepairUndoTest, EveryMaintenanceRunIsUndoneFromItsCapsule) {
   fs::remove_all(place.path() / "wt");
   round_trip("maint-worktree-prune");
   EXPECT_TRUE(fs::exists(repo_ / ".git/worktrees/wt/gitdir"));
+}
+
+// Opened from a linked worktree, whose own Git folder holds no registrations: the prune's
+// capsule keeps them from the common Git folder, and its undo gives them back there.
+TEST_F(RepairUndoTest, AWorktreePruneRunFromALinkedWorktreeIsUndoneToo) {
+  ::vnt::testing::TempDir place;
+  repo_.git({"worktree", "add", "-q", (place.path() / "here").string(), "-b", "here"});
+  repo_.git({"worktree", "add", "-q", (place.path() / "gone").string(), "-b", "gone"});
+  fs::remove_all(place.path() / "gone");
+  const git::GitContext linked = evidence::context_for(place.path() / "here");
+  const RepairState before = state();
+  ASSERT_TRUE(before.git_files.contains("worktrees/gone/gitdir"));
+  {
+    auto report = repair().scan(linked, "repo-1", false, flight(), capsules());
+    ASSERT_OK(report);
+  }
+  auto ran = repair().maintenance_run(orchestrator_, linked, "repo-1", "maint-worktree-prune");
+  ASSERT_OK(ran);
+  ASSERT_EQ(ran->status, OperationStatus::Succeeded) << ran->redacted_error.value_or("");
+  ASSERT_FALSE(fs::exists(repo_ / ".git/worktrees/gone")) << "the prune removed nothing";
+  undo(*ran, linked);
+  EXPECT_EQ(state(), before);
+  EXPECT_FALSE(fs::exists(repo_ / ".git/worktrees/here/worktrees")) << "nothing lands in the linked worktree's folder";
 }
 
 // A lock whose modification time has a fractional second, written well before the scan.

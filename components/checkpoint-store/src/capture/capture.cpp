@@ -136,12 +136,12 @@ Result<bool> copy_references(const git::RepositoryLayout& layout, Capsule& capsu
   const detail::ByteTransform redact = redacted;
   if (linked) {
     VNT_TRY_VOID(detail::copy_tree_tracked_with(layout.common_dir / "logs" / "refs",
-                                                capsule.dir / "reflogs" / "refs",
+                                                capsule.dir / "reflogs" / "refs", capsule.dir,
                                                 capsule.checksums, redact));
   }
   if (is_folder(layout.git_dir / "logs")) {
     VNT_TRY_VOID(detail::copy_tree_tracked_with(layout.git_dir / "logs", capsule.dir / "reflogs",
-                                                capsule.checksums, redact));
+                                                capsule.dir, capsule.checksums, redact));
   }
   return any_ref;
 }

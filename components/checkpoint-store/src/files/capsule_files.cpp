@@ -125,10 +125,10 @@ std::string first_chars(std::string_view text, std::size_t count) {
 }
 
 Result<void> copy_tree_tracked_with(const fs::path& source, const fs::path& destination,
-                                    ChecksumList& checksums, const ByteTransform& transform) {
+                                    const fs::path& capsule, ChecksumList& checksums,
+                                    const ByteTransform& transform) {
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(source, ec))) return Ok{};
-  const fs::path capsule = destination.parent_path();
   VNT_TRY(const std::vector<fs::path> files, list_files_recursive(source));
   for (const fs::path& file : files) {
     const fs::path relative = file.lexically_relative(source);
@@ -165,7 +165,7 @@ Result<void> write_tracked_file(const fs::path& capsule_dir, std::string_view na
 
 Result<void> copy_tree_tracked(const fs::path& source, const fs::path& destination,
                                ChecksumList& checksums) {
-  return detail::copy_tree_tracked_with(source, destination, checksums, {});
+  return detail::copy_tree_tracked_with(source, destination, destination.parent_path(), checksums, {});
 }
 
 Result<std::vector<fs::path>> list_files_recursive(const fs::path& folder) {

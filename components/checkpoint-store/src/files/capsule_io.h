@@ -38,10 +38,12 @@ std::optional<std::string> read_link(const std::filesystem::path& link);
 // "{context}: {errno text}" as a store error.
 VntError file_error(std::string_view context, int error);
 
-// copy_tree_tracked with every copied file's bytes passed through `transform` first.
+// copy_tree_tracked with every copied file's bytes passed through `transform` first, each
+// recorded under its name relative to `capsule_dir`, however deep `destination` lies in it.
 using ByteTransform = std::function<std::string(std::string_view)>;
 Result<void> copy_tree_tracked_with(const std::filesystem::path& source,
                                     const std::filesystem::path& destination,
+                                    const std::filesystem::path& capsule_dir,
                                     ChecksumList& checksums, const ByteTransform& transform);
 
 // True for a name that is exactly one path component: not empty, not "." or "..", and

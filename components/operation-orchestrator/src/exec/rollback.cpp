@@ -1,8 +1,9 @@
-// Putting a failed operation back to its safety checkpoint: refs, the stash reflog, HEAD, the
-// index, the tracked files as the capture saw them on disk, and the untracked files that are
-// missing. Refs the operation created stay, untracked files that exist now are never
-// replaced, tracked files the operation brought in go only while they are as it wrote them,
-// and the checkpoint stays for a later manual restore.
+// Putting a failed operation back to its safety checkpoint: refs, the upstream settings it
+// journaled as unset, the stash reflog, HEAD, the index, the tracked files as the capture saw
+// them on disk, and the untracked files that are missing. Refs the operation created stay,
+// untracked files that exist now are never replaced, tracked files the operation brought in
+// go only while they are as it wrote them, and the checkpoint stays for a later manual
+// restore.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/exec.h"
+#include "vantorel/operation-orchestrator/restore.h"
 #include "vantorel/operation-orchestrator/services.h"
 
 namespace vnt::orchestrator::exec {
@@ -54,7 +56,10 @@ Result<void> restore_missing_untracked(const git::GitContext& ctx,
 struct RollbackReport {
   bool staged_restored = true;
   bool working_tree_restored = true;
-  // Passed results: files brought in by the operation that were kept because they changed.
+  // Upstream settings the operation unset that could not be set again.
+  std::vector<std::string> upstreams_left;
+  // Passed results: files brought in by the operation that were kept because they changed,
+  // upstreams set again by someone else since.
   std::vector<std::string> notes;
 };
 
@@ -68,12 +73,19 @@ Result<std::vector<tar::Entry>> archived_entries(const checkpoint::CheckpointSto
 
 Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
                                     const git::GitContext& ctx, std::string_view repository_id,
-                                    std::string_view checkpoint_id) {
+                                    std::string_view checkpoint_id,
+                                    const std::vector<restore::UnsetUpstream>& unset_upstreams) {
   // Refs the capsule holds but that cannot be read would be reported as rolled back.
   VNT_TRY(auto captured, store.read_captured_refs(repository_id, checkpoint_id));
   for (const auto& [name, value] : restoration::first_occurrences(std::move(captured))) {
     VNT_TRY_VOID(restoration::restore_captured_ref(ctx, name, value));
   }
+  RollbackReport report;
+  // No capsule keeps a branch's upstream: what the operation unset before it failed comes
+  // back from its journaled inputs, once the branches are back.
+  restore::UpstreamsPutBack upstreams = restore::put_back_upstreams(ctx, unset_upstreams);
+  report.upstreams_left = std::move(upstreams.conflicts);
+  report.notes = std::move(upstreams.notes);
   VNT_TRY_VOID(restoration::restore_stash_reflog(store, ctx, repository_id, checkpoint_id));
   // A capsule file that cannot be read stops the rollback: going on without it would report
   // as restored what was not.
@@ -91,7 +103,6 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
   VNT_TRY(std::vector<tar::Entry> untracked, archived_entries(store, repository_id, checkpoint_id));
   VNT_TRY(std::vector<tar::Entry> conflicted,
           restoration::read_conflicted_files(store, repository_id, checkpoint_id));
-  RollbackReport report;
   if (index) {
     // The exact index capture already holds the staged changes; the tracked files are then
     // rebuilt from it rather than patched over what the operation left.
@@ -129,7 +140,8 @@ OperationRecord rollback_from_checkpoint(const ExecutionServices& services,
   } else {
     const std::string checkpoint_id = *operation.checkpoint_id;
     emit_progress(services.events, operation, 95, "Rolling back from checkpoint");
-    auto rolled = run_rollback(services.checkpoints, ctx, repository_id, checkpoint_id);
+    auto rolled = run_rollback(services.checkpoints, ctx, repository_id, checkpoint_id,
+                               restore::unset_upstreams_of(operation));
     if (!rolled) {
       operation.status = OperationStatus::RequiresIntervention;
       operation.validation_results.push_back(
@@ -144,6 +156,9 @@ OperationRecord rollback_from_checkpoint(const ExecutionServices& services,
     } else if (!rolled->working_tree_restored) {
       operation.status = OperationStatus::RequiresIntervention;
       operation.validation_results.push_back({working_tree_left_text(checkpoint_id), false});
+    } else if (!rolled->upstreams_left.empty()) {
+      operation.status = OperationStatus::RequiresIntervention;
+      for (const std::string& left : rolled->upstreams_left) operation.validation_results.push_back({left, false});
     } else {
       operation.status = OperationStatus::RolledBack;
       operation.validation_results.push_back(
@@ -169,12 +184,16 @@ OperationRecord rollback_from_checkpoint(const ExecutionServices& services,
   return operation;
 }
 
-Result<void> rollback_steps(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
-                            std::string_view repository_id, std::string_view checkpoint_id) {
-  VNT_TRY(RollbackReport report, run_rollback(store, ctx, repository_id, checkpoint_id));
+Result<std::vector<std::string>> rollback_steps(const checkpoint::CheckpointStore& store,
+                                                const git::GitContext& ctx, std::string_view repository_id,
+                                                std::string_view checkpoint_id,
+                                                const std::vector<restore::UnsetUpstream>& unset_upstreams) {
+  VNT_TRY(RollbackReport report, run_rollback(store, ctx, repository_id, checkpoint_id, unset_upstreams));
   if (!report.working_tree_restored)
     return git_operation_error("rollback", working_tree_left_text(checkpoint_id));
-  return Ok{};
+  if (!report.upstreams_left.empty())
+    return git_operation_error("rollback", report.upstreams_left.front());
+  return std::move(report.notes);
 }
 
 }  // namespace vnt::orchestrator::exec

@@ -45,48 +45,6 @@ Result<std::optional<std::string>> read(const RestoreRun& run, std::string_view 
   return run.store.read_capsule_file(run.repository_id, run.capsule_id, name);
 }
 
-// The upstream settings the checkpoint's operation removed, set again only while the branch
-// exists and has no upstream setting of its own now: one made since is the user's.
-void put_back_upstreams(RestoreRun& run) {
-  std::uint32_t set = 0;
-  for (const UnsetUpstream& upstream : run.unset_upstreams) {
-    const std::string section = "branch." + upstream.branch;
-    const std::string label = "the upstream of " + upstream.branch;
-    if (!gitops::validate_branch_name(run.ctx, upstream.branch) ||
-        (upstream.remote && !gitops::validate_git_argument(*upstream.remote, "remote name")) ||
-        (upstream.merge && !gitops::validate_git_argument(*upstream.merge, "upstream ref"))) {
-      run.conflicts.push_back(label + " could not be set again: the journaled values are not valid");
-      continue;
-    }
-    auto branch = gitops::rev_parse_verify(run.ctx, "refs/heads/" + upstream.branch);
-    auto remote = git::ops::config_get(run.ctx, section + ".remote");
-    auto merge = git::ops::config_get(run.ctx, section + ".merge");
-    if (!branch || !remote || !merge) {
-      const VntError& error = !branch ? branch.error() : !remote ? remote.error() : merge.error();
-      run.conflicts.push_back(label + " could not be set again: " + error.fmt_display());
-      continue;
-    }
-    if (*remote == upstream.remote && *merge == upstream.merge) continue;
-    if (!*branch || *remote || *merge) {
-      run.notes.push_back(label + (*branch ? " was set since the checkpoint" : " has no branch now") +
-                          "; it was left as it is");
-      continue;
-    }
-    bool written = true;
-    for (const auto& [key, value] : {std::pair{".remote", upstream.remote}, std::pair{".merge", upstream.merge}}) {
-      if (!value) continue;
-      if (auto ran = git::ops::run_write(run.ctx, {"config", section + key, *value}, git::checked_write());
-          !ran) {
-        run.conflicts.push_back(label + " could not be set again: " + ran.error().fmt_display());
-        written = false;
-        break;
-      }
-    }
-    if (written) ++set;
-  }
-  if (set > 0) run.notes.push_back(std::to_string(set) + " upstream setting(s) removed by the operation set again");
-}
-
 Result<void> restore_refs(RestoreRun& run) {
   std::uint32_t restored = 0;
   std::vector<RefMovement> walked;
@@ -123,7 +81,11 @@ Result<void> restore_refs(RestoreRun& run) {
   }
   if (removed > 0)
     run.notes.push_back(std::to_string(removed) + " ref(s) created by the operation removed");
-  put_back_upstreams(run);
+  UpstreamsPutBack upstreams = put_back_upstreams(run.ctx, run.unset_upstreams);
+  run.notes.insert(run.notes.end(), upstreams.notes.begin(), upstreams.notes.end());
+  run.conflicts.insert(run.conflicts.end(), upstreams.conflicts.begin(), upstreams.conflicts.end());
+  if (upstreams.set > 0)
+    run.notes.push_back(std::to_string(upstreams.set) + " upstream setting(s) removed by the operation set again");
   if (auto reflog = exec::restoration::restore_stash_reflog(run.store, run.ctx, run.repository_id,
                                                            run.capsule_id);
       !reflog)
@@ -318,12 +280,23 @@ Result<bool> restore_operation_folder(RestoreRun& run, const fs::path& git_dir,
   return true;
 }
 
+// Whether `file` holds exactly the bytes the operation recorded as written there.
+bool still_as_written(const fs::path& record, const fs::path& file) {
+  const auto wrote = exec::restoration::read_file(record);
+  if (!wrote) return false;
+  const auto now = exec::restoration::read_file(file);
+  return now && *now == *wrote;
+}
+
 // The files the checkpoint's own operation moved out of the Git folder into the capsule's
-// "quarantine" (a repair's stale lock, a merge marker), moved back where nothing stands now:
-// a lock that appeared since belongs to a live process and is never replaced. Returns the
-// number moved back.
+// "quarantine" (a repair's stale lock, a merge marker, the worktree registrations a prune
+// removed, a registration's "gitdir" before Git repaired it), moved back where nothing stands
+// now, or over a file that still holds what the operation wrote there: a lock that appeared
+// since belongs to a live process and is never replaced. Registrations go back to the common
+// Git folder, whichever worktree the restore runs in. Returns the number put back.
 std::uint32_t return_quarantined(RestoreRun& run, const fs::path& git_dir) {
   const fs::path quarantine = run.store.capsule_dir(run.repository_id, run.capsule_id) / "quarantine";
+  const fs::path written = run.store.capsule_dir(run.repository_id, run.capsule_id) / kWrittenFolder;
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(quarantine, ec))) return 0;
   // Listed first, then moved: the walk never sees its own folder change.
@@ -333,12 +306,23 @@ std::uint32_t return_quarantined(RestoreRun& run, const fs::path& git_dir) {
     if (!ec && !fs::is_directory(status)) entries.emplace_back(it->path(), status);
   }
   std::uint32_t moved = 0;
+  std::optional<Result<fs::path>> common;
   for (const auto& [source, status] : entries) {
     const std::string relative = source.lexically_relative(quarantine).generic_string();
+    fs::path home = git_dir;
+    if (relative.starts_with("worktrees/")) {
+      if (!common) common = common_git_dir(run.ctx);
+      if (!*common) {
+        run.conflicts.push_back(relative + " could not be moved back from quarantine: " +
+                                common->error().fmt_display());
+        continue;
+      }
+      home = **common;
+    }
     // Only a name that stays inside the Git folder, never through a link on the way.
-    auto confined = exec::restoration::confined_archive_path(git_dir, relative);
+    auto confined = exec::restoration::confined_archive_path(home, relative);
     if (!confined || relative.starts_with("../")) continue;
-    const fs::path target = git_dir / *confined;
+    const fs::path target = home / *confined;
     struct stat info {};
     if (::lstat(target.c_str(), &info) == 0) {
       tar::Entry same;
@@ -349,6 +333,18 @@ std::uint32_t return_quarantined(RestoreRun& run, const fs::path& git_dir) {
         if (exec::restoration::compare_untracked(target, same) ==
             exec::restoration::UntrackedOnDisk::Same)
           continue;
+        // A file the operation rewrote in place goes back while it holds what it wrote.
+        if (S_ISREG(info.st_mode) && still_as_written(written / relative, target)) {
+          if (auto put = exec::restoration::write_through_lock(target, same.bytes); !put) {
+            run.conflicts.push_back(relative + " could not be put back from quarantine: " +
+                                    files::error_text(put.error()));
+            continue;
+          }
+          std::error_code gone;
+          fs::remove(source, gone);
+          ++moved;
+          continue;
+        }
       }
       run.conflicts.push_back(relative + " was not moved back from quarantine: another " +
                               relative + " stands in the Git folder now");
@@ -416,6 +412,51 @@ Result<void> run_domain(RestoreRun& run, CapsuleDomain domain) {
 }
 
 }  // namespace detail
+
+UpstreamsPutBack put_back_upstreams(const git::GitContext& ctx, const std::vector<UnsetUpstream>& upstreams) {
+  UpstreamsPutBack out;
+  for (const UnsetUpstream& upstream : upstreams) {
+    const std::string section = "branch." + upstream.branch;
+    const std::string label = "the upstream of " + upstream.branch;
+    if (!gitops::validate_branch_name(ctx, upstream.branch) ||
+        (upstream.remote && !gitops::validate_git_argument(*upstream.remote, "remote name")) ||
+        (upstream.merge && !gitops::validate_git_argument(*upstream.merge, "upstream ref"))) {
+      out.conflicts.push_back(label + " could not be set again: the journaled values are not valid");
+      continue;
+    }
+    auto branch = gitops::rev_parse_verify(ctx, "refs/heads/" + upstream.branch);
+    auto remote = git::ops::config_get(ctx, section + ".remote");
+    auto merge = git::ops::config_get(ctx, section + ".merge");
+    if (!branch || !remote || !merge) {
+      const VntError& error = !branch ? branch.error() : !remote ? remote.error() : merge.error();
+      out.conflicts.push_back(label + " could not be set again: " + error.fmt_display());
+      continue;
+    }
+    if (*remote == upstream.remote && *merge == upstream.merge) continue;
+    if (!*branch || *remote || *merge) {
+      out.notes.push_back(label + (*branch ? " was set since the checkpoint" : " has no branch now") +
+                          "; it was left as it is");
+      continue;
+    }
+    bool written = true;
+    for (const auto& [key, value] : {std::pair{".remote", upstream.remote}, std::pair{".merge", upstream.merge}}) {
+      if (!value) continue;
+      if (auto ran = git::ops::run_write(ctx, {"config", section + key, *value}, git::checked_write()); !ran) {
+        out.conflicts.push_back(label + " could not be set again: " + ran.error().fmt_display());
+        written = false;
+        break;
+      }
+    }
+    if (written) ++out.set;
+  }
+  return out;
+}
+
+Result<std::filesystem::path> common_git_dir(const git::GitContext& ctx) {
+  VNT_TRY(const std::string named, git::ops::git_common_dir_text(ctx));
+  const std::filesystem::path common(named);
+  return common.is_absolute() ? common : ctx.working_dir / common;
+}
 
 Result<void> apply_cached_patch(const checkpoint::CheckpointStore& store,
                                 const git::GitContext& ctx, std::string_view repository_id,

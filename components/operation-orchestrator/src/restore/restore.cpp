@@ -49,7 +49,7 @@ Result<OperationUndo> undo_of_checkpoint_operation(const ExecutionServices& serv
     if (!movement.before && movement.after && movement.ref.starts_with("refs/") &&
         !movement.ref.starts_with("refs/vantorel/"))
       undo.created.push_back(movement);
-  undo.upstreams = unset_upstreams(operation->input_parameters);
+  undo.upstreams = unset_upstreams_of(*operation);
   return undo;
 }
 
@@ -188,6 +188,11 @@ std::vector<UnsetUpstream> unset_upstreams(const std::map<std::string, std::stri
   std::vector<UnsetUpstream> out;
   for (auto& [branch, upstream] : by_branch) out.push_back(std::move(upstream));
   return out;
+}
+
+std::vector<UnsetUpstream> unset_upstreams_of(const OperationRecord& operation) {
+  if (operation.type != OperationType::Repair) return {};
+  return unset_upstreams(operation.input_parameters);
 }
 
 Result<std::vector<CapsuleDomain>> select_restore_domains(

@@ -31,12 +31,13 @@ bool prunable_registration(const fs::path& registration) {
 }
 
 // The registrations a worktree prune is about to remove, copied (links as links) into the
-// capsule's quarantine under their place in the Git folder: the restore of the capsule moves
-// them back where none stands, so the prune is undone like any other run. A copy that fails
-// is the run's error, before anything is pruned.
+// capsule's quarantine under their place in the common Git folder (opened from a linked
+// worktree, its own Git folder holds none): the restore of the capsule moves them back where
+// none stands, so the prune is undone like any other run. A copy that fails is the run's
+// error, before anything is pruned.
 Result<void> keep_prunable_registrations(const git::GitContext& ctx, const fs::path& quarantine) {
-  VNT_TRY(const fs::path git_dir, git::resolve_git_dir(ctx));
-  const fs::path registrations = git_dir / "worktrees";
+  VNT_TRY(const fs::path common_dir, orchestrator::restore::common_git_dir(ctx));
+  const fs::path registrations = common_dir / "worktrees";
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(registrations, ec))) return Ok{};
   for (fs::directory_iterator it(registrations, ec), end; !ec && it != end; it.increment(ec)) {

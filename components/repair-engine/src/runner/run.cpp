@@ -62,6 +62,13 @@ Result<RecipeRunResult> run_recipe_steps(const RecipeRunRequest& request) {
   const std::optional<BranchTarget> target =
       recovery_target(ctx, request.flight_ref, request.flight_tip, request.evidence);
   std::vector<Precondition> preconditions = check_preconditions(*recipe, request.evidence, target);
+  std::optional<MovedWorktree> moved;
+  if (request.worktree_folder) {
+    if (recipe->id != "moved-worktree-repair")
+      return invalid_request_error("a new worktree folder is chosen only for the moved-worktree repair");
+    VNT_TRY(moved, moved_worktree_at(ctx, *request.worktree_folder));
+    preconditions.push_back({std::string(kNewLocationHoldsGitFile), true});
+  }
   for (const Precondition& p : preconditions)
     if (!p.satisfied)
       return git_operation_error("repair", "Recipe precondition is not satisfied: " + p.description +
@@ -101,7 +108,8 @@ Result<RecipeRunResult> run_recipe_steps(const RecipeRunRequest& request) {
                             *git_dir,
                             checkpoints.capsule_dir(request.repository_id, capsule.id) / "quarantine",
                             target,
-                            version ? *version : std::string("unknown")};
+                            version ? *version : std::string("unknown"),
+                            std::move(moved)};
   for (const RepairStepKind& step : recipe->steps) {
     run_step(context, step);
     if (context.failure) break;
@@ -123,12 +131,15 @@ Result<RecipeRunResult> run_recipe_steps(const RecipeRunRequest& request) {
     }
   } else {
     operation.redacted_error = *context.failure;
-    auto rolled = orchestrator::exec::rollback_steps(checkpoints, ctx, request.repository_id, capsule.id);
+    // The upstreams the run unset before it failed come back from its journaled inputs.
+    auto rolled = orchestrator::exec::rollback_steps(checkpoints, ctx, request.repository_id, capsule.id,
+                                                     orchestrator::restore::unset_upstreams_of(operation));
     if (rolled) {
       operation.status = OperationStatus::RolledBack;
       outcome = RepairOutcome::RolledBack;
       operation.validation_results.push_back(
           {"Rolled back from checkpoint " + capsule.id + ": " + *context.failure, true});
+      for (std::string& note : *rolled) operation.validation_results.push_back({std::move(note), true});
     } else {
       operation.status = OperationStatus::RequiresIntervention;
       outcome = RepairOutcome::Failed;

@@ -14,6 +14,21 @@
 
 namespace vnt::repair_engine::runner {
 
+// The precondition a chosen new folder for a moved worktree must meet.
+inline constexpr std::string_view kNewLocationHoldsGitFile = "The worktree's new location contains its .git file";
+
+// A moved worktree's registration and the folder it now lies in.
+struct MovedWorktree {
+  std::string registration;          // its name under "worktrees/" of the common Git folder
+  std::filesystem::path folder;      // canonical
+  std::filesystem::path common_dir;  // the common Git folder
+};
+// The registration whose worktree `folder` is: the folder holds that worktree's own .git
+// file (a file, never a link or a folder) pointing back at a registration of this
+// repository whose recorded folder is gone. Otherwise VNT-OPERATION-0001 with the unmet
+// precondition and why; Git's error when the common Git folder cannot be asked for.
+Result<MovedWorktree> moved_worktree_at(const git::GitContext& ctx, const std::filesystem::path& folder);
+
 struct RecipeStepContext {
   std::optional<std::string> failure;  // "step {kind} failed: {detail}" of the first failure
   const RecipeRunRequest& request;
@@ -24,6 +39,7 @@ struct RecipeStepContext {
   std::filesystem::path quarantine;
   std::optional<BranchTarget> target;  // the validated branch of "<name>" and "<tip>"
   std::string git_version;             // for command records; "unknown" when not detected
+  std::optional<MovedWorktree> moved_worktree{};  // the worktree the user chose a new folder for
 };
 
 // Runs one step; its outcome shows only in the context and the operation.

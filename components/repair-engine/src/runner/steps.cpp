@@ -205,6 +205,38 @@ void run_approved_git(RecipeStepContext& c, std::string_view kind, const steps::
   step_completed(c.operation, kind, "git " + joined(args, " ") + " ok");
 }
 
+// Keeps `bytes` as `relative` below `folder` of the capsule; the failure text when it cannot.
+std::optional<std::string> keep_in_capsule(const fs::path& folder, const std::string& relative, std::string_view bytes) {
+  std::error_code ec;
+  fs::create_directories((folder / relative).parent_path(), ec);
+  if (ec) return "cannot keep " + relative + " in the checkpoint: " + ec.message();
+  if (auto written = files::write_file_atomically(folder / relative, bytes); !written)
+    return "cannot keep " + relative + " in the checkpoint: " + files::error_text(written.error().error);
+  return std::nullopt;
+}
+
+// `git worktree repair <folder>` for the moved worktree the user chose a folder for. Git
+// rewrites that registration's "gitdir" in the common Git folder (the folder's own .git file
+// already points back): its bytes before go into the quarantine, and the bytes Git writes
+// (the folder's real path and "/.git") are kept beside them before it runs, so that the undo,
+// after a crash too, puts the old ones back while the file still holds the repair's.
+void repair_moved_worktree(RecipeStepContext& c, std::string_view kind, const MovedWorktree& moved) {
+  const std::string relative = "worktrees/" + moved.registration + "/gitdir";
+  const fs::path gitdir = moved.common_dir / relative;
+  const fs::path written = c.quarantine.parent_path() / orchestrator::restore::kWrittenFolder;
+  const std::optional<std::string> before = evidence::read_bytes(gitdir);
+  if (!before) return step_failed(c, kind, "could not read " + relative);
+  if (auto unkept = keep_in_capsule(c.quarantine, relative, *before)) return step_failed(c, kind, *unkept);
+  const std::string expected = (moved.folder / ".git").string() + "\n";
+  if (auto unkept = keep_in_capsule(written, relative, expected)) return step_failed(c, kind, *unkept);
+  if (auto failed = run_step_git(c, {"worktree", "repair", moved.folder.string()})) return step_failed(c, kind, *failed);
+  const std::optional<std::string> after = evidence::read_bytes(gitdir);
+  if (!after) return step_failed(c, kind, "could not read " + relative + " after the repair");
+  if (*after != expected)
+    if (auto unkept = keep_in_capsule(written, relative, *after)) return step_failed(c, kind, *unkept);
+  step_completed(c.operation, kind, "worktree " + moved.registration + " registered at " + moved.folder.string());
+}
+
 struct RestageEntry {
   std::string oid;
   std::uint32_t mode = 0;
@@ -389,6 +421,7 @@ void run_step(RecipeStepContext& c, const RepairStepKind& step) {
         } else if constexpr (std::is_same_v<S, steps::ReconstructIndex>) {
           reconstruct_index(c, kind, s);
         } else if constexpr (std::is_same_v<S, steps::WorktreeRepair>) {
+          if (c.moved_worktree) return repair_moved_worktree(c, kind, *c.moved_worktree);
           if (auto failed = run_step_git(c, {"worktree", "repair"})) return step_failed(c, kind, *failed);
           step_completed(c.operation, kind, "worktree registrations repaired");
         } else if constexpr (std::is_same_v<S, steps::PromptUser>) {

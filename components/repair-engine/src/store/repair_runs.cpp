@@ -94,7 +94,8 @@ Result<void> mark_finding(const store::AppStore& db, const std::string& id, Find
 
 Result<RepairRun> RepairStore::run_recipe(orchestrator::OperationOrchestrator& orchestrator,
                                           const git::GitContext& ctx, std::string_view repository_id,
-                                          std::string_view finding_group_id, std::string_view recipe_id) const {
+                                          std::string_view finding_group_id, std::string_view recipe_id,
+                                          const std::optional<std::filesystem::path>& worktree_folder) const {
   VNT_TRY(std::optional<HealthReport> before, latest_report(repository_id));
   runner::RecipeRunRequest request;
   if (const FindingGroup* group = group_of(before, finding_group_id)) {
@@ -121,6 +122,7 @@ Result<RepairRun> RepairStore::run_recipe(orchestrator::OperationOrchestrator& o
   request.repository_id = std::string(repository_id);
   request.finding_group_id = std::string(finding_group_id);
   request.recipe_id = std::string(recipe_id);
+  request.worktree_folder = worktree_folder;
   request.collect_options = collect_options_;
   request.evidence = evidence::collect(ctx, false, collect_options_);
 

@@ -30,6 +30,10 @@ class OperationEventSink;
 struct ExecutionServices;
 }  // namespace vnt::orchestrator
 
+namespace vnt::orchestrator::restore {
+struct UnsetUpstream;
+}
+
 namespace vnt::orchestrator::exec {
 
 // What one step did. `command` lacks the operation id and sequence the journal adds.
@@ -238,11 +242,16 @@ OperationRecord rollback_from_checkpoint(const ExecutionServices& services,
                                          std::string_view repository_id,
                                          OperationRecord operation, VntError failure,
                                          std::string_view before_state_hash);
-// Restores refs, HEAD, index, staged and working-tree changes and the untracked files that
-// are missing now from one checkpoint folder; stops at the first error, keeping what was
-// restored before it. Working-tree changes that cannot be put back are an error too.
-Result<void> rollback_steps(const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
-                            std::string_view repository_id, std::string_view checkpoint_id);
+// Restores refs, the upstreams the operation journaled as unset (`unset_upstreams`, each
+// while its branch has none of its own), HEAD, index, staged and working-tree changes and the
+// untracked files that are missing now from one checkpoint folder; stops at the first error,
+// keeping what was restored before it. Working-tree changes or an upstream that cannot be put
+// back are an error too. The answer: what was left as it is on purpose (a branch with an
+// upstream of its own again, a file the operation brought in that changed since).
+Result<std::vector<std::string>> rollback_steps(const checkpoint::CheckpointStore& store,
+                                                const git::GitContext& ctx, std::string_view repository_id,
+                                                std::string_view checkpoint_id,
+                                                const std::vector<restore::UnsetUpstream>& unset_upstreams);
 // Writes `captured` as the repository's index the way Git does (through "index.lock").
 // An index lock in place refuses the write (VNT-OPERATION-0012) unless the index already
 // holds `captured`.

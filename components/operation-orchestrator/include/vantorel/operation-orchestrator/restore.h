@@ -5,6 +5,7 @@
 // a trace.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -81,6 +82,31 @@ struct UnsetUpstream {
 void journal_unset_upstream(std::map<std::string, std::string>& parameters, const UnsetUpstream& upstream);
 // The upstreams journaled so, by branch; parameters of any other name are not looked at.
 std::vector<UnsetUpstream> unset_upstreams(const std::map<std::string, std::string>& parameters);
+// The upstreams `operation` journaled as unset. Only a repair journals them: the parameters
+// of any other operation came with its request, and none of them is ever taken for one.
+std::vector<UnsetUpstream> unset_upstreams_of(const OperationRecord& operation);
+
+// Sets the journaled upstreams again, each only while its branch exists and has no upstream
+// setting now: one made since is the user's and stays (a note). Never fails as a whole: an
+// upstream that could not be read or written is among the conflicts, and the others go on.
+struct UpstreamsPutBack {
+  std::uint32_t set = 0;
+  std::vector<std::string> notes;
+  std::vector<std::string> conflicts;
+};
+UpstreamsPutBack put_back_upstreams(const git::GitContext& ctx, const std::vector<UnsetUpstream>& upstreams);
+
+// Beside a capsule's "quarantine" (the Git folder's files an operation moved or copied out
+// before it changed them, under their names there), this folder keeps, under the same names,
+// the bytes the operation then wrote in their place: the restore puts a quarantined file back
+// over one that still holds exactly those bytes, and over nothing else.
+inline constexpr std::string_view kWrittenFolder = "written";
+
+// The common Git folder (`rev-parse --git-common-dir`, made absolute): the one that keeps the
+// registrations of every worktree. A capsule's quarantine keeps those under "worktrees/", and
+// a restore moves them back here; everything else it keeps is relative to the worktree's own
+// Git folder. Errors: Git's.
+Result<std::filesystem::path> common_git_dir(const git::GitContext& ctx);
 
 // For a flight event without a checkpoint: recreates the refs the event saw before it that
 // do not exist now, and touches nothing else.

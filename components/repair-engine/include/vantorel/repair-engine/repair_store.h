@@ -111,11 +111,14 @@ class RepairStore {
 
   // Runs one recipe for one finding group of the newest report (see runner.h), stores the
   // run and marks the group's stored findings by its outcome. Without a stored report the
-  // repair runs in Safe Mode. Errors: the runner's, "cannot persist repair run: …", "cannot
-  // read finding: …", "cannot update finding: …", or a report read's.
+  // repair runs in Safe Mode. `worktree_folder` is the new folder the user chose for a moved
+  // worktree, for the moved-worktree repair only (VNT-OPERATION-0002 for another recipe).
+  // Errors: the runner's, "cannot persist repair run: …", "cannot read finding: …", "cannot
+  // update finding: …", or a report read's.
   Result<RepairRun> run_recipe(orchestrator::OperationOrchestrator& orchestrator, const git::GitContext& ctx,
                                std::string_view repository_id, std::string_view finding_group_id,
-                               std::string_view recipe_id) const;
+                               std::string_view recipe_id,
+                               const std::optional<std::filesystem::path>& worktree_folder = std::nullopt) const;
 
   // The recipe as the repair_recipe command shows it, its preconditions evaluated on fresh
   // quick evidence and, where the newest report of `repository_id` has a group this recipe

@@ -3,6 +3,7 @@
 // rollback). Reached through RepairStore::run_recipe.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ struct RecipeRunRequest {
   std::optional<std::string> scanned_lock;
   std::optional<std::int64_t> scanned_lock_modified_ns;
   evidence::CollectOptions collect_options;  // the verification's collection, the lock re-check
+  // The new folder the user chose for a moved worktree (the moved-worktree repair only): Git
+  // repairs that registration towards it once the folder proves to be that worktree.
+  std::optional<std::filesystem::path> worktree_folder;
 };
 
 struct RecipeRunResult {
