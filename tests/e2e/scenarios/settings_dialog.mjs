@@ -4,7 +4,7 @@
 // and off again; a theme card applied at once and kept over a reload; a scale preset; the
 // machine's helpers and signing key as git_authentication_diagnostics and identity_list answer
 // them; an AI consent switched on; the whole diff edit and save by keyboard; Escape returning the
-// focus to the rail.
+// focus to the rail, and, for the dialog the palette opened, to where the palette was opened.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -194,7 +194,11 @@ try {
   await launched(page);
   assert.equal(await page.evaluate(() => document.documentElement.dataset.preset), 'light');
 
-  // The palette's "Open settings" opens the dialog on its default group.
+  // The palette's "Open settings", the palette opened by Ctrl+K from the title bar's activity
+  // button, opens the dialog on its default group; closing it gives the focus back to that
+  // button, not to the rail, with its ring shown.
+  const activityButton = page.getByRole('button', { name: 'Activity center' });
+  await activityButton.focus();
   await page.keyboard.press('Control+k');
   const palette = page.getByRole('dialog', { name: 'Command palette' });
   await palette.waitFor();
@@ -205,6 +209,9 @@ try {
   assert.equal(await groupButton(page, 'Account overview').getAttribute('aria-current'), 'page');
   await page.keyboard.press('Escape');
   await dialog(page).waitFor({ state: 'detached' });
+  await until(() => activityButton.evaluate((b) => b === document.activeElement && getComputedStyle(b).outlineStyle !== 'none'),
+    'the focus back on the activity button, its ring shown');
+  await screenshot(page, SCENARIO, 'palette-focus-back');
 
   // Keyboard only: rail button, navigation by arrows, the select, Tab to "Save changes".
   await railSettings(page).focus();
