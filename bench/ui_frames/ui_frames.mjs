@@ -24,7 +24,8 @@
 // repository of 10,000 remotes: its remote manager's list and its authentication cards drawn
 // within 300 ms of their answers, then scrolled. A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
-// history, changes, diff, settings (with the repository settings), doctor and review (all when none is named).
+// history, changes, diff, settings (with the repository settings), doctor (with flight, the Flight
+// Recorder through the bridge, which can also be named alone) and review (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -790,16 +791,18 @@ try {
     row('doctor findings 10,000: first rows', findings.firstRows, 300);
     frameRow(`doctor findings 10,000: frame p95 (${findings.frames} frames)`, findings.p95);
     row('doctor findings 10,000: longest task', findings.longest, 50);
-    const flight = await flightRecorder(200);
-    row(`doctor flight recorder, ${flight.events} recorded: answer to first rows`, flight.firstRows, 300);
-    row('doctor flight recorder: slowest origin chip redraw', flight.chip, 50);
-    console.log(`${'doctor flight recorder: median origin chip redraw'.padEnd(46)} ${flight.chipMedian.toFixed(2).padStart(8)} ms   no goal`);
     for (const [name, list] of Object.entries(DOCTOR_LISTS)) {
       const measured = await listScroll(doctorListEntry(list), list.label, 'region');
       row(`doctor ${name} 10,000: answer to first rows`, measured.firstRows, 300);
       frameRow(`doctor ${name} 10,000: frame p95 (${measured.frames} frames)`, measured.p95);
       row(`doctor ${name} 10,000: longest task`, measured.longest, 50);
     }
+  }
+  if (runs('doctor') || parts.includes('flight')) {
+    const flight = await flightRecorder(200);
+    row(`doctor flight recorder, ${flight.events} recorded: answer to first rows`, flight.firstRows, 300);
+    row('doctor flight recorder: slowest origin chip redraw', flight.chip, 50);
+    console.log(`${'doctor flight recorder: median origin chip redraw'.padEnd(46)} ${flight.chipMedian.toFixed(2).padStart(8)} ms   no goal`);
   }
   if (runs('settings')) {
     for (const [section, label, role, firstRow, scroller] of [
