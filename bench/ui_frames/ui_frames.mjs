@@ -17,17 +17,20 @@
 // card drawn within 300 ms of the report's answer, and the Findings tab over a generated report
 // of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled), as are its capsules,
 // lost work, flight recorder, maintenance and repair history tabs over 10,000 generated items
-// (from their answer), and review mode's comparison of 10,000 files (the answer to the first
+// (from their answer), the Flight Recorder tab on a real repository of 200 recorded changes
+// through the bridge (its answer to the first events within 300 ms, an origin chip's redraw
+// within 50 ms), and review mode's comparison of 10,000 files (the answer to the first
 // rows within 300 ms, then scrolled), and the repository settings dialog over a generated
 // repository of 10,000 remotes: its remote manager's list and its authentication cards drawn
 // within 300 ms of their answers, then scrolled. A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
-// history, changes, diff, settings (with the repository settings), doctor and review (all when none is named).
+// history, changes, diff, settings (with the repository settings), doctor (with flight, the Flight
+// Recorder through the bridge, which can also be named alone) and review (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, emitEvent, fixtureRepo, git, openApp, openComponent, requirePlaywright, until,
+  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, emitEvent, fixtureRepo, git, openApp, openComponent, requirePlaywright, until,
 } from '../../tests/e2e/harness.mjs';
 
 const [bridgeProgram, ...parts] = process.argv.slice(2);
@@ -304,6 +307,82 @@ async function doctorEntry() {
   }
 }
 
+// The Flight Recorder tab through the bridge on a real repository with `n` recorded changes, half
+// made outside (a commit, then the status read that reconciles it: origin External) and half by
+// the app (whole-file staging and unstaging run at once: origin Vantorel). Each run loads the page
+// afresh and opens the tab as the doors do: the time from the timeline answer the rows were drawn
+// from to the first drawn event, then the slowest of the origin chips' switches to the frame after
+// its redraw.
+async function flightRecorder(n) {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const repo = fixtureRepo(join(bridge.root, 'work'), 'recorded');
+    const added = await command(bridge, 'catalogue_add', { path: repo });
+    await command(bridge, 'repository_status', { repoId: added.id });
+    writeFileSync(join(repo, 'staged.txt'), 'staged\n');
+    for (let i = 0; i < n / 2; i += 1) {
+      writeFileSync(join(repo, `outside-${i}.txt`), `${i}\n`);
+      git(repo, 'add', `outside-${i}.txt`);
+      git(repo, 'commit', '-q', '-m', `Outside change ${i}`);
+      await command(bridge, 'repository_status', { repoId: added.id });
+      const type = i % 2 === 0 ? 'stage' : 'unstage';
+      await command(bridge, 'operation_execute_direct', { request: { requestId: `flight-${i}`, repositoryId: added.id, type,
+        intent: `${type} staged.txt`, parameters: { paths: JSON.stringify(['staged.txt']) } } });
+    }
+    const events = await command(bridge, 'flight_list', { repoId: added.id, limit: 200 });
+    const origins = new Set(events.map((e) => e.initiator));
+    if (events.length < Math.min(n, 200) || !origins.has('external') || !origins.has('app')) {
+      throw new Error(`the flight recorder kept ${events.length} events (${[...origins].join(', ')}), not ${n} of two origins`);
+    }
+    await command(bridge, 'doctor_scan', { repoId: added.id, deep: false });
+    const { page, context } = await openComponent(browser, bridge, APP_WITH_NAVIGATION, { width: 1440, height: 900 });
+    const firstRows = [];
+    const switches = [];
+    for (let run = 0; run < RUNS; run += 1) {
+      if (run > 0) await page.reload();
+      await page.getByRole('navigation', { name: 'Primary modes' }).waitFor({ timeout: 60_000 });
+      await watchDrawn(page, '.vnt-flight-timeline .vnt-flight-event');
+      await page.evaluate((id) => window.__navigation.getState().navigate({ mode: 'doctor', repoId: id, doctorTab: 'flight-recorder' }), added.id);
+      await until(() => page.evaluate(() => window.__drawn !== undefined), 'the first flight events drawn');
+      firstRows.push(await page.evaluate(() => {
+        const answers = performance.getEntriesByType('resource').filter((e) => e.name.includes('/ipc/flight_list') && e.responseEnd <= window.__drawn);
+        return window.__drawn - (answers.at(-1)?.responseEnd ?? NaN);
+      }));
+      // External, the app's own ("Vantorel") and back to all, each from a press to the frame after
+      // the timeline shows it.
+      switches.push(...await page.evaluate(async () => {
+        const chips = document.querySelector('[role="group"][aria-label="Filter by origin"]');
+        const chip = (name) => [...chips.querySelectorAll('button')].find((b) => b.textContent.startsWith(name));
+        const out = [];
+        for (const name of ['External', 'Vantorel', 'All origins']) {
+          const start = performance.now();
+          chip(name).click();
+          await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+          if (chip(name).getAttribute('aria-pressed') !== 'true') throw new Error(`the ${name} chip not pressed`);
+          out.push(performance.now() - start);
+        }
+        return out;
+      }));
+    }
+    await context.close();
+    return { firstRows: median(firstRows), chip: Math.max(...switches), chipMedian: median(switches), events: events.length };
+  } finally {
+    await bridge.stop();
+  }
+}
+
+// Clears the page's resource timings and notes in `window.__drawn` the first frame in which
+// `selector` finds an element.
+const watchDrawn = (page, selector) => page.evaluate((wanted) => {
+  performance.clearResourceTimings();
+  window.__drawn = undefined;
+  const look = () => {
+    if (document.querySelector(wanted)) window.__drawn = performance.now();
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}, selector);
+
 // Scrolls the list labelled `label` (or the element a selector beginning with "." finds) by
 // script for three seconds: the frame times and long tasks.
 async function scrollFrames(page, label) {
@@ -444,15 +523,7 @@ async function settingsOpen() {
     const reads = ['settings_get', 'identity_list', 'git_authentication_diagnostics', 'ai_providers_list'];
     const times = [];
     for (let run = 0; run < RUNS; run += 1) {
-      await page.evaluate(() => {
-        performance.clearResourceTimings();
-        window.__drawn = undefined;
-        const look = () => {
-          if (document.querySelector('[role="dialog"] .vnt-settings-page .vnt-empty-title')) window.__drawn = performance.now();
-          else requestAnimationFrame(look);
-        };
-        requestAnimationFrame(look);
-      });
+      await watchDrawn(page, '[role="dialog"] .vnt-settings-page .vnt-empty-title');
       await page.getByRole('navigation', { name: 'Primary modes' }).getByRole('button', { name: 'Settings' }).click();
       await until(() => page.evaluate(() => window.__drawn !== undefined), 'the dialog drawn');
       await until(() => page.evaluate((names) => names.every((n) => performance.getEntriesByType('resource')
@@ -506,15 +577,7 @@ async function aboutLicences() {
     const label = 'The verbatim licence texts';
     const firstRows = [];
     for (let run = 0; run < RUNS; run += 1) {
-      await page.evaluate(() => {
-        performance.clearResourceTimings();
-        window.__drawn = undefined;
-        const look = () => {
-          if (document.querySelector('.vnt-licences-text')) window.__drawn = performance.now();
-          else requestAnimationFrame(look);
-        };
-        requestAnimationFrame(look);
-      });
+      await watchDrawn(page, '.vnt-licences-text');
       await dialog.getByRole('button', { name: label }).click();
       await until(() => page.evaluate(() => window.__drawn !== undefined), 'the document drawn');
       firstRows.push(await page.evaluate(() => {
@@ -734,6 +797,12 @@ try {
       frameRow(`doctor ${name} 10,000: frame p95 (${measured.frames} frames)`, measured.p95);
       row(`doctor ${name} 10,000: longest task`, measured.longest, 50);
     }
+  }
+  if (runs('doctor') || parts.includes('flight')) {
+    const flight = await flightRecorder(200);
+    row(`doctor flight recorder, ${flight.events} recorded: answer to first rows`, flight.firstRows, 300);
+    row('doctor flight recorder: slowest origin chip redraw', flight.chip, 50);
+    console.log(`${'doctor flight recorder: median origin chip redraw'.padEnd(46)} ${flight.chipMedian.toFixed(2).padStart(8)} ms   no goal`);
   }
   if (runs('settings')) {
     for (const [section, label, role, firstRow, scroller] of [

@@ -1,15 +1,74 @@
-// The one remembered element: the control that opened the palette, the activity centre or the
-// settings dialog, given the focus back when they close.
-let remembered: HTMLElement | null = null;
+// Where the focus goes when a dialog closes. The palette, the activity centre and the settings
+// dialog share one remembered element: the control that opened them. A dialog the palette opens
+// takes over what the palette remembered, so that closing it gives the focus back to where the
+// palette was opened, not to the palette's own input, which is gone by then.
 
-export function rememberFocus(element: Element | null) {
-  remembered = element instanceof HTMLElement ? element : null;
+// What the focus return needs of an element: the page's elements, or a stand-in in a table test.
+export interface FocusTarget {
+  readonly isConnected: boolean;
+  focus(options?: FocusOptions): void;
+  setAttribute(name: string, value: string): void;
+  removeAttribute(name: string): void;
+  addEventListener(type: "blur", listener: () => void, options: { once: true }): void;
 }
 
+// Marks an element that was given the focus back, so that its ring shows whatever moved the focus
+// before: the browser draws its own ring only after a key press, and a dialog closed with the
+// pointer would leave the focus where no one sees it. Gone with the next blur.
+export const FOCUS_RETURNED = "data-focus-returned";
+
+const isTarget = (element: unknown): element is FocusTarget =>
+  typeof element === "object" && element !== null && typeof (element as FocusTarget).focus === "function"
+  && typeof (element as FocusTarget).setAttribute === "function";
+
+// Focuses `element` with its ring shown; answers false (and does nothing) when it has left the page.
+export function returnFocus(element: FocusTarget | null): boolean {
+  if (!element || !element.isConnected) return false;
+  element.setAttribute(FOCUS_RETURNED, "");
+  element.addEventListener("blur", () => element.removeAttribute(FOCUS_RETURNED), { once: true });
+  // The option is Chromium's way to the same ring; the attribute draws it where it is not known.
+  element.focus({ focusVisible: true } as FocusOptions);
+  return true;
+}
+
+let remembered: FocusTarget | null = null;
+let handedOver = false;
+
+export function rememberFocus(element: unknown) {
+  remembered = isTarget(element) ? element : null;
+  handedOver = false;
+}
+
+// Called by the palette just before it closes to open a dialog that returns the focus itself:
+// the palette's closing then leaves the focus to that dialog and keeps the remembered element
+// for it.
+export function handOverFocus() {
+  if (remembered) handedOver = true;
+}
+
+// A dialog's close handler: gives the focus to the remembered element and forgets it. Where none
+// is remembered, or it has left the page, the dialog kit's own choice stands.
 export function restoreFocus(event: { preventDefault(): void }) {
+  if (handedOver) {
+    handedOver = false;
+    event.preventDefault();
+    return;
+  }
   const element = remembered;
-  if (!element || !element.isConnected) return;
-  event.preventDefault();
-  element.focus();
   remembered = null;
+  if (returnFocus(element)) event.preventDefault();
+}
+
+// The focus return of a dialog that remembers its own opener (the clone dialog): `remember` when
+// it opens, `restore` as its close handler.
+export function createOpenerMemory() {
+  let opener: FocusTarget | null = null;
+  return {
+    remember(element: unknown) { opener = isTarget(element) ? element : null; },
+    restore(event: { preventDefault(): void }) {
+      const element = opener;
+      opener = null;
+      if (returnFocus(element)) event.preventDefault();
+    },
+  };
 }

@@ -1,10 +1,11 @@
 // The first start: a bridge that finds no usable Git shows the runtime gate, which keeps the
 // focus inside itself, swallows the palette key and answers "Check again" with "still
-// missing", and holds the tour back; with Git the tour shows once and "Start working" ends it
-// for good.
+// missing", and holds the tour back; with Git the tour shows once (the editors it did not find
+// named so, the clone dialog it opens giving the focus back to its card) and "Start working"
+// ends it for good.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { CHROMIUM, bridgeForTest, openApp, playwrightOrSkip, screenshot, until } from '../harness.mjs';
+import { CHROMIUM, bridgeForTest, command, openApp, playwrightOrSkip, screenshot, until } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -49,10 +50,28 @@ try {
   await page.getByRole('button', { name: 'Continue' }).click();
   const environment = page.getByRole('dialog', { name: 'Your environment' });
   await environment.getByText('Managed by Vantorel').or(environment.getByText('System')).first().waitFor();
+  // Each editor the back end looked for, by name, and one it did not find says so in words.
+  const { editors } = await command(bridge, 'environment_get');
+  assert.ok(editors.length > 0, 'the report lists the editors looked for');
+  const badges = environment.getByRole('region', { name: 'Editors' }).locator('.vnt-badge');
+  await until(async () => (await badges.count()) === editors.length, 'a badge per editor');
+  assert.deepEqual(await badges.allTextContents(), editors.map((e) => (e.available ? e.name : `${e.name} · Not found`)));
   await screenshot(page, SCENARIO, 'tour-environment');
   await page.getByRole('button', { name: 'Continue' }).click();
-  await page.getByRole('dialog', { name: 'Get started' }).waitFor();
+  const getStarted = page.getByRole('dialog', { name: 'Get started' });
+  await getStarted.waitFor();
   await screenshot(page, SCENARIO, 'tour-get-started');
+  // "Clone repository" opens the clone dialog over the tour; closing it with the pointer gives
+  // the focus back to that card, its ring shown.
+  const cloneCard = getStarted.getByRole('button', { name: /^Clone repository/ });
+  await cloneCard.click();
+  const clone = page.getByRole('dialog', { name: 'Clone repository' });
+  await clone.waitFor();
+  await clone.getByRole('button', { name: 'Cancel' }).click();
+  await clone.waitFor({ state: 'detached' });
+  await until(() => cloneCard.evaluate((b) => b === document.activeElement && getComputedStyle(b).outlineStyle !== 'none'),
+    'the focus back on the clone card, its ring shown');
+  await screenshot(page, SCENARIO, 'tour-clone-closed');
   await page.getByRole('button', { name: 'Start working' }).click();
   await page.getByRole('dialog', { name: 'Get started' }).waitFor({ state: 'detached' });
   assert.equal(await page.evaluate(() => localStorage.getItem('vantorel.onboardingDone')), 'true');

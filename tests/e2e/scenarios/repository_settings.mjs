@@ -4,15 +4,17 @@
 // saved to the repository and as the global default, read back with `git config`; Safe Mode
 // refusing the repository scope of a damaged repository while the global default saves; a
 // remote added, renamed, given a push URL and removed through the preview; remotes tested
-// live; a shallow clone's state; the context panel's and the title bar's doors; the keyboard
-// paths; and the dialog for a repository that left the catalogue.
+// live; a shallow clone's state; the context panel's, the title bar's and the palette's doors
+// (the last giving the focus back where the palette was opened, and disabled with no repository
+// open); the keyboard paths; and the dialog for a repository that left the catalogue.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, until,
+  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, selectPaletteItem,
+  until,
 } from '../harness.mjs';
 import { confirmUntil } from '../preview_steps.mjs';
 
@@ -227,6 +229,37 @@ try {
   assert.equal(await add.getByRole('tab', { name: 'Discover' }).getAttribute('aria-selected'), 'true');
   await page.keyboard.press('Escape');
   await add.waitFor({ state: 'detached' });
+
+  // The palette's "Repository settings…", opened from the toolbar's "Actions" by Ctrl+K: the
+  // overview of the open repository, and on closing the focus back on "Actions", its ring shown.
+  const palette = page.getByRole('dialog', { name: 'Command palette' });
+  const paletteItem = palette.getByRole('option', { name: /^Repository settings…/ });
+  const actions = toolbar.getByRole('button', { name: 'Actions' });
+  await actions.focus();
+  await page.keyboard.press('Control+k');
+  await palette.waitFor();
+  await page.keyboard.type('repository settings');
+  await selectPaletteItem(page, palette, 'Repository settings…');
+  await screenshot(page, SCENARIO, 'palette-item');
+  await page.keyboard.press('Enter');
+  await dialog.waitFor();
+  await dialog.getByRole('heading', { name: 'Overview', exact: true }).waitFor();
+  await page.getByRole('dialog', { name: `Repository settings: ${repository.displayName}` }).waitFor();
+  await closeDialog();
+  await until(() => actions.evaluate((b) => b === document.activeElement && b.hasAttribute('data-focus-returned')
+    && getComputedStyle(b).outlineStyle !== 'none'), 'the focus back on "Actions" with its ring');
+  await screenshot(page, SCENARIO, 'palette-focus-back');
+  // With no repository open the item is listed, disabled, with the reason.
+  await nav(() => window.__navigation.getState().openTabIds.forEach((id) => window.__navigation.getState().closeRepoTab(id)));
+  await page.keyboard.press('Control+k');
+  await palette.waitFor();
+  await page.keyboard.type('repository settings');
+  await paletteItem.waitFor();
+  assert.equal(await paletteItem.getAttribute('aria-disabled'), 'true');
+  assert.match(await paletteItem.textContent(), /No repository open$/);
+  await screenshot(page, SCENARIO, 'palette-item-disabled');
+  await page.keyboard.press('Escape');
+  await palette.waitFor({ state: 'detached' });
 
   // A repository no longer in the catalogue.
   await openOn('no-such-repository', 'overview');

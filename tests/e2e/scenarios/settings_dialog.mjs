@@ -4,7 +4,7 @@
 // and off again; a theme card applied at once and kept over a reload; a scale preset; the
 // machine's helpers and signing key as git_authentication_diagnostics and identity_list answer
 // them; an AI consent switched on; the whole diff edit and save by keyboard; Escape returning the
-// focus to the rail.
+// focus to the rail, and, for the dialog the palette opened, to where the palette was opened.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -25,21 +25,33 @@ const row = (page, key) => dialog(page).locator(`[data-setting="${key}"]`);
 const footerSays = (page, text) => dialog(page).locator('footer').getByText(text, { exact: true }).waitFor();
 const storedEntry = async (group, key) =>
   (await command(bridge, 'settings_get')).find((g) => g.id === group)?.entries.find((e) => e.key === key);
+// Every form row lies within its slot and each slot ends where the next begins; with `even`, the
+// slots are all of one height.
+const rowsStacked = (page, even = false) => dialog(page).locator('.vnt-settings-slot').evaluateAll((slots, alike) => {
+  const boxes = slots.sort((a, b) => Number(a.dataset.index) - Number(b.dataset.index)).map((slot) => ({
+    slot: slot.getBoundingClientRect(), row: slot.firstElementChild.getBoundingClientRect() }));
+  const within = boxes.every(({ slot, row }) => row.top >= slot.top - 0.5 && row.bottom <= slot.bottom + 0.5);
+  const touching = boxes.every(({ slot }, i) => i === 0 || Math.abs(boxes[i - 1].slot.bottom - slot.top) < 0.5);
+  const heights = new Set(boxes.slice(1).map(({ slot }) => Math.round(slot.height)));
+  return boxes.length > 1 && within && touching && (!alike || heights.size === 1);
+}, even);
 const focusedName = (page) => page.evaluate(() => {
   const element = document.activeElement;
   return element?.getAttribute('aria-label') || element?.textContent?.trim() || '';
 });
 
 try {
-  // A private global configuration with one helper set twice and a signing key; an unknown
-  // diff-tools row stored before the page opens.
+  // A private global configuration with one helper set twice and a signing key; two unknown
+  // diff-tools rows stored before the page opens.
   mkdirSync(join(bridge.root, 'home'), { recursive: true });
   writeFileSync(join(bridge.root, 'home', '.gitconfig'),
     '[credential]\n\thelper = store\n\thelper = store\n[user]\n\tsigningkey = 0123456789ABCDEF\n');
   const db = join(bridge.root, 'data', 'dev.vantorel.app', 'vantorel', 'app.db');
   await until(async () => { try { await command(bridge, 'settings_get'); return true; } catch { return false; } }, 'the settings store');
   execFileSync('sqlite3', [db,
-    "INSERT INTO settings (group_id, key, value, source) VALUES ('diff-tools', 'hunkPreviewLines', '12', 'global')"]);
+    "INSERT INTO settings (group_id, key, value, source) VALUES ('diff-tools', 'hunkPreviewLines', '12', 'global')",
+    // A second one below it, which its error line moves down and back.
+    "INSERT INTO settings (group_id, key, value, source) VALUES ('diff-tools', 'wrapColumn', '80', 'global')"]);
 
   const { page, errors } = await openApp(browser, bridge);
   const logged = [];
@@ -109,9 +121,14 @@ try {
   await row(page, 'diff-tools/hunkPreviewLines').getByText('Enter a number.', { exact: true }).waitFor();
   await footerSays(page, 'Fix the highlighted values before saving.');
   assert.equal(await dialog(page).getByRole('button', { name: 'Save changes' }).isDisabled(), true);
+  // The row with its error line is taller and the rows below it move down; discarded, it is as
+  // tall as the others again.
+  await until(() => rowsStacked(page), 'the rows stacked around the error line');
   await screenshot(page, SCENARIO, 'diff-tools-invalid');
   await dialog(page).getByRole('button', { name: 'Discard', exact: true }).click();
   assert.equal(await seeded.inputValue(), '12');
+  await until(() => rowsStacked(page, true), 'the rows stacked again, all of one height');
+  assert.ok(await row(page, 'diff-tools/wrapColumn').isVisible(), 'the row below the seeded one');
 
   // Appearance: reduced motion on and off again leaves nothing pending.
   await groupButton(page, 'Appearance & accessibility').click();
@@ -194,7 +211,11 @@ try {
   await launched(page);
   assert.equal(await page.evaluate(() => document.documentElement.dataset.preset), 'light');
 
-  // The palette's "Open settings" opens the dialog on its default group.
+  // The palette's "Open settings", the palette opened by Ctrl+K from the title bar's activity
+  // button, opens the dialog on its default group; closing it gives the focus back to that
+  // button, not to the rail, with its ring shown.
+  const activityButton = page.getByRole('button', { name: 'Activity center' });
+  await activityButton.focus();
   await page.keyboard.press('Control+k');
   const palette = page.getByRole('dialog', { name: 'Command palette' });
   await palette.waitFor();
@@ -205,6 +226,9 @@ try {
   assert.equal(await groupButton(page, 'Account overview').getAttribute('aria-current'), 'page');
   await page.keyboard.press('Escape');
   await dialog(page).waitFor({ state: 'detached' });
+  await until(() => activityButton.evaluate((b) => b === document.activeElement && getComputedStyle(b).outlineStyle !== 'none'),
+    'the focus back on the activity button, its ring shown');
+  await screenshot(page, SCENARIO, 'palette-focus-back');
 
   // Keyboard only: rail button, navigation by arrows, the select, Tab to "Save changes".
   await railSettings(page).focus();

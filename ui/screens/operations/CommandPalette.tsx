@@ -10,7 +10,7 @@ import { Button } from "../../shell/elements/Button";
 import { Callout } from "../../shell/elements/Callout";
 import { DialogFrame } from "../../shell/elements/Dialog";
 import { KeyHint, Spinner } from "../../shell/elements/Feedback";
-import { restoreFocus } from "../../shell/focus";
+import { handOverFocus, restoreFocus } from "../../shell/focus";
 import { MODES } from "../../shell/modes";
 import { shortcutHint } from "../../shell/platform";
 import { useCoreClient } from "../../shell/StartGate";
@@ -19,7 +19,7 @@ import { appDataStore, navigationStore, useAppData, useNavigation } from "../../
 import { scanAndReload } from "../doctor/scan";
 import { riskLevelOf } from "./decision";
 import {
-  RESOLVE_VALUE, createPaletteSession, enterRuns, paletteItems, paletteListing, resolutionRequest, showsResolveItem, shownResolution,
+  RESOLVE_VALUE, createPaletteSession, enterRuns, handsOverFocus, paletteItems, paletteListing, resolutionRequest, showsResolveItem, shownResolution,
   type PaletteAction, type PaletteItem,
 } from "./palette";
 
@@ -83,6 +83,8 @@ export function CommandPalette() {
     navigationStore.getState().setPaletteOpen(false);
   };
   const run = (action: PaletteAction) => {
+    // A dialog that gives the focus back itself takes over where the palette was opened.
+    if (handsOverFocus(action)) handOverFocus();
     close();
     const nav = navigationStore.getState();
     switch (action.kind) {
@@ -92,6 +94,7 @@ export function CommandPalette() {
       case "expert": nav.toggleExpertMode(); break;
       case "activity": nav.setActivityOpen(true); break;
       case "settings": nav.openSettings(); break;
+      case "repositorySettings": if (action.repositoryId) nav.openRepositorySettings(action.repositoryId); break;
       case "capsule":
         // Whatever the outcome, the capsules tab shows where things stand.
         void client.createCapsule(action.repositoryId, "standard", t("palette.capsuleLabel")).catch(() => undefined).then(() => {
@@ -132,7 +135,8 @@ export function CommandPalette() {
                 {members.map((item) => {
                   const risk = riskLevelOf(item.risk);
                   return (
-                    <Command.Item key={item.id} value={item.value} keywords={item.keywords} onSelect={() => run(item.action)} className="vnt-palette-item">
+                    <Command.Item key={item.id} value={item.value} keywords={item.keywords} disabled={item.disabled}
+                      onSelect={() => run(item.action)} className="vnt-palette-item">
                       <span className="vnt-palette-label">{item.label}</span>
                       {item.hint && <span className="vnt-muted">{item.hint}</span>}
                       {item.badge && <span className="vnt-badge vnt-tone-neutral">{item.badge}</span>}

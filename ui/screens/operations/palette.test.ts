@@ -3,7 +3,7 @@ import type { Reference, Repository, RepositoryStatus } from "../../bridge/recor
 import { scriptedClient } from "../../stores/testing";
 import { translate } from "../../text";
 import {
-  RESOLVE_VALUE, createPaletteSession, enterRuns, paletteItems, paletteListing, resolutionRequest, showsResolveItem, shownResolution, type PaletteInput,
+  RESOLVE_VALUE, createPaletteSession, enterRuns, handsOverFocus, paletteItems, paletteListing, resolutionRequest, showsResolveItem, shownResolution, type PaletteInput,
 } from "./palette";
 import { planOf } from "./testing";
 
@@ -26,7 +26,7 @@ const ids = (changes: Partial<PaletteInput> = {}) => paletteItems(input(changes)
 describe("the palette's items", () => {
   it("offers the rail's modes, the sync items by the remote choice, repositories and the other local branches", () => {
     expect(ids()).toEqual(["go-home", "go-work", "go-history", "fetch", "pull", "push", "scan", "capsule", "expert", "settings", "activity",
-      "repo-alpha", "repo-beta", "branch-Feature", "branch-zeta"]);
+      "repository-settings", "repo-alpha", "repo-beta", "branch-Feature", "branch-zeta"]);
   });
 
   it.each([
@@ -50,6 +50,24 @@ describe("the palette's items", () => {
       action: { request: { type: "push", intent: "Push main to origin", parameters: { remote: "origin", ref: "main" } } } });
     expect(items.find((i) => i.id === "expert")?.badge).toBe("Disabled");
   });
+
+  it.each([
+    ["an open repository: enabled, for that repository", "alpha", false, { action: { kind: "repositorySettings", repositoryId: "alpha" } }],
+    ["none open: listed disabled, saying why", "", true, { hint: "No repository open", action: { kind: "repositorySettings", repositoryId: null } }],
+    ["the active one left the catalogue: disabled", "gone", true, { hint: "No repository open" }],
+  ])("repository settings, %s", (_name, activeRepoId, disabled, expected) => {
+    const item = paletteItems(input({ activeRepoId, status: undefined })).find((i) => i.id === "repository-settings");
+    expect(item).toMatchObject({ label: "Repository settings…", value: "open repository settings", ...expected });
+    expect(item?.disabled ?? false).toBe(disabled);
+  });
+
+  it.each([
+    ["settings", { kind: "settings" }, true],
+    ["the activity centre", { kind: "activity" }, true],
+    ["repository settings", { kind: "repositorySettings", repositoryId: "alpha" }, true],
+    ["a mode", { kind: "navigate", mode: "work" }, false],
+    ["a preview, whose dialog places the focus itself", { kind: "preview", request: { repositoryId: "alpha", type: "fetch", intent: "Fetch" } }, false],
+  ] as const)("hands the focus over to %s: %s", (_name, action, handed) => expect(handsOverFocus(action)).toBe(handed));
 
   it("leaves the intents out while the back end does not serve them", () => {
     expect(ids().some((id) => id.startsWith("intent-"))).toBe(false);
@@ -123,6 +141,13 @@ describe("the palette's order and its Enter", () => {
     ["nothing matches and nothing resolves", "qqqqqq", false, undefined, undefined],
   ])("%s", (_name, query, resolve, score, first) => {
     expect(listed(query, resolve, score).first).toBe(first);
+  });
+
+  it("never selects a disabled item first", () => {
+    const listing = paletteListing(paletteItems(input({ activeRepoId: "", status: undefined })), "repository settings", false,
+      (value) => (value === "open repository settings" ? 1 : value.startsWith("repository") ? 0.5 : 0));
+    expect(listing.groups[0].items[0].value).toBe("open repository settings");
+    expect(listing.first).toBe("repository alpha");
   });
 
   it("keeps members ordered by match and groups by their best match", () => {

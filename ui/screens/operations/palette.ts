@@ -20,6 +20,8 @@ export type PaletteAction =
   | { kind: "expert" }
   | { kind: "activity" }
   | { kind: "settings" }
+  // No repository while none is open: the item is then listed disabled.
+  | { kind: "repositorySettings"; repositoryId: string | null }
   | { kind: "capsule"; repositoryId: string }
   | { kind: "scan"; repositoryId: string };
 
@@ -36,6 +38,8 @@ export interface PaletteItem {
   risk?: string;
   // Choosing it changes the repository at once, with no preview in between.
   writes?: boolean;
+  // Listed but not chosen, with the reason as its hint.
+  disabled?: boolean;
   action: PaletteAction;
 }
 
@@ -97,6 +101,10 @@ export function paletteItems(input: PaletteInput): PaletteItem[] {
     keywords: ["preferences", "config"], action: { kind: "settings" } });
   items.push({ id: "activity", group: "actions", label: t("palette.activity"), value: "open activity center",
     keywords: ["operations", "activity"], action: { kind: "activity" } });
+  // Listed whether or not a repository is open, so that it is found where a person looks for it.
+  items.push({ id: "repository-settings", group: "actions", label: t("palette.repositorySettings"), value: "open repository settings",
+    keywords: ["remotes", "identity", "authentication", "config"], action: { kind: "repositorySettings", repositoryId: active?.id ?? null },
+    ...(active ? {} : { disabled: true, hint: t("palette.noRepository") }) });
 
   for (const repository of input.repositories) {
     items.push({ id: `repo-${repository.id}`, group: "repositories", label: repository.displayName, hint: repository.pathAlias,
@@ -129,6 +137,11 @@ export function paletteItems(input: PaletteInput): PaletteItem[] {
   return items;
 }
 
+// The actions that open a dialog which gives the focus back itself when it closes: the palette
+// hands it where the palette was opened.
+export const handsOverFocus = (action: PaletteAction) =>
+  action.kind === "settings" || action.kind === "activity" || action.kind === "repositorySettings";
+
 // Shown first whatever the filter once the query is long enough, and only where resolving can work.
 export const showsResolveItem = (query: string, intentsAvailable: boolean) =>
   intentsAvailable && query.trim().length >= RESOLVE_MIN_LENGTH;
@@ -141,7 +154,7 @@ export const RESOLVE_VALUE = "resolve-intent";
 export interface PaletteListing {
   resolve: boolean;
   groups: { group: PaletteGroup; items: PaletteItem[] }[];
-  // The value selected on opening and after typing: always the first row.
+  // The value selected on opening and after typing: always the first row that can be chosen.
   first: string | undefined;
 }
 
@@ -158,7 +171,7 @@ export function paletteListing(items: readonly PaletteItem[], query: string, res
     return { group, best: members[0]?.score ?? 0, order: GROUP_ORDER.indexOf(group), items: members.map((entry) => entry.item) };
   }).filter((g) => g.items.length > 0).sort((a, b) => (search ? b.best - a.best : 0) || a.order - b.order)
     .map(({ group, items: members }) => ({ group, items: members }));
-  const first = resolve ? RESOLVE_VALUE : groups[0]?.items[0]?.value;
+  const first = resolve ? RESOLVE_VALUE : groups.flatMap((g) => g.items).find((item) => !item.disabled)?.value;
   return { resolve, groups, first };
 }
 

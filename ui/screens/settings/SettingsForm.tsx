@@ -14,7 +14,9 @@ import { Tooltip } from "../../shell/primitives/Tooltip";
 import { useText } from "../../shell/TextLookup";
 import type { Translate } from "../../text";
 import type { SettingDescriptor } from "./descriptors";
-import { canReset, changeId, footerLine, formRows, issueOf, searchSettings, shownValue, validate, type FormRow, type PendingChanges } from "./form";
+import {
+  canReset, changeId, footerLine, formRows, rowIssue, searchSettings, validate, valueWith, type FormRow, type PendingChange,
+} from "./form";
 import { useSession, useSessionState } from "./sessionContext";
 
 export const labelOf = (descriptor: SettingDescriptor, t: Translate) => (descriptor.labelKey ? t(descriptor.labelKey) : descriptor.label);
@@ -67,17 +69,15 @@ function Control({ id, row, value, issue, describedBy, onChange }: {
 // The icon set's counter-clockwise arrow, drawn by every row.
 const RESET_ICON = plainIcon("M3 12a9 9 0 1 0 9-9 9.75 9.75 0 0 0-6.74 2.74L3 8M3 3v5h5");
 
-// Drawn again only when its row or the pending changes do, not on each frame of a scroll that
-// places the rows around it.
-export const SettingRow = memo(function SettingRow({ row }: { row: FormRow }) {
+// Drawn again only when its row or its own pending change does, not on each frame of a scroll
+// that places the rows around it, nor when another row's change does.
+export const SettingRow = memo(function SettingRow({ row, change }: { row: FormRow; change: PendingChange | undefined }) {
   const t = useText();
   const session = useSession();
-  const pending = useSessionState((s) => s.pending);
   const id = useId();
   const { group, entry, descriptor } = row;
-  const change = pending[changeId(group, entry.key)];
-  const value = shownValue(entry, group, pending);
-  const issue = change?.kind === "set" ? issueOf(entry, change.value) : null;
+  const value = valueWith(entry, change);
+  const issue = rowIssue(entry, change);
   const issueId = `${id}-issue`;
   const label = labelOf(descriptor, t);
   return (
@@ -129,26 +129,23 @@ function scrollParent(element: HTMLElement | null): HTMLElement | null {
   return null;
 }
 
-const ROW_ESTIMATE_PX = 52;
+// A row without an error line: the label kept to one line, the controls 2rem high and the row's
+// padding, in the root font's units so that it follows the page's text size.
+const PLAIN_ROW_REM = 3.5;
 const SEPARATOR_PX = 1;
 
-// Whether a row shows an error line under its control: the only rows whose height differs.
-function showsIssue(row: FormRow, pending: PendingChanges): boolean {
-  const change = pending[changeId(row.group, row.entry.key)];
-  return change?.kind === "set" && issueOf(row.entry, change.value) !== null;
-}
+const rootFontPx = () => parseFloat(getComputedStyle(document.documentElement).fontSize) || 14;
 
 // Rows drawn only near the visible part of the scrolled content (each row holds live controls,
-// and a form or a search may list thousands). A row without an error line is as tall as the
-// first one drawn (its label is kept to one line), so only rows that show an error line are
-// measured as they are drawn: measuring every row as it scrolled in placed every row after it
-// again, on each frame of a scroll.
+// and a form or a search may list thousands). A row without an error line has the fixed height
+// above and is never measured; only the rows that show an error line are, as they are drawn:
+// reading each row as it scrolled in placed every row after it again on each frame of a scroll.
 function SettingRows({ rows }: { rows: readonly FormRow[] }) {
   const list = useRef<HTMLDivElement>(null);
   const pending = useSessionState((s) => s.pending);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const [margin, setMargin] = useState(0);
-  const [rowPx, setRowPx] = useState<number | null>(null);
+  const [plainPx] = useState(() => PLAIN_ROW_REM * rootFontPx());
   useLayoutEffect(() => {
     const element = scrollParent(list.current);
     setScroller(element);
@@ -169,34 +166,27 @@ function SettingRows({ rows }: { rows: readonly FormRow[] }) {
   // Stable while the rows are: the virtualiser places every row again whenever the key
   // function changes.
   const itemKey = useCallback((index: number) => `${rows[index].group}/${rows[index].entry.key}`, [rows]);
+  const plainSize = useCallback((index: number) => plainPx + (index === 0 ? 0 : SEPARATOR_PX), [plainPx]);
   const virtualizer = useVirtualizer({ count: rows.length, getScrollElement: () => scroller, overscan: 16, scrollMargin: margin,
-    estimateSize: (index) => (rowPx ?? ROW_ESTIMATE_PX) + (index === 0 ? 0 : SEPARATOR_PX), getItemKey: itemKey });
-  // The height of a plain row, read once from the first one drawn (the interface scale sets it),
-  // and again when the scale changes it.
+    estimateSize: plainSize, getItemKey: itemKey });
+  const items = virtualizer.getVirtualItems();
+  const changes = items.map((item) => pending[changeId(rows[item.index].group, rows[item.index].entry.key)]);
+  const issues = items.map((item, i) => rowIssue(rows[item.index].entry, changes[i]) !== null);
+  // A row whose error line went away while it was out of view (no longer observed) takes the
+  // plain height back from the size measured with it.
   useLayoutEffect(() => {
-    const plain = list.current?.querySelector<HTMLElement>(".vnt-settings-slot:not([data-issue]) > .vnt-settings-row");
-    if (!plain) return;
-    const read = () => {
-      const height = plain.getBoundingClientRect().height;
-      setRowPx((old) => (old !== null && Math.abs(old - height) < 0.5 ? old : height));
-    };
-    read();
-    const observer = new ResizeObserver(read);
-    observer.observe(plain);
-    return () => observer.disconnect();
-  }, [rows.length > 0]); // eslint-disable-line react-hooks/exhaustive-deps
-  useLayoutEffect(() => { virtualizer.measure(); }, [rowPx, virtualizer]);
+    items.forEach((item, i) => {
+      if (!issues[i] && item.size !== plainSize(item.index)) virtualizer.resizeItem(item.index, plainSize(item.index));
+    });
+  });
   return (
     <div ref={list} className="vnt-settings-form vnt-settings-form-window" style={{ height: virtualizer.getTotalSize() }}>
-      {virtualizer.getVirtualItems().map((item) => {
-        const issue = showsIssue(rows[item.index], pending);
-        return (
-          <div key={item.key} data-index={item.index} data-issue={issue ? "" : undefined} ref={issue ? virtualizer.measureElement : undefined}
-            className="vnt-settings-slot" style={{ transform: `translateY(${item.start - margin}px)` }}>
-            <SettingRow row={rows[item.index]} />
-          </div>
-        );
-      })}
+      {items.map((item, i) => (
+        <div key={item.key} data-index={item.index} data-issue={issues[i] ? "" : undefined} ref={issues[i] ? virtualizer.measureElement : undefined}
+          className="vnt-settings-slot" style={{ transform: `translateY(${item.start - margin}px)`, height: issues[i] ? undefined : plainSize(item.index) }}>
+          <SettingRow row={rows[item.index]} change={changes[i]} />
+        </div>
+      ))}
     </div>
   );
 }

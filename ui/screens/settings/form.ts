@@ -18,10 +18,11 @@ export function findEntry(rows: readonly SettingsGroupRecord[], group: string, k
   return rows.find((g) => g.id === group)?.entries.find((e) => e.key === key);
 }
 
-export function shownValue(entry: SettingEntryRecord, group: string, pending: PendingChanges): string {
-  const change = pending[changeId(group, entry.key)];
-  return change?.kind === "set" ? change.value : entry.value;
-}
+export const valueWith = (entry: SettingEntryRecord, change: PendingChange | undefined): string =>
+  change?.kind === "set" ? change.value : entry.value;
+
+export const shownValue = (entry: SettingEntryRecord, group: string, pending: PendingChanges): string =>
+  valueWith(entry, pending[changeId(group, entry.key)]);
 
 function without(pending: PendingChanges, id: string): PendingChanges {
   if (!(id in pending)) return pending;
@@ -74,6 +75,11 @@ export function issueOf(entry: SettingEntryRecord | undefined, value: string): s
       return entry.value !== "" && value === "" ? VALIDATION_TEXTS.emptyText : null;
   }
 }
+
+// The error line a row shows under its control: only a pending value can have one. The rows
+// that show it are the only ones of another height.
+export const rowIssue = (entry: SettingEntryRecord, change: PendingChange | undefined): string | null =>
+  change?.kind === "set" ? issueOf(entry, change.value) : null;
 
 // Every pending set change with its issue, in key order; resets are never refused here.
 export function validate(rows: readonly SettingsGroupRecord[], pending: PendingChanges): [string, string][] {

@@ -6,8 +6,8 @@ import { translate } from "../../text";
 import { AI_FEATURES, consentRequest, hostedAvailability, providerChoice } from "./aiConsent";
 import { descriptorFor, fallbackLabel } from "./descriptors";
 import {
-  changeSetting, footerLine, formRows, patchOf, resetSetting, searchSettings, validate, VALIDATION_TEXTS, withImpliedEntries,
-  type PendingChanges,
+  changeSetting, footerLine, formRows, patchOf, resetSetting, rowIssue, searchSettings, validate, VALIDATION_TEXTS, valueWith,
+  withImpliedEntries, type PendingChange, type PendingChanges,
 } from "./form";
 import { agentBadge, helperLine, identitiesText, noUsableSigningKey, signingTone, sshRows } from "./machineIdentity";
 import { nextGroupIndex } from "./navigation";
@@ -91,6 +91,17 @@ describe("validation", () => {
       "diff-tools:fontName": { kind: "reset" },
     };
     expect(validate(ROWS, pending).map(([id]) => id)).toEqual(["appearance:reducedMotion", "diff-tools:tabWidth"]);
+  });
+
+  // The only rows drawn taller than the fixed height are those with an error line.
+  it.each<[string, PendingChange | undefined, string | null, string]>([
+    ["no change: the stored value, no line", undefined, null, "12"],
+    ["a valid change", { kind: "set", value: "8" }, null, "8"],
+    ["an emptied number: its line", { kind: "set", value: "" }, "Enter a number.", ""],
+    ["a reset: the stored value until saved, no line", { kind: "reset" }, null, "12"],
+  ])("a row with %s", (_name, change, issue, shown) => {
+    const stored = entry("tabWidth", "12", { source: "global" });
+    expect([rowIssue(stored, change), valueWith(stored, change)]).toEqual([issue, shown]);
   });
 
   it("writes one patch in key order with null for a reset", () => {

@@ -12,7 +12,7 @@ import { useCoreClient } from "../StartGate";
 import { StartCard } from "../home/StartCard";
 import { useText } from "../TextLookup";
 import { firstEnvironmentRead } from "./environmentRead";
-import { GIT_ENVIRONMENT_CHANGED, capabilityTiles, gateShown } from "./gateModel";
+import { GIT_ENVIRONMENT_CHANGED, capabilityTiles, editorBadges, gateShown } from "./gateModel";
 
 const TOTAL = 3;
 const PROMISES = [1, 2, 3, 4] as const;
@@ -100,7 +100,7 @@ export function OnboardingTour() {
           <section aria-label={t("onboarding.editors")}>
             <h3 className="vnt-home-group-title">{t("onboarding.editors")}</h3>
             <div className="vnt-home-chips">
-              {(report.editors ?? []).map((e) => <Badge key={e.id} tone={e.available ? "success" : "neutral"}>{e.name}</Badge>)}
+              {editorBadges(report, t("intake.tour.notFound")).map((e) => <Badge key={e.id} tone={e.tone}>{e.text}</Badge>)}
             </div>
           </section>
           <p className="vnt-home-note">{t("intake.tour.validatedNote")}</p>

@@ -44,3 +44,10 @@ export function capabilityTiles(report: EnvironmentReport, texts: {
     { labelKey: "intake.tour.signing", ...(signing.length > 0 ? { state: "available", text: signing.join(", ") } : { state: "absent", text: texts.notFound }) },
   ] as CapabilityTile[];
 }
+
+export interface EditorBadge { id: string; text: string; tone: "success" | "neutral" }
+
+// One badge per editor of the report: an editor that was not found says so in words, not only
+// in a muted colour.
+export const editorBadges = (report: EnvironmentReport, notFound: string): EditorBadge[] =>
+  (report.editors ?? []).map((e) => (e.available ? { id: e.id, text: e.name, tone: "success" } : { id: e.id, text: `${e.name} · ${notFound}`, tone: "neutral" }));

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { EnvironmentReport } from "../../bridge/records";
-import { capabilityTiles, checkOutcome, gateShown, problemTextKey, runtimeSignature } from "./gateModel";
+import { capabilityTiles, checkOutcome, editorBadges, gateShown, problemTextKey, runtimeSignature } from "./gateModel";
 
 const none: EnvironmentReport = { gitRuntimes: [], selectedGitRuntime: null, gitRuntimeProblem: { kind: "no-git-found" } };
 const texts = { running: "Running", notFound: "Not found", undetermined: "Not checked", available: "Available",
@@ -39,5 +39,17 @@ describe("tour capabilities", () => {
       lfsAvailable: false, lfsError: "git lfs version was cut off" }, texts);
     expect(tiles.slice(1, 3).map((t) => [t.state, t.text])).toEqual([
       ["failed", "Could not be checked: git config timed out"], ["failed", "Could not be checked: git lfs version was cut off"]]);
+  });
+});
+
+describe("tour editors", () => {
+  it.each<[string, EnvironmentReport["editors"], [string, string][]]>([
+    ["a found editor by its name alone", [{ id: "code", name: "Visual Studio Code", available: true }], [["Visual Studio Code", "success"]]],
+    ["one not found says so", [{ id: "zed", name: "Zed", available: false }], [["Zed · Not found", "neutral"]]],
+    ["both kinds, in the report's order", [{ id: "zed", name: "Zed", available: false }, { id: "cursor", name: "Cursor", available: true }],
+      [["Zed · Not found", "neutral"], ["Cursor", "success"]]],
+    ["no editor list: no badges", undefined, []],
+  ])("%s", (_name, editors, badges) => {
+    expect(editorBadges({ ...none, editors }, "Not found").map((b) => [b.text, b.tone])).toEqual(badges);
   });
 });

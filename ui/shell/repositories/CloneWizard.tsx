@@ -44,7 +44,7 @@ const LFS_LINES: Record<LfsCapability, string> = {
 const INITIAL: CloneChoices = { url: "", destination: "", folderName: "", mode: "full", lfs: false, lfsCapability: "checking",
   submodules: false, depth: "50", sparsePaths: "" };
 
-export function CloneWizard({ onClose }: { onClose(): void }) {
+export function CloneWizard({ onClose, onCloseAutoFocus }: { onClose(): void; onCloseAutoFocus?: (event: Event) => void }) {
   const t = useText();
   const client = useCoreClient();
   const [step, setStep] = useState<Step>("source");
@@ -200,7 +200,7 @@ export function CloneWizard({ onClose }: { onClose(): void }) {
     <DialogFrame open onOpenChange={(o) => { if (!o) { void tracker.cancelAndDetach(); onClose(); } }} size="lg" busy={busy}
       title={t("clone.title")} trailing={trailing && <span className="vnt-home-muted">{trailing}</span>}
       description={step === "source" ? t("intake.cloneDescription") : undefined} hiddenDescription={t("intake.cloneDescription")}
-      footer={footer}>
+      footer={footer} onCloseAutoFocus={onCloseAutoFocus}>
       <form id="vnt-clone-form" className="vnt-intake-stack" onSubmit={next}>
         {step === "source" && (
           <>
