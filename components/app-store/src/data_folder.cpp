@@ -52,14 +52,25 @@ std::optional<std::uint32_t> backup_version(const fs::path& app_db_path, const s
   return version;
 }
 
-// The library's side file ("-journal", "-wal", "-shm") of the version-0 backup.
+// The version-0 backup's copy in progress ("<backup>.<id>.partial") or the library's side
+// file ("-journal", "-wal", "-shm") of it or of the backup itself.
 bool is_side_file_of_empty_backup(const fs::path& app_db_path, std::string_view name) {
+  bool stripped = false;
   for (std::string_view suffix : {"-journal", "-wal", "-shm"}) {
     if (!name.ends_with(suffix)) continue;
-    const std::string backup(name.substr(0, name.size() - suffix.size()));
-    return backup_version(app_db_path, backup) == 0u;
+    name.remove_suffix(suffix.size());
+    stripped = true;
+    break;
   }
-  return false;
+  constexpr std::string_view kPartial = ".partial";
+  if (name.ends_with(kPartial)) {
+    name.remove_suffix(kPartial.size());
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    name = name.substr(0, dot);
+    stripped = true;
+  }
+  return stripped && backup_version(app_db_path, std::string(name)) == 0u;
 }
 
 bool is_empty_folder(const fs::path& path) {

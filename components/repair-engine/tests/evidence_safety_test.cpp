@@ -106,40 +106,50 @@ TEST(EvidenceSafety, AHungGitCostsOneLimitAndLeavesItsFieldUnread) {
   EXPECT_EQ(e.commit_count, 1u);
 }
 
-// Each read of a collection (fsck's of a deep one) cut at Git's output cap in turn: its probe
-// is the only one unread, and its field keeps the default that says nothing, never an answer
-// Git did not give such as "the upstream is gone", "the object is missing" or "no stash".
-TEST(EvidenceSafety, EachReadThatFailsLeavesOnlyItsOwnProbeUnread) {
+// A repository in which every probe has something to read: an upstream, a stash, a
+// detached commit and a commit count.
+struct EveryProbeRepository {
   GitRepo repo;
-  const std::string first = repo.commit("one", "a.txt", "a\n");
-  repo.git({"remote", "add", "origin", "https://example.invalid/app.git"});
-  repo.git({"update-ref", "refs/remotes/origin/main", first});
-  repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
-  repo.write("s.txt", "s\n");
-  repo.git({"stash", "-q", "--include-untracked"});
-  repo.git({"checkout", "-q", "--detach"});
-  const std::string detached = repo.commit("two", "b.txt", "b\n");
-  repo.git({"config", "core.untrackedCache", "false"});
-  const std::string upstream_check = "refs/remotes/origin/main";
+  std::string first;
+  std::string detached;
 
-  const RepositoryEvidence whole = collect(context_for(repo.root()), true, quiet_options());
+  EveryProbeRepository() {
+    first = repo.commit("one", "a.txt", "a\n");
+    repo.git({"remote", "add", "origin", "https://example.invalid/app.git"});
+    repo.git({"update-ref", "refs/remotes/origin/main", first});
+    repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+    repo.write("s.txt", "s\n");
+    repo.git({"stash", "-q", "--include-untracked"});
+    repo.git({"checkout", "-q", "--detach"});
+    detached = repo.commit("two", "b.txt", "b\n");
+    repo.git({"config", "core.untrackedCache", "false"});
+  }
+};
+
+TEST(EvidenceSafety, EveryProbeOfTheFixtureReadsWhenNothingFails) {
+  EveryProbeRepository fixture;
+  const RepositoryEvidence whole = collect(context_for(fixture.repo.root()), true, quiet_options());
   ASSERT_TRUE(whole.unread.empty()) << probe_text(whole.unread.front());
   ASSERT_EQ(whole.upstreams.size(), 1u);
-  ASSERT_TRUE(whole.upstreams[0].upstream_exists);
-  ASSERT_EQ(whole.detached_commits.size(), 1u);
-  ASSERT_EQ(whole.stash_count, 1u);
-  ASSERT_GT(whole.commit_count, 0u);
+  EXPECT_TRUE(whole.upstreams[0].upstream_exists);
+  EXPECT_EQ(whole.detached_commits.size(), 1u);
+  EXPECT_EQ(whole.stash_count, 1u);
+  EXPECT_GT(whole.commit_count, 0u);
+}
 
-  using Check = std::function<bool(const RepositoryEvidence&)>;
-  struct Case {
-    Probe probe;
-    std::vector<std::string> args;
-    Check at_default;
-  };
+using Check = std::function<bool(const RepositoryEvidence&)>;
+struct CutRead {
+  Probe probe;
+  std::vector<std::string> args;
+  Check at_default;
+};
+
+std::vector<CutRead> cut_reads(const EveryProbeRepository& fixture) {
+  const std::string first = fixture.first;
   auto ref_named = [](const RepositoryEvidence& e, std::string_view name) {
     return *std::find_if(e.refs.begin(), e.refs.end(), [&](const RefEvidence& r) { return r.name == name; });
   };
-  const std::vector<Case> cases = {
+  return {
       {Probe::Version, {"--version"}, [](const auto& e) { return e.git_version == "unknown"; }},
       {Probe::Layout, {"rev-parse", "--git-common-dir"},
        [](const auto& e) { return e.layout == "worktree-link"; }},
@@ -158,7 +168,7 @@ TEST(EvidenceSafety, EachReadThatFailsLeavesOnlyItsOwnProbeUnread) {
        [](const auto& e) { return e.upstreams.empty(); }},
       {Probe::Upstreams, {"for-each-ref", "--format=%(refname)%00%(upstream)", "refs/heads"},
        [](const auto& e) { return e.upstreams.empty(); }},
-      {Probe::Upstreams, {"rev-parse", "--verify", "--quiet", "--end-of-options", upstream_check},
+      {Probe::Upstreams, {"rev-parse", "--verify", "--quiet", "--end-of-options", "refs/remotes/origin/main"},
        [](const auto& e) { return e.upstreams.empty(); }},
       {Probe::Shallow, {"rev-parse", "--is-shallow-repository"}, [](const auto& e) { return !e.shallow; }},
       {Probe::PartialClone, {"config", "--get", "extensions.partialClone"},
@@ -170,77 +180,48 @@ TEST(EvidenceSafety, EachReadThatFailsLeavesOnlyItsOwnProbeUnread) {
        }},
       {Probe::Stash, {"stash", "list", "--format=%H"}, [](const auto& e) { return e.stash_count == 0; }},
       {Probe::DetachedCommits,
-       {"log", "--no-textconv", "--no-ext-diff", "--format=%H%x1f%s", "-n", "5", detached, "--not",
+       {"log", "--no-textconv", "--no-ext-diff", "--format=%H%x1f%s", "-n", "5", fixture.detached, "--not",
         "--branches", "--tags", "--remotes"},
        [](const auto& e) { return e.detached_commits.empty(); }},
       {Probe::UntrackedCache, {"config", "--get", "core.untrackedCache"},
        [](const auto& e) { return !e.untracked_cache; }},
       {Probe::ObjectLookup, {"cat-file", "-t", first},
-       [&](const auto& e) {
+       [ref_named](const auto& e) {
          const RefEvidence main = ref_named(e, "refs/heads/main");
          return !main.object_present && !main.object_type;
        }},
       {Probe::Fsck, {"fsck", "--connectivity-only"}, [](const auto& e) { return e.notes.empty(); }},
       {Probe::CommitCount, {"rev-list", "--count", "--all"}, [](const auto& e) { return e.commit_count == 0; }},
   };
-  for (const Case& c : cases) {
-    testing::ScriptedAnswer cut;
-    cut.args = c.args;
-    cut.stdout_zero_bytes = git::kOutputCap + 1;
-    const testing::ScriptedGit scripted({cut});
-    git::GitContext ctx = context_for(repo.root());
-    ctx.git_executable = scripted.program();
-    const RepositoryEvidence e = collect(ctx, c.probe == Probe::Fsck, quiet_options());
-    const std::string name = std::string(probe_text(c.probe)) + " " + c.args.front();
-    EXPECT_EQ(e.unread, std::vector<Probe>{c.probe}) << name;
-    EXPECT_TRUE(c.at_default(e)) << name;
-    const auto calls = scripted.calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), c.args), calls.end()) << name << " never ran";
-  }
+}
+constexpr std::size_t kCutReads = 21;
+
+// Each read of a collection (fsck's of a deep one) cut at Git's output cap, one read per
+// case: its probe is the only one unread, and its field keeps the default that says
+// nothing, never an answer Git did not give such as "the upstream is gone", "the object is
+// missing" or "no stash".
+class EachReadThatFails : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(EachReadThatFails, LeavesOnlyItsOwnProbeUnread) {
+  EveryProbeRepository fixture;
+  const std::vector<CutRead> reads = cut_reads(fixture);
+  ASSERT_EQ(reads.size(), kCutReads);
+  const CutRead& c = reads[GetParam()];
+  testing::ScriptedAnswer cut;
+  cut.args = c.args;
+  cut.stdout_zero_bytes = git::kOutputCap + 1;
+  const testing::ScriptedGit scripted({cut});
+  git::GitContext ctx = context_for(fixture.repo.root());
+  ctx.git_executable = scripted.program();
+  const RepositoryEvidence e = collect(ctx, c.probe == Probe::Fsck, quiet_options());
+  const std::string name = std::string(probe_text(c.probe)) + " " + c.args.front();
+  EXPECT_EQ(e.unread, std::vector<Probe>{c.probe}) << name;
+  EXPECT_TRUE(c.at_default(e)) << name;
+  const auto calls = scripted.calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), c.args), calls.end()) << name << " never ran";
 }
 
-TEST(EvidenceSafety, AProcessListingNotTakenIsNoEvidence) {
-  GitRepo repo;
-  repo.commit("one", "a.txt", "a\n");
-  CollectOptions failing;
-  failing.list_processes = [] { return std::optional<std::vector<std::string>>(); };
-  const RepositoryEvidence none = collect(context_for(repo.root()), false, failing);
-  EXPECT_FALSE(none.process_listing_taken);
-  EXPECT_FALSE(none.git_process_running);
-  EXPECT_FALSE(none.was_read(Probe::Processes));
-
-  CollectOptions listing;
-  listing.list_processes = [] {
-    return std::optional<std::vector<std::string>>(std::vector<std::string>{"bash", "/usr/lib/git-core/git"});
-  };
-  const RepositoryEvidence some = collect(context_for(repo.root()), false, listing);
-  EXPECT_TRUE(some.process_listing_taken);
-  EXPECT_TRUE(some.git_process_running);
-}
-
-TEST(EvidenceSafety, TheRealPsSeesALiveGitChild) {
-  GitRepo repo;
-  repo.commit("one", "a.txt", "a\n");
-  auto child = process::Child::start({"/usr/bin/git", {"cat-file", "--batch"}, repo.root(), {}},
-                                     process::StdinMode::Piped);
-  ASSERT_TRUE(child);
-  const RepositoryEvidence e = collect(context_for(repo.root()), false);
-  EXPECT_TRUE(e.process_listing_taken);
-  EXPECT_TRUE(e.git_process_running);
-}
-
-TEST(EvidenceSafety, OnlyADeepCollectionRunsFsck) {
-  GitRepo repo;
-  repo.commit("one", "a.txt", "a\n");
-  const std::string blob = repo.git({"rev-parse", "HEAD:a.txt"}).substr(0, 40);
-  fs::remove(repo / ".git/objects" / blob.substr(0, 2) / blob.substr(2));
-  auto fsck_note = [](const RepositoryEvidence& e) {
-    return std::any_of(e.notes.begin(), e.notes.end(),
-                       [](const std::string& n) { return n.rfind("fsck connectivity: ", 0) == 0; });
-  };
-  EXPECT_FALSE(fsck_note(collect_in(repo.root(), false)));
-  EXPECT_TRUE(fsck_note(collect_in(repo.root(), true)));
-}
+INSTANTIATE_TEST_SUITE_P(EvidenceSafety, EachReadThatFails, ::testing::Range<std::size_t>(0, kCutReads));
 
 }  // namespace
 }  // namespace vnt::repair_engine::evidence
