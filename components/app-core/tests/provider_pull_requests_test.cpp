@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "provider_service_fixture.h"
+#include "vantorel/log/log.h"
 #include "vantorel/provider-adapters/provider-adapters.h"
 
 namespace vnt::core::providers::testing {
@@ -136,8 +137,14 @@ TEST_F(PullRequestsTest, ALiveFailureIsServedFromTheCacheWithItsTime) {
   ASSERT_OK(live);
 
   gitlab_.serve("GET", std::string(kMergeRequests), json_reply(R"({"message":"down"})", 502));
+  log::CapturingSink sink;
   auto cached = pull_requests(service(), "repo-1", context());
   ASSERT_OK(cached);
+  const auto warned = sink.events("app_core::providers");
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].level, log::Level::warn);
+  EXPECT_NE(warned[0].text.find("provider down; serving cached PR data"), std::string::npos);
+  EXPECT_NE(warned[0].text.find("VNT-PROVIDER-0001"), std::string::npos) << "it carries the live error";
   const auto stored_at = rows("SELECT cached_at FROM provider_cache");
   ASSERT_EQ(stored_at.size(), 1u);
   EXPECT_EQ(cached->cached_at, stored_at[0]);
