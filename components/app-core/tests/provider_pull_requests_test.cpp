@@ -3,6 +3,8 @@
 // from that cache; the comments of both GitHub reads come back by creation time.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,36 @@ TEST_F(PullRequestsTest, ALiveFailureIsServedFromTheCacheWithItsTime) {
   auto failed = pull_requests(service(), "repo-1", context());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "VNT-PROVIDER-0001");
+}
+
+// The client factory of a service whose third client (the second worker's) cannot be made.
+std::atomic<int> g_gitlab_clients{0};
+pa::GitLabClient failing_second_worker(std::shared_ptr<http::HttpTransport> transport,
+                                       std::string_view base_url, std::optional<std::string> token) {
+  if (++g_gitlab_clients == 3) throw std::runtime_error("no client for this worker");
+  return default_gitlab_client(std::move(transport), base_url, std::move(token));
+}
+
+TEST_F(PullRequestsTest, AWorkerThatFailsFailsTheLiveReadAndTheCacheAnswers) {
+  linked(ProviderKind::Gitlab, gitlab_);
+  gitlab_.serve("GET", std::string(kMergeRequests), json_reply(merge_request_list(6)));
+  for (int iid = 1; iid <= 6; ++iid) serve_detail(iid);
+  serve_pipelines();
+  ProviderService failing(ProviderStores::clones_of(app_store_), broker_, default_github_client,
+                          failing_second_worker,
+                          ProviderWorld{.transport = test_ca_transport()});
+  g_gitlab_clients = 0;
+  auto refused = pull_requests(failing, "repo-1", context());
+  ASSERT_FALSE(refused) << "never a list with items missing";
+  EXPECT_EQ(refused.error().code, "VNT-PROVIDER-0001");
+
+  auto live = pull_requests(service(), "repo-1", context());
+  ASSERT_OK(live);
+  g_gitlab_clients = 0;
+  auto cached = pull_requests(failing, "repo-1", context());
+  ASSERT_OK(cached);
+  EXPECT_TRUE(cached->cached_at);
+  EXPECT_EQ(titles(cached->items), titles(live->items));
 }
 
 TEST_F(PullRequestsTest, NoLinkNoTokenAndOtherKindsAnswerBeforeAnyRequest) {
