@@ -28,16 +28,12 @@ std::vector<std::string> request_lines(const fakes::ProviderServer& server) {
   return out;
 }
 
-namespace {
-
 std::shared_ptr<http::HttpTransport> test_ca_transport() {
   http::CurlOptions options = pa::provider_transport_options(
       [](const std::string&) -> std::optional<std::string> { return std::nullopt; });
   options.ca_file = fakes::loopback_certificates().ca_file();
   return http::make_curl_transport(std::move(options));
 }
-
-}  // namespace
 
 ProviderHarness::ProviderHarness() {
   auto opened = store::open_app_db(dir_ / "app.db");

@@ -35,6 +35,9 @@ template <class R>
 // "METHOD target" of every request the server received, in order.
 std::vector<std::string> request_lines(const fakes::ProviderServer& server);
 
+// A provider transport that trusts the fakes' test CA.
+std::shared_ptr<http::HttpTransport> test_ca_transport();
+
 inline constexpr uint64_t kStartSecs = 1'800'000'000;  // 2027-01-15T08:00:00Z
 
 fakes::ProviderReply json_reply(std::string body, int status = 200);

@@ -9,7 +9,9 @@
 // never held across a provider call.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vantorel/app-store/app-store.h"
@@ -28,10 +31,14 @@
 namespace vnt::broker {
 class CredentialBroker;
 }
+namespace vnt::cloud {
+class CloudSync;
+}
 
 namespace vnt::core::providers {
 
 namespace pa = ::vnt::provider_adapters;
+namespace mapping = ::vnt::provider_adapters::mapping;
 
 // Builders of the provider clients; plain functions, so they carry no state of their own.
 using GitHubClientFactory = pa::GitHubClient (*)(std::shared_ptr<http::HttpTransport> transport,
@@ -61,6 +68,15 @@ struct ProviderStores {
   static ProviderStores clones_of(const store::AppStore& app_store);
 };
 
+// How an SSH host alias is resolved: which ssh (none when no trustworthy one exists) and how
+// long it may take, output and exit together.
+struct SshLookup {
+  std::function<std::optional<std::filesystem::path>()> locate = [] {
+    return resolve_trusted_tool("ssh");
+  };
+  std::chrono::nanoseconds deadline = std::chrono::seconds(5);
+};
+
 // What the service takes from the world; the product's defaults, or a test's.
 struct ProviderWorld {
   std::shared_ptr<http::HttpTransport> transport;
@@ -69,6 +85,7 @@ struct ProviderWorld {
   std::function<uint64_t()> clock = now_unix_secs;
   // Where the device flow's OAuth client id is read from.
   http::EnvironmentReader environment = http::process_environment();
+  SshLookup ssh{};
 };
 
 // One device-flow attempt in progress.
@@ -101,6 +118,7 @@ class ProviderService {
   const pa::ProviderStore& cache_store() const { return stores_.cache; }
   const broker::CredentialBroker& broker() const { return *broker_; }
   const pa::EndpointResolver& endpoints() const { return endpoints_; }
+  const SshLookup& ssh() const { return world_.ssh; }
 
   pa::GitHubClient github_client(std::string_view api_base_url, std::string_view web_base_url,
                                  std::optional<std::string> token) const;
@@ -220,5 +238,180 @@ Result<pa::ProviderRepositoryPage> discover_repositories(const ProviderService& 
                                                          std::string_view connection_id,
                                                          const std::optional<std::string>& cursor,
                                                          uint32_t limit);
+
+// ---- Remote identity -------------------------------------------------------------------
+
+// The URL of the remote, trimmed and redacted. VNT-OPERATION-0002 "repository has no remote
+// named "{}"" when Git says there is none; any other failed Git run is returned as it is.
+Result<std::string> remote_url(const git::GitContext& repository, std::string_view remote_name);
+
+// For a GitLab connection installed below a path and an http(s) remote: the namespace without
+// that path. VNT-OPERATION-0002 when nothing is left below it or the origin does not read.
+Result<mapping::ParsedRemote> strip_installation_root(const pa::ProviderConnection& connection,
+                                                      std::string_view url,
+                                                      mapping::ParsedRemote remote);
+
+// An SSH remote whose host differs from `connection_host` gets the host that `ssh -G` reports
+// for it (and the provider of that host). Never fails: every problem leaves the remote as it
+// was, and the caller's server comparison decides.
+mapping::ParsedRemote resolve_ssh_host_alias(const SshLookup& ssh, std::string_view connection_host,
+                                             std::string_view url, mapping::ParsedRemote remote,
+                                             const git::GitContext& repository,
+                                             std::string_view remote_name);
+// The "hostname" that ssh -G reports for `alias`, with the remote URL's user name when that is
+// safe. None when no trustworthy ssh exists, it cannot start, fails, prints no valid name or
+// runs past the deadline (then its whole process group is killed and reaped).
+std::optional<std::string> ssh_config_hostname(const SshLookup& ssh,
+                                               const git::GitContext& repository,
+                                               std::string_view remote_name,
+                                               std::string_view alias);
+// The first "hostname " line of ssh -G output, lower-cased; none unless it is a plain host
+// name. Later lines are never read.
+std::optional<std::string> parse_ssh_config_hostname(std::string_view bytes);
+
+// True when the resolved remote lies on the connection's server: the same host byte for byte
+// and, for an http(s) remote, the same port with the schemes' defaults applied. SSH remotes
+// compare the host only: their port never matches the web origin.
+bool remote_on_server(std::string_view url, const mapping::ParsedRemote& remote,
+                      const ProviderOrigin& origin);
+
+// ---- Repository links -----------------------------------------------------------------
+
+struct ProviderRepositoryLinkRequest {
+  std::string repository_id;
+  std::string remote_name;
+  std::string connection_id;
+  std::string provider_repository_id;
+  std::string namespace_;
+  std::string name;
+  // Read from the command but never stored: the stored web URL is the provider's.
+  std::optional<std::string> web_url;
+};
+
+// Links the remote to the provider repository after proving that the remote, the connection
+// and the provider's answer name the same repository on the same server; the stored link.
+// Nothing is written on any refusal, and an existing link of the remote stays as it was.
+// `repository` is the catalogued repository's Git context.
+Result<pa::RepositoryProviderLink> link_repository(
+    const ProviderService& service, ProviderRepositoryLinkRequest request,
+    const git::GitContext& repository, const std::optional<std::string>& product_account_id);
+// The same for a connection the cloud gateway holds; the repository is asked of the gateway.
+// VNT-CLOUD-0401 without a signed-in product account, before anything is read or sent.
+Result<pa::RepositoryProviderLink> link_repository_for_account(
+    const ProviderService& service, const cloud::CloudSync& cloud,
+    ProviderRepositoryLinkRequest request, const git::GitContext& repository,
+    const std::optional<std::string>& product_account_id);
+
+Result<pa::ProviderRepository> resolve_local_provider_repository(
+    const ProviderService& service, const pa::ProviderConnection& connection,
+    std::string_view namespace_, std::string_view name);
+Result<pa::ProviderRepository> resolve_gateway_provider_repository(
+    const cloud::CloudSync& cloud, std::string_view provider_repository_id,
+    const pa::ProviderConnection& connection);
+
+// ---- Linked remotes ---------------------------------------------------------------------
+
+// The link a provider read goes through, its connection and the remote as resolved now.
+struct LinkedRemote {
+  pa::RepositoryProviderLink link;
+  pa::ProviderConnection connection;
+  mapping::ParsedRemote remote;
+};
+
+// The link on "origin", else the only link; none when the repository has no link or the
+// chosen link's connection is not visible to the product account (never another link then).
+// VNT-OPERATION-0002 when several links exist without "origin", or when the remote no longer
+// names the linked repository on the connection's server.
+Result<std::optional<LinkedRemote>> resolve_linked_remote(
+    const ProviderService& service, std::string_view repository_id,
+    const git::GitContext& repository, const std::optional<std::string>& product_account_id);
+Result<std::optional<std::pair<pa::RepositoryProviderLink, pa::ProviderConnection>>>
+linked_repository(const ProviderService& service, std::string_view repository_id,
+                  const git::GitContext& repository,
+                  const std::optional<std::string>& product_account_id);
+// The repository's links whose connection the product account can see, in remote-name order.
+Result<std::vector<pa::RepositoryProviderLink>> repository_links(
+    const ProviderService& service, std::string_view repository_id,
+    const std::optional<std::string>& product_account_id);
+Result<void> unlink_repository(const ProviderService& service, std::string_view repository_id,
+                               std::string_view remote_name,
+                               const std::optional<std::string>& product_account_id);
+
+// ---- Pull requests and review comments -----------------------------------------------
+
+inline constexpr std::size_t kPullRequestListLimit = 12;
+inline constexpr std::size_t kPullRequestWorkers = 4;
+
+struct PullRequestListing {
+  std::vector<pa::PullRequest> items;  // the provider's order
+  // Present exactly when the items were served from the cache: the entry's time, which every
+  // check of every item then carries too.
+  std::optional<std::string> cached_at;
+};
+
+// The open pull or merge requests of the linked repository (at most 12), enriched on up to
+// four threads, each with its own client. A live success is cached; a live failure is
+// answered from the cache when an entry exists (with its time), else returned. Only
+// connections whose credential this device holds are read; none without a visible link.
+Result<PullRequestListing> pull_requests(const ProviderService& service,
+                                         std::string_view repository_id,
+                                         const git::GitContext& repository);
+// The comments of one pull or merge request, oldest first; read live, never cached.
+Result<std::vector<pa::ReviewComment>> pr_comments(const ProviderService& service,
+                                                   std::string_view repository_id,
+                                                   uint64_t number,
+                                                   const git::GitContext& repository);
+// One merge request entry made whole (detail, pipelines of its head); never fails, a failed
+// read marks it partial, as does `has_more`.
+std::pair<std::size_t, pa::PullRequest> gitlab_enrich_merge_request(
+    const pa::GitLabClient& client, std::string_view project, std::string_view repository_id,
+    bool has_more, std::size_t index, const json::Value& entry);
+
+// ---- Gateway records and review warnings --------------------------------------------
+//
+// The readers of the cloud gateway's JSON: strict, the first missing or ill-typed member
+// refuses the whole object with VNT-CLOUD-0510, and nothing partial is returned.
+
+// A notice attached to a pull-request read whose result is incomplete.
+struct ReviewWarning {
+  std::string code;
+  std::string summary;
+  std::string recommended_action;
+
+  friend bool operator==(const ReviewWarning&, const ReviewWarning&) = default;
+};
+
+// The member's text, untrimmed, when it is a string that is not blank; otherwise
+// "the {context} carried no valid {member}".
+Result<std::string> json_required_string(const json::Value& object, std::string_view member,
+                                         std::string_view context);
+Result<pa::ConnectionState> parse_gateway_connection_state(std::string_view text);
+Result<std::optional<pa::AppInstallation>> gateway_app_installation(const json::Value& connection);
+Result<pa::ProviderConnection> gateway_provider_connection(const json::Value& connection);
+Result<pa::PullRequest> gateway_pull_request(const json::Value& pull_request,
+                                             std::string_view repository_id);
+Result<pa::ProviderRepository> gateway_provider_repository(const json::Value& repository);
+// The cursor of a gateway page's next page: none when "nextCursor" is absent, not a text, or
+// empty (an empty cursor would ask for the first page again).
+std::optional<std::string> gateway_next_cursor(const json::Value& page);
+
+ReviewWarning bounded_read_warning(std::string summary);
+// Appends each warning unless one with the same code and summary is already held (those
+// appended earlier in the same call included).
+void merge_unique_warnings(std::vector<ReviewWarning>& warnings, std::vector<ReviewWarning> add);
+
+// Scheme, host and port all equal, byte for byte.
+bool provider_endpoint_eq(const ProviderOrigin& a, const ProviderOrigin& b);
+// Stable, ascending by the bytes of created_at.
+void sort_review_comments(std::vector<pa::ReviewComment>& comments);
+// name = "displayName" when not blank (kept untrimmed), else "login"; email empty.
+Result<pa::Person> provider_person_from_json(const json::Value& object, std::string_view context);
+// The one check a gateway pull request's automation entry stands for.
+Result<std::vector<pa::CheckRun>> provider_automation_check_from_json(
+    const json::Value& pull_request, const json::Value& automation, pa::CheckRunState state);
+std::optional<pa::CheckRunState> parse_check_run_state(std::string_view text);
+VntError invalid_provider_capabilities_error(std::string_view description);
+Result<std::vector<std::string>> collect_pr_labels(const json::Value::Array& elements);
+Result<std::vector<std::string>> collect_provider_scopes(const json::Value::Array& elements);
 
 }  // namespace vnt::core::providers
