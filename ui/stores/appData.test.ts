@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CommitNode, HealthReport, HistorySnapshotPage, RepositoryStatus } from "../bridge/records";
 import { checkpointCount, createAppDataStore, providerReadStatus, safeModeState, type AppDataStore, type DataClient, type SafeModeState } from "./appData";
-import { backgroundFetchDelay } from "./backgroundFetch";
+import { afterBackgroundFetch, backgroundFetchDelay } from "./backgroundFetch";
 import { NAVIGATION_KEY, createNavigationStore } from "./navigation";
 import { flush, memoryStorage, scriptedClient } from "./testing";
 
@@ -619,6 +619,27 @@ describe("background fetch", () => {
     await run;
     expect(store.getState().backgroundFetchRunningByRepo.a).toBe(false);
   });
+
+  it.each([["answered", "answer"], ["failed", "fail"]] as const)(
+    "an operation the person starts waits until the page's fetch is %s, and only of its repository", async (_name, end) => {
+      const { store } = setup();
+      const { client, pending } = scriptedClient();
+      const run = store.getState().backgroundFetch(client, "a");
+      let waited = false;
+      const waiting = afterBackgroundFetch("a", async () => { waited = true; });
+      // Another repository's call starts at once, in the same turn.
+      let other = false;
+      void afterBackgroundFetch("b", async () => { other = true; });
+      expect(other).toBe(true);
+      await Promise.resolve();
+      expect(waited).toBe(false);
+      const [call] = pending("executeDirectOperation");
+      if (end === "answer") await call.answer({ status: "failed" });
+      else await call.fail({ code: "VNT-OPERATION-0001", summary: "busy" });
+      await run;
+      await waiting;
+      expect(waited).toBe(true);
+    });
 
   it.each([
     ["a bare repository", repo("a", { type: "bare" }), status()],

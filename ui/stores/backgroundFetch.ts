@@ -16,4 +16,29 @@ export function backgroundFetchDue(lastAttemptAt: number | undefined, failures: 
   return lastAttemptAt === undefined || now - lastAttemptAt >= backgroundFetchDelay(failures);
 }
 
+// The page's own fetch of a repository while it runs. The back end runs one operation per
+// repository at a time and refuses a second one, so an operation the person starts waits for
+// the page's fetch to end rather than be refused by it.
+const runningFetches = new Map<string, Promise<void>>();
+
+export function trackBackgroundFetch(repositoryId: string, run: Promise<unknown>): void {
+  const settled = run.then(() => undefined, () => undefined);
+  runningFetches.set(repositoryId, settled);
+  void settled.then(() => {
+    if (runningFetches.get(repositoryId) === settled) runningFetches.delete(repositoryId);
+  });
+}
+
+// Settles when the page's fetch of the repository ends; none while none runs, so that a call
+// made then starts at once.
+export function runningBackgroundFetch(repositoryId: string): Promise<void> | undefined {
+  return runningFetches.get(repositoryId);
+}
+
+// `start()` once the page's fetch of the repository has ended, at once when none runs.
+export function afterBackgroundFetch<T>(repositoryId: string, start: () => Promise<T>): Promise<T> {
+  const running = runningFetches.get(repositoryId);
+  return running ? running.then(start) : start();
+}
+
 export const backgroundFetchRequestId = (repositoryId: string, now: number) => `bgfetch-${repositoryId}-${now}`;

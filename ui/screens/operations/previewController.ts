@@ -8,6 +8,7 @@ import type { CoreClient } from "../../bridge/client";
 import type { OperationPreview, OperationRecord } from "../../bridge/records";
 import type { ActionBarStore } from "../../shell/elements/actionBarStore";
 import type { ToastOptions } from "../../shell/elements/toastStore";
+import { afterBackgroundFetch, runningBackgroundFetch } from "../../stores/backgroundFetch";
 import type { NavigationStore, PreviewRequest } from "../../stores/navigation";
 import type { Translate } from "../../text";
 import {
@@ -274,6 +275,11 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
     const started = linkedStart("executing");
     if (!started) return;
     const { request, operationId } = started;
+    const fetching = runningBackgroundFetch(request.repositoryId);
+    if (fetching) {
+      await fetching;
+      if (backedOut(request)) return;
+    }
     let answer: OperationRecord;
     try {
       answer = await client.executeOperation({ operationId, confirmedAt: now().toISOString() });
@@ -365,7 +371,8 @@ export function createPreviewController(deps: PreviewDependencies): PreviewContr
 
   async function undoRun(request: PreviewRequest, checkpointId: string) {
     try {
-      const result = await client.restore({ repositoryId: request.repositoryId, checkpointId, domains: ["complete"] });
+      const result = await afterBackgroundFetch(request.repositoryId,
+        () => client.restore({ repositoryId: request.repositoryId, checkpointId, domains: ["complete"] }));
       if (isSuccess(result.status)) deps.toast(t("operationFlow.undone", { intent: request.intent }), { tone: "success" });
       else deps.toast(undoFailureText(t, result.redactedError || result.status, restoreLeftOver(result)), { tone: "danger" });
     } catch (error) {

@@ -5,6 +5,7 @@ import { CircleCheck, ChevronRight, GitBranch, Trash2 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { RepositoryStatus } from "../../bridge/records";
 import { appDataStore, commitDraftStore, navigationStore, useAppData, useCommitDrafts } from "../../stores";
+import { afterBackgroundFetch } from "../../stores/backgroundFetch";
 import { currentBranch, remoteChoice } from "../../stores/remoteChoice";
 import { safeStorage } from "../../stores/storage";
 import { Badge } from "../../shell/elements/Badge";
@@ -66,7 +67,7 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
   const branch = currentBranch(status?.head);
 
   const deps = useMemo<StagingDeps>(() => ({
-    execute: (request) => client.executeDirectOperation(request),
+    execute: (request) => afterBackgroundFetch(repositoryId, () => client.executeDirectOperation(request)),
     reconcileStatus: () => appDataStore.getState().reconcileStatus(client, repositoryId),
     drafts: commitDraftStore.getState(),
   }), [client, repositoryId]);

@@ -6,6 +6,7 @@ import { useMemo, useState } from "react";
 import { errorText, describeError } from "../../bridge/errors";
 import type { EnvironmentReport, RemoteInfo } from "../../bridge/records";
 import { appDataStore, navigationStore, safeModeState, useActiveRepository, useAppData } from "../../stores";
+import { afterBackgroundFetch } from "../../stores/backgroundFetch";
 import type { PullMode } from "../../stores/remoteChoice";
 import { Button } from "../elements/Button";
 import { showToast } from "../elements/toastStore";
@@ -51,7 +52,7 @@ export function RepositoryToolbar() {
     setRemoteCheck(null);
     setBusy(label);
     try {
-      const record = await client.executeDirectOperation({ repositoryId: id, ...request, requestId });
+      const record = await afterBackgroundFetch(id, () => client.executeDirectOperation({ repositoryId: id, ...request, requestId }));
       requestIds.answered(key);
       const remote = request.parameters.remote;
       let check: RemoteInfo["lastAccess"] = null;

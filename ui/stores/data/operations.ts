@@ -4,7 +4,9 @@
 import { isUnservedCommand } from "../../bridge/client";
 import { COMMANDS } from "../../bridge/commands";
 import { describeError } from "../../bridge/errors";
-import { BACKGROUND_FETCH_INTENT, backgroundFetchDue, backgroundFetchRequestId, IMPLICIT_INTENTS } from "../backgroundFetch";
+import {
+  BACKGROUND_FETCH_INTENT, backgroundFetchDue, backgroundFetchRequestId, afterBackgroundFetch, IMPLICIT_INTENTS, trackBackgroundFetch,
+} from "../backgroundFetch";
 import { currentBranch, remoteChoice } from "../remoteChoice";
 import { answered, failed, type Concern, type SliceContext } from "./context";
 import type { AppDataActions, DataClient, KeptTip } from "./types";
@@ -37,8 +39,10 @@ export function operationsConcern(ctx: SliceContext, after: {
       setIn("backgroundFetchRunningByRepo", id, true);
       let succeeded = false;
       try {
-        const operation = await client.executeDirectOperation({ repositoryId: id, type: "fetch",
+        const run = client.executeDirectOperation({ repositoryId: id, type: "fetch",
           intent: BACKGROUND_FETCH_INTENT, parameters, requestId: backgroundFetchRequestId(id, at) });
+        trackBackgroundFetch(id, run);
+        const operation = await run;
         succeeded = operation.status === "succeeded";
       } catch {
         // Counted below; a background fetch never reports to the user.
@@ -96,7 +100,7 @@ export function operationsConcern(ctx: SliceContext, after: {
       const newest = operations.find((op) => !IMPLICIT_INTENTS.has(op.intent));
       const checkpointId = newest?.rollbackPlan?.available ? newest.rollbackPlan.checkpointId : undefined;
       if (!newest || !checkpointId || (newest.status !== "succeeded" && newest.status !== "partially-succeeded")) return null;
-      return client.restore({ repositoryId: id, checkpointId, domains: ["complete"] });
+      return afterBackgroundFetch(id, () => client.restore({ repositoryId: id, checkpointId, domains: ["complete"] }));
     },
   };
   return { actions, forget: () => undefined };
