@@ -146,7 +146,11 @@ TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAn
   auto watching = core_->watchers().watch("repo-1", repo_.root(), repo_.root() / ".git");
   ASSERT_OK(watching);
 
-  repo_.commit("outside", "b.txt", "two\n");
+  // One Git process moves the branch: the watcher sees the change in one batch however busy
+  // the machine is (an add and a commit apart are two changes, each rightly announced).
+  const std::string tree = repo_.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+  const std::string outside = repo_.git({"commit-tree", tree, "-p", "HEAD", "-m", "outside"}).substr(0, 40);
+  repo_.git({"update-ref", "-m", "outside", "HEAD", outside});
   auto status = core_->repository_status("repo-1");
   ASSERT_OK(status);
   const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -161,7 +165,8 @@ TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAn
     const std::vector<std::string> seen = titles();
     return std::find(seen.begin(), seen.end(), "Branch created: sentinel") != seen.end();
   };
-  while (!sentinel_seen() && std::chrono::steady_clock::now() < patience)
+  // The sentinel's event is recorded before it is announced.
+  while ((!sentinel_seen() || sink_->events().size() < 2) && std::chrono::steady_clock::now() < patience)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
   ASSERT_TRUE(sentinel_seen());
