@@ -25,7 +25,7 @@ export const AVAILABILITY: readonly FamilyEntry[] = [
     "provider_repository_link", "provider_repository_links"], available: false },
   { family: "cloudAccount", commands: ["cloud_sign_in_start", "cloud_sign_in_poll", "cloud_sign_in_cancel",
     "cloud_sign_in_open_browser", "cloud_account", "cloud_account_profile_update", "cloud_account_overview",
-    "cloud_sign_out", "cloud_status"], available: false },
+    "cloud_sign_out", "cloud_status"], available: true },
   { family: "supportBundle", commands: ["support_bundle_generate"], available: true },
 ];
 

@@ -26,6 +26,7 @@
 #include "connections.h"
 #include "framework_commands.h"
 #include "ui_pages.h"
+#include "cloud_flags.h"
 #include "update_flags.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/json/json.h"
@@ -92,6 +93,7 @@ struct Options {
   std::optional<std::filesystem::path> resources;
   bool stdin_lifeline = false;
   UpdateFlags updates;
+  CloudFlags cloud;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -112,11 +114,13 @@ Options parse_options(int argc, char** argv) {
     else if (arg == "--resources") out.resources = value(i);
     else if (arg == "--stdin-lifeline") out.stdin_lifeline = true;
     else if (out.updates.take(arg, [&] { return value(i); })) continue;
+    else if (out.cloud.take(arg, [&] { return value(i); })) continue;
     else {
       std::cerr << "vantorel-bridge: unknown option " << arg << "\n"
                 << "usage: vantorel-bridge [--port N] [--announce FILE] [--assets DIR] "
                    "[--git-candidate PATH]... [--resources DIR] [--stdin-lifeline] "
-                   "[--update-manifest URL] [--update-ca FILE] [--update-pubkey FILE]\n";
+                   "[--update-manifest URL] [--update-ca FILE] [--update-pubkey FILE] "
+                   "[--cloud-connect-to PORT] [--cloud-ca FILE]\n";
       std::exit(2);
     }
   }
@@ -209,6 +213,10 @@ int run(int argc, char** argv) {
   // The arguments after the program path: an installed update starts itself with them.
   setup.program_arguments.assign(argv + 1, argv + argc);
   if (auto bad = options.updates.apply(setup)) {
+    std::cerr << "vantorel-bridge: " << *bad << "\n";
+    return 2;
+  }
+  if (auto bad = options.cloud.apply(setup)) {
     std::cerr << "vantorel-bridge: " << *bad << "\n";
     return 2;
   }

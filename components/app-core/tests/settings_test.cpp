@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::core {
 namespace {
@@ -297,6 +298,22 @@ TEST_F(SettingsStoreTest, ALockedSettingTakesOnlyItsLockedValue) {
   EXPECT_EQ(
       rows("SELECT group_id, key, value, source FROM settings WHERE group_id != 'cloud-policy'"),
       (std::vector<std::string>{"appearance|uiScale|150|global"}));
+}
+
+TEST_F(SettingsStoreTest, ACachedPolicyThatIsNotJsonLocksNothingButIsNotSilent) {
+  exec(R"sql(INSERT INTO settings (group_id, key, value, source)
+             VALUES ('cloud-policy', 'doc', 'not json', 'global'))sql");
+  log::CapturingSink logs;
+  EXPECT_EQ(outcome(write({{"appearance", "uiScale", "120"}})), "ok");
+  const auto warnings = logs.events("cloud_sync::sync");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].level, log::Level::warn);
+  EXPECT_TRUE(warnings[0].text.starts_with(
+      "cached organization policy is not valid JSON; no setting is locked reason="))
+      << warnings[0];
+  EXPECT_EQ(warnings[0].text.find("not json"), std::string::npos) << warnings[0];
+  EXPECT_EQ(rows("SELECT value FROM settings WHERE key = 'uiScale'"),
+            std::vector<std::string>{"120"});
 }
 
 TEST_F(SettingsStoreTest, TheCloudGroupsCannotBeWrittenOrResetSoALockCannotBeLifted) {

@@ -25,8 +25,9 @@ Result<json::Value> CloudSync::explain_commit(
   if (response_schema) body.set("responseSchema", *response_schema);
 
   VNT_TRY(CloudAnswer answer,
-          send_authorized([&](std::string_view origin, std::string_view token,
+          send_authorized([&](std::string_view origin, const broker::StoredSession& session,
                               bool again) -> Result<CloudAnswer> {
+            const std::string_view token = session.session_token;
             if (again) return explain_commit_retry(body, token);
             return transport_->post_json_with_timeout(origin, cloud_api_path(kExplainPath), body,
                                                       token, options_.assistant_limit);

@@ -1,8 +1,14 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::cloud {
+namespace {
+
+constexpr std::string_view kLogTarget = "cloud_sync::sync";
+
+}  // namespace
 
 std::optional<LockedSetting> LockedSetting::from_json(const json::Value& element) {
   const json::Value* group = element.find("groupId");
@@ -40,7 +46,13 @@ Result<std::optional<json::Value>> CloudSync::cached_policy_document() const {
   // Compared as texts, byte by byte: a date alone sorts before every time of that day.
   if (expires_at && *expires_at <= options_.now_utc()) return found;
   auto document = json::parse(*document_text);
-  if (document) found->emplace(std::move(document).value());
+  if (!document) {
+    // Still fail-open, but never silently: the reason names a position, never the text.
+    log::warn(kLogTarget, "cached organization policy is not valid JSON; no setting is locked",
+              {log::Field("reason", document.error().message)});
+    return found;
+  }
+  found->emplace(std::move(document).value());
   return found;
 }
 

@@ -22,13 +22,6 @@ class GatewayFrameTest : public SessionTest {
   static ProviderReply refreshed(std::string_view refresh_token = "rt-2") {
     return cloud_json(200, grant_body("u1", "d1", refresh_token));
   }
-  // The bearer tokens of the route's requests, in order.
-  std::string bearers() {
-    std::string out;
-    for (const auto& sent : server_.requests("POST", kRoute))
-      out += (out.empty() ? "" : " ") + sent.header("Authorization").value_or("none").substr(7);
-    return out;
-  }
 };
 
 TEST_F(GatewayFrameTest, EveryScriptEndsInItsOutcomeWithAtMostOneRefreshAndOneResend) {
@@ -122,7 +115,7 @@ TEST_F(GatewayFrameTest, EveryScriptEndsInItsOutcomeWithAtMostOneRefreshAndOneRe
         EXPECT_EQ(answer.error().recommended_action, c.recommended_action);
       }
     }
-    EXPECT_EQ(bearers(), c.bearers);
+    EXPECT_EQ(bearers("POST", kRoute), c.bearers);
     // Each send carried {} of its own; a refresh goes out at most once per call, plus a due one.
     for (const auto& sent : server_.requests("POST", kRoute)) EXPECT_EQ(sent.body, "{}");
     EXPECT_EQ(server_.refresh_count(), c.refreshes.size());

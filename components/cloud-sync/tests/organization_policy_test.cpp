@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/log/log.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::cloud {
@@ -127,6 +128,22 @@ TEST_F(OrganizationPolicyTest, AnUnreadableDocumentOrMalformedEntriesLockNothing
     put("doc", c.doc);
     EXPECT_TRUE(allows("appearance", "uiScale", "90")) << c.name;
   }
+}
+
+// Fail-open, but never silent: one warning with the parser's reason, never the document.
+TEST_F(OrganizationPolicyTest, ADocumentThatIsNotJsonLocksNothingAndSaysSoOnce) {
+  put("doc", R"({"lockedSettings":[{"groupId":"appearance","key":"uiScale","value":"150"}] secret-marker)");
+  log::CapturingSink logs;
+  EXPECT_TRUE(allows("appearance", "uiScale", "90"));
+  const auto events = logs.events("cloud_sync::sync");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].level, log::Level::warn);
+  EXPECT_TRUE(events[0].text.starts_with(
+      "cached organization policy is not valid JSON; no setting is locked"))
+      << events[0];
+  EXPECT_NE(events[0].text.find("reason="), std::string::npos) << events[0];
+  EXPECT_EQ(events[0].text.find("secret-marker"), std::string::npos) << events[0];
+  EXPECT_EQ(events[0].text.find("uiScale"), std::string::npos) << events[0];
 }
 
 TEST_F(OrganizationPolicyTest, TheFirstDifferingEntryIsNamedAndANonTextReasonCountsAsEmpty) {

@@ -202,6 +202,13 @@ void SessionTest::sign_in(std::int64_t expires_in) {
   put_cloud_row("deviceId", "d1");
 }
 
+std::string SessionTest::bearers(std::string_view method, std::string_view path) const {
+  std::string out;
+  for (const auto& sent : server_.requests(method, path))
+    out += (out.empty() ? "" : " ") + sent.header("Authorization").value_or("none").substr(7);
+  return out;
+}
+
 void SessionTest::seed_gateway_connections() {
   exec(R"(INSERT INTO provider_accounts VALUES
             ('gw-1', 'github', 'octo', 'Octo', NULL, NULL, '[]', 'connected', '[]'),

@@ -94,6 +94,9 @@ class SessionTest : public ::testing::Test {
 
   void set_now(std::uint64_t seconds) { *now_ = seconds; }
 
+  // The bearer tokens of the requests of one method and path, in order, space-separated.
+  std::string bearers(std::string_view method, std::string_view path) const;
+
   // Signed in as u1 on d1 with `session()` (token "st-rt-1"), its profile and account rows,
   // the session expiring `expires_in` seconds from now.
   void sign_in(std::int64_t expires_in = 3600);

@@ -27,16 +27,23 @@ VntError CloudSync::clear_rejected_sign_in(VntError refusal) const {
   return refusal;
 }
 
-Result<CloudAnswer> CloudSync::send_authorized(const AuthorizedSend& send) const {
+Result<CloudAnswer> CloudSync::send_authorized(const AuthorizedSend& send,
+                                               const SessionCheck& check) const {
   VNT_TRY(SessionLockGuard coordination, lock_session());
   SessionHold first = lock_first();
   SessionHold second = lock_second();
+  return send_authorized_held(send, check);
+}
+
+Result<CloudAnswer> CloudSync::send_authorized_held(const AuthorizedSend& send,
+                                                    const SessionCheck& check) const {
   VNT_TRY_VOID(refresh_session(false));
   VNT_TRY(auto stored, read_stored_session());
   if (!stored) return cloud_sign_in_required_error();
+  if (check) VNT_TRY_VOID(check(*stored));
   VNT_TRY(std::string origin, cloud_api_base_url(endpoint_));
 
-  auto answer = send(origin, stored->session_token, false);
+  auto answer = send(origin, *stored, false);
   if (answer || answer.error().code != kUnauthorized) return answer;
 
   if (auto refreshed = refresh_session(true); !refreshed) {
@@ -46,7 +53,7 @@ Result<CloudAnswer> CloudSync::send_authorized(const AuthorizedSend& send) const
   }
   VNT_TRY(stored, read_stored_session());
   if (!stored) return cloud_sign_in_required_error();
-  auto again = send(origin, stored->session_token, true);
+  auto again = send(origin, *stored, true);
   if (!again && again.error().code == kUnauthorized)
     return clear_rejected_sign_in(std::move(again).error());
   return again;
@@ -57,8 +64,9 @@ Result<json::Value> CloudSync::gateway_request(std::string_view path, GatewaySen
                                                std::string_view label) const {
   const std::string target = cloud_api_path(path);
   VNT_TRY(CloudAnswer answer,
-          send_authorized([&](std::string_view origin, std::string_view token,
+          send_authorized([&](std::string_view origin, const broker::StoredSession& session,
                               bool again) -> Result<CloudAnswer> {
+            const std::string_view token = session.session_token;
             switch (send) {
               case GatewaySend::get_json: return transport_->get_json(origin, target, token);
               case GatewaySend::delete_: return transport_->delete_(origin, target, token);

@@ -6,6 +6,7 @@
 #include "entry/app.h"
 #include "entry/assistant.h"
 #include "entry/catalogue.h"
+#include "entry/cloud.h"
 #include "entry/open_in.h"
 #include "entry/settings.h"
 #include "entry/commit.h"
@@ -133,18 +134,18 @@ const std::vector<CommandRow>& command_table() {
       {"provider_prs", RunsIn::task, nullptr},
       {"provider_pr_comments", RunsIn::task, nullptr},
       {"provider_resource_open", RunsIn::task, nullptr},
-      {"cloud_sign_in_start", RunsIn::task, nullptr},
-      {"cloud_sign_in_poll", RunsIn::task, nullptr},
-      {"cloud_sign_in_cancel", RunsIn::task, nullptr},
-      {"cloud_sign_in_open_browser", RunsIn::task, nullptr},
-      {"cloud_account", RunsIn::task, nullptr},
-      {"cloud_account_profile_update", RunsIn::task, nullptr},
-      {"cloud_account_overview", RunsIn::task, nullptr},
-      {"cloud_sign_out", RunsIn::task, nullptr},
-      {"cloud_status", RunsIn::task, nullptr},
+      {"cloud_sign_in_start", RunsIn::task, &entry::cloud_sign_in_start},
+      {"cloud_sign_in_poll", RunsIn::task, &entry::cloud_sign_in_poll},
+      {"cloud_sign_in_cancel", RunsIn::task, &entry::cloud_sign_in_cancel},
+      {"cloud_sign_in_open_browser", RunsIn::task, &entry::cloud_sign_in_open_browser},
+      {"cloud_account", RunsIn::task, &entry::cloud_account},
+      {"cloud_account_profile_update", RunsIn::task, &entry::cloud_account_profile_update},
+      {"cloud_account_overview", RunsIn::task, &entry::cloud_account_overview},
+      {"cloud_sign_out", RunsIn::task, &entry::cloud_sign_out},
+      {"cloud_status", RunsIn::task, &entry::cloud_status},
       {"ai_providers_list", RunsIn::task, &entry::ai_providers_list},
       {"ai_feature_consent_set", RunsIn::task, &entry::ai_feature_consent_set},
-      {"external_link_open", RunsIn::task, nullptr},
+      {"external_link_open", RunsIn::task, &entry::external_link_open},
       {"intent_list", RunsIn::task, &entry::intent_list},
       {"intent_resolve", RunsIn::task, &entry::intent_resolve},
       {"composer_propose", RunsIn::task, &entry::composer_propose},
@@ -160,8 +161,8 @@ const std::vector<CommandRow>& command_table() {
       {"create_repository", RunsIn::task, &entry::create_repository},
       {"discover_repositories_start", RunsIn::task, &entry::discover_repositories_start},
       {"provisioning_cancel", RunsIn::task, &entry::provisioning_cancel},
-      {"policy_list", RunsIn::task, nullptr},
-      {"policy_overrides", RunsIn::task, nullptr},
+      {"policy_list", RunsIn::task, &entry::policy_list},
+      {"policy_overrides", RunsIn::task, &entry::policy_overrides},
       {"support_bundle_generate", RunsIn::task, &entry::support_bundle_generate},
       {"workspace_export", RunsIn::task, &entry::workspace_export},
       {"workspace_import", RunsIn::task, &entry::workspace_import},

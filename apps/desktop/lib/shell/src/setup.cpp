@@ -105,9 +105,12 @@ Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupO
       options.resource_folder ? *options.resource_folder : default_resource_folder();
   if (!resources) log::warn(kTarget, "no resource directory; the bundled Git runtime cannot be used");
 
-  auto core = options.git_candidates.empty()
-                  ? core::AppCore::bootstrap(db_path, resources, sink)
-                  : core::AppCore::bootstrap(db_path, resources, sink, options.git_candidates);
+  core::AppCoreOptions core_options;
+  core_options.cloud_endpoint = options.cloud_endpoint;
+  auto core = core::AppCore::bootstrap(
+      db_path, resources, sink,
+      options.git_candidates.empty() ? core::default_system_git_locations() : options.git_candidates,
+      std::move(core_options));
   if (!core) return core_start_error_text(core.error());
 
   auto updates = make_update_service(sink_app, options.updates, options.program_arguments);

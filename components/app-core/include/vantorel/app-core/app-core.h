@@ -209,6 +209,28 @@ class AppCore {
                                                       std::uint32_t offset) const;
   Result<void> operation_cancel(std::string_view operation_id) const;
   Result<json::Value> policy_list() const;
+
+  // -- The cloud account: each hands its arguments to `cloud()` and returns its answer and
+  // errors unchanged, adding nothing (no repository check, no retry, no logging).
+
+  // The audit queue flushed first (its error dropped, unlogged, all counts 0), then the
+  // session's status document, to which "auditFlushed" is added ({"corrupt","failed",
+  // "pending","sent"}). No lock is held between the two.
+  Result<json::Value> cloud_status() const;
+  // The account record, or none when nobody is signed in.
+  Result<std::optional<json::Value>> cloud_account() const;
+  Result<json::Value> cloud_sign_in_start(std::string_view attempt_id,
+                                          std::string_view device_name) const;
+  Result<json::Value> cloud_sign_in_poll(std::string_view attempt_id, std::string_view device_code,
+                                         std::string_view device_name) const;
+  // True when the pending attempt had this id and was dropped.
+  bool cloud_sign_in_cancel(std::string_view attempt_id) const;
+  // The sign-out report in its JSON form.
+  Result<json::Value> cloud_sign_out() const;
+  // The overview, or none when nobody is signed in.
+  Result<std::optional<json::Value>> cloud_account_overview() const;
+  Result<json::Value> cloud_account_profile_update(std::string_view display_name) const;
+
   // The overrides of one operation, or the 200 newest of all; newest first.
   Result<std::vector<policy::PolicyOverride>> policy_overrides(
       const std::optional<std::string>& operation_id) const;

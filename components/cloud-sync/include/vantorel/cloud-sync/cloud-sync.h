@@ -1,8 +1,9 @@
 // The cloud account service: the transport of every request to the cloud service
 // (cloud_transport.h), the session with its locks, refresh and stored grant
 // (cloud_session.h and CloudSync below), the device sign-in and sign-out (cloud_sign_in.h),
-// the provider gateway's authenticated requests (cloud_gateway.h), the hosted assistant's
-// request, and the organization policy cached in app.db that locks settings.
+// the provider gateway's authenticated requests (cloud_gateway.h), the signed-in account and
+// its overview (cloud_account.h), the hosted assistant's request, and the organization policy
+// cached in app.db that locks settings.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/cloud-sync/cloud_account.h"
 #include "vantorel/cloud-sync/cloud_audit.h"
 #include "vantorel/cloud-sync/cloud_gateway.h"
 #include "vantorel/cloud-sync/cloud_session.h"
@@ -165,6 +167,26 @@ class CloudSync {
   // refused, keeping them all, while an operation is in flight.
   Result<void> clear_local_workspace() const;
 
+  // The account record of the stored session's cached profile, from local state alone (no
+  // request, no refresh) under the second in-process lock only; none when no session is
+  // stored or no profile is cached. Fails when either cannot be read, or the profile lacks a
+  // valid "userId", "email" or "displayName".
+  Result<std::optional<json::Value>> cloud_account() const;
+  // Changes the display name at the service: the name validated first (nothing locked or
+  // sent when it is refused), then under `lock_session` and both in-process locks to the end
+  // a due refresh and PUT /v1/account/profile, one forced refresh and one resend after a
+  // refusal with VNT-CLOUD-0401 (a second such refusal removes the sign-in and is returned).
+  // The cached profile is rewritten, its other members kept, only once the answer names the
+  // session's account, the cached email and exactly the validated name; the record of the
+  // rewritten profile is returned. No log line carries the name.
+  Result<json::Value> update_account_profile(std::string_view display_name) const;
+  // The account page's document, its keys sorted: "account", "devices" ({"items"}, null when
+  // the read failed), "fetchedAt", "organizations", "session" (four "cloud" rows) and
+  // "unavailable" (one {"reason","section"} per failed list, in reading order). Each list is
+  // one gateway GET that fails on its own; none, with nothing sent, when `cloud_account`
+  // gives none. Only a local read fails the call. Takes no lock across its steps.
+  Result<std::optional<json::Value>> account_overview() const;
+
   // -- The audit queue -----------------------------------------------------------------------
 
   // The installation's audit key, "ak-" and a UUID (the secret "cloud/audit-key"), made on
@@ -312,11 +334,18 @@ class CloudSync {
 
  private:
   // One authenticated exchange under every session lock: the due refresh, the stored
-  // session's token handed to `send`, and after a refusal with VNT-CLOUD-0401 one forced
+  // session handed to `send`, and after a refusal with VNT-CLOUD-0401 one forced
   // refresh and one more `send` (its `again` true). See `gateway_request` for the outcomes.
-  using AuthorizedSend = std::function<Result<CloudAnswer>(std::string_view origin,
-                                                           std::string_view token, bool again)>;
-  Result<CloudAnswer> send_authorized(const AuthorizedSend& send) const;
+  // `send` gets the session in use (after a refresh, the new one); `check`, when given, runs
+  // once on the first session read, before anything is sent, and its refusal is returned.
+  using AuthorizedSend = std::function<Result<CloudAnswer>(
+      std::string_view origin, const broker::StoredSession& session, bool again)>;
+  using SessionCheck = std::function<Result<void>(const broker::StoredSession& session)>;
+  Result<CloudAnswer> send_authorized(const AuthorizedSend& send,
+                                      const SessionCheck& check = {}) const;
+  // The same with every session lock already held by the caller.
+  Result<CloudAnswer> send_authorized_held(const AuthorizedSend& send,
+                                           const SessionCheck& check = {}) const;
   // Removes the sign-in after a second VNT-CLOUD-0401; the refusal, or the error of the
   // removal, given back.
   VntError clear_rejected_sign_in(VntError refusal) const;

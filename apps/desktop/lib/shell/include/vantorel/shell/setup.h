@@ -19,6 +19,10 @@ namespace vnt::log {
 class FileSink;
 }
 
+namespace vnt::cloud {
+struct CloudEndpoint;
+}
+
 namespace vnt::shell {
 
 // $XDG_DATA_HOME (else $HOME/.local/share) / "dev.vantorel.app"; the error text when neither
@@ -64,6 +68,9 @@ struct SetupOptions {
   std::vector<std::filesystem::path> git_candidates;
   // The self-update service; the product's defaults unless a test replaces them.
   UpdateOptions updates;
+  // The cloud's addresses, given only by tests and the test-only bridge; the built-in
+  // endpoint when none.
+  std::shared_ptr<const cloud::CloudEndpoint> cloud_endpoint{};
   // The program's own arguments, given again when an installed update restarts it.
   std::vector<std::string> program_arguments;
   // Run in this order on the maintenance thread once the state is registered.

@@ -1,0 +1,111 @@
+#include "vantorel/cloud-sync/cloud-sync.h"
+
+namespace vnt::cloud {
+namespace {
+
+constexpr std::string_view kResponse = "profile update response";
+
+}  // namespace
+
+Result<json::Value> account_record_from_profile(const json::Value& profile) {
+  VNT_TRY(std::string id, read_required_text(profile, {"userId"}, "cached profile", "account id"));
+  VNT_TRY(std::string email,
+          read_required_text(profile, {"email"}, "cached profile", "email address"));
+  const json::Value* name = profile.find("displayName");
+  if (!name || !name->is_string())
+    return cloud_sync_error("the cached profile carried an invalid display name");
+  json::Value record = json::Value::object();
+  record.set("displayName", name->as_string());
+  record.set("email", std::move(email));
+  record.set("id", std::move(id));
+  record.set("state", "signed-in");
+  return record;
+}
+
+Result<CloudAnswer> put_account_profile(CloudTransport& transport, std::string_view origin,
+                                        std::string_view session_token, std::string_view name) {
+  json::Value body = json::Value::object();
+  body.set("displayName", name);
+  return transport.put_json(origin, cloud_api_path("/account/profile"), body, session_token);
+}
+
+VntError profile_save_error(const VntError& write_error) {
+  return cloud_sync_error(
+      "the profile was updated by the service but could not be saved on this device: " +
+      write_error.what_happened);
+}
+
+Result<std::optional<json::Value>> CloudSync::cloud_account() const {
+  SessionHold second = lock_second();
+  Result<std::optional<json::Value>> none{std::optional<json::Value>()};
+  VNT_TRY(auto stored, read_stored_session());
+  if (!stored) return none;
+  VNT_TRY(auto profile, cached_profile());
+  if (!profile) return none;
+  VNT_TRY(json::Value record, account_record_from_profile(*profile));
+  // Emplaced, as GCC 12 takes a returned optional JSON value for uninitialised.
+  none->emplace(std::move(record));
+  return none;
+}
+
+Result<json::Value> CloudSync::update_account_profile(std::string_view display_name) const {
+  VNT_TRY(const std::string name, validate_display_name(display_name));
+
+  // What the cached profile says before anything is sent, and whose session was in use.
+  json::Value profile;
+  std::string cached_email;
+  std::string in_use;
+  const SessionCheck check = [&](const broker::StoredSession& session) -> Result<void> {
+    VNT_TRY(auto cached, cached_profile());
+    if (!cached)
+      return cloud_sync_error(
+          "the signed-in account has no cached profile; sign in again before changing it");
+    profile = std::move(*cached);
+    VNT_TRY(std::string cached_id, read_required_text(profile, {"userId"}, "cached profile",
+                                                      "cached account id"));
+    VNT_TRY(cached_email, read_required_text(profile, {"email"}, "cached profile",
+                                             "cached email address"));
+    if (cached_id != session.user_id)
+      return cloud_sync_error(
+          "the cached account belongs to a different session; sign in again before changing it");
+    return Ok{};
+  };
+
+  // Every session lock is held from here to the end, so the profile rewritten below is the
+  // one the checks read; a refusal with VNT-CLOUD-0401 twice removes the sign-in only.
+  VNT_TRY(SessionLockGuard coordination, lock_session());
+  SessionHold first = lock_first();
+  SessionHold second = lock_second();
+  VNT_TRY(CloudAnswer answer,
+          send_authorized_held(
+              [&](std::string_view origin, const broker::StoredSession& session, bool) {
+                in_use = session.user_id;
+                return put_account_profile(*transport_, origin, session.session_token, name);
+              },
+              check));
+
+  if (answer.status < 200 || answer.status > 299)
+    return cloud_sync_error("the account service refused the profile update with HTTP " +
+                            std::to_string(answer.status));
+  VNT_TRY(std::string answered_id,
+          read_required_text(answer.body, {"user", "id"}, kResponse, "account id"));
+  if (answered_id != in_use)
+    return cloud_sync_error("the profile update response belongs to a different account");
+  VNT_TRY(std::string answered_email,
+          read_required_text(answer.body, {"user", "email"}, kResponse, "email address"));
+  if (answered_email != cached_email)
+    return cloud_sync_error(
+        "the profile update response changed the account email; no local profile was updated");
+  VNT_TRY(std::string answered_name,
+          read_required_text(answer.body, {"user", "displayName"}, kResponse, "display name"));
+  if (answered_name != name)
+    return cloud_sync_error("the profile update response did not confirm the requested display name");
+
+  // The compact writer cannot fail on a parsed value: its text is the profile, keys sorted.
+  profile.set("displayName", name);
+  if (auto saved = write_setting("cloud", "profile", profile.dump()); !saved)
+    return profile_save_error(saved.error());
+  return account_record_from_profile(profile);
+}
+
+}  // namespace vnt::cloud
