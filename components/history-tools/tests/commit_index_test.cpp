@@ -200,6 +200,23 @@ TEST_F(CommitIndexTest, StoreFailuresCarryTheirTextsAndKeepEarlierRows) {
       << unread.error().what_happened;
 }
 
+// The index's rows are written at a relaxed sync level; every other writer of the connection
+// must find the level it had, after a refresh and after one that failed alike.
+TEST_F(CommitIndexTest, ARefreshLeavesTheConnectionsSyncLevelAsItFoundIt) {
+  GitRepo repo;
+  vnt::testing::import_linear_history(repo.root(), 5, "refs/heads/main");
+  const Rows before = rows("PRAGMA synchronous");
+  ASSERT_EQ(before, Rows{"2"});
+  auto indexed = index_commits(store_, context_for(repo), "repo-1");
+  ASSERT_OK(indexed);
+  EXPECT_EQ(rows("PRAGMA synchronous"), before);
+
+  sql("CREATE TRIGGER refuse BEFORE INSERT ON indexed_commits "
+      "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+  ASSERT_FALSE(index_commits(store_, context_for(repo), "repo-2"));
+  EXPECT_EQ(rows("PRAGMA synchronous"), before);
+}
+
 TEST_F(CommitIndexTest, AFailedGitRunIsAnErrorAndKeepsTheRows) {
   GitRepo repo;
   vnt::testing::import_linear_history(repo.root(), 5, "refs/heads/main");

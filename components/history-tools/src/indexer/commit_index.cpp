@@ -1,5 +1,7 @@
 // Keeping the commit search index of one repository up to date from Git's listing.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vantorel/app-store/app-store.h"
@@ -118,36 +120,99 @@ Result<uint64_t> count_indexed(const store::AppStore& store, std::string_view re
 
 }  // namespace
 
+namespace {
+
+// The connection's sync level for the index's own rows, put back when the rows are written.
+// In WAL mode a commit at NORMAL is not synced at once: a power cut may lose the last such
+// commits whole, never corrupt the file, and the next commit at the level the other writers
+// keep (or a checkpoint) syncs them too. The index is rebuilt from Git at the next search, so
+// what it loses costs only time; every other writer keeps its level, as the connection is held
+// throughout under the store's lock. Outside WAL mode the level is left alone.
+class RelaxedSync {
+ public:
+  static store::DbResult<RelaxedSync> begin(store::Connection& db) {
+    RelaxedSync relaxed(db);
+    {
+      auto mode = db.prepare("PRAGMA journal_mode");
+      if (!mode) return std::move(mode).error();
+      auto row = mode->step();
+      if (!row) return std::move(row).error();
+      if (!*row) return relaxed;
+      auto name = mode->column_text(0);
+      if (!name) return std::move(name).error();
+      if (text::ascii_lowercase(*name) != "wal") return relaxed;
+    }
+    auto level = db.prepare("PRAGMA synchronous");
+    if (!level) return std::move(level).error();
+    auto row = level->step();
+    if (!row) return std::move(row).error();
+    if (!*row) return relaxed;
+    auto value = level->column_int64(0);
+    if (!value) return std::move(value).error();
+    // NORMAL or lower already: nothing to relax.
+    if (*value <= 1) return relaxed;
+    level->reset();
+    auto set = db.execute_batch("PRAGMA synchronous = NORMAL");
+    if (!set) return std::move(set).error();
+    relaxed.prior_ = *value;
+    return relaxed;
+  }
+  RelaxedSync(RelaxedSync&& other) noexcept : db_(other.db_), prior_(std::exchange(other.prior_, {})) {}
+  RelaxedSync& operator=(RelaxedSync&&) = delete;
+  // The level it found; a restore that fails leaves its error.
+  store::DbResult<void> restore() {
+    if (!prior_) return {};
+    const int64_t prior = *std::exchange(prior_, std::nullopt);
+    return db_->execute_batch("PRAGMA synchronous = " + std::to_string(prior));
+  }
+  ~RelaxedSync() { (void)restore(); }
+
+ private:
+  explicit RelaxedSync(store::Connection& db) : db_(&db) {}
+  store::Connection* db_;
+  std::optional<int64_t> prior_;
+};
+
+// A listing's record as the insert binds it, read before the database is locked.
+struct IndexRow {
+  std::string_view oid, author_name, author_email, subject, message, date;
+  std::string paths_hash;
+};
+
+}  // namespace
+
 Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view repository_id,
                                 std::string_view listing, std::string_view record_marker,
                                 const std::optional<std::string>& stop_id) {
   constexpr std::string_view step = "cannot index commit";
-  VNT_TRY(auto guard, store::lock_app_db(store));
-  store::Connection& db = guard.connection();
-  VNT_TRY(auto statement, store::with_step(db.prepare(kInsertCommit), step));
-  // One transaction per listing instead of one per row: the rows reach the disk once. A
-  // failing insert still keeps the rows before it (they are committed before the error
-  // returns), as separate statements would. A listing with nothing to insert opens none.
-  std::optional<store::Transaction> transaction;
-  uint64_t count = 0;
-  std::optional<store::DbError> failure;
+  std::vector<IndexRow> rows;
   for (const std::string_view record : listing_records(listing, record_marker)) {
     const ListingRecord read = read_record(record);
     if (read.fields.size() < 5 || !git::is_full_object_id(read.fields[0])) continue;
     if (stop_id && read.fields[0] == *stop_id) break;
     const std::string_view message = read.fields.size() > 5 ? read.fields[5] : std::string_view();
-    if (!transaction) {
-      auto begun = db.begin(store::TransactionKind::immediate);
-      if (!begun) {
-        failure = std::move(begun).error();
-        break;
-      }
-      transaction.emplace(std::move(*begun));
-    }
+    rows.push_back({read.fields[0], read.fields[1], read.fields[2], read.fields[4], message,
+                    read.fields[3], crypto::sha256_hex(read.later_lines)});
+  }
+  // A listing with nothing to insert opens no transaction.
+  if (rows.empty()) return uint64_t{0};
+
+  VNT_TRY(auto guard, store::lock_app_db(store));
+  store::Connection& db = guard.connection();
+  VNT_TRY(auto statement, store::with_step(db.prepare(kInsertCommit), step));
+  VNT_TRY(RelaxedSync relaxed, store::with_step(RelaxedSync::begin(db), step));
+  // One transaction per listing instead of one per row: the rows reach the disk once. A
+  // failing insert still keeps the rows before it (they are committed before the error
+  // returns), as separate statements would.
+  VNT_TRY(store::Transaction transaction,
+          store::with_step(db.begin(store::TransactionKind::immediate), step));
+  uint64_t count = 0;
+  std::optional<store::DbError> failure;
+  for (const IndexRow& row : rows) {
     statement.reset();
-    auto bound = statement.bind_all(repository_id, read.fields[0], read.fields[1], read.fields[2],
-                                    read.fields[4], message, read.fields[3],
-                                    crypto::sha256_hex(read.later_lines), now_utc_text());
+    auto bound = statement.bind_all(repository_id, row.oid, row.author_name, row.author_email,
+                                    row.subject, row.message, row.date, row.paths_hash,
+                                    now_utc_text());
     if (!bound) {
       failure = std::move(bound).error();
       break;
@@ -160,10 +225,10 @@ Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view r
     ++count;
   }
   statement.reset();
-  if (transaction) {
-    auto committed = transaction->commit();
-    if (!committed && !failure) failure = std::move(committed).error();
-  }
+  auto committed = transaction.commit();
+  if (!committed && !failure) failure = std::move(committed).error();
+  auto restored = relaxed.restore();
+  if (!restored && !failure) failure = std::move(restored).error();
   if (failure) return failure->to_store_error(step);
   return count;
 }
