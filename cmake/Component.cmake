@@ -9,9 +9,15 @@
 set(VNT_TEST_TIMEOUT 300 CACHE STRING "CTest time-out of one test, in seconds")
 # Test code is compiled without optimisation and with line tables only: that halves its
 # compile time, which dominates a cold build, while the libraries under test keep their flags.
+# The headers nearly every test file starts with (GoogleTest, GoogleMock and the standard
+# library's heaviest) are precompiled once, in vnt_test_pch (tests/support), and reused by all
+# test code, which compiles with the same flags.
 function(vnt_test_unit_options target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT VNT_BUILD_FUZZ)
     target_compile_options(${target} PRIVATE -O0 -g1)
+  endif()
+  if(TARGET vnt_test_pch AND NOT target STREQUAL "vnt_test_pch")
+    target_precompile_headers(${target} REUSE_FROM vnt_test_pch)
   endif()
 endfunction()
 
