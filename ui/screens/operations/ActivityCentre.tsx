@@ -88,7 +88,8 @@ export function ActivityCentre() {
         )}
         <section aria-label={t("activity.recent")}>
           <h3 className="vnt-section-title">{t("activity.recent")}</h3>
-          {recent.length === 0 && <p className="vnt-muted">{t("activity.empty")}</p>}
+          {s.loading && <Spinner label={t("activity.loading")} />}
+          {!s.loading && !s.loadError && recent.length === 0 && <p className="vnt-muted">{t("activity.empty")}</p>}
           {recent.map((record) => <RecentRow key={record.id} model={model} record={record} live={s.live} />)}
         </section>
         {s.morePages && (

@@ -70,14 +70,26 @@ describe("paging and cancelling", () => {
     expect(model.store.getState().list).toHaveLength(50);
   });
 
-  it("a failed load keeps the list and says why", async () => {
+  it("a failed refresh keeps the list and says why", async () => {
+    const { client, pending } = scriptedClient<ActivityClient>();
+    const model = createActivityModel(client);
+    void model.open();
+    await pending("listOperations")[0].answer(page(0, 2));
+    void model.refresh();
+    await pending("listOperations")[1].fail({ code: "VNT-DB", summary: "The journal is locked." });
+    expect(model.store.getState().list).toHaveLength(2);
+    expect(model.store.getState().loadError).toContain("The journal is locked.");
+  });
+
+  it("a reopened sheet never shows the list it showed last time", async () => {
     const { client, pending } = scriptedClient<ActivityClient>();
     const model = createActivityModel(client);
     void model.open();
     await pending("listOperations")[0].answer(page(0, 2));
     void model.open();
+    expect(model.store.getState()).toMatchObject({ list: [], loading: true, loadError: null });
     await pending("listOperations")[1].fail({ code: "VNT-DB", summary: "The journal is locked." });
-    expect(model.store.getState().list).toHaveLength(2);
+    expect(model.store.getState()).toMatchObject({ list: [], loading: false });
     expect(model.store.getState().loadError).toContain("The journal is locked.");
   });
 

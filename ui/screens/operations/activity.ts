@@ -110,6 +110,8 @@ export interface ActivityState {
   morePages: boolean;
   live: LiveMap;
   loadError: string | null;
+  // The sheet was opened and its first page is not read yet: what it showed last time is stale.
+  loading: boolean;
   loadingOlder: boolean;
   cancelling: ReadonlySet<string>;
   cancelErrors: Readonly<Record<string, string>>;
@@ -117,7 +119,10 @@ export interface ActivityState {
 
 export interface ActivityModel {
   store: StoreApi<ActivityState>;
+  // The sheet opened: the list it last showed is dropped and read afresh.
   open(): Promise<void>;
+  // The sheet stays open: the list shows until its new first page replaces it.
+  refresh(): Promise<void>;
   loadOlder(): Promise<void>;
   cancel(id: string): Promise<void>;
   // Restores the checkpoint a finished operation took; the outcome's text, or the failure's.
@@ -127,20 +132,25 @@ export interface ActivityModel {
 
 export function createActivityModel(client: ActivityClient): ActivityModel {
   const store = createStore<ActivityState>()(() => ({
-    list: [], morePages: false, live: {}, loadError: null, loadingOlder: false, cancelling: new Set(), cancelErrors: {},
+    list: [], morePages: false, live: {}, loadError: null, loading: false, loadingOlder: false, cancelling: new Set(), cancelErrors: {},
   }));
   const { getState: get, setState: set } = store;
   let firstLoad = 0;
 
-  async function open() {
+  async function refresh() {
     const attempt = ++firstLoad;
     try {
       const page = await client.listOperations(null, { limit: PAGE_SIZE, offset: 0 });
       if (attempt !== firstLoad) return;
-      set({ list: page, morePages: page.length === PAGE_SIZE, loadError: null });
+      set({ list: page, morePages: page.length === PAGE_SIZE, loadError: null, loading: false });
     } catch (error) {
-      if (attempt === firstLoad) set({ loadError: errorText(error) });
+      if (attempt === firstLoad) set({ loadError: errorText(error), loading: false });
     }
+  }
+
+  function open() {
+    set({ list: [], morePages: false, loadError: null, loading: true });
+    return refresh();
   }
 
   async function loadOlder() {
@@ -166,7 +176,7 @@ export function createActivityModel(client: ActivityClient): ActivityModel {
     try {
       await client.cancelOperation(id);
       set({ live: { ...get().live, [id]: { ...get().live[id], phase: "Cancellation requested" } } });
-      void open();
+      void refresh();
     } catch (error) {
       set({ cancelErrors: { ...get().cancelErrors, [id]: errorText(error) } });
     } finally {
@@ -181,7 +191,7 @@ export function createActivityModel(client: ActivityClient): ActivityModel {
     if (!checkpointId) return { ok: false };
     try {
       const result = await client.restore({ repositoryId: record.repositoryId, checkpointId, domains: ["complete"] });
-      void open();
+      void refresh();
       return result.status === "succeeded" || result.status === "partially-succeeded"
         ? { ok: true } : { ok: false, reason: result.redactedError || result.status, leftOver: restoreLeftOver(result) };
     } catch (error) {
@@ -190,7 +200,7 @@ export function createActivityModel(client: ActivityClient): ActivityModel {
   }
 
   return {
-    store, open, loadOlder, cancel, undo,
+    store, open, refresh, loadOlder, cancel, undo,
     progress: (event) => set({ live: mergeProgress(get().live, event as OperationProgressEvent) }),
   };
 }
