@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "vantorel/bench/bench_support.h"
-#include "vantorel/cloud-sync/cloud-sync.h"
-#include "vantorel/credentials/memory_access.h"
+#include "vantorel/bench/cloud_bench.h"
 
 namespace {
 
@@ -20,22 +18,17 @@ using namespace vnt;
 
 constexpr int kReads = 10000;
 
-struct Setup {
-  bench::TempFolder dir{"vnt-bench-cloud-account"};
-  store::AppStore store;
-  std::unique_ptr<cloud::CloudSync> cloud;
+// The signed-in account's session and its cached profile.
+std::shared_ptr<credentials::MemoryCredentialAccess> signed_in() {
+  auto secrets = std::make_shared<credentials::MemoryCredentialAccess>();
+  secrets->put(broker::CLOUD_SESSION_ENTRY,
+               broker::write_stored_session(broker::StoredSession{
+                   "st-1", "rt-1", "u-4f1c", "d-1", "2026-02-01T00:00:00Z"}));
+  return secrets;
+}
 
-  Setup() {
-    auto opened = store::open_app_db(dir.path() / "app.db");
-    if (!opened) throw std::runtime_error(opened.error().what_happened);
-    store = *opened;
-    auto secrets = std::make_shared<credentials::MemoryCredentialAccess>();
-    secrets->put(broker::CLOUD_SESSION_ENTRY,
-                 broker::write_stored_session(broker::StoredSession{
-                     "st-1", "rt-1", "u-4f1c", "d-1", "2026-02-01T00:00:00Z"}));
-    auto broker = std::make_shared<broker::CredentialBroker>(
-        store, std::make_unique<broker::OsCredentialStore>(secrets));
-    cloud = std::make_unique<cloud::CloudSync>(store, broker, cloud::CloudEndpoint{}, nullptr);
+struct Setup : bench::CloudBench {
+  Setup() : CloudBench("vnt-bench-cloud-account", signed_in()) {
     auto written = cloud->write_setting(
         "cloud", "profile", R"({"displayName":"Ana","email":"ana@example.com","userId":"u-4f1c"})");
     if (!written) throw std::runtime_error(written.error().what_happened);

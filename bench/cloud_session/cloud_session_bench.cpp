@@ -8,9 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "vantorel/bench/bench_support.h"
-#include "vantorel/cloud-sync/cloud-sync.h"
-#include "vantorel/credentials/memory_access.h"
+#include "vantorel/bench/cloud_bench.h"
 
 namespace {
 
@@ -18,19 +16,8 @@ using namespace vnt;
 
 constexpr int kReads = 10000;
 
-struct Setup {
-  bench::TempFolder dir{"vnt-bench-cloud-session"};
-  store::AppStore store;
-  std::unique_ptr<cloud::CloudSync> cloud;
-
-  Setup() {
-    auto opened = store::open_app_db(dir.path() / "app.db");
-    if (!opened) throw std::runtime_error(opened.error().what_happened);
-    store = *opened;
-    auto broker = std::make_shared<broker::CredentialBroker>(
-        store, std::make_unique<broker::OsCredentialStore>(
-                   std::make_shared<credentials::MemoryCredentialAccess>()));
-    cloud = std::make_unique<cloud::CloudSync>(store, broker, cloud::CloudEndpoint{}, nullptr);
+struct Setup : bench::CloudBench {
+  Setup() : CloudBench("vnt-bench-cloud-session") {
     auto guard = store::lock_app_db(store);
     if (!guard) throw std::runtime_error(guard.error().what_happened);
     auto written = (*guard)->execute(

@@ -30,7 +30,7 @@ import { CreateWorktreeDialog } from "./prompts/CreateWorktreeDialog";
 import { EditCommitMessageDialog } from "./prompts/EditCommitMessageDialog";
 import { InteractiveRebaseDialog } from "./prompts/InteractiveRebaseDialog";
 import { appearanceFromSettings, interfaceScale, setInterfaceScale } from "./scale";
-import { shortcutFor } from "./shortcuts";
+import { shortcutApplies, shortcutFor } from "./shortcuts";
 import { finishLaunchOnce, useCoreClient } from "./StartGate";
 import { StatusBar } from "./StatusBar";
 import { followTheme } from "./theme";
@@ -47,6 +47,11 @@ const repositoryOf = (payload: unknown): string | null => {
 
 // Kept for screens that still import it from here; it lives in the stores.
 export { useActiveRepository } from "../stores";
+
+// An open dialog of a screen: one that is neither the palette nor the activity sheet and is not
+// on its way out.
+const screenDialogOpen = () => Array.from(document.querySelectorAll('[role="dialog"], [role="alertdialog"]')).some((dialog) =>
+  dialog.getAttribute("data-state") !== "closed" && !dialog.classList.contains("vnt-side-sheet") && !dialog.querySelector(".vnt-palette"));
 
 export function Shell() {
   const client = useCoreClient();
@@ -159,6 +164,8 @@ export function Shell() {
       const action = shortcutFor(event, interfaceScale());
       if (!action) return;
       event.preventDefault();
+      const { paletteOpen, activityOpen } = navigationStore.getState();
+      if (!shortcutApplies(action, { paletteOpen, activityOpen, screenDialogOpen: screenDialogOpen() })) return;
       switch (action.kind) {
         case "palette":
         case "activity": {

@@ -6,7 +6,7 @@ import { createDoublePress } from "./doublePress";
 import { modeAtPosition, shownMode } from "./modes";
 import { detectPlatform, shortcutHint } from "./platform";
 import { appearanceFromSettings, clampScale, createScale, scaleDown, scaleUp } from "./scale";
-import { shortcutFor } from "./shortcuts";
+import { shortcutApplies, shortcutFor, type ShortcutAction } from "./shortcuts";
 import { flightTexts, monitoringState, monitoringTexts, nextFlightPoll } from "./statusTexts";
 import { branchItems, branchName, changeCount, switcherMenu, upstreamBadge } from "./switchers";
 import { WORK_SPLIT_KEY, readWorkSplit, validWorkSplit } from "./workSplitLayout";
@@ -58,6 +58,22 @@ describe("shortcuts", () => {
     ["Ctrl+0", press("0"), { kind: "scale", percent: 100 }], ["Ctrl+7", press("7"), null],
     ["plain 2", press("2", {}), null], ["Ctrl+Alt+2", press("2", { ctrl: true, alt: true }), null],
   ])("%s", (_name, given, expected) => expect(shortcutFor(given, 100)).toEqual(expected));
+
+  const none = { paletteOpen: false, activityOpen: false, screenDialogOpen: false };
+  const palette: ShortcutAction = { kind: "palette" };
+  const activity: ShortcutAction = { kind: "activity" };
+  const mode: ShortcutAction = { kind: "mode", position: 2 };
+  it.each<[string, ShortcutAction, typeof none, boolean]>([
+    ["the palette opens over the workspace", palette, none, true],
+    ["the palette never opens over a screen's dialog", palette, { ...none, screenDialogOpen: true }, false],
+    ["an open palette still closes itself", palette, { ...none, paletteOpen: true, screenDialogOpen: true }, true],
+    ["the palette opens over the activity sheet", palette, { ...none, activityOpen: true }, true],
+    ["the activity sheet never opens over a screen's dialog", activity, { ...none, screenDialogOpen: true }, false],
+    ["an open activity sheet still closes itself", activity, { ...none, activityOpen: true, screenDialogOpen: true }, true],
+    ["the mode stays under a screen's dialog", mode, { ...none, screenDialogOpen: true }, false],
+    ["the mode changes under the palette", mode, { ...none, paletteOpen: true }, true],
+    ["the scale applies anywhere", { kind: "scale", percent: 110 }, { ...none, screenDialogOpen: true }, true],
+  ])("%s", (_name, action, open, applies) => expect(shortcutApplies(action, open)).toBe(applies));
 
   it("resets to 100 from any scale", () => expect(shortcutFor(press("0"), 175)).toEqual({ kind: "scale", percent: 100 }));
 

@@ -27,3 +27,22 @@ export function shortcutFor(press: KeyPress, currentScale: number): ShortcutActi
   if (key === "0") return { kind: "scale", percent: SCALE_DEFAULT };
   return null;
 }
+
+export interface OpenSurfaces {
+  paletteOpen: boolean;
+  activityOpen: boolean;
+  // A dialog of a screen (a review, a settings dialog, the tour) is open.
+  screenDialogOpen: boolean;
+}
+
+// A screen's open dialog owns the keyboard: the palette and the activity sheet never open over
+// it (keys typed there would be lost behind it), nor does the mode change under it. Each still
+// closes itself, and the scale always applies.
+export function shortcutApplies(action: ShortcutAction, open: OpenSurfaces): boolean {
+  switch (action.kind) {
+    case "palette": return open.paletteOpen || !open.screenDialogOpen;
+    case "activity": return open.activityOpen || !open.screenDialogOpen;
+    case "mode": return !open.screenDialogOpen;
+    case "scale": return true;
+  }
+}

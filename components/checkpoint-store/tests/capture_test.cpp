@@ -60,7 +60,11 @@ TEST_F(CaptureTest, LightCheckpointWritesExactlyItsFiles) {
   EXPECT_EQ(file(*record, "HEAD"), "ref: refs/heads/main\n");
   EXPECT_EQ(file(*record, "refs/heads/main"), first_ + "\n");
   EXPECT_EQ(file(*record, "index.original"), vnt::testing::read_file(repo_ / ".git/index"));
-  EXPECT_EQ(file(*record, "index-metadata.json"), "{\n  \"present\": true\n}");
+  struct stat index_info {};
+  ASSERT_EQ(::stat((repo_ / ".git/index").c_str(), &index_info), 0);
+  EXPECT_EQ(file(*record, "index-metadata.json"),
+            "{\n  \"present\": true,\n  \"writtenAtSeconds\": " +
+                std::to_string(index_info.st_mtim.tv_sec) + "\n}");
   EXPECT_EQ(file(*record, "operation-state/none"), "no operation in progress\n");
   EXPECT_EQ(file(*record, "staged.patch"), repo_.git({"diff", "--cached", "--binary"}));
   EXPECT_EQ(file(*record, "unstaged.patch"), repo_.git({"diff", "--binary"}));
@@ -287,6 +291,35 @@ TEST_F(CaptureTest, ConfigurationIsSanitizedAndCopiesAreRedacted) {
             first_ + "\t\tbranch 'main' of https://example.com/r\n");
   EXPECT_THAT(file(*record, "reflogs/HEAD"), HasSubstr("clone: from https://example.com/r\n"));
   EXPECT_THAT(file(*record, "reflogs/HEAD"), Not(HasSubstr("s3cret")));
+}
+
+TEST(IndexMetadata, ReadsWhatCapturesOfEveryAgeWrote) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+    bool present;
+    std::optional<std::int64_t> written_at;
+  };
+  const Case cases[] = {
+      {"no index", "{\n  \"present\": false\n}", true, false, std::nullopt},
+      {"an index and its time", "{\n  \"present\": true,\n  \"writtenAtSeconds\": 1700000000\n}",
+       true, true, 1700000000},
+      {"made before the time was kept", "{\n  \"present\": true\n}", true, true, std::nullopt},
+      {"a time that is no number", "{\"present\": true, \"writtenAtSeconds\": \"1\"}", false, false,
+       std::nullopt},
+      {"no presence", "{}", false, false, std::nullopt},
+      {"not JSON", "present", false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto metadata = parse_index_metadata(c.text);
+    ASSERT_EQ(metadata.has_value(), c.ok) << c.name;
+    if (!metadata) continue;
+    EXPECT_EQ(metadata->present, c.present) << c.name;
+    EXPECT_EQ(metadata->written_at_seconds, c.written_at) << c.name;
+    EXPECT_EQ(parse_index_metadata(index_metadata_json(*metadata))->written_at_seconds,
+              c.written_at) << c.name;
+  }
 }
 
 TEST(SanitizeLocalConfig, DropsSecretKeysAndRedactsTheRest) {

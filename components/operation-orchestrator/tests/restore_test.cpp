@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <fstream>
 
 #include "checkpoint_fixture.h"
@@ -124,6 +127,28 @@ TEST_F(RestoreTest, AFolderWhereTheCaptureHadAFileIsKeptAndNamed) {
             "now); the captured file remains in " +
                 capsule.id);
   EXPECT_EQ(read("a.txt/newer.txt"), "newer work\n");
+}
+
+// Git trusts an entry's file times only when the entry is older than its index file. A file
+// rewritten in place after the capture, in the second of its entry and at the same size, looks
+// unchanged unless the restore's index keeps the captured file's age.
+TEST_F(RestoreTest, AFileRewrittenInTheCapturesSecondIsComparedByContent) {
+  repo_.git({"config", "core.trustctime", "false"});
+  repo_.write("c.txt", "c main\n");
+  const timespec then{::time(nullptr) - 100, 250'000'000};
+  const timespec times[2] = {then, then};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (repo_ / "c.txt").c_str(), times, 0), 0);
+  repo_.git({"add", "c.txt"});
+  // As though Git had written the index in the same second as it saw the file.
+  ASSERT_EQ(::utimensat(AT_FDCWD, (repo_ / ".git" / "index").c_str(), times, 0), 0);
+  const auto capsule = capture(CapsuleType::Standard);
+  repo_.write("c.txt", "c side\n");
+  ASSERT_EQ(::utimensat(AT_FDCWD, (repo_ / "c.txt").c_str(), times, 0), 0);
+
+  auto restored = run(from(capsule.id, {CapsuleDomain::Complete}));
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::Succeeded) << restored->redacted_error.value_or("");
+  EXPECT_EQ(read("c.txt"), "c main\n");
 }
 
 // Files tracked now that the capture did not track: what the restored-over commits brought in

@@ -46,6 +46,13 @@ try {
   await tour().waitFor();
   await page.keyboard.press('Escape');
   assert.equal(await tour().count(), 1, 'Escape does not dismiss the tour');
+  // The tour owns the keyboard: the palette and the activity sheet stay shut behind it and the
+  // focus stays in it.
+  for (const key of ['Control+k', 'Control+j']) {
+    await page.keyboard.press(key);
+    assert.equal(await page.getByRole('dialog').count(), 1, `${key} opens nothing over the tour`);
+    assert.ok(await tour().evaluate((d) => d.contains(document.activeElement)), `focus in the tour after ${key}`);
+  }
   await screenshot(page, SCENARIO, 'tour-welcome');
   await page.getByRole('button', { name: 'Continue' }).click();
   const environment = page.getByRole('dialog', { name: 'Your environment' });

@@ -34,18 +34,6 @@ export function GitRuntimeGate() {
     return () => { current = false; };
   }, [client]);
 
-  useEffect(() => {
-    if (!shown) return;
-    const swallow = (event: KeyboardEvent) => {
-      if ((event.ctrlKey || event.metaKey) && ["k", "j"].includes(event.key.toLowerCase())) {
-        event.preventDefault();
-        event.stopPropagation();
-      }
-    };
-    window.addEventListener("keydown", swallow, true);
-    return () => window.removeEventListener("keydown", swallow, true);
-  }, [shown]);
-
   const check = async () => {
     setOutcome("none");
     setChecking(true);

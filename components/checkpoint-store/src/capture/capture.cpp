@@ -376,14 +376,18 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
   VNT_TRY(bool any_ref, copy_references(layout, capsule));
 
   const fs::path index = layout.git_dir / "index";
-  const bool index_present = is_regular(index);
-  if (index_present) {
+  IndexMetadata index_metadata;
+  struct stat index_info {};
+  // The time is taken before the bytes: should Git rewrite the index in between, the older
+  // time only makes more entries count as possibly changed.
+  index_metadata.present = ::lstat(index.c_str(), &index_info) == 0 && S_ISREG(index_info.st_mode);
+  if (index_metadata.present) {
+    index_metadata.written_at_seconds = static_cast<std::int64_t>(index_info.st_mtim.tv_sec);
     auto bytes = detail::read_whole_file(index);
     if (!bytes) return detail::file_error("cannot read index", bytes.error());
     VNT_TRY_VOID(capsule.write("index.original", *bytes));
   }
-  VNT_TRY_VOID(capsule.write("index-metadata.json",
-                             index_present ? "{\n  \"present\": true\n}" : "{\n  \"present\": false\n}"));
+  VNT_TRY_VOID(capsule.write("index-metadata.json", index_metadata_json(index_metadata)));
 
   std::string staged_failure;
   VNT_TRY(bool staged, capture_patch(ctx, capsule, "staged.patch", git::PatchOf::Staged,

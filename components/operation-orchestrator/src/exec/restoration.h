@@ -159,17 +159,26 @@ struct WorktreeOutcome {
 // by the operation) are removed only while their bytes are still the blob the index held
 // before (hash-object, no filters), never when they were untracked work the capture archived
 // (`captured_untracked`). Conflicted paths come back from `conflicted` (the capsule's archive
-// of them), not from the patch. Files already as captured are not touched. Errors:
+// of them), not from the patch. Files already as captured are not touched: the scratch copy
+// takes the captured index file's time (`index_written_at`; none: every entry is compared by
+// content), so that Git checks by content what changed in the capture's second. Errors:
 // the runner's and the scratch folder's; a patch Git refuses or a write Git fails is a
 // `problem`, not an error.
 Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore& store,
                                                const git::GitContext& ctx,
                                                std::string_view repository_id,
                                                std::string_view captured_index,
+                                               std::optional<std::int64_t> index_written_at,
                                                const std::optional<std::string>& patch,
                                                const TrackedBefore& before,
                                                const std::set<std::string>& captured_untracked,
                                                const std::vector<tar::Entry>& conflicted);
+
+// When the capsule's index file was last written, as its capture kept it; none for capsules
+// made before that was kept. An unreadable record is an error.
+Result<std::optional<std::int64_t>> captured_index_written_at(const checkpoint::CheckpointStore& store,
+                                                              std::string_view repository_id,
+                                                              std::string_view capsule_id);
 
 // How an archived untracked entry compares with what is at its path now.
 enum class UntrackedOnDisk { Missing, Same, Different };

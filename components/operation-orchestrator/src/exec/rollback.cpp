@@ -107,10 +107,13 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
     // The exact index capture already holds the staged changes; the tracked files are then
     // rebuilt from it rather than patched over what the operation left.
     VNT_TRY(restoration::TrackedBefore before, restoration::read_tracked_before(ctx));
+    VNT_TRY(const std::optional<std::int64_t> index_written_at,
+            restoration::captured_index_written_at(store, repository_id, checkpoint_id));
     VNT_TRY(fs::path git_dir, git::resolve_git_dir(ctx));
     VNT_TRY_VOID(restore_index_file(git_dir, *index));
     VNT_TRY(restoration::WorktreeOutcome outcome,
-            restoration::put_back_tracked_files(store, ctx, repository_id, *index, unstaged_patch,
+            restoration::put_back_tracked_files(store, ctx, repository_id, *index, index_written_at,
+                                                unstaged_patch,
                                                 before, restoration::archived_paths(untracked),
                                                 conflicted));
     report.working_tree_restored =

@@ -3,6 +3,7 @@
 // applied to a scratch copy of it, never by applying that patch onto whatever the failed
 // operation left on disk. Files already as captured are left alone; files the operation
 // brought in are removed when they are still as it wrote them.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,10 +110,20 @@ Result<std::set<std::string>> still_as_written(const git::GitContext& ctx,
 
 }  // namespace
 
+Result<std::optional<std::int64_t>> captured_index_written_at(const checkpoint::CheckpointStore& store,
+                                                              std::string_view repository_id,
+                                                              std::string_view capsule_id) {
+  VNT_TRY(auto text, store.read_capsule_file(repository_id, capsule_id, "index-metadata.json"));
+  if (!text) return std::optional<std::int64_t>{};
+  VNT_TRY(checkpoint::IndexMetadata metadata, checkpoint::parse_index_metadata(*text));
+  return metadata.written_at_seconds;
+}
+
 Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore& store,
                                                const git::GitContext& ctx,
                                                std::string_view repository_id,
                                                std::string_view captured_index,
+                                               std::optional<std::int64_t> index_written_at,
                                                const std::optional<std::string>& patch,
                                                const TrackedBefore& before,
                                                const std::set<std::string>& captured_untracked,
@@ -143,6 +154,14 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
       return outcome;
     }
   }
+
+  // Git compares by content only the entries no older than their index file; the copy was
+  // just written, so it gets the captured file's time back (the second alone, as Git may).
+  // Without that time every entry counts as possibly changed.
+  const timespec written_at{index_written_at.value_or(1), 0};
+  const timespec times[2] = {written_at, written_at};
+  if (::utimensat(AT_FDCWD, scratch_index.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    return store_error("cannot date the scratch index: " + files::error_text(errno));
 
   // What differs on disk from the captured working tree, in one pass: "ls-files --modified"
   // hashes only files whose stat data moved since the capture (or that the patch changed).

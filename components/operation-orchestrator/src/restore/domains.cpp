@@ -140,9 +140,11 @@ Result<void> restore_tracked_files(RestoreRun& run) {
   VNT_TRY(const std::set<std::string> untracked, archived_untracked(run));
   VNT_TRY(const std::vector<tar::Entry> conflicted,
           exec::restoration::read_conflicted_files(run.store, run.repository_id, run.capsule_id));
+  VNT_TRY(const std::optional<std::int64_t> index_written_at,
+          exec::restoration::captured_index_written_at(run.store, run.repository_id, run.capsule_id));
   VNT_TRY(exec::restoration::WorktreeOutcome outcome,
           exec::restoration::put_back_tracked_files(run.store, run.ctx, run.repository_id,
-                                                    *run.restored_index, patch,
+                                                    *run.restored_index, index_written_at, patch,
                                                     *run.tracked_before, untracked, conflicted));
   if (outcome.problem) {
     run.conflicts.push_back("working-tree patch did not apply: " + *outcome.problem +

@@ -243,6 +243,18 @@ Result<void> copy_tree_tracked(const std::filesystem::path& source,
                                const std::filesystem::path& destination,
                                ChecksumList& checksums);
 
+// "index-metadata.json". Git trusts an index entry's file times only for entries older than
+// the index file itself; an index put back from a capsule must keep the age the captured file
+// had, or a file changed in the capture's second after it would look unchanged.
+struct IndexMetadata {
+  bool present = false;
+  // When the captured index file was last written, to the second; absent in capsules made
+  // before it was kept.
+  std::optional<std::int64_t> written_at_seconds;
+};
+std::string index_metadata_json(const IndexMetadata& metadata);
+Result<IndexMetadata> parse_index_metadata(std::string_view text);
+
 // The bytes of "manifest.json" and "checksums.json": pretty-printed JSON, no final line break.
 // The checksum list is sorted by name, a later pair for a name replacing an earlier one.
 Result<std::string> write_manifest(const CapsuleManifest& manifest);
