@@ -256,7 +256,9 @@ export class CoreClient {
   listFindings = (repoId: string) => this.call("listFindings", { repoId });
   getRepairRecipe = (recipeId: string) => this.call<RepairRecipe>("getRepairRecipe", { recipeId });
   getRepairRecipeForRepository = (repoId: string, recipeId: string) => this.call<RepairRecipe>("getRepairRecipeForRepository", { repoId, recipeId });
-  runRepair = (repoId: string, findingGroupId: string, recipeId: string) => this.call<RepairRunResult>("runRepair", { repoId, findingGroupId, recipeId });
+  // `worktreeFolder`: where the user says a moved worktree is now (that repair only).
+  runRepair = (repoId: string, findingGroupId: string, recipeId: string, worktreeFolder: string | null = null) =>
+    this.call<RepairRunResult>("runRepair", { repoId, findingGroupId, recipeId, worktreeFolder });
   listRepairRuns = (repoId: string) => this.call<RepairRun[]>("listRepairRuns", { repoId });
   listMaintenanceFindings = (repoId: string) => this.call<MaintenanceTask[]>("listMaintenanceFindings", { repoId });
   runMaintenance = (repoId: string, findingId: string) => this.call<OperationRecord>("runMaintenance", { repoId, findingId });

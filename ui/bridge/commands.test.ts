@@ -62,7 +62,7 @@ runScan doctor_scan repoId deep:=true
 listFindings doctor_findings repoId
 getRepairRecipe repair_recipe recipeId
 getRepairRecipeForRepository repair_recipe repoId recipeId
-runRepair repair_run repoId findingGroupId recipeId
+runRepair repair_run repoId findingGroupId recipeId worktreeFolder
 listRepairRuns repair_runs_list repoId
 listMaintenanceFindings maintenance_list repoId
 runMaintenance maintenance_run repoId findingId

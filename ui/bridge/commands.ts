@@ -73,7 +73,7 @@ export const COMMANDS = {
   listFindings: row("doctor_findings", "repoId"),
   getRepairRecipe: row("repair_recipe", "recipeId"),
   getRepairRecipeForRepository: row("repair_recipe", "repoId", "recipeId"),
-  runRepair: row("repair_run", "repoId", "findingGroupId", "recipeId"),
+  runRepair: row("repair_run", "repoId", "findingGroupId", "recipeId", "worktreeFolder"),
   listRepairRuns: row("repair_runs_list", "repoId"),
   listMaintenanceFindings: row("maintenance_list", "repoId"),
   runMaintenance: row("maintenance_run", "repoId", "findingId"),

@@ -10,7 +10,15 @@ import { ConfidenceBadge } from "../../shell/primitives/Badges";
 import { useText } from "../../shell/TextLookup";
 import { appDataStore, useNavigation } from "../../stores";
 import { simulationTone } from "./doctorModel";
-import { repairOutcome, shownSteps, startBlock, type RepairPhase } from "./repairPlan";
+import { choosesWorktreeFolder, repairOutcome, shownSteps, startBlock, type RepairPhase } from "./repairPlan";
+
+// The folder the user named for a moved worktree (none: the repair looks where Git recorded it).
+export interface WorktreeFolderChoice {
+  path: string | null;
+  error: string | null;
+  choose(): void;
+  clear(): void;
+}
 
 export interface RepairPlanCardProps {
   repositoryId: string;
@@ -18,11 +26,12 @@ export interface RepairPlanCardProps {
   // The group the run repairs, or null when no open finding matches the recipe any more.
   group: FindingGroup | null;
   phase: RepairPhase;
+  folder?: WorktreeFolderChoice;
   onStart(): void;
   onBack(): void;
 }
 
-export function RepairPlanCard({ repositoryId, recipe, group, phase, onStart, onBack }: RepairPlanCardProps) {
+export function RepairPlanCard({ repositoryId, recipe, group, phase, folder, onStart, onBack }: RepairPlanCardProps) {
   const t = useText();
   const block = startBlock(recipe, group, phase);
   const unmet = recipe.preconditions.some((p) => !p.satisfied);
@@ -59,6 +68,8 @@ export function RepairPlanCard({ repositoryId, recipe, group, phase, onStart, on
         </div>
         <p className="vnt-muted">{t("doctor.surface.repair.checkpointNote", { policy: recipe.checkpointPolicy })}</p>
       </section>
+
+      {folder && choosesWorktreeFolder(recipe) && <WorktreeFolderField folder={folder} locked={phase.kind === "running" || phase.kind === "done"} />}
 
       <StepList steps={shownSteps(recipe, phase)} />
       {phase.kind === "running" && <p className="vnt-doctor-running"><Spinner inline /> {t("doctor.surface.repair.journaled")}</p>}
@@ -101,6 +112,22 @@ export function RepairPlanCard({ repositoryId, recipe, group, phase, onStart, on
         </section>
       </footer>
     </article>
+  );
+}
+
+function WorktreeFolderField({ folder, locked }: { folder: WorktreeFolderChoice; locked: boolean }) {
+  const t = useText();
+  const k = "doctor.surface.repair.worktreeFolder.";
+  return (
+    <section aria-label={t(`${k}label`)}>
+      <h4 className="vnt-doctor-label">{t(`${k}label`)}</h4>
+      <p className={folder.path ? "vnt-mono" : "vnt-muted"}>{folder.path ?? t(`${k}none`)}</p>
+      <div className="vnt-doctor-badges">
+        <Button size="sm" disabled={locked} onClick={folder.choose}>{t(`${k}choose`)}</Button>
+        {folder.path && <Button size="sm" variant="ghost" disabled={locked} onClick={folder.clear}>{t(`${k}clear`)}</Button>}
+      </div>
+      {folder.error && <Callout tone="danger">{t(`${k}pickFailed`, { reason: folder.error })}</Callout>}
+    </section>
   );
 }
 

@@ -201,7 +201,10 @@ describe("the repair plan card", () => {
       getOperation: async (id) => { calls.push(`operation ${id}`); return operation(steps); },
     };
     const phase = await runRepairPlan(client, { ...input(), reloadHealth: async () => { calls.push("health"); return true; } }, translate);
-    expect(calls).toEqual(["run r g1 stale-lock-quarantine", "operation op-1", "health"]);
+    expect(calls).toEqual(["run r g1 stale-lock-quarantine ", "operation op-1", "health"]);
+    calls.length = 0;
+    await runRepairPlan(client, { ...input(), recipeId: "moved-worktree-repair", worktreeFolder: "/work/moved", reloadHealth: async () => true }, translate);
+    expect(calls[0]).toBe("run r g1 moved-worktree-repair /work/moved");
     expect(phase).toEqual({ kind: "done", run: run("verified-healthy"), steps });
     expect(shownSteps(recipe(), phase)).toBe(steps);
     expect(shownSteps(recipe(), { kind: "done", run: run("partial"), steps: [] })).toEqual(recipe().steps);

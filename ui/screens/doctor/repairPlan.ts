@@ -16,6 +16,9 @@ export type RepairPhase =
 
 export const PLAN: RepairPhase = { kind: "plan" };
 
+// The one repair that can be told where the folder it repairs is now.
+export const choosesWorktreeFolder = (recipe: RepairRecipe) => recipe.id === "moved-worktree-repair";
+
 // Why "Start repair" cannot be pressed, or null when it can.
 export function startBlock(recipe: RepairRecipe, group: FindingGroup | null, phase: RepairPhase): "running" | "noGroup" | "preconditions" | null {
   if (phase.kind === "running") return "running";
@@ -30,6 +33,8 @@ export interface RepairRunInput {
   repositoryId: string;
   groupId: string;
   recipeId: string;
+  // Where the user says a moved worktree is now; null lets the repair look where Git recorded it.
+  worktreeFolder?: string | null;
   // Reads the health report again; false when it could not be read.
   reloadHealth(): Promise<boolean>;
 }
@@ -37,7 +42,7 @@ export interface RepairRunInput {
 export async function runRepairPlan(client: RepairClient, input: RepairRunInput, t: Translate): Promise<RepairPhase> {
   const fallback = t("doctor.repairFailed");
   try {
-    const run = await client.runRepair(input.repositoryId, input.groupId, input.recipeId);
+    const run = await client.runRepair(input.repositoryId, input.groupId, input.recipeId, input.worktreeFolder ?? null);
     const operation = await client.getOperation(run.operationId);
     if (!(await input.reloadHealth())) return { kind: "failed", message: t("doctor.surface.repair.reloadFailed") };
     return { kind: "done", run, steps: operation.executedSteps ?? [] };

@@ -285,6 +285,47 @@ TEST_F(DoctorBridgeTest, AStaleIndexLockIsQuarantinedAndTheRunListed) {
   EXPECT_EQ(repository_changes(later), 0u);
 }
 
+// The user names the folder a linked worktree was moved to; the repair registers it there.
+TEST_F(DoctorBridgeTest, AMovedWorktreeIsRegisteredInTheFolderTheUserChose) {
+  const ::vnt::testing::TempDir outside;
+  const fs::path before = outside.path() / "feature";
+  const fs::path after = outside.path() / "feature-moved";
+  repo_.git({"worktree", "add", "-q", "-b", "feature", before.string()});
+  fs::rename(before, after);
+  const std::string group = scanned_group("Worktree moved or deleted: " + before.string());
+  const auto with_folder = [&](std::string_view recipe, const std::string& folder) {
+    return bridge_.call("repair_run", with_repo(R"(,"findingGroupId":")" + group + R"(","recipeId":")" +
+                                                std::string(recipe) + R"(","worktreeFolder":)" + folder));
+  };
+
+  struct Refusal {
+    const char* name;
+    const char* recipe;
+    std::string folder;
+    const char* says;
+  };
+  const Refusal refusals[] = {
+      {"another recipe", "stale-lock-quarantine", json::Value(after.string()).dump(),
+       "a new worktree folder is chosen only for the moved-worktree repair"},
+      {"a folder that is no worktree", "moved-worktree-repair",
+       json::Value(outside.path().string()).dump(), "holds no .git file of a linked worktree"},
+      {"a relative folder", "moved-worktree-repair", R"("feature-moved")", "is not an absolute path"},
+      {"no text", "moved-worktree-repair", "7", "worktreeFolder"},
+  };
+  for (const Refusal& r : refusals) {
+    IpcAnswer refused = with_folder(r.recipe, r.folder);
+    EXPECT_FALSE(refused.ok) << r.name;
+    EXPECT_THAT(refused.body, HasSubstr(r.says)) << r.name;
+  }
+  EXPECT_FALSE(fs::exists(outside.path() / ".git"));
+
+  IpcAnswer ran = with_folder("moved-worktree-repair", json::Value(after.string()).dump());
+  ASSERT_TRUE(ran.ok) << ran.body;
+  EXPECT_EQ(text(ran.value, "result"), "verified-healthy") << ran.body;
+  EXPECT_THAT(repo_.git({"worktree", "list", "--porcelain"}), HasSubstr("worktree " + after.string() + "\n"));
+  EXPECT_EQ(::vnt::testing::GitRepo::adopt(after).git({"rev-parse", "--abbrev-ref", "HEAD"}), "feature\n");
+}
+
 TEST_F(DoctorBridgeTest, OneOfTwoDeletedBranchesBackIsAPartialRepair) {
   const std::string first = repo_.head();
   const std::string second = repo_.commit("two", "b.txt", "b\n");

@@ -76,9 +76,9 @@ Result<repair_engine::RepairRecipeView> AppCore::repair_recipe(
   return repair_engine::recipe_view(*recipe, std::move(unevaluated));
 }
 
-Result<repair_engine::RepairRun> AppCore::repair_run(std::string_view repository_id,
-                                                     std::string_view finding_group_id,
-                                                     std::string_view recipe_id) const {
+Result<repair_engine::RepairRun> AppCore::repair_run(
+    std::string_view repository_id, std::string_view finding_group_id, std::string_view recipe_id,
+    const std::optional<std::filesystem::path>& worktree_folder) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   // The page hears of the run once, from here, and only of a run that is answered; its
   // steps are the program's own work, never outside work the watcher reports.
@@ -87,7 +87,7 @@ Result<repair_engine::RepairRun> AppCore::repair_run(std::string_view repository
                               "a repair");
   VNT_TRY(repair_engine::RepairRun run,
           repair_store_.run_recipe(*orchestrator_, resolved.context, repository_id,
-                                   finding_group_id, recipe_id));
+                                   finding_group_id, recipe_id, worktree_folder));
   emit_repository_changed(repository_id);
   return run;
 }

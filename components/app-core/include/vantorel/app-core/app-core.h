@@ -506,9 +506,10 @@ class AppCore {
       const std::optional<std::string>& repository_id, std::string_view recipe_id) const;
   // Runs the recipe for the finding group (no scan before or after; the runner takes the
   // repository's lease) and emits RepositoryChanged only for a run it answers.
-  Result<repair_engine::RepairRun> repair_run(std::string_view repository_id,
-                                              std::string_view finding_group_id,
-                                              std::string_view recipe_id) const;
+  // `worktree_folder`: the folder the user chose for a moved worktree (that repair only).
+  Result<repair_engine::RepairRun> repair_run(
+      std::string_view repository_id, std::string_view finding_group_id, std::string_view recipe_id,
+      const std::optional<std::filesystem::path>& worktree_folder = std::nullopt) const;
   // Newest start first.
   Result<std::vector<repair_engine::RepairRun>> repair_runs_list(
       std::string_view repository_id) const;

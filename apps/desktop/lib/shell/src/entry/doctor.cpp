@@ -49,7 +49,11 @@ void repair_run(const ShellState& state, CommandInvocation& call) {
   if (!group_id) return;
   auto recipe_id = read_argument<std::string>(call, "recipeId");
   if (!recipe_id) return;
-  answer_result(call, core->repair_run(*repository_id, *group_id, *recipe_id));
+  auto worktree_folder = read_optional_argument<std::string>(call, "worktreeFolder");
+  if (!worktree_folder) return;
+  std::optional<std::filesystem::path> folder;
+  if (*worktree_folder) folder = std::filesystem::path(**worktree_folder);
+  answer_result(call, core->repair_run(*repository_id, *group_id, *recipe_id, folder));
 }
 
 void repair_runs_list(const ShellState& state, CommandInvocation& call) {
