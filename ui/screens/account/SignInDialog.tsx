@@ -14,7 +14,7 @@ import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
 import { accountName, isSignedIn } from "./account";
-import { createAttemptRunner, type AttemptRunner, type FlowResult, type PendingFlow } from "./deviceFlow";
+import { createAttemptRunner, failedText, type AttemptRunner, type FlowResult, type PendingFlow } from "./deviceFlow";
 
 type Phase =
   | { kind: "idle" }
@@ -69,11 +69,7 @@ export function SignInDialog() {
       setPhase({ kind: "approved", user: signedIn ? { email: signedIn.email ?? "", displayName: signedIn.displayName ?? "" } : null });
       return;
     }
-    if (result.kind === "denied") {
-      setPhase({ kind: "failed", error: result.error ? describeError(result.error, t("cloudAccount.failedDefault")).display : t("cloudAccount.browserDenied") });
-      return;
-    }
-    setPhase({ kind: "failed", error: t("cloudAccount.expired") });
+    setPhase({ kind: "failed", error: failedText(result, t) ?? t("cloudAccount.failedDefault") });
   };
 
   const start = () => {

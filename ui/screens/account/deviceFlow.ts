@@ -1,7 +1,8 @@
 // The device-code sign-in: one run of the flow (start, then poll until an answer other than
 // "pending" or the code's expiry) and the runner that keeps one attempt per dialog and always
 // closes it on the back end.
-import { readErrorEnvelope } from "../../bridge/errors";
+import { describeError, readErrorEnvelope } from "../../bridge/errors";
+import type { Translate } from "../../text";
 
 export interface PendingFlow {
   stateId: string;
@@ -214,4 +215,16 @@ export function createAttemptRunner(client: SignInClient, clock: FlowClock = rea
       return result;
     },
   };
+}
+
+// What the dialog says of a flow that did not connect; null when nothing changes.
+export function failedText(result: FlowResult, t: Translate): string | null {
+  switch (result.kind) {
+    case "denied":
+      return result.error ? describeError(result.error, t("cloudAccount.failedDefault")).display : t("cloudAccount.browserDenied");
+    case "expired":
+      return t("cloudAccount.expired");
+    default:
+      return null;
+  }
 }
