@@ -117,7 +117,7 @@ function AccountMenu() {
           <UserRound aria-hidden="true" className="vnt-icon-sm" /><span className="vnt-account-wide">{account.email}</span>
         </Button>
       </MenuTrigger>
-      <MenuContent align="end" className="vnt-account-menu" aria-label={t("cloudAccount.accountMenu")}>
+      <MenuContent align="end" className="vnt-account-menu">
         <div className="vnt-account-menu-header">
           <Avatar name={name} />
           <div className="vnt-account-menu-who">
