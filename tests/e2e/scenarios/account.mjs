@@ -184,7 +184,6 @@ try {
   await screenshot(page, SCENARIO, 'account-menu');
 
   // The profile: a decomposed name is saved in NFC, and the menu shows it.
-  await fakes.script('cloud', 'PUT', '/v1/account/profile', json(200, { user: { id: 'u1', email: EMAIL, displayName: 'Amélie Lima' } }));
   await menu.getByRole('menuitem', { name: 'Edit profile' }).click();
   const profile = page.getByRole('dialog', { name: 'Edit profile', exact: true });
   const nameField = profile.getByRole('textbox', { name: 'Display name', exact: true });
@@ -195,9 +194,16 @@ try {
   await profile.getByText('Enter a name between 1 and 64 characters.', { exact: true }).waitFor();
   await nameField.fill('Ame\u0301lie Lima');
   await screenshot(page, SCENARIO, 'profile-dialog');
+  // A save the cloud refuses keeps the dialog open with what failed; the next one goes through.
+  await fakes.script('cloud', 'PUT', '/v1/account/profile', json(500, {}));
+  await nameField.press('Enter');
+  await profile.getByRole('alert').waitFor();
+  assert.equal(await nameField.inputValue(), 'Ame\u0301lie Lima');
+  await screenshot(page, SCENARIO, 'profile-save-failed');
+  await fakes.script('cloud', 'PUT', '/v1/account/profile', json(200, { user: { id: 'u1', email: EMAIL, displayName: 'Amélie Lima' } }));
   await nameField.press('Enter');
   await profile.waitFor({ state: 'detached' });
-  const [put] = await sent('PUT', '/v1/account/profile');
+  const put = (await sent('PUT', '/v1/account/profile')).at(-1);
   assert.equal(JSON.parse(put.body).displayName, 'Amélie Lima');
   assert.notEqual(JSON.parse(put.body).displayName, 'Ame\u0301lie Lima');
   await accountControl(page).click();
@@ -237,9 +243,16 @@ try {
   await page.keyboard.press('Escape');
   await settings(page).waitFor({ state: 'detached' });
 
-  // Sign out: the cloud is told, and the control offers sign-in again.
-  await accountControl(page).click();
-  await menu.getByRole('menuitem', { name: 'Sign out' }).click();
+  // Sign out, the menu opened by Enter and walked by arrows: the cloud is told, and the control
+  // offers sign-in again.
+  await tabTo(page, `Account: ${EMAIL}`);
+  await page.keyboard.press('Enter');
+  await menu.waitFor();
+  for (let presses = 0; (await focusedName(page)) !== 'Sign out'; presses += 1) {
+    if (presses > 6) throw new Error('the arrows never reached "Sign out"');
+    await page.keyboard.press('ArrowDown');
+  }
+  await page.keyboard.press('Enter');
   await signInControl(page).waitFor();
   assert.equal((await sent('POST', '/v1/session/logout')).length, 1);
 

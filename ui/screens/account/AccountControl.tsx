@@ -104,7 +104,8 @@ function AccountMenu() {
     setSignOutError(null);
     client.signOutOfCloud().then((answer: unknown) => {
       accountScreenStore.getState().setSignOutNote(signOutNoteOf(answer));
-      appDataStore.getState().setAccount(client, null);
+      // The activity the sign-out announced may have stored no account already.
+      if (appDataStore.getState().account) appDataStore.getState().setAccount(client, null);
     }, (error: unknown) => {
       setSignOutError(describeError(error, t("cloudAccount.signOutFailed")).display);
     }).finally(() => setSigningOut(false));

@@ -67,7 +67,7 @@ export function createAccountSync(client: AccountSyncClient, slot: AccountSlot, 
       try {
         const status = await client.getCloudStatus();
         if (statusState(status) === "signed-out") {
-          if (slot.get() === before) slot.set(null);
+          if (before !== null && slot.get() === before) slot.set(null);
           return;
         }
         storeIfUnchanged(before, await client.getProductAccount());
