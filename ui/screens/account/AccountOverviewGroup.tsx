@@ -9,6 +9,7 @@ import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Callout, EmptyState } from "../../shell/elements/Callout";
 import { PlaceholderBlock } from "../../shell/elements/Feedback";
+import { VirtualList } from "../../shell/lists/VirtualList";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { accountOverviewCache, navigationStore, overviewFor, useAccountOverview, useAppData } from "../../stores";
@@ -16,6 +17,9 @@ import { formatRelativeTime } from "../../text";
 import { GroupPage } from "../settings/GroupPage";
 import { accountName, isSignedIn, roleText, sessionRows, shownDevices, unavailableSections, type OverviewDetail } from "./account";
 import { accountScreenStore } from "./store";
+
+const ORGANISATION_ROW_HEIGHT = 44;
+const ORGANISATIONS_MAX_HEIGHT = 10 * ORGANISATION_ROW_HEIGHT;
 
 type AccountRead = { state: "reading" } | { state: "read"; account: ProductAccount | null } | { state: "failed" };
 
@@ -132,17 +136,19 @@ function OverviewSections({ overview, accountId }: { overview: OverviewDetail; a
           <p className="vnt-muted">{t("accountOverview.noOrganizationsHint")}</p>
         </div>
       ) : (
-        <ul className="vnt-account-list" aria-label={t("accountOverview.organizationsSection")}>
-          {organisations.map((org) => (
-            <li key={org.id} className="vnt-settings-card vnt-account-org">
-              <span className="vnt-account-row-name">{org.name}</span>
-              {org.slug && <span className="vnt-mono vnt-muted">{org.slug}</span>}
-              <Badge tone={org.role === "owner" || org.role === "admin" ? "accent" : "neutral"}>
-                {roleText(org.role, t)}
-              </Badge>
-            </li>
-          ))}
-        </ul>
+        // An account may belong to many organisations: only the cards in view are drawn.
+        <VirtualList count={organisations.length} rowHeight={ORGANISATION_ROW_HEIGHT} maxHeight={ORGANISATIONS_MAX_HEIGHT}
+          ariaLabel={t("accountOverview.organizationsSection")} className="vnt-account-orgs"
+          renderRow={(index) => {
+            const org = organisations[index];
+            return (
+              <div className="vnt-settings-card vnt-account-org">
+                <span className="vnt-account-row-name">{org.name}</span>
+                {org.slug && <span className="vnt-mono vnt-muted">{org.slug}</span>}
+                <Badge tone={org.role === "owner" || org.role === "admin" ? "accent" : "neutral"}>{roleText(org.role, t)}</Badge>
+              </div>
+            );
+          }} />
       )}
     </section>
     <section className="vnt-settings-card" aria-labelledby="vnt-account-session">
