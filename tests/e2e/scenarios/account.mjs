@@ -1,6 +1,7 @@
 // The cloud account against the real back end, the cloud being the fake of vnt_fake_services on
 // 127.0.0.1 and the session kept in a keyring of the run's own (a private session bus with an
-// unlocked gnome-keyring-daemon, never the user's): signed out, the title bar offers sign-in;
+// unlocked gnome-keyring-daemon, never the user's): signed out, the title bar and the settings'
+// account overview offer sign-in;
 // a start the cloud holds shows "Preparing sign-in" and fails when it is let go; "Retry" shows
 // the fake's code and link, "Copy code" puts the code on the clipboard, closing and reopening
 // shows the same code, the fake approves on the next poll and the dialog welcomes the user;
@@ -119,8 +120,17 @@ try {
   });
   await until(() => page.evaluate(() => document.documentElement.dataset.launchReadyMs), 'launch_ready');
 
-  await signInControl(page).click();
+  // Signed out, Settings → Account overview offers the sign-in, which closes the settings.
+  await page.getByRole('navigation', { name: 'Primary modes' }).getByRole('button', { name: 'Settings' }).click();
+  await settings(page).getByText('Not signed in.', { exact: true }).waitFor();
+  await settings(page).getByRole('button', { name: 'Sign in (optional)', exact: true }).click();
   const connect = signInDialog(page, 'Connect Vantorel cloud');
+  await connect.waitFor();
+  assert.equal(await settings(page).count(), 0);
+  await page.keyboard.press('Escape');
+  await connect.waitFor({ state: 'detached' });
+
+  await signInControl(page).click();
   await connect.getByText('Finish sign-in in your browser. Vantorel never asks for your password.', { exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'sign-in-idle');
   await connect.getByRole('button', { name: 'Continue', exact: true }).click();
