@@ -235,6 +235,14 @@ try {
   await group.getByText(/^Updated /).waitFor();
   await screenshot(page, SCENARIO, 'account-overview');
 
+  // "Edit profile" opens the profile over the settings; Escape closes only the profile.
+  await group.getByRole('button', { name: 'Edit profile', exact: true }).click();
+  await profile.getByRole('textbox', { name: 'Display name', exact: true }).waitFor();
+  assert.equal(await profile.getByRole('textbox', { name: 'Display name', exact: true }).inputValue(), 'Amélie Lima');
+  await page.keyboard.press('Escape');
+  await profile.waitFor({ state: 'detached' });
+  await group.getByRole('button', { name: 'Edit profile', exact: true }).waitFor();
+
   // "Refresh" reads again; a device list the cloud refuses is named, not shown empty.
   const devicesRead = (await sent('GET', '/v1/devices')).length;
   await group.getByRole('button', { name: 'Refresh', exact: true }).click();
