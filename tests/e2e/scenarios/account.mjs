@@ -9,8 +9,9 @@
 // organisations; the profile saves a decomposed name in NFC. Settings → Account overview shows
 // the devices, organisations and session, "Refresh" reads again, a device list the cloud
 // refuses is named; "Manage devices" asks for the account's devices page, which a test build
-// does not have. "Sign out" reaches the cloud and returns the control to sign-in; a declined
-// attempt and the whole sign-in again by Tab and Enter.
+// does not have. "Sign out" reaches the cloud, which refuses, and returns the control to
+// sign-in; a declined attempt and the whole sign-in again by Tab and Enter, after which the menu
+// says the server session was not revoked.
 import assert from 'node:assert/strict';
 import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -261,8 +262,9 @@ try {
   await page.keyboard.press('Escape');
   await settings(page).waitFor({ state: 'detached' });
 
-  // Sign out, the menu opened by Enter and walked by arrows: the cloud is told, and the control
-  // offers sign-in again.
+  // Sign out, the menu opened by Enter and walked by arrows: the cloud is told (and refuses, so
+  // the server session stays), and the control offers sign-in again.
+  await fakes.script('cloud', 'POST', '/v1/session/logout', json(500, {}));
   await tabTo(page, `Account: ${EMAIL}`);
   await page.keyboard.press('Enter');
   await menu.waitFor();
@@ -304,7 +306,11 @@ try {
   await tabTo(page, 'Done');
   await page.keyboard.press('Enter');
   await signedIn.waitFor({ state: 'detached' });
-  await accountControl(page).waitFor();
+  await accountControl(page).click();
+  // The menu keeps what the last sign-out left: the server session that was not revoked.
+  await menu.getByText('Signed out on this device. The session could not be revoked on the server and stays valid until it expires: '
+    + 'revoke it from another device if this one may be compromised.', { exact: true }).waitFor();
+  await screenshot(page, SCENARIO, 'account-menu-sign-out-note');
 
   assert.deepEqual(errors, []);
   console.log('PASS: cloud account');
