@@ -24,7 +24,8 @@
 // repository of 10,000 remotes: its remote manager's list and its authentication cards drawn
 // within 300 ms of their answers, then scrolled. A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
-// history, changes, diff, settings (with the repository settings), doctor (with flight, the Flight
+// history, changes, diff, settings (with the repository settings and the account overview, which
+// can also be named alone as account), doctor (with flight, the Flight
 // Recorder through the bridge, which can also be named alone) and review (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -224,6 +225,83 @@ const seen = () => {
 };
 requestAnimationFrame(seen);
 `;
+
+// The settings' account overview over a generated overview of 10,000 devices and 10,000
+// organisations (it shows the first six devices and every organisation): the page's own shim
+// answers the account and the overview reads; the time runs from the overview's answer to its
+// first drawn organisation. The account menu the same way: from the overview's answer to its
+// drawn organisations, once the control's button is pressed.
+const ACCOUNT_BENCH_DATA = `
+const account = { id: 'u1', email: 'ada@example.test', displayName: 'Ada Tester', state: 'signed-in' };
+const overview = { account: { id: 'u1' }, fetchedAt: new Date().toISOString(), unavailable: [],
+  devices: { items: Array.from({ length: 10000 }, (_, i) => ({ id: 'd' + i, name: 'Device ' + i, lastSeenAt: '2026-01-01T00:00:00Z',
+    current: i === 0, revoked: i % 7 === 0 })) },
+  organizations: Array.from({ length: 10000 }, (_, i) => ({ id: 'org-' + i, name: 'Organisation ' + i, slug: 'organisation-' + i,
+    role: ['owner', 'admin', 'member'][i % 3] })),
+  session: { deviceId: 'd0', deviceName: 'bench', refreshExpiresAt: '2099-01-01T00:00:00Z', lastSyncAt: null } };
+const shim = window.__VANTOREL__;
+const invoke = shim.invoke.bind(shim);
+const later = (value, mark) => new Promise((resolve) => setTimeout(() => { if (mark) window.__answeredAt = performance.now(); resolve(value); }, 0));
+shim.invoke = (command, args) => {
+  if (command === 'cloud_account') return later(account);
+  if (command === 'cloud_account_overview') return later(overview, true);
+  if (command === 'cloud_status') return later({ state: 'online' });
+  return invoke(command, args);
+};
+const seen = (selector) => {
+  const look = () => {
+    if (window.__answeredAt !== undefined && document.querySelector(selector)) window.__firstRows = performance.now() - window.__answeredAt;
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+};
+`;
+const ACCOUNT_OVERVIEW = `
+import { createRoot } from 'react-dom/client';
+import { AccountOverviewGroup } from './screens/account/AccountOverviewGroup';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { appDataStore } from './stores';
+${ACCOUNT_BENCH_DATA}
+appDataStore.setState({ account });
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <div aria-label="Account overview page" role="region" style={{ height: 680, overflow: 'auto' }}>
+    <TextProvider><TooltipProvider><StartGate><AccountOverviewGroup /></StartGate></TooltipProvider></TextProvider>
+  </div>);
+seen('.vnt-account-org');
+`;
+const ACCOUNT_MENU = `
+import { createRoot } from 'react-dom/client';
+import { AccountControl } from './screens/account/AccountControl';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+${ACCOUNT_BENCH_DATA}
+createRoot(document.getElementById('component')).render(
+  <div role="region" aria-label="Title bar" style={{ display: 'flex', justifyContent: 'flex-end' }}>
+    <TextProvider><TooltipProvider><StartGate><AccountControl /></StartGate></TooltipProvider></TextProvider>
+  </div>);
+window.__openMenu = () => { window.__start = performance.now(); seen('.vnt-account-menu-orgs li'); };
+`;
+
+async function accountMenu() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, ACCOUNT_MENU, { width: 1000, height: 700 });
+    const button = page.getByRole('button', { name: 'Account: ada@example.test', exact: true });
+    await button.waitFor();
+    await page.evaluate(() => window.__openMenu());
+    await button.click();
+    await page.waitForFunction(() => window.__firstRows !== undefined);
+    const firstRows = await page.evaluate(() => window.__firstRows);
+    await context.close();
+    return firstRows;
+  } finally {
+    await bridge.stop();
+  }
+}
 
 // One of the doctor's list tabs over 10,000 generated items: the page's own shim answers the
 // tab's read with them (every other command goes to the bridge), so the time runs from the
@@ -803,6 +881,13 @@ try {
     row(`doctor flight recorder, ${flight.events} recorded: answer to first rows`, flight.firstRows, 300);
     row('doctor flight recorder: slowest origin chip redraw', flight.chip, 50);
     console.log(`${'doctor flight recorder: median origin chip redraw'.padEnd(46)} ${flight.chipMedian.toFixed(2).padStart(8)} ms   no goal`);
+  }
+  if (runs('settings') || parts.includes('account')) {
+    const overview = await listScroll(ACCOUNT_OVERVIEW, 'Account overview page', 'region');
+    row('account overview, 10,000 devices and organisations: answer to first rows', overview.firstRows, 300);
+    frameRow(`account overview, 10,000 devices and organisations: frame p95 (${overview.frames} frames)`, overview.p95);
+    row('account overview, 10,000 devices and organisations: longest task', overview.longest, 50);
+    row('account menu, 10,000 organisations: answer to drawn menu', await accountMenu(), 300);
   }
   if (runs('settings')) {
     for (const [section, label, role, firstRow, scroller] of [

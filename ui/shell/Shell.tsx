@@ -5,6 +5,7 @@ import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../bridge/errors";
 import { formatDate } from "../text";
 import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavigation } from "../stores";
+import { AccountDialogs } from "../screens/account/AccountDialogs";
 import { ActivityCentre } from "../screens/operations/ActivityCentre";
 import { CommandPalette } from "../screens/operations/CommandPalette";
 import { PreviewDialog } from "../screens/operations/PreviewDialog";
@@ -213,6 +214,7 @@ export function Shell() {
       <CommandPalette />
       <ActivityCentre />
       <SettingsDialog />
+      <AccountDialogs />
       <RepositorySettingsDialog />
       <AboutDialog />
       <LicencesDialog />

@@ -1,8 +1,9 @@
 // The title bar: logo, the return to a submodule's parent, the repository and branch
-// switchers, and the palette, activity and notification buttons. A press on its free area
-// drags the window; a second press within 500 ms toggles maximise.
+// switchers, the palette, activity and notification buttons, and the account control. A press
+// on its free area drags the window; a second press within 500 ms toggles maximise.
 import { ArrowDown, ArrowUp, Check, ChevronDown, CircleSlash, Command, CornerLeftUp, FolderGit2, GitBranch, ListChecks, Package } from "lucide-react";
 import { useMemo, type MouseEvent } from "react";
+import { AccountControl } from "../screens/account/AccountControl";
 import { navigationStore, useActiveRepository, useAppData, useNavigation } from "../stores";
 import { Button } from "./elements/Button";
 import { KeyHint } from "./elements/Feedback";
@@ -66,6 +67,7 @@ export function TitleBar() {
         <ListChecks aria-hidden="true" className="vnt-icon-sm" />
       </Button>
       <NotificationCentre />
+      <AccountControl />
     </header>
   );
 }

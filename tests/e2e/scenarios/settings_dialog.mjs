@@ -65,10 +65,7 @@ try {
   await dialog(page).waitFor();
   assert.equal(await groupButton(page, 'Account overview').getAttribute('aria-current'), 'page');
   await dialog(page).getByText('Not signed in.', { exact: true }).waitFor();
-  const signIn = dialog(page).getByRole('button', { name: 'Sign in (optional)' });
-  assert.equal(await signIn.getAttribute('aria-disabled'), 'true');
-  assert.equal(await signIn.evaluate((b) => document.getElementById(b.getAttribute('aria-describedby'))?.textContent),
-    'Not available in this version yet.');
+  assert.equal(await dialog(page).getByRole('button', { name: 'Sign in (optional)' }).getAttribute('aria-disabled'), null);
   assert.deepEqual(await dialog(page).getByRole('navigation', { name: 'Settings groups' }).getByRole('button').allTextContents(), [
     'Account overview', 'Appearance & accessibility', 'Provider connections', 'SSH & credentials', 'Signing', 'Diff & merge tools',
     'AI & data sharing', 'AI feature consent', 'Updates & release channel']);

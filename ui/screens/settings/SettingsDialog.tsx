@@ -4,6 +4,7 @@
 import { Bot, Brush, Cable, GitCompareArrows, KeyRound, PenLine, RefreshCw, Search, ShieldCheck, UserRound, type LucideIcon } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type ComponentType, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
+import { AccountOverviewGroup } from "../account/AccountOverviewGroup";
 import { DialogFrame } from "../../shell/elements/Dialog";
 import { restoreFocus } from "../../shell/focus";
 import { TextInput } from "../../shell/primitives/Kit";
@@ -19,7 +20,7 @@ import { nextGroupIndex } from "./navigation";
 import { createSettingsSession } from "./session";
 import { SessionContext } from "./sessionContext";
 import { FooterButtons, FooterNote, SearchResults } from "./SettingsForm";
-import { AccountGroup, ProvidersGroup } from "./WaitingGroups";
+import { ProvidersGroup } from "./WaitingGroups";
 
 const ICONS: Readonly<Record<SettingsGroupId, LucideIcon>> = {
   identities: UserRound, appearance: Brush, providers: Cable, credentials: KeyRound, signing: PenLine,
@@ -27,7 +28,7 @@ const ICONS: Readonly<Record<SettingsGroupId, LucideIcon>> = {
 };
 
 const PAGES: Readonly<Record<SettingsGroupId, ComponentType>> = {
-  identities: AccountGroup, appearance: AppearanceGroup, providers: ProvidersGroup, credentials: CredentialsGroup,
+  identities: AccountOverviewGroup, appearance: AppearanceGroup, providers: ProvidersGroup, credentials: CredentialsGroup,
   signing: SigningGroup, diffTools: DiffToolsGroup, ai: AiGroup, aiFeatures: AiFeaturesGroup, updates: UpdatesGroup,
 };
 
