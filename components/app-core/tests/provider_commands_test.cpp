@@ -211,8 +211,8 @@ TEST_F(ProviderCommandsTest, DisconnectBranchesOnWhereTheCredentialLives) {
       {"gateway deleted", "gw-1", cloud_json(204, ""), "ok", {"lk-1", "lkg-1"}},
       {"gateway forgot it already", "gw-1",
        fakes::cloud_refusal(404, "VNT-CLOUD-0404", "gone"), "ok", {"lk-1", "lkg-1"}},
-      {"gateway refused", "gw-1", cloud_json(500, "{}"),
-       "VNT-CLOUD-0510: the gateway refused provider disconnect with HTTP 500",
+      {"gateway refused", "gw-1", cloud_json(409, "{}"),
+       "VNT-CLOUD-0510: the gateway refused provider disconnect with HTTP 409",
        {"gw-1", "lk-1", "lkg-1"}},
       {"registered and deleted", "lkg-1", cloud_json(204, ""), "ok", {"gw-1", "lk-1"}},
   };
@@ -346,7 +346,7 @@ TEST_F(ProviderCommandsTest, ABrowserAuthorizationStoresTheConnectionItCompleted
   const std::string route = "/v1/oauth/attempts/{attemptId}";
   cloud_.serve_once("GET", route, cloud_json(200, R"({"state":"s1"})"));
   EXPECT_EQ(outcome(core_->provider_browser_connect_poll("s1")),
-            "VNT-CLOUD-0510: provider authorization response carried no attempt");
+            "VNT-CLOUD-0510: provider authorization status carried no attempt state");
   cloud_.serve_once("GET", route, cloud_json(200, R"({"attempt":{"status":"pending","error":{"x":[1]}}})"));
   auto pending = core_->provider_browser_connect_poll("s1");
   ASSERT_TRUE(pending) << outcome(pending);
