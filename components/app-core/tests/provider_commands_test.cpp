@@ -212,7 +212,7 @@ TEST_F(ProviderCommandsTest, DisconnectBranchesOnWhereTheCredentialLives) {
       {"gateway forgot it already", "gw-1",
        fakes::cloud_refusal(404, "VNT-CLOUD-0404", "gone"), "ok", {"lk-1", "lkg-1"}},
       {"gateway refused", "gw-1", cloud_json(409, "{}"),
-       "VNT-CLOUD-0510: the gateway refused provider disconnect with HTTP 409",
+       "VNT-CLOUD-0510: /v1/oauth/connections/gw-1: HTTP 409",
        {"gw-1", "lk-1", "lkg-1"}},
       {"registered and deleted", "lkg-1", cloud_json(204, ""), "ok", {"gw-1", "lk-1"}},
   };
@@ -225,7 +225,9 @@ TEST_F(ProviderCommandsTest, DisconnectBranchesOnWhereTheCredentialLives) {
     EXPECT_EQ(outcome(core_->provider_disconnect(c.id)), c.outcome);
     EXPECT_EQ(connection_ids(), c.left);
     EXPECT_EQ(cloud_.requests().size(), c.gateway ? 1u : 0u);
-    if (c.id != "gw-1") EXPECT_EQ(holds_token(c.id), c.outcome != "ok");
+    if (c.id != "gw-1") {
+      EXPECT_EQ(holds_token(c.id), c.outcome != "ok");
+    }
   }
 }
 
