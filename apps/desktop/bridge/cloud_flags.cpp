@@ -1,8 +1,8 @@
 #include "cloud_flags.h"
 
-#include <charconv>
 #include <memory>
 
+#include "provider_flags.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 
 namespace vnt::bridge {
@@ -19,15 +19,13 @@ std::optional<std::string> CloudFlags::apply(shell::SetupOptions& setup) const {
     if (ca_file) return "--cloud-ca needs --cloud-connect-to";
     return std::nullopt;
   }
-  unsigned port = 0;
-  const std::string& text = *connect_to_port;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (error != std::errc() || end != text.data() + text.size() || port == 0 || port > 65535)
-    return "--cloud-connect-to needs a port from 1 to 65535, not \"" + text + "\"";
+  const auto port = parse_port(*connect_to_port);
+  if (!port)
+    return "--cloud-connect-to needs a port from 1 to 65535, not \"" + *connect_to_port + "\"";
   auto endpoint = std::make_shared<cloud::CloudEndpoint>();
   endpoint->api_origin = "https://api.cloud.test";
   endpoint->cloud_domain = "cloud.test";
-  endpoint->connect_to = {"api.cloud.test:443:127.0.0.1:" + std::to_string(port)};
+  endpoint->connect_to = {"api.cloud.test:443:127.0.0.1:" + std::to_string(*port)};
   if (ca_file) endpoint->ca_file = *ca_file;
   setup.cloud_endpoint = std::move(endpoint);
   return std::nullopt;

@@ -27,6 +27,7 @@
 #include "framework_commands.h"
 #include "ui_pages.h"
 #include "cloud_flags.h"
+#include "provider_flags.h"
 #include "update_flags.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/json/json.h"
@@ -94,6 +95,7 @@ struct Options {
   bool stdin_lifeline = false;
   UpdateFlags updates;
   CloudFlags cloud;
+  ProviderFlags providers;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -115,12 +117,14 @@ Options parse_options(int argc, char** argv) {
     else if (arg == "--stdin-lifeline") out.stdin_lifeline = true;
     else if (out.updates.take(arg, [&] { return value(i); })) continue;
     else if (out.cloud.take(arg, [&] { return value(i); })) continue;
+    else if (out.providers.take(arg, [&] { return value(i); })) continue;
     else {
       std::cerr << "vantorel-bridge: unknown option " << arg << "\n"
                 << "usage: vantorel-bridge [--port N] [--announce FILE] [--assets DIR] "
                    "[--git-candidate PATH]... [--resources DIR] [--stdin-lifeline] "
                    "[--update-manifest URL] [--update-ca FILE] [--update-pubkey FILE] "
-                   "[--cloud-connect-to PORT] [--cloud-ca FILE]\n";
+                   "[--cloud-connect-to PORT] [--cloud-ca FILE] [--provider-connect-to PORT] "
+                   "[--provider-ca FILE]\n";
       std::exit(2);
     }
   }
@@ -217,6 +221,10 @@ int run(int argc, char** argv) {
     return 2;
   }
   if (auto bad = options.cloud.apply(setup)) {
+    std::cerr << "vantorel-bridge: " << *bad << "\n";
+    return 2;
+  }
+  if (auto bad = options.providers.apply(setup)) {
     std::cerr << "vantorel-bridge: " << *bad << "\n";
     return 2;
   }

@@ -198,7 +198,7 @@ TEST_F(DeviceFlowTest, AuthorizedPollSavesTheConnection) {
   EXPECT_EQ(connection.find("organizations")->dump(), "[]");
   EXPECT_EQ(connection.find("lastTestedAt")->as_string(), "2027-01-15T08:00:05Z");
   EXPECT_EQ(polled->find("account")->dump(),
-            R"({"avatarColor":null,"baseUrl":")" + github_.origin() + R"(","displayName":"Name octo","id":")" +
+            R"({"baseUrl":")" + github_.origin() + R"(","displayName":"Name octo","id":")" +
                 cid + R"(","kind":"github","login":"octo","organizations":[],"scopes":[],"state":"connected"})");
   EXPECT_EQ(service().pending_count(), 0u);
 }

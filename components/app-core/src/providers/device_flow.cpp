@@ -50,16 +50,6 @@ Result<void> check_reconnect_start(const ProviderService& service, ProviderKind 
   return {};
 }
 
-std::string kind_display_name(ProviderKind kind) {
-  switch (kind) {
-    case ProviderKind::Github: return "GitHub";
-    case ProviderKind::Gitlab: return "GitLab";
-    case ProviderKind::Bitbucket: return "Bitbucket";
-    case ProviderKind::AzureDevops: return "AzureDevops";
-  }
-  return "unknown";
-}
-
 // The id the authorised user's connection is stored under.
 Result<std::string> poll_connection_id(const ProviderService& service,
                                        const PendingAuthorization& pending,
@@ -134,7 +124,7 @@ Result<json::Value> connect_start(ProviderService& service, ProviderKind kind,
         "registration and lands with the cloud work (P9).");
   }
   if (kind != ProviderKind::Github) {
-    return invalid_request_error("provider kind " + kind_display_name(kind) +
+    return invalid_request_error("provider kind " + std::string(provider_kind_display_name(kind)) +
                                  " is not supported yet");
   }
   const auto client_id = service.github_client_id();

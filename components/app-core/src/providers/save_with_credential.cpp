@@ -73,14 +73,24 @@ Result<void> replace_connection_with_credential(const ProviderService& service,
                                                 const pa::ProviderConnection& connection,
                                                 std::string_view token,
                                                 std::string_view product_account_id) {
+  // A connection that already stands under the new id keeps its own token when this fails.
+  VNT_TRY(auto standing, service.connection_store().connection_by_id(connection.id));
+  std::optional<std::string> previous;
+  if (standing) {
+    VNT_TRY(previous, service.broker().read_provider_connection(standing->id, standing->kind,
+                                                                standing->login));
+  }
   VNT_TRY_VOID(service.broker().store_provider_connection(connection.id, token));
   auto replaced =
       service.connection_store().replace_connection(old_id, connection, product_account_id);
   const bool other_id = old_id != connection.id;
   if (!replaced) {
     // With the same id the token written is the only one there is; the rows stay as before.
-    if (other_id) (void)service.broker().delete_provider_connection(connection.id);
-    return std::move(replaced.error());
+    if (!other_id) return std::move(replaced.error());
+    return restore_token_after(service, connection.id, previous, std::move(replaced.error()),
+                               "provider connection replacement",
+                               "the connection could not be replaced and the credential store "
+                               "could not be returned to its prior state: ");
   }
   // The old token left behind is harmless: nothing names it any more.
   if (other_id) (void)service.broker().delete_provider_connection(old_id);

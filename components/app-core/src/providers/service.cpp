@@ -99,6 +99,16 @@ std::unique_ptr<ProviderService> init_services(ProviderStores stores,
 
 std::string new_provider_account_id() { return "pa-" + crypto::uuid_v4(); }
 
+std::string_view provider_kind_display_name(ProviderKind kind) {
+  switch (kind) {
+    case ProviderKind::Github: return "Github";
+    case ProviderKind::Gitlab: return "Gitlab";
+    case ProviderKind::Bitbucket: return "Bitbucket";
+    case ProviderKind::AzureDevops: return "AzureDevops";
+  }
+  return "unknown";
+}
+
 VntError provider_connection_missing_error(std::string_view connection_id) {
   return invalid_request_error("no provider connection with id \"" + std::string(connection_id) +
                                "\"; add this as a separate account");

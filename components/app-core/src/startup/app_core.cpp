@@ -140,8 +140,15 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
                 core->store_,
                 std::make_unique<broker::OsCredentialStore>(core->options_.credential_access))
           : std::make_shared<broker::CredentialBroker>(core->store_);
-  core->providers_ = providers::init_services(providers::ProviderStores::clones_of(core->store_),
-                                              core->credential_broker_);
+  if (core->options_.provider_transport) {
+    core->providers_ = std::make_unique<providers::ProviderService>(
+        providers::ProviderStores::clones_of(core->store_), core->credential_broker_,
+        providers::default_github_client, providers::default_gitlab_client,
+        providers::ProviderWorld{.transport = core->options_.provider_transport});
+  } else {
+    core->providers_ = providers::init_services(
+        providers::ProviderStores::clones_of(core->store_), core->credential_broker_);
+  }
 
   VNT_TRY(auto interrupted, journal::recover_interrupted(core->store_));
   if (!interrupted.empty()) {

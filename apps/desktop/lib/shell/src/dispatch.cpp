@@ -15,6 +15,7 @@
 #include "entry/history_tools.h"
 #include "entry/media.h"
 #include "entry/operations.h"
+#include "entry/providers.h"
 #include "entry/provisioning.h"
 #include "entry/updates.h"
 #include "entry/views.h"
@@ -121,16 +122,16 @@ const std::vector<CommandRow>& command_table() {
       {"doctor_export", RunsIn::task, &entry::doctor_export},
       {"maintenance_list", RunsIn::task, &entry::maintenance_list},
       {"maintenance_run", RunsIn::task, &entry::maintenance_run},
-      {"provider_accounts_list", RunsIn::task, nullptr},
-      {"provider_connections_list", RunsIn::task, nullptr},
-      {"provider_connect_token", RunsIn::task, nullptr},
-      {"provider_connection_test", RunsIn::task, nullptr},
-      {"provider_repositories_discover", RunsIn::task, nullptr},
+      {"provider_accounts_list", RunsIn::task, &entry::provider_accounts_list},
+      {"provider_connections_list", RunsIn::task, &entry::provider_connections_list},
+      {"provider_connect_token", RunsIn::task, &entry::provider_connect_token},
+      {"provider_connection_test", RunsIn::task, &entry::provider_connection_test},
+      {"provider_repositories_discover", RunsIn::task, &entry::provider_repositories_discover},
       {"provider_repository_links", RunsIn::task, nullptr},
       {"provider_repository_link", RunsIn::task, nullptr},
       {"provider_repository_unlink", RunsIn::task, nullptr},
-      {"provider_disconnect", RunsIn::task, nullptr},
-      {"provider_auth_state", RunsIn::task, nullptr},
+      {"provider_disconnect", RunsIn::task, &entry::provider_disconnect},
+      {"provider_auth_state", RunsIn::task, &entry::provider_auth_state},
       {"provider_prs", RunsIn::task, nullptr},
       {"provider_pr_comments", RunsIn::task, nullptr},
       {"provider_resource_open", RunsIn::task, nullptr},
@@ -166,12 +167,12 @@ const std::vector<CommandRow>& command_table() {
       {"support_bundle_generate", RunsIn::task, &entry::support_bundle_generate},
       {"workspace_export", RunsIn::task, &entry::workspace_export},
       {"workspace_import", RunsIn::task, &entry::workspace_import},
-      {"provider_connect_start", RunsIn::task, nullptr},
-      {"provider_connect_poll", RunsIn::task, nullptr},
-      {"provider_browser_connect_start", RunsIn::task, nullptr},
-      {"provider_app_install_start", RunsIn::task, nullptr},
-      {"provider_browser_connect_open", RunsIn::task, nullptr},
-      {"provider_browser_connect_poll", RunsIn::task, nullptr},
+      {"provider_connect_start", RunsIn::task, &entry::provider_connect_start},
+      {"provider_connect_poll", RunsIn::task, &entry::provider_connect_poll},
+      {"provider_browser_connect_start", RunsIn::task, &entry::provider_browser_connect_start},
+      {"provider_app_install_start", RunsIn::task, &entry::provider_app_install_start},
+      {"provider_browser_connect_open", RunsIn::task, &entry::provider_browser_connect_open},
+      {"provider_browser_connect_poll", RunsIn::task, &entry::provider_browser_connect_poll},
       {"ai_feature_consent_list", RunsIn::task, &entry::ai_feature_consent_list},
       {"ai_explain_commit", RunsIn::task, nullptr},
       {"ai_load_saved_commit_report", RunsIn::task, nullptr},

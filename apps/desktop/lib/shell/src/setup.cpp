@@ -107,6 +107,7 @@ Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupO
 
   core::AppCoreOptions core_options;
   core_options.cloud_endpoint = options.cloud_endpoint;
+  core_options.provider_transport = options.provider_transport;
   auto core = core::AppCore::bootstrap(
       db_path, resources, sink,
       options.git_candidates.empty() ? core::default_system_git_locations() : options.git_candidates,

@@ -49,6 +49,9 @@ class CredentialBroker;
 namespace vnt::credentials {
 class CredentialAccess;
 }
+namespace vnt::http {
+class HttpTransport;
+}
 namespace vnt::cloud {
 class CloudSync;
 class CloudTransport;
@@ -59,6 +62,15 @@ class AiGateway;
 }
 namespace vnt::core::providers {
 class ProviderService;
+}
+namespace vnt::provider_adapters {
+struct ProviderAccount;
+struct ProviderConnection;
+struct ProviderRepositoryPage;
+}
+namespace vnt::core::providers {
+struct ProviderTokenConnectRequest;
+struct ProviderConnectionTest;
 }
 
 namespace vnt::core {
@@ -92,6 +104,9 @@ struct AppCoreOptions {
   // The secret store under the core's credential broker, set by tests only; the desktop's
   // own (the Secret Service) when empty.
   std::shared_ptr<credentials::CredentialAccess> credential_access{};
+  // The provider service's transport, set by tests and the test-only bridge only (its
+  // sockets sent to a fake provider); the shipped one when empty.
+  std::shared_ptr<http::HttpTransport> provider_transport{};
 };
 
 // Built once by `bootstrap` and then shared for the life of the process; its methods may
@@ -230,6 +245,51 @@ class AppCore {
   // The overview, or none when nobody is signed in.
   Result<std::optional<json::Value>> cloud_account_overview() const;
   Result<json::Value> cloud_account_profile_update(std::string_view display_name) const;
+
+  // -- Provider connections (src/providers/provider_commands.cpp) ---------------------------
+  // Each first reads the signed-in product account from the cached profile (its failure ends
+  // the command). A connection id is looked up among the connections that account can see
+  // (VNT-OPERATION-0002 "the provider connection is not available for the signed-in product
+  // account"); a connection whose credential the cloud gateway holds is never used without
+  // that account: VNT-CLOUD-0401 before anything is sent or changed. Include
+  // app-core/providers.h for the records.
+
+  // The visible connections, by login then origin.
+  Result<std::vector<provider_adapters::ProviderConnection>> provider_connections_list() const;
+  // The accounts owning at least one visible connection.
+  Result<std::vector<provider_adapters::ProviderAccount>> provider_accounts_list() const;
+  // A cloud-held connection answers {"lastTestedAt","login","state"} from what is stored,
+  // with no request; a local one is tested with its provider first.
+  Result<json::Value> provider_auth_state(std::string_view account_id) const;
+  // The device flow, forwarded unchanged to the provider service.
+  Result<json::Value> provider_connect_start(
+      ProviderKind kind, const std::optional<std::string>& base_url,
+      const std::optional<std::string>& replacing_account_id) const;
+  Result<json::Value> provider_connect_poll(std::string_view state_id) const;
+  // Connects locally; a self-managed GitLab token of a signed-in account is then enrolled at
+  // the gateway, whose refusal keeps the local connection. A failed replacement never leaves
+  // the surviving connection without its token.
+  Result<provider_adapters::ProviderConnection> provider_connect_token(
+      const providers::ProviderTokenConnectRequest& request) const;
+  // A cloud-held connection's test stores the gateway's connection before the health is read;
+  // an answer naming another connection is refused before anything is stored.
+  Result<providers::ProviderConnectionTest> provider_connection_test(
+      std::string_view connection_id) const;
+  // A connection not only on this device is deleted at the gateway first (VNT-CLOUD-0404
+  // counts as deleted; any other failure removes nothing), then its rows and token here.
+  Result<void> provider_disconnect(std::string_view account_id) const;
+  // One page; through the gateway no further page is fetched.
+  Result<provider_adapters::ProviderRepositoryPage> provider_repositories_discover(
+      std::string_view connection_id, const std::optional<std::string>& cursor,
+      std::uint32_t limit) const;
+  // The cloud-held flows: signed out is refused before the kind is looked at.
+  Result<json::Value> provider_browser_connect_start(ProviderKind kind) const;
+  Result<json::Value> provider_app_install_start() const;
+  // Only the sign-in check; the entry point opens the page. The signed-in account id.
+  Result<std::string> provider_browser_connect_open(std::string_view state_id) const;
+  // {"status"} with "error" as the gateway sent it and, once complete, the stored
+  // "connection".
+  Result<json::Value> provider_browser_connect_poll(std::string_view state_id) const;
 
   // The overrides of one operation, or the 200 newest of all; newest first.
   Result<std::vector<policy::PolicyOverride>> policy_overrides(

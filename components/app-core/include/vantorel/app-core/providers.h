@@ -156,6 +156,9 @@ std::unique_ptr<ProviderService> init_services(ProviderStores stores,
                                                GitHubClientFactory github = default_github_client,
                                                GitLabClientFactory gitlab = default_gitlab_client);
 
+// The kind's name inside messages ("Github", "Gitlab", "Bitbucket", "AzureDevops"); the
+// JSON forms use the wire texts.
+std::string_view provider_kind_display_name(ProviderKind kind);
 // "pa-" and a random version-4 UUID in lower case.
 std::string new_provider_account_id();
 // VNT-OPERATION-0002 "no provider connection with id "{id}"; add this as a separate account".
@@ -200,6 +203,9 @@ struct ProviderTokenConnectRequest {
   std::string token{};
   std::optional<std::string> base_url{};
   std::optional<std::string> replacing_connection_id{};
+
+  friend bool operator==(const ProviderTokenConnectRequest&,
+                         const ProviderTokenConnectRequest&) = default;
 };
 
 Result<pa::ProviderConnection> connect_token(const ProviderService& service,

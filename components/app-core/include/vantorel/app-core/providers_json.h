@@ -1,6 +1,7 @@
-// The JSON forms of the provider records the core answers with: an account row and a
-// connection with their fields in camelCase and in declaration order, enumerations as their
-// texts, absent values as null.
+// The JSON forms of the provider records the core answers with: an account row, a connection,
+// a connection test and a page of discovered repositories, with their fields in camelCase and
+// in declaration order, enumerations as their texts, absent values left out (as text and as
+// a generic value alike); and the token request the connect command reads.
 #pragma once
 
 #include <string_view>
@@ -8,6 +9,8 @@
 
 #include "vantorel/json/json.h"
 #include "vantorel/provider-adapters/model_json.h"
+#include "vantorel/provider-adapters/records_json.h"
+#include "vantorel/git-domain/records_json.h"
 #include "vantorel/app-core/providers.h"
 
 template <>
@@ -19,8 +22,8 @@ struct vnt::json::Record<vnt::provider_adapters::ProviderAccount> {
       json::required("kind", &T::kind),
       json::required("login", &T::login),
       json::required("displayName", &T::display_name),
-      json::nullable("avatarColor", &T::avatar_color),
-      json::nullable("baseUrl", &T::base_url),
+      json::optional("avatarColor", &T::avatar_color),
+      json::optional("baseUrl", &T::base_url),
       json::required("scopes", &T::scopes),
       json::required("state", &T::state),
       json::required("organizations", &T::organizations)};
@@ -37,17 +40,17 @@ struct vnt::json::Record<vnt::provider_adapters::ProviderConnection> {
       json::required("providerUserId", &T::provider_user_id),
       json::required("login", &T::login),
       json::required("displayName", &T::display_name),
-      json::nullable("avatarUrl", &T::avatar_url),
+      json::optional("avatarUrl", &T::avatar_url),
       json::required("authMethod", &T::auth_method),
-      json::nullable("appInstallation", &T::app_installation),
+      json::optional("appInstallation", &T::app_installation),
       json::required("credentialLocation", &T::credential_location),
       json::required("scopes", &T::scopes),
       json::required("state", &T::state),
       json::required("capabilities", &T::capabilities),
       json::required("organizations", &T::organizations),
-      json::nullable("expiresAt", &T::expires_at),
-      json::nullable("refreshExpiresAt", &T::refresh_expires_at),
-      json::nullable("lastTestedAt", &T::last_tested_at),
+      json::optional("expiresAt", &T::expires_at),
+      json::optional("refreshExpiresAt", &T::refresh_expires_at),
+      json::optional("lastTestedAt", &T::last_tested_at),
       json::required("createdAt", &T::created_at),
       json::required("updatedAt", &T::updated_at)};
 };
@@ -59,4 +62,26 @@ struct vnt::json::Record<vnt::core::providers::ProviderConnectionTest> {
   static constexpr auto fields = std::tuple{
       json::required("connection", &T::connection), json::required("status", &T::status),
       json::required("checkedAt", &T::checked_at), json::optional("message", &T::message)};
+};
+
+template <>
+struct vnt::json::Record<vnt::provider_adapters::ProviderRepositoryPage> {
+  using T = vnt::provider_adapters::ProviderRepositoryPage;
+  static constexpr std::string_view name = "ProviderRepositoryPage";
+  static constexpr auto fields = std::tuple{json::required("repositories", &T::repositories),
+                                            json::optional("nextCursor", &T::next_cursor)};
+};
+
+// Read in the order kind, baseUrl, token, replacingConnectionId (also as an array of four).
+// It carries a token, so no reading failure ever quotes a string it found: a token pasted
+// into the wrong place must not reach an error text or a log line.
+template <>
+struct vnt::json::Record<vnt::core::providers::ProviderTokenConnectRequest> {
+  using T = vnt::core::providers::ProviderTokenConnectRequest;
+  static constexpr std::string_view name = "ProviderTokenConnectRequest";
+  static constexpr bool redact_strings = true;
+  static constexpr auto fields = std::tuple{
+      json::required("kind", &T::kind), json::optional("baseUrl", &T::base_url),
+      json::required("token", &T::token),
+      json::optional("replacingConnectionId", &T::replacing_connection_id)};
 };

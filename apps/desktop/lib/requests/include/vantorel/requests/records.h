@@ -9,7 +9,8 @@
 // owner has them, and only re-exported here, so a reader hands the owner its own record:
 // `DiffDisplayOptions` (git-domain), `ConflictResolutionRequest` (the Git adapter),
 // `PlanOperationRequest` and `OperationType` (the operation model), `CommitRequest`,
-// `GitAuthorIdentityUpdate` and `SettingsWritePatch` (the core), `RestoreRequest` (the
+// `GitAuthorIdentityUpdate`, `SettingsWritePatch` and `ProviderTokenConnectRequest` (the
+// core), `RestoreRequest` (the
 // orchestrator), `CapsuleDomain` (the checkpoint store) and `CommitGroupProposal` with
 // `GroupRisk` (the commit composer).
 #pragma once
@@ -22,6 +23,7 @@
 
 #include "vantorel/app-core/commit_json.h"
 #include "vantorel/app-core/identity_json.h"
+#include "vantorel/app-core/providers_json.h"
 #include "vantorel/app-core/settings_json.h"
 #include "vantorel/checkpoint-store/records_json.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -61,6 +63,10 @@ using core::SettingsWritePatch;
 // composer returns, so a proposal can be sent back as it came.
 using semantic_composer::CommitGroupProposal;
 using semantic_composer::GroupRisk;
+
+// "provider_connect_token": a pasted personal access token and where it is for (the core's
+// record). Its reading failures never quote a string they found.
+using core::providers::ProviderTokenConnectRequest;
 
 }  // namespace vnt::requests
 

@@ -71,6 +71,9 @@ struct SetupOptions {
   // The cloud's addresses, given only by tests and the test-only bridge; the built-in
   // endpoint when none.
   std::shared_ptr<const cloud::CloudEndpoint> cloud_endpoint{};
+  // The provider service's transport, given only by tests and the test-only bridge; the
+  // shipped one when none.
+  std::shared_ptr<http::HttpTransport> provider_transport{};
   // The program's own arguments, given again when an installed update restarts it.
   std::vector<std::string> program_arguments;
   // Run in this order on the maintenance thread once the state is registered.

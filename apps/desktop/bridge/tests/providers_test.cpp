@@ -1,0 +1,356 @@
+// The provider connection commands through the real bridge program: refused arguments that
+// reach nothing, the cloud-held flows refused while signed out, and, with a private Secret
+// Service for the program's secrets, a token connection against the provider fake (its test,
+// two pages of discovery, its disconnect) and a browser authorization through the fake cloud.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge_session.h"
+#include "fakes/cloud_server.h"
+#include "fakes/provider_server.h"
+#include "vantorel/testing/testing.h"
+
+extern char** environ;
+
+namespace vnt::bridge::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::cloud_json;
+
+constexpr std::string_view kPublicNames =
+    "DNS:github.com,DNS:api.github.com,DNS:gitlab.com,IP:127.0.0.1";
+
+const fakes::TestCertificates& public_certificates() {
+  static const fakes::TestCertificates certificates(kPublicNames);
+  return certificates;
+}
+
+std::string text_at(const json::Value& value, std::string_view key) {
+  const json::Value* found = value.find(key);
+  return found && found->is_string() ? found->as_string() : std::string();
+}
+
+// A session bus and an unlocked keyring of the test's own, so the program's secrets never
+// reach the user's keyring. `address()` is empty when this machine cannot run them.
+class PrivateKeyring {
+ public:
+  PrivateKeyring() {
+    const std::string root = dir_.path().string();
+    fs::create_directories(dir_ / "run");
+    vnt::testing::write_file(dir_ / "bus.conf", R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:dir=)" + root + R"(</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>)");
+    auto bus = vnt::testing::run_process(
+        {"dbus-daemon", "--config-file=" + root + "/bus.conf", "--fork", "--print-address=1",
+         "--print-pid=1"});
+    if (bus.exit_code != 0) return;
+    const auto newline = bus.out.find('\n');
+    if (newline == std::string::npos) return;
+    bus_pid_ = std::stoi(bus.out.substr(newline + 1));
+    const std::string address = bus.out.substr(0, newline);
+    if (!start_daemon(address)) return;
+    const bool ready = vnt::testing::eventually([&] {
+      return vnt::testing::run_process({"dbus-send", "--session", "--print-reply",
+                                        "--dest=org.freedesktop.secrets",
+                                        "/org/freedesktop/secrets",
+                                        "org.freedesktop.DBus.Peer.Ping"},
+                                       {}, {{"DBUS_SESSION_BUS_ADDRESS", address}})
+                 .exit_code == 0;
+    });
+    if (ready) address_ = address;
+  }
+  ~PrivateKeyring() {
+    for (pid_t pid : {daemon_pid_, bus_pid_}) {
+      if (pid <= 0) continue;
+      ::kill(pid, SIGTERM);
+      if (pid == daemon_pid_)
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+  }
+  PrivateKeyring(const PrivateKeyring&) = delete;
+  PrivateKeyring& operator=(const PrivateKeyring&) = delete;
+
+  const std::string& address() const { return address_; }
+
+ private:
+  bool start_daemon(const std::string& address) {
+    int in[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return false;
+    const std::string root = dir_.path().string();
+    std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + address, "HOME=" + root,
+                                    "XDG_DATA_HOME=" + root + "/data",
+                                    "XDG_CONFIG_HOME=" + root + "/config",
+                                    "XDG_RUNTIME_DIR=" + root + "/run", "PATH=/usr/bin:/bin"};
+    std::vector<std::string> args = {"gnome-keyring-daemon", "--foreground", "--unlock",
+                                     "--components=secrets"};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int rc = ::posix_spawnp(&daemon_pid_, "gnome-keyring-daemon", &actions, nullptr,
+                                  argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    if (rc != 0) {
+      daemon_pid_ = -1;
+      ::close(in[1]);
+      return false;
+    }
+    const char password[] = "vantorel-test-keyring";
+    (void)!::write(in[1], password, sizeof password - 1);
+    ::close(in[1]);
+    return true;
+  }
+
+  vnt::testing::TempDir dir_;
+  std::string address_;
+  pid_t bus_pid_ = -1;
+  pid_t daemon_pid_ = -1;
+};
+
+// The bridge with both fakes behind its flags, on a PATH whose xdg-open only records.
+BridgeOptions fake_services(fakes::CloudServer& cloud, fakes::ProviderServer& provider,
+                            const fs::path& bin, const std::string& bus) {
+  BridgeOptions options;
+  options.extra_arguments = {"--cloud-connect-to", std::to_string(cloud.api().port()),
+                             "--cloud-ca", cloud.api().ca_file().string(),
+                             "--provider-connect-to", std::to_string(provider.port()),
+                             "--provider-ca", public_certificates().ca_file().string()};
+  options.environment["PATH"] = bin.string() + ":/usr/bin:/bin";
+  options.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.empty() ? "unix:path=/nonexistent/bus" : bus;
+  return options;
+}
+
+void write_recorder(const fs::path& file) {
+  const std::string log = file.string() + ".log";
+  vnt::testing::write_file(file, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + ".part' && mv '" +
+                                     log + ".part' '" + log + "'\n");
+  fs::permissions(file, fs::perms::owner_all);
+}
+
+class ProviderBridgeTest : public ::testing::Test {
+ protected:
+  ProviderBridgeTest() { write_recorder(bin_ / "xdg-open"); }
+
+  static std::string dump_database(const BridgeSession& bridge) {
+    auto dumped = vnt::testing::run_process({"sqlite3", bridge.database().string(), ".dump"});
+    EXPECT_EQ(dumped.exit_code, 0) << dumped.err;
+    return dumped.out;
+  }
+
+  fakes::CloudServer cloud_;
+  fakes::ProviderServer provider_{"127.0.0.1", public_certificates()};
+  vnt::testing::TempDir bin_;
+};
+
+class SignedOutBridgeTest : public ProviderBridgeTest {
+ protected:
+  BridgeSession bridge_{fake_services(cloud_, provider_, bin_.path(), "")};
+};
+
+TEST_F(SignedOutBridgeTest, ARefusedArgumentReachesNothing) {
+  ASSERT_TRUE(bridge_.started()) << bridge_.failure();
+  ASSERT_EQ(bridge_.call("provider_accounts_list").reply, "[]");
+  const std::string before = dump_database(bridge_);
+  struct Case {
+    std::string command;
+    std::string arguments;
+    std::string key;  // the argument the refusal names
+  };
+  const std::vector<Case> cases = {
+      {"provider_connect_token", "{}", "request"},
+      {"provider_connect_token", R"({"request":["github","tok"]})", "request"},
+      {"provider_connect_token", R"({"request":{"kind":"GitHub","token":"tok"}})", "request"},
+      {"provider_connection_test", R"({"connectionId":null})", "connectionId"},
+      {"provider_repositories_discover", R"({"connectionId":"pa-1","limit":-1})", "limit"},
+      {"provider_repositories_discover", R"({"connectionId":"pa-1","limit":2.5})", "limit"},
+      {"provider_repositories_discover", R"({"connectionId":"pa-1","limit":4294967296})", "limit"},
+      {"provider_repositories_discover", R"({"connectionId":"pa-1","cursor":3})", "cursor"},
+      {"provider_repositories_discover", R"({"limit":5})", "connectionId"},
+      {"provider_disconnect", R"({"accountId":1})", "accountId"},
+      {"provider_auth_state", "{}", "accountId"},
+      {"provider_connect_start", R"({"kind":"GitHub","baseUrl":1})", "kind"},
+      {"provider_connect_start", R"({"kind":"github","baseUrl":1})", "baseUrl"},
+      {"provider_connect_start", R"({"kind":"github","replacingAccountId":[]})", "replacingAccountId"},
+      {"provider_connect_poll", R"({"stateId":false})", "stateId"},
+      {"provider_browser_connect_start", R"({"kind":"gitea"})", "kind"},
+      {"provider_browser_connect_open", "{}", "stateId"},
+      {"provider_browser_connect_poll", R"({"stateId":{}})", "stateId"},
+  };
+  for (const Case& c : cases) {
+    IpcAnswer answer = bridge_.call(c.command, c.arguments);
+    ASSERT_FALSE(answer.ok) << c.command << " " << c.arguments;
+    ASSERT_TRUE(answer.value.is_string()) << answer.body;
+    EXPECT_TRUE(answer.value.as_string().starts_with("invalid args `" + c.key + "` for command `" +
+                                                     c.command + "`: "))
+        << answer.body;
+    EXPECT_EQ(answer.body.find("tok\""), std::string::npos) << answer.body;
+  }
+  EXPECT_TRUE(cloud_.requests().empty());
+  EXPECT_TRUE(provider_.requests().empty());
+  EXPECT_EQ(dump_database(bridge_), before);
+}
+
+TEST_F(SignedOutBridgeTest, TheCloudHeldFlowsAskForASignIn) {
+  ASSERT_TRUE(bridge_.started()) << bridge_.failure();
+  for (auto [command, arguments] : std::vector<std::pair<std::string, std::string>>{
+           {"provider_browser_connect_start", R"({"kind":"github"})"},
+           {"provider_browser_connect_start", R"({"kind":"bitbucket"})"},
+           {"provider_app_install_start", "{}"},
+           {"provider_browser_connect_open", R"({"stateId":"not an id!"})"},
+           {"provider_browser_connect_poll", R"({"stateId":"s1"})"}}) {
+    IpcAnswer answer = bridge_.call(command, arguments);
+    ASSERT_FALSE(answer.ok) << command;
+    EXPECT_EQ(text_at(answer.value, "code"), "VNT-CLOUD-0401") << command << answer.body;
+  }
+  EXPECT_EQ(bridge_.call("provider_connections_list").reply, "[]");
+  IpcAnswer unknown = bridge_.call("provider_auth_state", R"({"accountId":"pa-x"})");
+  EXPECT_EQ(text_at(unknown.value, "whatHappened"),
+            "the provider connection is not available for the signed-in product account");
+  EXPECT_TRUE(cloud_.requests().empty());
+  EXPECT_FALSE(fs::exists(bin_ / "xdg-open.log"));
+}
+
+class KeyringBridgeTest : public ProviderBridgeTest {
+ protected:
+  void SetUp() override {
+    if (keyring_.address().empty()) GTEST_SKIP() << "no private Secret Service can run here";
+    bridge_.emplace(fake_services(cloud_, provider_, bin_.path(), keyring_.address()));
+    ASSERT_TRUE(bridge_->started()) << bridge_->failure();
+  }
+
+  // A device sign-in approved by the fake cloud: the session lands in the private keyring.
+  void sign_in() {
+    cloud_.serve_once("POST", "/v1/device/code",
+                      cloud_json(200, R"({"deviceCode":"dc-1","userCode":"WXYZ-2345",)"
+                                      R"("verificationUri":"https://app.cloud.test/device/authorize#code=WXYZ-2345",)"
+                                      R"("expiresIn":600,"interval":5})"));
+    cloud_.serve_once(
+        "POST", "/v1/device/token",
+        cloud_json(200, R"({"status":"approved","user":{"id":"acct-1","email":"a@example.test",)"
+                        R"("displayName":"A"},"sessionToken":"st-1","refreshToken":"rt-1",)"
+                        R"("expiresAt":"2099-01-01T00:00:00Z","refreshExpiresAt":"2099-02-01T00:00:00Z",)"
+                        R"("deviceId":"d1"})"));
+    IpcAnswer started =
+        bridge_->call("cloud_sign_in_start", R"({"attemptId":"attempt-1","deviceName":"Desk"})");
+    ASSERT_TRUE(started.ok) << started.body;
+    IpcAnswer polled = bridge_->call("cloud_sign_in_poll",
+                                     R"({"attemptId":"attempt-1","deviceCode":"dc-1","deviceName":"Desk"})");
+    ASSERT_TRUE(polled.ok) << polled.body;
+  }
+
+  PrivateKeyring keyring_;
+  std::optional<BridgeSession> bridge_;
+};
+
+TEST_F(KeyringBridgeTest, ATokenConnectionIsTestedDiscoveredAndDisconnected) {
+  const std::string token = "ghp_Bridge_Secret_42";
+  provider_.serve("GET", "/user", {200, R"({"login":"octo","id":9,"name":"Octo"})"});
+  provider_.serve("GET", "/user/orgs", {200, "[]"});
+  IpcAnswer connected = bridge_->call(
+      "provider_connect_token", R"({"request":{"kind":"github","token":")" + token + R"("}})");
+  ASSERT_TRUE(connected.ok) << connected.body;
+  const std::string id = text_at(connected.value, "id");
+  EXPECT_EQ(text_at(connected.value, "origin"), "https://github.com");
+  EXPECT_EQ(text_at(connected.value, "credentialLocation"), "local-keychain");
+  EXPECT_EQ(provider_.requests()[0].header("Host"), "api.github.com");
+  EXPECT_EQ(provider_.requests()[0].header("Authorization"), "Bearer " + token);
+
+  IpcAnswer tested = bridge_->call("provider_connection_test", R"({"connectionId":")" + id + "\"}");
+  ASSERT_TRUE(tested.ok) << tested.body;
+  EXPECT_EQ(text_at(tested.value, "status"), "connected");
+
+  const std::string repo = R"({"id":1,"name":"app","full_name":"octo/app","owner":{"login":"octo"},)"
+                           R"("html_url":"https://github.com/octo/app","private":false,)"
+                           R"("permissions":{"pull":true,"push":false,"admin":false}})";
+  provider_.serve_sequence(
+      "GET", "/user/repos",
+      {{200, "[" + repo + "]", {{"Link", R"(<https://api.github.com/user/repos?page=2>; rel="next")"}}},
+       {200, "[" + repo + "]"}});
+  IpcAnswer first = bridge_->call("provider_repositories_discover", R"({"connectionId":")" + id + "\"}");
+  ASSERT_TRUE(first.ok) << first.body;
+  const std::string cursor = text_at(first.value, "nextCursor");
+  ASSERT_FALSE(cursor.empty()) << first.body;
+  IpcAnswer second = bridge_->call("provider_repositories_discover",
+                                   R"({"connectionId":")" + id + R"(","cursor":")" + cursor +
+                                       R"(","limit":null})");
+  ASSERT_TRUE(second.ok) << second.body;
+  EXPECT_EQ(second.value.find("nextCursor"), nullptr) << "the last page has no cursor";
+  const auto pages = provider_.requests();
+  std::vector<std::string> targets;
+  for (const auto& r : pages)
+    if (r.target.starts_with("/user/repos")) targets.push_back(r.target);
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_NE(targets[0].find("per_page=50"), std::string::npos) << targets[0];
+
+  EXPECT_EQ(bridge_->call("provider_disconnect", R"({"accountId":")" + id + "\"}").reply, "null");
+  EXPECT_EQ(bridge_->call("provider_connections_list").reply, "[]");
+  EXPECT_TRUE(cloud_.requests().empty()) << "a device-held connection never asks the cloud";
+  EXPECT_EQ(dump_database(*bridge_).find(token), std::string::npos);
+}
+
+TEST_F(KeyringBridgeTest, ABrowserAuthorizationOpensThePageAndSavesTheConnection) {
+  sign_in();
+  const std::string page = "https://github.com/login/oauth/authorize?client_id=c&state=s1";
+  cloud_.serve_once("POST", "/v1/oauth/{provider}/start",
+                    cloud_json(200, R"({"attempt":{"state":"s1","expiresAt":"2099-01-01T00:00:00Z",)"
+                                    R"("authorizationUrl":")" + page + R"("}})"));
+  IpcAnswer started = bridge_->call("provider_browser_connect_start", R"({"kind":"github"})");
+  ASSERT_TRUE(started.ok) << started.body;
+  EXPECT_EQ(started.reply, R"({"expiresAt":"2099-01-01T00:00:00Z","kind":"github","stateId":"s1"})");
+
+  IpcAnswer other = bridge_->call("provider_browser_connect_open", R"({"stateId":"s2"})");
+  EXPECT_EQ(text_at(other.value, "whatHappened"), "this provider authorization attempt is no longer pending");
+  IpcAnswer malformed = bridge_->call("provider_browser_connect_open", R"({"stateId":"bad id"})");
+  EXPECT_EQ(text_at(malformed.value, "code"), "VNT-OPERATION-0002") << malformed.body;
+  EXPECT_FALSE(fs::exists(bin_ / "xdg-open.log"));
+  EXPECT_EQ(bridge_->call("provider_browser_connect_open", R"({"stateId":"s1"})").reply, "null");
+  vnt::testing::eventually([&] { return fs::exists(bin_ / "xdg-open.log"); });
+  EXPECT_EQ(vnt::testing::read_file(bin_ / "xdg-open.log"), page + "\n");
+
+  const std::string route = "/v1/oauth/attempts/{attemptId}";
+  cloud_.serve_once("GET", route, cloud_json(200, R"({"attempt":{"status":"pending"}})"));
+  EXPECT_EQ(bridge_->call("provider_browser_connect_poll", R"({"stateId":"s1"})").reply,
+            R"({"status":"pending"})");
+  cloud_.serve_once(
+      "GET", route,
+      cloud_json(200, R"({"attempt":{"status":"completed","connection":{"provider":"github",)"
+                      R"("id":"gw-1","origin":"https://github.com","account":{"id":"77","login":"octo"},)"
+                      R"("authMethod":"oauth","capabilities":{"repositoryDiscovery":true,"pullRequests":true,)"
+                      R"("mergeRequests":false,"reviews":true,"comments":true,"checks":true,"pipelines":false,)"
+                      R"("write":false},"scopes":["repo"],"status":"connected",)"
+                      R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-02T00:00:00Z"}}})"));
+  IpcAnswer done = bridge_->call("provider_browser_connect_poll", R"({"stateId":"s1"})");
+  ASSERT_TRUE(done.ok) << done.body;
+  EXPECT_EQ(text_at(*done.value.find("connection"), "credentialLocation"), "gateway");
+  IpcAnswer listed = bridge_->call("provider_connections_list");
+  ASSERT_TRUE(listed.ok && listed.value.is_array()) << listed.body;
+  ASSERT_EQ(listed.value.as_array().size(), 1u);
+  EXPECT_EQ(text_at(listed.value.as_array()[0], "id"), "gw-1");
+  IpcAnswer state = bridge_->call("provider_auth_state", R"({"accountId":"gw-1"})");
+  EXPECT_EQ(state.reply, R"({"lastTestedAt":null,"login":"octo","state":"connected"})");
+}
+
+}  // namespace
+}  // namespace vnt::bridge::testing
