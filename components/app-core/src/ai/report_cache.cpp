@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 #include "vantorel/base/text.h"
@@ -95,8 +96,15 @@ Result<std::filesystem::path> commit_report_path(const git::GitContext& ctx, std
   if (!git::is_full_object_id(oid))
     return invalid_request_error(
         "A locally saved AI report must be addressed by a complete commit object id.");
-  VNT_TRY(git::RepositoryLayout layout, git::probe_repository_layout(ctx));
-  return layout.common_dir / kCacheFolder / kReportsFolder / (std::string(oid) + ".json");
+  // The one answer of the layout probe the cache needs, read with one Git run instead of
+  // four: the commit details ask on every selection. Resolved as the probe resolves it.
+  VNT_TRY(std::string answer, git::ops::git_common_dir_text(ctx));
+  std::filesystem::path common(answer);
+  if (common.is_relative()) common = ctx.working_dir / common;
+  std::error_code ignored;
+  if (std::filesystem::path canonical = std::filesystem::canonical(common, ignored); !ignored)
+    common = std::move(canonical);
+  return common / kCacheFolder / kReportsFolder / (std::string(oid) + ".json");
 }
 
 std::string write_stored_report(const StoredCommitReport& report) {
