@@ -20,7 +20,7 @@ export const AVAILABILITY: readonly FamilyEntry[] = [
   { family: "intents", commands: ["intent_list", "intent_resolve"], available: true },
   { family: "blame", commands: ["history_blame"], available: true },
   { family: "aiCommitReport", commands: ["ai_load_saved_commit_report", "ai_explain_commit", "ai_feature_consent_list",
-    "ai_feature_consent_set"], available: false },
+    "ai_feature_consent_set"], available: true },
   { family: "providerConnections", commands: ["provider_connections_list", "provider_repositories_discover",
     "provider_repository_link", "provider_repository_links"], available: false },
   { family: "cloudAccount", commands: ["cloud_sign_in_start", "cloud_sign_in_poll", "cloud_sign_in_cancel",

@@ -13,6 +13,7 @@
 #include "vantorel/app-core/providers.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
+#include "vantorel/credentials/memory_access.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -143,10 +144,14 @@ TEST_F(StartupTest, AnAiProviderTheParserRefusesIsDeleted) {
   }
 }
 
-TEST_F(StartupTest, TheAiGatewayShipsTheLocalPlaceholderAndReadsTheStoredSwitch) {
-  AppCore& core = start();
+TEST_F(StartupTest, TheAiGatewayShipsTheLocalPlaceholderAndTheHostedAdapterAndReadsTheStoredSwitch) {
+  AppCoreOptions options;
+  options.credential_access = std::make_shared<credentials::MemoryCredentialAccess>();
+  AppCore& core = start({}, std::move(options));
   const auto listing = core.ai_gateway().providers();
-  ASSERT_EQ(listing.size(), 1u);
+  ASSERT_EQ(listing.size(), 2u);
+  EXPECT_EQ(listing[1].kind, ai_gateway::ProviderKind::VantorelHosted);
+  EXPECT_TRUE(listing[1].configured);
   EXPECT_EQ(json::to_json(listing[0]),
             R"({"kind":"local","configured":false,"capabilities":{"structuredOutput":true,)"
             R"("streaming":false,"toolCalling":false,"maxContextTokens":0},)"
@@ -161,10 +166,10 @@ TEST_F(StartupTest, TheAiGatewayShipsTheLocalPlaceholderAndReadsTheStoredSwitch)
   request.provider = ai_gateway::ProviderKind::Local;
   EXPECT_EQ(testing::outcome(core.ai_gateway().complete(request)),
             "VNT-AI-0001: The Vantorel AI service is not configured for this build or account.");
+  // The hosted adapter is always there; signed out, the cloud client refuses before sending.
   request.provider = ai_gateway::ProviderKind::VantorelHosted;
   EXPECT_EQ(testing::outcome(core.ai_gateway().complete(request)),
-            "VNT-AI-0004: No credentials or endpoint are stored for provider "
-            "\"vantorel-hosted\".");
+            "VNT-CLOUD-0401: No Vantorel cloud session is stored on this device, or it expired.");
 
   // A value written past the settings checks, straight into app.db, still reads as off.
   exec("INSERT INTO settings VALUES ('ai', 'enabled', 'OFF', 'admin')");

@@ -75,8 +75,18 @@ try {
   assert.equal(await panel.getByRole('button', { name: `Select commit ${first.slice(0, 7)}` }).count(), 1);
   assert.equal(await panel.locator('[data-ref="refs/tags/v2.0"]').count(), 1);
   assert.equal(await panel.getByText(second).count(), 1);
-  assert.equal(await panel.getByRole('button', { name: 'Toggle AI explanation' }).getAttribute('aria-disabled'), 'true');
   await screenshot(page, SCENARIO, 'details');
+
+  // The AI explanation: no report is saved for this commit, and nothing is sent until asked.
+  const aiToggle = panel.getByRole('button', { name: 'Toggle AI explanation' });
+  assert.equal(await aiToggle.getAttribute('aria-disabled'), null);
+  await aiToggle.click();
+  const whyHere = panel.getByRole('region', { name: 'Why is this commit here?' });
+  await whyHere.getByRole('button', { name: 'Generate AI Report' }).waitFor();
+  assert.equal(await command(bridge, 'ai_load_saved_commit_report', { repoId: added.id, oid: second }), null);
+  await screenshot(page, SCENARIO, 'ai-card');
+  await aiToggle.click();
+  await whyHere.waitFor({ state: 'detached' });
 
   // "Copy patch": the page's clipboard holds a patch that applies on the parent.
   await panel.getByRole('button', { name: 'Copy', exact: true }).click();

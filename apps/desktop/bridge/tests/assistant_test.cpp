@@ -1,6 +1,6 @@
 // The assistant's commands through the real program: the hosted provider's listing, feature
-// consents, plain-language intents and the commit composer, on real repositories. No AI
-// provider is contacted: this build has none, and none of these commands asks one.
+// consents, plain-language intents and the commit composer, on real repositories. None of
+// these commands asks an AI provider.
 #include <gmock/gmock.h>
 
 #include <string>
@@ -97,7 +97,13 @@ class AssistantBridgeTest : protected WithTools, public CataloguedBridgeTest {
 TEST_F(AssistantBridgeTest, ConsentsAreWrittenAsTheGatewayReadsThem) {
   IpcAnswer providers = bridge_.call("ai_providers_list");
   ASSERT_TRUE(providers.ok) << providers.body;
-  EXPECT_EQ(providers.reply, "[]") << "only hosted entries, and this build registers none";
+  // The hosted entry alone; the local placeholder is not listed.
+  EXPECT_EQ(providers.reply,
+            R"([{"kind":"vantorel-hosted","configured":true,"capabilities":{"structuredOutput":true,)"
+            R"("streaming":false,"toolCalling":false,"maxContextTokens":128000},)"
+            R"("retentionDeclaration":"Processed by Vantorel Cloud (Cloudflare Workers AI) to produce )"
+            R"(this answer; prompts and completions are not used to train models. Vantorel records )"
+            R"(usage counts (feature, model, token totals) on your account.","note":""}])");
 
   struct Case {
     std::string arguments;

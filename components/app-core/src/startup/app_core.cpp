@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "../ai/hosted_adapter.h"
 #include "../assistant/composer_runs.h"
 #include "../operations/held_notices.h"
 #include "../settings/setting_rows.h"
@@ -169,11 +170,13 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   core->cloud_ = build_cloud(core->store_, core->credential_broker_, core->options_);
   VNT_TRY(share::ShareCache share_cache, share::ShareCache::open(core->store_));
   core->sharing_ = std::make_shared<ShareServiceClient>(std::move(share_cache), core->cloud_);
-  // This build reaches no model: the transport has no network, and the local placeholder
-  // refuses every request. The hosted adapter registers beside it once it lands.
+  // The gateway's own transport has no network and the local placeholder refuses every
+  // request; the hosted assistant is reached through the cloud client instead. Whether a
+  // request may use it is the provider setting's and the gateway's decision, not start-up's.
   core->ai_gateway_ = std::make_shared<ai_gateway::AiGateway>(
       ai_gateway::AiGateway(core->store_, std::make_shared<ai_gateway::NoNetworkTransport>())
-          .with_provider(std::make_shared<ai_gateway::DeferredLocalAdapter>()));
+          .with_provider(std::make_shared<ai_gateway::DeferredLocalAdapter>())
+          .with_provider(std::make_shared<ai::HostedAiAdapter>(core->cloud_)));
   core->orchestrator_->set_policy_hook(
       std::make_shared<policy::EnginePolicyHook>(policy::PolicyEngine(core->store_)));
   core->orchestrator_->set_policy_audit_sink(

@@ -11,6 +11,7 @@
 #include "entry/settings.h"
 #include "entry/commit.h"
 #include "entry/doctor.h"
+#include "entry/explain.h"
 #include "entry/history.h"
 #include "entry/history_tools.h"
 #include "entry/media.h"
@@ -174,8 +175,8 @@ const std::vector<CommandRow>& command_table() {
       {"provider_browser_connect_open", RunsIn::task, &entry::provider_browser_connect_open},
       {"provider_browser_connect_poll", RunsIn::task, &entry::provider_browser_connect_poll},
       {"ai_feature_consent_list", RunsIn::task, &entry::ai_feature_consent_list},
-      {"ai_explain_commit", RunsIn::task, nullptr},
-      {"ai_load_saved_commit_report", RunsIn::task, nullptr},
+      {"ai_explain_commit", RunsIn::task, &entry::ai_explain_commit},
+      {"ai_load_saved_commit_report", RunsIn::task, &entry::ai_load_saved_commit_report},
       {"share_organizations", RunsIn::task, nullptr},
       {"share_organization_create", RunsIn::task, nullptr},
       {"share_organization_get", RunsIn::task, nullptr},

@@ -661,6 +661,21 @@ class AppCore {
       std::string_view repository_id,
       const std::vector<semantic_composer::CommitGroupProposal>& groups) const;
 
+  // -- Assistant: commit explanations (src/assistant/explain_commands.cpp) ------------------
+
+  // The explanation of the commit `revision` names, saved in the repository's report cache.
+  // Unless `force_regenerate`, a saved report is answered before any setting, fact or
+  // request. Otherwise the provider the setting allows (or `provider`, when it allows it) is
+  // asked through the gateway, and the answer is saved before it is returned: a failed save
+  // is the answer, with the usage already recorded.
+  Result<json::Value> ai_explain_commit(std::string_view repository_id, std::string_view revision,
+                                        bool force_regenerate,
+                                        std::optional<::vnt::ai_gateway::ProviderKind> provider) const;
+  // The report saved for the commit, none when there is none; no provider is asked and the
+  // setting is not read. A report file that cannot be read is VNT-AI-0008.
+  Result<std::optional<json::Value>> ai_load_saved_commit_report(std::string_view repository_id,
+                                                                 std::string_view revision) const;
+
   // -- What start-up resolved and built, read-only ---------------------------------------
 
   // app.db, and its one handle: every service of the core shares its connection and mutex.
