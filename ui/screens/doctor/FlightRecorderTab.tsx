@@ -13,7 +13,7 @@ import { FlightEventItem, type EventMessage, type FlightEventActions } from "./F
 import {
   ORIGINS, filterByOrigin, originCounts, restoreFailure, resumableEvent, resumeState, toggleCompared, type OriginFilter,
 } from "./recovery";
-import { FIRST_DRAWN, Paged } from "./Paged";
+import { Paged } from "./Paged";
 import { RetentionPanel } from "./RetentionPanel";
 import { SurfaceFailed } from "./SurfaceFailed";
 import { SurfaceFrame, SurfaceSkeleton } from "./Surface";
@@ -23,18 +23,22 @@ const ORIGIN_LABELS: Readonly<Record<OriginFilter, string>> = {
   provider: "doctor.flightProvider", unknown: "doctor.flightUnknown",
 };
 
+// More cards than a tall window shows: what a first answer or a switched filter draws at once.
+const FIRST_DRAWN = 20;
+
 export function FlightRecorderTab({ repositoryId, report }: { repositoryId: string; report: HealthReport }) {
   const t = useText();
   const client = useCoreClient();
   const events = useAppData((s) => s.flightByRepo[repositoryId]);
+  const settledEvents = useDeferredValue(events);
   const status = useAppData((s) => s.statusByRepo[repositoryId]);
   const recorder = useAppData((s) => s.flightStateReadByRepo[repositoryId]);
   const [readError, setReadError] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const [filter, setFilter] = useState<OriginFilter>("all");
-  // A switched filter draws the cards in view in the frame of the press, and the rest of the
-  // page in the render that follows (dropped if the filter is switched again meanwhile). A
-  // timeline read again keeps its whole page, and the focus in it.
+  // The first answer and a switched filter draw the cards in view in their own frame, and the
+  // rest of the page in the render that follows (dropped if the filter is switched again
+  // meanwhile). A timeline read again keeps its whole page, and the focus in it.
   const settledFilter = useDeferredValue(filter);
   const [comparing, setComparing] = useState(false);
   const [compared, setCompared] = useState<string[]>([]);
@@ -112,7 +116,7 @@ export function FlightRecorderTab({ repositoryId, report }: { repositoryId: stri
   else {
     body = (
       <Paged as="ol" className="vnt-flight-timeline" label={t("doctor.surface.flight.timeline")} items={shown}
-        drawn={filter === settledFilter ? undefined : FIRST_DRAWN} render={(event) => (
+        drawn={filter === settledFilter && settledEvents !== undefined ? undefined : FIRST_DRAWN} render={(event) => (
         <FlightEventItem key={event.id} event={event} busy={busy === event.id} locked={busy !== null}
             message={messages[event.id]} resume={event.id === resumable?.id ? resume : null}
           comparing={comparing} compared={compared.includes(event.id)} safeMode={report.safeMode} actions={actions} />
