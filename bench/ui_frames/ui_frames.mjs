@@ -390,7 +390,7 @@ async function doctorEntry() {
 // the app (whole-file staging and unstaging run at once: origin Vantorel). Each run loads the page
 // afresh and opens the tab as the doors do: the time from the timeline answer the rows were drawn
 // from to the first drawn event, then the slowest of the origin chips' switches to the frame after
-// its redraw.
+// its redraw, and (no goal) to the frame in which the switched timeline's whole first page is drawn.
 async function flightRecorder(n) {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
@@ -416,6 +416,7 @@ async function flightRecorder(n) {
     const { page, context } = await openComponent(browser, bridge, APP_WITH_NAVIGATION, { width: 1440, height: 900 });
     const firstRows = [];
     const switches = [];
+    const wholePage = [];
     for (let run = 0; run < RUNS; run += 1) {
       if (run > 0) await page.reload();
       await page.getByRole('navigation', { name: 'Primary modes' }).waitFor({ timeout: 60_000 });
@@ -427,23 +428,46 @@ async function flightRecorder(n) {
         return window.__drawn - (answers.at(-1)?.responseEnd ?? NaN);
       }));
       // External, the app's own ("Vantorel") and back to all, each from a press to the frame after
-      // the timeline shows it.
-      switches.push(...await page.evaluate(async () => {
+      // the timeline shows it: at that frame the drawn cards must be the first of that origin's
+      // events, in order (a card of another origin, or one missing before the last drawn, fails
+      // the run). Read from the page's elements only, so that the check adds no layout of its own.
+      const listed = (await command(bridge, 'flight_list', { repoId: added.id, limit: 200 })).map((e) => [e.id, e.initiator]);
+      const pressChips = (timed) => page.evaluate(async ({ listed, timed }) => {
         const chips = document.querySelector('[role="group"][aria-label="Filter by origin"]');
         const chip = (name) => [...chips.querySelectorAll('button')].find((b) => b.textContent.startsWith(name));
+        const drawnIds = () => [...document.querySelectorAll('.vnt-flight-timeline .vnt-flight-event')].map((e) => e.dataset.eventId);
+        const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
         const out = [];
-        for (const name of ['External', 'Vantorel', 'All origins']) {
+        for (const [name, origin] of [['External', 'external'], ['Vantorel', 'app'], ['All origins', null]]) {
+          const wanted = listed.filter(([, by]) => origin === null || by === origin).map(([id]) => id);
           const start = performance.now();
           chip(name).click();
-          await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+          await frame();
+          const at = performance.now() - start;
           if (chip(name).getAttribute('aria-pressed') !== 'true') throw new Error(`the ${name} chip not pressed`);
+          const drawn = drawnIds();
+          if (drawn.length === 0 || drawn.some((id, i) => id !== wanted[i])) throw new Error(`the ${name} timeline drew ${drawn.length} cards out of its order`);
+          if (timed) {
+            out.push(at);
+            continue;
+          }
+          // Untimed: the drawn cards reach below the window's bottom or are the whole page, and
+          // the time to the frame in which the whole first page is drawn.
+          const cards = document.querySelectorAll('.vnt-flight-timeline .vnt-flight-event');
+          if (cards.length < Math.min(50, wanted.length) && cards[cards.length - 1].getBoundingClientRect().bottom < window.innerHeight) {
+            throw new Error(`the ${name} timeline drew ${cards.length} cards, short of the window`);
+          }
+          while (drawnIds().length < Math.min(50, wanted.length)) await frame();
           out.push(performance.now() - start);
         }
         return out;
-      }));
+      }, { listed, timed });
+      if (run === 0) wholePage.push(...await pressChips(false));
+      switches.push(...await pressChips(true));
     }
     await context.close();
-    return { firstRows: median(firstRows), chip: Math.max(...switches), chipMedian: median(switches), events: events.length };
+    return { firstRows: median(firstRows), chip: Math.max(...switches), chipMedian: median(switches), wholePage: Math.max(...wholePage),
+      events: events.length };
   } finally {
     await bridge.stop();
   }
@@ -881,6 +905,7 @@ try {
     row(`doctor flight recorder, ${flight.events} recorded: answer to first rows`, flight.firstRows, 300);
     row('doctor flight recorder: slowest origin chip redraw', flight.chip, 50);
     console.log(`${'doctor flight recorder: median origin chip redraw'.padEnd(46)} ${flight.chipMedian.toFixed(2).padStart(8)} ms   no goal`);
+    console.log(`${'doctor flight recorder: chip to its whole first page'.padEnd(46)} ${flight.wholePage.toFixed(2).padStart(8)} ms   no goal`);
   }
   if (runs('settings') || parts.includes('account')) {
     const overview = await listScroll(ACCOUNT_OVERVIEW, 'Account overview page', 'region');

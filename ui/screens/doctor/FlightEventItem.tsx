@@ -1,9 +1,12 @@
 // One event of the timeline: what happened, who did it and how sure that is, the refs it moved,
-// the domains it can restore, and for an interrupted operation the ways on.
+// the domains it can restore, and for an interrupted operation the ways on. A card is drawn
+// again only when its own event or state changes, and its tooltip and menu join it once used,
+// so that switching the origin filter over a long timeline stays within a frame or two.
 import {
   Archive, CircleAlert, CircleCheck, CircleDashed, CircleHelp, FileDiff, GitBranch, GitCommitHorizontal, Layers, Play, RotateCcw,
   Settings, TriangleAlert, Workflow, type LucideIcon,
 } from "lucide-react";
+import { memo, useState, type ReactNode } from "react";
 import type { FlightEvent } from "../../bridge/records";
 import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
@@ -15,6 +18,7 @@ import { Tooltip } from "../../shell/primitives/Tooltip";
 import { useText } from "../../shell/TextLookup";
 import { navigationStore } from "../../stores";
 import { formatRelativeTime } from "../../text";
+import { useDeferredKit } from "./deferredKit";
 import { domainLabelKey, refMovementText, type ResumeState } from "./recovery";
 
 export interface EventMessage { tone: "success" | "danger"; text: string }
@@ -31,7 +35,15 @@ const ATTRIBUTION: Readonly<Record<string, { Icon: LucideIcon; className: string
   unattributed: { Icon: CircleDashed, className: "vnt-doctor-faint" },
 };
 
-export function FlightEventItem({ event, busy, locked, message, resume, comparing, compared, safeMode, onCompare, onRestore, onRollBack, onResume }: {
+// What the timeline does for a card, one stable object for every card.
+export interface FlightEventActions {
+  compare(event: FlightEvent): void;
+  restore(event: FlightEvent, domain: string): void;
+  rollBack(event: FlightEvent): void;
+  resume(event: FlightEvent, intent: string): void;
+}
+
+export const FlightEventItem = memo(function FlightEventItem({ event, busy, locked, message, resume, comparing, compared, safeMode, actions }: {
   event: FlightEvent;
   busy: boolean;
   // Another event's restore runs: this one waits.
@@ -42,12 +54,10 @@ export function FlightEventItem({ event, busy, locked, message, resume, comparin
   comparing: boolean;
   compared: boolean;
   safeMode: boolean;
-  onCompare(): void;
-  onRestore(domain: string): void;
-  onRollBack(): void;
-  onResume(intent: string): void;
+  actions: FlightEventActions;
 }) {
   const t = useText();
+  const [pointed, setPointed] = useState(false);
   const Icon = TYPE_ICONS[event.type] ?? CircleHelp;
   const confidence = event.attributionConfidence ?? "unattributed";
   const attribution = ATTRIBUTION[confidence] ?? ATTRIBUTION.unattributed;
@@ -57,19 +67,18 @@ export function FlightEventItem({ event, busy, locked, message, resume, comparin
   const safeReason = safeMode ? t("work.surface.safeMode.disabled") : undefined;
   const operation = resume?.operation ? t(`work.surface.operation.${resume.operation}`).toLowerCase() : "";
   return (
-    <li className={incomplete ? "vnt-flight-event vnt-flight-incomplete" : "vnt-flight-event"} aria-label={event.title} data-event-id={event.id}>
+    <li className={incomplete ? "vnt-flight-event vnt-flight-incomplete" : "vnt-flight-event"} aria-label={event.title} data-event-id={event.id}
+      onPointerEnter={pointed ? undefined : () => setPointed(true)}>
       <span className="vnt-flight-dot" aria-hidden="true" />
       <div className="vnt-flight-body">
         <div className="vnt-doctor-card-head">
-          {comparing && <Checkbox checked={compared} onCheckedChange={onCompare}
+          {comparing && <Checkbox checked={compared} onCheckedChange={() => actions.compare(event)}
             aria-label={`${t("doctor.flightCompare")}: ${event.title}`} />}
           <Icon aria-hidden="true" className="vnt-icon-sm vnt-muted" />
           <span className="vnt-doctor-strong vnt-doctor-grow">{event.title}</span>
-          <Tooltip content={attributionText}>
-            <span tabIndex={0} role="img" aria-label={attributionText} className="vnt-flight-attribution">
-              <attribution.Icon aria-hidden="true" className={`vnt-icon-sm ${attribution.className}`} />
-            </span>
-          </Tooltip>
+          <AttributionMark text={attributionText} pointed={pointed}>
+            <attribution.Icon aria-hidden="true" className={`vnt-icon-sm ${attribution.className}`} />
+          </AttributionMark>
           <OriginBadge value={event.initiator ?? "unknown"} />
           <span className="vnt-muted">{formatRelativeTime(event.timestamp, t)}</span>
         </div>
@@ -88,29 +97,17 @@ export function FlightEventItem({ event, busy, locked, message, resume, comparin
         )}
         {event.attributedCommand && <p className="vnt-mono vnt-doctor-break">$ {event.attributedCommand}</p>}
         <div className="vnt-doctor-badges">
-          {domains.length > 0 && (safeReason ? <Button size="xs" disabledReason={safeReason}>{t("doctor.flightRestore")}</Button> : (
-            <MenuRoot>
-              <MenuTrigger asChild>
-                <Button size="xs" loading={busy} disabled={locked}>{t("doctor.flightRestore")}</Button>
-              </MenuTrigger>
-              <MenuContent>
-                {domains.map((domain) => (
-                  <MenuItem key={domain} onSelect={() => onRestore(domain)}>
-                    {t("doctor.surface.flight.restoreDomain", { domain: t(domainLabelKey(domain)) })}
-                  </MenuItem>
-                ))}
-              </MenuContent>
-            </MenuRoot>
-          ))}
+          {domains.length > 0 && (safeReason ? <Button size="xs" disabledReason={safeReason}>{t("doctor.flightRestore")}</Button>
+            : <RestoreMenu domains={domains} busy={busy} locked={locked} pointed={pointed} onRestore={(domain) => actions.restore(event, domain)} />)}
           {event.checkpointId && <Badge tone="outline" className="vnt-mono">{t("doctor.surface.flight.checkpoint", { id: event.checkpointId })}</Badge>}
         </div>
         {incomplete && (
           <Callout tone="warning" title={t("doctor.flightIncomplete")}>
             <div className="vnt-doctor-start">
               {resume?.kind === "continue" && (
-                <Button size="sm" variant="primary" disabled={locked} onClick={() => onResume(t("doctor.surface.flight.resumeIntent", { operation }))}><Play aria-hidden="true" className="vnt-icon-sm" />{t("doctor.surface.flight.resume")}</Button>
+                <Button size="sm" variant="primary" disabled={locked} onClick={() => actions.resume(event, t("doctor.surface.flight.resumeIntent", { operation }))}><Play aria-hidden="true" className="vnt-icon-sm" />{t("doctor.surface.flight.resume")}</Button>
               )}
-              <Button size="sm" disabled={locked} loading={busy} disabledReason={safeReason} onClick={onRollBack}>{t("doctor.surface.flight.rollBack")}</Button>
+              <Button size="sm" disabled={locked} loading={busy} disabledReason={safeReason} onClick={() => actions.rollBack(event)}>{t("doctor.surface.flight.rollBack")}</Button>
               <Button size="sm" variant="ghost" onClick={() => navigationStore.getState().setDoctorTab("findings")}>{t("doctor.surface.flight.inspect")}</Button>
             </div>
             {resume?.kind === "blocked" ? <p>{t("doctor.surface.flight.resumeBlocked", { operation })}</p>
@@ -125,5 +122,36 @@ export function FlightEventItem({ event, busy, locked, message, resume, comparin
         )}
       </div>
     </li>
+  );
+});
+
+function AttributionMark({ text, pointed, children }: { text: string; pointed: boolean; children: ReactNode }) {
+  const kit = useDeferredKit<HTMLSpanElement>(pointed);
+  const mark = (
+    <span ref={kit.ref} tabIndex={0} role="img" aria-label={text} className="vnt-flight-attribution" {...kit.triggerProps}>{children}</span>
+  );
+  return kit.armed ? <Tooltip content={text}>{mark}</Tooltip> : mark;
+}
+
+function RestoreMenu({ domains, busy, locked, pointed, onRestore }: {
+  domains: readonly string[]; busy: boolean; locked: boolean; pointed: boolean; onRestore(domain: string): void;
+}) {
+  const t = useText();
+  const kit = useDeferredKit<HTMLButtonElement>(pointed);
+  const button = (
+    <Button ref={kit.ref} size="xs" loading={busy} disabled={locked} {...kit.triggerProps}>{t("doctor.flightRestore")}</Button>
+  );
+  if (!kit.armed) return button;
+  return (
+    <MenuRoot defaultOpen={kit.pressed}>
+      <MenuTrigger asChild>{button}</MenuTrigger>
+      <MenuContent>
+        {domains.map((domain) => (
+          <MenuItem key={domain} onSelect={() => onRestore(domain)}>
+            {t("doctor.surface.flight.restoreDomain", { domain: t(domainLabelKey(domain)) })}
+          </MenuItem>
+        ))}
+      </MenuContent>
+    </MenuRoot>
   );
 }

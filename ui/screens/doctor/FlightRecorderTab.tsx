@@ -1,7 +1,7 @@
 // The flight recorder: the repository's timeline by origin, single domains restored from an
 // event, interrupted operations resumed or rolled back, two events' state hashes side by side,
 // and the retention budget.
-import { useEffect, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { FlightEvent, HealthReport } from "../../bridge/records";
 import { Button } from "../../shell/elements/Button";
@@ -9,7 +9,7 @@ import { Callout, EmptyState } from "../../shell/elements/Callout";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
-import { FlightEventItem, type EventMessage } from "./FlightEventItem";
+import { FlightEventItem, type EventMessage, type FlightEventActions } from "./FlightEventItem";
 import {
   ORIGINS, filterByOrigin, originCounts, restoreFailure, resumableEvent, resumeState, toggleCompared, type OriginFilter,
 } from "./recovery";
@@ -23,15 +23,23 @@ const ORIGIN_LABELS: Readonly<Record<OriginFilter, string>> = {
   provider: "doctor.flightProvider", unknown: "doctor.flightUnknown",
 };
 
+// More cards than a tall window shows: what a first answer or a switched filter draws at once.
+const FIRST_DRAWN = 20;
+
 export function FlightRecorderTab({ repositoryId, report }: { repositoryId: string; report: HealthReport }) {
   const t = useText();
   const client = useCoreClient();
   const events = useAppData((s) => s.flightByRepo[repositoryId]);
+  const settledEvents = useDeferredValue(events);
   const status = useAppData((s) => s.statusByRepo[repositoryId]);
   const recorder = useAppData((s) => s.flightStateReadByRepo[repositoryId]);
   const [readError, setReadError] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const [filter, setFilter] = useState<OriginFilter>("all");
+  // The first answer and a switched filter draw the cards in view in their own frame, and the
+  // rest of the page in the render that follows (dropped if the filter is switched again
+  // meanwhile). A timeline read again keeps its whole page, and the focus in it.
+  const settledFilter = useDeferredValue(filter);
   const [comparing, setComparing] = useState(false);
   const [compared, setCompared] = useState<string[]>([]);
   const [messages, setMessages] = useState<Readonly<Record<string, EventMessage>>>({});
@@ -73,6 +81,27 @@ export function FlightRecorderTab({ repositoryId, report }: { repositoryId: stri
     data.loadFlightRecorderState(client, repositoryId).catch(() => undefined);
   };
 
+  // One object for every card, calling this render's handlers, so that a card whose own props
+  // are unchanged is not drawn again.
+  const handlers = {
+    compare: (event: FlightEvent) => setCompared((c) => toggleCompared(c, event.id)),
+    restore: (event: FlightEvent, domain: string) =>
+      void restoreFrom(event, domain, "doctor.surface.flight.restored", { domain: t(`doctor.surface.domainsShort.${domain}`) }),
+    rollBack: (event: FlightEvent) => void restoreFrom(event, "complete", "doctor.surface.flight.rolledBack", {}),
+    resume: (event: FlightEvent, intent: string) => {
+      setMessages(({ [event.id]: _dropped, ...rest }) => rest);
+      navigationStore.getState().openPreview({ repositoryId, type: "operation-continue", intent });
+    },
+  } satisfies FlightEventActions;
+  const latest = useRef(handlers);
+  latest.current = handlers;
+  const actions = useMemo<FlightEventActions>(() => ({
+    compare: (event) => latest.current.compare(event),
+    restore: (event, domain) => latest.current.restore(event, domain),
+    rollBack: (event) => latest.current.rollBack(event),
+    resume: (event, intent) => latest.current.resume(event, intent),
+  }), []);
+
   const resume = resumeState(status, report);
   const resumable = events ? resumableEvent(events, resume) : null;
   const counts = originCounts(events ?? []);
@@ -86,17 +115,11 @@ export function FlightRecorderTab({ repositoryId, report }: { repositoryId: stri
   else if (shown.length === 0) body = <EmptyState title={t("doctor.surface.flight.emptyTitle")} body={t("doctor.surface.flight.emptyBody")} />;
   else {
     body = (
-      <Paged as="ol" className="vnt-flight-timeline" label={t("doctor.surface.flight.timeline")} items={shown} render={(event) => (
+      <Paged as="ol" className="vnt-flight-timeline" label={t("doctor.surface.flight.timeline")} items={shown}
+        drawn={filter === settledFilter && settledEvents !== undefined ? undefined : FIRST_DRAWN} render={(event) => (
         <FlightEventItem key={event.id} event={event} busy={busy === event.id} locked={busy !== null}
             message={messages[event.id]} resume={event.id === resumable?.id ? resume : null}
-          comparing={comparing} compared={compared.includes(event.id)} safeMode={report.safeMode}
-          onCompare={() => setCompared((c) => toggleCompared(c, event.id))}
-          onRestore={(domain) => void restoreFrom(event, domain, "doctor.surface.flight.restored", { domain: t(`doctor.surface.domainsShort.${domain}`) })}
-          onRollBack={() => void restoreFrom(event, "complete", "doctor.surface.flight.rolledBack", {})}
-          onResume={(intent) => {
-            setMessages(({ [event.id]: _dropped, ...rest }) => rest);
-            navigationStore.getState().openPreview({ repositoryId, type: "operation-continue", intent });
-          }} />
+          comparing={comparing} compared={compared.includes(event.id)} safeMode={report.safeMode} actions={actions} />
       )} />
     );
   }
