@@ -261,6 +261,26 @@ TEST_F(ReconcileTest, ACaptureFailureKeepsTheBaseline) {
   EXPECT_EQ(reconcile().events.size(), 2u);
 }
 
+// Own work that ends with the state it left keeps that state as the baseline without asking
+// Git again (a Git that cannot start would fail a capture): what it did is not reported, what
+// came after that state is.
+TEST_F(ReconcileTest, OwnWorkEndedWithItsStateKeepsThatStateAsTheBaseline) {
+  repo_.commit("one", "a.txt", "a");
+  baseline();
+  recorder_->begin_own_work("repo-a");
+  repo_.commit("two", "a.txt", "b");
+  auto left = RepositoryStateSnapshot::capture(ctx());
+  ASSERT_OK(left);
+  const std::string third = repo_.commit("three", "a.txt", "c");
+  const git::GitContext broken{"/nonexistent/git", repo_.root(), false};
+  ASSERT_CALL_OK(recorder_->end_own_work(broken, "repo-a", *left));
+  EXPECT_EQ(recorder_->baseline_hash("repo-a"), left->state_hash());
+  const ReconcileOutcome outcome = reconcile();
+  EXPECT_TRUE(outcome.changed);
+  ASSERT_EQ(outcome.events.size(), 2u);
+  EXPECT_NE(outcome.events[0].title.find(third.substr(0, 7)), std::string::npos);
+}
+
 TEST_F(ReconcileTest, AGarbagePackedRefsLineAddsNoEventAndKeepsTheBaseline) {
   repo_.commit("one", "a.txt", "a");
   repo_.git({"branch", "topic"});

@@ -165,5 +165,38 @@ TEST(OwnWork, TheWatcherFindsNoOwnOperationAndEachIsAnnouncedOnce) {
   EXPECT_EQ(dispatch.failed(), 0);
 }
 
+// The state the steps left is read once: it is the flight event's state after and, as the
+// work ends, the baseline, which a later reconciliation then compares with.
+TEST(OwnWork, AnExecutionReadsTheStateItLeftOnce) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  TempDir data;
+  testing::OrchestratorBackend backend(data.path(), std::string(kNow));
+  testing::ScriptedGit git;
+  const git::GitContext ctx = testing::context_for(git, repo.root());
+  ASSERT_CALL_OK(backend.recorder->record_baseline(ctx, kRepo));
+  PlanOperationRequest request{"req-1", kRepo, OperationType::BranchCreate, "topic",
+                               ParameterMap{{"name", "topic"}}};
+  auto preview = backend.orchestrator->plan_operation(ctx, kRepo, request);
+  ASSERT_OK(preview);
+  git.clear_calls();
+  auto executed = backend.orchestrator->execute_operation(
+      ctx, kRepo, {preview->operation_id.value_or(""), std::string(kNow)});
+  ASSERT_OK(executed);
+  ASSERT_EQ(executed->status, OperationStatus::Succeeded);
+  std::size_t snapshots = 0;
+  for (const auto& call : git.calls())
+    if (!call.empty() && call[0] == "for-each-ref") ++snapshots;
+  EXPECT_EQ(snapshots, 2u) << "one state before the steps, one after them";
+  auto events = backend.recorder->list_events(kRepo, 10);
+  ASSERT_OK(events);
+  ASSERT_EQ(events->size(), 1u);
+  EXPECT_EQ(backend.recorder->baseline_hash(kRepo), (*events)[0].after_state_hash);
+  auto outcome = backend.recorder->reconcile_external_changes(ctx, kRepo,
+                                                              flight::ReconcileTrigger::ExplicitCheck);
+  ASSERT_OK(outcome);
+  EXPECT_FALSE(outcome->changed);
+}
+
 }  // namespace
 }  // namespace vnt::orchestrator

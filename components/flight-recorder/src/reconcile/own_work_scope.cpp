@@ -13,7 +13,7 @@ OwnWorkScope::OwnWorkScope(const FlightRecorder* recorder, const git::GitContext
 
 OwnWorkScope::~OwnWorkScope() {
   if (!recorder_) return;
-  if (auto ended = recorder_->end_own_work(ctx_, repository_id_); !ended)
+  if (auto ended = recorder_->end_own_work(ctx_, repository_id_, std::move(ended_)); !ended)
     log::warn("flight_recorder",
               "flight baseline not refreshed after " + what_ +
                   "; its changes may be reported as outside work: " + ended.error().fmt_display(),

@@ -175,9 +175,11 @@ void FlightRecorder::begin_own_work(std::string_view repository_id) const {
 }
 
 Result<void> FlightRecorder::end_own_work(const git::GitContext& ctx,
-                                          std::string_view repository_id) const {
+                                          std::string_view repository_id,
+                                          std::optional<RepositoryStateSnapshot> ended) const {
   std::lock_guard reconciling(shared_->reconcile_lock);
-  Result<RepositoryStateSnapshot> snapshot = RepositoryStateSnapshot::capture(ctx);
+  Result<RepositoryStateSnapshot> snapshot =
+      ended ? Result<RepositoryStateSnapshot>(std::move(*ended)) : RepositoryStateSnapshot::capture(ctx);
   std::lock_guard swapping(shared_->baselines_mutex);
   if (auto entry = shared_->own_work.find(repository_id);
       entry != shared_->own_work.end() && --entry->second <= 0)

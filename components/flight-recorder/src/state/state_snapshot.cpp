@@ -8,6 +8,7 @@
 
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::flight {
 namespace {
@@ -69,21 +70,47 @@ void append_joined(std::string& out, std::string_view label,
 }  // namespace
 
 Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitContext& ctx) {
+  // The reads do not depend on each other: each starts at once, and the snapshot costs its
+  // slowest read (the status) instead of their sum. Each fills a part of its own.
+  using Read = void (*)(const git::GitContext&, RepositoryStateSnapshot&);
+  auto start = [&ctx](Read read) {
+    return tasks::side_by_side([&ctx, read] {
+      RepositoryStateSnapshot part;
+      read(ctx, part);
+      return part;
+    });
+  };
+  auto head_read = start(read_head);
+  auto refs_read = start(read_refs);
+  auto status_read = tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
+  auto stash_read = start(read_stash);
+  auto worktrees_read = start(read_worktrees);
+  Result<std::filesystem::path> git_dir = git::resolve_git_dir(ctx);
+  RepositoryStateSnapshot head = head_read.get();
+  RepositoryStateSnapshot refs = refs_read.get();
+  RepositoryStateSnapshot stash = stash_read.get();
+  RepositoryStateSnapshot worktrees = worktrees_read.get();
+  Result<git::GitOutput> status = status_read.get();
+  if (!git_dir) return std::move(git_dir).error();
+
   RepositoryStateSnapshot snapshot;
-  read_head(ctx, snapshot);
-  read_refs(ctx, snapshot);
-
-  VNT_TRY(const std::filesystem::path git_dir, git::resolve_git_dir(ctx));
-
-  auto index = crypto::sha256_file_hex(git_dir / "index");
+  // The parts in the order the text names them; each unread part as its read left it.
+  snapshot.head_oid = std::move(head.head_oid);
+  snapshot.head_ref = std::move(head.head_ref);
+  snapshot.refs = std::move(refs.refs);
+  for (const RepositoryStateSnapshot* read : {&head, &refs})
+    snapshot.unread.insert(snapshot.unread.end(), read->unread.begin(), read->unread.end());
+  auto index = crypto::sha256_file_hex(*git_dir / "index");
   snapshot.index = index ? *index : "none";
-  if (auto status = git::ops::status_porcelain_v2(ctx, false))
+  if (status)
     snapshot.status = crypto::sha256_hex(status->stdout_bytes);
   else
     snapshot.unread.push_back(SnapshotPart::Status);
-  read_stash(ctx, snapshot);
-  read_worktrees(ctx, snapshot);
-  snapshot.markers = read_markers(git_dir);
+  snapshot.stash = std::move(stash.stash);
+  snapshot.worktrees = std::move(worktrees.worktrees);
+  for (const RepositoryStateSnapshot* read : {&stash, &worktrees})
+    snapshot.unread.insert(snapshot.unread.end(), read->unread.begin(), read->unread.end());
+  snapshot.markers = read_markers(*git_dir);
   return snapshot;
 }
 

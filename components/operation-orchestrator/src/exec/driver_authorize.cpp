@@ -15,6 +15,7 @@
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/operation_traits.h"
 #include "vantorel/operation-orchestrator/services.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::orchestrator::exec {
 namespace {
@@ -224,7 +225,7 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
                                           const git::GitContext& ctx,
                                           std::string_view repository_id,
                                           const ExecuteOperationRequest& request, bool direct,
-                                          OperationRecord record) {
+                                          OperationRecord record, flight::OwnWorkScope& own_work) {
   auto terminate = [&](VntError error) {
     return terminalization_unknown_error(services, record, std::move(error));
   };
@@ -263,11 +264,24 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
     return record;
   }
 
+  // The state before the steps and the rebuilt preview only read, and neither needs the
+  // other: the snapshot is taken while the preview is rebuilt.
+  tasks::Part<Result<flight::RepositoryStateSnapshot>> before;
+  if (services.flight_recorder)
+    before = tasks::side_by_side([&ctx] { return flight::RepositoryStateSnapshot::capture(ctx); });
+
+  auto rebuilt =
+      plan::build_preview(services.archive_omissions, ctx, record.type, record.intent, record.input_parameters);
+  auto consulted = rebuilt ? plan::evaluate_policies(services.policy_hook, ctx, record.type,
+                                                     record.input_parameters, *rebuilt)
+                           : Result<std::optional<PolicyConsultation>>(rebuilt.error());
+
   ExecutionPlan plan;
-  if (services.flight_recorder) {
+  plan.own_work = &own_work;
+  if (before.valid()) {
     // Without the hash the flight event cannot say what the operation changed; the
     // operation itself does not depend on it.
-    auto snapshot = flight::RepositoryStateSnapshot::capture(ctx);
+    auto snapshot = before.get();
     if (snapshot)
       plan.before_state_hash = snapshot->state_hash();
     else
@@ -276,12 +290,7 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
                     snapshot.error().fmt_display(),
                 {{"operation", record.id}});
   }
-
-  auto rebuilt =
-      plan::build_preview(services.archive_omissions, ctx, record.type, record.intent, record.input_parameters);
   if (!rebuilt) return terminate(rebuilt.error());
-  auto consulted =
-      plan::evaluate_policies(services.policy_hook, ctx, record.type, record.input_parameters, *rebuilt);
   if (!consulted) return terminate(consulted.error());
 
   plan.operation = std::move(record);
@@ -348,9 +357,10 @@ Result<OperationRecord> execute_operation(const ExecutionServices& services,
   record.status = OperationStatus::Ready;
   record.started_at = claimed_at;
   // Ends, success or failure, while the lease (this call's or the caller's) is still held.
-  const flight::OwnWorkScope own_work(services.recorder(), ctx, std::string(repository_id),
+  flight::OwnWorkScope own_work(services.recorder(), ctx, std::string(repository_id),
                                       "an operation");
-  return authorize_and_run(services, ctx, repository_id, request, direct, std::move(record));
+  return authorize_and_run(services, ctx, repository_id, request, direct, std::move(record),
+                           own_work);
 }
 
 }  // namespace vnt::orchestrator::exec

@@ -12,6 +12,7 @@
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/operation_traits.h"
 #include "vantorel/operation-orchestrator/services.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::orchestrator::exec {
 namespace {
@@ -106,8 +107,16 @@ class StepLoop {
     return end_needs_review(services_, ctx_, repository_id_, std::move(record_), reason,
                             plan_.before_state_hash);
   }
-  void notify(std::string_view phase, bool repository_changed) {
-    record_flight_event(services_, ctx_, repository_id_, record_, plan_.before_state_hash);
+  // `after`, when given, is the state the steps left.
+  void notify(std::string_view phase, bool repository_changed,
+              tasks::Part<Result<flight::RepositoryStateSnapshot>>* after = nullptr) {
+    if (after && after->valid()) {
+      const Result<flight::RepositoryStateSnapshot> state = after->get();
+      record_flight_event(services_, repository_id_, record_, plan_.before_state_hash, state);
+      if (state && plan_.own_work) plan_.own_work->ended_in(*state);
+    } else {
+      record_flight_event(services_, ctx_, repository_id_, record_, plan_.before_state_hash);
+    }
     if (const auto& audit = services_.audit_sink)
       audit->record(std::string(repository_id_), record_);
     emit_progress(services_.events, record_, 100, phase);
@@ -289,6 +298,11 @@ class StepLoop {
       return capture(written.error());
     emit_progress(services_.events, record_, 90, "Validating postconditions");
 
+    // The steps are done and nothing below writes to the repository: the state they left is
+    // captured for the flight event while the postconditions are read.
+    tasks::Part<Result<flight::RepositoryStateSnapshot>> after;
+    if (services_.flight_recorder)
+      after = tasks::side_by_side([this] { return flight::RepositoryStateSnapshot::capture(ctx_); });
     PostconditionOutcome outcome = validate_postconditions(ctx_, record_, plan_.preview_movements);
     for (ValidationResult& result : outcome.results)
       record_.validation_results.push_back(std::move(result));
@@ -306,7 +320,7 @@ class StepLoop {
     record_.progress = ProgressMarker{100, "Done"};
     if (auto written = journal::update_operation(services_.journal, record_); !written)
       return capture(written.error());
-    notify("Done", /*repository_changed=*/true);
+    notify("Done", /*repository_changed=*/true, &after);
     return std::move(record_);
   }
 

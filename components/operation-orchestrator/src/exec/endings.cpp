@@ -73,15 +73,23 @@ void emit_progress(const std::shared_ptr<OperationEventSink>& events,
 void record_flight_event(const ExecutionServices& services, const git::GitContext& ctx,
                          std::string_view repository_id, const OperationRecord& operation,
                          std::string_view before_state_hash) {
+  if (!services.flight_recorder) return;
+  record_flight_event(services, repository_id, operation, before_state_hash,
+                      flight::RepositoryStateSnapshot::capture(ctx));
+}
+
+void record_flight_event(const ExecutionServices& services, std::string_view repository_id,
+                         const OperationRecord& operation, std::string_view before_state_hash,
+                         const Result<flight::RepositoryStateSnapshot>& after) {
   const auto& recorder = services.flight_recorder;
   if (!recorder) return;
   std::string after_state_hash;
-  if (auto snapshot = flight::RepositoryStateSnapshot::capture(ctx)) {
-    after_state_hash = snapshot->state_hash();
+  if (after) {
+    after_state_hash = after->state_hash();
   } else {
     log::warn(kLogTarget,
               "repository state snapshot failed; the flight event has no state after: " +
-                  snapshot.error().fmt_display(),
+                  after.error().fmt_display(),
               {{"operation", operation.id}});
   }
   auto stored =

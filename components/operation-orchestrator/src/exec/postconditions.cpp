@@ -7,6 +7,7 @@
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/operation_traits.h"
 #include "vantorel/operation-orchestrator/parameters.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::orchestrator::exec {
 namespace checks {
@@ -48,15 +49,19 @@ constexpr std::string_view kStoppedText =
     "Stopped for conflict resolution: the repository shows an operation in progress. Resolve "
     "and continue, or abort from the journal's rollback plan.";
 
-void check_working_tree(CheckRun& run) {
-  auto layout = git::probe_repository_layout(run.ctx);
-  if (layout && layout->is_bare) {
-    run.note("Bare repository remains readable", true);
-    return;
-  }
+// The working tree's record, and whether it counts (a note does not).
+struct TreeCheck {
+  std::string description;
+  bool passed = false;
+  bool counts = true;
+};
+
+TreeCheck check_working_tree(const git::GitContext& ctx) {
+  auto layout = git::probe_repository_layout(ctx);
+  if (layout && layout->is_bare) return {"Bare repository remains readable", true, false};
   // A layout that could not be read is no evidence of a bare repository.
-  const bool parsed = layout && git::ops::status_porcelain_v2(run.ctx, false).has_value();
-  run.add("Index and worktree state parse cleanly", parsed);
+  const bool parsed = layout && git::ops::status_porcelain_v2(ctx, false).has_value();
+  return {"Index and worktree state parse cleanly", parsed, true};
 }
 
 void check_movements(CheckRun& run) {
@@ -71,8 +76,7 @@ void check_movements(CheckRun& run) {
   }
 }
 
-OperationStatus settle(CheckRun& run) {
-  const Result<bool> in_progress = gitops::check_operation_in_progress(run.ctx);
+OperationStatus settle(CheckRun& run, const Result<bool>& in_progress) {
   if (!in_progress) {
     // Whether Git stopped half-way is unknown, so the operation cannot be called done.
     run.add("Git could tell whether an operation is still under way: " +
@@ -97,6 +101,11 @@ OperationStatus settle(CheckRun& run) {
 PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
                                              OperationRecord& operation,
                                              const std::vector<RefMovement>& preview_movements) {
+  // The working tree's check and the question whether Git stopped half-way read what no
+  // other check reads nor writes: they run beside the rest, whose records keep their order.
+  auto tree = tasks::side_by_side([&ctx] { return check_working_tree(ctx); });
+  auto in_progress =
+      tasks::side_by_side([&ctx] { return gitops::check_operation_in_progress(ctx); });
   const auto head = gitops::rev_parse_verify(ctx, "HEAD");
   CheckRun run{ctx, operation, preview_movements, checks::read_value(head), {}};
   // Git failing to read HEAD is a finding of its own, whatever the type's checks say.
@@ -104,10 +113,14 @@ PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
     run.add("Git could read HEAD: " + head.error().what_happened, false);
   else if (operation_traits(operation.type).checks_head)
     run.add("HEAD resolves to a commit", run.head_commit.has_value());
-  check_working_tree(run);
+  TreeCheck checked = tree.get();
+  if (checked.counts)
+    run.add(std::move(checked.description), checked.passed);
+  else
+    run.note(std::move(checked.description), checked.passed);
   checks::check_group(run);
   check_movements(run);
-  const OperationStatus status = settle(run);
+  const OperationStatus status = settle(run, in_progress.get());
   return {status, std::move(run.results)};
 }
 

@@ -133,8 +133,11 @@ class FlightRecorder {
   // reconciliation finds outside work only. When that capture fails the old baseline stays
   // (the work may then be reported as an outside change, never lost) and the error is
   // returned; the work ends either way.
+  // `ended`, when given, is the state the work left, captured after its last write: it is
+  // the baseline then, and no second capture asks Git the same again.
   void begin_own_work(std::string_view repository_id) const;
-  Result<void> end_own_work(const git::GitContext& ctx, std::string_view repository_id) const;
+  Result<void> end_own_work(const git::GitContext& ctx, std::string_view repository_id,
+                            std::optional<RepositoryStateSnapshot> ended = std::nullopt) const;
   // The state hash of the repository's baseline; none before its first baseline.
   std::optional<std::string> baseline_hash(std::string_view repository_id) const;
 
@@ -162,12 +165,16 @@ class OwnWorkScope {
   ~OwnWorkScope();
   OwnWorkScope(const OwnWorkScope&) = delete;
   OwnWorkScope& operator=(const OwnWorkScope&) = delete;
+  // The state the work left, captured after its last write to the repository (nothing of
+  // the work may write after it): the end takes it as the baseline instead of capturing.
+  void ended_in(RepositoryStateSnapshot snapshot) { ended_ = std::move(snapshot); }
 
  private:
   const FlightRecorder* recorder_;
   git::GitContext ctx_;
   std::string repository_id_;
   std::string what_;
+  std::optional<RepositoryStateSnapshot> ended_;
 };
 
 }  // namespace vnt::flight

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +17,7 @@
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/state_token.h"
 #include "vantorel/git-native-adapter/status.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::git {
 namespace {
@@ -200,11 +201,9 @@ Result<void> add_line_counts(const GitContext& ctx, const fs::path& git_dir, Rea
   }
   // A list without entries has nothing to count; its diff run is skipped. The two counts are
   // independent, so the staged one runs beside the other.
-  std::future<Result<GitOutput>> staged;
-  if (!status.staged.empty()) {
-    staged = std::async(std::launch::async | std::launch::deferred,
-                        [&ctx, &status] { return staged_numstat(ctx, status); });
-  }
+  tasks::Part<Result<GitOutput>> staged;
+  if (!status.staged.empty())
+    staged = tasks::side_by_side([&ctx, &status] { return staged_numstat(ctx, status); });
   if (!status.unstaged.empty()) {
     auto unstaged = unstaged_numstat(ctx, git_dir, status.unstaged, reading.unstaged_index);
     if (staged.valid()) staged.wait();
@@ -224,7 +223,7 @@ Result<void> add_line_counts(const GitContext& ctx, const fs::path& git_dir, Rea
 }
 
 // Line counts taken from the first reading of a capture, while the second one runs.
-using EarlyCounts = std::future<Result<Reading>>;
+using EarlyCounts = tasks::Part<Result<Reading>>;
 
 // `early` is given the first reading of each attempt that goes on to a second one.
 bool same_entries(const std::vector<StatusEntry>& a, const std::vector<StatusEntry>& b) {
@@ -252,33 +251,47 @@ bool take_counts(const RepositoryStatus& counted, RepositoryStatus& status) {
   return true;
 }
 
-Result<Reading> read_stable_status(const GitContext& ctx, const fs::path& git_dir,
-                                   EarlyCounts& early) {
+// The Git directory once the lookup has found it; looked up on the first call only.
+class GitDir {
+ public:
+  explicit GitDir(const GitDirLookup& lookup) : lookup_(lookup) {}
+  Result<const fs::path*> get() {
+    if (!dir_) {
+      VNT_TRY(fs::path found, lookup_());
+      dir_ = std::move(found);
+    }
+    return &*dir_;
+  }
+
+ private:
+  const GitDirLookup& lookup_;
+  std::optional<fs::path> dir_;
+};
+
+Result<Reading> read_stable_status(const GitContext& ctx, GitDir& dir, EarlyCounts& early) {
   for (int attempt = 0; attempt < kMaxCaptureAttempts; ++attempt) {
-    // The first tree only has to be written before the second reading starts, so it is
-    // written while the first reading runs; an index with unmerged entries makes it fail.
-    std::shared_future<Result<std::string>> first_tree_run =
-        std::async(std::launch::async | std::launch::deferred,
-                   [&] { return write_index_snapshot_tree_in(ctx, git_dir); })
-            .share();
-    VNT_TRY(Reading first, read_status(ctx));
+    // The first reading needs no Git directory: it runs while the directory is looked up and
+    // the first tree is written, which only has to be done before the second reading starts.
+    tasks::Part<Result<Reading>> first_run = tasks::side_by_side([&ctx] { return read_status(ctx); });
+    VNT_TRY(const fs::path* git_dir, dir.get());
+    // An index with unmerged entries makes it fail.
+    Result<std::string> first_tree = write_index_snapshot_tree_in(ctx, *git_dir);
+    VNT_TRY(Reading first, first_run.get());
     // write-tree refuses unmerged entries; a conflicted index is shown as read.
     if (!first.status.conflicted.empty()) return first;
+    VNT_TRY(std::string first_tree_oid, std::move(first_tree));
     // Counted against the first reading's tree: the answer is given only when the second
     // reading wrote the same one.
-    early = std::async(std::launch::async | std::launch::deferred,
-                       [&ctx, &git_dir, first_tree_run,
-                        counted = first]() mutable -> Result<Reading> {
-                         VNT_TRY(std::string tree, first_tree_run.get());
-                         counted.status.index_tree_oid = std::move(tree);
-                         VNT_TRY_VOID(add_line_counts(ctx, git_dir, counted));
-                         return counted;
-                       });
-    VNT_TRY(std::string first_tree, first_tree_run.get());
+    early = tasks::side_by_side([&ctx, git_dir, tree = first_tree_oid,
+                                 counted = first]() mutable -> Result<Reading> {
+      counted.status.index_tree_oid = std::move(tree);
+      VNT_TRY_VOID(add_line_counts(ctx, *git_dir, counted));
+      return counted;
+    });
     VNT_TRY(Reading second, read_status(ctx));
     if (!second.status.conflicted.empty()) continue;
-    VNT_TRY(std::string second_tree, write_index_snapshot_tree_in(ctx, git_dir));
-    if (first_tree == second_tree && same_index_state(first.status, second.status)) {
+    VNT_TRY(std::string second_tree, write_index_snapshot_tree_in(ctx, *git_dir));
+    if (first_tree_oid == second_tree && same_index_state(first.status, second.status)) {
       second.status.index_tree_oid = std::move(second_tree);
       return second;
     }
@@ -328,15 +341,16 @@ void apply_numstat(std::vector<StatusEntry>& entries, const std::vector<Diffstat
   }
 }
 
-Result<RepositoryStatus> capture_status_in(const GitContext& ctx, const fs::path& git_dir) {
+Result<RepositoryStatus> capture_status_beside(const GitContext& ctx, const GitDirLookup& lookup) {
   // The line counts do not wait for the second reading: they are taken from the first and
   // kept where the final reading lists the same entries. Unstaged changes are free to move
   // between the readings anyway; a count that failed, or that counted other entries, is
   // taken again from the final reading.
   // A capture whose counts disagree with its reading is taken again.
+  GitDir dir(lookup);
   for (int attempt = 0;; ++attempt) {
     EarlyCounts early;
-    VNT_TRY(Reading reading, read_stable_status(ctx, git_dir, early));
+    VNT_TRY(Reading reading, read_stable_status(ctx, dir, early));
     RepositoryStatus& status = reading.status;
     VNT_TRY_VOID(correct_local_upstream(ctx, status));
     if (early.valid()) {
@@ -345,11 +359,16 @@ Result<RepositoryStatus> capture_status_in(const GitContext& ctx, const fs::path
           take_counts(counted->status, status))
         return std::move(status);
     }
-    Result<void> counted = add_line_counts(ctx, git_dir, reading);
+    VNT_TRY(const fs::path* git_dir, dir.get());
+    Result<void> counted = add_line_counts(ctx, *git_dir, reading);
     if (counted) return std::move(status);
     if (counted.error().what_happened != kUnsettled || attempt + 1 >= kMaxCaptureAttempts)
       return counted.error();
   }
+}
+
+Result<RepositoryStatus> capture_status_in(const GitContext& ctx, const fs::path& git_dir) {
+  return capture_status_beside(ctx, [&git_dir]() -> Result<fs::path> { return git_dir; });
 }
 
 namespace ops {

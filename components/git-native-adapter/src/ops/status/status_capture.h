@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "vantorel/git-native-adapter/status_records.h"
 
 namespace vnt::git {
+
+// capture_status, with the Git directory looked up by `lookup` (called once, on the calling
+// thread) while the first reading already runs; the lookup's error is the capture's.
+using GitDirLookup = std::function<Result<std::filesystem::path>()>;
+Result<RepositoryStatus> capture_status_beside(const GitContext& ctx, const GitDirLookup& lookup);
 
 // capture_status for a Git directory already looked up.
 Result<RepositoryStatus> capture_status_in(const GitContext& ctx,

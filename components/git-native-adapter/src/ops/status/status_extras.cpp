@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -21,6 +21,7 @@
 #include "vantorel/git-native-adapter/status.h"
 #include "vantorel/git-native-adapter/submodules.h"
 #include "vantorel/git-native-adapter/worktrees.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::git::ops {
 namespace {
@@ -127,13 +128,6 @@ bool lists_gitmodules(const RepositoryStatus& status) {
   return false;
 }
 
-// Starts `fn` on a thread of its own, or runs it when it is waited for where no thread can
-// be had.
-template <class Fn>
-auto side_by_side(Fn&& fn) {
-  return std::async(std::launch::async | std::launch::deferred, std::forward<Fn>(fn));
-}
-
 Result<bool> read_is_partial_clone(const GitContext& ctx) {
   VNT_TRY(auto extension, read_config_value(ctx, "extensions.partialClone"));
   if (extension) return true;
@@ -149,60 +143,64 @@ Result<bool> read_sparse_checkout(const GitContext& ctx, const fs::path& git_dir
   return is_marker_file(git_dir / "info" / "sparse-checkout");
 }
 
-// The captured status once it is there, for the listings that need it; nothing when the
-// capture failed (the whole answer then fails with the capture's error).
-using CapturedStatus = std::function<const RepositoryStatus*()>;
-
-// The completion's listings and queries, each on a thread of its own. They do not depend on
-// each other nor, but for two small questions, on the capture, so they run while it does.
+// The completion's listings and queries, each a part of its own. They depend neither on each
+// other nor on the capture, so they run while it does; what needs the captured status (the
+// count of its own worktree, and whether a deleted ".gitmodules" still names submodules) is
+// settled once it is there.
 struct Completion {
-  std::future<Result<std::vector<StashEntry>>> stashes;
-  std::future<Result<std::vector<SubmoduleInfo>>> submodules;
-  std::future<Result<bool>> partial_clone;
-  std::future<Result<bool>> sparse;
-  std::future<Result<std::vector<WorktreeInfo>>> worktrees;
+  tasks::Part<Result<std::vector<StashEntry>>> stashes;
+  // No part where only the capture can tell whether there is anything to list.
+  tasks::Part<Result<std::vector<SubmoduleInfo>>> submodules;
+  tasks::Part<Result<bool>> partial_clone;
+  tasks::Part<Result<bool>> sparse;
+  tasks::Part<Result<std::vector<WorktreeInfo>>> worktrees;
 };
 
-// `ctx`, `layout` and `captured` must outlive the completion.
-Completion start_completion(const GitContext& ctx, const Layout& layout,
-                            const CapturedStatus& captured) {
+// The worktree at the layout's top level, whose status is captured, not run again.
+detail::KnownWorktree captured_worktree(const Layout& layout,
+                                        std::function<const RepositoryStatus*()> status) {
+  return {layout.paths.top_level ? &layout.paths : nullptr, std::move(status)};
+}
+
+// `ctx` and `layout` must outlive the completion.
+Completion start_completion(const GitContext& ctx, const Layout& layout) {
   Completion c;
   // A listing known to be empty is not run at all.
-  c.stashes = side_by_side([&]() -> Result<std::vector<StashEntry>> {
+  c.stashes = tasks::side_by_side([&]() -> Result<std::vector<StashEntry>> {
     if (!may_have_stashes(layout.paths.common_dir)) return std::vector<StashEntry>();
     return list_stashes(ctx);
   });
-  c.submodules = side_by_side([&]() -> Result<std::vector<SubmoduleInfo>> {
-    // Only without a ".gitmodules" in the worktree does the answer wait for the capture,
-    // whose lists tell a deleted one.
-    const auto& top = layout.paths.top_level;
-    if (top && !may_exist(*top / ".gitmodules")) {
-      const RepositoryStatus* status = captured();
-      if (!status || !lists_gitmodules(*status)) return std::vector<SubmoduleInfo>();
-    }
-    return list_submodules(ctx);
-  });
-  c.partial_clone = side_by_side([&] { return read_is_partial_clone(ctx); });
-  c.sparse = side_by_side([&] { return read_sparse_checkout(ctx, layout.paths.git_dir); });
-  // The worktree whose status is captured is counted from the capture.
-  const RepositoryLayout* known = layout.paths.top_level ? &layout.paths : nullptr;
+  // Without a ".gitmodules" in the worktree, only the capture's lists can tell a deleted one.
+  const auto& top = layout.paths.top_level;
+  if (!top || may_exist(*top / ".gitmodules"))
+    c.submodules = tasks::side_by_side([&ctx] { return list_submodules(ctx); });
+  c.partial_clone = tasks::side_by_side([&] { return read_is_partial_clone(ctx); });
+  c.sparse = tasks::side_by_side([&] { return read_sparse_checkout(ctx, layout.paths.git_dir); });
+  // The captured worktree is left uncounted here and counted from the capture at the end.
   // A worktree whose changes Git cannot count fails the answer rather than show it clean.
-  c.worktrees = side_by_side([&ctx, known, &captured] {
-    return detail::list_worktrees_counting(ctx, {known, captured}, detail::FailedCount::Error);
+  c.worktrees = tasks::side_by_side([&ctx, &layout] {
+    return detail::list_worktrees_counting(
+        ctx, captured_worktree(layout, [] { return nullptr; }), detail::FailedCount::Error);
   });
   return c;
 }
 
 // Waits for every part, then fills `status` with them; the first failure is the answer.
-Result<void> finish_completion(Completion& c, const Layout& layout, RepositoryStatus& status) {
+Result<void> finish_completion(const GitContext& ctx, Completion& c, const Layout& layout,
+                               RepositoryStatus& status) {
   auto stashes = c.stashes.get();
-  auto submodules = c.submodules.get();
+  auto submodules = c.submodules.valid() ? c.submodules.get()
+                    : lists_gitmodules(status)
+                        ? list_submodules(ctx)
+                        : Result<std::vector<SubmoduleInfo>>(std::vector<SubmoduleInfo>());
   auto partial_clone = c.partial_clone.get();
   auto sparse = c.sparse.get();
   auto worktrees = c.worktrees.get();
-  // Nothing reads `status` any more.
   VNT_TRY(status.stashes, std::move(stashes));
   VNT_TRY(status.worktrees, std::move(worktrees));
+  if (WorktreeInfo* own = detail::find_known_worktree(
+          captured_worktree(layout, [&status] { return &status; }), status.worktrees))
+    own->dirty_files = detail::changed_path_count(status);
   VNT_TRY(status.submodules, std::move(submodules));
   VNT_TRY(status.is_partial_clone, std::move(partial_clone));
   VNT_TRY(status.sparse_checkout, std::move(sparse));
@@ -216,24 +214,24 @@ Result<void> finish_completion(Completion& c, const Layout& layout, RepositorySt
 
 Result<void> sparse_shallow_info(const GitContext& ctx, RepositoryStatus& status) {
   VNT_TRY(Layout layout, read_layout(ctx));
-  const CapturedStatus captured = [&status] { return &status; };
-  Completion completion = start_completion(ctx, layout, captured);
-  return finish_completion(completion, layout, status);
+  Completion completion = start_completion(ctx, layout);
+  return finish_completion(ctx, completion, layout, status);
 }
 
 Result<RepositoryStatus> repository_status(const GitContext& ctx) {
-  VNT_TRY(Layout layout, read_layout(ctx));
-  // The listings start first and wait for the capture only where they need its answer.
-  std::promise<const RepositoryStatus*> capture_done;
-  const std::shared_future<const RepositoryStatus*> capture_ready =
-      capture_done.get_future().share();
-  const CapturedStatus captured = [capture_ready] { return capture_ready.get(); };
-  Completion completion = start_completion(ctx, layout, captured);
-  Result<RepositoryStatus> status = capture_status_in(ctx, layout.paths.git_dir);
-  // Set on every path: the listings wait for it, and the completion's end waits for them.
-  capture_done.set_value(status ? &*status : nullptr);
+  // The layout is read while the capture's first reading runs; the listings start as soon
+  // as it is there.
+  std::optional<Layout> layout;
+  Completion completion;
+  const GitDirLookup lookup = [&]() -> Result<fs::path> {
+    VNT_TRY(Layout read, read_layout(ctx));
+    layout = std::move(read);
+    completion = start_completion(ctx, *layout);
+    return layout->paths.git_dir;
+  };
+  Result<RepositoryStatus> status = capture_status_beside(ctx, lookup);
   if (!status) return status;
-  VNT_TRY_VOID(finish_completion(completion, layout, *status));
+  VNT_TRY_VOID(finish_completion(ctx, completion, *layout, *status));
   return status;
 }
 

@@ -19,7 +19,8 @@ struct KnownWorktree {
   const RepositoryLayout* layout = nullptr;  // of the context's repository
   // The captured status of the worktree at layout->top_level, counted instead of run again.
   // Asked for only when the listing reaches that worktree, so the capture may still be
-  // running when the listing starts; nothing when the capture failed.
+  // running when the listing starts; nothing when the capture failed (or is not waited for:
+  // see find_known_worktree).
   std::function<const RepositoryStatus*()> status;
 };
 
@@ -30,5 +31,9 @@ enum class FailedCount { Error, LeaveZero };
 Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
                                                           const KnownWorktree& known,
                                                           FailedCount on_failed_count);
+
+// The entry of `worktrees` that list_worktrees_counting counted from `known`'s status, for a
+// caller that counts it once its capture is there; nothing when the listing holds none.
+WorktreeInfo* find_known_worktree(const KnownWorktree& known, std::vector<WorktreeInfo>& worktrees);
 
 }  // namespace vnt::git::detail

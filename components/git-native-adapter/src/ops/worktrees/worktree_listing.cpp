@@ -66,6 +66,16 @@ namespace vnt::git::detail {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A worktree the listing counts: registered as present, with its folder there.
+bool is_present(const WorktreeInfo& worktree) {
+  std::error_code ec;
+  return !worktree.prunable_reason && fs::is_directory(fs::path(worktree.path), ec);
+}
+
+}  // namespace
+
 uint32_t changed_path_count(const RepositoryStatus& status) {
   std::unordered_set<std::string_view> paths;
   for (const auto* list :
@@ -82,10 +92,8 @@ Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
   VNT_TRY(std::vector<WorktreeInfo> worktrees, ops::list_worktrees(ctx));
   ops::correct_main_path(ctx, known.layout, worktrees);
   for (WorktreeInfo& worktree : worktrees) {
-    if (worktree.prunable_reason) continue;
-    std::error_code ec;
+    if (!is_present(worktree)) continue;
     fs::path folder(worktree.path);
-    if (!fs::is_directory(folder, ec)) continue;
     if (ops::is_known_worktree(known, folder)) {
       // Without a capture the whole answer fails with the capture's error and this listing
       // is dropped, so asking Git again would only make that error wait.
@@ -103,6 +111,14 @@ Result<std::vector<WorktreeInfo>> list_worktrees_counting(const GitContext& ctx,
     }
   }
   return worktrees;
+}
+
+WorktreeInfo* find_known_worktree(const KnownWorktree& known, std::vector<WorktreeInfo>& worktrees) {
+  for (WorktreeInfo& worktree : worktrees) {
+    if (is_present(worktree) && ops::is_known_worktree(known, fs::path(worktree.path)))
+      return &worktree;
+  }
+  return nullptr;
 }
 
 }  // namespace vnt::git::detail

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -139,6 +140,9 @@ struct ExecutionPlan {
   std::vector<RefMovement> preview_movements;
   std::vector<commands::CommandStep> steps;
   git::EnvPairs amend_environment;
+  // The scope of the work, when the execution holds one: it is handed the state the steps
+  // left, so that its end does not capture the same state again.
+  flight::OwnWorkScope* own_work = nullptr;
 };
 
 // From "executing" to the final status: the push lease, the steps one by one (each journaled
@@ -230,6 +234,10 @@ void emit_progress(const std::shared_ptr<OperationEventSink>& events,
 void record_flight_event(const ExecutionServices& services, const git::GitContext& ctx,
                          std::string_view repository_id, const OperationRecord& operation,
                          std::string_view before_state_hash);
+// The same with the state after already captured.
+void record_flight_event(const ExecutionServices& services, std::string_view repository_id,
+                         const OperationRecord& operation, std::string_view before_state_hash,
+                         const Result<flight::RepositoryStateSnapshot>& after);
 
 // ---------------------------------------------------------------------------------------
 // Rollback from the safety checkpoint.
