@@ -49,10 +49,12 @@ const repositoryOf = (payload: unknown): string | null => {
 // Kept for screens that still import it from here; it lives in the stores.
 export { useActiveRepository } from "../stores";
 
-// An open dialog of a screen: one that is neither the palette nor the activity sheet and is not
-// on its way out.
+// An open modal dialog of a screen: not the palette nor the activity sheet, not a popover or
+// the action bar's question (neither holds the keyboard), and not on its way out.
 const screenDialogOpen = () => Array.from(document.querySelectorAll('[role="dialog"], [role="alertdialog"]')).some((dialog) =>
-  dialog.getAttribute("data-state") !== "closed" && !dialog.classList.contains("vnt-side-sheet") && !dialog.querySelector(".vnt-palette"));
+  dialog.getAttribute("data-state") !== "closed" && dialog.getAttribute("aria-modal") !== "false" &&
+  !dialog.closest("[data-radix-popper-content-wrapper]") && !dialog.classList.contains("vnt-side-sheet") &&
+  !dialog.querySelector(".vnt-palette"));
 
 export function Shell() {
   const client = useCoreClient();

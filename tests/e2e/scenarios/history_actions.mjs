@@ -99,6 +99,8 @@ try {
   await confirmPreview(page, /^Reset main to [0-9a-f]+: hard/, 'reset-preview');
   await until(() => git(path, 'rev-parse', 'HEAD') === before, 'main back on the reverted commit');
   await toast(page, 'Done: Reset main to').first().waitFor();
+  // The activity sheet opens over no other dialog: the review closes first.
+  await page.getByRole('dialog', { name: 'Operation preview' }).waitFor({ state: 'detached' });
   await page.keyboard.press('Control+j');
   const sheet = page.getByRole('dialog', { name: 'Activity' });
   const latest = sheet.getByRole('region', { name: 'Recent' }).getByRole('article').first();
