@@ -23,13 +23,12 @@
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
+#include "vantorel/bench/catalogue.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/credentials/memory_access.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
-#include "vantorel/repo-discovery/catalogue.h"
-#include "vantorel/repo-discovery/open.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -44,22 +43,11 @@ class NullSink : public vnt::core::CoreEventSink {
   void emit(const vnt::core::CoreEvent&) override {}
 };
 
-std::string catalogue(const vnt::store::AppStore& store, const fs::path& dir) {
-  auto opened = vnt::discovery::open::open_repository_folder(vnt::bench::find_git(), dir);
-  if (!opened) throw std::runtime_error(opened.error().fmt_display());
-  auto inserted = vnt::discovery::catalogue::insert_repository(store, *opened);
-  if (!inserted) throw std::runtime_error(inserted.error().fmt_display());
-  return opened->repository.id;
-}
-
 struct Fixture {
   Fixture() {
     vnt::log::set_stderr_level(vnt::log::Level::error);
     repo = folder.path() / "repo";
-    fs::create_directories(repo);
-    git(repo, {"init", "-q", "-b", "main"});
-    git(repo, {"fast-import", "--quiet"}, vnt::bench::history_stream(50, 20, 3));
-    git(repo, {"checkout", "-q", "main"});
+    vnt::bench::import_history(repo, 50, 20, 3);
     oid = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
     const fs::path reports = repo / ".git" / "vantorel" / "ai-reports";
     fs::create_directories(reports);
@@ -70,7 +58,7 @@ struct Fixture {
     if (!bridge.started()) throw std::runtime_error("bridge: " + bridge.failure());
     auto store = vnt::store::open_app_db(bridge.database());
     if (!store) throw std::runtime_error(store.error().fmt_display());
-    bridge_id = catalogue(*store, repo);
+    bridge_id = vnt::bench::catalogue_folder(*store, vnt::bench::find_git(), repo);
 
     vnt::core::AppCoreOptions options;
     options.cloud_endpoint = std::make_shared<const vnt::cloud::CloudEndpoint>(server.endpoint());
@@ -84,7 +72,7 @@ struct Fixture {
                                                std::move(options));
     if (!built) throw std::runtime_error(built.error().fmt_display());
     core = std::move(*built);
-    core_id = catalogue(core->store(), repo);
+    core_id = vnt::bench::catalogue_folder(core->store(), vnt::bench::find_git(), repo);
     secrets->put(vnt::broker::CLOUD_SESSION_ENTRY,
                  vnt::broker::write_stored_session({"tok-1", "rt-1", "acct-1", "d1", "2099-02-01T00:00:00Z"}));
     if (auto written = core->cloud().write_setting("cloud", "sessionExpiresAt", "2099-01-01T00:00:00Z");

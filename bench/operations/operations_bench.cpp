@@ -32,11 +32,10 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credentials/memory_access.h"
 #include "vantorel/bench/bench_support.h"
+#include "vantorel/bench/catalogue.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
-#include "vantorel/repo-discovery/catalogue.h"
-#include "vantorel/repo-discovery/open.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -53,10 +52,7 @@ struct Fixture {
   Fixture() {
     vnt::log::set_stderr_level(vnt::log::Level::error);
     repo = folder.path() / "repo";
-    fs::create_directories(repo);
-    git(repo, {"init", "-q", "-b", "main"});
-    git(repo, {"fast-import", "--quiet"}, vnt::bench::history_stream(kFiles, kCommits, 5));
-    git(repo, {"checkout", "-q", "main"});
+    vnt::bench::import_history(repo, kFiles, kCommits, 5);
     db_path = folder.path() / "data" / "vantorel" / "app.db";
     vnt::core::GitRuntimeResolution resolution;
     resolution.runtime = vnt::core::SelectedGitRuntime{
@@ -65,11 +61,7 @@ struct Fixture {
                                                std::make_shared<NullSink>());
     if (!built) throw std::runtime_error(built.error().fmt_display());
     core = std::move(*built);
-    auto opened = vnt::discovery::open::open_repository_folder(*core->git_path(), repo);
-    if (!opened) throw std::runtime_error(opened.error().fmt_display());
-    auto inserted = vnt::discovery::catalogue::insert_repository(core->store(), *opened);
-    if (!inserted) throw std::runtime_error(inserted.error().fmt_display());
-    repo_id = opened->repository.id;
+    repo_id = vnt::bench::catalogue_folder(core->store(), *core->git_path(), repo);
     auto resolved = core->resolve_repository(repo_id);
     if (!resolved) throw std::runtime_error(resolved.error().fmt_display());
     ctx = resolved->context;
@@ -209,10 +201,7 @@ struct AuditedFixture {
   AuditedFixture() {
     vnt::log::set_stderr_level(vnt::log::Level::error);
     repo = folder.path() / "repo";
-    fs::create_directories(repo);
-    git(repo, {"init", "-q", "-b", "main"});
-    git(repo, {"fast-import", "--quiet"}, vnt::bench::history_stream(100, 10, 5));
-    git(repo, {"checkout", "-q", "main"});
+    vnt::bench::import_history(repo, 100, 10, 5);
     vnt::core::GitRuntimeResolution resolution;
     resolution.runtime = vnt::core::SelectedGitRuntime{
         vnt::bench::find_git(), "", vnt::core::GitRuntimeSource::System, false};
@@ -223,11 +212,7 @@ struct AuditedFixture {
                                                std::make_shared<NullSink>(), std::move(options));
     if (!built) throw std::runtime_error(built.error().fmt_display());
     core = std::move(*built);
-    auto opened = vnt::discovery::open::open_repository_folder(*core->git_path(), repo);
-    if (!opened) throw std::runtime_error(opened.error().fmt_display());
-    auto inserted = vnt::discovery::catalogue::insert_repository(core->store(), *opened);
-    if (!inserted) throw std::runtime_error(inserted.error().fmt_display());
-    repo_id = opened->repository.id;
+    repo_id = vnt::bench::catalogue_folder(core->store(), *core->git_path(), repo);
     auto guard = vnt::store::lock_app_db(core->store());
     if (!guard) throw std::runtime_error(guard.error().fmt_display());
     auto seeded = (*guard)->execute_batch(

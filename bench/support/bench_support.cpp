@@ -253,6 +253,13 @@ std::string history_stream(int files, int commits, int changed) {
   return s;
 }
 
+void import_history(const fs::path& folder, int files, int commits, int changed) {
+  fs::create_directories(folder);
+  git(folder, {"init", "-q", "-b", "main"});
+  git(folder, {"fast-import", "--quiet"}, history_stream(files, commits, changed));
+  git(folder, {"checkout", "-q", "main"});
+}
+
 std::string generated_path(int i) {
   return "d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt";
 }

@@ -2,21 +2,15 @@
 // with the session kept in a keyring of the test's own, the consent given through its
 // command, the hosted assistant's request as the fake received it, the report saved in the
 // repository's common Git folder and answered again from there, from any worktree.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogued_bridge.h"
 #include "fakes/cloud_server.h"
 #include "vantorel/json/json.h"
+#include "vantorel/testing/private_keyring.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::bridge::testing {
@@ -25,85 +19,6 @@ namespace {
 using ::vnt::testing::GitRepo;
 using ::vnt::testing::read_file;
 using ::vnt::testing::TempDir;
-
-// A desktop secret store of its own for the program: a session bus and an unlocked keyring
-// on it, both children of the test, stopped when it goes. The program reaches it only
-// through the bus address it is given.
-class PrivateKeyring {
- public:
-  PrivateKeyring() {
-    std::filesystem::create_directories(dir_ / "home");
-    std::filesystem::create_directories(dir_ / "run");
-    std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
-    address_ = "unix:path=" + (dir_ / "bus").string();
-    bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--address=" + address_}, nullptr);
-    if (!::vnt::testing::eventually([&] { return std::filesystem::exists(dir_ / "bus"); })) return;
-    keyring_ = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-                     "test-password");
-    ready_ = ::vnt::testing::eventually([&] { return serving(); });
-  }
-  ~PrivateKeyring() {
-    for (pid_t pid : {keyring_, bus_}) {
-      if (pid <= 0) continue;
-      ::kill(pid, SIGTERM);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-    }
-  }
-  bool ready() const { return ready_; }
-  const std::string& address() const { return address_; }
-
- private:
-  std::vector<std::string> environment() const {
-    return {"HOME=" + (dir_ / "home").string(), "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
-            "DBUS_SESSION_BUS_ADDRESS=" + address_, "PATH=/usr/bin:/bin"};
-  }
-  // Starts `argv` with the keyring's environment; `input` is written to its standard input,
-  // which is then closed.
-  pid_t spawn(const std::vector<std::string>& argv, const char* input) const {
-    int in[2];
-    if (::pipe(in) != 0) return -1;
-    const std::vector<std::string> env = environment();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(in[0], 0);
-      ::close(in[0]);
-      ::close(in[1]);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      std::vector<char*> args, envp;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-      ::execvpe(args[0], args.data(), envp.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    if (input) (void)!::write(in[1], input, std::strlen(input));
-    ::close(in[1]);
-    return pid;
-  }
-  // Whether the keyring holds its name on the bus yet.
-  bool serving() const {
-    std::map<std::string, std::optional<std::string>> env;
-    for (const std::string& entry : environment())
-      env[entry.substr(0, entry.find('='))] = entry.substr(entry.find('=') + 1);
-    const auto asked = ::vnt::testing::run_process(
-        {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-         "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-         "string:org.freedesktop.secrets"},
-        {}, env);
-    return asked.exit_code == 0 && asked.out.find("boolean true") != std::string::npos;
-  }
-
-  TempDir dir_;
-  std::string address_;
-  pid_t bus_ = -1;
-  pid_t keyring_ = -1;
-  bool ready_ = false;
-};
 
 constexpr const char* kExplain = "/v1/ai/explain-commit";
 constexpr std::string_view kApproval = "https://app.cloud.test/device/authorize#code=WXYZ-2345";
@@ -124,7 +39,7 @@ std::string service_answer(std::string_view model) {
 // The fake cloud and the keyring exist before the program that is pointed at them starts.
 struct CloudAndKeyring {
   fakes::CloudServer server_;
-  PrivateKeyring keyring_;
+  ::vnt::testing::PrivateKeyring keyring_;
 };
 
 BridgeOptions explain_options(CloudAndKeyring& peers) {

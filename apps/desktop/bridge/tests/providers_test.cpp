@@ -4,13 +4,6 @@
 // two pages of discovery, its disconnect) and a browser authorization through the fake cloud.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +12,7 @@
 #include "bridge_session.h"
 #include "fakes/cloud_server.h"
 #include "fakes/provider_server.h"
+#include "vantorel/testing/private_keyring.h"
 #include "vantorel/testing/testing.h"
 
 extern char** environ;
@@ -41,93 +35,6 @@ std::string text_at(const json::Value& value, std::string_view key) {
   const json::Value* found = value.find(key);
   return found && found->is_string() ? found->as_string() : std::string();
 }
-
-// A session bus and an unlocked keyring of the test's own, so the program's secrets never
-// reach the user's keyring. `address()` is empty when this machine cannot run them.
-class PrivateKeyring {
- public:
-  PrivateKeyring() {
-    const std::string root = dir_.path().string();
-    fs::create_directories(dir_ / "run");
-    vnt::testing::write_file(dir_ / "bus.conf", R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:dir=)" + root + R"(</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>)");
-    auto bus = vnt::testing::run_process(
-        {"dbus-daemon", "--config-file=" + root + "/bus.conf", "--fork", "--print-address=1",
-         "--print-pid=1"});
-    if (bus.exit_code != 0) return;
-    const auto newline = bus.out.find('\n');
-    if (newline == std::string::npos) return;
-    bus_pid_ = std::stoi(bus.out.substr(newline + 1));
-    const std::string address = bus.out.substr(0, newline);
-    if (!start_daemon(address)) return;
-    const bool ready = vnt::testing::eventually([&] {
-      return vnt::testing::run_process({"dbus-send", "--session", "--print-reply",
-                                        "--dest=org.freedesktop.secrets",
-                                        "/org/freedesktop/secrets",
-                                        "org.freedesktop.DBus.Peer.Ping"},
-                                       {}, {{"DBUS_SESSION_BUS_ADDRESS", address}})
-                 .exit_code == 0;
-    });
-    if (ready) address_ = address;
-  }
-  ~PrivateKeyring() {
-    for (pid_t pid : {daemon_pid_, bus_pid_}) {
-      if (pid <= 0) continue;
-      ::kill(pid, SIGTERM);
-      if (pid == daemon_pid_)
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-  }
-  PrivateKeyring(const PrivateKeyring&) = delete;
-  PrivateKeyring& operator=(const PrivateKeyring&) = delete;
-
-  const std::string& address() const { return address_; }
-
- private:
-  bool start_daemon(const std::string& address) {
-    int in[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return false;
-    const std::string root = dir_.path().string();
-    std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + address, "HOME=" + root,
-                                    "XDG_DATA_HOME=" + root + "/data",
-                                    "XDG_CONFIG_HOME=" + root + "/config",
-                                    "XDG_RUNTIME_DIR=" + root + "/run", "PATH=/usr/bin:/bin"};
-    std::vector<std::string> args = {"gnome-keyring-daemon", "--foreground", "--unlock",
-                                     "--components=secrets"};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = ::posix_spawnp(&daemon_pid_, "gnome-keyring-daemon", &actions, nullptr,
-                                  argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    if (rc != 0) {
-      daemon_pid_ = -1;
-      ::close(in[1]);
-      return false;
-    }
-    const char password[] = "vantorel-test-keyring";
-    (void)!::write(in[1], password, sizeof password - 1);
-    ::close(in[1]);
-    return true;
-  }
-
-  vnt::testing::TempDir dir_;
-  std::string address_;
-  pid_t bus_pid_ = -1;
-  pid_t daemon_pid_ = -1;
-};
 
 // The bridge with both fakes behind its flags, on a PATH whose xdg-open only records.
 BridgeOptions fake_services(fakes::CloudServer& cloud, fakes::ProviderServer& provider,
@@ -235,7 +142,7 @@ TEST_F(SignedOutBridgeTest, TheCloudHeldFlowsAskForASignIn) {
 class KeyringBridgeTest : public ProviderBridgeTest {
  protected:
   void SetUp() override {
-    if (keyring_.address().empty()) GTEST_SKIP() << "no private Secret Service can run here";
+    ASSERT_TRUE(keyring_.ready()) << "the private keyring did not come up";
     bridge_.emplace(fake_services(cloud_, provider_, bin_.path(), keyring_.address()));
     ASSERT_TRUE(bridge_->started()) << bridge_->failure();
   }
@@ -260,7 +167,7 @@ class KeyringBridgeTest : public ProviderBridgeTest {
     ASSERT_TRUE(polled.ok) << polled.body;
   }
 
-  PrivateKeyring keyring_;
+  ::vnt::testing::PrivateKeyring keyring_;
   std::optional<BridgeSession> bridge_;
 };
 

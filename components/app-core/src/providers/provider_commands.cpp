@@ -84,18 +84,19 @@ Result<pa::ProviderConnection> AppCore::provider_connect_token(
     return providers::connect_token(*providers_, request);
   // The same trimmed text the local connect stores, so either copy of the token is one.
   const std::string token(text::trim_unicode_whitespace(request.token));
-  auto read = cloud_->cached_account_id();
-  if (!read || !*read) return providers::connect_token(*providers_, request);
-  const std::string account = **read;
+  // Signed out, the token stays on this device; an account that cannot be read is an error,
+  // not "signed out".
+  VNT_TRY(const std::optional<std::string> signed_in, cloud_->cached_account_id());
+  if (!signed_in) return providers::connect_token(*providers_, request);
+  const std::string& account = *signed_in;
 
   // Only a connection registered with the cloud before is replaced as such.
   std::optional<std::string> replaced;
   if (request.replacing_connection_id) {
-    auto found = providers_->connection_store().connection_for_account(
-        *request.replacing_connection_id, account);
-    if (found && *found &&
-        (*found)->credential_location == pa::CredentialLocation::LocalKeychainWithGateway)
-      replaced = (*found)->id;
+    VNT_TRY(auto found, providers_->connection_store().connection_for_account(
+                            *request.replacing_connection_id, account));
+    if (found && found->credential_location == pa::CredentialLocation::LocalKeychainWithGateway)
+      replaced = found->id;
   }
 
   VNT_TRY(pa::ProviderConnection local, providers::connect_token(*providers_, request));

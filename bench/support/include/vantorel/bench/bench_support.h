@@ -80,6 +80,9 @@ void alternate(benchmark::State& state, const std::function<void()>& bare,
 // files "d<i/100>/f<i>.txt", each later one changes `changed` of them. Fixed dates.
 std::string history_stream(int files, int commits, int changed);
 
+// A new repository at `folder` holding that history, main checked out.
+void import_history(const fs::path& folder, int files, int commits, int changed);
+
 // A new folder under the temporary folder, removed with everything in it.
 class TempFolder {
  public:

@@ -287,8 +287,8 @@ class AppCore {
   Result<json::Value> provider_app_install_start() const;
   // Only the sign-in check; the entry point opens the page. The signed-in account id.
   Result<std::string> provider_browser_connect_open(std::string_view state_id) const;
-  // {"status"} with "error" as the gateway sent it and, once complete, the stored
-  // "connection".
+  // An object of the attempt's "status", its "error" as the gateway sent it and, once
+  // complete, the stored "connection".
   Result<json::Value> provider_browser_connect_poll(std::string_view state_id) const;
 
   // The overrides of one operation, or the 200 newest of all; newest first.
