@@ -246,6 +246,9 @@ void FrontEnd::pick_folder(std::string_view label, std::optional<std::string> ti
       title ? title->c_str() : "Choose a folder", parent ? parent->window : nullptr,
       GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
+  // GTK otherwise opens on "Recent", which lists files only: a folder picker starts there empty,
+  // and a folder typed into its location leaves Open insensitive.
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   auto* answer = new std::function<void(std::optional<std::string>)>(std::move(done));
   g_signal_connect_data(
