@@ -1,8 +1,9 @@
 // The frame of the interface against the real back end: an empty catalogue starts into the
-// shell; the work placeholder, the disabled modes and their keys; a repository with two
-// modified and one untracked file in the switcher; the status bar's Git version and the
-// monitoring switch; a commit made outside updating the count; the branch menu; the bare
-// notice; the scale keys failing in the bridge, which has no window; the context-menu rule.
+// shell; the rail's hover shade; the work placeholder, the disabled modes and their keys; a
+// repository with two modified and one untracked file in the switcher; the status bar's Git
+// version and the monitoring switch; a commit made outside updating the count; the branch
+// menu; the bare notice; the scale keys failing in the bridge, which has no window; the
+// context-menu rule.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -34,6 +35,13 @@ try {
   assert.equal(await rail(page).getByRole('button', { name: 'Home' }).getAttribute('aria-current'), 'page');
   for (const name of ['Title bar', 'Status bar']) assert.equal(await page.getByLabel(name, { exact: true }).count(), 1, name);
   await screenshot(page, SCENARIO, 'empty-catalogue');
+
+  // A rail button pointed at takes the chrome's hover shade, as the title bar's do, not the
+  // page's light one, under which its light icon and label vanish.
+  const hoverShade = async (button) => { await button.hover(); return button.evaluate((b) => getComputedStyle(b).backgroundColor); };
+  const chromeShade = await hoverShade(page.getByRole('button', { name: /^Command palette/ }));
+  for (const mode of ['Home', 'Work']) assert.equal(await hoverShade(rail(page).getByRole('button', { name: mode })), chromeShade, mode);
+  await screenshot(page, SCENARIO, 'rail-hover');
 
   // Ctrl+2: the work placeholder with the empty-catalogue text and no "Open {name}".
   await page.keyboard.press('Control+2');
