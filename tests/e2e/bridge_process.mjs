@@ -16,12 +16,41 @@ export async function requirePlaywright() {
     console.log(`FAIL: ${CHROMIUM} is not installed (run scripts/bootstrap)`);
     process.exit(1);
   }
+  let chromium;
   try {
-    return (await import('playwright-core')).chromium;
+    chromium = (await import('playwright-core')).chromium;
   } catch {
     console.log('FAIL: playwright-core is not installed (scripts/bootstrap runs npm ci in tests/e2e)');
     process.exit(1);
   }
+  return { launch: async (options) => keepingLastSight(await chromium.launch(options)) };
+}
+
+// What each page showed as its browser closed, printed only when the scenario fails: a CI log
+// then says what the page held where a wait gave up (a browser is closed in a scenario's
+// `finally`, after the failure and before the process reports it).
+const lastSight = [];
+process.on('exit', (code) => {
+  if (code === 0 || lastSight.length === 0) return;
+  console.log(`--- what the pages showed as the failed scenario closed them ---\n${lastSight.join('\n---\n')}`);
+});
+function keepingLastSight(browser) {
+  const close = browser.close.bind(browser);
+  browser.close = async (...args) => {
+    for (const context of browser.contexts()) {
+      for (const page of context.pages()) {
+        const sight = await page.evaluate(() => {
+          const active = document.activeElement;
+          const focus = active && active !== document.body
+            ? `${active.tagName.toLowerCase()} ${active.getAttribute('role') ?? ''} "${active.getAttribute('aria-label') ?? active.textContent?.trim().slice(0, 80) ?? ''}"` : 'none';
+          return `${location.pathname} · focus: ${focus}\n${document.body.innerText.slice(0, 4000)}`;
+        }).catch((error) => `(the page could not be read: ${error.message})`);
+        lastSight.push(sight);
+      }
+    }
+    return close(...args);
+  };
+  return browser;
 }
 // The name the scenarios were written with.
 export const playwrightOrSkip = requirePlaywright;

@@ -222,6 +222,20 @@ export async function selectPaletteItem(page, palette, prefix) {
   }
 }
 
+// A menu's item reached as a person reaches it: once the menu holds the focus (the kit focuses
+// it as it opens, over any focus given from outside before that), arrow keys down to the item.
+export async function focusMenuItem(page, menu, name) {
+  await until(() => menu.evaluate((element) => element.contains(document.activeElement)), 'the menu focused');
+  const focused = () => menu.evaluate((element) => {
+    const active = document.activeElement;
+    return active !== element && element.contains(active) ? active.textContent.trim() : null;
+  });
+  for (let moves = 0; (await focused()) !== name; moves += 1) {
+    if (moves > 30) throw new Error(`no item "${name}" reached in the menu`);
+    await page.keyboard.press('ArrowDown');
+  }
+}
+
 // build/e2e-artifacts/<scenario>/<name>.png (the folder is given by the test's registration).
 export async function screenshot(page, scenario, name) {
   const folder = join(process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', scenario);

@@ -5,7 +5,9 @@
 // hands that to the preview; a stash row's menu drops the stash through the preview.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, playwrightOrSkip, screenshot, until, writeFile } from '../harness.mjs';
+import {
+  CHROMIUM, bridgeForTest, command, fixtureRepo, focusMenuItem, git, openApp, playwrightOrSkip, screenshot, until, writeFile,
+} from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -28,16 +30,17 @@ async function confirmPreview(page, intent, shot) {
   else await review.getByRole('button', { name: 'Confirm' }).click();
 }
 
+// The row's menu by Shift+F10 (named by its trigger, "Commit actions", on every row).
 async function openMenu(page, target) {
   await target.focus();
   await page.keyboard.press('Shift+F10');
-  const menu = page.getByRole('menu');
+  const menu = page.getByRole('menu', { name: 'Commit actions', exact: true });
   await menu.waitFor();
   return menu;
 }
 
 async function choose(page, menu, name) {
-  await menu.getByRole('menuitem', { name, exact: true }).focus();
+  await focusMenuItem(page, menu, name);
   await page.keyboard.press('Enter');
   await until(async () => (await menu.count()) === 0, `${name} chosen`);
 }
@@ -90,11 +93,11 @@ try {
   // centre brings the revert commit back.
   const reverted = git(path, 'rev-parse', 'HEAD');
   menu = await openMenu(page, row(list, 'Add c'));
-  await menu.getByRole('menuitem', { name: 'Reset main to this commit' }).focus();
+  await focusMenuItem(page, menu, 'Reset main to this commit');
   await page.keyboard.press('ArrowRight');
   const modes = page.getByRole('menu').filter({ has: page.getByRole('menuitem', { name: 'Hard: discard all changes' }) });
   await modes.waitFor();
-  await modes.getByRole('menuitem', { name: 'Hard: discard all changes' }).focus();
+  await focusMenuItem(page, modes, 'Hard: discard all changes');
   await page.keyboard.press('Enter');
   await confirmPreview(page, /^Reset main to [0-9a-f]+: hard/, 'reset-preview');
   await until(() => git(path, 'rev-parse', 'HEAD') === before, 'main back on the reverted commit');

@@ -88,9 +88,14 @@ try {
   await headIs('Ours to push', 'HEAD where it was');
   await screenshot(page, SCENARIO, 'outside-commit-on-its-branch');
 
-  // A commit outside while the graph is on screen moves HEAD there too.
+  // A commit outside while the graph is on screen moves HEAD there too; the row that had the
+  // focus keeps it, though the new commit above it moves it down.
+  const focusedSubject = () => page.evaluate(() => document.activeElement?.querySelector('.vnt-commit-subject')?.textContent ?? null);
+  await list.locator('[data-row-focus]').filter({ has: page.locator('.vnt-commit-subject', { hasText: /^Ours to push$/ }) }).focus();
+  assert.equal(await focusedSubject(), 'Ours to push');
   commitFile(shown, 'g.txt', 'g\n', 'Made outside while shown');
   await headIs('Made outside while shown', 'the second outside commit at HEAD');
+  assert.equal(await focusedSubject(), 'Ours to push', 'the focus stays on its commit');
   await screenshot(page, SCENARIO, 'outside-commit-while-shown');
 
   assert.deepEqual(errors, []);

@@ -106,7 +106,7 @@ export function CommitGraphList({ rows, all, overlays, headOid, selectedOid, rew
       style={{ ["--vantorel-graph-offset" as string]: `${graphOffset}px` }}>
       <VirtualList count={rows.length} rowHeight={ROW_HEIGHT} overscan={GRAPH_OVERSCAN} header={top} headerHeight={ROW_HEIGHT} maxHeight={Math.max(size.height - (hidden > 0 ? 10 : 0), ROW_HEIGHT)}
         ariaLabel={t(showGraph ? "history.commitGraph" : "history.commitList")}
-        onActivate={(i) => select(rows[i].oid)} onFirstVisibleIndexChange={firstVisible}
+        onActivate={(i) => select(rows[i].oid)} onFirstVisibleIndexChange={firstVisible} itemKey={(i) => rows[i].oid}
         renderRow={(i, current) => {
           const row = rows[i];
           const props = { index: i, shared, selected: row.oid === selectedOid, current, menuOpen: menuOid === row.oid, onMenu: setMenuOid };

@@ -32,10 +32,14 @@ export interface VirtualListProps {
   // Content above the first row, inside the scrolled area, `headerHeight` pixels tall.
   header?: ReactNode;
   headerHeight?: number;
+  // What a row stands for (a commit's id), when rows can move: a row then keeps its element,
+  // and the current row and the focus stay on it when rows are added above it.
+  itemKey?(index: number): string;
 }
 
 export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel, onActivate, role = "list", itemRole = "listitem",
-  getRowProps, scrollTargetIndex, scrollTargetRequest, onRowKeyDown, onFirstVisibleIndexChange, horizontal, className, overscan = OVERSCAN, header, headerHeight = 0 }: VirtualListProps) {
+  getRowProps, scrollTargetIndex, scrollTargetRequest, onRowKeyDown, onFirstVisibleIndexChange, horizontal, className, overscan = OVERSCAN, header, headerHeight = 0,
+  itemKey }: VirtualListProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const [current, setCurrent] = useState(0);
   const [height, setHeight] = useState(0);
@@ -89,6 +93,24 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
     if (count > 0 && current > count - 1) setCurrent(count - 1);
   }, [count, current]);
 
+  // The current row follows its item to the item's new place when rows move under it; an
+  // item that left keeps the place, so the next key still acts where it did.
+  const keyAt = (index: number) => (itemKey && index >= 0 && index < count ? itemKey(index) : null);
+  const last = useRef<{ index: number; key: string | null }>({ index: 0, key: null });
+  useLayoutEffect(() => {
+    const key = keyAt(current);
+    const before = last.current;
+    if (before.index === current && before.key !== null && key !== before.key) {
+      for (let i = 0; i < count; i += 1) {
+        if (itemKey!(i) !== before.key) continue;
+        last.current = { index: i, key: before.key };
+        setCurrent(i);
+        return;
+      }
+    }
+    last.current = { index: current, key };
+  });
+
   useEffect(() => {
     if (scrollTargetIndex === undefined || scrollTargetIndex === null || count === 0) return;
     scrollToIndex(Math.max(0, Math.min(count - 1, scrollTargetIndex)), "center");
@@ -134,6 +156,9 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
   }, [first, onFirstVisibleIndexChange]);
 
   const keyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    // A row's menu or popover is drawn elsewhere in the page, but its keys bubble here through
+    // the component tree: they are its own (an arrow key moves in a submenu, not to a row).
+    if (!(event.target instanceof Node) || !scroller.current?.contains(event.target)) return;
     if (onRowKeyDown?.(event, current, focusIndex)) return;
     // Strictly inside a marked element: a row's own button, whose Enter is its own.
     const marked = event.target instanceof Element ? event.target.closest("[data-row-focus]") : null;
@@ -165,7 +190,7 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
           const isCurrent = index === current;
           const extra = getRowProps?.(index, isCurrent) ?? {};
           return (
-            <div key={index} role={itemRole} {...rowAttributes(index, count, itemRole)} {...extra}
+            <div key={keyAt(index) ?? index} role={itemRole} {...rowAttributes(index, count, itemRole)} {...extra}
               className={cx("vnt-virtual-row", isCurrent && "vnt-virtual-row-current", extra.className)}
               style={{ height: rowHeight, transform: `translateY(${padding + index * rowHeight}px)`, ...extra.style }}
               onPointerDown={() => setCurrent(index)} onFocusCapture={() => setCurrent(index)}>
