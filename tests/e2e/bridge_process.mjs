@@ -32,7 +32,7 @@ export async function requirePlaywright() {
 const lastSight = [];
 process.on('exit', (code) => {
   if (code === 0 || lastSight.length === 0) return;
-  console.log(`--- what the pages showed as the failed scenario closed them ---\n${lastSight.join('\n---\n')}`);
+  console.error(`--- what the pages showed as the failed scenario closed them ---\n${lastSight.join('\n---\n')}`);
 });
 function keepingLastSight(browser) {
   const close = browser.close.bind(browser);
@@ -43,7 +43,7 @@ function keepingLastSight(browser) {
           const active = document.activeElement;
           const focus = active && active !== document.body
             ? `${active.tagName.toLowerCase()} ${active.getAttribute('role') ?? ''} "${active.getAttribute('aria-label') ?? active.textContent?.trim().slice(0, 80) ?? ''}"` : 'none';
-          return `${location.pathname} · focus: ${focus}\n${document.body.innerText.slice(0, 4000)}`;
+          return `${location.pathname} · focus: ${focus}\n${document.body.innerText.replace(/\n\s*\n/g, '\n').slice(0, 2500)}`;
         }).catch((error) => `(the page could not be read: ${error.message})`);
         lastSight.push(sight);
       }

@@ -236,6 +236,22 @@ export async function focusMenuItem(page, menu, name) {
   }
 }
 
+// A history row's menu opened by Shift+F10 (every row's menu is named by its trigger).
+export async function openRowMenu(page, row) {
+  await row.focus();
+  await page.keyboard.press('Shift+F10');
+  const menu = page.getByRole('menu', { name: 'Commit actions', exact: true });
+  await menu.waitFor();
+  return menu;
+}
+
+// An item of an open menu chosen by keys; the menu closes.
+export async function chooseMenuItem(page, menu, name) {
+  await focusMenuItem(page, menu, name);
+  await page.keyboard.press('Enter');
+  await until(async () => (await menu.count()) === 0, `${name} chosen`);
+}
+
 // build/e2e-artifacts/<scenario>/<name>.png (the folder is given by the test's registration).
 export async function screenshot(page, scenario, name) {
   const folder = join(process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', scenario);

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, fixtureRepo, focusMenuItem, git, openApp, playwrightOrSkip, screenshot, until, writeFile,
+  CHROMIUM, bridgeForTest, chooseMenuItem, command, fixtureRepo, focusMenuItem, git, openApp, openRowMenu, playwrightOrSkip, screenshot, until, writeFile,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -28,21 +28,6 @@ async function confirmPreview(page, intent, shot) {
   await screenshot(page, SCENARIO, shot);
   if (await bar.count()) await bar.locator('[data-confirm]').click();
   else await review.getByRole('button', { name: 'Confirm' }).click();
-}
-
-// The row's menu by Shift+F10 (named by its trigger, "Commit actions", on every row).
-async function openMenu(page, target) {
-  await target.focus();
-  await page.keyboard.press('Shift+F10');
-  const menu = page.getByRole('menu', { name: 'Commit actions', exact: true });
-  await menu.waitFor();
-  return menu;
-}
-
-async function choose(page, menu, name) {
-  await focusMenuItem(page, menu, name);
-  await page.keyboard.press('Enter');
-  await until(async () => (await menu.count()) === 0, `${name} chosen`);
 }
 
 try {
@@ -76,11 +61,11 @@ try {
   const before = git(path, 'rev-parse', 'HEAD');
 
   // Shift+F10 on the newest commit: Revert is enabled, and so is a repository dialog's item.
-  let menu = await openMenu(page, row(list, 'Add c'));
+  let menu = await openRowMenu(page, row(list, 'Add c'));
   assert.equal(await menu.getByRole('menuitem', { name: 'Revert commit' }).getAttribute('aria-disabled'), null);
   assert.equal(await menu.getByRole('menuitem', { name: 'Create tag here' }).getAttribute('aria-disabled'), null);
   await screenshot(page, SCENARIO, 'commit-menu');
-  await choose(page, menu, 'Revert commit');
+  await chooseMenuItem(page, menu, 'Revert commit');
   const intent = /^Revert commit [0-9a-f]{7,}$/;
   await confirmPreview(page, intent, 'revert-preview');
   await until(() => git(path, 'log', '-1', '--format=%s') === 'Revert "Add c"', 'the revert commit made');
@@ -92,7 +77,7 @@ try {
   // submenu takes one: it moves main back to the reverted commit, and its Undo from the activity
   // centre brings the revert commit back.
   const reverted = git(path, 'rev-parse', 'HEAD');
-  menu = await openMenu(page, row(list, 'Add c'));
+  menu = await openRowMenu(page, row(list, 'Add c'));
   await focusMenuItem(page, menu, 'Reset main to this commit');
   await page.keyboard.press('ArrowRight');
   const modes = page.getByRole('menu').filter({ has: page.getByRole('menuitem', { name: 'Hard: discard all changes' }) });
@@ -118,8 +103,8 @@ try {
   await row(list, 'Revert "Add c"').waitFor();
 
   // A merge: the action bar asks which parent to keep, parent 1 first, and the preview gets it.
-  menu = await openMenu(page, row(list, 'Merge topic'));
-  await choose(page, menu, 'Revert commit');
+  menu = await openRowMenu(page, row(list, 'Merge topic'));
+  await chooseMenuItem(page, menu, 'Revert commit');
   const prompt = page.getByRole('alertdialog', { name: 'Revert merge Merge topic' });
   await prompt.waitFor();
   const keep = prompt.getByRole('combobox', { name: 'Keep' });
@@ -138,9 +123,9 @@ try {
   // The stash row's menu drops the stash through the preview.
   const stashes = git(path, 'stash', 'list').split('\n').length;
   const stash = list.locator('[data-row-focus]').filter({ hasText: 'stash@{0}' });
-  menu = await openMenu(page, stash);
+  menu = await openRowMenu(page, stash);
   await screenshot(page, SCENARIO, 'stash-menu');
-  await choose(page, menu, 'Drop stash…');
+  await chooseMenuItem(page, menu, 'Drop stash…');
   await confirmPreview(page, 'Drop stash 0: Stashed second', 'stash-drop-preview');
   await until(() => git(path, 'stash', 'list').split('\n').length === stashes - 1, 'one stash fewer');
   assert.ok(git(path, 'stash', 'list').includes('Stashed first'));

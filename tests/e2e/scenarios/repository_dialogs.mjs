@@ -5,7 +5,9 @@
 // disabled and says why.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, playwrightOrSkip, screenshot, until, writeFile } from '../harness.mjs';
+import {
+  CHROMIUM, bridgeForTest, chooseMenuItem, command, fixtureRepo, git, openApp, openRowMenu, playwrightOrSkip, screenshot, until, writeFile,
+} from '../harness.mjs';
 import { confirmUntil } from '../preview_steps.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -20,17 +22,7 @@ const row = (list, subject) => list.locator('[data-row-focus]').filter({ has: li
 const throughPreview = (page, done, what, shot) =>
   confirmUntil(page, done, what, shot ? () => screenshot(page, SCENARIO, shot) : undefined);
 
-async function choose(page, target, item) {
-  const menu = page.getByRole('menu');
-  // A re-read of the history may replace the row, and close its menu, between the steps, so
-  // the item is asked for again until it is chosen.
-  await until(async () => {
-    await target.focus();
-    await page.keyboard.press('Shift+F10');
-    return menu.getByRole('menuitem', { name: item, exact: true }).click({ timeout: 2000 }).then(() => true, () => false);
-  }, `${item} in the row's menu`);
-  await until(async () => (await menu.count()) === 0, `${item} chosen`);
-}
+const choose = async (page, target, item) => chooseMenuItem(page, await openRowMenu(page, target), item);
 
 try {
   const work = join(bridge.root, 'work');
