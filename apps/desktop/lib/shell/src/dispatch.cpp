@@ -1,6 +1,8 @@
 #include "vantorel/shell/dispatch.h"
 
+#include <chrono>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "entry/app.h"
@@ -309,8 +311,13 @@ const CommandRow* find_row(std::string_view name) {
   return nullptr;
 }
 
+// A command slower than this is logged with its time: what a person waited on, or a test's
+// wait gave up on, can then be read from the log.
+constexpr std::chrono::seconds kSlowCommand{5};
+
 // Runs an entry point; whatever it throws becomes the call's answer instead of a lost call.
 void run_entry(EntryPoint entry, const ShellState& state, CommandInvocation& call) {
+  const auto started = std::chrono::steady_clock::now();
   try {
     entry(state, call);
   } catch (const std::exception& e) {
@@ -319,6 +326,12 @@ void run_entry(EntryPoint entry, const ShellState& state, CommandInvocation& cal
     call.reply.answer(CommandReply::failure_text(unanswered_text(call.command)));
   } catch (...) {
     call.reply.answer(CommandReply::failure_text(unanswered_text(call.command)));
+  }
+  const auto took = std::chrono::steady_clock::now() - started;
+  if (took >= kSlowCommand) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    log::info("vantorel_desktop_lib", "a command took long",
+              {{"command", call.command}, {"ms", std::to_string(ms)}});
   }
 }
 
