@@ -54,7 +54,7 @@ Fixture& fixture() {
 }
 
 // Both sides in turn: the bare show --numstat of the commit and the merge base with HEAD, as
-// the adapter would start them, then the three tools as the explanation calls them.
+// the adapter would start them, then the three facts as the explanation reads them.
 void BM_ExplanationFacts(benchmark::State& state) {
   const Fixture& f = fixture();
   const auto show = vnt::bench::command_spec(f.ctx.git, {"show", "--numstat", "--format=", f.tip});
@@ -66,10 +66,8 @@ void BM_ExplanationFacts(benchmark::State& state) {
         benchmark::DoNotOptimize(vnt::bench::run_bare(merge_base));
       },
       [&] {
-        auto commit = vnt::ai_tools::get_commit_metadata(f.ctx, f.tip);
-        auto relationship = vnt::ai_tools::get_branch_relationship(f.ctx, f.tip, "HEAD");
-        auto diff = vnt::ai_tools::get_diff_summary(f.ctx, f.tip + "^", f.tip);
-        return commit && relationship && diff && diff->truncated;
+        auto facts = vnt::ai_tools::get_commit_facts(f.ctx, f.tip, "HEAD");
+        return facts && facts->diff_summary.truncated;
       });
 }
 

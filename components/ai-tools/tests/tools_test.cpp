@@ -231,6 +231,44 @@ TEST(AiTools, EachToolOnEachHistory) {
   EXPECT_FALSE(std::filesystem::exists(h.worktree / "x"));
 }
 
+// The explanation's one read of a commit answers what each of the three tools answers.
+TEST(AiTools, CommitFactsAreTheToolsAnswers) {
+  Histories h;
+  const ToolContext on_main = context_at(h.repo.root());
+  const ToolContext linked = context_at(h.worktree);
+  const ToolContext sha256 = context_at(h.sha256.root());
+  struct Case {
+    const ToolContext& ctx;
+    std::string commit;
+  };
+  const std::vector<Case> cases = {
+      {on_main, h.ids["R"]},    {on_main, h.ids["M"]},    {on_main, h.ids["F11"]},
+      {on_main, h.ids["F10"]},  {on_main, h.ids["S301"]}, {on_main, h.ids["O"]},
+      {on_main, h.ids["L"]},    {on_main, "HEAD"},        {linked, h.ids["W"]},
+      {sha256, h.ids["B2"]},
+  };
+  const auto same = [](const AiToolResult& read, const Result<AiToolResult>& tool) {
+    return tool && read.tool == tool->tool && read.value.dump() == tool->value.dump() &&
+           read.truncated == tool->truncated;
+  };
+  for (const Case& c : cases) {
+    const Result<CommitFacts> facts = get_commit_facts(c.ctx, c.commit, "HEAD");
+    ASSERT_OK(facts) << c.commit;
+    EXPECT_TRUE(same(facts->commit, get_commit_metadata(c.ctx, c.commit)))
+        << c.commit << ": " << facts->commit.value.dump();
+    EXPECT_TRUE(same(facts->diff_summary, get_diff_summary(c.ctx, c.commit + "^", c.commit)))
+        << c.commit << ": " << facts->diff_summary.value.dump();
+    EXPECT_TRUE(same(facts->relationship, get_branch_relationship(c.ctx, c.commit, "HEAD")))
+        << c.commit << ": " << facts->relationship.value.dump();
+  }
+
+  EXPECT_EQ(get_commit_facts(on_main, "--output=x", "HEAD").error().code, "VNT-OPERATION-0002");
+  EXPECT_FALSE(std::filesystem::exists(h.repo / "x"));
+  ToolContext broken = on_main;
+  broken.git.git_executable = h.repo / "no-such-git";
+  EXPECT_FALSE(get_commit_facts(broken, h.ids["M"], "HEAD"));
+}
+
 // A run that fails is the tool's error, never a zero count or an empty summary.
 TEST(AiTools, AFailedGitRunIsAnError) {
   GitRepo repo;
@@ -271,6 +309,8 @@ TEST(AiTools, NoProgramOfTheRepositoryStarts) {
   EXPECT_OK(commit);
   const auto relationship = get_branch_relationship(ctx, "HEAD^", "HEAD");
   EXPECT_OK(relationship);
+  const auto facts = get_commit_facts(ctx, "HEAD", "HEAD");
+  EXPECT_OK(facts);
   EXPECT_EQ(hostile.markers(), std::vector<std::string>{});
 }
 

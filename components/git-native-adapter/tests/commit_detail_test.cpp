@@ -226,6 +226,112 @@ TEST(ShowCommit, UnknownCommitIsTheRunnersError) {
   EXPECT_EQ(none.error().what_happened, "No commit found for \"abcd\".");
 }
 
+// One run reads the record show_commit reads and the listing after it, counted or by name.
+TEST(CommitWithChanges, RecordAndFirstParentListingInOneRun) {
+  GitRepo repo;
+  repo.write("a.txt", "one\ntwo\nthree\n");
+  // The record separator in a path ends no record.
+  repo.write("dir/b\x1e.txt", "b\n");
+  repo.git({"add", "-A"});
+  const std::string root = repo.commit_staged("root");
+  repo.git({"checkout", "-q", "-b", "side"});
+  repo.commit("side work", "side.txt", "s\n");
+  repo.git({"checkout", "-q", "main"});
+  repo.write("bin.dat", std::string("\0\1", 2));
+  repo.git({"mv", "a.txt", "renamed.txt"});
+  repo.git({"add", "-A"});
+  const std::string changed = repo.commit_staged("rename and binary\n\nwith a body");
+  repo.git({"merge", "-q", "--no-ff", "-m", "merge side", "side"});
+  const std::string merge = repo.head();
+  repo.git({"tag", "v1"});
+  repo.git({"commit", "-q", "--allow-empty", "-m", "empty"});
+  const std::string empty = repo.head();
+  repo.write("renamed.txt", "one\ntwo\nthree\nfour\n");
+  repo.write("u.txt", "u\n");
+  repo.git({"stash", "push", "-q", "--include-untracked"});
+  const std::string stash = trimmed(repo.git({"rev-parse", "refs/stash"}));
+
+  using Entries = std::vector<DiffstatEntry>;
+  const auto counted = [](uint64_t add, uint64_t del, std::string path,
+                          std::optional<std::string> old = std::nullopt) {
+    return DiffstatEntry{add, del, std::move(path), std::move(old), std::nullopt};
+  };
+  const auto named = [](std::string kind, std::string path,
+                        std::optional<std::string> old = std::nullopt) {
+    return DiffstatEntry{std::nullopt, std::nullopt, std::move(path), std::move(old), kind};
+  };
+  struct Case {
+    const char* name;
+    std::string commit;
+    bool with_counts;
+    Entries changes;
+    Entries untracked;
+  };
+  const std::vector<Case> cases = {
+      {"root commit, counted", root, true, {counted(3, 0, "a.txt"), counted(1, 0, "dir/b\x1e.txt")}, {}},
+      {"root commit, by name", root, false, {named("added", "a.txt"), named("added", "dir/b\x1e.txt")}, {}},
+      {"a binary file has no counts; a rename keeps its old path", changed, true,
+       {{std::nullopt, std::nullopt, "bin.dat", std::nullopt, std::nullopt},
+        counted(0, 0, "renamed.txt", "a.txt")},
+       {}},
+      {"the same by name", changed, false,
+       {named("added", "bin.dat"), named("renamed", "renamed.txt", "a.txt")}, {}},
+      {"merge: against its first parent", merge, true, {counted(1, 0, "side.txt")}, {}},
+      {"a commit that changes nothing", empty, true, {}, {}},
+      {"stash: its untracked files by name", stash, true, {counted(1, 0, "renamed.txt")},
+       {named("added", "u.txt")}},
+  };
+  for (const Case& c : cases) {
+    auto read = ops::commit_with_changes(context_for(repo), c.commit, c.with_counts);
+    ASSERT_OK(read) << c.name;
+    EXPECT_EQ(read->changes, c.changes) << c.name;
+    EXPECT_EQ(read->untracked, c.untracked) << c.name;
+    auto detail = ops::show_commit(context_for(repo), c.commit);
+    ASSERT_OK(detail) << c.name;
+    EXPECT_EQ(read->commit, static_cast<const CommitSummary&>(*detail)) << c.name;
+  }
+  auto tagged = ops::commit_with_changes(context_for(repo), merge, false);
+  ASSERT_OK(tagged);
+  ASSERT_EQ(tagged->commit.refs.size(), 1u);
+  EXPECT_EQ(tagged->commit.refs[0].short_name, "v1");
+  EXPECT_EQ(tagged->commit.parents.size(), 2u);
+}
+
+// A run that did not answer is an error, never a commit that changed nothing.
+TEST(CommitWithChanges, AFailedRunIsAnError) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  auto unknown = ops::commit_with_changes(context_for(repo), std::string(40, 'e'), true);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().code, "VNT-GIT-RUNTIME-0003");
+
+  // A whole record and the NUL after it, then the run ends by a signal.
+  std::string record = "\x1e" + std::string(40, 'a');
+  for (const char* field : {"aaaaaaa", "subject", "", "A", "a@x", "C", "c@x",
+                            "2024-01-01T00:00:00+00:00", "2024-01-01T00:00:00+00:00", "", "", "N"})
+    record += std::string("\x1f") + field;
+  FakeGit answered(FakeGitBehaviour{.stdout_text = record, .stdout_zero_bytes = 1});
+  auto whole = ops::commit_with_changes(context_for(answered), "HEAD", true);
+  ASSERT_OK(whole) << "the record alone reads";
+  EXPECT_EQ(whole->commit.oid, std::string(40, 'a'));
+  FakeGit killed(
+      FakeGitBehaviour{.stdout_text = record, .stdout_zero_bytes = 1, .kill_self_signal = 9});
+  auto cut = ops::commit_with_changes(context_for(killed), "HEAD", true);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().code, "VNT-GIT-RUNTIME-0003");
+
+  FakeGit silent;  // exits 0 without printing a record
+  auto none = ops::commit_with_changes(context_for(silent), "abcd", true);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().what_happened, "No commit found for \"abcd\".");
+
+  FakeGit untouched;
+  auto refused = ops::commit_with_changes(context_for(untouched), "--output=x", true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "VNT-OPERATION-0002");
+  EXPECT_FALSE(untouched.started());
+}
+
 TEST(CommitTreeChanges, RootCommitListsEveryFileAsAdded) {
   GitRepo repo;
   repo.write("a.txt", "a\n");

@@ -47,15 +47,11 @@ Result<json::Value> build_explain_commit_request(const gateway::AiGateway& gatew
                                                  const ai_tools::ToolContext& tools,
                                                  std::string_view oid, AiProviderSetting setting,
                                                  std::optional<gateway::ProviderKind> requested) {
-  VNT_TRY(ai_tools::AiToolResult commit, ai_tools::get_commit_metadata(tools, oid));
-  VNT_TRY(ai_tools::AiToolResult relationship,
-          ai_tools::get_branch_relationship(tools, oid, "HEAD"));
-  VNT_TRY(ai_tools::AiToolResult diff,
-          ai_tools::get_diff_summary(tools, std::string(oid) + "^", oid));
+  VNT_TRY(ai_tools::CommitFacts read, ai_tools::get_commit_facts(tools, oid, "HEAD"));
   json::Value facts = json::Value::object();
-  facts.set("commit", std::move(commit.value));
-  facts.set("diffSummary", std::move(diff.value));
-  facts.set("relationshipToHead", std::move(relationship.value));
+  facts.set("commit", std::move(read.commit.value));
+  facts.set("diffSummary", std::move(read.diff_summary.value));
+  facts.set("relationshipToHead", std::move(read.relationship.value));
 
   VNT_TRY(gateway::ProviderKind provider, select_explain_provider(gateway, setting, requested));
   const gateway::AiRequest request =

@@ -58,7 +58,8 @@ Result<AiToolResult> get_diff_summary(const ToolContext& ctx, std::string_view b
 // branches and tags at the commit, changedFiles the number of files its detail lists, and the
 // subject is cut to 300 scalar values followed by "…" (then truncated is set). The commit is
 // "HEAD" or a hexadecimal id; anything else is VNT-OPERATION-0002 before Git runs, and a
-// commit that cannot be read is the reader's error.
+// commit that cannot be read is the reader's error. One Git run (two more for a stash that
+// saved untracked files).
 Result<AiToolResult> get_commit_metadata(const ToolContext& ctx, std::string_view commit);
 
 // {ahead, base, baseIsAncestor, behind, branch, mergeBase}: the commits `branch` has that
@@ -68,6 +69,19 @@ Result<AiToolResult> get_commit_metadata(const ToolContext& ctx, std::string_vie
 // baseIsAncestor false and mergeBase null. Never truncated.
 Result<AiToolResult> get_branch_relationship(const ToolContext& ctx, std::string_view base,
                                              std::string_view branch);
+
+// The three facts the explanation of a commit sends, each exactly what its tool answers:
+// get_commit_metadata of `commit`, get_diff_summary of "<commit>^" and `commit`, and
+// get_branch_relationship of `commit` and `branch`. The commit and its changes are read in
+// one Git run, so the explanation's wait is close to Git's own; that read failing is the
+// error, as for get_commit_metadata, and so is a relationship Git could not read.
+struct CommitFacts {
+  AiToolResult commit;
+  AiToolResult diff_summary;
+  AiToolResult relationship;
+};
+Result<CommitFacts> get_commit_facts(const ToolContext& ctx, std::string_view commit,
+                                     std::string_view branch);
 
 // How many commits `range` holds (`rev-list --count`, the range passed as a revision). A
 // range Git cannot read is an error.

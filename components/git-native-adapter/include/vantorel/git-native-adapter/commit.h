@@ -62,6 +62,19 @@ struct CommitDetail : CommitSummary {
   friend bool operator==(const CommitDetail&, const CommitDetail&) = default;
 };
 
+// A commit and the files it changed against its first parent, as one run of Git reads them.
+struct CommitWithChanges {
+  CommitSummary commit;
+  // Against the first parent (a merge: what it brought into its branch; a root commit: its
+  // files as Git's log shows them), renames found as in a commit's detail, in Git's order.
+  // Numstat entries (a binary file without counts) or name-status entries, as asked.
+  std::vector<DiffstatEntry> changes;
+  // A stash's untracked files (its third parent), by name only; empty for any other commit.
+  std::vector<DiffstatEntry> untracked;
+
+  friend bool operator==(const CommitWithChanges&, const CommitWithChanges&) = default;
+};
+
 // Succeeds for "HEAD" and for 4 to 64 hexadecimal digits; anything else (ranges, names,
 // options) is VNT-OPERATION-0002.
 Result<void> validate_commit_argument(std::string_view commit);
@@ -85,6 +98,14 @@ namespace ops {
 // appended. Counts are skipped (diffstat_omitted) above 1000 files. Every runner error is
 // returned; an argument validate_commit_argument refuses runs nothing.
 Result<CommitDetail> show_commit(const GitContext& ctx, std::string_view commit);
+
+// The commit's record and its first-parent listing, with line counts when `with_counts`, from
+// one `log -1` run; a stash with untracked files takes two more for its third parent. The
+// commit is checked as show_commit checks it, and a run that fails, is cut or ends by a
+// signal is the error it is, never a commit without changes; an unborn HEAD is
+// VNT-OPERATION-0001 "No commit found", as in show_commit.
+Result<CommitWithChanges> commit_with_changes(const GitContext& ctx, std::string_view commit,
+                                              bool with_counts);
 
 // The files of one commit (all added for a root commit), with counts when `with_counts`.
 Result<std::vector<DiffstatEntry>> commit_tree_changes(const GitContext& ctx,

@@ -34,6 +34,14 @@ std::vector<DiffstatEntry> with_kinds_of(std::vector<DiffstatEntry> counted,
   return counted;
 }
 
+// The third parent of a stash that saved untracked files; nothing for any other commit.
+Result<std::optional<std::string>> untracked_files_parent(const GitContext& ctx,
+                                                          const std::vector<std::string>& parents) {
+  if (parents.size() < 3) return std::optional<std::string>();
+  VNT_TRY(bool untracked, is_untracked_files_commit(ctx, parents[2]));
+  return untracked ? std::optional<std::string>(parents[2]) : std::nullopt;
+}
+
 }  // namespace
 
 Result<bool> is_untracked_files_commit(const GitContext& ctx, std::string_view commit) {
@@ -68,15 +76,11 @@ Result<CommitDetail> show_commit(const GitContext& ctx, std::string_view commit)
   static_cast<CommitSummary&>(result) = std::move(records.back());
 
   VNT_TRY(auto main_list, run_listing(ctx, first_parent_show("--name-status", commit), false));
-  std::optional<std::string> untracked_parent;
+  VNT_TRY(const std::optional<std::string> untracked_parent,
+          untracked_files_parent(ctx, result.parents));
   std::vector<DiffstatEntry> untracked_list;
-  if (result.parents.size() >= 3) {
-    const std::string& third = result.parents[2];
-    VNT_TRY(bool untracked, is_untracked_files_commit(ctx, third));
-    if (untracked) {
-      untracked_parent = third;
-      VNT_TRY(untracked_list, commit_tree_changes(ctx, third, false));
-    }
+  if (untracked_parent) {
+    VNT_TRY(untracked_list, commit_tree_changes(ctx, *untracked_parent, false));
   }
 
   bool main_counted = false;
@@ -103,6 +107,55 @@ Result<CommitDetail> show_commit(const GitContext& ctx, std::string_view commit)
   }
   for (auto& entry : untracked_list) {
     result.changed_files.push_back(detail::to_changed_file(std::move(entry), untracked_counted));
+  }
+  return result;
+}
+
+Result<CommitWithChanges> commit_with_changes(const GitContext& ctx, std::string_view commit,
+                                              bool with_counts) {
+  VNT_TRY_VOID(validate_commit_argument(commit));
+  // The record, then after a NUL the listing: the diff options of first_parent_show.
+  const std::vector<std::string> args = {"log",
+                                         "-1",
+                                         "--decorate=full",
+                                         detail::commit_format_argument(),
+                                         "--diff-merges=first-parent",
+                                         std::string(kCommitRenameRule),
+                                         with_counts ? "--numstat" : "--name-status",
+                                         "-z",
+                                         "--end-of-options",
+                                         std::string(commit),
+                                         "--"};
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput out, run_git(ctx, args, options));
+  if (out.exit_code != 0) {
+    // Asked only now, as for a listing, so that a commit Git knows is one run.
+    VNT_TRY(auto head, detail::head_commit(ctx));
+    if (head) {
+      return git_command_failed_error(command_display_text(args), out.exit_code,
+                                      stderr_tail(out.stderr_text));
+    }
+    out.stdout_bytes.clear();
+  }
+  // No record field holds a NUL, so the first one ends the record even where a path of the
+  // listing holds the record separator.
+  const std::string_view bytes = out.stdout_bytes;
+  const std::size_t nul = bytes.find('\0');
+  std::vector<CommitSummary> records = parse_commit_records(bytes.substr(0, nul));
+  if (records.empty()) {
+    return git_operation_error("show", "No commit found for \"" + std::string(commit) + "\".");
+  }
+  CommitWithChanges result;
+  result.commit = std::move(records.front());
+  std::string_view listing = nul == std::string_view::npos ? "" : bytes.substr(nul + 1);
+  // Git puts a line feed between the record and the listing.
+  if (listing.starts_with('\n')) listing.remove_prefix(1);
+  result.changes = with_counts ? parse_numstat_z(listing) : parse_name_status_z(listing);
+  VNT_TRY(const std::optional<std::string> untracked_parent,
+          untracked_files_parent(ctx, result.commit.parents));
+  if (untracked_parent) {
+    VNT_TRY(result.untracked, commit_tree_changes(ctx, *untracked_parent, false));
   }
   return result;
 }
