@@ -51,7 +51,7 @@ Result<void> gateway_usable(pa::ConnectionState state) {
   return provider_auth_failed_error("the linked provider connection must be reconnected in Settings");
 }
 
-using Linked = std::pair<pa::RepositoryProviderLink, pa::ProviderConnection>;
+using Linked = providers::LinkedRemote;
 
 std::optional<std::string_view> cursor_view(const std::optional<std::string>& cursor) {
   if (!cursor) return std::nullopt;
@@ -59,9 +59,10 @@ std::optional<std::string_view> cursor_view(const std::optional<std::string>& cu
 }
 
 Result<providers::PullRequestList> local_pull_requests(const providers::ProviderService& service,
-                                                       const ResolvedRepository& resolved) {
+                                                       std::string_view repository_id,
+                                                       Linked linked) {
   VNT_TRY(providers::PullRequestListing listing,
-          providers::pull_requests(service, resolved.repository.id, resolved.context));
+          providers::linked_pull_requests(service, repository_id, std::move(linked)));
   providers::PullRequestList out;
   out.pull_requests = std::move(listing.items);
   // The list says when it was cached; its checks do not repeat it.
@@ -109,7 +110,8 @@ void add_bound(std::string_view summary, bool& partial,
 Result<providers::PullRequestList> gateway_pull_requests(const cloud::CloudSync& cloud,
                                                          const Linked& linked,
                                                          std::string_view repository_id) {
-  const auto& [link, connection] = linked;
+  const auto& link = linked.link;
+  const auto& connection = linked.connection;
   providers::PullRequestList out;
   auto fetch = [&](std::optional<std::string_view> cursor) {
     return cloud.gateway_pull_request_list(connection.id, link.provider_repository_id, "all",
@@ -154,7 +156,8 @@ void settle_activity(std::vector<pa::ReviewComment>& items) {
 
 Result<providers::PrCommentsPage> gateway_pr_comments(const cloud::CloudSync& cloud,
                                                       const Linked& linked, std::uint64_t number) {
-  const auto& [link, connection] = linked;
+  const auto& link = linked.link;
+  const auto& connection = linked.connection;
   providers::PrCommentsPage out;
   auto fetch = [&](std::optional<std::string_view> cursor) {
     return cloud.gateway_pull_request_activity(connection.id, link.provider_repository_id, number,
@@ -197,8 +200,9 @@ struct LinkedRead {
 Result<LinkedRead> linked_read(const AppCore& core, std::string_view repository_id) {
   VNT_TRY(ResolvedRepository resolved, core.resolve_repository(repository_id));
   VNT_TRY(auto account, core.cloud().cached_account_id());
-  VNT_TRY(auto linked, providers::linked_repository(core.provider_service(), resolved.repository.id,
-                                                    resolved.context, account));
+  VNT_TRY(auto linked, providers::resolve_linked_remote(core.provider_service(),
+                                                        resolved.repository.id, resolved.context,
+                                                        account));
   return LinkedRead{std::move(resolved), std::move(linked)};
 }
 
@@ -243,25 +247,24 @@ Result<void> AppCore::provider_repository_unlink(std::string_view repository_id,
 Result<providers::PullRequestList> AppCore::provider_prs(std::string_view repository_id) const {
   VNT_TRY(LinkedRead read, linked_read(*this, repository_id));
   const ResolvedRepository& resolved = read.resolved;
-  const std::optional<Linked>& linked = read.linked;
+  std::optional<Linked>& linked = read.linked;
   if (!linked) return providers::PullRequestList{};
-  if (held_on_device(linked->second)) return local_pull_requests(*providers_, resolved);
-  VNT_TRY_VOID(gateway_usable(linked->second.state));
+  if (held_on_device(linked->connection))
+    return local_pull_requests(*providers_, resolved.repository.id, std::move(*linked));
+  VNT_TRY_VOID(gateway_usable(linked->connection.state));
   return gateway_pull_requests(*cloud_, *linked, resolved.repository.id);
 }
 
 Result<providers::PrCommentsPage> AppCore::provider_pr_comments(std::string_view repository_id,
                                                                 std::uint64_t number) const {
   VNT_TRY(LinkedRead read, linked_read(*this, repository_id));
-  const ResolvedRepository& resolved = read.resolved;
-  const std::optional<Linked>& linked = read.linked;
+  std::optional<Linked>& linked = read.linked;
   if (!linked) return providers::PrCommentsPage{};
-  if (held_on_device(linked->second)) {
-    VNT_TRY(auto comments, providers::pr_comments(*providers_, resolved.repository.id, number,
-                                                  resolved.context));
+  if (held_on_device(linked->connection)) {
+    VNT_TRY(auto comments, providers::linked_pr_comments(*providers_, std::move(*linked), number));
     return providers::PrCommentsPage{std::move(comments), false, {}};
   }
-  VNT_TRY_VOID(gateway_usable(linked->second.state));
+  VNT_TRY_VOID(gateway_usable(linked->connection.state));
   return gateway_pr_comments(*cloud_, *linked, number);
 }
 
@@ -274,7 +277,7 @@ Result<std::string> AppCore::provider_resource_open(std::string_view repository_
         "connect and link this repository to its provider before opening provider pages");
   if (!clean_page_address(url))
     return invalid_request_error("the provider page URL is not a safe absolute URL");
-  VNT_TRY(ProviderOrigin server, parse_provider_base_url(linked->second.origin));
+  VNT_TRY(ProviderOrigin server, parse_provider_base_url(linked->connection.origin));
   // Past the policy the address begins with "http://" or "https://" (in any case), so the
   // opener can never take it for an option.
   VNT_TRY(ProviderOrigin page, parse_provider_base_url(url));

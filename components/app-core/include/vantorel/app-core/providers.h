@@ -365,11 +365,17 @@ struct PullRequestListing {
 Result<PullRequestListing> pull_requests(const ProviderService& service,
                                          std::string_view repository_id,
                                          const git::GitContext& repository);
+// The same for a link resolved already (`resolve_linked_remote`), so the remote is read once.
+Result<PullRequestListing> linked_pull_requests(const ProviderService& service,
+                                                std::string_view repository_id,
+                                                LinkedRemote linked);
 // The comments of one pull or merge request, oldest first; read live, never cached.
 Result<std::vector<pa::ReviewComment>> pr_comments(const ProviderService& service,
                                                    std::string_view repository_id,
                                                    uint64_t number,
                                                    const git::GitContext& repository);
+Result<std::vector<pa::ReviewComment>> linked_pr_comments(const ProviderService& service,
+                                                          LinkedRemote linked, uint64_t number);
 // One merge request entry made whole (detail, pipelines of its head); never fails, a failed
 // read marks it partial, as does `has_more`.
 std::pair<std::size_t, pa::PullRequest> gitlab_enrich_merge_request(
