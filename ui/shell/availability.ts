@@ -22,7 +22,7 @@ export const AVAILABILITY: readonly FamilyEntry[] = [
   { family: "aiCommitReport", commands: ["ai_load_saved_commit_report", "ai_explain_commit", "ai_feature_consent_list",
     "ai_feature_consent_set"], available: true },
   { family: "providerConnections", commands: ["provider_connections_list", "provider_repositories_discover",
-    "provider_repository_link", "provider_repository_links"], available: false },
+    "provider_repository_link", "provider_repository_links"], available: true },
   { family: "cloudAccount", commands: ["cloud_sign_in_start", "cloud_sign_in_poll", "cloud_sign_in_cancel",
     "cloud_sign_in_open_browser", "cloud_account", "cloud_account_profile_update", "cloud_account_overview",
     "cloud_sign_out", "cloud_status"], available: true },

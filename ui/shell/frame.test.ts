@@ -95,7 +95,7 @@ describe("shortcuts", () => {
 describe("availability table", () => {
   it("finds a command's family and says whether it is served", () => {
     expect([familyOf("health_last"), familyOf("cloud_status"), familyOf("catalogue_list")]).toEqual(["health", "cloudAccount", undefined]);
-    expect([isAvailable("health"), isAvailable("blame"), isAvailable("providerConnections")]).toEqual([true, true, false]);
+    expect([isAvailable("health"), isAvailable("blame"), isAvailable("providerConnections")]).toEqual([true, true, true]);
   });
 
   it("flags a family whose marking disagrees with the served commands", () => {
@@ -103,10 +103,8 @@ describe("availability table", () => {
     // What the marked-available families need, served; the rest of the table not.
     const served = AVAILABILITY.filter((e) => e.available).flatMap((e) => e.commands);
     expect(availabilityMismatches(served)).toEqual([]);
-    expect(availabilityMismatches([...served, "provider_connections_list"])).toEqual([]);
-    const providers = AVAILABILITY.find((e) => e.family === "providerConnections")?.commands ?? [];
-    expect(availabilityMismatches([...served, ...providers])).toEqual(
-      ["providerConnections: marked unavailable, every command is served"]);
+    expect(availabilityMismatches(served.filter((c) => c !== "provider_repository_link"))).toEqual(
+      ["providerConnections: marked available, a command is not served"]);
     expect(availabilityMismatches([])).toEqual(
       AVAILABILITY.filter((e) => e.available).map((e) => `${e.family}: marked available, a command is not served`));
     expect(availabilityMismatches(everything)).toHaveLength(AVAILABILITY.filter((e) => !e.available).length);

@@ -381,5 +381,120 @@ TEST(ProviderReadersTest, SmallReadersOfTheGatewayRoute) {
   EXPECT_EQ(ids, (std::vector<std::string>{"c", "a", "b", "d"}));
 }
 
+// ---- Listing metadata, comments and reviews of the activity pages ----------------------
+
+TEST(GatewayMetadataTest, FreshnessAndCacheTimeMustAgree) {
+  constexpr std::string_view kLabel = "provider pull request list";
+  const std::vector<Case<GatewayResultMetadata>> cases = {
+      {"neither freshness nor cache time is live", Change([](json::Value&) {}), "",
+       [](const auto& m) { EXPECT_FALSE(m.cached); EXPECT_FALSE(m.partial); }},
+      {"a cache time alone is cached", set("cachedAt", R"("t1")"), "",
+       [](const auto& m) { EXPECT_TRUE(m.cached); EXPECT_EQ(m.cached_at, "t1"); }},
+      {"a cache time of another kind counts as none", set("cachedAt", "5"), "",
+       [](const auto& m) { EXPECT_FALSE(m.cached); EXPECT_EQ(m.cached_at, std::nullopt); }},
+      {"cached with its time", both(set("freshness", R"("cached")"), set("cachedAt", R"("t1")")), "",
+       [](const auto& m) { EXPECT_TRUE(m.cached); }},
+      {"cached without a time", set("freshness", R"("cached")"),
+       "provider pull request list marked itself cached without a cache timestamp"},
+      {"live with a time", both(set("freshness", R"("live")"), set("cachedAt", R"("t1")")),
+       "provider pull request list contradicted its live freshness with a cache timestamp"},
+      {"another freshness word", set("freshness", R"("stale")"),
+       "provider pull request list carried an unknown freshness state"},
+      {"freshness of another kind", both(set("freshness", "1"), set("cachedAt", R"("t1")")), "",
+       [](const auto& m) { EXPECT_TRUE(m.cached); }},
+      {"no partial", drop("partial"), "provider pull request list carried no completeness state"},
+      {"partial a text", set("partial", R"("true")"),
+       "provider pull request list carried no completeness state"},
+      {"no warnings", drop("warnings"), "provider pull request list carried no warning list"},
+      {"a warning with a blank summary",
+       set("warnings", R"([{"code":"C","summary":" ","recommendedAction":"r"}])"),
+       "the provider warning carried no valid summary"},
+      {"a warning kept", set("warnings", R"([{"code":"C","summary":"s","recommendedAction":"r"}])"),
+       "", [](const auto& m) {
+         EXPECT_EQ(m.warnings, (std::vector<ReviewWarning>{{"C", "s", "r"}}));
+       }},
+  };
+  run_cases(R"({"partial":false,"warnings":[]})", cases,
+            [&](const json::Value& v) { return gateway_result_metadata(v, kLabel); });
+}
+
+constexpr std::string_view kComment = R"({"id":"c1","author":{"login":"ann"},"body":"b",
+  "createdAt":"2027-01-01T00:00:00Z"})";
+
+TEST(GatewayActivityTest, EachCommentRuleAndItsRefusal) {
+  using K = pa::ReviewCommentKind;
+  const std::vector<Case<pa::ReviewComment>> cases = {
+      {"a bare comment", Change([](json::Value&) {}), "", [](const auto& c) {
+         EXPECT_EQ(c.kind, K::Comment);
+         EXPECT_EQ(c.pr_number, 7u);
+         EXPECT_EQ(c.author.name, "ann");
+         EXPECT_EQ(c.line, std::nullopt);
+         EXPECT_EQ(c.is_resolved, std::nullopt);
+         EXPECT_FALSE(c.is_suggestion);
+         EXPECT_EQ(c.review_state, std::nullopt);
+       }},
+      {"a review comment on line 0",
+       both(set("kind", R"("review-comment")"), both(set("line", "0"), set("path", R"("a.c")"))), "",
+       [](const auto& c) {
+         EXPECT_EQ(c.kind, K::ReviewComment);
+         EXPECT_EQ(c.line, 0u);
+         EXPECT_EQ(c.path, "a.c");
+       }},
+      {"the kind in capitals is a plain comment", set("kind", R"("Review-Comment")"), "",
+       [](const auto& c) { EXPECT_EQ(c.kind, K::Comment); }},
+      {"a negative or fractional line is none", set("line", "-1"), "",
+       [](const auto& c) { EXPECT_EQ(c.line, std::nullopt); }},
+      {"a fractional line is none", set("line", "1.5"), "",
+       [](const auto& c) { EXPECT_EQ(c.line, std::nullopt); }},
+      {"resolved and a suggestion", both(set("resolved", "false"), set("isSuggestion", "true")), "",
+       [](const auto& c) {
+         EXPECT_EQ(c.is_resolved, false);
+         EXPECT_TRUE(c.is_suggestion);
+       }},
+      {"no author", drop("author"), "provider comment carried no author"},
+      {"an author without login", set("author", "{}"),
+       "the provider comment author carried no valid login"},
+      {"a blank body", set("body", R"("  ")"), "the provider comment carried no valid body"},
+      {"no id", drop("id"), "the provider comment carried no valid id"},
+      {"no time", drop("createdAt"), "the provider comment carried no valid createdAt"},
+  };
+  run_cases(kComment, cases, [](const json::Value& v) -> Result<pa::ReviewComment> {
+    json::Value list = json::Value::array();
+    list.push_back(v);
+    VNT_TRY(auto read, gateway_review_comments(list.as_array(), 7));
+    return read.at(0);
+  });
+}
+
+TEST(GatewayActivityTest, EachReviewRuleAndItsRefusal) {
+  using D = pa::ReviewDecision;
+  const std::vector<Case<std::optional<pa::ReviewComment>>> cases = {
+      {"approved", Change([](json::Value&) {}), "", [](const auto& r) {
+         ASSERT_TRUE(r);
+         EXPECT_EQ(r->kind, pa::ReviewCommentKind::Review);
+         EXPECT_EQ(r->review_state, D::Approved);
+         EXPECT_EQ(r->created_at, "2027-01-02T00:00:00Z");
+         EXPECT_EQ(r->body, "ok");
+       }},
+      {"pending asks for a review", set("state", R"("pending")"), "",
+       [](const auto& r) { EXPECT_EQ(r->review_state, D::ReviewRequired); }},
+      {"changes requested", set("state", R"("changes-requested")"), "",
+       [](const auto& r) { EXPECT_EQ(r->review_state, D::ChangesRequested); }},
+      {"another word is none", set("state", R"("APPROVED")"), "",
+       [](const auto& r) { EXPECT_EQ(r->review_state, D::None); }},
+      {"no body is an empty one", drop("body"), "", [](const auto& r) { EXPECT_EQ(r->body, ""); }},
+      {"never submitted", drop("submittedAt"), "", [](const auto& r) { EXPECT_FALSE(r); }},
+      {"a blank submission time", set("submittedAt", R"(" ")"), "",
+       [](const auto& r) { EXPECT_FALSE(r); }},
+      {"unsubmitted reviews are not read further", both(drop("submittedAt"), drop("author")), "",
+       [](const auto& r) { EXPECT_FALSE(r); }},
+      {"no author", drop("author"), "provider review carried no author"},
+      {"no id", drop("id"), "the provider review carried no valid id"},
+  };
+  run_cases(R"({"id":"r1","author":{"login":"bob"},"state":"approved","body":"ok",
+      "submittedAt":"2027-01-02T00:00:00Z"})",
+            cases, [](const json::Value& v) { return gateway_review(v, 7); });
+}
+
 }  // namespace
 }  // namespace vnt::core::providers

@@ -66,6 +66,44 @@ TEST(ProviderForms, AbsentValuesAreLeftOutAsTextAndAsValue) {
   EXPECT_EQ(json::to_json(last), R"({"repositories":[]})");
 }
 
+// The review envelopes: "cachedAt" straight after "freshness" only on a cached list, every
+// optional of a link or a comment left out, and the generic value holding the same keys.
+TEST(ProviderForms, ReviewEnvelopesAndLinksLeaveOutWhatIsAbsent) {
+  PullRequestList live;
+  EXPECT_EQ(json::to_json(live),
+            R"({"pullRequests":[],"freshness":"live","partial":false,"warnings":[]})");
+  PullRequestList cached{{}, DataFreshness::Cached, "2027-01-01T00:00:00Z", true,
+                         {bounded_read_warning("cut")}};
+  EXPECT_EQ(json::to_json(cached),
+            R"({"pullRequests":[],"freshness":"cached","cachedAt":"2027-01-01T00:00:00Z",)"
+            R"("partial":true,"warnings":[{"code":"VNT-PROVIDER-BOUNDED-READ","summary":"cut",)"
+            R"("recommendedAction":"Open the review on its provider to inspect the remaining activity."}]})");
+  EXPECT_EQ(json::to_value(cached).dump(), json::parse(json::to_json(cached))->dump());
+
+  pa::ReviewComment plain;
+  plain.id = "c1";
+  plain.pr_number = 4;
+  plain.author.name = "Ann";
+  plain.body = "b";
+  plain.created_at = "t";
+  PrCommentsPage page{{plain}, false, {}};
+  EXPECT_EQ(json::to_json(page),
+            R"({"comments":[{"id":"c1","prNumber":4,"author":{"name":"Ann","email":""},"body":"b",)"
+            R"("createdAt":"t","isSuggestion":false}],"partial":false,"warnings":[]})");
+  plain.line = 0;
+  plain.kind = pa::ReviewCommentKind::ReviewComment;
+  EXPECT_NE(json::to_json(plain).find(R"("line":0,)"), std::string::npos);
+
+  pa::RepositoryProviderLink link{"repo-1", "origin", "pa-1", "101", "octo", "app", std::nullopt,
+                                  "2027-01-01T00:00:00Z"};
+  EXPECT_EQ(json::to_json(link),
+            R"({"repositoryId":"repo-1","remoteName":"origin","connectionId":"pa-1",)"
+            R"("providerRepositoryId":"101","namespace":"octo","name":"app",)"
+            R"("linkedAt":"2027-01-01T00:00:00Z"})");
+  link.web_url = "https://github.com/octo/app";
+  EXPECT_EQ(json::to_value(link).dump(), json::parse(json::to_json(link))->dump());
+}
+
 TEST(ProviderForms, KindsAreNamedInMessagesByTheirDisplayNames) {
   EXPECT_EQ(provider_kind_display_name(ProviderKind::Github), "Github");
   EXPECT_EQ(provider_kind_display_name(ProviderKind::Gitlab), "Gitlab");

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge_session.h"
-#include "fakes/cloud_server.h"
-#include "fakes/provider_server.h"
+#include "provider_bridge.h"
 #include "vantorel/testing/private_keyring.h"
 #include "vantorel/testing/testing.h"
 
@@ -23,37 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using fakes::cloud_json;
 
-constexpr std::string_view kPublicNames =
-    "DNS:github.com,DNS:api.github.com,DNS:gitlab.com,IP:127.0.0.1";
-
-const fakes::TestCertificates& public_certificates() {
-  static const fakes::TestCertificates certificates(kPublicNames);
-  return certificates;
-}
-
 std::string text_at(const json::Value& value, std::string_view key) {
   const json::Value* found = value.find(key);
   return found && found->is_string() ? found->as_string() : std::string();
-}
-
-// The bridge with both fakes behind its flags, on a PATH whose xdg-open only records.
-BridgeOptions fake_services(fakes::CloudServer& cloud, fakes::ProviderServer& provider,
-                            const fs::path& bin, const std::string& bus) {
-  BridgeOptions options;
-  options.extra_arguments = {"--cloud-connect-to", std::to_string(cloud.api().port()),
-                             "--cloud-ca", cloud.api().ca_file().string(),
-                             "--provider-connect-to", std::to_string(provider.port()),
-                             "--provider-ca", public_certificates().ca_file().string()};
-  options.environment["PATH"] = bin.string() + ":/usr/bin:/bin";
-  options.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.empty() ? "unix:path=/nonexistent/bus" : bus;
-  return options;
-}
-
-void write_recorder(const fs::path& file) {
-  const std::string log = file.string() + ".log";
-  vnt::testing::write_file(file, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + ".part' && mv '" +
-                                     log + ".part' '" + log + "'\n");
-  fs::permissions(file, fs::perms::owner_all);
 }
 
 class ProviderBridgeTest : public ::testing::Test {
@@ -73,7 +43,7 @@ class ProviderBridgeTest : public ::testing::Test {
 
 class SignedOutBridgeTest : public ProviderBridgeTest {
  protected:
-  BridgeSession bridge_{fake_services(cloud_, provider_, bin_.path(), "")};
+  BridgeSession bridge_{fake_services(cloud_, provider_.port(), bin_.path(), "")};
 };
 
 TEST_F(SignedOutBridgeTest, ARefusedArgumentReachesNothing) {
@@ -104,6 +74,18 @@ TEST_F(SignedOutBridgeTest, ARefusedArgumentReachesNothing) {
       {"provider_browser_connect_start", R"({"kind":"gitea"})", "kind"},
       {"provider_browser_connect_open", "{}", "stateId"},
       {"provider_browser_connect_poll", R"({"stateId":{}})", "stateId"},
+      {"provider_repository_links", "{}", "repoId"},
+      {"provider_repository_link", R"({"request":{"repositoryId":"r"}})", "request"},
+      {"provider_repository_link", R"({"request":["r","origin","c","1","o","n"]})", "request"},
+      {"provider_repository_link", R"({"request":{"repositoryId":"r","remoteName":null}})", "request"},
+      {"provider_repository_unlink", R"({"repoId":"r"})", "remoteName"},
+      {"provider_prs", R"({"repoId":5})", "repoId"},
+      {"provider_pr_comments", R"({"repoId":"r","number":-3})", "number"},
+      {"provider_pr_comments", R"({"repoId":"r","number":1.5})", "number"},
+      {"provider_pr_comments", R"({"repoId":"r","number":18446744073709551616})", "number"},
+      {"provider_pr_comments", R"({"number":1})", "repoId"},
+      {"provider_resource_open", R"({"repoId":"r"})", "url"},
+      {"provider_resource_open", R"({"repoId":"r","url":["https://github.com/"]})", "url"},
   };
   for (const Case& c : cases) {
     IpcAnswer answer = bridge_.call(c.command, c.arguments);
@@ -117,6 +99,7 @@ TEST_F(SignedOutBridgeTest, ARefusedArgumentReachesNothing) {
   EXPECT_TRUE(cloud_.requests().empty());
   EXPECT_TRUE(provider_.requests().empty());
   EXPECT_EQ(dump_database(bridge_), before);
+  EXPECT_FALSE(fs::exists(bin_ / "xdg-open.log"));
 }
 
 TEST_F(SignedOutBridgeTest, TheCloudHeldFlowsAskForASignIn) {
@@ -143,7 +126,7 @@ class KeyringBridgeTest : public ProviderBridgeTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(keyring_.ready()) << "the private keyring did not come up";
-    bridge_.emplace(fake_services(cloud_, provider_, bin_.path(), keyring_.address()));
+    bridge_.emplace(fake_services(cloud_, provider_.port(), bin_.path(), keyring_.address()));
     ASSERT_TRUE(bridge_->started()) << bridge_->failure();
   }
 

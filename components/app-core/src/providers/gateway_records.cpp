@@ -317,4 +317,94 @@ Result<std::vector<std::string>> collect_provider_scopes(const json::Value::Arra
   return collect_texts(elements, "the provider scope list is invalid");
 }
 
+Result<GatewayResultMetadata> gateway_result_metadata(const json::Value& page,
+                                                      std::string_view label) {
+  const std::string subject(label);
+  GatewayResultMetadata out;
+  const json::Value* partial = page.find("partial");
+  if (!partial || !partial->is_bool()) return cloud_sync_error(subject + " carried no completeness state");
+  out.partial = partial->as_bool();
+  const json::Value* warnings = page.find("warnings");
+  if (!warnings || !warnings->is_array()) return cloud_sync_error(subject + " carried no warning list");
+  VNT_TRY(out.warnings, gateway_warnings(warnings->as_array()));
+  out.cached_at = optional_text(page, "cachedAt");
+  const auto freshness = optional_text(page, "freshness");
+  if (!freshness) {
+    out.cached = out.cached_at.has_value();
+  } else if (*freshness == "cached") {
+    if (!out.cached_at)
+      return cloud_sync_error(subject + " marked itself cached without a cache timestamp");
+    out.cached = true;
+  } else if (*freshness == "live") {
+    if (out.cached_at)
+      return cloud_sync_error(subject + " contradicted its live freshness with a cache timestamp");
+  } else {
+    return cloud_sync_error(subject + " carried an unknown freshness state");
+  }
+  return out;
+}
+
+Result<std::vector<ReviewWarning>> gateway_warnings(const json::Value::Array& elements) {
+  constexpr std::string_view kWarning = "provider warning";
+  std::vector<ReviewWarning> out;
+  out.reserve(elements.size());
+  for (const json::Value& element : elements) {
+    ReviewWarning warning;
+    VNT_TRY(warning.code, json_required_string(element, "code", kWarning));
+    VNT_TRY(warning.summary, json_required_string(element, "summary", kWarning));
+    VNT_TRY(warning.recommended_action, json_required_string(element, "recommendedAction", kWarning));
+    out.push_back(std::move(warning));
+  }
+  return out;
+}
+
+Result<std::vector<pa::ReviewComment>> gateway_review_comments(const json::Value::Array& elements,
+                                                               uint64_t pr_number) {
+  constexpr std::string_view kComment = "provider comment";
+  std::vector<pa::ReviewComment> out;
+  out.reserve(elements.size());
+  for (const json::Value& element : elements) {
+    pa::ReviewComment comment;
+    const auto kind = optional_text(element, "kind");
+    comment.kind = kind && *kind == "review-comment" ? pa::ReviewCommentKind::ReviewComment
+                                                     : pa::ReviewCommentKind::Comment;
+    VNT_TRY(comment.id, json_required_string(element, "id", kComment));
+    const json::Value* author = element.find("author");
+    if (!author) return cloud_sync_error("provider comment carried no author");
+    VNT_TRY(comment.author, provider_person_from_json(*author, "provider comment author"));
+    VNT_TRY(comment.body, json_required_string(element, "body", kComment));
+    VNT_TRY(comment.created_at, json_required_string(element, "createdAt", kComment));
+    comment.path = optional_text(element, "path");
+    comment.line = whole_number(element.find("line"));
+    if (const json::Value* resolved = element.find("resolved"); resolved && resolved->is_bool())
+      comment.is_resolved = resolved->as_bool();
+    const json::Value* suggestion = element.find("isSuggestion");
+    comment.is_suggestion = suggestion && suggestion->is_bool() && suggestion->as_bool();
+    comment.pr_number = pr_number;
+    out.push_back(std::move(comment));
+  }
+  return out;
+}
+
+Result<std::optional<pa::ReviewComment>> gateway_review(const json::Value& review,
+                                                        uint64_t pr_number) {
+  const auto submitted = optional_text(review, "submittedAt");
+  if (!submitted || blank(*submitted)) return std::optional<pa::ReviewComment>();
+  pa::ReviewComment out;
+  const auto state = optional_text(review, "state");
+  out.review_state = pa::ReviewDecision::None;
+  if (state == "approved") out.review_state = pa::ReviewDecision::Approved;
+  if (state == "changes-requested") out.review_state = pa::ReviewDecision::ChangesRequested;
+  if (state == "pending") out.review_state = pa::ReviewDecision::ReviewRequired;
+  VNT_TRY(out.id, json_required_string(review, "id", "provider review"));
+  const json::Value* author = review.find("author");
+  if (!author) return cloud_sync_error("provider review carried no author");
+  VNT_TRY(out.author, provider_person_from_json(*author, "provider review author"));
+  out.body = optional_text(review, "body").value_or("");
+  out.kind = pa::ReviewCommentKind::Review;
+  out.created_at = *submitted;
+  out.pr_number = pr_number;
+  return std::optional<pa::ReviewComment>(std::move(out));
+}
+
 }  // namespace vnt::core::providers

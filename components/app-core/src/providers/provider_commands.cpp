@@ -5,28 +5,27 @@
 #include <string>
 #include <utility>
 
+#include "command_steps.h"
 #include "vantorel/app-core/providers.h"
 #include "vantorel/app-core/providers_json.h"
 #include "vantorel/base/text.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 
 namespace vnt::core {
-namespace {
 
-namespace pa = ::vnt::provider_adapters;
-
-constexpr std::string_view kNotVisible =
-    "the provider connection is not available for the signed-in product account";
+namespace providers {
 
 bool held_on_device(const pa::ProviderConnection& connection) {
   return connection.credential_location != pa::CredentialLocation::Gateway;
 }
 
-Result<pa::ProviderConnection> visible_connection(const providers::ProviderService& service,
+Result<pa::ProviderConnection> visible_connection(const ProviderService& service,
                                                   std::string_view connection_id,
                                                   const std::optional<std::string>& account) {
   VNT_TRY(auto found, service.connection_store().connection_for_account(connection_id, account));
-  if (!found) return invalid_request_error(kNotVisible);
+  if (!found)
+    return invalid_request_error(
+        "the provider connection is not available for the signed-in product account");
   return std::move(*found);
 }
 
@@ -34,6 +33,15 @@ Result<std::string> required_account(const std::optional<std::string>& account) 
   if (!account) return cloud_sign_in_required_error();
   return *account;
 }
+
+}  // namespace providers
+
+namespace {
+
+namespace pa = ::vnt::provider_adapters;
+using providers::held_on_device;
+using providers::required_account;
+using providers::visible_connection;
 
 // The connection inside a gateway answer, read and stored for the account; as stored.
 Result<pa::ProviderConnection> store_gateway_connection(const providers::ProviderService& service,

@@ -21,21 +21,16 @@ struct LocalLink {
   std::string token;
 };
 
-// The linked remote and its token; none when the repository has no link visible without a
-// product account.
-Result<std::optional<LocalLink>> local_link(const ProviderService& service,
-                                            std::string_view repository_id,
-                                            const git::GitContext& repository) {
-  VNT_TRY(auto linked, resolve_linked_remote(service, repository_id, repository, std::nullopt));
-  if (!linked) return std::optional<LocalLink>();
-  const pa::ProviderConnection& connection = linked->connection;
+// The linked remote with its token. A link through the gateway is not this service's to read.
+Result<LocalLink> local_link(const ProviderService& service, LinkedRemote linked) {
+  const pa::ProviderConnection& connection = linked.connection;
   if (connection.credential_location == pa::CredentialLocation::Gateway) {
     return invalid_request_error(kGatewayHeldText);
   }
   VNT_TRY(auto token, service.broker().read_provider_connection(connection.id, connection.kind,
                                                                 connection.login));
   if (!token) return provider_auth_failed_error("the local credential is missing");
-  return std::optional<LocalLink>(LocalLink{std::move(*linked), std::move(*token)});
+  return LocalLink{std::move(linked), std::move(*token)};
 }
 
 // Enriches one entry; each worker builds its own, with its own client.
@@ -129,13 +124,20 @@ Result<std::vector<pa::PullRequest>> live_pull_requests(const ProviderService& s
 Result<PullRequestListing> pull_requests(const ProviderService& service,
                                          std::string_view repository_id,
                                          const git::GitContext& repository) {
-  VNT_TRY(auto local, local_link(service, repository_id, repository));
-  if (!local) return PullRequestListing{};
-  const pa::RepositoryProviderLink& link = local->linked.link;
-  const std::string key = "prs:" + local->linked.connection.id + ":" + std::string(repository_id) +
+  VNT_TRY(auto linked, resolve_linked_remote(service, repository_id, repository, std::nullopt));
+  if (!linked) return PullRequestListing{};
+  return linked_pull_requests(service, repository_id, std::move(*linked));
+}
+
+Result<PullRequestListing> linked_pull_requests(const ProviderService& service,
+                                                std::string_view repository_id,
+                                                LinkedRemote linked) {
+  VNT_TRY(auto local, local_link(service, std::move(linked)));
+  const pa::RepositoryProviderLink& link = local.linked.link;
+  const std::string key = "prs:" + local.linked.connection.id + ":" + std::string(repository_id) +
                           ":" + link.remote_name + ":" + link.provider_repository_id;
 
-  auto live = live_pull_requests(service, *local, repository_id);
+  auto live = live_pull_requests(service, local, repository_id);
   if (live) {
     // The live items stand even when they cannot be kept.
     auto stored = service.cache_store().store_cached_response(key, std::nullopt,
@@ -163,17 +165,23 @@ Result<std::vector<pa::ReviewComment>> pr_comments(const ProviderService& servic
                                                    std::string_view repository_id,
                                                    uint64_t number,
                                                    const git::GitContext& repository) {
-  VNT_TRY(auto local, local_link(service, repository_id, repository));
-  if (!local) return std::vector<pa::ReviewComment>();
-  const pa::ProviderConnection& connection = local->linked.connection;
-  const mapping::ParsedRemote& remote = local->linked.remote;
+  VNT_TRY(auto linked, resolve_linked_remote(service, repository_id, repository, std::nullopt));
+  if (!linked) return std::vector<pa::ReviewComment>();
+  return linked_pr_comments(service, std::move(*linked), number);
+}
+
+Result<std::vector<pa::ReviewComment>> linked_pr_comments(const ProviderService& service,
+                                                          LinkedRemote linked, uint64_t number) {
+  VNT_TRY(auto local, local_link(service, std::move(linked)));
+  const pa::ProviderConnection& connection = local.linked.connection;
+  const mapping::ParsedRemote& remote = local.linked.remote;
   std::vector<pa::ReviewComment> comments;
   switch (connection.kind) {
     case ProviderKind::Github: {
       VNT_TRY(auto endpoints,
               service.endpoints().provider_endpoints(ProviderKind::Github, connection.origin));
       const auto client =
-          service.github_client(endpoints.api_base_url, endpoints.web_base_url, local->token);
+          service.github_client(endpoints.api_base_url, endpoints.web_base_url, local.token);
       VNT_TRY(auto review, client.review_comments(remote.namespace_, remote.name, number));
       for (const auto& element : review) {
         comments.push_back(pa::github_review_comment_from_json(element, number));
@@ -185,7 +193,7 @@ Result<std::vector<pa::ReviewComment>> pr_comments(const ProviderService& servic
       break;
     }
     case ProviderKind::Gitlab: {
-      const auto client = service.gitlab_client(connection.origin, local->token);
+      const auto client = service.gitlab_client(connection.origin, local.token);
       VNT_TRY(auto notes,
               client.merge_request_notes(mapping::repository_full_name(remote), number));
       for (const auto& element : notes) comments.push_back(pa::gitlab_note_from_json(element, number));

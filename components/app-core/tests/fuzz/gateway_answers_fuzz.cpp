@@ -1,6 +1,7 @@
 // Fuzz target of the readers of outside answers in the provider service: any body parsed as
 // JSON goes through every gateway reader, whose records must hold what the readers promise
-// (a pull request's number at least 1, a gateway connection's credential at the gateway),
+// (a pull request's number at least 1, a gateway connection's credential at the gateway, a
+// page's cache time present exactly when it says it is cached, a review item submitted),
 // and the raw bytes through the reader of ssh -G's output, whose host must be a plain name.
 // Built only into the fuzz program (VNT_FUZZ_TARGET), not into the test program.
 #if defined(VNT_FUZZ_TARGET)
@@ -35,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   (void)providers::gateway_provider_repository(value);
   (void)providers::gateway_next_cursor(value);
+  if (auto meta = providers::gateway_result_metadata(value, "page")) {
+    if (meta->cached != meta->cached_at.has_value() && !value.find("freshness")) std::abort();
+    if (meta->cached && !meta->cached_at) std::abort();
+  }
+  if (auto review = providers::gateway_review(value, 1); review && *review) {
+    if ((*review)->created_at.empty() || (*review)->kind != vnt::provider_adapters::ReviewCommentKind::Review)
+      std::abort();
+  }
+  if (const auto* comments = value.find("comments"); comments && comments->is_array())
+    (void)providers::gateway_review_comments(comments->as_array(), 1);
   for (const auto* member : {value.find("pullRequests"), value.find("repositories")}) {
     if (!member || !member->is_array()) continue;
     for (const auto& element : member->as_array()) {

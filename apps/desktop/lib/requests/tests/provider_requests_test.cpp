@@ -1,5 +1,6 @@
-// The token connect request read as the page sends it: both forms, the order of its refusals,
-// and a token that never reaches an error text or a log line wherever it was put.
+// The token connect and repository link requests read as the page sends them: both forms, the
+// order of their refusals, and a token that never reaches an error text or a log line
+// wherever it was put.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +67,37 @@ TEST(ProviderTokenRequest, ATokenInAnyPlaceIsNeverQuoted) {
   }
   for (const log::Event& event : logs.events())
     EXPECT_EQ(event.text.find(token), std::string::npos) << event.text;
+}
+
+TEST(ProviderLinkRequest, ReadsBothFormsAndRefusesInFieldOrder) {
+  using Link = ProviderRepositoryLinkRequest;
+  const Link plain{"repo-1", "origin", "pa-1", "101", "octo", "app", std::nullopt};
+  Link with_page = plain;
+  with_page.web_url = "https://github.com/octo/app";
+  run_read_cases<Link>({
+      {"seven members", R"({"repositoryId":"repo-1","remoteName":"origin","connectionId":"pa-1",)"
+                        R"("providerRepositoryId":"101","namespace":"octo","name":"app",)"
+                        R"("webUrl":"https://github.com/octo/app","extra":[1]})",
+       with_page},
+      {"no web page", R"({"name":"app","namespace":"octo","providerRepositoryId":"101",)"
+                      R"("connectionId":"pa-1","remoteName":"origin","repositoryId":"repo-1"})",
+       plain},
+      {"web page null", R"({"repositoryId":"repo-1","remoteName":"origin","connectionId":"pa-1",)"
+                        R"("providerRepositoryId":"101","namespace":"octo","name":"app","webUrl":null})",
+       plain},
+      {"array of seven", R"(["repo-1","origin","pa-1","101","octo","app",null])", plain},
+      {"array of six", R"(["repo-1","origin","pa-1","101","octo","app"])",
+       "invalid length 6, expected struct ProviderRepositoryLinkRequest with 7 elements"},
+      {"array of eight", R"(["repo-1","origin","pa-1","101","octo","app",null,1])",
+       "invalid length 8, expected fewer elements in array"},
+      {"only the last may be null", R"(["repo-1",null,"pa-1","101","octo","app",null])",
+       "invalid type: null, expected a string"},
+      {"nothing", "{}", "missing field `repositoryId`"},
+      {"connection before name", R"({"repositoryId":"r","remoteName":"o","providerRepositoryId":"1",)"
+                                 R"("namespace":"n"})",
+       "missing field `connectionId`"},
+      {"remote null", R"({"repositoryId":"r","remoteName":null})", "invalid type: null, expected a string"},
+  });
 }
 
 }  // namespace

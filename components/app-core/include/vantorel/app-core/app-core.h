@@ -67,10 +67,17 @@ namespace vnt::provider_adapters {
 struct ProviderAccount;
 struct ProviderConnection;
 struct ProviderRepositoryPage;
+struct RepositoryProviderLink;
 }
 namespace vnt::core::providers {
 struct ProviderTokenConnectRequest;
 struct ProviderConnectionTest;
+struct ProviderRepositoryLinkRequest;
+struct PullRequestList;
+struct PrCommentsPage;
+}
+namespace vnt::share {
+struct ShareSourceIdentity;
 }
 
 namespace vnt::core {
@@ -290,6 +297,43 @@ class AppCore {
   // An object of the attempt's "status", its "error" as the gateway sent it and, once
   // complete, the stored "connection".
   Result<json::Value> provider_browser_connect_poll(std::string_view state_id) const;
+
+  // -- Repository links, pull requests, provider pages (src/providers/review_commands.cpp) --
+  // Account id first, as above. A repository id without a catalogue entry is
+  // VNT-REPO-DISCOVERY-0001 before anything else is read.
+
+  // Links the request's remote through its connection: the provider itself confirms the
+  // repository for a connection held here, the gateway for a cloud-held one. The stored link.
+  Result<provider_adapters::RepositoryProviderLink> provider_repository_link(
+      const providers::ProviderRepositoryLinkRequest& request) const;
+  // The links whose connection the account can see, by remote name.
+  Result<std::vector<provider_adapters::RepositoryProviderLink>> provider_repository_links(
+      std::string_view repository_id) const;
+  Result<void> provider_repository_unlink(std::string_view repository_id,
+                                          std::string_view remote_name) const;
+  // The linked repository's pull or merge requests: a connection held here lists the open
+  // ones (its cache answers when the provider cannot), a cloud-held one every state through
+  // the gateway, at most 5 pages of 12. No usable link: an empty live list, nothing asked.
+  Result<providers::PullRequestList> provider_prs(std::string_view repository_id) const;
+  // One pull request's comments and reviews, oldest first; through the gateway at most 10
+  // pages of 100, repeats (by id) dropped. No usable link: an empty page.
+  Result<providers::PrCommentsPage> provider_pr_comments(std::string_view repository_id,
+                                                         std::uint64_t number) const;
+  // The address, unchanged, once it is clean text and an absolute http(s) address on the
+  // linked connection's own server (scheme, host and port); VNT-OPERATION-0002 otherwise.
+  // It then begins with its scheme, so an opener can never read it as an option. Opens
+  // nothing itself.
+  Result<std::string> provider_resource_open(std::string_view repository_id,
+                                             std::string_view url) const;
+  // The key the sharing service lists a provider-linked repository's shares under
+  // (src/providers/share_source_key.cpp): the origin through the provider URL policy first
+  // (its refusal returned as it is), written canonically (the port only when not the
+  // scheme's default), then checked as a share source identity: "github" or "gitlab", an
+  // identifier-rule repository id, an https origin of at most 200 bytes. Include
+  // share-engine/share-engine.h for the record.
+  static Result<share::ShareSourceIdentity> share_source_key_from_remote(
+      std::string_view provider, std::string_view origin,
+      std::string_view provider_repository_id);
 
   // The overrides of one operation, or the 200 newest of all; newest first.
   Result<std::vector<policy::PolicyOverride>> policy_overrides(

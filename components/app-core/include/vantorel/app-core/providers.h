@@ -284,7 +284,7 @@ bool remote_on_server(std::string_view url, const mapping::ParsedRemote& remote,
 // ---- Repository links -----------------------------------------------------------------
 
 struct ProviderRepositoryLinkRequest {
-  std::string repository_id;
+  std::string repository_id;  // the catalogue id
   std::string remote_name;
   std::string connection_id;
   std::string provider_repository_id;
@@ -292,6 +292,9 @@ struct ProviderRepositoryLinkRequest {
   std::string name;
   // Read from the command but never stored: the stored web URL is the provider's.
   std::optional<std::string> web_url;
+
+  friend bool operator==(const ProviderRepositoryLinkRequest&,
+                         const ProviderRepositoryLinkRequest&) = default;
 };
 
 // Links the remote to the provider repository after proving that the remote, the connection
@@ -362,11 +365,17 @@ struct PullRequestListing {
 Result<PullRequestListing> pull_requests(const ProviderService& service,
                                          std::string_view repository_id,
                                          const git::GitContext& repository);
+// The same for a link resolved already (`resolve_linked_remote`), so the remote is read once.
+Result<PullRequestListing> linked_pull_requests(const ProviderService& service,
+                                                std::string_view repository_id,
+                                                LinkedRemote linked);
 // The comments of one pull or merge request, oldest first; read live, never cached.
 Result<std::vector<pa::ReviewComment>> pr_comments(const ProviderService& service,
                                                    std::string_view repository_id,
                                                    uint64_t number,
                                                    const git::GitContext& repository);
+Result<std::vector<pa::ReviewComment>> linked_pr_comments(const ProviderService& service,
+                                                          LinkedRemote linked, uint64_t number);
 // One merge request entry made whole (detail, pipelines of its head); never fails, a failed
 // read marks it partial, as does `has_more`.
 std::pair<std::size_t, pa::PullRequest> gitlab_enrich_merge_request(
@@ -419,5 +428,61 @@ std::optional<pa::CheckRunState> parse_check_run_state(std::string_view text);
 VntError invalid_provider_capabilities_error(std::string_view description);
 Result<std::vector<std::string>> collect_pr_labels(const json::Value::Array& elements);
 Result<std::vector<std::string>> collect_provider_scopes(const json::Value::Array& elements);
+
+// What every gateway listing says about itself. `cached` is true exactly when the page came
+// from the gateway's cache, and then `cached_at` holds its time.
+struct GatewayResultMetadata {
+  std::vector<ReviewWarning> warnings;
+  std::optional<std::string> cached_at;
+  bool cached = false;
+  bool partial = false;
+};
+
+// "partial", "warnings", "cachedAt" and "freshness" of a gateway page; each refusal is
+// VNT-CLOUD-0510 naming `label` ("{label} carried no completeness state", ...). A freshness
+// that contradicts the cache time is refused, never guessed.
+Result<GatewayResultMetadata> gateway_result_metadata(const json::Value& page,
+                                                      std::string_view label);
+// Warning records, the first bad one refusing the list.
+Result<std::vector<ReviewWarning>> gateway_warnings(const json::Value::Array& elements);
+// The comment records of an activity page, in array order, each with `pr_number`; the first
+// bad one refuses the list.
+Result<std::vector<pa::ReviewComment>> gateway_review_comments(const json::Value::Array& elements,
+                                                               uint64_t pr_number);
+// One review record as a review item; none for a review that was never submitted (no
+// non-blank "submittedAt").
+Result<std::optional<pa::ReviewComment>> gateway_review(const json::Value& review,
+                                                        uint64_t pr_number);
+
+// ---- Review results --------------------------------------------------------------------
+
+enum class DataFreshness { Live, Cached };
+
+// A repository's pull or merge requests as the page shows them. `cached_at` is present
+// exactly when `freshness` is Cached.
+struct PullRequestList {
+  std::vector<pa::PullRequest> pull_requests;
+  DataFreshness freshness = DataFreshness::Live;
+  std::optional<std::string> cached_at;
+  bool partial = false;
+  std::vector<ReviewWarning> warnings;
+
+  friend bool operator==(const PullRequestList&, const PullRequestList&) = default;
+};
+
+// The comments and reviews of one pull or merge request, oldest first.
+struct PrCommentsPage {
+  std::vector<pa::ReviewComment> comments;
+  bool partial = false;
+  std::vector<ReviewWarning> warnings;
+
+  friend bool operator==(const PrCommentsPage&, const PrCommentsPage&) = default;
+};
+
+// The gateway route's bounds: pages read and the size asked for.
+inline constexpr std::uint32_t kGatewayPullRequestPageSize = 12;
+inline constexpr std::size_t kGatewayPullRequestPages = 5;
+inline constexpr std::uint32_t kGatewayActivityPageSize = 100;
+inline constexpr std::size_t kGatewayActivityPages = 10;
 
 }  // namespace vnt::core::providers

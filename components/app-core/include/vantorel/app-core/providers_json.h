@@ -1,7 +1,8 @@
 // The JSON forms of the provider records the core answers with: an account row, a connection,
-// a connection test and a page of discovered repositories, with their fields in camelCase and
-// in declaration order, enumerations as their texts, absent values left out (as text and as
-// a generic value alike); and the token request the connect command reads.
+// a connection test, a page of discovered repositories, a repository link, a pull-request
+// list and a comments page, with their fields in camelCase and in declaration order,
+// enumerations as their texts, absent values left out (as text and as a generic value alike);
+// and the token and link requests the connect and link commands read.
 #pragma once
 
 #include <string_view>
@@ -84,4 +85,68 @@ struct vnt::json::Record<vnt::core::providers::ProviderTokenConnectRequest> {
       json::required("kind", &T::kind), json::optional("baseUrl", &T::base_url),
       json::required("token", &T::token),
       json::optional("replacingConnectionId", &T::replacing_connection_id)};
+};
+
+// Read in the order repositoryId, remoteName, connectionId, providerRepositoryId, namespace,
+// name, webUrl (also as an array of seven, only the last one null).
+template <>
+struct vnt::json::Record<vnt::core::providers::ProviderRepositoryLinkRequest> {
+  using T = vnt::core::providers::ProviderRepositoryLinkRequest;
+  static constexpr std::string_view name = "ProviderRepositoryLinkRequest";
+  static constexpr auto fields = std::tuple{
+      json::required("repositoryId", &T::repository_id),
+      json::required("remoteName", &T::remote_name),
+      json::required("connectionId", &T::connection_id),
+      json::required("providerRepositoryId", &T::provider_repository_id),
+      json::required("namespace", &T::namespace_),
+      json::required("name", &T::name),
+      json::optional("webUrl", &T::web_url)};
+};
+
+template <>
+struct vnt::json::Record<vnt::provider_adapters::RepositoryProviderLink> {
+  using T = vnt::provider_adapters::RepositoryProviderLink;
+  static constexpr std::string_view name = "ProviderRepositoryLink";
+  static constexpr auto fields = std::tuple{
+      json::required("repositoryId", &T::repository_id),
+      json::required("remoteName", &T::remote_name),
+      json::required("connectionId", &T::connection_id),
+      json::required("providerRepositoryId", &T::provider_repository_id),
+      json::required("namespace", &T::namespace_),
+      json::required("name", &T::name),
+      json::optional("webUrl", &T::web_url),
+      json::required("linkedAt", &T::linked_at)};
+};
+
+template <>
+struct vnt::json::Enum<vnt::core::providers::DataFreshness> {
+  static constexpr std::string_view texts[] = {"live", "cached"};
+};
+
+template <>
+struct vnt::json::Record<vnt::core::providers::ReviewWarning> {
+  using T = vnt::core::providers::ReviewWarning;
+  static constexpr std::string_view name = "ReviewWarning";
+  static constexpr auto fields = std::tuple{json::required("code", &T::code),
+                                            json::required("summary", &T::summary),
+                                            json::required("recommendedAction", &T::recommended_action)};
+};
+
+template <>
+struct vnt::json::Record<vnt::core::providers::PullRequestList> {
+  using T = vnt::core::providers::PullRequestList;
+  static constexpr std::string_view name = "PullRequestList";
+  static constexpr auto fields = std::tuple{
+      json::required("pullRequests", &T::pull_requests), json::required("freshness", &T::freshness),
+      json::optional("cachedAt", &T::cached_at), json::required("partial", &T::partial),
+      json::required("warnings", &T::warnings)};
+};
+
+template <>
+struct vnt::json::Record<vnt::core::providers::PrCommentsPage> {
+  using T = vnt::core::providers::PrCommentsPage;
+  static constexpr std::string_view name = "PrCommentsPage";
+  static constexpr auto fields = std::tuple{json::required("comments", &T::comments),
+                                            json::required("partial", &T::partial),
+                                            json::required("warnings", &T::warnings)};
 };

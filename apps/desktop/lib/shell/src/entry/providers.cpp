@@ -43,6 +43,60 @@ void provider_repositories_discover(const ShellState& state, CommandInvocation& 
                           *connection_id, *cursor, limit->value_or(kDefaultDiscoveryLimit)));
 }
 
+void provider_repository_links(const ShellState& state, CommandInvocation& call) {
+  answer_for_repository(state, call, &core::AppCore::provider_repository_links);
+}
+
+void provider_repository_link(const ShellState& state, CommandInvocation& call) {
+  answer_for_argument<requests::ProviderRepositoryLinkRequest>(
+      state, call, "request", &core::AppCore::provider_repository_link);
+}
+
+void provider_repository_unlink(const ShellState& state, CommandInvocation& call) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  auto repo_id = read_argument<std::string>(call, "repoId");
+  if (!repo_id) return;
+  auto remote_name = read_argument<std::string>(call, "remoteName");
+  if (!remote_name) return;
+  answer_result(call, core->provider_repository_unlink(*repo_id, *remote_name));
+}
+
+void provider_prs(const ShellState& state, CommandInvocation& call) {
+  answer_for_repository(state, call, &core::AppCore::provider_prs);
+}
+
+void provider_pr_comments(const ShellState& state, CommandInvocation& call) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  auto repo_id = read_argument<std::string>(call, "repoId");
+  if (!repo_id) return;
+  auto number = read_argument<std::uint64_t>(call, "number");
+  if (!number) return;
+  answer_result(call, core->provider_pr_comments(*repo_id, *number));
+}
+
+void open_provider_page(const ShellState& state, CommandInvocation& call,
+                        const CoreCloudOpeners::Opener& open) {
+  auto core = take_core(state, call);
+  if (!core) return;
+  auto repo_id = read_argument<std::string>(call, "repoId");
+  if (!repo_id) return;
+  auto url = read_argument<std::string>(call, "url");
+  if (!url) return;
+  auto confined = core->provider_resource_open(*repo_id, *url);
+  if (!confined) return answer_error(call, confined.error());
+  // The address as the page sent it: the core has only confirmed it.
+  if (auto failed = open(*confined))
+    return answer_error(call, git_operation_error("open provider page",
+                                                  "the browser could not be opened: " + *failed));
+  answer_null(call);
+}
+
+void provider_resource_open(const ShellState& state, CommandInvocation& call) {
+  open_provider_page(state, call, open_external_url);
+}
+
 void provider_disconnect(const ShellState& state, CommandInvocation& call) {
   answer_for_argument<std::string>(state, call, "accountId", &core::AppCore::provider_disconnect);
 }

@@ -9,8 +9,8 @@
 // owner has them, and only re-exported here, so a reader hands the owner its own record:
 // `DiffDisplayOptions` (git-domain), `ConflictResolutionRequest` (the Git adapter),
 // `PlanOperationRequest` and `OperationType` (the operation model), `CommitRequest`,
-// `GitAuthorIdentityUpdate`, `SettingsWritePatch` and `ProviderTokenConnectRequest` (the
-// core), `RestoreRequest` (the
+// `GitAuthorIdentityUpdate`, `SettingsWritePatch`, `ProviderTokenConnectRequest` and
+// `ProviderRepositoryLinkRequest` (the core), `RestoreRequest` (the
 // orchestrator), `CapsuleDomain` (the checkpoint store) and `CommitGroupProposal` with
 // `GroupRisk` (the commit composer).
 #pragma once
@@ -67,6 +67,10 @@ using semantic_composer::GroupRisk;
 // "provider_connect_token": a pasted personal access token and where it is for (the core's
 // record). Its reading failures never quote a string they found.
 using core::providers::ProviderTokenConnectRequest;
+
+// "provider_repository_link": which remote of which catalogued repository is linked to which
+// provider repository through which connection (the core's record).
+using core::providers::ProviderRepositoryLinkRequest;
 
 }  // namespace vnt::requests
 
