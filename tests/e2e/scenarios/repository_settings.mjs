@@ -197,11 +197,13 @@ try {
   await card('gone').getByText('Not tested yet', { exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'authentication-untested');
   await card('origin').getByRole('button', { name: 'Test connection' }).click();
+  // The card said Ready from the page's fetch already: the test has ended once the other
+  // card's test is free again (one test at a time), and only then is its check stored.
+  await until(async () => !(await card('gone').getByRole('button', { name: 'Test connection' }).isDisabled()), 'one test at a time, then free');
   await card('origin').getByText('Ready', { exact: true }).waitFor();
   const checked = (await command(bridge, 'catalogue_list')).find((r) => r.id === repository.id).remotes.find((r) => r.name === 'origin');
   assert.equal(checked.lastAccess.status, 'ok');
   if (checked.lastAccess.message) await card('origin').getByText(checked.lastAccess.message, { exact: true }).waitFor();
-  await until(async () => !(await card('gone').getByRole('button', { name: 'Test connection' }).isDisabled()), 'one test at a time, then free');
   await card('gone').getByRole('button', { name: 'Test connection' }).click();
   await card('gone').getByText('Unavailable', { exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'authentication');
