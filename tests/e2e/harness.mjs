@@ -252,6 +252,15 @@ export async function chooseMenuItem(page, menu, name) {
   await until(async () => (await menu.count()) === 0, `${name} chosen`);
 }
 
+// An item of a submenu chosen by keys: the submenu opened with ArrowRight from its parent item.
+export async function chooseSubmenuItem(page, menu, parent, name) {
+  await focusMenuItem(page, menu, parent);
+  await page.keyboard.press('ArrowRight');
+  const submenu = page.getByRole('menu').filter({ has: page.getByRole('menuitem', { name, exact: true }) });
+  await focusMenuItem(page, submenu, name);
+  await page.keyboard.press('Enter');
+}
+
 // build/e2e-artifacts/<scenario>/<name>.png (the folder is given by the test's registration).
 export async function screenshot(page, scenario, name) {
   const folder = join(process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', scenario);

@@ -5,7 +5,7 @@
 // reflog view's "Open Flight Recorder".
 import assert from 'node:assert/strict';
 import { fieldChecker, openDoctorPage, rescueRepository } from '../doctor_page.mjs';
-import { CHROMIUM, bridgeForTest, command, focusMenuItem, git, playwrightOrSkip, screenshot, until } from '../harness.mjs';
+import { CHROMIUM, bridgeForTest, chooseSubmenuItem, command, git, openRowMenu, playwrightOrSkip, screenshot, until } from '../harness.mjs';
 import { confirmUntil } from '../preview_steps.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -55,14 +55,7 @@ try {
   const graph = page.getByRole('list', { name: 'Commit graph' });
   await graph.waitFor();
   const initialRow = graph.locator('[data-row-focus]').filter({ has: page.getByText('Initial commit', { exact: true }) });
-  await initialRow.focus();
-  await page.keyboard.press('Shift+F10');
-  const menu = page.getByRole('menu', { name: 'Commit actions' });
-  await focusMenuItem(page, menu, 'Reset main to this commit');
-  await page.keyboard.press('ArrowRight');
-  const modes = page.getByRole('menu').filter({ has: page.getByRole('menuitem', { name: 'Hard: discard all changes' }) });
-  await focusMenuItem(page, modes, 'Hard: discard all changes');
-  await page.keyboard.press('Enter');
+  await chooseSubmenuItem(page, await openRowMenu(page, initialRow), 'Reset main to this commit', 'Hard: discard all changes');
   await confirmUntil(page, async () => git(path, 'rev-parse', 'main') === initial, 'main reset to the first commit');
   await nav(() => window.__navigation.getState().navigate({ mode: 'doctor', doctorTab: 'flight-recorder' }));
   await timeline.waitFor();

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, chooseMenuItem, command, fixtureRepo, focusMenuItem, git, openApp, openRowMenu, playwrightOrSkip, screenshot, until, writeFile,
+  CHROMIUM, bridgeForTest, chooseMenuItem, chooseSubmenuItem, command, fixtureRepo, git, openApp, openRowMenu, playwrightOrSkip, screenshot, until, writeFile,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -78,12 +78,7 @@ try {
   // centre brings the revert commit back.
   const reverted = git(path, 'rev-parse', 'HEAD');
   menu = await openRowMenu(page, row(list, 'Add c'));
-  await focusMenuItem(page, menu, 'Reset main to this commit');
-  await page.keyboard.press('ArrowRight');
-  const modes = page.getByRole('menu').filter({ has: page.getByRole('menuitem', { name: 'Hard: discard all changes' }) });
-  await modes.waitFor();
-  await focusMenuItem(page, modes, 'Hard: discard all changes');
-  await page.keyboard.press('Enter');
+  await chooseSubmenuItem(page, menu, 'Reset main to this commit', 'Hard: discard all changes');
   await confirmPreview(page, /^Reset main to [0-9a-f]+: hard/, 'reset-preview');
   await until(() => git(path, 'rev-parse', 'HEAD') === before, 'main back on the reverted commit');
   await toast(page, 'Done: Reset main to').first().waitFor();
