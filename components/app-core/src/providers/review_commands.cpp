@@ -21,7 +21,6 @@ namespace {
 
 namespace pa = ::vnt::provider_adapters;
 using providers::held_on_device;
-using providers::required_account;
 using providers::visible_connection;
 
 constexpr std::string_view kPullRequestBound =
@@ -30,6 +29,9 @@ constexpr std::string_view kPullRequestBound =
 constexpr std::string_view kActivityBound =
     "Only the newest 1,000 comments and reviews were loaded. Older activity remains on the "
     "provider.";
+static_assert(providers::kGatewayPullRequestPages * providers::kGatewayPullRequestPageSize == 60 &&
+                  providers::kGatewayActivityPages * providers::kGatewayActivityPageSize == 1000,
+              "the bound warnings name how many were read");
 
 // A cloud-held connection is asked only while the gateway can use it.
 Result<void> gateway_usable(pa::ConnectionState state) {
@@ -176,7 +178,7 @@ Result<providers::PrCommentsPage> gateway_pr_comments(const cloud::CloudSync& cl
       VNT_TRY(auto review, providers::gateway_review(element, number));
       if (review) items.push_back(std::move(*review));
     }
-    providers::sort_review_comments(items);
+    // Ordered once, with every page read.
     for (pa::ReviewComment& item : items) out.comments.push_back(std::move(item));
     // The page's cache time and freshness are checked, not kept: a comments page has none.
     VNT_TRY(providers::GatewayResultMetadata meta,
@@ -223,7 +225,7 @@ Result<pa::RepositoryProviderLink> AppCore::provider_repository_link(
   VNT_TRY(auto connection, visible_connection(*providers_, request.connection_id, account));
   if (held_on_device(connection))
     return providers::link_repository(*providers_, request, resolved.context, account);
-  VNT_TRY_VOID(required_account(account));
+  // Refused there, before anything is sent, when no one is signed in.
   return providers::link_repository_for_account(*providers_, *cloud_, request, resolved.context,
                                                 account);
 }
