@@ -202,14 +202,30 @@ export async function openComponent(browser, bridge, entry, { width = 1000, heig
 }
 
 // The whole interface as a component page, with the navigation store reachable as
-// `window.__navigation` for steps that set state the way another screen would.
+// `window.__navigation` for steps that set state the way another screen would, and the data
+// store with the page's running fetches as `window.__pageData` for `outsideThePage`.
 export const APP_WITH_NAVIGATION = `
 import { createRoot } from 'react-dom/client';
 import { App } from './shell/App';
-import { navigationStore } from './stores';
+import { appDataStore, navigationStore, runningBackgroundFetch } from './stores';
 window.__navigation = navigationStore;
+window.__pageData = { store: appDataStore, runningBackgroundFetch };
 createRoot(document.getElementById('component')).render(<App />);
 `;
+
+// A change made to a repository the page shows by another program (the scenario itself). The
+// back end runs one operation per repository at a time and refuses the next, and the page
+// fetches the repository in the background by itself: that fetch is put off as if it had just
+// run (the page waits a minute after one) and one already running is waited for, so that the
+// outside change meets no lease of the page's. A page of APP_WITH_NAVIGATION only.
+export async function outsideThePage(page, repositoryId, change) {
+  await page.evaluate(async (id) => {
+    const { store, runningBackgroundFetch } = window.__pageData;
+    store.setState((s) => ({ lastFetchAttemptByRepo: { ...s.lastFetchAttemptByRepo, [id]: Date.now() } }));
+    await runningBackgroundFetch(id);
+  }, repositoryId);
+  return change();
+}
 
 // The palette puts "Resolve intent: …" first for any query long enough to resolve: move down to
 // the item whose text starts with `prefix`, as a person would, so that Enter runs it.

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, loseNextAnswer, openComponent, playwrightOrSkip, screenshot, selectPaletteItem, until,
+  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, loseNextAnswer, openComponent, outsideThePage, playwrightOrSkip, screenshot, selectPaletteItem, until,
   writeFile,
 } from '../harness.mjs';
 
@@ -220,7 +220,8 @@ try {
   await review.getByRole('button', { name: 'Confirm' }).waitFor();
   const [behind] = await command(bridge, 'operation_list', { repoId: alpha.id, limit: 1, offset: 0 });
   assert.equal(behind.intent, 'Reset main behind the review');
-  await command(bridge, 'operation_execute', { request: { operationId: behind.id, confirmedAt: new Date().toISOString() } });
+  await outsideThePage(page, alpha.id, () => command(bridge, 'operation_execute',
+    { request: { operationId: behind.id, confirmedAt: new Date().toISOString() } }));
   await page.keyboard.press('Escape');
   await toast(page, 'Done: Reset main behind the review').first().waitFor();
   await review.waitFor({ state: 'detached' });
