@@ -11,17 +11,18 @@
 //                    ratio at most 1.02).
 // Run pinned to one core (taskset) on a quiet machine; the load at the time belongs with the
 // figures.
-#include <httplib.h>
 #include <stdlib.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "bridge_session.h"
 #include "fakes/cloud_server.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/bench/bench_support.h"
+#include "vantorel/bench/bridge_client.h"
+#include "vantorel/bench/core.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
@@ -39,11 +40,6 @@ constexpr const char* kGrant =
     R"({"status":"approved","user":{"id":"acct-1","email":"a@example.test","displayName":"A"},)"
     R"("sessionToken":"tok-1","refreshToken":"rt-1","expiresAt":"2099-01-01T00:00:00Z",)"
     R"("refreshExpiresAt":"2099-02-01T00:00:00Z","deviceId":"d1"})";
-
-class NullSink : public vnt::core::CoreEventSink {
- public:
-  void emit(const vnt::core::CoreEvent&) override {}
-};
 
 // The fake cloud and the keyring exist before the program pointed at them starts.
 struct Peers {
@@ -79,10 +75,7 @@ vnt::bridge::testing::BridgeOptions bridge_options(Peers& peers) {
 struct Fixture : Peers {
   Fixture() {
     if (!bridge.started()) throw std::runtime_error("bridge: " + bridge.failure());
-    client = std::make_unique<httplib::Client>(bridge.origin());
-    client->set_keep_alive(true);
-    client->set_tcp_nodelay(true);
-    client->set_read_timeout(600);
+    client = std::make_unique<vnt::bench::BridgeClient>(bridge);
     answer_one_sign_in();
     call("cloud_sign_in_start", R"({"attemptId":"attempt-1","deviceName":"Desk"})");
     call("cloud_sign_in_poll", R"({"attemptId":"attempt-1","deviceCode":"dc-1","deviceName":"Desk"})");
@@ -91,14 +84,7 @@ struct Fixture : Peers {
     // stores is the program's, byte for byte.
     vnt::core::AppCoreOptions options;
     options.cloud_endpoint = std::make_shared<const vnt::cloud::CloudEndpoint>(server.endpoint());
-    vnt::core::GitRuntimeResolution resolution;
-    resolution.runtime = vnt::core::SelectedGitRuntime{
-        vnt::bench::find_git(), "", vnt::core::GitRuntimeSource::System, false};
-    auto built = vnt::core::AppCore::construct(folder.path() / "vantorel" / "app.db",
-                                               std::move(resolution), std::make_shared<NullSink>(),
-                                               std::move(options));
-    if (!built) throw std::runtime_error(built.error().fmt_display());
-    core = std::move(*built);
+    core = vnt::bench::constructed_core(folder.path() / "vantorel" / "app.db", std::move(options));
     answer_one_sign_in();
     if (!core->cloud_sign_in_start("attempt-1", "Desk") ||
         !core->cloud_sign_in_poll("attempt-1", "dc-1", "Desk"))
@@ -109,20 +95,13 @@ struct Fixture : Peers {
       throw std::runtime_error("the program and the core see different accounts");
   }
 
-  // The answer's value; throws unless the bridge answered ok.
   vnt::json::Value call(const std::string& command, const std::string& arguments = "{}") {
-    const httplib::Headers headers = {{"Authorization", "Bearer " + bridge.token()}};
-    auto result = client->Post("/ipc/" + command, headers, arguments, "application/json");
-    if (!result || result->status != 200) throw std::runtime_error(command + " did not answer");
-    auto parsed = vnt::json::parse(result->body);
-    const vnt::json::Value* ok = parsed ? parsed->find("ok") : nullptr;
-    if (!ok || !ok->is_bool() || !ok->as_bool()) throw std::runtime_error(command + ": " + result->body);
-    return *parsed->find("value");
+    return client->value(command, arguments);
   }
 
   vnt::bench::TempFolder folder{"vnt-bench-cloud-commands"};
   vnt::bridge::testing::BridgeSession bridge{bridge_options(*this)};
-  std::unique_ptr<httplib::Client> client;
+  std::unique_ptr<vnt::bench::BridgeClient> client;
   std::shared_ptr<vnt::core::AppCore> core;
 };
 
@@ -155,7 +134,9 @@ void BM_CloudAccount(benchmark::State& state) {
   state.counters["added_ms"] = (state.counters["ours_ms"] - state.counters["bare_ms"]) / kAccountCalls;
 }
 
-void BM_CloudStatus(benchmark::State& state) {
+// kStatusCalls status reads of each side alternated: CloudSync::status of the core in this
+// process against `ours`, which answers the state its status document names.
+void statuses_against_direct(benchmark::State& state, const std::function<std::string()>& ours) {
   Fixture& f = fixture();
   bool ok = true;
   vnt::bench::alternate(
@@ -168,32 +149,23 @@ void BM_CloudStatus(benchmark::State& state) {
       },
       [&] {
         for (int i = 0; i < kStatusCalls; ++i)
-          if (text_of(f.call("cloud_status"), "state") != "online") return false;
+          if (ours() != "online") return false;
         return ok;
       });
+}
+
+void BM_CloudStatus(benchmark::State& state) {
+  statuses_against_direct(state, [] { return text_of(fixture().call("cloud_status"), "state"); });
 }
 
 // Where BM_CloudStatus's difference lies: AppCore::cloud_status in this process, whose flush
 // of the (empty) audit queue reads the stored session and the audit key first, against
 // CloudSync::status alone. No goal of its own.
 void BM_CloudStatusInProcess(benchmark::State& state) {
-  Fixture& f = fixture();
-  bool ok = true;
-  vnt::bench::alternate(
-      state,
-      [&] {
-        for (int i = 0; i < kStatusCalls; ++i) {
-          auto status = f.core->cloud().status();
-          ok = ok && status && text_of(*status, "state") == "online";
-        }
-      },
-      [&] {
-        for (int i = 0; i < kStatusCalls; ++i) {
-          auto status = f.core->cloud_status();
-          if (!status || text_of(*status, "state") != "online") return false;
-        }
-        return ok;
-      });
+  statuses_against_direct(state, [] {
+    auto status = fixture().core->cloud_status();
+    return status ? text_of(*status, "state") : std::string();
+  });
 }
 
 BENCHMARK(BM_CloudAccount)->Unit(benchmark::kMillisecond)->Iterations(7);

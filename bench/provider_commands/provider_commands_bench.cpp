@@ -30,6 +30,8 @@
 #include "vantorel/app-core/providers.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
+#include "vantorel/bench/bridge_client.h"
+#include "vantorel/bench/core.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/credentials/memory_access.h"
@@ -139,10 +141,7 @@ struct CachedFixture {
     if (!found || !vnt::discovery::catalogue::insert_repository(db, *found))
       throw std::runtime_error("the repository could not be catalogued");
     repo_id = found->repository.id;
-    client = std::make_unique<httplib::Client>(bridge.origin());
-    client->set_keep_alive(true);
-    client->set_tcp_nodelay(true);
-    client->set_read_timeout(600);
+    client = std::make_unique<vnt::bench::BridgeClient>(bridge);
 
     provider->serve("GET", "/user", {200, R"({"login":"octo","id":9,"name":"Octo"})"});
     provider->serve("GET", "/user/orgs", {200, "[]"});
@@ -176,15 +175,8 @@ struct CachedFixture {
         providers::default_github_client, providers::default_gitlab_client, std::move(world));
   }
 
-  // The answer's value; throws unless the bridge answered ok.
   vnt::json::Value call(const std::string& command, const std::string& arguments) {
-    const httplib::Headers headers = {{"Authorization", "Bearer " + bridge.token()}};
-    auto result = client->Post("/ipc/" + command, headers, arguments, "application/json");
-    if (!result || result->status != 200) throw std::runtime_error(command + " did not answer");
-    auto parsed = vnt::json::parse(result->body);
-    const vnt::json::Value* ok = parsed ? parsed->find("ok") : nullptr;
-    if (!ok || !ok->is_bool() || !ok->as_bool()) throw std::runtime_error(command + ": " + result->body);
-    return *parsed->find("value");
+    return client->value(command, arguments);
   }
   static std::string text_of(const vnt::json::Value& value, std::string_view key) {
     const vnt::json::Value* found = value.find(key);
@@ -200,7 +192,7 @@ struct CachedFixture {
   vnt::testing::GitRepo repo;
   std::string repo_id;
   std::unique_ptr<providers::ProviderService> service;
-  std::unique_ptr<httplib::Client> client;
+  std::unique_ptr<vnt::bench::BridgeClient> client;
 };
 
 void BM_PullRequestsCached(benchmark::State& state) {
@@ -228,11 +220,6 @@ constexpr std::string_view kGatewayPulls =
     "/v1/oauth/connections/{connectionId}/repositories/{repositoryId}/pull-requests";
 constexpr std::string_view kGatewayTarget =
     "/v1/oauth/connections/gw-1/repositories/101/pull-requests?state=all&limit=12";
-
-class NullSink : public vnt::core::CoreEventSink {
- public:
-  void emit(const vnt::core::CoreEvent&) override {}
-};
 
 // Page `page` (from 1) of the gateway's listing: 12 pull requests, and the next page's cursor
 // on every page but the last.
@@ -267,14 +254,7 @@ struct GatewayFixture {
     options.cloud_transport = vnt::cloud::HttpCloudTransport::for_endpoint(*options.cloud_endpoint);
     options.credential_access = secrets;
     transport = options.cloud_transport;
-    vnt::core::GitRuntimeResolution resolution;
-    resolution.runtime = vnt::core::SelectedGitRuntime{
-        vnt::bench::find_git(), "", vnt::core::GitRuntimeSource::System, false};
-    auto built = vnt::core::AppCore::construct(folder.path() / "vantorel" / "app.db",
-                                               std::move(resolution), std::make_shared<NullSink>(),
-                                               std::move(options));
-    if (!built) throw std::runtime_error(built.error().fmt_display());
-    core = std::move(*built);
+    core = vnt::bench::constructed_core(folder.path() / "vantorel" / "app.db", std::move(options));
     for (auto [key, value] : {std::pair{"profile", R"({"userId":"acct-1"})"},
                               std::pair{"sessionExpiresAt", "2099-01-01T00:00:00Z"}})
       if (auto written = core->cloud().write_setting("cloud", key, value); !written)
