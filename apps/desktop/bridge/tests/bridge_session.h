@@ -26,6 +26,8 @@ struct BridgeOptions {
   // listing of the machine's processes shows only the program's own: a doctor precondition
   // such as "no git process is alive" then does not depend on other tests running Git.
   bool own_process_namespace = false;
+  // Where the program's standard error goes (appended); empty: the test's own.
+  std::filesystem::path stderr_file;
 };
 
 // One answer of /ipc/<command>: ok with its value, or the failure value (an envelope object
