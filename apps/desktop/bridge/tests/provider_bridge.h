@@ -3,6 +3,8 @@
 // records the address it was given.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,6 +36,27 @@ inline BridgeOptions fake_services(fakes::CloudServer& cloud, uint16_t provider_
   options.environment["PATH"] = bin.string() + ":/usr/bin:/bin";
   options.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.empty() ? "unix:path=/nonexistent/bus" : bus;
   return options;
+}
+
+// A device sign-in of "acct-1" that the fake cloud approves: the session lands in the
+// program's secret store.
+inline void sign_in(BridgeSession& bridge, fakes::CloudServer& cloud) {
+  cloud.serve_once("POST", "/v1/device/code",
+                   fakes::cloud_json(200, R"({"deviceCode":"dc-1","userCode":"WXYZ-2345",)"
+                                          R"("verificationUri":"https://app.cloud.test/device/authorize#code=WXYZ-2345",)"
+                                          R"("expiresIn":600,"interval":5})"));
+  cloud.serve_once(
+      "POST", "/v1/device/token",
+      fakes::cloud_json(200, R"({"status":"approved","user":{"id":"acct-1","email":"a@example.test",)"
+                             R"("displayName":"A"},"sessionToken":"st-1","refreshToken":"rt-1",)"
+                             R"("expiresAt":"2099-01-01T00:00:00Z","refreshExpiresAt":"2099-02-01T00:00:00Z",)"
+                             R"("deviceId":"d1"})"));
+  IpcAnswer started =
+      bridge.call("cloud_sign_in_start", R"({"attemptId":"attempt-1","deviceName":"Desk"})");
+  ASSERT_TRUE(started.ok) << started.body;
+  IpcAnswer polled = bridge.call("cloud_sign_in_poll",
+                                 R"({"attemptId":"attempt-1","deviceCode":"dc-1","deviceName":"Desk"})");
+  ASSERT_TRUE(polled.ok) << polled.body;
 }
 
 // An xdg-open that writes its arguments, one a line, to "{file}.log" and does nothing else.
