@@ -3,8 +3,6 @@
 // records the address it was given.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -39,8 +37,8 @@ inline BridgeOptions fake_services(fakes::CloudServer& cloud, uint16_t provider_
 }
 
 // A device sign-in of "acct-1" that the fake cloud approves: the session lands in the
-// program's secret store.
-inline void sign_in(BridgeSession& bridge, fakes::CloudServer& cloud) {
+// program's secret store. Empty, or the answer that went wrong.
+inline std::string sign_in(BridgeSession& bridge, fakes::CloudServer& cloud) {
   cloud.serve_once("POST", "/v1/device/code",
                    fakes::cloud_json(200, R"({"deviceCode":"dc-1","userCode":"WXYZ-2345",)"
                                           R"("verificationUri":"https://app.cloud.test/device/authorize#code=WXYZ-2345",)"
@@ -53,10 +51,10 @@ inline void sign_in(BridgeSession& bridge, fakes::CloudServer& cloud) {
                              R"("deviceId":"d1"})"));
   IpcAnswer started =
       bridge.call("cloud_sign_in_start", R"({"attemptId":"attempt-1","deviceName":"Desk"})");
-  ASSERT_TRUE(started.ok) << started.body;
+  if (!started.ok) return started.body;
   IpcAnswer polled = bridge.call("cloud_sign_in_poll",
                                  R"({"attemptId":"attempt-1","deviceCode":"dc-1","deviceName":"Desk"})");
-  ASSERT_TRUE(polled.ok) << polled.body;
+  return polled.ok ? std::string() : polled.body;
 }
 
 // An xdg-open that writes its arguments, one a line, to "{file}.log" and does nothing else.

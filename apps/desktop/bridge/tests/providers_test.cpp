@@ -130,7 +130,7 @@ class KeyringBridgeTest : public ProviderBridgeTest {
     ASSERT_TRUE(bridge_->started()) << bridge_->failure();
   }
 
-  void sign_in() { testing::sign_in(*bridge_, cloud_); }
+  void sign_in() { ASSERT_EQ(testing::sign_in(*bridge_, cloud_), ""); }
 
   ::vnt::testing::PrivateKeyring keyring_;
   std::optional<BridgeSession> bridge_;

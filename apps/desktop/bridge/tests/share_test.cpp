@@ -123,7 +123,7 @@ class ShareBridgeSignedInTest : protected SignedInWorld, public CataloguedBridge
   void SetUp() override {
     ASSERT_TRUE(keyring_.ready()) << "the private keyring did not come up";
     ASSERT_TRUE(bridge_.started()) << bridge_.failure();
-    sign_in(bridge_, cloud_);
+    ASSERT_EQ(sign_in(bridge_, cloud_), "");
   }
 
   // A token connection to the self-managed GitLab, and the repository's origin linked to
