@@ -28,14 +28,6 @@ const std::string kOrgCharacters =
     "VNT-OPERATION-0002: the organization id may contain only letters, digits, hyphen, and "
     "underscore";
 
-template <class T>
-T confirmation(std::optional<std::string> preview) {
-  T request;
-  request.request_id = "r1";
-  request.mutation_preview_id = std::move(preview);
-  return request;
-}
-
 struct GrantChange {
   std::optional<share::ShareGrantAction> action;
   std::optional<share::ShareGrantRole> role;

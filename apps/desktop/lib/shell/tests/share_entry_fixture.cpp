@@ -1,5 +1,7 @@
 #include "share_entry_fixture.h"
 
+#include "fakes/share_documents.h"
+
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
@@ -15,14 +17,6 @@ class NoEvents final : public core::CoreEventSink {
 };
 
 }  // namespace
-
-std::string sent_text(const fakes::RecordedRequest& request) {
-  std::string out = request.method + " " + request.target;
-  for (std::string_view name : {"Authorization", "Idempotency-Key"})
-    if (auto value = request.header(name)) out += "\n" + std::string(name) + ": " + *value;
-  if (!request.body.empty()) out += "\n" + request.body;
-  return out;
-}
 
 void ShareEntryTest::SetUp() {
   repo_.commit("first", "a.txt", "a\n");
@@ -59,7 +53,7 @@ CommandReply ShareEntryTest::call(std::string command, std::string_view argument
 
 std::vector<std::string> ShareEntryTest::sent() {
   std::vector<std::string> out;
-  for (const fakes::RecordedRequest& request : server_.requests()) out.push_back(sent_text(request));
+  for (const fakes::RecordedRequest& request : server_.requests()) out.push_back(fakes::recorded_text(request));
   return out;
 }
 

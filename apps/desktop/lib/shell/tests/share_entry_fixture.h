@@ -18,10 +18,6 @@
 
 namespace vnt::shell::testing {
 
-// "{method} {target}", then "Authorization: …" and "Idempotency-Key: …" when sent, then the
-// body when there is one, each on its own line.
-std::string sent_text(const fakes::RecordedRequest& request);
-
 // A reply as a test compares it: "ok " or "failed ", then the JSON text.
 inline std::string shown(const CommandReply& reply) {
   return (reply.ok ? "ok " : "failed ") + reply.json;
@@ -36,7 +32,7 @@ class ShareEntryTest : public ::testing::Test {
   void SetUp() override;
 
   CommandReply call(std::string command, std::string_view arguments = "{}");
-  // Every request the fake received, as `sent_text` writes it.
+  // Every request the fake received, as `fakes::recorded_text` writes it.
   std::vector<std::string> sent();
 
   ::vnt::testing::TempDir dir_;

@@ -55,8 +55,7 @@ const std::string kMinted =
     R"("expiresAt":null})";
 const std::string kAuditCursor = "c1." + std::string(43, 'z');
 
-// The creation request in the page's key order and its body in the service's (byte order of
-// the keys), the rules normalised and "MPID" standing for the apply's preview id.
+// The creation request in the page's key order (its body: fakes::share_creation_body).
 const std::string kCreation =
     R"({"accountId":"acct-1","orgId":"o1","repositoryId":"repo-1","requestId":"r1","name":"Demo",)"
     R"("slug":"demo","sourceAuthorityEvidenceId":"ev1","sourceReviewReceiptId":"rc1",MPID)"
@@ -65,16 +64,6 @@ const std::string kCreation =
     R"("rules":[{"path":"src/","kind":"include","isDir":true}],"reviewedFindingsDigest":"fd",)"
     R"("acknowledgedFindingDigests":[],"recipients":[{"email":"b@example.test","role":"read",)"
     R"("expiresAt":null}],"mode":"read-only","rootPath":null,"transportConsentId":"tc1"})";
-const std::string kCreationBody =
-    R"({"accountId":"acct-1","acknowledgedFindingDigests":[],"ciConsentId":null,)"
-    R"("instanceOrigin":"https://github.com","mode":"read-only",MPID"name":"Demo",)"
-    R"("observedSourceOid":"c1","orgId":"o1","providerRepositoryId":"12345",)"
-    R"("recipients":[{"email":"b@example.test","expiresAt":null,"role":"read"}],)"
-    R"("repositoryId":"repo-1","requestId":"r1","reviewManifestDigest":"md",)"
-    R"("reviewedFindingsDigest":"fd","reviewedTreeOid":"t1","rootPath":null,)"
-    R"("rules":[{"isDir":true,"kind":"include","path":"src"}],"slug":"demo",)"
-    R"("sourceAuthorityEvidenceId":"ev1","sourceBranch":"main","sourceReviewReceiptId":"rc1",)"
-    R"("transportConsentId":"tc1"})";
 const std::string kBranchAddition =
     R"({"requestId":"r1","sourceBranch":"dev","observedSourceOid":"c2","reviewedTreeOid":"t2",)"
     R"("reviewManifestDigest":"md","reviewedFindingsDigest":"fd",)"
@@ -250,7 +239,7 @@ std::vector<Row> service_rows(const std::string& repo_id) {
   add(rows, {"share_preview_create", "share_create", "",
              with_preview(kCreation, ""), "/v1/organizations/{orgId}/shares/preview",
              "/v1/organizations/o1/shares/preview", "POST", "/v1/organizations/{orgId}/shares",
-             "/v1/organizations/o1/shares", kCreationBody});
+             "/v1/organizations/o1/shares", fakes::share_creation_body("MPID")});
   add(rows, {"share_preview_rules", "share_update_rules", texts,
              R"({"requestId":"r1","rules":[{"path":"src/","kind":"include","isDir":true},)"
              R"({"path":"src","kind":"include","isDir":true}],"expectedLatestGeneration":3})",
