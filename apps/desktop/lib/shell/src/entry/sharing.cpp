@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "support.h"
@@ -18,7 +20,7 @@ using core::AppCore;
 // in declaration order where the record allows one), or none once the refusal has been
 // answered with the reader's message.
 template <class Request>
-std::optional<Request> read_share_request(CommandInvocation& call) {
+std::optional<Request> read_request_argument(CommandInvocation& call) {
   const requests::CommandCall arguments = call_of(call);
   auto found = requests::lookup_argument(arguments, "request", true);
   if (!found) {
@@ -68,7 +70,7 @@ void share_command(const ShellState& state, CommandInvocation& call, Method meth
   if constexpr (std::is_same_v<Request, NoRequest>) {
     answer_share(call, call_core(*core, method, texts, order));
   } else {
-    auto request = read_share_request<Request>(call);
+    auto request = read_request_argument<Request>(call);
     if (!request) return;
     answer_share(call, call_core(*core, method, texts, order, std::move(*request)));
   }
