@@ -133,8 +133,31 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
   const int port = server_->bind_to_any_port(address_);
   EXPECT_GT(port, 0) << "cannot listen on " << address_;
   port_ = static_cast<uint16_t>(port);
+  listen_on_thread();
+}
+
+void ProviderServer::listen_on_thread() {
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   vnt::testing::eventually([this] { return server_->is_running(); });
+}
+
+void ProviderServer::refuse_connections(bool refuse) {
+  std::lock_guard listening(listener_mutex_);
+  if (refuse == refusing_) return;
+  refusing_ = refuse;
+  if (refuse) {
+    // Held answers would keep the listener's workers, and so its thread, from ending.
+    {
+      std::lock_guard lock(mutex_);
+      ++generation_;
+    }
+    stopping_changed_.notify_all();
+    server_->stop();
+    thread_.join();
+    return;
+  }
+  EXPECT_TRUE(server_->bind_to_port(address_, port_)) << "port " << port_ << " was taken meanwhile";
+  listen_on_thread();
 }
 
 void ProviderServer::answer(ProviderReply reply, uint64_t generation, httplib::Response& res) {
@@ -201,6 +224,8 @@ ProviderServer::~ProviderServer() {
     stopping_ = true;
   }
   stopping_changed_.notify_all();
+  std::lock_guard listening(listener_mutex_);
+  if (refusing_) return;
   server_->stop();
   thread_.join();
 }

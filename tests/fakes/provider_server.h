@@ -108,6 +108,11 @@ class ProviderServer {
   // Forgets every scripted route and recorded request, and lets every held answer go.
   void reset();
 
+  // Refusing: every held answer goes, the listener closes and a connection to the port is
+  // refused, as to a server that is down; scripts and records stay. Accepting again listens
+  // on the same port. A port taken meanwhile fails the current test.
+  void refuse_connections(bool refuse);
+
  private:
   struct Route {
     std::deque<ProviderReply> replies;
@@ -120,12 +125,15 @@ class ProviderServer {
   // after it at the latest. True when it returned for a reset or the stop.
   bool hold(uint64_t generation,
             std::optional<std::chrono::milliseconds> limit = std::nullopt);
+  void listen_on_thread();
 
   std::string address_;
   std::filesystem::path ca_file_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   uint16_t port_ = 0;
+  std::mutex listener_mutex_;  // over the listener's stop and start, and `refusing_`
+  bool refusing_ = false;
   mutable std::mutex mutex_;
   std::condition_variable stopping_changed_;
   bool stopping_ = false;
