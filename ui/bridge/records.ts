@@ -535,16 +535,85 @@ export interface EnvironmentReport {
   gitRuntimeProblem?: { kind: string; detail?: string; remedy?: string; commandLineToolsReachFloor?: boolean } | null;
 }
 
+export interface ProviderCapabilities {
+  repositoryDiscovery?: boolean;
+  pullRequests?: boolean;
+  mergeRequests?: boolean;
+  reviews?: boolean;
+  comments?: boolean;
+  checks?: boolean;
+  pipelines?: boolean;
+  write?: boolean;
+}
+
 export interface ProviderConnection {
   id: string;
   kind: string;
   displayName?: string;
   login?: string;
   origin?: string;
+  // "browser-oauth" or "personal-access-token".
+  authMethod?: string;
+  // Present for a connection held through a GitHub App installation.
+  appInstallation?: { repositorySelection: "all" | "selected"; suspendedAt?: string | null } | null;
+  scopes?: string[];
   state: string;
+  expiresAt?: string | null;
+  refreshExpiresAt?: string | null;
+  lastTestedAt?: string | null;
+  organizations?: string[];
+  capabilities?: ProviderCapabilities;
 }
 
-export interface ProviderLink { remoteName: string; namespace?: string; name?: string }
+// "provider_connection_test": the state it found and the connection as it now stands.
+export interface ProviderConnectionTest { status: string; connection: ProviderConnection; checkedAt?: string; message?: string | null }
+
+// "provider_connect_token".
+export interface ProviderTokenConnectRequest { kind: string; baseUrl?: string; token: string; replacingConnectionId?: string }
+
+// "provider_browser_connect_start" and "provider_app_install_start".
+export interface ProviderBrowserFlow { stateId: string; expiresAt: string; kind?: string }
+// "provider_browser_connect_poll": a final status other than "connected" may carry why.
+export interface ProviderBrowserPoll {
+  status: string;
+  error?: { summary?: string; recommendedAction?: string } | null;
+  connection?: ProviderConnection | null;
+}
+
+// One repository a connection may read, as "provider_repositories_discover" lists it.
+export interface ProviderRepository {
+  providerRepositoryId: string;
+  namespace: string;
+  name: string;
+  fullName: string;
+  webUrl: string;
+  sshUrl?: string | null;
+  httpsUrl?: string | null;
+  defaultBranch?: string | null;
+  isPrivate: boolean;
+}
+export interface ProviderRepositoryPage { repositories: ProviderRepository[]; nextCursor?: string | null }
+
+export interface ProviderRepositoryLinkRequest {
+  repositoryId: string;
+  remoteName: string;
+  connectionId: string;
+  providerRepositoryId: string;
+  namespace: string;
+  name: string;
+  webUrl?: string;
+}
+
+export interface ProviderLink {
+  remoteName: string;
+  namespace?: string;
+  name?: string;
+  repositoryId?: string;
+  connectionId?: string;
+  providerRepositoryId?: string;
+  webUrl?: string | null;
+  linkedAt?: string;
+}
 
 export interface PullRequest {
   id: string;
