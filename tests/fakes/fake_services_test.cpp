@@ -286,7 +286,10 @@ TEST(FakeServices, TheProviderAnswersUnderThePublicHostNamesAndCanRefuseConnecti
   httplib::Client control("127.0.0.1", static_cast<int>(announced->find("control")->as_double()));
   for (const char* script :
        {R"({"service":"provider","path":"/user","answer":{"body":"{\"login\":\"octo\"}"}})",
-        R"({"service":"provider","path":"/api/v4/user","answer":{"body":"{\"username\":\"ann\"}"}})"}) {
+        R"({"service":"provider","path":"/api/v4/user","answer":{"body":"{\"username\":\"ann\"}"}})",
+        R"({"service":"provider","path":"/user/repos","answer":{"body":"[1]"}})",
+        R"({"service":"provider","path":"/user/repos?page=2","answer":{"body":"[2]"}})",
+        R"({"service":"provider","path":"/user/repos?page=2&per_page=9","answer":{"body":"[29]"}})"}) {
     auto scripted = control.Post("/script", script, "application/json");
     ASSERT_TRUE(scripted);
     ASSERT_EQ(scripted->status, 200) << scripted->body;
@@ -305,6 +308,10 @@ TEST(FakeServices, TheProviderAnswersUnderThePublicHostNamesAndCanRefuseConnecti
   EXPECT_EQ(body_of("https://gitlab.com/api/v4/user"), R"({"username":"ann"})");
   EXPECT_EQ(body_of("https://gitlab.example.com/api/v4/user"), R"({"username":"ann"})");
   EXPECT_TRUE(body_of("https://elsewhere.example.org/user").starts_with("failed: ")) << "a name the certificate lacks";
+  // A route with a query answers the requests whose query holds it, the one naming most first.
+  EXPECT_EQ(body_of("https://api.github.com/user/repos?sort=updated&page=1"), "[1]");
+  EXPECT_EQ(body_of("https://api.github.com/user/repos?sort=updated&page=2"), "[2]");
+  EXPECT_EQ(body_of("https://api.github.com/user/repos?per_page=9&page=2"), "[29]");
 
   auto refusing = control.Post("/refuse", R"({"service":"provider","refuse":true})", "application/json");
   ASSERT_TRUE(refusing);
@@ -322,7 +329,8 @@ TEST(FakeServices, TheProviderAnswersUnderThePublicHostNamesAndCanRefuseConnecti
   for (const json::Value& request : listed->as_array())
     for (const json::Value& header : request.find("headers")->as_array())
       if (header.as_array()[0].as_string() == "Host") hosts.push_back(header.as_array()[1].as_string());
-  EXPECT_EQ(hosts, (std::vector<std::string>{"api.github.com", "gitlab.com", "gitlab.example.com", "api.github.com"}));
+  EXPECT_EQ(hosts, (std::vector<std::string>{"api.github.com", "gitlab.com", "gitlab.example.com", "api.github.com",
+                                             "api.github.com", "api.github.com", "api.github.com"}));
 
   program.close_input();
   EXPECT_EQ(program.exit_status(std::chrono::seconds(30)), 0);

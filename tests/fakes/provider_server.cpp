@@ -109,7 +109,8 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
       requests_.push_back(recorded);
       generation = generation_;
     }
-    auto found = next_reply(req.method, req.path);
+    Query query(req.params.begin(), req.params.end());
+    auto found = next_reply(req.method, req.path, query);
     if (!found) {
       Fallback fallback;
       {
@@ -288,12 +289,47 @@ void ProviderServer::serve_sequence(const std::string& method, const std::string
                              false});
 }
 
+namespace {
+
+// A scripted route's path and the parameters its query names.
+std::pair<std::string_view, std::vector<std::pair<std::string_view, std::string_view>>> route_parts(std::string_view scripted) {
+  const auto mark = scripted.find('?');
+  std::vector<std::pair<std::string_view, std::string_view>> wanted;
+  if (mark == std::string_view::npos) return {scripted, wanted};
+  std::string_view rest = scripted.substr(mark + 1);
+  while (!rest.empty()) {
+    const auto end = rest.find('&');
+    const std::string_view pair = rest.substr(0, end);
+    const auto equals = pair.find('=');
+    wanted.emplace_back(pair.substr(0, equals), equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return {scripted.substr(0, mark), wanted};
+}
+
+}  // namespace
+
 std::optional<ProviderReply> ProviderServer::next_reply(const std::string& method,
-                                                        const std::string& path) {
+                                                        const std::string& path, const Query& query) {
   std::lock_guard lock(mutex_);
-  auto found = routes_.find({method, path});
-  if (found == routes_.end() || found->second.replies.empty()) return std::nullopt;
-  Route& route = found->second;
+  Route* best = nullptr;
+  std::size_t best_size = 0;
+  for (auto& [key, route] : routes_) {
+    if (key.first != method || route.replies.empty()) continue;
+    const auto [route_path, wanted] = route_parts(key.second);
+    if (route_path != path) continue;
+    const bool held = std::all_of(wanted.begin(), wanted.end(), [&](const auto& parameter) {
+      return std::any_of(query.begin(), query.end(), [&](const auto& sent) {
+        return sent.first == parameter.first && sent.second == parameter.second;
+      });
+    });
+    if (held && (!best || wanted.size() > best_size)) {
+      best = &route;
+      best_size = wanted.size();
+    }
+  }
+  if (!best) return std::nullopt;
+  Route& route = *best;
   ProviderReply reply = route.replies.front();
   if (!route.repeat || route.replies.size() > 1) route.replies.pop_front();
   return reply;
