@@ -9,6 +9,7 @@ import type { ProviderConnection, ProviderRepository, Repository } from "../../b
 import { Button } from "../../shell/elements/Button";
 import { Callout } from "../../shell/elements/Callout";
 import { SearchableChoice } from "../../shell/elements/SearchableChoice";
+import { VirtualList } from "../../shell/lists/VirtualList";
 import { useEscapeWithin } from "../../shell/elements/useEscapeWithin";
 import { MenuContent, MenuItem, MenuRoot, MenuTrigger } from "../../shell/primitives/Menu";
 import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../shell/primitives/Kit";
@@ -29,6 +30,8 @@ interface LinkForm {
   project: string | null;
   suggested: boolean;
 }
+
+const LINK_ROW = 34;
 
 type Busy = { kind: "discover" } | { kind: "more" } | { kind: "link" } | { kind: "unlink"; remote: string } | null;
 type Note = { tone: "success" | "danger"; text: string } | null;
@@ -126,19 +129,22 @@ export function ProviderLinkPanel({ repository }: { repository: Repository }) {
             </div>
           )}
           {links.length > 0 && (
-            <ul className="vnt-repo-settings-links" aria-label={t("repoSettings.providerLink")}>
-              {links.map((l) => (
-                <li key={l.remoteName} className="vnt-repo-settings-link">
-                  <span className="vnt-mono">{l.remoteName}</span>
-                  <ArrowRight aria-hidden="true" className="vnt-icon-xs vnt-muted" />
-                  <span className="vnt-mono">{l.namespace}/{l.name}</span>
-                  <Button size="xs" variant="ghost" loading={busy?.kind === "unlink" && busy.remote === l.remoteName}
-                    disabled={!!busy} aria-label={`${t("providers.unlink")} ${l.remoteName}`} onClick={() => void unlink(l.remoteName)}>
-                    {t("providers.unlink")}
-                  </Button>
-                </li>
-              ))}
-            </ul>
+            <VirtualList count={links.length} rowHeight={LINK_ROW} maxHeight={LINK_ROW * 6} ariaLabel={t("repoSettings.linkedProjects")}
+              onActivate={(index) => { if (!busy) void unlink(links[index].remoteName); }}
+              renderRow={(index) => {
+                const l = links[index];
+                return (
+                  <div className="vnt-repo-settings-link">
+                    <span className="vnt-mono">{l.remoteName}</span>
+                    <ArrowRight aria-hidden="true" className="vnt-icon-xs vnt-muted" />
+                    <span className="vnt-mono">{l.namespace}/{l.name}</span>
+                    <Button size="xs" variant="ghost" data-row-focus tabIndex={-1} loading={busy?.kind === "unlink" && busy.remote === l.remoteName}
+                      disabled={!!busy} aria-label={`${t("providers.unlink")} ${l.remoteName}`} onClick={() => void unlink(l.remoteName)}>
+                      {t("providers.unlink")}
+                    </Button>
+                  </div>
+                );
+              }} />
           )}
           {!form && unlinked.length > 0 && usable.length > 0 && (
             <div className="vnt-repo-settings-actions">

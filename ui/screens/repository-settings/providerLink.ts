@@ -4,12 +4,14 @@
 import type { ProviderConnection, ProviderLink, ProviderRepository, ProviderRepositoryLinkRequest, RemoteInfo } from "../../bridge/records";
 import type { Translate } from "../../text";
 import { connectionOption } from "../settings/providers/connectionModel";
-import { urlsMatch } from "./urlMatch";
+import { matchKey } from "./urlMatch";
 
 export const DISCOVERY_PAGE = 100;
 
-export const unlinkedRemotes = (remotes: readonly RemoteInfo[], links: readonly ProviderLink[]) =>
-  remotes.filter((remote) => !links.some((link) => link.remoteName === remote.name));
+export function unlinkedRemotes(remotes: readonly RemoteInfo[], links: readonly ProviderLink[]): RemoteInfo[] {
+  const linked = new Set(links.map((link) => link.remoteName));
+  return remotes.filter((remote) => !linked.has(remote.name));
+}
 
 export function panelStatusKey(links: readonly ProviderLink[], usable: readonly ProviderConnection[]): string {
   if (links.length > 0) return "repoSettings.providerLinkActive";
@@ -49,13 +51,17 @@ export interface Preselection {
 // Exactly one (remote, repository) pair whose URLs match is preselected and said; otherwise
 // the first unlinked remote and no repository.
 export function preselect(remotes: readonly RemoteInfo[], repositories: readonly ProviderRepository[]): Preselection {
+  // Each repository's addresses once, by their normal form.
+  const byAddress = new Map<string, string[]>();
+  for (const repository of repositories) {
+    for (const key of new Set([repository.httpsUrl, repository.sshUrl].map(matchKey).filter((k): k is string => k !== null))) {
+      byAddress.set(key, [...(byAddress.get(key) ?? []), repository.providerRepositoryId]);
+    }
+  }
   const matches: { remote: string; repositoryId: string }[] = [];
   for (const remote of remotes) {
-    for (const repository of repositories) {
-      if (urlsMatch([remote.urlRedacted, remote.pushUrlRedacted], [repository.httpsUrl, repository.sshUrl])) {
-        matches.push({ remote: remote.name, repositoryId: repository.providerRepositoryId });
-      }
-    }
+    const found = new Set([remote.urlRedacted, remote.pushUrlRedacted].map(matchKey).flatMap((key) => (key ? byAddress.get(key) ?? [] : [])));
+    for (const repositoryId of found) matches.push({ remote: remote.name, repositoryId });
   }
   if (matches.length === 1) return { ...matches[0], suggested: true };
   return { remote: remotes[0]?.name ?? null, repositoryId: null, suggested: false };

@@ -50,10 +50,14 @@ export function normaliseRemoteUrl(url: string | null | undefined): NormalUrl | 
   return path === "" ? null : { host: normalHost(scp[1]), port: "", path };
 }
 
-const same = (a: NormalUrl, b: NormalUrl) => a.host === b.host && a.port === b.port && a.path === b.path;
+// The normal form as one text: two URLs match when their keys are equal.
+export function matchKey(url: string | null | undefined): string | null {
+  const normal = normaliseRemoteUrl(url);
+  return normal ? `${normal.host}\u0000${normal.port}\u0000${normal.path}` : null;
+}
 
 // Any of the remote's URLs against any of the repository's.
 export function urlsMatch(remoteUrls: readonly (string | null | undefined)[], repositoryUrls: readonly (string | null | undefined)[]): boolean {
-  const repository = repositoryUrls.map(normaliseRemoteUrl).filter((u): u is NormalUrl => u !== null);
-  return remoteUrls.map(normaliseRemoteUrl).some((remote) => remote !== null && repository.some((r) => same(remote, r)));
+  const repository = new Set(repositoryUrls.map(matchKey).filter((k) => k !== null));
+  return remoteUrls.some((url) => { const key = matchKey(url); return key !== null && repository.has(key); });
 }
