@@ -4,12 +4,13 @@
 
 import { COMMANDS, SHARE_COMMANDS, commandArguments, type Operation, type ShareOperation } from "./commands";
 import { describeError } from "./errors";
+import { policyItems } from "./policies";
 import type {
   AccountOverview, AiFeatureConsent, AttentionItem, AttentionSeverity, BlameLine, Capsule, CommitDetail, CommitExplanation, CommitNode,
   CompareSummary, DiffDisplayOptions, DirectOperationRequest, EnvironmentReport, FileDiff,
   DoctorExport, ExecuteOperationRequest, FlightEvent, GitAuthenticationDiagnostics, GitAuthorIdentities, GitAuthorIdentityUpdate, FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot,
   IntentResolution, IntentSummary, LfsStatus, LostWorkCandidate, MaintenanceTask, OperationPreview, OperationRecord, PlanOperationRequest,
-  Policy, ProductAccount, ProviderBrowserFlow, ProviderBrowserPoll, ProviderConnection, ProviderConnectionTest, ProviderLink,
+  Policy, PrCommentsPage, ProductAccount, ProviderBrowserFlow, ProviderBrowserPoll, ProviderConnection, ProviderConnectionTest, ProviderLink,
   ProviderRepositoryLinkRequest, ProviderRepositoryPage, ProviderTokenConnectRequest, PullRequestList, Reference, ReflogEntry, RemoteAccessCheck, RepairRecipe, RepairRun,
   RepairRunResult, Repository, RepositoryAuthDiagnostics, RepositoryStatus, RestoreRequest, RestoreResult, SupportBundle, Workspace,
 } from "./records";
@@ -280,8 +281,8 @@ export class CoreClient {
     await this.call("unlinkRepositoryProvider", { repoId, remoteName });
   };
   listPullRequests = (repoId: string) => this.call<PullRequestList>("listPullRequests", { repoId });
-  listPrComments = (repoId: string, number: number) => this.call("listPrComments", { repoId, number });
-  openProviderResource = (repoId: string, url: string) => this.call("openProviderResource", { repoId, url });
+  listPrComments = (repoId: string, number: number) => this.call<PrCommentsPage>("listPrComments", { repoId, number });
+  openProviderResource = async (repoId: string, url: string): Promise<void> => { await this.call("openProviderResource", { repoId, url }); };
   startProviderConnect = (kind: string, baseUrl?: string | null, replacingAccountId?: string | null) => this.call("startProviderConnect", { kind, baseUrl, replacingAccountId });
   pollProviderConnect = (stateId: string) => this.call("pollProviderConnect", { stateId });
   startProviderBrowserConnect = (kind: string) => this.call<ProviderBrowserFlow>("startProviderBrowserConnect", { kind });
@@ -302,10 +303,7 @@ export class CoreClient {
     await this.call("setAiFeatureConsent", consent);
   };
   listLostWork = (repoId: string, options: { deep?: boolean } = {}) => this.call<LostWorkCandidate[]>("listLostWork", { repoId, ...options });
-  listPolicies = async (): Promise<Policy[]> => {
-    const answer = await this.call<unknown>("listPolicies");
-    return Array.isArray(answer) ? (answer as Policy[]) : [];
-  };
+  listPolicies = async (): Promise<Policy[]> => policyItems(await this.call<unknown>("listPolicies"));
 
   // The desktop's own programs.
   revealRepository = (repoId: string) => this.call("revealRepository", { repoId });

@@ -615,13 +615,59 @@ export interface ProviderLink {
   linkedAt?: string;
 }
 
+export type CheckRunState = "success" | "failure" | "pending" | "cancelled" | "neutral" | "skipped";
+
+export interface CheckRun { id: string; name: string; state: CheckRunState | (string & {}); durationSec?: number | null; url?: string | null }
+
+export type ReviewDecision = "approved" | "changes-requested" | "review-required" | "none";
+
+export interface PrReviewer { person: Person; state: ReviewDecision | (string & {}) }
+
 export interface PullRequest {
   id: string;
   number: number;
   title: string;
+  // "open", "draft", "merged" or "closed".
   state: string;
+  isDraft?: boolean;
+  provider?: string;
+  author?: Person;
+  createdAt?: string;
+  updatedAt?: string;
+  baseRef?: string;
+  headRef?: string;
   url?: string;
+  checks?: CheckRun[];
+  reviewers?: PrReviewer[];
+  reviewDecision?: ReviewDecision | (string & {});
+  // "mergeable", "conflicting", "blocked", "checking" or another value.
+  mergeable?: string;
+  labels?: string[];
+  unreadActivity?: boolean;
+  commitsCount?: number;
+  additions?: number;
+  deletions?: number;
+  changedFiles?: number;
+  commentCount?: number;
+  detailsPartial?: boolean;
 }
+
+// One comment or review of a pull request, as "provider_pr_comments" lists them.
+export interface PrComment {
+  id: string;
+  author: Person;
+  createdAt: string;
+  body: string;
+  // "review" for a review submission.
+  kind?: string | null;
+  reviewState?: string | null;
+  isSuggestion?: boolean;
+  isResolved?: boolean | null;
+  path?: string | null;
+  line?: number | null;
+}
+
+export interface PrCommentsPage { comments: PrComment[]; partial: boolean; warnings: ProviderWarning[] }
 
 export interface ProviderWarning { code?: string; summary: string; recommendedAction?: string }
 
