@@ -20,7 +20,9 @@
 // (from their answer), the Flight Recorder tab on a real repository of 200 recorded changes
 // through the bridge (its answer to the first events within 300 ms, an origin chip's redraw
 // within 50 ms), and review mode's comparison of 10,000 files (the answer to the first
-// rows within 300 ms, then scrolled), and the repository settings dialog over a generated
+// rows within 300 ms, then scrolled) and its pull requests over 10,000 generated ones (first
+// rows within 300 ms, a filter switch within 50 ms, then scrolled; a detail's first sections
+// within 300 ms of its comments' answer), and the repository settings dialog over a generated
 // repository of 10,000 remotes: its remote manager's list, its authentication cards and its
 // provider link panel (every remote linked) drawn within 300 ms of their answers, then
 // scrolled; Settings → Provider connections over 100 accounts (the answer to the first cards
@@ -331,6 +333,87 @@ async function linkFormFilter() {
     const keystrokes = await page.evaluate(() => window.__keystrokes);
     await context.close();
     return Math.max(...keystrokes);
+  } finally {
+    await bridge.stop();
+  }
+}
+
+// Review → Pull requests over 10,000 generated pull requests answered by the page's own shim
+// (the provider's latency is not the page's): the list's answer to its first rows, each filter
+// switch from its click to the next frame, the scrolled frames, and a detail's first sections
+// from the answer of its comments.
+const PULL_REQUESTS = `
+import { createRoot } from 'react-dom/client';
+import { PullRequestsTab } from './screens/review/PullRequestsTab';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+const states = ['open', 'open', 'merged', 'closed'];
+const checkStates = ['success', 'failure', 'pending', 'success'];
+const pullRequests = Array.from({ length: 10000 }, (_, i) => ({ id: 'gh-pr-' + i, repositoryId: 'bench', number: i + 1, provider: 'github',
+  title: 'Change number ' + i, state: states[i % 4], isDraft: i % 8 === 1, author: { name: 'author-' + (i % 40), email: '' },
+  baseRef: 'main', headRef: 'topic-' + i, headOid: 'a'.repeat(40), createdAt: '2026-01-01T00:00:00Z', updatedAt: '2026-01-02T00:00:00Z',
+  url: 'https://github.com/team/app/pull/' + (i + 1), isDraft: i % 8 === 1, mergeable: ['mergeable', 'conflicting', 'blocked', 'checking'][i % 4],
+  reviewDecision: ['approved', 'changes-requested', 'review-required', 'none'][i % 4],
+  reviewers: [{ person: { name: 'ann', email: '' }, state: 'approved' }], labels: i % 3 ? ['bug'] : ['ui', 'perf'],
+  checks: Array.from({ length: 3 }, (_, k) => ({ id: 'c' + k, name: 'check ' + k, state: checkStates[(i + k) % 4], durationSec: 30 + k })),
+  commitsCount: 3, additions: 10, deletions: 2, changedFiles: 4, commentCount: 2, unreadActivity: i % 5 === 0, detailsPartial: false,
+  linkedIssueKeys: [], dependsOnPrNumbers: [] }));
+const comments = Array.from({ length: 200 }, (_, i) => ({ id: 'gh-ic-' + i, prNumber: 1, author: { name: 'reviewer-' + (i % 7), email: '' },
+  body: 'Comment ' + i, createdAt: '2026-01-02T00:00:00Z', isSuggestion: i % 9 === 0, kind: 'comment' }));
+const shim = window.__VANTOREL__;
+const invoke = shim.invoke.bind(shim);
+const later = (value, mark) => new Promise((resolve) => setTimeout(() => { window[mark] = performance.now(); resolve(value); }, 0));
+shim.invoke = (command, args) => {
+  if (command === 'provider_repository_links') return later([{ repositoryId: 'bench', remoteName: 'origin', connectionId: 'pa-1',
+    providerRepositoryId: '1', namespace: 'team', name: 'app', linkedAt: '2026-01-01T00:00:00Z' }], '__linksAt');
+  if (command === 'provider_prs') return later({ pullRequests, freshness: 'live', partial: false, warnings: [] }, '__answeredAt');
+  if (command === 'provider_pr_comments') return later({ comments, partial: false, warnings: [] }, '__commentsAt');
+  if (command === 'policy_list') return later({ catalogue: [], stored: [] }, '__policiesAt');
+  return invoke(command, args);
+};
+window.__frames = [];
+document.addEventListener('click', () => {
+  const at = performance.now();
+  requestAnimationFrame(() => window.__frames.push(performance.now() - at));
+}, true);
+createRoot(document.getElementById('component')).render(
+  <div style={{ height: 680, display: 'flex', flexDirection: 'column' }}>
+    <TextProvider><TooltipProvider><StartGate><PullRequestsTab repositoryId="bench" /></StartGate></TooltipProvider></TextProvider>
+  </div>);
+const seen = (selector, from, into) => {
+  const look = () => {
+    if (window[from] !== undefined && document.querySelector(selector)) window[into] = performance.now() - window[from];
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+};
+seen('[aria-label="Pull request list"] [data-virtual-index="0"]', '__answeredAt', '__firstRows');
+window.__watchDetail = () => { window.__commentsAt = undefined; seen('.vnt-pr-comment', '__commentsAt', '__detailRows'); };
+`;
+
+async function pullRequestsList() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, PULL_REQUESTS, { width: 1200, height: 700 });
+    await page.getByRole('listbox', { name: 'Pull request list' }).waitFor();
+    await page.waitForFunction(() => window.__firstRows !== undefined);
+    const firstRows = await page.evaluate(() => window.__firstRows);
+    const frames = await scrollFrames(page, 'Pull request list');
+    const filters = page.getByRole('radiogroup', { name: 'Pull requests' });
+    await page.evaluate(() => { window.__frames = []; });
+    for (const name of ['Drafts', 'Merged', 'Closed', 'Open']) {
+      await filters.getByRole('radio', { name: new RegExp(`^${name} `) }).click();
+      await until(() => page.evaluate(() => window.__frames.length > 0), `the ${name} filter drawn`);
+      await page.evaluate(() => { window.__switches = [...(window.__switches ?? []), ...window.__frames]; window.__frames = []; });
+    }
+    const switches = await page.evaluate(() => window.__switches);
+    await page.evaluate(() => window.__watchDetail());
+    await page.locator('[aria-label="Pull request list"] [data-virtual-index]').first().click();
+    await page.waitForFunction(() => window.__detailRows !== undefined);
+    const detail = await page.evaluate(() => window.__detailRows);
+    await context.close();
+    return { ...frames, firstRows, filterSwitch: Math.max(...switches), detail };
   } finally {
     await bridge.stop();
   }
@@ -1051,6 +1134,12 @@ try {
     row('link form, 10,000 projects: slowest filter keystroke', await linkFormFilter(), 50);
   }
   if (runs('review')) {
+    const pulls = await pullRequestsList();
+    row('pull requests 10,000: answer to first rows', pulls.firstRows, 300);
+    row('pull requests 10,000: slowest filter switch', pulls.filterSwitch, 50);
+    frameRow(`pull requests 10,000: frame p95 (${pulls.frames} frames)`, pulls.p95);
+    row('pull requests 10,000: longest task', pulls.longest, 50);
+    row('pull request detail: comments answer to first sections', pulls.detail, 300);
     const review = await reviewScroll(500, 10000);
     row('review comparison 10,000 files: answer to first rows', review.firstRows, 300);
     frameRow(`review comparison 10,000 files: frame p95 (${review.frames} frames)`, review.p95);

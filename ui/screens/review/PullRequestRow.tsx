@@ -1,16 +1,18 @@
 // One pull request of the list: its state, number, title, unread mark, author and time, then
 // its refs, checks summary, "CI failing", the mergeable and review badges and its labels.
+import { memo } from "react";
 import type { PullRequest } from "../../bridge/records";
 import { Avatar } from "../../shell/elements/Avatar";
 import { Badge } from "../../shell/elements/Badge";
 import { cx } from "../../shell/primitives/classes";
-import { Tooltip } from "../../shell/primitives/Tooltip";
 import { useText } from "../../shell/TextLookup";
 import { formatRelativeTime } from "../../text";
 import { PrStateIcon } from "./PrStateIcon";
 import { checksSummary, decisionBadge, mergeableBadge } from "./pullRequests";
 
-export function PullRequestRow({ pr, selected }: { pr: PullRequest; selected: boolean }) {
+// Drawn again only when its request or its selection changes: a scrolled list mounts the rows
+// coming into view and leaves the others alone.
+export const PullRequestRow = memo(function PullRequestRow({ pr, selected }: { pr: PullRequest; selected: boolean }) {
   const t = useText();
   const checks = checksSummary(pr.checks);
   const mergeable = mergeableBadge(pr.mergeable);
@@ -30,12 +32,10 @@ export function PullRequestRow({ pr, selected }: { pr: PullRequest; selected: bo
       <div className="vnt-pr-row-line vnt-pr-row-meta">
         <span className="vnt-mono vnt-pr-refs">{pr.baseRef} ← {pr.headRef}</span>
         {checks && (
-          <Tooltip content={passing}>
-            <span className="vnt-pr-checks" role="img" aria-label={passing}>
-              <span aria-hidden="true" className={`vnt-dot vnt-pr-dot-${checks.dot}`} />
-              <span aria-hidden="true">{checks.passing}/{checks.total}</span>
-            </span>
-          </Tooltip>
+          <span className="vnt-pr-checks" role="img" aria-label={passing} title={passing}>
+            <span aria-hidden="true" className={`vnt-dot vnt-pr-dot-${checks.dot}`} />
+            <span aria-hidden="true">{checks.passing}/{checks.total}</span>
+          </span>
         )}
         {checks?.failing && <Badge tone="danger">{t("review.ciFailing")}</Badge>}
         <Badge tone={mergeable.tone}>{t(mergeable.key)}</Badge>
@@ -44,4 +44,4 @@ export function PullRequestRow({ pr, selected }: { pr: PullRequest; selected: bo
       </div>
     </div>
   );
-}
+});

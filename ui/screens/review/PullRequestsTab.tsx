@@ -1,7 +1,7 @@
 // Review mode's "Pull requests" tab: the linked repository's pull requests by state, read from
 // its provider whenever the tab shows for a repository, and with one chosen the split into the
 // list and its detail. Every failure class of the read shows its own title and way out.
-import { useEffect, useRef, useState, type HTMLAttributes, type Ref } from "react";
+import { useEffect, useMemo, useRef, useState, type HTMLAttributes, type Ref } from "react";
 import type { PullRequest } from "../../bridge/records";
 import { Button } from "../../shell/elements/Button";
 import { EmptyState } from "../../shell/elements/Callout";
@@ -66,9 +66,9 @@ const PullRequestList = ({ ref, repositoryId, prs, selected, filter, onFilter }:
   const t = useText();
   const read = useAppData((s) => s.providerReadByRepo[repositoryId]);
   const [box, size] = useElementSize<HTMLDivElement>();
-  const counts = filterCounts(prs);
+  const counts = useMemo(() => filterCounts(prs), [prs]);
   const notices = readNotices(read, t);
-  const body = listBody(read, prs, filter, t);
+  const body = useMemo(() => listBody(read, prs, filter, t), [read, prs, filter, t]);
   const choose = (pr: PullRequest) => prSelectionStore.getState().select(repositoryId, pr.number);
   return (
     <div ref={ref} className="vnt-pr-list">
