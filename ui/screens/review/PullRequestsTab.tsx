@@ -20,6 +20,9 @@ import { useElementSize } from "../history/useElementSize";
 
 const NONE: readonly PullRequest[] = [];
 export const PR_ROW_HEIGHT = 60;
+// The rows are tall and drawn at the scroll event itself: a few beyond each edge are enough,
+// and a filter switch draws that many fewer.
+const PR_OVERSCAN = 4;
 
 export function PullRequestsTab({ repositoryId }: { repositoryId: string }) {
   const client = useCoreClient();
@@ -88,7 +91,7 @@ const PullRequestList = ({ ref, repositoryId, prs, selected, filter, onFilter }:
       {body.kind === "empty" && <EmptyState title={t("review.noPrs")} body={t("review.noPrsBody")} className="vnt-pr-message" />}
       {body.kind === "rows" && <div ref={box} className="vnt-pr-rows-box">
         <VirtualList count={body.prs.length} rowHeight={PR_ROW_HEIGHT} maxHeight={Math.max(size.height, PR_ROW_HEIGHT)} ariaLabel={t("review.prList")}
-          className="vnt-pr-rows" onActivate={(index) => choose(body.prs[index])}
+          className="vnt-pr-rows" overscan={PR_OVERSCAN} onActivate={(index) => choose(body.prs[index])}
           getRowProps={(index) => ({ tabIndex: -1, "data-pr-number": body.prs[index].number, onClick: () => choose(body.prs[index]),
             "aria-selected": body.prs[index].number === selected, ...ROW_FOCUS }) as HTMLAttributes<HTMLDivElement>}
           itemRole="option" role="listbox"
