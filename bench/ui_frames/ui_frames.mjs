@@ -20,9 +20,14 @@
 // (from their answer), the Flight Recorder tab on a real repository of 200 recorded changes
 // through the bridge (its answer to the first events within 300 ms, an origin chip's redraw
 // within 50 ms), and review mode's comparison of 10,000 files (the answer to the first
-// rows within 300 ms, then scrolled), and the repository settings dialog over a generated
-// repository of 10,000 remotes: its remote manager's list and its authentication cards drawn
-// within 300 ms of their answers, then scrolled. A report, never a test.
+// rows within 300 ms, then scrolled) and its pull requests over 10,000 generated ones (first
+// rows within 300 ms, a filter switch within 50 ms, then scrolled; a detail's first sections
+// within 300 ms of its comments' answer), and the repository settings dialog over a generated
+// repository of 10,000 remotes: its remote manager's list, its authentication cards and its
+// provider link panel (every remote linked) drawn within 300 ms of their answers, then
+// scrolled; Settings → Provider connections over 100 accounts (the answer to the first cards
+// within 300 ms, then scrolled) and the link form's project select over 10,000 repositories
+// read in 100 pages (each filter keystroke drawn within 50 ms). A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
 // history, changes, diff, settings (with the repository settings and the account overview, which
 // can also be named alone as account), doctor (with flight, the Flight
@@ -194,7 +199,7 @@ requestAnimationFrame(seen);
 // the page's own shim answers the identity and diagnostics reads (every other command goes to
 // the bridge); the time runs from the later of the mount and the section's answer to its
 // first drawn row.
-const repositorySettingsEntry = (section, firstRow) => `
+const repositorySettingsEntry = (section, firstRow, answers = '') => `
 import { createRoot } from 'react-dom/client';
 import { RepositorySettingsDialog } from './screens/repository-settings/RepositorySettingsDialog';
 import { StartGate } from './shell/StartGate';
@@ -211,6 +216,7 @@ const later = (value) => new Promise((resolve) => setTimeout(() => { window.__an
 shim.invoke = (command, args) => {
   if (command === 'git_author_identity_get') return later({ repository: {}, global: { name: 'Ada', email: 'ada@example.test' }, effective: { name: 'Ada', email: 'ada@example.test' } });
   if (command === 'git_authentication_diagnostics') return later(diagnostics);
+  ${answers}
   return invoke(command, args);
 };
 appDataStore.setState({ repositories: [{ id: 'bench', displayName: 'bench', pathAlias: '/bench', type: 'standard', objectFormat: 'sha1',
@@ -225,6 +231,193 @@ const seen = () => {
 };
 requestAnimationFrame(seen);
 `;
+
+// What the provider benches answer in place of the back end: one usable token connection, and
+// every remote of the generated repository linked to a project of its name.
+const USABLE_CONNECTION = `{ id: 'pa-1', kind: 'github', displayName: 'Ada', login: 'ada', origin: 'https://github.com',
+  authMethod: 'personal-access-token', scopes: [], state: 'connected', organizations: [], capabilities: { repositoryDiscovery: true } }`;
+const PROVIDER_LINK_ANSWERS = `
+  if (command === 'provider_connections_list') return later([${USABLE_CONNECTION}]);
+  if (command === 'provider_repository_links') return later(remotes.map((r) => ({ remoteName: r.name, namespace: 'team', name: r.name })));`;
+
+// Settings → Provider connections over 100 generated connections of every state (far more
+// accounts than a person connects; the cards are not virtualised): the page's own shim answers
+// the list, so the time runs from the answer to the first drawn card.
+const PROVIDERS_GROUP = `
+import { createRoot } from 'react-dom/client';
+import { ProvidersGroup } from './screens/settings/providers/ProvidersGroup';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+const states = ['connected', 'expired', 'pending', 'revoked', 'unreachable'];
+const connections = Array.from({ length: 100 }, (_, i) => ({ id: 'pa-' + i, kind: i % 3 ? 'github' : 'gitlab', displayName: 'Account ' + i,
+  login: 'login-' + i, origin: i % 5 ? 'https://github.com' : 'https://git.example.test', authMethod: i % 2 ? 'personal-access-token' : 'browser-oauth',
+  scopes: ['repo', 'read:org'], state: states[i % states.length], lastTestedAt: new Date(Date.now() - i * 60000).toISOString(),
+  expiresAt: new Date(Date.now() + (i % 30) * 86400000).toISOString(), organizations: ['org-a', 'org-b'], capabilities: { repositoryDiscovery: true } }));
+const shim = window.__VANTOREL__;
+const invoke = shim.invoke.bind(shim);
+const later = (value) => new Promise((resolve) => setTimeout(() => { window.__answeredAt = performance.now(); resolve(value); }, 0));
+shim.invoke = (command, args) => (command === 'provider_connections_list' ? later(connections) : invoke(command, args));
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <div role="region" aria-label="Provider connections page" style={{ height: 680, overflow: 'auto' }}>
+    <TextProvider><TooltipProvider><StartGate><ProvidersGroup /></StartGate></TooltipProvider></TextProvider>
+  </div>);
+const seen = () => {
+  if (window.__answeredAt !== undefined && document.querySelector('.vnt-provider-card')) window.__firstRows = performance.now() - window.__answeredAt;
+  else requestAnimationFrame(seen);
+};
+requestAnimationFrame(seen);
+`;
+
+// The repository link form over 10,000 discovered repositories, 100 pages of 100 read through
+// "Load more" (the page's shim answers them); then each keystroke of a filter of its project
+// select, from the key to the next frame after it is handled.
+const LINK_FORM = `
+import { createRoot } from 'react-dom/client';
+import { ProviderLinkPanel } from './screens/repository-settings/ProviderLinkPanel';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { appDataStore } from './stores';
+const shim = window.__VANTOREL__;
+const invoke = shim.invoke.bind(shim);
+const later = (value) => new Promise((resolve) => setTimeout(() => resolve(value), 0));
+const page = (n) => Array.from({ length: 100 }, (_, i) => {
+  const k = n * 100 + i;
+  return { providerRepositoryId: String(k), namespace: 'team', name: 'tool-' + k, fullName: 'team/tool-' + k, webUrl: 'https://github.com/team/tool-' + k,
+    httpsUrl: k % 2 ? 'https://github.com/team/tool-' + k + '.git' : null, sshUrl: 'git@github.com:team/tool-' + k + '.git', isPrivate: k % 3 === 0 };
+});
+shim.invoke = (command, args) => {
+  if (command === 'provider_connections_list') return later([${USABLE_CONNECTION}]);
+  if (command === 'provider_repository_links') return later([]);
+  if (command === 'provider_repositories_discover') {
+    const n = args.cursor ? Number(args.cursor) : 0;
+    return later({ repositories: page(n), ...(n < 99 ? { nextCursor: String(n + 1) } : {}) });
+  }
+  return invoke(command, args);
+};
+const repository = { id: 'bench', displayName: 'bench', pathAlias: '/bench', type: 'standard', objectFormat: 'sha1', refFormat: 'files',
+  remotes: [{ name: 'origin', urlRedacted: 'https://example.org/elsewhere.git', protocol: 'https', authState: 'ok' }], monitoringEnabled: false };
+appDataStore.setState({ repositories: [repository] });
+window.__keystrokes = [];
+document.addEventListener('keydown', () => {
+  const at = performance.now();
+  requestAnimationFrame(() => window.__keystrokes.push(performance.now() - at));
+}, true);
+createRoot(document.getElementById('component')).render(
+  <TextProvider><TooltipProvider><StartGate><ProviderLinkPanel repository={repository} /></StartGate></TooltipProvider></TextProvider>);
+`;
+
+async function linkFormFilter() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, LINK_FORM, { width: 1000, height: 700 });
+    await page.getByRole('button', { name: 'Link provider repository' }).click();
+    const more = page.getByRole('button', { name: 'Load more' });
+    for (let pages = 1; pages < 100; pages += 1) {
+      await more.click();
+      await until(async () => (await more.count()) === 0 || !(await more.isDisabled()), 'the next page');
+    }
+    await until(async () => (await more.count()) === 0, 'the last page');
+    await page.getByRole('button', { name: 'Provider project' }).click();
+    await page.getByRole('textbox', { name: 'Filter authorized repositories…' }).waitFor();
+    await page.evaluate(() => { window.__keystrokes = []; });
+    const query = 'tool-9876';
+    for (const key of query) {
+      await page.keyboard.press(key);
+      await until(() => page.evaluate((n) => window.__keystrokes.length >= n, query.indexOf(key) + 1), 'the keystroke drawn');
+    }
+    const options = await page.getByRole('listbox', { name: 'Provider project' }).getByRole('option').count();
+    if (options !== 1) throw new Error(`the filter kept ${options} projects`);
+    const keystrokes = await page.evaluate(() => window.__keystrokes);
+    await context.close();
+    return Math.max(...keystrokes);
+  } finally {
+    await bridge.stop();
+  }
+}
+
+// Review → Pull requests over 10,000 generated pull requests answered by the page's own shim
+// (the provider's latency is not the page's): the list's answer to its first rows, each filter
+// switch from its click to the next frame, the scrolled frames, and a detail's first sections
+// from the answer of its comments.
+const PULL_REQUESTS = `
+import { createRoot } from 'react-dom/client';
+import { PullRequestsTab } from './screens/review/PullRequestsTab';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+const states = ['open', 'open', 'merged', 'closed'];
+const checkStates = ['success', 'failure', 'pending', 'success'];
+const pullRequests = Array.from({ length: 10000 }, (_, i) => ({ id: 'gh-pr-' + i, repositoryId: 'bench', number: i + 1, provider: 'github',
+  title: 'Change number ' + i, state: states[i % 4], isDraft: i % 8 === 1, author: { name: 'author-' + (i % 40), email: '' },
+  baseRef: 'main', headRef: 'topic-' + i, headOid: 'a'.repeat(40), createdAt: '2026-01-01T00:00:00Z', updatedAt: '2026-01-02T00:00:00Z',
+  url: 'https://github.com/team/app/pull/' + (i + 1), isDraft: i % 8 === 1, mergeable: ['mergeable', 'conflicting', 'blocked', 'checking'][i % 4],
+  reviewDecision: ['approved', 'changes-requested', 'review-required', 'none'][i % 4],
+  reviewers: [{ person: { name: 'ann', email: '' }, state: 'approved' }], labels: i % 3 ? ['bug'] : ['ui', 'perf'],
+  checks: Array.from({ length: 3 }, (_, k) => ({ id: 'c' + k, name: 'check ' + k, state: checkStates[(i + k) % 4], durationSec: 30 + k })),
+  commitsCount: 3, additions: 10, deletions: 2, changedFiles: 4, commentCount: 2, unreadActivity: i % 5 === 0, detailsPartial: false,
+  linkedIssueKeys: [], dependsOnPrNumbers: [] }));
+const comments = Array.from({ length: 200 }, (_, i) => ({ id: 'gh-ic-' + i, prNumber: 1, author: { name: 'reviewer-' + (i % 7), email: '' },
+  body: 'Comment ' + i, createdAt: '2026-01-02T00:00:00Z', isSuggestion: i % 9 === 0, kind: 'comment' }));
+const shim = window.__VANTOREL__;
+const invoke = shim.invoke.bind(shim);
+const later = (value, mark) => new Promise((resolve) => setTimeout(() => { window[mark] = performance.now(); resolve(value); }, 0));
+shim.invoke = (command, args) => {
+  if (command === 'provider_repository_links') return later([{ repositoryId: 'bench', remoteName: 'origin', connectionId: 'pa-1',
+    providerRepositoryId: '1', namespace: 'team', name: 'app', linkedAt: '2026-01-01T00:00:00Z' }], '__linksAt');
+  if (command === 'provider_prs') return later({ pullRequests, freshness: 'live', partial: false, warnings: [] }, '__answeredAt');
+  if (command === 'provider_pr_comments') return later({ comments, partial: false, warnings: [] }, '__commentsAt');
+  if (command === 'policy_list') return later({ catalogue: [], stored: [] }, '__policiesAt');
+  return invoke(command, args);
+};
+window.__frames = [];
+document.addEventListener('click', () => {
+  const at = performance.now();
+  requestAnimationFrame(() => window.__frames.push(performance.now() - at));
+}, true);
+createRoot(document.getElementById('component')).render(
+  <div style={{ height: 680, display: 'flex', flexDirection: 'column' }}>
+    <TextProvider><TooltipProvider><StartGate><PullRequestsTab repositoryId="bench" /></StartGate></TooltipProvider></TextProvider>
+  </div>);
+const seen = (selector, from, into) => {
+  const look = () => {
+    if (window[from] !== undefined && document.querySelector(selector)) window[into] = performance.now() - window[from];
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+};
+seen('[aria-label="Pull request list"] [data-virtual-index="0"]', '__answeredAt', '__firstRows');
+window.__watchDetail = () => { window.__commentsAt = undefined; seen('.vnt-pr-comment', '__commentsAt', '__detailRows'); };
+`;
+
+async function pullRequestsList() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, PULL_REQUESTS, { width: 1200, height: 700 });
+    await page.getByRole('listbox', { name: 'Pull request list' }).waitFor();
+    await page.waitForFunction(() => window.__firstRows !== undefined);
+    const firstRows = await page.evaluate(() => window.__firstRows);
+    const frames = await scrollFrames(page, 'Pull request list');
+    const filters = page.getByRole('radiogroup', { name: 'Pull requests' });
+    await page.evaluate(() => { window.__frames = []; });
+    for (const name of ['Drafts', 'Merged', 'Closed', 'Open']) {
+      await filters.getByRole('radio', { name: new RegExp(`^${name} `) }).click();
+      await until(() => page.evaluate(() => window.__frames.length > 0), `the ${name} filter drawn`);
+      await page.evaluate(() => { window.__switches = [...(window.__switches ?? []), ...window.__frames]; window.__frames = []; });
+    }
+    const switches = await page.evaluate(() => window.__switches);
+    await page.evaluate(() => window.__watchDetail());
+    await page.locator('[aria-label="Pull request list"] [data-virtual-index]').first().click();
+    await page.waitForFunction(() => window.__detailRows !== undefined);
+    const detail = await page.evaluate(() => window.__detailRows);
+    await context.close();
+    return { ...frames, firstRows, filterSwitch: Math.max(...switches), detail };
+  } finally {
+    await bridge.stop();
+  }
+}
 
 // The settings' account overview over a generated overview of 10,000 devices and 10,000
 // organisations (it shows the first six devices and every organisation): the page's own shim
@@ -915,17 +1108,38 @@ try {
     row('account menu, 10,000 organisations: answer to drawn menu', await accountMenu(), 300);
   }
   if (runs('settings')) {
-    for (const [section, label, role, firstRow, scroller] of [
+    for (const [section, label, role, firstRow, scroller, answers] of [
       ['remotes', 'Configured remotes', 'list', '[aria-label="Configured remotes"] [data-virtual-index="0"]', 'Configured remotes'],
       ['authentication', 'Authentication', 'list', '.vnt-repo-settings-auth-card', '.vnt-settings-content'],
+      ['remotes', 'Linked provider projects', 'list', '[aria-label="Linked provider projects"] [data-virtual-index="0"]', 'Linked provider projects',
+        PROVIDER_LINK_ANSWERS],
     ]) {
-      const measured = await listScroll(repositorySettingsEntry(section, firstRow), label, role, scroller);
+      const measured = await listScroll(repositorySettingsEntry(section, firstRow, answers), label, role, scroller);
+      if (answers) {
+        row('provider link panel, 10,000 links: first rows', measured.firstRows, 300);
+        frameRow(`provider link panel, 10,000 links: frame p95 (${measured.frames} frames)`, measured.p95);
+        row('provider link panel, 10,000 links: longest task', measured.longest, 50);
+        continue;
+      }
       row(`repository settings ${section}, 10,000 remotes: first rows`, measured.firstRows, 300);
       frameRow(`repository settings ${section}, 10,000 remotes: frame p95 (${measured.frames} frames)`, measured.p95);
       row(`repository settings ${section}, 10,000 remotes: longest task`, measured.longest, 50);
     }
   }
+  if (runs('settings')) {
+    const providers = await listScroll(PROVIDERS_GROUP, 'Provider connections page', 'region');
+    row('provider connections, 100 accounts: answer to first rows', providers.firstRows, 300);
+    frameRow(`provider connections, 100 accounts: frame p95 (${providers.frames} frames)`, providers.p95);
+    row('provider connections, 100 accounts: longest task', providers.longest, 50);
+    row('link form, 10,000 projects: slowest filter keystroke', await linkFormFilter(), 50);
+  }
   if (runs('review')) {
+    const pulls = await pullRequestsList();
+    row('pull requests 10,000: answer to first rows', pulls.firstRows, 300);
+    row('pull requests 10,000: slowest filter switch', pulls.filterSwitch, 50);
+    frameRow(`pull requests 10,000: frame p95 (${pulls.frames} frames)`, pulls.p95);
+    row('pull requests 10,000: longest task', pulls.longest, 50);
+    row('pull request detail: comments answer to first sections', pulls.detail, 300);
     const review = await reviewScroll(500, 10000);
     row('review comparison 10,000 files: answer to first rows', review.firstRows, 300);
     frameRow(`review comparison 10,000 files: frame p95 (${review.frames} frames)`, review.p95);
