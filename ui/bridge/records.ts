@@ -791,3 +791,7 @@ export interface ShareManifestPreview {
   findingsDigest: string;
   scanFindings: ShareScanFinding[];
 }
+// "share_source_review_snapshot": the remote-tracking tip a share is reviewed at.
+export interface ShareSourceReviewSnapshot { remoteName: string; sourceBranch: string; sourceOid: string; treeOid: string; fetchedAt: string }
+export type ShareCreateMode = "read-only" | "pr-bridge";
+export type ShareRecipientPushTarget = "pull-request" | "direct";
