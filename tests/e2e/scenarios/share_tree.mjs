@@ -240,6 +240,12 @@ try {
   const manifests = sent.filter((s) => s.command === 'share_preview_manifest').map((s) => s.args.request);
   assert.ok(manifests.every((m) => m.sampleLimit === 50 && m.sourceOid === sourceOid), JSON.stringify(manifests));
   await screenshot(page, SCENARIO, 'review-blocked');
+  // The region's end is below: its button scrolls there, and goes once the end is in view.
+  const moreBelow = page.getByRole('button', { name: 'More below' });
+  await moreBelow.click();
+  await moreBelow.waitFor({ state: 'detached' });
+  await review.getByText(/^Creating a share reserves it/).waitFor();
+  await screenshot(page, SCENARIO, 'review-end');
 
   // Keys: Up and Down move, Right opens and then enters, Left goes up and closes, Space and Enter toggle.
   await item('odd').click({ position: { x: 60, y: 12 } });
@@ -273,6 +279,18 @@ try {
   await page.keyboard.press('ArrowDown');
   await until(async () => (await focused()) === 'README.md', 'Down past the closed folder');
   await screenshot(page, SCENARIO, 'keyboard');
+
+  // The selected-paths view lists the draft's rules, filtered by the same field without a search.
+  await page.getByRole('radio', { name: 'Selected paths (3)' }).click();
+  const selected = page.getByRole('list', { name: 'Selected paths (3)' });
+  assert.deepEqual(await selected.getByRole('listitem').allInnerTexts(), ['Included\ndocs/', 'Included\nlink', 'Excluded\ndocs/secret.txt']);
+  const searchesBefore = sent.filter((s) => s.command === 'share_tree_search').length;
+  await filter.fill('SEC');
+  await until(async () => (await selected.getByRole('listitem').count()) === 1, 'the rules filtered');
+  await screenshot(page, SCENARIO, 'selected-paths');
+  await filter.fill('');
+  assert.equal(sent.filter((s) => s.command === 'share_tree_search').length, searchesBefore);
+  await page.getByRole('radio', { name: 'Edit files' }).click();
 
   // The open folders are stored, and a reload opens them again.
   const stored = await page.evaluate((key) => localStorage.getItem(key), `vantorel.shareTree.account-1.${ORG}.${encodeURIComponent(repository.id)}`);
