@@ -11,7 +11,7 @@ import { ToggleGroup, ToggleItem } from "../../shell/primitives/Kit";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { ruleBudget, type RuleDraft } from "./rules";
-import { ARIA_CHECKED, REFUSAL_TEXTS, applyScopeClick, scopeRowState, type ScopeRow } from "./scopeRows";
+import { ARIA_CHECKED, REFUSAL_TEXTS, applyScopeClick, scopeRowState, canExpand, treeKeyMove, type ScopeRow } from "./scopeRows";
 import { isFiltering, rowsOf, ScopeTreeModel, type ScopeTreeClient, type ScopeTreeView } from "./scopeTreeModel";
 import { EntryLine, RuleBadge, SCOPE_ROW_HEIGHT, StatusLine } from "./ScopeTreeRow";
 import { SelectedPaths } from "./SelectedPaths";
@@ -30,13 +30,6 @@ export interface ShareScopeTreeProps {
 }
 
 const DEFAULT_MAX_HEIGHT = 420;
-
-// The nearest row above with a smaller depth: the folder a row sits in.
-export function parentRowIndex(rows: readonly ScopeRow[], index: number): number | null {
-  const depth = rows[index]?.depth ?? 0;
-  for (let i = index - 1; i >= 0; i -= 1) if (rows[i].depth < depth) return i;
-  return null;
-}
 
 export function ShareScopeTree({ orgId, repositoryId, sourceOid, draft, onDraftChange, storageKey, maxHeight = DEFAULT_MAX_HEIGHT,
   initiallySelectedOnly = false, readOnly = false, className }: ShareScopeTreeProps) {
@@ -71,22 +64,12 @@ export function ShareScopeTree({ orgId, repositoryId, sourceOid, draft, onDraftC
   };
 
   const rowKey = (event: KeyboardEvent<HTMLDivElement>, index: number, focusIndex: (i: number) => void) => {
-    const row = rows[index];
-    if (!row || (event.key !== "ArrowRight" && event.key !== "ArrowLeft")) return false;
+    const move = treeKeyMove(rows, index, event.key, filtering);
+    if (!move) return false;
     event.preventDefault();
-    const expandable = row.kind === "entry" && !filtering && scopeRowState(row.entry, draft.rules).expandable;
-    if (event.key === "ArrowRight") {
-      if (row.kind !== "entry" || !expandable) return true;
-      if (row.expanded) focusIndex(index + 1);
-      else model.expand(row.entry);
-      return true;
-    }
-    if (row.kind === "entry" && expandable && row.expanded) {
-      model.collapse(row.entry);
-      return true;
-    }
-    const parent = parentRowIndex(rows, index);
-    if (parent !== null) focusIndex(parent);
+    if (move.kind === "expand") model.expand(move.entry);
+    else if (move.kind === "collapse") model.collapse(move.entry);
+    else if (move.kind === "focus") focusIndex(move.index);
     return true;
   };
 
@@ -105,7 +88,7 @@ export function ShareScopeTree({ orgId, repositoryId, sourceOid, draft, onDraftC
             const entry = row.kind === "entry" ? scopeRowState(row.entry, draft.rules) : null;
             return {
               tabIndex: current ? 0 : -1, "data-row-focus": "", "aria-level": row.level, "aria-posinset": row.posinset, "aria-setsize": row.setsize,
-              "aria-expanded": entry?.expandable && !filtering && row.kind === "entry" ? row.expanded : undefined,
+              "aria-expanded": row.kind === "entry" && canExpand(row, filtering) ? row.expanded : undefined,
               "aria-checked": entry ? ARIA_CHECKED[entry.checkbox] : undefined,
               "aria-disabled": entry && (!entry.selectable || readOnly) ? true : undefined,
               "aria-busy": row.kind === "loading" ? true : undefined,

@@ -159,6 +159,30 @@ export function searchRows(search: SearchState | null): ScopeRow[] {
   return rows;
 }
 
+// A folder opens in the tree only; filter results are never expanded.
+export const canExpand = (row: Extract<ScopeRow, { kind: "entry" }>, filtering: boolean) =>
+  !filtering && row.entry.kind === "dir" && row.entry.path !== null;
+
+export type TreeKeyMove =
+  | { kind: "expand" | "collapse"; entry: ShareTreeEntry }
+  | { kind: "focus"; index: number }
+  | { kind: "nothing" };
+
+// Right opens a closed folder and enters an open one; Left closes an open folder, else goes up
+// to the nearest row above with a smaller depth. Null: not a key of the tree's own.
+export function treeKeyMove(rows: readonly ScopeRow[], index: number, key: string, filtering: boolean): TreeKeyMove | null {
+  const row = rows[index];
+  if (!row || (key !== "ArrowRight" && key !== "ArrowLeft")) return null;
+  const folder = row.kind === "entry" && canExpand(row, filtering) ? row : null;
+  if (key === "ArrowRight") {
+    if (!folder) return { kind: "nothing" };
+    return folder.expanded ? { kind: "focus", index: index + 1 } : { kind: "expand", entry: folder.entry };
+  }
+  if (folder?.expanded) return { kind: "collapse", entry: folder.entry };
+  for (let i = index - 1; i >= 0; i -= 1) if (rows[i].depth < row.depth) return { kind: "focus", index: i };
+  return { kind: "nothing" };
+}
+
 // Entries whose check box is not unchecked, of all the folder's entries.
 export function partialCount(entries: readonly ShareTreeEntry[], rules: readonly ShareRule[]): { selected: number; total: number } {
   let selected = 0;

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ShareRule, ShareTreeEntry, ShareTreeEntryKind } from "../../bridge/records";
 import { flush, memoryStorage, scriptedClient } from "../../stores/testing";
 import { EMPTY_DRAFT, type RuleDraft } from "./rules";
-import { applyScopeClick, folderRequestId, partialCount, scopeRowState, scopeTreeStorageKey, searchRows, treeRows,
+import { applyScopeClick, folderRequestId, partialCount, scopeRowState, scopeTreeStorageKey, searchRows, treeKeyMove, treeRows,
   type FolderState } from "./scopeRows";
 import { rowsOf, ScopeTreeModel, type ScopeTreeClient } from "./scopeTreeModel";
 
@@ -102,6 +102,25 @@ describe("the lines of the list", () => {
     expect(shown(treeRows({ "": folder([entry("a", "dir")]) }, new Set(["a"])))).toEqual(["a L1 1/1", "loading:share.scopeTree.loading L2 1/1"]);
     expect(treeRows({ "": folder([]) }, new Set())).toEqual([]);
     expect(shown(treeRows({}, new Set()))).toEqual(["loading:share.scopeTree.loading L1 1/1"]);
+  });
+
+  it.each<[string, number, string, boolean, string]>([
+    ["Right on a closed folder opens it", 0, "ArrowRight", false, "expand b"],
+    ["Right on an open folder enters it", 1, "ArrowRight", false, "focus 2"],
+    ["Right on a file does nothing", 2, "ArrowRight", false, "nothing"],
+    ["Right on a status line does nothing", 4, "ArrowRight", false, "nothing"],
+    ["Left on an open folder closes it", 1, "ArrowLeft", false, "collapse a"],
+    ["Left on a file goes up to its folder", 3, "ArrowLeft", false, "focus 1"],
+    ["Left on a status line goes up to its folder", 4, "ArrowLeft", false, "focus 1"],
+    ["Left at the top does nothing", 0, "ArrowLeft", false, "nothing"],
+    ["no folder opens among filter results", 0, "ArrowRight", true, "nothing"],
+    ["other keys are the list's", 2, "ArrowDown", false, "list"],
+  ])("%s", (_name, index, key, filtering, expected) => {
+    const rows = treeRows({ "": folder([entry("b", "dir"), entry("a", "dir")]), "id:a": folder([entry("a/1"), entry("a/2")], { dir: "a", nextCursor: "c" }) },
+      new Set(["a"]));
+    const move = treeKeyMove(rows, index, key, filtering);
+    const shown = !move ? "list" : move.kind === "focus" ? `focus ${move.index}` : move.kind === "nothing" ? "nothing" : `${move.kind} ${move.entry.path}`;
+    expect(shown).toBe(expected);
   });
 
   it("filter rows are flat, with the search's status counted in", () => {
