@@ -85,7 +85,7 @@ void BM_ValidateDisplayName(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_CloudAccount)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_CloudAccount)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ValidateDisplayName)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -7,6 +7,12 @@
 //                    while its provider is down (its port refuses), answered from the response
 //                    cache, against providers::pull_requests called directly with the same
 //                    refused connect and the same cache read. Goal: at most 2 ms added per call.
+//   BM_PullRequestsGateway  AppCore::provider_prs of a repository linked through a cloud-held
+//                    connection, the gateway's five pages of 12 answered at once by the fake
+//                    cloud, against the same five GETs sent bare through the cloud transport
+//                    with the same token. A core in this process, its secrets in memory: each
+//                    gateway frame reads the stored session, and the desktop's secret store
+//                    would add its own round trips to one side only. Goal: ratio at most 1.2.
 // Run pinned to one core (taskset) on a quiet machine; the load at the time belongs with the
 // figures.
 #include <httplib.h>
@@ -18,11 +24,17 @@
 #include <string>
 
 #include "bridge_session.h"
+#include "fakes/cloud_server.h"
 #include "provider_bridge.h"
+#include "vantorel/app-core/app-core.h"
 #include "vantorel/app-core/providers.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
+#include "vantorel/bench/bridge_client.h"
+#include "vantorel/bench/core.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
+#include "vantorel/credentials/memory_access.h"
 #include "vantorel/http/http.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
@@ -129,10 +141,7 @@ struct CachedFixture {
     if (!found || !vnt::discovery::catalogue::insert_repository(db, *found))
       throw std::runtime_error("the repository could not be catalogued");
     repo_id = found->repository.id;
-    client = std::make_unique<httplib::Client>(bridge.origin());
-    client->set_keep_alive(true);
-    client->set_tcp_nodelay(true);
-    client->set_read_timeout(600);
+    client = std::make_unique<vnt::bench::BridgeClient>(bridge);
 
     provider->serve("GET", "/user", {200, R"({"login":"octo","id":9,"name":"Octo"})"});
     provider->serve("GET", "/user/orgs", {200, "[]"});
@@ -166,15 +175,8 @@ struct CachedFixture {
         providers::default_github_client, providers::default_gitlab_client, std::move(world));
   }
 
-  // The answer's value; throws unless the bridge answered ok.
   vnt::json::Value call(const std::string& command, const std::string& arguments) {
-    const httplib::Headers headers = {{"Authorization", "Bearer " + bridge.token()}};
-    auto result = client->Post("/ipc/" + command, headers, arguments, "application/json");
-    if (!result || result->status != 200) throw std::runtime_error(command + " did not answer");
-    auto parsed = vnt::json::parse(result->body);
-    const vnt::json::Value* ok = parsed ? parsed->find("ok") : nullptr;
-    if (!ok || !ok->is_bool() || !ok->as_bool()) throw std::runtime_error(command + ": " + result->body);
-    return *parsed->find("value");
+    return client->value(command, arguments);
   }
   static std::string text_of(const vnt::json::Value& value, std::string_view key) {
     const vnt::json::Value* found = value.find(key);
@@ -190,7 +192,7 @@ struct CachedFixture {
   vnt::testing::GitRepo repo;
   std::string repo_id;
   std::unique_ptr<providers::ProviderService> service;
-  std::unique_ptr<httplib::Client> client;
+  std::unique_ptr<vnt::bench::BridgeClient> client;
 };
 
 void BM_PullRequestsCached(benchmark::State& state) {
@@ -212,6 +214,111 @@ void BM_PullRequestsCached(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PullRequestsCached)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kGatewayPages = 5;
+constexpr std::string_view kGatewayPulls =
+    "/v1/oauth/connections/{connectionId}/repositories/{repositoryId}/pull-requests";
+constexpr std::string_view kGatewayTarget =
+    "/v1/oauth/connections/gw-1/repositories/101/pull-requests?state=all&limit=12";
+
+// Page `page` (from 1) of the gateway's listing: 12 pull requests, and the next page's cursor
+// on every page but the last.
+vnt::fakes::ProviderReply gateway_page(int page) {
+  std::string items;
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string((page - 1) * 12 + i + 1);
+    items += std::string(i ? "," : "") +
+             R"({"provider":"github","state":"open","source":{"ref":"f)" + n + R"(","oid":"abc"},)"
+             R"("target":{"ref":"main"},"labels":[],"providerPullRequestId":"p)" + n +
+             R"(","number":)" + n + R"(,"title":"t)" + n + R"(","author":{"login":"ann"},)"
+             R"("createdAt":"2027-01-01T00:00:00Z","updatedAt":"2027-01-01T00:00:00Z",)"
+             R"("webUrl":"https://github.com/octo/app/pull/)" + n + "\"}";
+  }
+  const std::string next =
+      page < kGatewayPages ? R"(,"nextCursor":")" + std::to_string(page + 1) + "\"" : "";
+  return vnt::fakes::cloud_json(200, R"({"pullRequests":[)" + items +
+                                         R"(],"partial":false,"warnings":[])" + next + "}");
+}
+
+// A core of this process signed in as "acct-1", its secrets in memory, over a catalogued
+// repository whose origin (github.com/octo/app) is linked through the cloud-held "gw-1".
+struct GatewayFixture {
+  GatewayFixture() {
+    vnt::log::set_stderr_level(vnt::log::Level::error);
+    repo.commit("first", "a.txt", "a\n");
+    repo.git({"remote", "add", "origin", "https://github.com/octo/app.git"});
+    secrets->put(vnt::broker::CLOUD_SESSION_ENTRY,
+                 vnt::broker::write_stored_session({"tok-1", "rt-1", "acct-1", "d1", "2099-02-01T00:00:00Z"}));
+    vnt::core::AppCoreOptions options;
+    options.cloud_endpoint = std::make_shared<const vnt::cloud::CloudEndpoint>(cloud.endpoint());
+    options.cloud_transport = vnt::cloud::HttpCloudTransport::for_endpoint(*options.cloud_endpoint);
+    options.credential_access = secrets;
+    transport = options.cloud_transport;
+    core = vnt::bench::constructed_core(folder.path() / "vantorel" / "app.db", std::move(options));
+    for (auto [key, value] : {std::pair{"profile", R"({"userId":"acct-1"})"},
+                              std::pair{"sessionExpiresAt", "2099-01-01T00:00:00Z"}})
+      if (auto written = core->cloud().write_setting("cloud", key, value); !written)
+        throw std::runtime_error(written.error().fmt_display());
+    pa::ProviderConnection c;
+    c.id = "gw-1";
+    c.kind = vnt::ProviderKind::Github;
+    c.origin = "https://github.com";
+    c.provider_user_id = "77";
+    c.login = c.display_name = "gw";
+    c.auth_method = pa::AuthMethod::BrowserOauth;
+    c.credential_location = pa::CredentialLocation::Gateway;
+    c.state = pa::ConnectionState::Connected;
+    c.created_at = c.updated_at = "2026-01-01T00:00:00Z";
+    if (!core->provider_service().connection_store().reconcile_gateway_connection(c, "acct-1"))
+      throw std::runtime_error("the gateway connection could not be stored");
+    auto added = core->catalogue_add(repo.root().string());
+    if (!added) throw std::runtime_error(added.error().fmt_display());
+    id = added->id;
+    if (!core->provider_service().link_store().upsert_repository_link(
+            {id, "origin", "gw-1", "101", "octo", "app", std::nullopt, "2027-01-01T00:00:00Z"}))
+      throw std::runtime_error("the link could not be stored");
+  }
+
+  // The five pages, queued afresh for the next side.
+  void queue_pages() {
+    std::vector<vnt::fakes::ProviderReply> pages;
+    for (int page = 1; page <= kGatewayPages; ++page) pages.push_back(gateway_page(page));
+    cloud.serve_sequence("GET", std::string(kGatewayPulls), std::move(pages));
+  }
+
+  vnt::bench::TempFolder folder{"vnt-bench-provider-gateway"};
+  vnt::testing::GitRepo repo;
+  vnt::fakes::CloudServer cloud;
+  std::shared_ptr<vnt::credentials::MemoryCredentialAccess> secrets =
+      std::make_shared<vnt::credentials::MemoryCredentialAccess>();
+  std::shared_ptr<vnt::cloud::CloudTransport> transport;
+  std::shared_ptr<vnt::core::AppCore> core;
+  std::string id;
+};
+
+void BM_PullRequestsGateway(benchmark::State& state) {
+  static GatewayFixture f;
+  const std::string origin(vnt::fakes::CloudServer::kOrigin);
+  vnt::bench::alternate(
+      state,
+      [&] {
+        for (int page = 1; page <= kGatewayPages; ++page) {
+          const std::string target = std::string(kGatewayTarget) +
+                                     (page > 1 ? "&cursor=" + std::to_string(page) : "");
+          auto answer = f.transport->get_json(origin, target, "tok-1");
+          if (!answer || answer->status != 200) throw std::runtime_error("a bare page failed");
+        }
+      },
+      [&] {
+        auto listed = f.core->provider_prs(f.id);
+        // Five pages read, the listing ended by the last one: no bound was reached.
+        return listed && listed->pull_requests.size() == 12 * kGatewayPages &&
+               listed->warnings.empty();
+      },
+      [&] { f.queue_pages(); });
+}
+
+BENCHMARK(BM_PullRequestsGateway)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

@@ -125,6 +125,7 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
     }
     answer(std::move(*found), generation, res);
   };
+  server_->set_tcp_nodelay(true);
   server_->Get(".*", handle);
   server_->Post(".*", handle);
   server_->Put(".*", handle);

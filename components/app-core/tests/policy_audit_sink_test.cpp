@@ -258,6 +258,49 @@ TEST_F(PolicyAuditSinkTest, AFlushInFlightDoesNotHoldUpAnOperation) {
   EXPECT_EQ(flushed->pending, 1u);
 }
 
+// The cloud status sends what operations queued before it probes the session, and says what
+// came of it: a flush that cannot run counts nothing and the status still answers; a batch
+// the service drops stays queued and is counted pending; sent once accepted.
+TEST_F(PolicyAuditSinkTest, TheCloudStatusFlushesWhatTwoOperationsQueuedAndCountsTheOutcome) {
+  secrets_->put(broker::CLOUD_SESSION_ENTRY,
+                broker::write_stored_session({"st-1", "rt-1", "u1", "d1", "2999-02-01T00:00:00Z"}));
+  exec("INSERT INTO settings VALUES ('cloud', 'sessionExpiresAt', '2999-01-01T00:00:00Z', 'global')");
+  server_.serve("GET", "/v1/session",
+                fakes::cloud_json(200, R"({"user":{"id":"u1","email":"u1@example.com"},"deviceId":"d1"})"));
+  for (const char* name : {"one", "two"}) {
+    auto made = branch(name);
+    ASSERT_OK(made);
+  }
+  ASSERT_EQ(queued().size(), 2u);
+  auto status = [&](std::string_view expected_counts) {
+    auto answered = core_->cloud_status();
+    ASSERT_OK(answered);
+    EXPECT_EQ(member(*answered, "state"), "online") << answered->dump();
+    EXPECT_EQ(answered->find("auditFlushed")->dump(), expected_counts);
+  };
+  auto batches = [&] { return server_.requests("POST", "/v1/audit/batch").size(); };
+
+  // The audit key cannot be read: the flush fails before anything is sent.
+  using Access = credentials::MemoryCredentialAccess;
+  secrets_->script(Access::Operation::read, Access::Answer::proceed_as_usual());  // the session
+  secrets_->script(Access::Operation::read, Access::Answer::fail());              // the audit key
+  status(R"({"corrupt":0,"failed":0,"pending":0,"sent":0})");
+  EXPECT_EQ(batches(), 0u);
+  EXPECT_EQ(queued().size(), 2u);
+
+  server_.serve_once("POST", "/v1/audit/batch", fakes::cloud_dropped());
+  status(R"({"corrupt":0,"failed":0,"pending":2,"sent":0})");
+  EXPECT_EQ(batches(), 1u);
+  EXPECT_EQ(queued().size(), 2u);
+
+  // Due again, and accepted this time.
+  exec("UPDATE cloud_audit_queue SET next_retry_at = '2000-01-01T00:00:00Z'");
+  server_.serve_once("POST", "/v1/audit/batch", fakes::cloud_json(200, "{}"));
+  status(R"({"corrupt":0,"failed":0,"pending":0,"sent":2})");
+  EXPECT_EQ(batches(), 2u);
+  EXPECT_TRUE(queued().empty());
+}
+
 // The event of each final status, and the decision rules in their order, on records made
 // for the purpose.
 TEST(PolicyAuditEvent, EachStatusHasItsResultAndTheRulesApplyInOrder) {

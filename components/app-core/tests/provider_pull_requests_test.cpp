@@ -158,12 +158,29 @@ TEST_F(PullRequestsTest, ALiveFailureIsServedFromTheCacheWithItsTime) {
     ASSERT_FALSE(cached->items[i].checks.empty());
   }
 
-  // A payload that no longer reads: the entry's time with no items.
-  sql("UPDATE provider_cache SET payload_json = '{\"not\":\"a list\"}'");
+  // A payload that no longer reads is no answer: the provider's failure, saying the kept list
+  // is unreadable too, never an empty list that says there are no pull requests.
+  for (const char* payload : {R"({"not":"a list"})", "[{\"number\":", R"([{"number":"seven"}])"}) {
+    sql("UPDATE provider_cache SET payload_json = '" + std::string(payload) + "'");
+    log::CapturingSink unreadable;
+    auto failed = pull_requests(service(), "repo-1", context());
+    ASSERT_FALSE(failed) << payload;
+    EXPECT_EQ(failed.error().code, "VNT-PROVIDER-0001") << payload;
+    EXPECT_NE(failed.error().what_happened.find("could not be read either"), std::string::npos)
+        << failed.error().what_happened;
+    EXPECT_NE(failed.error().recommended_action.find("replaces the unreadable copy"), std::string::npos);
+    const auto logged = unreadable.events("app_core::providers");
+    ASSERT_EQ(logged.size(), 1u) << payload;
+    EXPECT_NE(logged[0].text.find("the cached pull request list cannot be read"), std::string::npos);
+  }
+  // The next listing that reaches the provider writes the entry afresh.
+  gitlab_.serve("GET", std::string(kMergeRequests), json_reply(merge_request_list(3)));
+  auto relisted = pull_requests(service(), "repo-1", context());
+  ASSERT_OK(relisted);
+  gitlab_.serve("GET", std::string(kMergeRequests), json_reply(R"({"message":"down"})", 502));
   cached = pull_requests(service(), "repo-1", context());
   ASSERT_OK(cached);
-  EXPECT_TRUE(cached->items.empty());
-  EXPECT_EQ(cached->cached_at, stored_at[0]);
+  EXPECT_EQ(titles(cached->items), titles(live->items));
 
   // Without an entry the provider's error is the answer.
   sql("DELETE FROM provider_cache");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -171,6 +172,47 @@ TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAn
 
   ASSERT_TRUE(sentinel_seen());
   EXPECT_EQ(sink_->events(), (std::vector<CoreEvent>{changed(), changed()}));
+}
+
+// A file written and removed again within one quiet period leaves the watcher's baseline as
+// it was, so its reconciliation finds nothing; a read made in between showed the file. That
+// read brings the baseline up to what it showed, so the removal is announced like any change.
+TEST_F(WatchDispatchTest, AChangeUndoneWithinOneBatchIsAnnouncedToAReadThatShowedIt) {
+  repo_.commit("ignore noise", ".gitignore", "noise.log\n");
+  baseline();
+  auto watching = core_->watchers().watch("repo-1", repo_.root(), repo_.root() / ".git");
+  ASSERT_OK(watching);
+
+  // An ignored file written every 20 ms holds the watcher's batch open, as a busy editor
+  // does, so the write, the read and the removal all fall within it.
+  std::atomic<bool> noisy{true};
+  std::thread noise([&] {
+    for (int i = 0; noisy; ++i) {
+      repo_.write("noise.log", std::to_string(i));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const std::size_t before = sink_->events().size();
+  repo_.write("late.txt", "late\n");
+  auto shown = core_->repository_status("repo-1");
+  fs::remove(repo_.root() / "late.txt");
+  noisy = false;
+  noise.join();
+  ASSERT_OK(shown);
+  ASSERT_EQ(shown->untracked.size(), 1u);
+
+  // A branch made later is announced after the batch's reconciliation, which the removal's
+  // announcement, if any, came from.
+  repo_.git({"branch", "sentinel"});
+  await_title("Branch created: sentinel");
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (announced(sink_->events(), before).size() < 2 && std::chrono::steady_clock::now() < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GE(announced(sink_->events(), before).size(), 2u)
+      << "the removal of the file the read showed was never announced";
+  auto now = core_->repository_status("repo-1");
+  ASSERT_OK(now);
+  EXPECT_TRUE(now->untracked.empty());
 }
 
 // A change made after the page's last read and before the watcher starts goes into the

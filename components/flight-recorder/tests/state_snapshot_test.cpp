@@ -211,5 +211,38 @@ TEST(StateSnapshot, TheHashFollowsListOrderButNotReferenceInsertionOrder) {
   EXPECT_NE(a.state_hash(), b.state_hash());
 }
 
+// A status read and a snapshot of the same tree list the same entries: a read compares what it
+// shows with the watcher's baseline by this digest, so any difference here would make every
+// read of a watched repository reconcile (or none of them, if they all matched).
+TEST(StateSnapshot, AStatusReadAndASnapshotOfTheSameTreeHaveOneEntriesDigest) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  repo.commit("two", "b.txt", "b\n");
+  repo.commit("three", "gone.txt", "gone\n");
+  repo.git({"checkout", "-q", "-b", "topic"});
+  repo.commit("theirs", "c.txt", "theirs\n");
+  repo.git({"checkout", "-q", "main"});
+  repo.commit("ours", "c.txt", "ours\n");
+  (void)repo.git_result({"merge", "-q", "topic"});  // stops on c.txt
+  repo.git({"mv", "b.txt", "moved.txt"});
+  repo.write("a.txt", "changed\n");
+  repo.write("staged.txt", "new\n");
+  repo.git({"add", "staged.txt"});
+  fs::remove(repo / "gone.txt");
+  repo.write("dir/untracked.txt", "u\n");
+
+  auto read = git::ops::capture_status(git::GitContext{"git", repo.root(), false});
+  ASSERT_OK(read);
+  ASSERT_FALSE(read->conflicted.empty());
+  ASSERT_FALSE(read->untracked.empty());
+  const RepositoryStateSnapshot snapshot = capture(repo);
+  EXPECT_EQ(snapshot.status_entries, status_entries_fingerprint(*read));
+
+  repo.write("late.txt", "late\n");
+  EXPECT_NE(capture(repo).status_entries, snapshot.status_entries);
+  fs::remove(repo / "late.txt");
+  EXPECT_EQ(capture(repo).status_entries, snapshot.status_entries);
+}
+
 }  // namespace
 }  // namespace vnt::flight

@@ -53,7 +53,7 @@ export function UncommittedRow({ geometry, groups, selected, onSelect, onAction 
                 </span>
               ))}
             </span>
-            <span className="vnt-muted">{t("work.surface.wip.count", { count })}</span>
+            <span className="vnt-muted">{count === 1 ? t("work.surface.wip.countOne") : t("work.surface.wip.count", { count })}</span>
           </>
         )}
       </span>

@@ -65,7 +65,8 @@ export function PathTreeList<F extends PathFile>({ files, storageKey, label, max
           return (
             <button type="button" data-row-focus="" tabIndex={isCurrent ? 0 : -1} className="vnt-path-tree-folder"
               style={{ paddingInlineStart: folderIndent(row.depth) }} aria-expanded={row.expanded}
-              aria-label={`${row.name}, ${row.fileCount} files`} onClick={() => toggle(row.path)}>
+              aria-label={row.fileCount === 1 ? translate("common.folderFilesOne", { name: row.name })
+                : translate("common.folderFiles", { name: row.name, count: row.fileCount })} onClick={() => toggle(row.path)}>
               <ChevronRight aria-hidden="true" className={row.expanded ? "vnt-chevron vnt-chevron-open" : "vnt-chevron"} />
               <Folder aria-hidden="true" className="vnt-icon-xs" />
               <span className="vnt-path-tree-name">{row.name}</span>

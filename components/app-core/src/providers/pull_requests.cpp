@@ -33,6 +33,20 @@ Result<LocalLink> local_link(const ProviderService& service, LinkedRemote linked
   return LocalLink{std::move(linked), std::move(*token)};
 }
 
+// The live failure when the cached list cannot stand in for it: an entry that no longer reads
+// is no answer (an empty list would say the repository has no open pull requests). The next
+// listing that reaches the provider writes the entry afresh.
+VntError unreadable_cache_error(VntError live, std::string_view reason) {
+  log::warn(kLogTarget, "the cached pull request list cannot be read",
+            {log::Field("error", reason)});
+  live.what_happened += " The pull request list kept from the last listing could not be read "
+                        "either, so none is shown: " + std::string(reason) + ".";
+  live.recommended_action =
+      "Check your network, then retry; the next listing that reaches the provider replaces "
+      "the unreadable copy.";
+  return live;
+}
+
 // Enriches one entry; each worker builds its own, with its own client.
 using Enrich = std::function<std::pair<std::size_t, pa::PullRequest>(std::size_t index)>;
 
@@ -151,7 +165,8 @@ Result<PullRequestListing> linked_pull_requests(const ProviderService& service,
   VNT_TRY(auto entry, service.cache_store().cached_response(key));
   if (!entry) return std::move(live.error());
   auto read = pa::pull_requests_from_json(entry->payload_json);
-  std::vector<pa::PullRequest> items = read ? std::move(*read) : std::vector<pa::PullRequest>();
+  if (!read) return unreadable_cache_error(std::move(live).error(), read.error().message);
+  std::vector<pa::PullRequest> items = std::move(*read);
   for (pa::PullRequest& item : items) {
     for (pa::CheckRun& check : item.checks) check.cached_at = entry->cached_at;
   }

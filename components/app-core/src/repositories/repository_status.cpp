@@ -211,20 +211,10 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
   VNT_TRY(ResolvedRepository again, resolve_repository(repository_id));
   Result<git::RepositoryStatus> status = engine::repository_status(again.context);
 
-  // A live watcher reconciles what changed within its quiet period and announces it; a read
-  // that reconciled too would only take the same snapshot again (as long as the status
-  // capture itself, and as often as the page reads) and find nothing the watcher will not.
-  if (watchers_ && watchers_->has_live_watcher(repository_id)) return status;
-
-  // Unwatched, outside changes are recorded before the answer goes out. Nothing of the
-  // reconciliation reaches the answer; it is skipped when none of what its snapshot reads has
-  // changed since it last ran and its baseline is still the one it left, since it would then
-  // find nothing.
-  std::optional<std::string> inputs =
-      folders && status ? std::optional<std::string>(state_inputs(*folders, *status))
-                        : std::nullopt;
-  if (!inputs || inputs != seen.state_inputs ||
-      flight_recorder_.baseline_hash(repository_id) != seen.baseline_hash) {
+  std::optional<std::string> inputs;
+  // Outside changes recorded and announced before the answer goes out; nothing of the
+  // reconciliation reaches the answer.
+  auto reconcile = [&] {
     auto reconciled = flight_recorder_.reconcile_external_changes(
         first.context, repository_id, flight::ReconcileTrigger::ExplicitCheck);
     // What this reconciliation records, the watcher's will not find again: it is announced
@@ -246,7 +236,27 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
       entry.baseline_hash = std::move(baseline);
       entry.reconcile_failed = !reconciled;
     });
+  };
+
+  if (watchers_ && watchers_->has_live_watcher(repository_id)) {
+    // A live watcher reconciles what changed within its quiet period and announces it, so a
+    // read that reconciled too would mostly take the same snapshot again. But the watcher
+    // compares with its last reconciliation: a change undone within one quiet period (a
+    // file written and removed again) leaves it nothing to announce, while a read made in
+    // between showed it. A read that shows other entries than the watcher's baseline brings
+    // the baseline up to what it shows, so that what comes next is measured against that.
+    const std::optional<std::string> kept = flight_recorder_.baseline_status_entries(repository_id);
+    if (status && kept && *kept != flight::status_entries_fingerprint(*status)) reconcile();
+    return status;
   }
+
+  // Unwatched, the read reconciles itself. It is skipped when none of what its snapshot
+  // reads has changed since it last ran and its baseline is still the one it left, since it
+  // would then find nothing.
+  if (folders && status) inputs = state_inputs(*folders, *status);
+  if (!inputs || inputs != seen.state_inputs ||
+      flight_recorder_.baseline_hash(repository_id) != seen.baseline_hash)
+    reconcile();
   return status;
 }
 

@@ -196,6 +196,15 @@ std::optional<std::string> FlightRecorder::baseline_hash(std::string_view reposi
   return found->second.state_hash();
 }
 
+std::optional<std::string> FlightRecorder::baseline_status_entries(
+    std::string_view repository_id) const {
+  std::lock_guard swapping(shared_->baselines_mutex);
+  const auto found = shared_->baselines.find(repository_id);
+  if (found == shared_->baselines.end() || !found->second.was_read(SnapshotPart::Status))
+    return std::nullopt;
+  return found->second.status_entries;
+}
+
 Result<ReconcileOutcome> FlightRecorder::reconcile_external_changes(
     const git::GitContext& ctx, std::string_view repository_id, ReconcileTrigger trigger) const {
   std::lock_guard reconciling(shared_->reconcile_lock);

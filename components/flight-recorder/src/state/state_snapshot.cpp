@@ -102,9 +102,11 @@ Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitC
     snapshot.unread.insert(snapshot.unread.end(), read->unread.begin(), read->unread.end());
   auto index = crypto::sha256_file_hex(*git_dir / "index");
   snapshot.index = index ? *index : "none";
-  if (status)
+  if (status) {
     snapshot.status = crypto::sha256_hex(status->stdout_bytes);
-  else
+    snapshot.status_entries =
+        status_entries_fingerprint(git::parse_porcelain_v2_status(status->stdout_bytes));
+  } else
     snapshot.unread.push_back(SnapshotPart::Status);
   snapshot.stash = std::move(stash.stash);
   snapshot.worktrees = std::move(worktrees.worktrees);
@@ -112,6 +114,36 @@ Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitC
     snapshot.unread.insert(snapshot.unread.end(), read->unread.begin(), read->unread.end());
   snapshot.markers = read_markers(*git_dir);
   return snapshot;
+}
+
+std::string status_entries_fingerprint(const git::RepositoryStatus& status) {
+  std::vector<std::string> lines;
+  auto add = [&lines](char list, const std::vector<git::StatusEntry>& entries) {
+    for (const git::StatusEntry& entry : entries) {
+      std::string line(1, list);
+      line += '\0';
+      line += entry.path;
+      line += '\0';
+      line += entry.old_path.value_or("");
+      line += '\0';
+      line += git::change_kind_text(entry.kind);
+      line += '\0';
+      if (entry.conflict_kind) line += git::conflict_kind_text(*entry.conflict_kind);
+      lines.push_back(std::move(line));
+    }
+  };
+  add('s', status.staged);
+  add('u', status.unstaged);
+  add('n', status.untracked);
+  add('c', status.conflicted);
+  // Both reads list the same records; the order they keep them in is theirs.
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return crypto::sha256_hex(text);
 }
 
 bool RepositoryStateSnapshot::was_read(SnapshotPart part) const {
@@ -133,6 +165,7 @@ RepositoryStateSnapshot RepositoryStateSnapshot::over(const RepositoryStateSnaps
         break;
       case SnapshotPart::Status:
         kept.status = baseline.status;
+        kept.status_entries = baseline.status_entries;
         break;
       case SnapshotPart::Stash:
         kept.stash = baseline.stash;

@@ -360,7 +360,8 @@ struct PullRequestListing {
 
 // The open pull or merge requests of the linked repository (at most 12), enriched on up to
 // four threads, each with its own client. A live success is cached; a live failure is
-// answered from the cache when an entry exists (with its time), else returned. Only
+// answered from the cache when an entry exists (with its time), else returned; an entry that
+// no longer reads leaves the live failure, saying so, never an empty list. Only
 // connections whose credential this device holds are read; none without a visible link.
 Result<PullRequestListing> pull_requests(const ProviderService& service,
                                          std::string_view repository_id,

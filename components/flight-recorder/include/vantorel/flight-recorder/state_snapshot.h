@@ -23,6 +23,9 @@ struct RepositoryStateSnapshot {
   std::map<std::string, std::string> refs;  // full name to object id, byte order
   std::string index = "none";     // SHA-256 of the index file, "none" when unreadable
   std::string status = "unknown";  // SHA-256 of the raw status output, "unknown" on failure
+  // The status's entries as `status_entries_fingerprint` gives them, "unknown" on failure:
+  // what a status read shows is compared with it. Not part of the state hash.
+  std::string status_entries = "unknown";
   std::vector<std::string> stash;      // commit ids, newest first
   std::vector<std::string> worktrees;  // paths as Git prints them, main worktree first
   std::vector<std::string> markers;    // sorted by bytes
@@ -54,5 +57,11 @@ struct RepositoryStateSnapshot {
 
   friend bool operator==(const RepositoryStateSnapshot&, const RepositoryStateSnapshot&) = default;
 };
+
+// A digest of the entries a status lists (each list's paths, former paths, kinds and conflict
+// kinds, in a fixed order), and of nothing a status read adds to them (line counts, LFS and
+// submodule details, HEAD and upstream): equal for a status read and a snapshot of the same
+// working tree and index.
+std::string status_entries_fingerprint(const git::RepositoryStatus& status);
 
 }  // namespace vnt::flight
