@@ -100,6 +100,8 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
   unscripted_reply_.content_type = "text/plain; charset=utf-8";
   server_ = std::make_unique<httplib::SSLServer>(certificates.certificate_file().c_str(),
                                                  certificates.key_file().c_str());
+  // A reply's head and body leave in one go, not held back for the client's delayed ack.
+  server_->set_tcp_nodelay(true);
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     uint64_t generation = 0;
     RecordedRequest recorded{req.method, req.target, {}, req.body, req.remote_port};
@@ -125,7 +127,6 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
     }
     answer(std::move(*found), generation, res);
   };
-  server_->set_tcp_nodelay(true);
   server_->Get(".*", handle);
   server_->Post(".*", handle);
   server_->Put(".*", handle);

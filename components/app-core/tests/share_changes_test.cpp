@@ -63,14 +63,6 @@ std::string change(std::string_view method_and_target, std::string_view body) {
          std::string(body);
 }
 
-template <class T>
-T confirmation(std::optional<std::string> preview) {
-  T request;
-  request.request_id = "r1";
-  request.mutation_preview_id = std::move(preview);
-  return request;
-}
-
 share::ShareCreateRequest creation(std::optional<std::string> preview) {
   share::ShareCreateRequest r;
   r.account_id = "acct-1";
@@ -94,20 +86,8 @@ share::ShareCreateRequest creation(std::optional<std::string> preview) {
   r.transport_consent_id = "tc1";
   return r;
 }
-const std::string kCreationBody =
-    R"({"accountId":"acct-1","acknowledgedFindingDigests":[],"ciConsentId":null,)"
-    R"("instanceOrigin":"https://github.com","mode":"read-only",MPID"name":"Demo",)"
-    R"("observedSourceOid":"c1","orgId":"o1","providerRepositoryId":"12345",)"
-    R"("recipients":[{"email":"b@example.test","expiresAt":null,"role":"read"}],)"
-    R"("repositoryId":"repo-1","requestId":"r1","reviewManifestDigest":"md",)"
-    R"("reviewedFindingsDigest":"fd","reviewedTreeOid":"t1","rootPath":null,)"
-    R"("rules":[{"isDir":true,"kind":"include","path":"src"}],"slug":"demo",)"
-    R"("sourceAuthorityEvidenceId":"ev1","sourceBranch":"main","sourceReviewReceiptId":"rc1",)"
-    R"("transportConsentId":"tc1"})";
 std::string creation_body(std::string_view preview_member) {
-  std::string body = kCreationBody;
-  body.replace(body.find("MPID"), 4, preview_member);
-  return body;
+  return fakes::share_creation_body(preview_member);
 }
 
 share::ShareSettingsUpdate settings(std::optional<std::string> preview,

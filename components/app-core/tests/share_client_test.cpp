@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/share_documents.h"
 #include "share_service_fixture.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
@@ -23,30 +24,8 @@ using fakes::RecordedRequest;
 
 const std::string kSharePath = "/v1/organizations/org-1/shares/share-1";
 
-std::string share_json(std::string_view id) {
-  return R"({"id":")" + std::string(id) +
-         R"(","orgId":"org-1","slug":"demo","name":"Demo","providerRepositoryId":"12345",)"
-         R"("instanceOrigin":"https://github.com","provider":"github","sourceBranch":"main",)"
-         R"("rootPath":null,"mode":"read-only","recipientPushTarget":"pull-request","status":"active",)"
-         R"("statusDetail":null,"historyPolicy":"snapshot","latestRulesGeneration":2,)"
-         R"("activeRulesGeneration":2,"policyGeneration":1,"authorizationGeneration":1,)"
-         R"("backendGeneration":1,"sourceAuthorityGeneration":1,"authorizationPropagation":)"
-         R"({"state":"current","requiredGeneration":1,"nativeGeneration":1,)"
-         R"("updatedAt":"2026-01-01T00:00:00Z","errorCode":null},"defaultBranch":"main",)"
-         R"("cloneUrl":"https://git.cloud.test/demo.git","createdBy":"acct-1",)"
-         R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z","revokedAt":null,)"
-         R"("sync":{"state":"idle","lastSyncedAt":null,"behindBy":null,"detail":null,)"
-         R"("lastCheckedAt":null,"pausedReason":null},"counts":{"rules":1,"grants":0,)"
-         R"("filesApprox":null},"branches":[]})";
-}
-
-std::string opaque_json(std::string_view id) {
-  return R"({"id":")" + std::string(id) +
-         R"(","orgId":"org-1","status":"revoked","mode":"read-only","sourceAuthority":)"
-         R"({"state":"lost"},"authorizationPropagation":{"state":"current","requiredGeneration":1,)"
-         R"("nativeGeneration":1,"updatedAt":"2026-01-01T00:00:00Z"},"availableControls":["revoke"],)"
-         R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z","revokedAt":null})";
-}
+using fakes::opaque_share_document;
+using fakes::share_document;
 
 class ShareClientTest : public ShareServiceTest {
  protected:
@@ -274,8 +253,8 @@ TEST_F(ShareClientTest, PreviewsAndOperationsAreReadWithTheirOwnTexts) {
 
 TEST_F(ShareClientTest, TheShareListKeysItsQueryAndCachesOnlyTheFullShares) {
   server_.serve_once("GET", "/v1/organizations/{orgId}/shares",
-                     cloud_json(200, R"({"shares":[)" + share_json("s2") + "," + share_json("s1") +
-                                         R"(],"opaqueShares":[)" + opaque_json("o1") + "]}"));
+                     cloud_json(200, R"({"shares":[)" + share_document("s2") + "," + share_document("s1") +
+                                         R"(],"opaqueShares":[)" + opaque_share_document("o1") + "]}"));
   const share::ShareSourceIdentity gitlab{"gitlab", "https://gitlab.example.test:8443", "g_1"};
   auto listed = client().list_shares(key_, gitlab);
   ASSERT_TRUE(listed) << outcome(listed);
@@ -290,7 +269,7 @@ TEST_F(ShareClientTest, TheShareListKeysItsQueryAndCachesOnlyTheFullShares) {
 
   // The next answer replaces the context's rows; an empty list clears them.
   server_.serve_sequence("GET", "/v1/organizations/{orgId}/shares",
-                         {cloud_json(200, R"({"shares":[)" + share_json("s3") + R"(],"opaqueShares":null})"),
+                         {cloud_json(200, R"({"shares":[)" + share_document("s3") + R"(],"opaqueShares":null})"),
                           cloud_json(200, R"({"shares":[]})")});
   ASSERT_TRUE(client().list_shares(key_, source_));
   EXPECT_EQ(cached(), (std::vector<std::string>{"acct-1|org-1|repo-1|s3"}));
@@ -302,7 +281,7 @@ TEST_F(ShareClientTest, TheShareListKeysItsQueryAndCachesOnlyTheFullShares) {
 
 TEST_F(ShareClientTest, AShareListThatCannotBeReadLeavesTheCacheAlone) {
   server_.serve_sequence("GET", "/v1/organizations/{orgId}/shares",
-                         {cloud_json(200, R"({"shares":[)" + share_json("s1") + "]}"),
+                         {cloud_json(200, R"({"shares":[)" + share_document("s1") + "]}"),
                           cloud_json(200, R"({"opaqueShares":[]})"),
                           cloud_json(200, R"({"shares":null})"),
                           cloud_json(200, R"([])"),
@@ -321,9 +300,9 @@ TEST_F(ShareClientTest, AShareListThatCannotBeReadLeavesTheCacheAlone) {
 
 TEST_F(ShareClientTest, AFailedCacheWriteIsLoggedAndTheListStillReturned) {
   server_.serve_sequence("GET", "/v1/organizations/{orgId}/shares",
-                         {cloud_json(200, R"({"shares":[)" + share_json("s1") + "]}"),
-                          cloud_json(200, R"({"shares":[)" + share_json("s2") + "," + share_json("s2") + "]}"),
-                          cloud_json(200, R"({"shares":[)" + share_json("s3") + "]}")});
+                         {cloud_json(200, R"({"shares":[)" + share_document("s1") + "]}"),
+                          cloud_json(200, R"({"shares":[)" + share_document("s2") + "," + share_document("s2") + "]}"),
+                          cloud_json(200, R"({"shares":[)" + share_document("s3") + "]}")});
   ASSERT_TRUE(client().list_shares(key_, source_));
 
   log::CapturingSink log;

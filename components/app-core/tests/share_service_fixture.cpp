@@ -19,14 +19,6 @@ std::string grant(std::string_view token) {
          R"("refreshExpiresAt":"2099-02-01T00:00:00Z","deviceId":"d1"})";
 }
 
-std::string text_of(const fakes::RecordedRequest& request) {
-  std::string out = request.method + " " + request.target;
-  for (std::string_view name : {"Authorization", "Idempotency-Key"})
-    if (auto value = request.header(name)) out += "\n" + std::string(name) + ": " + *value;
-  if (!request.body.empty()) out += "\n" + request.body;
-  return out;
-}
-
 void ShareServiceTest::start_core(std::string_view session_expires_at) {
   seed(
       "INSERT INTO repositories (id, canonical_hash, json, last_opened_at) VALUES "

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app_core_fixture.h"
 #include "fakes/cloud_server.h"
+#include "fakes/share_documents.h"
 #include "vantorel/app-core/sharing.h"
 #include "vantorel/credentials/memory_access.h"
 
@@ -26,9 +28,18 @@ extern const std::string kOperation;
 // A sign-in document for the same account and device, with the given session token.
 std::string grant(std::string_view token);
 
-// "{method} {target}", then "Authorization: …" and "Idempotency-Key: …" when sent, then the
-// body when there is one, each on its own line.
-std::string text_of(const fakes::RecordedRequest& request);
+inline std::string text_of(const fakes::RecordedRequest& request) {
+  return fakes::recorded_text(request);
+}
+
+// A request of the five records that need nothing but a confirmation, with request id "r1".
+template <class T>
+T confirmation(std::optional<std::string> preview) {
+  T request;
+  request.request_id = "r1";
+  request.mutation_preview_id = std::move(preview);
+  return request;
+}
 
 class ShareServiceTest : public AppCoreTest {
  protected:

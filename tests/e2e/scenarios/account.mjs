@@ -268,6 +268,8 @@ try {
   await tabTo(page, `Account: ${EMAIL}`);
   await page.keyboard.press('Enter');
   await menu.waitFor();
+  // The menu takes the focus as it opens; an arrow pressed before then would be lost.
+  await until(() => menu.evaluate((element) => element.contains(document.activeElement)), 'the menu focused');
   for (let presses = 0; (await focusedName(page)) !== 'Sign out'; presses += 1) {
     if (presses > 6) throw new Error('the arrows never reached "Sign out"');
     await page.keyboard.press('ArrowDown');

@@ -64,7 +64,7 @@ try {
   }
   {
     const { page, context, errors } = await openComponent(browser, bridge, TREE);
-    const folder = (name) => page.getByRole('button', { name: new RegExp(`^${name}, \\d+ files$`) });
+    const folder = (name) => page.getByRole('button', { name: new RegExp(`^${name}, (1 file|\\d+ files)$`) });
     await folder('b').waitFor();
     assert.equal(await folder('a').textContent(), 'a2');
     await folder('b').focus();

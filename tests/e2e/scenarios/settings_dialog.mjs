@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { CHROMIUM, bridgeForTest, command, openApp, playwrightOrSkip, screenshot, selectPaletteItem, until } from '../harness.mjs';
+import { CHROMIUM, bridgeForTest, command, focusMenuItem, openApp, playwrightOrSkip, screenshot, selectPaletteItem, until } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -239,8 +239,8 @@ try {
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('role')), 'combobox');
   await page.keyboard.press('Enter');
-  await page.getByRole('listbox').waitFor();
-  for (let i = 0; i < 4 && (await focusedName(page)) !== 'Unified'; i += 1) await page.keyboard.press('ArrowDown');
+  // The list takes the focus as it opens; keys pressed before then would be lost.
+  await focusMenuItem(page, page.getByRole('listbox'), 'Unified');
   assert.equal(await focusedName(page), 'Unified');
   await page.keyboard.press('Enter');
   await page.getByRole('listbox').waitFor({ state: 'detached' });

@@ -129,6 +129,10 @@ BridgeSession::BridgeSession(BridgeOptions options) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!options.stderr_file.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.stderr_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+  }
   if (!options.working_directory.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, options.working_directory.c_str());
   }
@@ -194,9 +198,27 @@ IpcAnswer BridgeSession::call(const std::string& command, const std::string& arg
     answer.body = "no HTTP answer: " + httplib::to_string(result.error());
     return answer;
   }
-  answer.http_status = result->status;
-  answer.body = result->body;
-  auto parsed = json::parse(result->body);
+  IpcAnswer read = answer_of(result->body);
+  read.http_status = result->status;
+  return read;
+}
+
+IpcAnswer BridgeSession::call_through_script(const std::string& command,
+                                             const std::string& arguments_json) const {
+  auto run = vnt::testing::run_process(
+      {"bash", source_script("ipc").string(), command, arguments_json}, {},
+      {{"XDG_RUNTIME_DIR", environment_.at("XDG_RUNTIME_DIR")}, {"VANTOREL_BRIDGE_FILE", std::nullopt}});
+  std::string printed = run.out;
+  while (!printed.empty() && printed.back() == '\n') printed.pop_back();
+  IpcAnswer answer = answer_of(printed);
+  answer.ok = answer.ok && run.exit_code == 0;
+  return answer;
+}
+
+IpcAnswer answer_of(std::string body) {
+  IpcAnswer answer;
+  answer.body = std::move(body);
+  auto parsed = json::parse(answer.body);
   if (!parsed || !parsed->is_object()) return answer;
   const json::Value* ok = parsed->find("ok");
   answer.ok = ok && ok->is_bool() && ok->as_bool();

@@ -26,6 +26,8 @@ struct BridgeOptions {
   // listing of the machine's processes shows only the program's own: a doctor precondition
   // such as "no git process is alive" then does not depend on other tests running Git.
   bool own_process_namespace = false;
+  // Where the program's standard error goes (appended); empty: the test's own.
+  std::filesystem::path stderr_file;
 };
 
 // One answer of /ipc/<command>: ok with its value, or the failure value (an envelope object
@@ -60,6 +62,10 @@ class BridgeSession {
   // Waits at most `wait` for the answer (a bound only a hang reaches).
   IpcAnswer call(const std::string& command, const std::string& arguments_json = "{}",
                  std::chrono::seconds wait = std::chrono::seconds(300));
+  // The same call made as a user makes it, through scripts/ipc and the announcement where
+  // scripts/bridge left it (`through_scripts`); `body` is what the script printed.
+  IpcAnswer call_through_script(const std::string& command,
+                                const std::string& arguments_json = "{}") const;
   // The events logged from number `since` on.
   std::vector<LoggedEvent> events(std::size_t since = 0);
 
@@ -89,6 +95,9 @@ class BridgeSession {
   pid_t pid_ = -1;
   int lifeline_ = -1;
 };
+
+// A reply body {"ok":…,"value"|"error":…} taken apart.
+IpcAnswer answer_of(std::string body);
 
 // The bridge program built beside this test.
 std::filesystem::path bridge_program();

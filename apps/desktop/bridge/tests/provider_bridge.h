@@ -36,6 +36,27 @@ inline BridgeOptions fake_services(fakes::CloudServer& cloud, uint16_t provider_
   return options;
 }
 
+// A device sign-in of "acct-1" that the fake cloud approves: the session lands in the
+// program's secret store. Empty, or the answer that went wrong.
+inline std::string sign_in(BridgeSession& bridge, fakes::CloudServer& cloud) {
+  cloud.serve_once("POST", "/v1/device/code",
+                   fakes::cloud_json(200, R"({"deviceCode":"dc-1","userCode":"WXYZ-2345",)"
+                                          R"("verificationUri":"https://app.cloud.test/device/authorize#code=WXYZ-2345",)"
+                                          R"("expiresIn":600,"interval":5})"));
+  cloud.serve_once(
+      "POST", "/v1/device/token",
+      fakes::cloud_json(200, R"({"status":"approved","user":{"id":"acct-1","email":"a@example.test",)"
+                             R"("displayName":"A"},"sessionToken":"st-1","refreshToken":"rt-1",)"
+                             R"("expiresAt":"2099-01-01T00:00:00Z","refreshExpiresAt":"2099-02-01T00:00:00Z",)"
+                             R"("deviceId":"d1"})"));
+  IpcAnswer started =
+      bridge.call("cloud_sign_in_start", R"({"attemptId":"attempt-1","deviceName":"Desk"})");
+  if (!started.ok) return started.body;
+  IpcAnswer polled = bridge.call("cloud_sign_in_poll",
+                                 R"({"attemptId":"attempt-1","deviceCode":"dc-1","deviceName":"Desk"})");
+  return polled.ok ? std::string() : polled.body;
+}
+
 // An xdg-open that writes its arguments, one a line, to "{file}.log" and does nothing else.
 inline void write_recorder(const std::filesystem::path& file) {
   const std::string log = file.string() + ".log";

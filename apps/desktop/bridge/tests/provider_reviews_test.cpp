@@ -60,18 +60,7 @@ class ProviderReviewsBridgeTest : protected ReviewWorld, public CataloguedBridge
 
   // The call through scripts/ipc: its reply's value, or its error envelope.
   IpcAnswer ipc(const std::string& command, const std::string& arguments) {
-    auto run = ::vnt::testing::run_process(
-        {"bash", source_script("ipc").string(), command, arguments}, {},
-        {{"XDG_RUNTIME_DIR", bridge_.environment().at("XDG_RUNTIME_DIR")},
-         {"VANTOREL_BRIDGE_FILE", std::nullopt}});
-    IpcAnswer answer;
-    answer.body = run.out;
-    auto parsed = json::parse(run.out);
-    EXPECT_TRUE(parsed) << run.out << run.err;
-    if (!parsed) return answer;
-    answer.ok = run.exit_code == 0 && member(*parsed, "ok").is_bool() && member(*parsed, "ok").as_bool();
-    answer.value = answer.ok ? member(*parsed, "value") : member(*parsed, "error");
-    return answer;
+    return bridge_.call_through_script(command, arguments);
   }
 
   std::string connect() {

@@ -130,25 +130,7 @@ class KeyringBridgeTest : public ProviderBridgeTest {
     ASSERT_TRUE(bridge_->started()) << bridge_->failure();
   }
 
-  // A device sign-in approved by the fake cloud: the session lands in the private keyring.
-  void sign_in() {
-    cloud_.serve_once("POST", "/v1/device/code",
-                      cloud_json(200, R"({"deviceCode":"dc-1","userCode":"WXYZ-2345",)"
-                                      R"("verificationUri":"https://app.cloud.test/device/authorize#code=WXYZ-2345",)"
-                                      R"("expiresIn":600,"interval":5})"));
-    cloud_.serve_once(
-        "POST", "/v1/device/token",
-        cloud_json(200, R"({"status":"approved","user":{"id":"acct-1","email":"a@example.test",)"
-                        R"("displayName":"A"},"sessionToken":"st-1","refreshToken":"rt-1",)"
-                        R"("expiresAt":"2099-01-01T00:00:00Z","refreshExpiresAt":"2099-02-01T00:00:00Z",)"
-                        R"("deviceId":"d1"})"));
-    IpcAnswer started =
-        bridge_->call("cloud_sign_in_start", R"({"attemptId":"attempt-1","deviceName":"Desk"})");
-    ASSERT_TRUE(started.ok) << started.body;
-    IpcAnswer polled = bridge_->call("cloud_sign_in_poll",
-                                     R"({"attemptId":"attempt-1","deviceCode":"dc-1","deviceName":"Desk"})");
-    ASSERT_TRUE(polled.ok) << polled.body;
-  }
+  void sign_in() { ASSERT_EQ(testing::sign_in(*bridge_, cloud_), ""); }
 
   ::vnt::testing::PrivateKeyring keyring_;
   std::optional<BridgeSession> bridge_;

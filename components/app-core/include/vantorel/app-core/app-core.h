@@ -78,6 +78,45 @@ struct PrCommentsPage;
 }
 namespace vnt::share {
 struct ShareSourceIdentity;
+// The share commands' records; include share-engine/share-engine.h to use them.
+struct ShareOrganizationSummary;
+struct ShareOrganizationDetail;
+struct ShareOrganizationCreate;
+struct ShareListEntry;
+struct ShareDetail;
+struct ShareOperation;
+struct ShareMutationPreview;
+struct ShareAuditPage;
+struct ReceivedShare;
+struct ShareAccessTokenMinted;
+struct ShareSourceReviewReceipt;
+struct ShareSourceAuthorityAttempt;
+struct ShareTreePage;
+struct ShareTreeSearchResult;
+struct ShareManifestPreview;
+struct ShareSourceReviewSnapshot;
+struct ShareCreateRequest;
+struct ShareSettingsUpdate;
+struct ShareRulesUpdate;
+struct ShareDeleteRequest;
+struct ShareRevokeRequest;
+struct ShareSyncRequest;
+struct ShareDeliveryRetryRequest;
+struct ShareBranchAddRequest;
+struct ShareBranchRemoveRequest;
+struct FindingAcknowledgement;
+struct ShareGrantAdd;
+struct ShareGrantUpdate;
+struct ShareInvitationResendRequest;
+struct ShareInvitationAcceptRequest;
+struct ShareAccessTokenMintRequest;
+struct ShareAccessTokenRevokeRequest;
+struct ShareSourceReviewRequest;
+struct ShareSourceAuthorityStart;
+struct ShareSourceAuthorityCancel;
+struct ShareTreeRequest;
+struct ShareTreeSearchRequest;
+struct ShareManifestRequest;
 }
 
 namespace vnt::core {
@@ -343,6 +382,163 @@ class AppCore {
   Result<OperationPreview> build_intent_preview(const ResolvedRepository& resolved,
                                                 OperationType type,
                                                 const orchestrator::ParameterMap& parameters) const;
+
+  // -- Sharing (src/sharing/*_commands.cpp) --------------------------------------------------
+  // One method per share command, named like it. Each runs only the checks that need the
+  // core's own state, then hands its arguments unchanged to `sharing()` (or, for the tree
+  // reads, to the client's walks of the resolved repository) and answers its result or error
+  // unchanged; a failed check sends nothing and writes nothing. Both commands of a preview and
+  // apply pair run the same checks. Each blocks its thread for the service exchange or the
+  // walk's Git.
+  //
+  // The emergency stops (deletion, revocation and branch removal always; a grant update that
+  // only pauses or revokes; a settings update that only pauses) first require an organization
+  // id that is not blank once Unicode white space is trimmed (VNT-OPERATION-0002 "an emergency
+  // stop names the organization that owns the share") and a signed-in account
+  // (VNT-CLOUD-0401), before any check of the client.
+
+  Result<std::vector<share::ShareOrganizationSummary>> share_organizations() const;
+  Result<share::ShareOrganizationSummary> share_organization_create(
+      share::ShareOrganizationCreate request) const;
+  Result<share::ShareOrganizationDetail> share_organization_get(std::string_view org_id) const;
+  // The shares of the repository's linked provider repository, in this order of checks: the
+  // catalogue (VNT-REPO-DISCOVERY-0001, signed in or not), the signed-in account, which must be
+  // `account_id` byte for byte, the repository resolved, its provider link ("origin", or the
+  // only one whatever its name; none: "this repository has no current provider link; relink
+  // its source before listing shares"), a GitHub or GitLab connection, the source key of the
+  // connection's origin; then the client's listing, which rewrites the context's cache rows.
+  Result<std::vector<share::ShareListEntry>> share_list(std::string_view account_id,
+                                                        std::string_view org_id,
+                                                        std::string_view repo_id) const;
+  Result<share::ShareDetail> share_get(std::string_view org_id, std::string_view share_id) const;
+  Result<share::ShareOperation> share_get_operation(std::string_view org_id,
+                                                    std::string_view share_id,
+                                                    std::string_view operation_id) const;
+  // No cursor: the first page.
+  Result<share::ShareAuditPage> share_audit_page(std::string_view org_id, std::string_view share_id,
+                                                 std::optional<std::string_view> cursor) const;
+  Result<std::vector<share::ReceivedShare>> share_received_list() const;
+
+  Result<share::ShareMutationPreview> share_preview_create(share::ShareCreateRequest request) const;
+  Result<share::ShareOperation> share_create(share::ShareCreateRequest request) const;
+  // An emergency stop when the change is "pause" with no name, mode, evidence, consent or
+  // push target.
+  Result<share::ShareMutationPreview> share_preview_settings(
+      std::string_view org_id, std::string_view share_id, share::ShareSettingsUpdate request) const;
+  Result<share::ShareOperation> share_update_settings(std::string_view org_id,
+                                                      std::string_view share_id,
+                                                      share::ShareSettingsUpdate request) const;
+  Result<share::ShareMutationPreview> share_preview_rules(std::string_view org_id,
+                                                          std::string_view share_id,
+                                                          share::ShareRulesUpdate request) const;
+  Result<share::ShareOperation> share_update_rules(std::string_view org_id,
+                                                   std::string_view share_id,
+                                                   share::ShareRulesUpdate request) const;
+  // Emergency stops.
+  Result<share::ShareMutationPreview> share_preview_delete(std::string_view org_id,
+                                                           std::string_view share_id,
+                                                           share::ShareDeleteRequest request) const;
+  Result<share::ShareOperation> share_delete(std::string_view org_id, std::string_view share_id,
+                                             share::ShareDeleteRequest request) const;
+  Result<share::ShareMutationPreview> share_preview_revoke(std::string_view org_id,
+                                                           std::string_view share_id,
+                                                           share::ShareRevokeRequest request) const;
+  Result<share::ShareOperation> share_revoke(std::string_view org_id, std::string_view share_id,
+                                             share::ShareRevokeRequest request) const;
+  Result<share::ShareMutationPreview> share_preview_sync(std::string_view org_id,
+                                                         std::string_view share_id,
+                                                         share::ShareSyncRequest request) const;
+  Result<share::ShareOperation> share_sync_now(std::string_view org_id, std::string_view share_id,
+                                               share::ShareSyncRequest request) const;
+  Result<share::ShareMutationPreview> share_preview_delivery_retry(
+      std::string_view org_id, std::string_view share_id,
+      share::ShareDeliveryRetryRequest request) const;
+  Result<share::ShareOperation> share_delivery_retry(std::string_view org_id,
+                                                     std::string_view share_id,
+                                                     share::ShareDeliveryRetryRequest request) const;
+  Result<share::ShareMutationPreview> share_preview_branch_add(
+      std::string_view org_id, std::string_view share_id,
+      share::ShareBranchAddRequest request) const;
+  Result<share::ShareOperation> share_branch_add(std::string_view org_id, std::string_view share_id,
+                                                 share::ShareBranchAddRequest request) const;
+  // Emergency stops.
+  Result<share::ShareMutationPreview> share_preview_branch_remove(
+      std::string_view org_id, std::string_view share_id, std::string_view branch_id,
+      share::ShareBranchRemoveRequest request) const;
+  Result<share::ShareOperation> share_branch_remove(std::string_view org_id,
+                                                    std::string_view share_id,
+                                                    std::string_view branch_id,
+                                                    share::ShareBranchRemoveRequest request) const;
+  Result<share::ShareMutationPreview> share_preview_finding_acknowledge(
+      std::string_view org_id, std::string_view share_id,
+      share::FindingAcknowledgement request) const;
+  Result<share::ShareOperation> share_finding_acknowledge(
+      std::string_view org_id, std::string_view share_id,
+      share::FindingAcknowledgement request) const;
+
+  Result<share::ShareMutationPreview> share_preview_grant_add(std::string_view org_id,
+                                                              std::string_view share_id,
+                                                              share::ShareGrantAdd request) const;
+  Result<share::ShareOperation> share_grant_add(std::string_view org_id, std::string_view share_id,
+                                                share::ShareGrantAdd request) const;
+  // An emergency stop when the action is "pause" or "revoke" with no role and no "expiresAt"
+  // member (null counts as one).
+  Result<share::ShareMutationPreview> share_preview_grant_update(
+      std::string_view org_id, std::string_view share_id, share::ShareGrantUpdate request) const;
+  Result<share::ShareOperation> share_grant_update(std::string_view org_id,
+                                                   std::string_view share_id,
+                                                   share::ShareGrantUpdate request) const;
+  Result<share::ShareMutationPreview> share_preview_invite_resend(
+      std::string_view org_id, std::string_view share_id, std::string_view grant_id,
+      share::ShareInvitationResendRequest request) const;
+  Result<share::ShareOperation> share_invite_resend(std::string_view org_id,
+                                                    std::string_view share_id,
+                                                    std::string_view grant_id,
+                                                    share::ShareInvitationResendRequest request) const;
+  Result<share::ShareMutationPreview> share_preview_invitation_accept(
+      share::ShareInvitationAcceptRequest request) const;
+  Result<share::ShareOperation> share_invitation_accept(
+      share::ShareInvitationAcceptRequest request) const;
+  Result<share::ShareMutationPreview> share_preview_received_token_mint(
+      std::string_view grant_id, share::ShareAccessTokenMintRequest request) const;
+  Result<share::ShareAccessTokenMinted> share_received_token_mint(
+      std::string_view grant_id, share::ShareAccessTokenMintRequest request) const;
+  Result<share::ShareMutationPreview> share_preview_received_token_revoke(
+      std::string_view grant_id, std::string_view token_id,
+      share::ShareAccessTokenRevokeRequest request) const;
+  Result<share::ShareOperation> share_received_token_revoke(
+      std::string_view grant_id, std::string_view token_id,
+      share::ShareAccessTokenRevokeRequest request) const;
+
+  Result<share::ShareSourceReviewReceipt> share_source_review(
+      std::string_view org_id, share::ShareSourceReviewRequest request) const;
+  // The request's repository must be catalogued (VNT-REPO-DISCOVERY-0001) before the client
+  // checks the account and the provider.
+  Result<share::ShareSourceAuthorityAttempt> share_source_authority_start(
+      share::ShareSourceAuthorityStart request) const;
+  Result<share::ShareSourceAuthorityAttempt> share_source_authority_status(
+      std::string_view org_id, std::string_view attempt_id) const;
+  Result<share::ShareSourceAuthorityAttempt> share_source_authority_cancel(
+      std::string_view org_id, std::string_view attempt_id,
+      share::ShareSourceAuthorityCancel request) const;
+
+  // The local tree reads: the repository resolved first, then the client's walk of its Git
+  // data; `org_id` plays no part. A folder listing stays open between pages under the
+  // request's requestId; the other walks end within their call.
+  Result<share::ShareTreePage> share_tree_children(std::string_view org_id,
+                                                   std::string_view repo_id,
+                                                   share::ShareTreeRequest request) const;
+  Result<share::ShareTreeSearchResult> share_tree_search(
+      std::string_view org_id, std::string_view repo_id,
+      share::ShareTreeSearchRequest request) const;
+  Result<share::ShareManifestPreview> share_preview_manifest(
+      std::string_view org_id, std::string_view repo_id, share::ShareManifestRequest request) const;
+  Result<share::ShareSourceReviewSnapshot> share_source_review_snapshot(
+      std::string_view org_id, std::string_view repo_id, std::string_view remote_name,
+      std::string_view source_branch) const;
+  // Ends every open folder listing whose latest page carried `request_id`, waiting for a
+  // page being served; none open is no failure. Never fails.
+  void share_tree_cancel(std::string_view request_id) const;
 
   // -- Provisioning: clone, create, discover, fetch (src/provisioning) ----------------------
 

@@ -301,6 +301,23 @@ class ShareServiceClient {
   Result<share::ShareSourceAuthorityAttempt> source_authority_status(
       std::string_view org_id, std::string_view attempt_id) const;
 
+  // -- Local reads of a repository's pinned tree (nothing is sent) --------------------------
+
+  // One page of one folder. The listing stays open in `folder_listings()` under the request's
+  // requestId for the signed-in account (the cached profile's id, empty when nobody is
+  // signed in), so a listing of another account is ended first and its cursor refused; a
+  // profile that cannot be read is the error, before any Git runs.
+  Result<share::ShareTreePage> list_tree_children(const git::GitContext& repository,
+                                                  const share::ShareTreeRequest& request) const;
+  // A whole walk each, under the registry's limits, kept in no registry.
+  Result<share::ShareTreeSearchResult> search_tree(
+      const git::GitContext& repository, const share::ShareTreeSearchRequest& request) const;
+  Result<share::ShareManifestPreview> preview_manifest(
+      const git::GitContext& repository, const share::ShareManifestRequest& request) const;
+  Result<share::ShareSourceReviewSnapshot> source_review_snapshot(
+      const git::GitContext& repository, std::string_view remote_name,
+      std::string_view source_branch) const;
+
  private:
   share::ShareCache cache_;
   std::shared_ptr<cloud::CloudSync> cloud_;

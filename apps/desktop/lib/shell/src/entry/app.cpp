@@ -76,6 +76,8 @@ void ui_set_zoom(const ShellState& state, CommandInvocation& call) {
 }
 
 void permission_settings_open(const ShellState&, CommandInvocation& call) {
+  // The target is read, and so must be a text, but names nothing this platform opens.
+  if (!read_argument<std::string>(call, "target")) return;
   answer_failure_text(call, "macOS permission recovery is only available on macOS");
 }
 
