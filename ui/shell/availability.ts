@@ -31,7 +31,7 @@ export const AVAILABILITY: readonly FamilyEntry[] = [
   { family: "supportBundle", commands: ["support_bundle_generate"], available: true },
   // Every command of the sharing table.
   { family: "sharing", commands: Object.values(SHARE_COMMANDS).map((row) => row.command).filter((name) => name.startsWith("share_")),
-    available: false },
+    available: true },
 ];
 
 export function isAvailable(family: Family): boolean {
