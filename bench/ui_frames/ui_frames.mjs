@@ -31,7 +31,8 @@
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
 // history, changes, diff, settings (with the repository settings and the account overview, which
 // can also be named alone as account), doctor (with flight, the Flight
-// Recorder through the bridge, which can also be named alone) and review (all when none is named).
+// Recorder through the bridge, which can also be named alone), review and share (the scope tree on a
+// real folder of 10,000 files and the manifest review's lists of 10,000) (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -1044,6 +1045,152 @@ async function reviewScroll(commits, files) {
   }
 }
 
+// The share scope tree on a real commit whose folder "wide" holds `n` files, through the bridge:
+// from each first page's answer to its first drawn row (the folder closed and opened again,
+// which reads it afresh), every page opened through the show-more row and scrolled, and from
+// each filter keystroke's answer to its drawn results.
+const shareTreeEntry = (repositoryId, sourceOid) => `
+import { createRoot } from 'react-dom/client';
+import { useState } from 'react';
+import { StartGate } from './shell/StartGate';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { EMPTY_DRAFT, ShareScopeTree } from './screens/share';
+function Host() {
+  const [draft, setDraft] = useState(EMPTY_DRAFT);
+  return <ShareScopeTree orgId="bench" repositoryId=${JSON.stringify(repositoryId)} sourceOid=${JSON.stringify(sourceOid)} draft={draft}
+    onDraftChange={setDraft} maxHeight={640} />;
+}
+createRoot(document.getElementById('component')).render(<TooltipProvider><StartGate><Host /></StartGate></TooltipProvider>);
+`;
+
+async function shareTree(n) {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const repo = fixtureRepo(join(bridge.root, 'work'), 'shared');
+    let stream = 'commit refs/heads/main\ncommitter Ada Tester <ada@example.test> 1767225600 +0000\ndata 4\nwide\nfrom refs/heads/main^0\n';
+    for (let i = 0; i < n; i += 1) stream += `M 100644 inline wide/file-${String(i).padStart(5, '0')}.txt\ndata ${`${i}\n`.length}\n${i}\n`;
+    execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, input: stream, maxBuffer: 1 << 28 });
+    git(repo, 'reset', '-q', '--hard', 'main');
+    const added = await command(bridge, 'catalogue_add', { path: repo });
+    const { page, context } = await openComponent(browser, bridge, shareTreeEntry(added.id, git(repo, 'rev-parse', 'main')), { width: 1000, height: 760 });
+    const tree = page.getByRole('tree', { name: 'Files on the reviewed branch' });
+    const wide = tree.getByRole('treeitem', { name: /^wide/ });
+    await wide.waitFor({ timeout: 60_000 });
+    const sinceAnswer = (command) => page.evaluate((name) => {
+      const answers = performance.getEntriesByType('resource').filter((e) => e.name.includes(`/ipc/${name}`) && e.responseEnd <= window.__drawn);
+      return window.__drawn - (answers.at(-1)?.responseEnd ?? NaN);
+    }, command);
+    const firstPages = [];
+    for (let run = 0; run < RUNS; run += 1) {
+      await watchDrawn(page, '[role="tree"] [title^="wide/"]');
+      await wide.locator('[data-disclosure]').click();
+      await until(() => page.evaluate(() => window.__drawn !== undefined), 'the first page drawn');
+      firstPages.push(await sinceAnswer('share_tree_children'));
+      await wide.locator('[data-disclosure]').click();
+      await until(async () => (await tree.locator('[title^="wide/"]').count()) === 0, 'the folder closed');
+    }
+    // Every page, each through the show-more row at the end of the list.
+    await wide.locator('[data-disclosure]').click();
+    // Until the folder's rows say it is whole: a row's set size counts its folder's status row too.
+    const rows = await page.evaluate(async (total) => {
+      const list = document.querySelector('[role="tree"]');
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      const size = () => Number(list.querySelector('[title^="wide/"]')?.closest('[role="treeitem"]').getAttribute('aria-setsize') ?? 0);
+      for (let spins = 0; spins < 20000 && size() !== total; spins += 1) {
+        list.scrollTop = list.scrollHeight;
+        await frame();
+        const more = [...list.querySelectorAll('[role="treeitem"]')].find((r) => r.textContent === 'Show more items in this folder');
+        if (more && more.getAttribute('aria-busy') !== 'true') more.click();
+      }
+      return size();
+    }, n);
+    if (rows !== n) throw new Error(`the opened folder shows ${rows} of ${n} entries`);
+    await tree.evaluate((list) => { list.scrollTop = 0; });
+    const frames = await scrollFrames(page, 'Files on the reviewed branch');
+    // Keystrokes into the filter, each waited for: its answer to the first frame that draws it.
+    const filter = page.getByRole('searchbox', { name: 'Filter files' });
+    const keystrokes = [];
+    // One character typed or taken back each time, every query matching.
+    for (const typed of ['file-0', 'file-00', 'file-000', 'file-0001', 'file-00012', 'file-0001', 'file-000']) {
+      await page.evaluate(() => {
+        window.__drawn = undefined;
+        let searching = false;
+        const look = () => {
+          const list = document.querySelector('[role="tree"]');
+          const busy = list?.querySelector('[aria-busy="true"]');
+          if (busy) searching = true;
+          if (searching && !busy && list.querySelector('[role="treeitem"] [title^="wide/"]')) window.__drawn = performance.now();
+          else requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      });
+      await filter.fill(typed);
+      await until(() => page.evaluate(() => window.__drawn !== undefined), `the results of ${typed}`);
+      keystrokes.push(await sinceAnswer('share_tree_search'));
+    }
+    await context.close();
+    return { firstPage: median(firstPages), slowestFirstPage: Math.max(...firstPages), ...frames, keystroke: Math.max(...keystrokes),
+      keystrokeMedian: median(keystrokes) };
+  } finally {
+    await bridge.stop();
+  }
+}
+
+// The manifest review's lists fed with 10,000 items each: the findings from the mount to the
+// first drawn card, the sampled paths from "Show all" to the drawn list, then each scrolled.
+const SHARE_REVIEW_LISTS = `
+import { createRoot } from 'react-dom/client';
+import { StartGate } from './shell/StartGate';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { accessSummary, ShareFindingsReview } from './screens/share';
+import { SampledPaths } from './screens/share/ShareReviewPanel';
+const N = 10000;
+const findings = Array.from({ length: N }, (_, i) => ({ path: 'src/module-' + i + '/secrets.env', category: i % 2 ? 'known-secret' : 'unscannable',
+  scannerRule: 'rule-' + (i % 40), subjectDigest: i.toString(16).padStart(64, '0'), disposition: 'blocking', acknowledgeable: false }));
+const preview = { sourceOid: 'c'.repeat(40), treeOid: 't'.repeat(40), canonicalDigest: 'd', fileCount: N, totalBytesApprox: N * 1000,
+  sampledPaths: Array.from({ length: N }, (_, i) => 'src/module-' + Math.floor(i / 50) + '/file-' + i + '.c'), truncated: true,
+  includedSymlinks: [], excludedGitlinks: [], blockingPaths: [], findingsDigest: 'f', scanFindings: findings };
+const access = accessSummary({ rules: [{ path: 'src', kind: 'include', isDir: true }], dropped: [] }, preview);
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <TooltipProvider><StartGate>
+    <div style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 16, padding: 12 }}>
+      <ShareFindingsReview access={access} acknowledged={new Set()} onAcknowledge={() => {}} onExclude={() => {}} />
+      <SampledPaths access={access} preview={preview} previewFailed={false} />
+    </div>
+  </StartGate></TooltipProvider>);
+const seen = () => { if (document.querySelector('.vnt-share-finding')) window.__firstRows = performance.now() - window.__start; else requestAnimationFrame(seen); };
+requestAnimationFrame(seen);
+`;
+
+async function shareReviewLists() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, SHARE_REVIEW_LISTS, { width: 1400, height: 900 });
+    await page.getByRole('list', { name: 'Blocking', exact: true }).waitFor({ timeout: 60_000 });
+    await until(() => page.evaluate(() => window.__firstRows !== undefined), 'the first findings');
+    const findingsFirst = await page.evaluate(() => window.__firstRows);
+    const findings = await scrollFrames(page, 'Blocking');
+    await page.getByText('Example paths', { exact: true }).click();
+    const showAll = page.getByRole('button', { name: 'Show all 10000 sampled paths' });
+    await showAll.waitFor();
+    const samplesFirst = await page.evaluate(() => new Promise((resolve) => {
+      const start = performance.now();
+      document.querySelector('.vnt-share-details .vnt-button-link').click();
+      const look = () => {
+        if (document.querySelector('[aria-label="Example paths"] [data-virtual-index="12"]')) resolve(performance.now() - start);
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    }));
+    const samples = await scrollFrames(page, 'Example paths');
+    await context.close();
+    return { findingsFirst, findings, samplesFirst, samples };
+  } finally {
+    await bridge.stop();
+  }
+}
+
 try {
   if (runs('outside')) {
     row('outside commit to the count, 6 files', await outsideCommit(6), 600);
@@ -1162,6 +1309,22 @@ try {
     row('licences, longest document: answer to first rows', about.firstRows, 300);
     frameRow(`licences, longest document: frame p95 (${about.frames} frames)`, about.p95);
     row('licences, longest document: longest task', about.longest, 50);
+  }
+  if (runs('share')) {
+    const tree = await shareTree(10000);
+    row('share tree, folder of 10,000: answer to first page', tree.firstPage, 300);
+    console.log(`${'share tree, folder of 10,000: slowest first page'.padEnd(46)} ${tree.slowestFirstPage.toFixed(2).padStart(8)} ms   no goal`);
+    frameRow(`share tree, 10,000 opened: frame p95 (${tree.frames} frames)`, tree.p95);
+    row('share tree, 10,000 opened: longest task', tree.longest, 50);
+    row('share tree filter: slowest answer to results', tree.keystroke, 100);
+    console.log(`${'share tree filter: median answer to results'.padEnd(46)} ${tree.keystrokeMedian.toFixed(2).padStart(8)} ms   no goal`);
+    const review = await shareReviewLists();
+    row('share review, 10,000 findings: first rows', review.findingsFirst, 300);
+    frameRow(`share review, 10,000 findings: frame p95 (${review.findings.frames} frames)`, review.findings.p95);
+    row('share review, 10,000 findings: longest task', review.findings.longest, 50);
+    row('share review, 10,000 sampled paths: show all to rows', review.samplesFirst, 300);
+    frameRow(`share review, 10,000 sampled paths: frame p95 (${review.samples.frames} frames)`, review.samples.p95);
+    row('share review, 10,000 sampled paths: longest task', review.samples.longest, 50);
   }
 } finally {
   await browser.close();

@@ -13,6 +13,7 @@ import type {
   Policy, PrCommentsPage, ProductAccount, ProviderBrowserFlow, ProviderBrowserPoll, ProviderConnection, ProviderConnectionTest, ProviderLink,
   ProviderRepositoryLinkRequest, ProviderRepositoryPage, ProviderTokenConnectRequest, PullRequestList, Reference, ReflogEntry, RemoteAccessCheck, RepairRecipe, RepairRun,
   RepairRunResult, Repository, RepositoryAuthDiagnostics, RepositoryStatus, RestoreRequest, RestoreResult, SupportBundle, Workspace,
+  ShareManifestPreview, ShareManifestRequest, ShareTreePage, ShareTreeRequest, ShareTreeSearchRequest, ShareTreeSearchResult,
 } from "./records";
 import type { Bridge, Unlisten } from "./transport";
 
@@ -403,9 +404,12 @@ export class CoreClient {
   shareAuditPage = (orgId: string, shareId: string, cursor?: string | null) => this.invokeCloudCommand("shareAuditPage", { orgId, shareId, cursor });
   getShareSourceReviewSnapshot = (orgId: string, repoId: string, remoteName: string, sourceBranch: string) => this.invokeCloudCommand("getShareSourceReviewSnapshot", { orgId, repoId, remoteName, sourceBranch });
   reviewShareSource = (orgId: string, request: unknown) => this.invokeCloudCommand("reviewShareSource", { orgId, request });
-  shareTreeChildren = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("shareTreeChildren", { orgId, repoId, request });
-  shareTreeSearch = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("shareTreeSearch", { orgId, repoId, request });
-  sharePreviewManifest = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("sharePreviewManifest", { orgId, repoId, request });
+  shareTreeChildren = (orgId: string, repoId: string, request: ShareTreeRequest) =>
+    this.invokeCloudCommand<ShareTreePage>("shareTreeChildren", { orgId, repoId, request });
+  shareTreeSearch = (orgId: string, repoId: string, request: ShareTreeSearchRequest) =>
+    this.invokeCloudCommand<ShareTreeSearchResult>("shareTreeSearch", { orgId, repoId, request });
+  sharePreviewManifest = (orgId: string, repoId: string, request: ShareManifestRequest) =>
+    this.invokeCloudCommand<ShareManifestPreview>("sharePreviewManifest", { orgId, repoId, request });
   cancelShareTreeRequest = (requestId: string) => this.invokeCloudCommand("cancelShareTreeRequest", { requestId });
   cancelShareSourceAuthority = (orgId: string, attemptId: string, requestId: string) =>
     this.invokeCloudCommand("cancelShareSourceAuthority", { orgId, attemptId, request: { requestId } });

@@ -851,3 +851,62 @@ export interface RemoteAuthDiagnostics {
 export interface RepositoryAuthDiagnostics extends GitAuthenticationDiagnostics { repositoryId?: string; remotes: RemoteAuthDiagnostics[] }
 
 export interface AiProviderEntry { kind: string; configured: boolean }
+
+// Sharing: the local reads of a commit under draft rules ("share_tree_children",
+// "share_tree_search", "share_preview_manifest"), as the back end writes them.
+export type ShareRuleKind = "include" | "exclude";
+// Keys in this order in every request that carries rules.
+export interface ShareRule { path: string; kind: ShareRuleKind; isDir: boolean }
+export type SharePathProblem = "invalid-utf8" | "control-character" | "portable-name-collision" | "windows-incompatible-name"
+  | "protected-git-alias";
+export type ShareTreeEntryKind = "file" | "dir" | "symlink" | "gitlink";
+export type ShareRuleState = "not-shared" | "shared-explicit" | "shared-inherited" | "partial" | "excluded";
+export interface ShareTreeEntry {
+  entryId: string;
+  // Null exactly when the name cannot be written as a path ("unprojectable").
+  path: string | null;
+  displayName: string;
+  pathEncoding: "utf8" | "unprojectable";
+  selectable: boolean;
+  selectionDisabledReason: SharePathProblem | null;
+  kind: ShareTreeEntryKind;
+  state: ShareRuleState;
+  childCount: number | null;
+}
+export interface ShareTreePage { entries: ShareTreeEntry[]; nextCursor: string | null; treeOid: string }
+export interface ShareTreeSearchResult { entries: ShareTreeEntry[]; truncated: boolean; limit: number; treeOid: string }
+export interface ShareTreeRequest {
+  sourceOid: string; dir: string | null; cursor: string | null; limit: number | null; requestId: string; rules: ShareRule[];
+}
+export interface ShareTreeSearchRequest { sourceOid: string; query: string; limit: number | null; rules: ShareRule[] }
+export interface ShareManifestRequest { sourceOid: string; rules: ShareRule[]; sampleLimit: number | null }
+export interface ShareBlockingPath { entryId: string; displayName: string; reason: SharePathProblem }
+export type ShareFindingCategory = "known-secret" | "high-entropy" | "unscannable" | "policy-control-path";
+export interface ShareScanFinding {
+  path: string;
+  category: ShareFindingCategory;
+  scannerRule: string;
+  subjectDigest: string;
+  disposition: "blocking" | "advisory";
+  acknowledgeable: boolean;
+}
+export interface ShareManifestPreview {
+  sourceOid: string;
+  treeOid: string;
+  canonicalDigest: string;
+  fileCount: number;
+  // Null when not measured.
+  totalBytesApprox: number | null;
+  sampledPaths: string[];
+  // The sample (or another list) does not hold every path.
+  truncated: boolean;
+  includedSymlinks: string[];
+  excludedGitlinks: string[];
+  blockingPaths: ShareBlockingPath[];
+  findingsDigest: string;
+  scanFindings: ShareScanFinding[];
+}
+// "share_source_review_snapshot": the remote-tracking tip a share is reviewed at.
+export interface ShareSourceReviewSnapshot { remoteName: string; sourceBranch: string; sourceOid: string; treeOid: string; fetchedAt: string }
+export type ShareCreateMode = "read-only" | "pr-bridge";
+export type ShareRecipientPushTarget = "pull-request" | "direct";

@@ -3,10 +3,12 @@
 // control shows a made-up answer in its place. The availability scenario compares this table
 // with the commands the dispatcher serves.
 
+import { SHARE_COMMANDS } from "../bridge/commands";
+
 export const NOT_AVAILABLE_KEY = "shell.notAvailable";
 
 export type Family = "health" | "scan" | "intents" | "blame" | "aiCommitReport" | "providerConnections" | "pullRequests" | "policies"
-  | "cloudAccount" | "supportBundle";
+  | "cloudAccount" | "supportBundle" | "sharing";
 
 export interface FamilyEntry {
   family: Family;
@@ -31,6 +33,9 @@ export const AVAILABILITY: readonly FamilyEntry[] = [
     "cloud_sign_in_open_browser", "cloud_account", "cloud_account_profile_update", "cloud_account_overview",
     "cloud_sign_out", "cloud_status"], available: true },
   { family: "supportBundle", commands: ["support_bundle_generate"], available: true },
+  // Every command of the sharing table.
+  { family: "sharing", commands: Object.values(SHARE_COMMANDS).map((row) => row.command).filter((name) => name.startsWith("share_")),
+    available: true },
 ];
 
 export function isAvailable(family: Family): boolean {
