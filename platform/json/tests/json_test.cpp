@@ -447,6 +447,12 @@ TEST(JsonRecords, RoundTripsThroughTextAndValue) {
   auto from_generic = from_value<Doc>(generic);
   ASSERT_TRUE(from_generic) << from_generic.error().message;
   EXPECT_EQ(*from_generic, doc);
+
+  // Lists are read element by element in place, a list of flags included.
+  const std::vector<bool> flags{true, false, true};
+  auto flags_back = from_value<std::vector<bool>>(to_value(flags));
+  ASSERT_TRUE(flags_back) << flags_back.error().message;
+  EXPECT_EQ(*flags_back, flags);
 }
 
 TEST(JsonRecords, ReadingAValueWalksKeysInOrderWithoutPositions) {

@@ -469,8 +469,16 @@ struct Codec<std::vector<T>> {
         break;
       }
       // Read in place: a failed reading fails the whole document, so a half-read element
-      // left at the end is never seen.
-      if (!Codec<T>::read(r, v.emplace_back())) {
+      // left at the end is never seen. (A list of flags hands out no element to read into.)
+      bool read = false;
+      if constexpr (std::is_same_v<T, bool>) {
+        bool flag = false;
+        read = Codec<bool>::read(r, flag);
+        v.push_back(flag);
+      } else {
+        read = Codec<T>::read(r, v.emplace_back());
+      }
+      if (!read) {
         ok = false;
         break;
       }
