@@ -228,6 +228,9 @@ try {
   // Sign out, the menu opened by Enter and walked by arrows: the cloud is told (and refuses, so
   // the server session stays), and the control offers sign-in again.
   await fakes.script('cloud', 'POST', '/v1/session/logout', json(500, {}));
+  // The pointer left where "Manage devices" was would rest over the menu, whose item under it
+  // takes the focus back at every redraw: a person walking it by keys has the pointer aside.
+  await page.mouse.move(0, 0);
   await tabTo(page, `Account: ${EMAIL}`);
   await page.keyboard.press('Enter');
   await menu.waitFor();
