@@ -254,7 +254,8 @@ struct UntrackedArchive {
 };
 
 // Its checksum is the caller's to add, in the capsule's order.
-Result<UntrackedArchive> archive_untracked(const git::GitContext& ctx, UntrackedScope scope,
+Result<UntrackedArchive> archive_untracked(const git::GitContext& ctx,
+                                           const std::vector<std::string>& listed,
                                            const fs::path& dir) {
   constexpr std::string_view kName = kUntrackedName;
   const fs::path path = dir / kName;
@@ -292,7 +293,7 @@ Result<UntrackedArchive> archive_untracked(const git::GitContext& ctx, Untracked
     emit(tar::ustar_padding(buffer.size()));
     return buffer.size();
   };
-  VNT_TRY(UntrackedSelection selection, detail::walk_untracked(ctx, scope, take));
+  UntrackedSelection selection = detail::select_listed(ctx, listed, take);
   if (failure) return *failure;
   emit(tar::ustar_end());
   if (write_error != 0) return detail::file_error("cannot write " + std::string(kName), write_error);
@@ -405,9 +406,10 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
   }
   VNT_TRY_VOID(capsule.write("index-metadata.json", index_metadata_json(index_metadata)));
 
-  // The two patches, the local configuration and the untracked archive are reads that write
+  // The two patches, the local configuration and the untracked listing are reads that write
   // only their own files: Git works on them side by side, and their checksums and notes are
-  // taken below in the capsule's fixed order.
+  // taken below in the capsule's fixed order. The archive itself is written after the
+  // configuration, as before, so that a full disk names the file it stopped at.
   const fs::path& dir = capsule.dir;
   auto staged_run = tasks::side_by_side(
       [&ctx, &dir] { return capture_patch(ctx, dir, "staged.patch", git::PatchOf::Staged); });
@@ -419,11 +421,10 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
     local.scope = "--local";
     return git::ops::config_list(ctx, local);
   });
-  tasks::Part<Result<UntrackedArchive>> untracked_run;
+  tasks::Part<Result<std::vector<std::string>>> untracked_listing;
   if (standard)
-    untracked_run = tasks::side_by_side([&ctx, &dir, scope = options.untracked] {
-      return archive_untracked(ctx, scope, dir);
-    });
+    untracked_listing = tasks::side_by_side(
+        [&ctx, scope = options.untracked] { return detail::list_untracked(ctx, scope); });
 
   VNT_TRY(PatchFile staged, staged_run.get());
   capsule.checksums.emplace_back("staged.patch", std::move(staged.digest));
@@ -448,7 +449,8 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
 
   UntrackedSelection untracked;
   if (standard) {
-    VNT_TRY(UntrackedArchive archived, untracked_run.get());
+    VNT_TRY(const std::vector<std::string> listed, untracked_listing.get());
+    VNT_TRY(UntrackedArchive archived, archive_untracked(ctx, listed, capsule.dir));
     capsule.checksums.emplace_back(std::string(kUntrackedName), std::move(archived.digest));
     untracked = std::move(archived.selection);
     if (!untracked.skipped.empty())

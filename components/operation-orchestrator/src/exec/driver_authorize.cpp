@@ -8,7 +8,7 @@
 #include "plan/planning.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/shared_reads.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/shared_reads.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/exec.h"

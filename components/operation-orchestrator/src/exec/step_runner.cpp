@@ -14,7 +14,6 @@
 #include "vantorel/operation-orchestrator/exec.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/parameters.h"
-#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::orchestrator::exec {
 namespace {
@@ -163,8 +162,8 @@ Result<StepExecution> run_command_step(const git::GitContext& ctx,
 
   StepExecution execution;
   CommandRecord& record = execution.command;
-  // The program's version depends on nothing the step does: it is asked while the step runs.
-  auto version = tasks::side_by_side([&ctx] { return git::detect_git_version(ctx.git_executable); });
+  auto version = git::detect_git_version(ctx.git_executable);
+  record.git_version = version ? *version : "unknown";
   // The journal keeps what it is given, so credentials in an argument never reach it.
   record.argv.push_back("git");
   for (const std::string& arg : step.argv) record.argv.push_back(git::redact_command_text(arg));
@@ -188,8 +187,6 @@ Result<StepExecution> run_command_step(const git::GitContext& ctx,
   const auto started = std::chrono::steady_clock::now();
   Result<git::GitOutput> ran = git::ops::run_write(ctx, step.argv, options);
   const auto elapsed = std::chrono::steady_clock::now() - started;
-  const Result<std::string> detected = version.get();
-  record.git_version = detected ? *detected : "unknown";
   record.duration_ms = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 
