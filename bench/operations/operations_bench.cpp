@@ -9,6 +9,12 @@
 //                        flight event), against its one step, `git branch NAME`, started
 //                        bare. Goal: at most 1.25x. Each plan is made, and each bare branch
 //                        deleted, outside the timing.
+//   BM_ExecuteOperationSettledIndex  the same on a repository of its own whose index was
+//                        refreshed once, a second after its checkout, as the user's own Git
+//                        leaves it. The first repository's index is written in the second of
+//                        its files, so every status there (which takes no optional lock and
+//                        so never refreshes it) hashes all 10,000 files again: about three
+//                        times the status a repository in use costs.
 //   BM_CommitAudited     AppCore::operation_execute_direct of a commit with the policy audit
 //                        sink installed on a signed-in device under an organization's
 //                        policy (one signed event queued per commit), against the same
@@ -19,12 +25,14 @@
 //                        at most 1.2x.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
@@ -49,10 +57,15 @@ class NullSink : public vnt::core::CoreEventSink {
 };
 
 struct Fixture {
-  Fixture() {
+  explicit Fixture(bool settled_index = false) {
     vnt::log::set_stderr_level(vnt::log::Level::error);
     repo = folder.path() / "repo";
     vnt::bench::import_history(repo, kFiles, kCommits, 5);
+    if (settled_index) {
+      // Git trusts an entry's stat data only when the index is newer than the file.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+      git(repo, {"update-index", "-q", "--refresh"});
+    }
     db_path = folder.path() / "data" / "vantorel" / "app.db";
     vnt::core::GitRuntimeResolution resolution;
     resolution.runtime = vnt::core::SelectedGitRuntime{
@@ -125,8 +138,7 @@ void BM_PlanOperation(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanOperation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
-void BM_ExecuteOperation(benchmark::State& state) {
-  Fixture& f = fixture();
+void execute_against_branch(benchmark::State& state, Fixture& f) {
   static int n = 0;
   std::string operation_id, bare_branch;
   vnt::bench::alternate(
@@ -155,7 +167,15 @@ void BM_ExecuteOperation(benchmark::State& state) {
         operation_id = planned->operation_id.value_or("");
       });
 }
+
+void BM_ExecuteOperation(benchmark::State& state) { execute_against_branch(state, fixture()); }
 BENCHMARK(BM_ExecuteOperation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
+
+void BM_ExecuteOperationSettledIndex(benchmark::State& state) {
+  static Fixture settled(true);
+  execute_against_branch(state, settled);
+}
+BENCHMARK(BM_ExecuteOperationSettledIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
 // Where an execution's time goes: the same execution against every Git child it starts
 // (recorded once through the orchestrator, then replayed bare; the replayed `git branch`

@@ -16,6 +16,7 @@
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/json/pretty.h"
 #include "vantorel/log/log.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::checkpoint {
 namespace fs = std::filesystem;
@@ -90,27 +91,35 @@ Expected<PatchScan, int> scan_patch(const fs::path& path) {
 }
 
 // A diff streamed into `name` as Git writes it; emptied when Git did not exit with 0.
-// Returns whether the patch was computed; `unmerged` says whether it names unmerged paths.
-Result<bool> capture_patch(const git::GitContext& ctx, Capsule& capsule, std::string_view name,
-                           git::PatchOf which, std::string& failure_text,
-                           bool* unmerged = nullptr) {
-  const fs::path path = capsule.dir / name;
+// `computed` says whether the patch was computed, `unmerged` whether it names unmerged
+// paths; its checksum is the caller's to add, in the capsule's order.
+struct PatchFile {
+  bool computed = false;
+  bool unmerged = false;
+  std::string digest;
+  std::string failure_text;
+};
+Result<PatchFile> capture_patch(const git::GitContext& ctx, const fs::path& dir,
+                                std::string_view name, git::PatchOf which) {
+  const fs::path path = dir / name;
   files::UniqueFd fd = detail::open_private_file(path);
   if (!fd) return detail::file_error("cannot write " + std::string(name), errno);
   VNT_TRY(git::PatchFileRun run, git::ops::write_patch(ctx, which, fd.get()));
   if (run.write_error != 0)
     return detail::file_error("cannot write " + std::string(name), run.write_error);
+  PatchFile patch;
+  patch.computed = run.computed;
   if (!run.computed) {
     if (::ftruncate(fd.get(), 0) != 0)
       return detail::file_error("cannot write " + std::string(name), errno);
-    failure_text = std::move(run.stderr_text);
+    patch.failure_text = std::move(run.stderr_text);
   }
   fd.reset();
-  auto scanned = scan_patch(capsule.dir / name);
+  auto scanned = scan_patch(path);
   if (!scanned) return detail::file_error("cannot read " + std::string(name), scanned.error());
-  capsule.checksums.emplace_back(std::string(name), std::move(scanned->digest));
-  if (unmerged) *unmerged = scanned->unmerged;
-  return run.computed;
+  patch.digest = std::move(scanned->digest);
+  patch.unmerged = scanned->unmerged;
+  return patch;
 }
 
 // References and reflogs. In a linked worktree the shared ones live in the common folder
@@ -237,10 +246,19 @@ Result<void> copy_operation_folders(const fs::path& git_dir, Capsule& capsule) {
 // The untracked-files archive; returns the paths left out for size. Each file is read whole
 // into one reused buffer and its entry written and hashed at once, so that the archive's
 // bytes are the writer's without a second copy of up to 128 MiB in memory.
-Result<UntrackedSelection> archive_untracked(const git::GitContext& ctx, UntrackedScope scope,
-                                            Capsule& capsule) {
-  constexpr std::string_view kName = "untracked-files.tar";
-  const fs::path path = capsule.dir / kName;
+constexpr std::string_view kUntrackedName = "untracked-files.tar";
+
+struct UntrackedArchive {
+  UntrackedSelection selection;
+  std::string digest;
+};
+
+// Its checksum is the caller's to add, in the capsule's order.
+Result<UntrackedArchive> archive_untracked(const git::GitContext& ctx,
+                                           const std::vector<std::string>& listed,
+                                           const fs::path& dir) {
+  constexpr std::string_view kName = kUntrackedName;
+  const fs::path path = dir / kName;
   files::UniqueFd fd = detail::open_private_file(path);
   if (!fd) return detail::file_error("cannot write " + std::string(kName), errno);
   crypto::Sha256 digest;
@@ -275,12 +293,11 @@ Result<UntrackedSelection> archive_untracked(const git::GitContext& ctx, Untrack
     emit(tar::ustar_padding(buffer.size()));
     return buffer.size();
   };
-  VNT_TRY(UntrackedSelection selection, detail::walk_untracked(ctx, scope, take));
+  UntrackedSelection selection = detail::select_listed(ctx, listed, take);
   if (failure) return *failure;
   emit(tar::ustar_end());
   if (write_error != 0) return detail::file_error("cannot write " + std::string(kName), write_error);
-  capsule.checksums.emplace_back(std::string(kName), digest.finish_hex());
-  return selection;
+  return UntrackedArchive{std::move(selection), digest.finish_hex()};
 }
 
 // The exact names of skipped paths, for a manifest whose texts had to replace bytes.
@@ -389,35 +406,53 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
   }
   VNT_TRY_VOID(capsule.write("index-metadata.json", index_metadata_json(index_metadata)));
 
-  std::string staged_failure;
-  VNT_TRY(bool staged, capture_patch(ctx, capsule, "staged.patch", git::PatchOf::Staged,
-                                     staged_failure));
-  if (!staged)
-    capsule.notes.push_back("staged.patch could not be computed (" + quoted_error(staged_failure) +
+  // The two patches, the local configuration and the untracked listing are reads that write
+  // only their own files: Git works on them side by side, and their checksums and notes are
+  // taken below in the capsule's fixed order. The archive itself is written after the
+  // configuration, as before, so that a full disk names the file it stopped at.
+  const fs::path& dir = capsule.dir;
+  auto staged_run = tasks::side_by_side(
+      [&ctx, &dir] { return capture_patch(ctx, dir, "staged.patch", git::PatchOf::Staged); });
+  auto unstaged_run = tasks::side_by_side(
+      [&ctx, &dir] { return capture_patch(ctx, dir, "unstaged.patch", git::PatchOf::Unstaged); });
+  // What Git printed is kept even when it stopped early: the capsule names what it could read.
+  auto config_run = tasks::side_by_side([&ctx] {
+    git::ConfigAccess local;
+    local.scope = "--local";
+    return git::ops::config_list(ctx, local);
+  });
+  tasks::Part<Result<std::vector<std::string>>> untracked_listing;
+  if (standard)
+    untracked_listing = tasks::side_by_side(
+        [&ctx, scope = options.untracked] { return detail::list_untracked(ctx, scope); });
+
+  VNT_TRY(PatchFile staged, staged_run.get());
+  capsule.checksums.emplace_back("staged.patch", std::move(staged.digest));
+  if (!staged.computed)
+    capsule.notes.push_back("staged.patch could not be computed (" +
+                            quoted_error(staged.failure_text) +
                             "); staged state is preserved via index.original only");
-  std::string unstaged_failure;
-  bool unmerged = false;
-  VNT_TRY(bool unstaged, capture_patch(ctx, capsule, "unstaged.patch", git::PatchOf::Unstaged,
-                                       unstaged_failure, &unmerged));
-  if (!unstaged)
+  VNT_TRY(PatchFile unstaged, unstaged_run.get());
+  capsule.checksums.emplace_back("unstaged.patch", std::move(unstaged.digest));
+  if (!unstaged.computed)
     capsule.notes.emplace_back(
         "unstaged.patch could not be computed; worktree files are preserved via "
         "untracked-files.tar only");
 
   // Git names every unmerged path in the working-tree diff; only then is the index listed.
-  if (unmerged || !unstaged) VNT_TRY_VOID(archive_conflicted(ctx, capsule));
+  if (unstaged.unmerged || !unstaged.computed) VNT_TRY_VOID(archive_conflicted(ctx, capsule));
   VNT_TRY_VOID(copy_operation_state(layout.git_dir, capsule));
   VNT_TRY_VOID(copy_operation_folders(layout.git_dir, capsule));
 
-  // What Git printed is kept even when it stopped early: the capsule names what it could read.
-  git::ConfigAccess local;
-  local.scope = "--local";
-  VNT_TRY(git::ConfigListing config, git::ops::config_list(ctx, local));
+  VNT_TRY(git::ConfigListing config, config_run.get());
   VNT_TRY_VOID(capsule.write("config.sanitized", sanitize_local_config(config.text)));
 
   UntrackedSelection untracked;
   if (standard) {
-    VNT_TRY(untracked, archive_untracked(ctx, options.untracked, capsule));
+    VNT_TRY(const std::vector<std::string> listed, untracked_listing.get());
+    VNT_TRY(UntrackedArchive archived, archive_untracked(ctx, listed, capsule.dir));
+    capsule.checksums.emplace_back(std::string(kUntrackedName), std::move(archived.digest));
+    untracked = std::move(archived.selection);
     if (!untracked.skipped.empty())
       capsule.notes.push_back(std::to_string(untracked.skipped.size()) +
                               " untracked files exceeded archive caps and were skipped");

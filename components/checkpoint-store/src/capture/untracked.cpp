@@ -13,8 +13,7 @@
 
 namespace vnt::checkpoint::detail {
 
-Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, UntrackedScope scope,
-                                          const UntrackedTaker& take) {
+Result<std::vector<std::string>> list_untracked(const git::GitContext& ctx, UntrackedScope scope) {
   VNT_TRY(std::vector<std::string> listed,
           git::ops::list_outside_index(ctx, git::ops::OutsideIndex::Untracked));
   // Ignored files come after the untracked ones, so that they never take the archive's room
@@ -25,6 +24,17 @@ Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, UntrackedS
     listed.insert(listed.end(), std::make_move_iterator(ignored.begin()),
                   std::make_move_iterator(ignored.end()));
   }
+  return listed;
+}
+
+Result<UntrackedSelection> walk_untracked(const git::GitContext& ctx, UntrackedScope scope,
+                                          const UntrackedTaker& take) {
+  VNT_TRY(const std::vector<std::string> listed, list_untracked(ctx, scope));
+  return select_listed(ctx, listed, take);
+}
+
+UntrackedSelection select_listed(const git::GitContext& ctx, const std::vector<std::string>& listed,
+                                 const UntrackedTaker& take) {
   UntrackedSelection selection;
   std::uint64_t total = 0;
   for (const std::string& piece : listed) {

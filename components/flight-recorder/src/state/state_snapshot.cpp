@@ -80,9 +80,10 @@ Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitC
       return part;
     });
   };
+  // The status is by far the slowest: it is queued first, so that a worker takes it at once.
+  auto status_read = tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
   auto head_read = start(read_head);
   auto refs_read = start(read_refs);
-  auto status_read = tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
   auto stash_read = start(read_stash);
   auto worktrees_read = start(read_worktrees);
   Result<std::filesystem::path> git_dir = git::resolve_git_dir(ctx);

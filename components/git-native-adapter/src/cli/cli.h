@@ -84,6 +84,15 @@ Result<GitOutput> run_git_answering(const GitContext& ctx, const std::vector<std
 // The 27 subcommands for which hooks are always disabled.
 bool is_read_only_git_subcommand(std::string_view subcommand);
 
+namespace detail {
+// Whether a run may share its child inside a ReadSharing scope: a read-only subcommand that
+// writes no object, its output kept whole.
+bool is_shareable_read(const std::vector<std::string>& args, const RunOptions& options);
+// Everything that decides what the run answers, as one text.
+std::string shared_read_key(const GitContext& ctx, const std::vector<std::string>& args,
+                            const RunOptions& options);
+}  // namespace detail
+
 // How a run keeps out a program that a repository's own configuration names.
 enum class ProgramPin {
   // Every run gets `value` for the key.

@@ -7,6 +7,7 @@
 #include "vantorel/git-domain/git-domain.h"
 #include "cli/cli.h"
 #include "vantorel/git-native-adapter/redact.h"
+#include "vantorel/git-native-adapter/shared_reads.h"
 
 namespace vnt::git {
 namespace {
@@ -153,14 +154,26 @@ Result<std::unique_ptr<GitChild>> build_git_command(const GitContext& ctx,
   return std::unique_ptr<GitChild>(std::move(child));
 }
 
-Result<GitOutput> run_git(const GitContext& ctx, const std::vector<std::string>& args,
-                          const RunOptions& options) {
+namespace {
+
+Result<GitOutput> run_git_alone(const GitContext& ctx, const std::vector<std::string>& args,
+                                const RunOptions& options) {
   VNT_TRY(Collected run, run_collecting(ctx, args, options, StdinMode::Null, {}));
   const std::optional<int32_t> exit_code = run.output.exit_code;
   // A child ended by a signal has no exit code: that is never a success.
   if (!exit_code || (*exit_code != 0 && !options.allow_nonzero_exit))
     return git_command_failed_error(run.command, exit_code, failure_text(run.output));
   return std::move(run.output);
+}
+
+}  // namespace
+
+Result<GitOutput> run_git(const GitContext& ctx, const std::vector<std::string>& args,
+                          const RunOptions& options) {
+  if (ctx.shared_reads && detail::is_shareable_read(args, options))
+    return ctx.shared_reads->share(detail::shared_read_key(ctx, args, options),
+                                   [&] { return run_git_alone(ctx, args, options); });
+  return run_git_alone(ctx, args, options);
 }
 
 namespace {

@@ -1,12 +1,14 @@
 // The first half of execution: claim the operation once, then prove that everything the user
 // confirmed still holds (fresh confirmation, identical preview, preconditions, leases and
 // policies) and take the safety checkpoint before any Git command may change the repository.
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "plan/planning.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -265,16 +267,26 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
   }
 
   // The state before the steps and the rebuilt preview only read, and neither needs the
-  // other: the snapshot is taken while the preview is rebuilt.
+  // other: the snapshot is taken while the preview is rebuilt. Both ask Git some of the same
+  // questions at that moment (the status above all), which one child answers for both.
+  std::optional<git::ReadSharing> sharing(std::in_place, ctx);
+  const git::GitContext& reading = sharing->context();
   tasks::Part<Result<flight::RepositoryStateSnapshot>> before;
   if (services.flight_recorder)
-    before = tasks::side_by_side([&ctx] { return flight::RepositoryStateSnapshot::capture(ctx); });
+    before = tasks::side_by_side(
+        [&reading] { return flight::RepositoryStateSnapshot::capture(reading); });
 
-  auto rebuilt =
-      plan::build_preview(services.archive_omissions, ctx, record.type, record.intent, record.input_parameters);
-  auto consulted = rebuilt ? plan::evaluate_policies(services.policy_hook, ctx, record.type,
-                                                     record.input_parameters, *rebuilt)
-                           : Result<std::optional<PolicyConsultation>>(rebuilt.error());
+  // What the policy hook is told about the repository does not depend on the preview either.
+  auto policy_context = tasks::side_by_side(
+      [&] { return plan::read_policy_context(services.policy_hook, reading); });
+  auto rebuilt = plan::build_preview(services.archive_omissions, reading, record.type,
+                                     record.intent, record.input_parameters);
+  auto told = policy_context.get();
+  auto consulted =
+      !rebuilt ? Result<std::optional<PolicyConsultation>>(rebuilt.error())
+      : !told  ? Result<std::optional<PolicyConsultation>>(told.error())
+               : Result<std::optional<PolicyConsultation>>(plan::consult_policies(
+                     services.policy_hook, *told, record.type, record.input_parameters, *rebuilt));
 
   ExecutionPlan plan;
   plan.own_work = &own_work;
@@ -290,6 +302,7 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
                     snapshot.error().fmt_display(),
                 {{"operation", record.id}});
   }
+  sharing.reset();
   if (!rebuilt) return terminate(rebuilt.error());
   if (!consulted) return terminate(consulted.error());
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/exec.h"
@@ -299,11 +300,20 @@ class StepLoop {
     emit_progress(services_.events, record_, 90, "Validating postconditions");
 
     // The steps are done and nothing below writes to the repository: the state they left is
-    // captured for the flight event while the postconditions are read.
+    // captured for the flight event while the postconditions are read, and the questions both
+    // ask Git (the status, where the Git directory is) are answered once for both.
     tasks::Part<Result<flight::RepositoryStateSnapshot>> after;
-    if (services_.flight_recorder)
-      after = tasks::side_by_side([this] { return flight::RepositoryStateSnapshot::capture(ctx_); });
-    PostconditionOutcome outcome = validate_postconditions(ctx_, record_, plan_.preview_movements);
+    PostconditionOutcome outcome;
+    {
+      const git::ReadSharing sharing(ctx_);
+      if (services_.flight_recorder)
+        after = tasks::side_by_side([reading = sharing.context()] {
+          return flight::RepositoryStateSnapshot::capture(reading);
+        });
+      // A read of the snapshot still under way when the scope closes keeps its child; one
+      // that starts later runs its own.
+      outcome = validate_postconditions(sharing.context(), record_, plan_.preview_movements);
+    }
     for (ValidationResult& result : outcome.results)
       record_.validation_results.push_back(std::move(result));
     record_.status = outcome.status;

@@ -57,11 +57,13 @@ struct TreeCheck {
 };
 
 TreeCheck check_working_tree(const git::GitContext& ctx) {
+  // The status is read while the layout is: in a bare repository its answer is not used.
+  auto status = tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
   auto layout = git::probe_repository_layout(ctx);
+  const bool parsed = status.get().has_value();
   if (layout && layout->is_bare) return {"Bare repository remains readable", true, false};
   // A layout that could not be read is no evidence of a bare repository.
-  const bool parsed = layout && git::ops::status_porcelain_v2(ctx, false).has_value();
-  return {"Index and worktree state parse cleanly", parsed, true};
+  return {"Index and worktree state parse cleanly", layout && parsed, true};
 }
 
 void check_movements(CheckRun& run) {
@@ -113,13 +115,15 @@ PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
     run.add("Git could read HEAD: " + head.error().what_happened, false);
   else if (operation_traits(operation.type).checks_head)
     run.add("HEAD resolves to a commit", run.head_commit.has_value());
-  TreeCheck checked = tree.get();
-  if (checked.counts)
-    run.add(std::move(checked.description), checked.passed);
-  else
-    run.note(std::move(checked.description), checked.passed);
+  // The type's checks and the movements read while the working tree's check still runs; its
+  // record keeps its place after HEAD's.
+  const std::size_t tree_at = run.results.size();
   checks::check_group(run);
   check_movements(run);
+  TreeCheck checked = tree.get();
+  if (checked.counts && !checked.passed) run.failed = true;
+  run.results.insert(run.results.begin() + static_cast<std::ptrdiff_t>(tree_at),
+                     {std::move(checked.description), checked.passed});
   const OperationStatus status = settle(run, in_progress.get());
   return {status, std::move(run.results)};
 }

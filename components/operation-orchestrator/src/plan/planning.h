@@ -21,6 +21,14 @@ Result<OperationPreview> build_preview(const CapsuleArchiveOmissions& omissions,
 Result<std::optional<PolicyConsultation>> evaluate_policies(
     const std::shared_ptr<policy::PolicyHook>& hook, const git::GitContext& ctx,
     OperationType type, const ParameterMap& parameters, OperationPreview& preview);
+// Its two halves: what the hook is told about the repository, which depends on no preview
+// (none, and no Git run, without a hook), and the hook's answer about the preview.
+Result<std::optional<policy::PolicyContext>> read_policy_context(
+    const std::shared_ptr<policy::PolicyHook>& hook, const git::GitContext& ctx);
+std::optional<PolicyConsultation> consult_policies(
+    const std::shared_ptr<policy::PolicyHook>& hook,
+    const std::optional<policy::PolicyContext>& context, OperationType type,
+    const ParameterMap& parameters, OperationPreview& preview);
 
 // See the facade's members of the same names: the parameters a plan pins on the planner's
 // working copy, and the commit's reviewed basis.

@@ -41,11 +41,9 @@ void append_texts(OperationPreview& preview, const policy::PolicyEvaluation& out
 
 }  // namespace
 
-Result<std::optional<PolicyConsultation>> plan::evaluate_policies(
-    const std::shared_ptr<policy::PolicyHook>& installed, const git::GitContext& ctx,
-    OperationType type, const ParameterMap& parameters, OperationPreview& preview) {
-  std::shared_ptr<policy::PolicyHook> hook = installed;
-  if (!hook) return std::optional<PolicyConsultation>();
+Result<std::optional<policy::PolicyContext>> plan::read_policy_context(
+    const std::shared_ptr<policy::PolicyHook>& hook, const git::GitContext& ctx) {
+  if (!hook) return std::optional<policy::PolicyContext>();
   // The hook's context carries no ahead/behind counts, so they are not gathered.
   policy::PolicyContext context;
   // A hook asked about no branch could let a protected one through, so a failed read stops.
@@ -54,9 +52,25 @@ Result<std::optional<PolicyConsultation>> plan::evaluate_policies(
     VNT_TRY(context.upstream, gitops::branch_upstream(ctx, *context.branch));
   }
   VNT_TRY(context.author_email, user_email(ctx));
-  policy::PolicyEvaluation outcome = hook->evaluate(type, parameters, context);
+  return std::optional<policy::PolicyContext>(std::move(context));
+}
+
+std::optional<PolicyConsultation> plan::consult_policies(
+    const std::shared_ptr<policy::PolicyHook>& installed,
+    const std::optional<policy::PolicyContext>& context, OperationType type,
+    const ParameterMap& parameters, OperationPreview& preview) {
+  std::shared_ptr<policy::PolicyHook> hook = installed;
+  if (!hook || !context) return std::nullopt;
+  policy::PolicyEvaluation outcome = hook->evaluate(type, parameters, *context);
   append_texts(preview, outcome);
-  return std::optional<PolicyConsultation>(PolicyConsultation{std::move(outcome), std::move(hook)});
+  return PolicyConsultation{std::move(outcome), std::move(hook)};
+}
+
+Result<std::optional<PolicyConsultation>> plan::evaluate_policies(
+    const std::shared_ptr<policy::PolicyHook>& hook, const git::GitContext& ctx,
+    OperationType type, const ParameterMap& parameters, OperationPreview& preview) {
+  VNT_TRY(const std::optional<policy::PolicyContext> context, read_policy_context(hook, ctx));
+  return consult_policies(hook, context, type, parameters, preview);
 }
 
 }  // namespace vnt::orchestrator

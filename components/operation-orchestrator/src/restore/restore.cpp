@@ -127,6 +127,14 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   checkpoint::CaptureOptions fresh_options;
   const auto kept = no_ref_would_be_lost(services, ctx, repository_id, capsule_id, undo.created);
   fresh_options.bundle = !(kept && *kept);
+  // What the index tracks now is what it tracks once the refs are back (they leave the index
+  // alone), and both the capture and this listing only read the index: they run together.
+  const bool tracked_files =
+      contains(selected, CapsuleDomain::Index) && contains(selected, CapsuleDomain::WorkingChanges);
+  tasks::Part<Result<exec::restoration::TrackedBefore>> tracked_listing;
+  if (tracked_files)
+    tracked_listing =
+        tasks::side_by_side([&ctx] { return exec::restoration::read_tracked_before(ctx); });
   auto fresh = store.capture(ctx, repository_id, checkpoint::CapsuleType::Standard,
                              "pre-restore " + operation.id, checkpoint::CapsuleCreator::Operation,
                              operation.id, services.retention_days, fresh_options);
@@ -140,6 +148,7 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   run.unset_upstreams = std::move(undo.upstreams);
   run.index_selected = contains(selected, CapsuleDomain::Index);
   run.working_selected = contains(selected, CapsuleDomain::WorkingChanges);
+  run.tracked_listing = std::move(tracked_listing);
   for (CapsuleDomain domain : kRestoreOrder) {
     if (!contains(selected, domain)) continue;
     if (auto ran = detail::run_domain(run, domain); !ran)
@@ -147,11 +156,13 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   }
 
   for (const std::string& note : run.notes) operation.validation_results.push_back({note, true});
+  // The two final reads are independent: the status, by far the longer, runs beside HEAD's.
+  auto status_read = tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
   // A read that fails is no proof that HEAD resolves.
   const auto head = gitops::rev_parse_verify(ctx, "HEAD");
   const bool head_resolves = head && head->has_value();
   operation.validation_results.push_back({"HEAD resolves to a commit", head_resolves});
-  const bool status_parses = git::ops::status_porcelain_v2(ctx, false).has_value();
+  const bool status_parses = status_read.get().has_value();
   operation.validation_results.push_back({"Repository state parses cleanly", status_parses});
   if (head_resolves && status_parses && run.conflicts.empty()) {
     operation.status = OperationStatus::Succeeded;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace vnt::git {
+
+class SharedReads;
 
 // What every Git run is given.
 struct GitContext {
@@ -27,6 +30,9 @@ struct GitContext {
   // (GIT_OPTIONAL_LOCKS=0), so a scan never refreshes the index behind the user's back.
   std::optional<std::chrono::nanoseconds> read_limit;
   bool without_optional_locks = false;
+  // Set only inside a `ReadSharing` scope (shared_reads.h): identical read-only runs started
+  // while the scope is open share one child.
+  std::shared_ptr<SharedReads> shared_reads;
 };
 
 // The result of a run that ended.

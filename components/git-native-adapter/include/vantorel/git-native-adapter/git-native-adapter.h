@@ -11,6 +11,7 @@
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/redact.h"
 #include "vantorel/git-native-adapter/repositoryless.h"
+#include "vantorel/git-native-adapter/shared_reads.h"
 
 // Paths inside a working tree.
 #include "vantorel/git-native-adapter/paths.h"

@@ -1,0 +1,96 @@
+#include "vantorel/git-native-adapter/shared_reads.h"
+
+#include <condition_variable>
+#include <optional>
+
+#include "cli/cli.h"
+#include "cli/command.h"
+
+namespace vnt::git {
+
+struct SharedReads::Entry {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<Result<GitOutput>> answer;
+};
+
+Result<GitOutput> SharedReads::share(const std::string& key,
+                                     const std::function<Result<GitOutput>()>& run) {
+  std::shared_ptr<Entry> entry;
+  bool first = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return run();
+    for (const auto& [known, value] : entries_)
+      if (known == key) entry = value;
+    if (!entry) {
+      entry = std::make_shared<Entry>();
+      entries_.emplace_back(key, entry);
+      first = true;
+    }
+  }
+  if (first) {
+    Result<GitOutput> answer = run();
+    std::lock_guard lock(entry->mutex);
+    entry->answer = answer;
+    entry->done.notify_all();
+    return answer;
+  }
+  // The first asker is running the child already, on its own thread: it always ends.
+  std::unique_lock lock(entry->mutex);
+  entry->done.wait(lock, [&] { return entry->answer.has_value(); });
+  return *entry->answer;
+}
+
+void SharedReads::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  entries_.clear();
+}
+
+ReadSharing::ReadSharing(const GitContext& ctx) : ctx_(ctx) {
+  ctx_.shared_reads = std::make_shared<SharedReads>();
+}
+
+ReadSharing::~ReadSharing() { ctx_.shared_reads->close(); }
+
+namespace detail {
+
+bool is_shareable_read(const std::vector<std::string>& args, const RunOptions& options) {
+  if (options.on_stdout) return false;
+  const std::optional<std::size_t> sub = find_subcommand_index(args);
+  if (!sub) return false;
+  // These two write objects (and the first reads an index of its caller's own).
+  const std::string& name = args[*sub];
+  return is_read_only_git_subcommand(name) && name != "write-tree" && name != "hash-object";
+}
+
+std::string shared_read_key(const GitContext& ctx, const std::vector<std::string>& args,
+                            const RunOptions& options) {
+  std::string key;
+  auto add = [&key](std::string_view part) {
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+  };
+  add(ctx.git_executable.native());
+  add(ctx.working_dir.native());
+  add(ctx.safe_mode ? "safe" : "-");
+  add(ctx.read_limit ? std::to_string(ctx.read_limit->count()) : "-");
+  add(ctx.without_optional_locks ? "no-locks" : "-");
+  add(std::to_string(options.deadline.count()));
+  add(std::to_string(options.cap));
+  add(std::string{options.allow_nonzero_exit ? 'n' : '-', options.literal_pathspecs ? 'l' : '-',
+                  options.buffered_output ? 'b' : '-', options.pin_signature_programs ? 's' : '-',
+                  options.pin_repository_programs ? 'r' : '-'});
+  add(std::to_string(options.env.size()));
+  for (const auto& [name, value] : options.env) {
+    add(name);
+    add(value);
+  }
+  for (const std::string& arg : args) add(arg);
+  return key;
+}
+
+}  // namespace detail
+}  // namespace vnt::git

@@ -1,0 +1,113 @@
+// Reads that ask Git the same question inside one ReadSharing scope share one child; nothing
+// outlives the scope, and only whole-output read-only runs take part.
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/git-native-adapter/shared_reads.h"
+#include "vantorel/testing/testing.h"
+
+namespace vnt::git {
+namespace {
+
+namespace fs = std::filesystem;
+using vnt::testing::GitRepo;
+using vnt::testing::TempDir;
+
+// The real git, each start logged by its arguments; a status takes 300 ms, so that two
+// readers started together are both waiting for it.
+class LoggingGit {
+ public:
+  // `status_exit`, when given, is what every status exits with instead of Git's answer.
+  explicit LoggingGit(std::string status_exit = "") {
+    const std::string fail = status_exit.empty() ? "" : " echo refused >&2; exit " + status_exit + ";";
+    vnt::testing::write_file(program(), "#!/bin/sh\necho \"$*\" >> '" + log().string() +
+                                            "'\ncase \"$1\" in status) sleep 0.3;" + fail +
+                                            "; esac\nexec git \"$@\"\n");
+    ::chmod(program().c_str(), 0755);
+  }
+  fs::path program() const { return dir_.path() / "git"; }
+  std::vector<std::string> starts() const {
+    std::ifstream in(log());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  fs::path log() const { return dir_.path() / "starts"; }
+  TempDir dir_;
+};
+
+TEST(SharedReads, OneChildAnswersTheSameQuestionWithinTheScopeOnly) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  repo.write("a.txt", "changed\n");
+  LoggingGit git;
+  const GitContext plain{git.program(), repo.root(), false};
+
+  GitContext copied;
+  {
+    const ReadSharing sharing(plain);
+    const GitContext& ctx = sharing.context();
+    Result<GitOutput> first = Result<GitOutput>(GitOutput{});
+    std::thread beside([&] { first = ops::status_porcelain_v2(ctx, false); });
+    auto second = ops::status_porcelain_v2(ctx, false);
+    beside.join();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->stdout_bytes, second->stdout_bytes);
+    EXPECT_THAT(first->stdout_bytes, ::testing::HasSubstr("a.txt"));
+    // One after the other within the scope, and with other arguments.
+    ASSERT_TRUE(resolve_git_dir(ctx));
+    ASSERT_TRUE(resolve_git_dir(ctx));
+    ASSERT_TRUE(ops::status_porcelain_v2(ctx, true));
+    // write-tree writes an object of its caller's own index: never shared.
+    ASSERT_TRUE(ops::write_index_snapshot_tree(ctx));
+    ASSERT_TRUE(ops::write_index_snapshot_tree(ctx));
+    copied = ctx;
+  }
+  const std::vector<std::string> in_scope = git.starts();
+  EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(),
+                       "status --porcelain=v2 --untracked-files=all -z"),
+            1);
+  EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(),
+                       "status --porcelain=v2 --branch --untracked-files=all -z"),
+            1);
+  EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(), "rev-parse --absolute-git-dir"), 1);
+  EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(), "write-tree"), 2);
+
+  // A context copied out of the scope asks Git again: the change made since is seen.
+  repo.write("b.txt", "new\n");
+  auto later = ops::status_porcelain_v2(copied, false);
+  ASSERT_TRUE(later);
+  EXPECT_THAT(later->stdout_bytes, ::testing::HasSubstr("b.txt"));
+  const std::vector<std::string> all = git.starts();
+  EXPECT_EQ(std::count(all.begin(), all.end(), "status --porcelain=v2 --untracked-files=all -z"), 2);
+}
+
+TEST(SharedReads, AFailureIsEveryAskersAnswer) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  LoggingGit git("3");
+  const ReadSharing sharing(GitContext{git.program(), repo.root(), false});
+  auto first = ops::status_porcelain_v2(sharing.context(), false);
+  auto second = ops::status_porcelain_v2(sharing.context(), false);
+  ASSERT_FALSE(first);
+  ASSERT_FALSE(second);
+  EXPECT_THAT(first.error().what_happened, ::testing::HasSubstr("refused"));
+  EXPECT_EQ(first.error().what_happened, second.error().what_happened);
+  const std::vector<std::string> starts = git.starts();
+  EXPECT_EQ(std::count(starts.begin(), starts.end(), "status --porcelain=v2 --untracked-files=all -z"), 1);
+}
+
+}  // namespace
+}  // namespace vnt::git
