@@ -109,5 +109,22 @@ TEST(SharedReads, AFailureIsEveryAskersAnswer) {
   EXPECT_EQ(std::count(starts.begin(), starts.end(), "status --porcelain=v2 --untracked-files=all -z"), 1);
 }
 
+// The status capture reads twice to see that nothing moved in between; within a scope its
+// second reading must still be Git's own, or the check would compare one answer with itself.
+TEST(SharedReads, TheStatusCapturesTwoReadingsAreNeverShared) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  repo.write("a.txt", "changed\n");
+  LoggingGit git;
+  const ReadSharing sharing(GitContext{git.program(), repo.root(), false});
+  auto captured = ops::capture_status(sharing.context());
+  ASSERT_OK(captured);
+  EXPECT_EQ(captured->unstaged.size(), 1u);
+  const std::vector<std::string> starts = git.starts();
+  EXPECT_EQ(std::count_if(starts.begin(), starts.end(),
+                          [](const std::string& start) { return start.starts_with("status "); }),
+            2);
+}
+
 }  // namespace
 }  // namespace vnt::git

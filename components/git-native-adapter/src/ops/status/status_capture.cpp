@@ -341,7 +341,11 @@ void apply_numstat(std::vector<StatusEntry>& entries, const std::vector<Diffstat
   }
 }
 
-Result<RepositoryStatus> capture_status_beside(const GitContext& ctx, const GitDirLookup& lookup) {
+Result<RepositoryStatus> capture_status_beside(const GitContext& shared, const GitDirLookup& lookup) {
+  // Its readings are taken twice to see that nothing moved in between: they must never be one
+  // answer shared with an earlier reader of a read-sharing scope.
+  GitContext ctx = shared;
+  ctx.shared_reads.reset();
   // The line counts do not wait for the second reading: they are taken from the first and
   // kept where the final reading lists the same entries. Unstaged changes are free to move
   // between the readings anyway; a count that failed, or that counted other entries, is
