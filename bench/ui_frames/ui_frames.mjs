@@ -294,7 +294,7 @@ async function accountMenu() {
     await button.waitFor();
     await page.evaluate(() => window.__openMenu());
     await button.click();
-    await page.waitForFunction(() => window.__firstRows !== undefined);
+    await until(() => page.evaluate(() => window.__firstRows !== undefined), 'the drawn menu');
     const firstRows = await page.evaluate(() => window.__firstRows);
     await context.close();
     return firstRows;
@@ -513,7 +513,8 @@ async function listScroll(entry, label, role = 'list', scroller = label) {
   try {
     const { page, context } = await openComponent(browser, bridge, entry, { width: 1000, height: 700 });
     await page.getByRole(role, { name: label, exact: true }).waitFor();
-    await page.waitForFunction(() => window.__start === undefined || window.__firstRows !== undefined);
+    // Polled from here: the page's policy refuses the string evaluation waitForFunction uses.
+    await until(() => page.evaluate(() => window.__start === undefined || window.__firstRows !== undefined), `the first rows of ${label}`);
     const firstRows = await page.evaluate(() => window.__firstRows ?? NaN);
     const frames = await scrollFrames(page, scroller);
     await context.close();
@@ -708,8 +709,13 @@ async function outsideCommit(files) {
       mkdirSync(folder);
       for (let f = 0; f < Math.min(1000, files - d * 1000); f += 1) writeFileSync(join(folder, `file-${f}.txt`), `${d} ${f}\n`);
     }
+    // Packed at once, as a repository of that size is: 100,000 loose objects would make each
+    // commit start Git's detached gc, whose writes in the Git folder keep the watcher's burst
+    // open for as long as it runs, and which shares the cores with what is measured.
+    git(repo, 'config', 'gc.auto', '0');
     git(repo, 'add', '-A');
     git(repo, 'commit', '-q', '-m', 'Add the files');
+    git(repo, 'gc', '-q');
     const changed = 5;
     for (let i = 0; i < changed; i += 1) writeFileSync(join(repo, 'dir-0', `file-${i}.txt`), `changed ${i}\n`);
     const added = await command(bridge, 'catalogue_add', { path: repo });
@@ -721,6 +727,7 @@ async function outsideCommit(files) {
     const heading = (n) => page.getByRole('heading', { name: new RegExp(`^${n} changed files? on`) });
     await heading(changed).waitFor({ timeout: 120_000 });
     const times = [];
+    const breakdown = [];
     // Four commits, each leaving one changed file fewer (the last file stays changed). The page
     // notes when the heading first shows the new count (a locator's polling would add its own
     // interval), from the page's clock read just before the commit runs.
@@ -740,11 +747,23 @@ async function outsideCommit(files) {
         return performance.now();
       }, expected.source);
       git(repo, 'commit', '-q', '-m', `Outside ${i}`, '--', `dir-0/file-${i}.txt`);
+      const committed = await page.evaluate(() => performance.now());
       await until(() => page.evaluate(() => window.__countAt !== undefined), 'the updated count');
+      // Where the time went (no goal): the commit itself, then to the page's status request (the
+      // watcher's quiet period, the reconciliation and the announcement), the status read, and
+      // its answer to the drawn count.
+      const parts = await page.evaluate(({ from, committed }) => {
+        const read = performance.getEntriesByType('resource')
+          .filter((e) => e.name.includes('/ipc/repository_status') && e.startTime >= from && e.responseEnd <= window.__countAt).at(-1);
+        return [committed - from, (read?.startTime ?? NaN) - committed, (read?.responseEnd ?? NaN) - (read?.startTime ?? NaN),
+          window.__countAt - (read?.responseEnd ?? NaN)];
+      }, { from: before, committed });
       times.push(await page.evaluate((from) => window.__countAt - from, before));
+      breakdown.push(parts);
     }
     await context.close();
-    return median(times);
+    const part = (k) => median(breakdown.map((b) => b[k]));
+    return { total: median(times), commit: part(0), announced: part(1), status: part(2), drawn: part(3) };
   } finally {
     await bridge.stop();
   }
@@ -853,8 +872,12 @@ async function reviewScroll(commits, files) {
 
 try {
   if (runs('outside')) {
-    row('outside commit to the count, 6 files', await outsideCommit(6), 600);
-    row('outside commit to the count, 100,000 files', await outsideCommit(100000), 1500);
+    for (const [files, label, goal] of [[6, '6 files', 600], [100000, '100,000 files', 1500]]) {
+      const outside = await outsideCommit(files);
+      row(`outside commit to the count, ${label}`, outside.total, goal);
+      console.log(`${`  ${label}: the commit, to the status read, the read, to drawn`.padEnd(46)} ` +
+        `${[outside.commit, outside.announced, outside.status, outside.drawn].map((v) => v.toFixed(0)).join(' / ')} ms   no goal`);
+    }
   }
   for (const repositories of runs('launch') ? [0, 50] : []) {
     const { paint, visible, cards } = await launchTimes(repositories);
