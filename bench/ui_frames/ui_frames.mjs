@@ -190,10 +190,11 @@ const seen = () => { if (document.querySelector('.vnt-doctor-finding')) window._
 requestAnimationFrame(seen);
 `;
 
-// The repository settings dialog on one section over a generated repository of 10,000 remotes:
-// the page's own shim answers the identity and diagnostics reads (every other command goes to
-// the bridge); the time runs from the later of the mount and the section's answer to its
-// first drawn row.
+// The repository settings dialog on one section over a generated repository of 10,000 remotes,
+// opened once the page is drawn: the page's own shim answers the identity and diagnostics reads
+// (every other command goes to the bridge); the time runs from the later of the opening and the
+// section's answer to its first drawn row, and (the remote list's answer being the catalogue
+// record the store holds) from the opening alone.
 const repositorySettingsEntry = (section, firstRow) => `
 import { createRoot } from 'react-dom/client';
 import { RepositorySettingsDialog } from './screens/repository-settings/RepositorySettingsDialog';
@@ -215,15 +216,20 @@ shim.invoke = (command, args) => {
 };
 appDataStore.setState({ repositories: [{ id: 'bench', displayName: 'bench', pathAlias: '/bench', type: 'standard', objectFormat: 'sha1',
   refFormat: 'files', remotes, monitoringEnabled: false }] });
-navigationStore.getState().openRepositorySettings('bench', '${section}');
-window.__start = performance.now();
 createRoot(document.getElementById('component')).render(
   <TextProvider><TooltipProvider><StartGate><RepositorySettingsDialog /></StartGate></TooltipProvider></TextProvider>);
+// Opened once the page is drawn, as a press opens it in a running window.
+window.__open = () => {
+  window.__start = performance.now();
+  navigationStore.getState().openRepositorySettings('bench', '${section}');
+  requestAnimationFrame(seen);
+};
 const seen = () => {
-  if (window.__answeredAt !== undefined && document.querySelector('${firstRow}')) window.__firstRows = performance.now() - Math.max(window.__start, window.__answeredAt);
+  const drawn = document.querySelector('${firstRow}');
+  if (drawn) window.__fromMount ??= performance.now() - window.__start;
+  if (window.__answeredAt !== undefined && drawn) window.__firstRows = performance.now() - Math.max(window.__start, window.__answeredAt);
   else requestAnimationFrame(seen);
 };
-requestAnimationFrame(seen);
 `;
 
 // The settings' account overview over a generated overview of 10,000 devices and 10,000
@@ -467,7 +473,7 @@ async function flightRecorder(n) {
     }
     await context.close();
     return { firstRows: median(firstRows), chip: Math.max(...switches), chipMedian: median(switches), wholePage: Math.max(...wholePage),
-      events: events.length };
+      events: events.length, switches };
   } finally {
     await bridge.stop();
   }
@@ -512,13 +518,15 @@ async function listScroll(entry, label, role = 'list', scroller = label) {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
     const { page, context } = await openComponent(browser, bridge, entry, { width: 1000, height: 700 });
+    // An entry that opens a dialog as a press would, once the page is drawn.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(window.__open?.()))));
     await page.getByRole(role, { name: label, exact: true }).waitFor();
     // Polled from here: the page's policy refuses the string evaluation waitForFunction uses.
     await until(() => page.evaluate(() => window.__start === undefined || window.__firstRows !== undefined), `the first rows of ${label}`);
-    const firstRows = await page.evaluate(() => window.__firstRows ?? NaN);
+    const [firstRows, fromMount] = await page.evaluate(() => [window.__firstRows ?? NaN, window.__fromMount ?? NaN]);
     const frames = await scrollFrames(page, scroller);
     await context.close();
-    return { ...frames, firstRows };
+    return { ...frames, firstRows, fromMount };
   } finally {
     await bridge.stop();
   }
@@ -936,6 +944,8 @@ try {
     row('doctor flight recorder: slowest origin chip redraw', flight.chip, 50);
     console.log(`${'doctor flight recorder: median origin chip redraw'.padEnd(46)} ${flight.chipMedian.toFixed(2).padStart(8)} ms   no goal`);
     console.log(`${'doctor flight recorder: chip to its whole first page'.padEnd(46)} ${flight.wholePage.toFixed(2).padStart(8)} ms   no goal`);
+    console.log(`${'doctor flight recorder: each run\'s External, Vantorel, All origins'.padEnd(46)} ` +
+      `${flight.switches.map((v) => v.toFixed(0)).join(' ')} ms   no goal`);
   }
   if (runs('settings') || parts.includes('account')) {
     const overview = await listScroll(ACCOUNT_OVERVIEW, 'Account overview page', 'region');
@@ -951,6 +961,7 @@ try {
     ]) {
       const measured = await listScroll(repositorySettingsEntry(section, firstRow), label, role, scroller);
       row(`repository settings ${section}, 10,000 remotes: first rows`, measured.firstRows, 300);
+      row(`repository settings ${section}, 10,000 remotes: opening to first rows`, measured.fromMount, 300);
       frameRow(`repository settings ${section}, 10,000 remotes: frame p95 (${measured.frames} frames)`, measured.p95);
       row(`repository settings ${section}, 10,000 remotes: longest task`, measured.longest, 50);
     }
