@@ -145,7 +145,6 @@ function searchedValue({ id, stored }: MadeRow, pending: PendingChanges) {
   return change?.kind === "set" ? change.value.toLowerCase() : stored;
 }
 
-
 // The rows of one back-end group's form: the entries no other control owns.
 export function formRows(rows: readonly SettingsGroupRecord[], group: string): FormRow[] {
   const found = rows.find((g) => g.id === group);
