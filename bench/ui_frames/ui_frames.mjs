@@ -12,7 +12,7 @@
 // over 10,000 generated rows scrolled, and the search over them redrawn after each keystroke
 // (50 ms), the update notice from the "update-available" event raised through the bridge to its
 // drawn frame (300 ms) and the licences dialog's longest document from its fetched answer to
-// its first lines (300 ms), then scrolled, an outside commit to the updated change count with the watcher live (goals 600 ms
+// its first lines (300 ms), then scrolled, an outside commit's end to the updated change count with the watcher live (goals 600 ms
 // on 6 files, 1.5 s on 100,000), and doctor mode: from Ctrl+5 with a stored report the hero
 // card drawn within 300 ms of the report's answer, and the Findings tab over a generated report
 // of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled), as are its capsules,
@@ -226,7 +226,7 @@ window.__open = () => {
 };
 const seen = () => {
   const drawn = document.querySelector('${firstRow}');
-  if (drawn) window.__fromMount ??= performance.now() - window.__start;
+  if (drawn) window.__fromOpening ??= performance.now() - window.__start;
   if (window.__answeredAt !== undefined && drawn) window.__firstRows = performance.now() - Math.max(window.__start, window.__answeredAt);
   else requestAnimationFrame(seen);
 };
@@ -523,10 +523,10 @@ async function listScroll(entry, label, role = 'list', scroller = label) {
     await page.getByRole(role, { name: label, exact: true }).waitFor();
     // Polled from here: the page's policy refuses the string evaluation waitForFunction uses.
     await until(() => page.evaluate(() => window.__start === undefined || window.__firstRows !== undefined), `the first rows of ${label}`);
-    const [firstRows, fromMount] = await page.evaluate(() => [window.__firstRows ?? NaN, window.__fromMount ?? NaN]);
+    const [firstRows, fromOpening] = await page.evaluate(() => [window.__firstRows ?? NaN, window.__fromOpening ?? NaN]);
     const frames = await scrollFrames(page, scroller);
     await context.close();
-    return { ...frames, firstRows, fromMount };
+    return { ...frames, firstRows, fromOpening };
   } finally {
     await bridge.stop();
   }
@@ -740,7 +740,7 @@ async function outsideCommit(files) {
     const fromStart = [];
     // Four commits, each leaving one changed file fewer (the last file stays changed). The page
     // notes when the heading first shows the new count (a locator's polling would add its own
-    // interval), from the page's clock read just before the commit runs.
+    // interval), on the page's clock read just before the commit runs.
     for (let i = 0; i < changed - 1; i += 1) {
       const expected = new RegExp(`^${changed - i - 1} changed files? on`);
       const before = await page.evaluate((source) => {
@@ -961,7 +961,7 @@ try {
     ]) {
       const measured = await listScroll(repositorySettingsEntry(section, firstRow), label, role, scroller);
       row(`repository settings ${section}, 10,000 remotes: first rows`, measured.firstRows, 300);
-      row(`repository settings ${section}, 10,000 remotes: opening to first rows`, measured.fromMount, 300);
+      row(`repository settings ${section}, 10,000 remotes: opening to first rows`, measured.fromOpening, 300);
       frameRow(`repository settings ${section}, 10,000 remotes: frame p95 (${measured.frames} frames)`, measured.p95);
       row(`repository settings ${section}, 10,000 remotes: longest task`, measured.longest, 50);
     }
