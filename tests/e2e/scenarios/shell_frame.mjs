@@ -37,8 +37,14 @@ try {
   await screenshot(page, SCENARIO, 'empty-catalogue');
 
   // A rail button pointed at takes the chrome's hover shade, as the title bar's do, not the
-  // page's light one, under which its light icon and label vanish.
-  const hoverShade = async (button) => { await button.hover(); return button.evaluate((b) => getComputedStyle(b).backgroundColor); };
+  // page's light one, under which its light icon and label vanish. Read as the next frame draws
+  // it: the shade's transition (a hundredth of a millisecond under reduced motion) still has its
+  // starting value in the frame in which the pointer arrives.
+  const hoverShade = async (button) => {
+    await button.hover();
+    return button.evaluate((b) => new Promise((resolve) =>
+      requestAnimationFrame(() => requestAnimationFrame(() => resolve(getComputedStyle(b).backgroundColor)))));
+  };
   const chromeShade = await hoverShade(page.getByRole('button', { name: /^Command palette/ }));
   for (const mode of ['Home', 'Work']) assert.equal(await hoverShade(rail(page).getByRole('button', { name: mode })), chromeShade, mode);
   await screenshot(page, SCENARIO, 'rail-hover');
