@@ -167,7 +167,7 @@ function SettingRows({ rows }: { rows: readonly FormRow[] }) {
   // function changes.
   const itemKey = useCallback((index: number) => `${rows[index].group}/${rows[index].entry.key}`, [rows]);
   const plainSize = useCallback((index: number) => plainPx + (index === 0 ? 0 : SEPARATOR_PX), [plainPx]);
-  const virtualizer = useVirtualizer({ count: rows.length, getScrollElement: () => scroller, overscan: 8, scrollMargin: margin,
+  const virtualizer = useVirtualizer({ count: rows.length, getScrollElement: () => scroller, overscan: 16, scrollMargin: margin,
     estimateSize: plainSize, getItemKey: itemKey });
   const items = virtualizer.getVirtualItems();
   const changes = items.map((item) => pending[changeId(rows[item.index].group, rows[item.index].entry.key)]);
