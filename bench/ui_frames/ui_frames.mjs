@@ -12,7 +12,7 @@
 // over 10,000 generated rows scrolled, and the search over them redrawn after each keystroke
 // (50 ms), the update notice from the "update-available" event raised through the bridge to its
 // drawn frame (300 ms) and the licences dialog's longest document from its fetched answer to
-// its first lines (300 ms), then scrolled, an outside commit to the updated change count with the watcher live (goals 600 ms
+// its first lines (300 ms), then scrolled, an outside commit's end to the updated change count with the watcher live (goals 600 ms
 // on 6 files, 1.5 s on 100,000), and doctor mode: from Ctrl+5 with a stored report the hero
 // card drawn within 300 ms of the report's answer, and the Findings tab over a generated report
 // of 10,000 findings in 20 groups (first rows within 300 ms, then scrolled), as are its capsules,
@@ -196,10 +196,11 @@ const seen = () => { if (document.querySelector('.vnt-doctor-finding')) window._
 requestAnimationFrame(seen);
 `;
 
-// The repository settings dialog on one section over a generated repository of 10,000 remotes:
-// the page's own shim answers the identity and diagnostics reads (every other command goes to
-// the bridge); the time runs from the later of the mount and the section's answer to its
-// first drawn row.
+// The repository settings dialog on one section over a generated repository of 10,000 remotes,
+// opened once the page is drawn: the page's own shim answers the identity and diagnostics reads
+// (every other command goes to the bridge); the time runs from the later of the opening and the
+// section's answer to its first drawn row, and (the remote list's answer being the catalogue
+// record the store holds) from the opening alone.
 const repositorySettingsEntry = (section, firstRow, answers = '') => `
 import { createRoot } from 'react-dom/client';
 import { RepositorySettingsDialog } from './screens/repository-settings/RepositorySettingsDialog';
@@ -222,15 +223,20 @@ shim.invoke = (command, args) => {
 };
 appDataStore.setState({ repositories: [{ id: 'bench', displayName: 'bench', pathAlias: '/bench', type: 'standard', objectFormat: 'sha1',
   refFormat: 'files', remotes, monitoringEnabled: false }] });
-navigationStore.getState().openRepositorySettings('bench', '${section}');
-window.__start = performance.now();
 createRoot(document.getElementById('component')).render(
   <TextProvider><TooltipProvider><StartGate><RepositorySettingsDialog /></StartGate></TooltipProvider></TextProvider>);
+// Opened once the page is drawn, as a press opens it in a running window.
+window.__open = () => {
+  window.__start = performance.now();
+  navigationStore.getState().openRepositorySettings('bench', '${section}');
+  requestAnimationFrame(seen);
+};
 const seen = () => {
-  if (window.__answeredAt !== undefined && document.querySelector('${firstRow}')) window.__firstRows = performance.now() - Math.max(window.__start, window.__answeredAt);
+  const drawn = document.querySelector('${firstRow}');
+  if (drawn) window.__fromOpening ??= performance.now() - window.__start;
+  if (window.__answeredAt !== undefined && drawn) window.__firstRows = performance.now() - Math.max(window.__start, window.__answeredAt);
   else requestAnimationFrame(seen);
 };
-requestAnimationFrame(seen);
 `;
 
 // What the provider benches answer in place of the back end: one usable token connection, and
@@ -488,7 +494,7 @@ async function accountMenu() {
     await button.waitFor();
     await page.evaluate(() => window.__openMenu());
     await button.click();
-    await page.waitForFunction(() => window.__firstRows !== undefined);
+    await until(() => page.evaluate(() => window.__firstRows !== undefined), 'the drawn menu');
     const firstRows = await page.evaluate(() => window.__firstRows);
     await context.close();
     return firstRows;
@@ -661,7 +667,7 @@ async function flightRecorder(n) {
     }
     await context.close();
     return { firstRows: median(firstRows), chip: Math.max(...switches), chipMedian: median(switches), wholePage: Math.max(...wholePage),
-      events: events.length };
+      events: events.length, switches };
   } finally {
     await bridge.stop();
   }
@@ -706,12 +712,15 @@ async function listScroll(entry, label, role = 'list', scroller = label) {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
     const { page, context } = await openComponent(browser, bridge, entry, { width: 1000, height: 700 });
+    // An entry that opens a dialog as a press would, once the page is drawn.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(window.__open?.()))));
     await page.getByRole(role, { name: label, exact: true }).waitFor();
-    await page.waitForFunction(() => window.__start === undefined || window.__firstRows !== undefined);
-    const firstRows = await page.evaluate(() => window.__firstRows ?? NaN);
+    // Polled from here: the page's policy refuses the string evaluation waitForFunction uses.
+    await until(() => page.evaluate(() => window.__start === undefined || window.__firstRows !== undefined), `the first rows of ${label}`);
+    const [firstRows, fromOpening] = await page.evaluate(() => [window.__firstRows ?? NaN, window.__fromOpening ?? NaN]);
     const frames = await scrollFrames(page, scroller);
     await context.close();
-    return { ...frames, firstRows };
+    return { ...frames, firstRows, fromOpening };
   } finally {
     await bridge.stop();
   }
@@ -891,8 +900,9 @@ async function aboutLicences() {
 }
 
 // An outside `git commit` of one changed file to the work mode's updated count of changed
-// files, with the repository's watcher live, on a repository of `files` tracked files: the
-// watcher's quiet period, the announcement and one status read. The median of 4 commits.
+// files, with the repository's watcher live, on a repository of `files` tracked files: from the
+// commit's end, the watcher's quiet period, the reconciliation, the announcement and one status
+// read. The median of 4 commits; Git's own run of the commit is given apart.
 async function outsideCommit(files) {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
@@ -902,8 +912,13 @@ async function outsideCommit(files) {
       mkdirSync(folder);
       for (let f = 0; f < Math.min(1000, files - d * 1000); f += 1) writeFileSync(join(folder, `file-${f}.txt`), `${d} ${f}\n`);
     }
+    // Packed at once, as a repository of that size is: 100,000 loose objects would make each
+    // commit start Git's detached gc, whose writes in the Git folder keep the watcher's burst
+    // open for as long as it runs, and which shares the cores with what is measured.
+    git(repo, 'config', 'gc.auto', '0');
     git(repo, 'add', '-A');
     git(repo, 'commit', '-q', '-m', 'Add the files');
+    git(repo, 'gc', '-q');
     const changed = 5;
     for (let i = 0; i < changed; i += 1) writeFileSync(join(repo, 'dir-0', `file-${i}.txt`), `changed ${i}\n`);
     const added = await command(bridge, 'catalogue_add', { path: repo });
@@ -915,9 +930,11 @@ async function outsideCommit(files) {
     const heading = (n) => page.getByRole('heading', { name: new RegExp(`^${n} changed files? on`) });
     await heading(changed).waitFor({ timeout: 120_000 });
     const times = [];
+    const breakdown = [];
+    const fromStart = [];
     // Four commits, each leaving one changed file fewer (the last file stays changed). The page
     // notes when the heading first shows the new count (a locator's polling would add its own
-    // interval), from the page's clock read just before the commit runs.
+    // interval), on the page's clock read just before the commit runs.
     for (let i = 0; i < changed - 1; i += 1) {
       const expected = new RegExp(`^${changed - i - 1} changed files? on`);
       const before = await page.evaluate((source) => {
@@ -933,12 +950,28 @@ async function outsideCommit(files) {
         observer.observe(document.body, { subtree: true, childList: true, characterData: true });
         return performance.now();
       }, expected.source);
+      // The commit's end on the page's clock: when the change exists and the watcher's quiet
+      // period starts to run.
+      const spawned = performance.now();
       git(repo, 'commit', '-q', '-m', `Outside ${i}`, '--', `dir-0/file-${i}.txt`);
+      const committed = before + (performance.now() - spawned);
       await until(() => page.evaluate(() => window.__countAt !== undefined), 'the updated count');
-      times.push(await page.evaluate((from) => window.__countAt - from, before));
+      // Where the time went: Git's own run of the commit (no goal: the outside program's time,
+      // not the page's), then to the page's status request (the watcher's quiet period, the
+      // reconciliation and the announcement), the status read, and its answer to the drawn count.
+      const parts = await page.evaluate(({ from, committed }) => {
+        const read = performance.getEntriesByType('resource')
+          .filter((e) => e.name.includes('/ipc/repository_status') && e.startTime >= from && e.responseEnd <= window.__countAt).at(-1);
+        return [committed - from, (read?.startTime ?? NaN) - committed, (read?.responseEnd ?? NaN) - (read?.startTime ?? NaN),
+          window.__countAt - (read?.responseEnd ?? NaN)];
+      }, { from: before, committed });
+      times.push(await page.evaluate((from) => window.__countAt - from, committed));
+      fromStart.push(await page.evaluate((from) => window.__countAt - from, before));
+      breakdown.push(parts);
     }
     await context.close();
-    return median(times);
+    const part = (k) => median(breakdown.map((b) => b[k]));
+    return { total: median(times), fromStart: median(fromStart), commit: part(0), announced: part(1), status: part(2), drawn: part(3) };
   } finally {
     await bridge.stop();
   }
@@ -1193,8 +1226,13 @@ async function shareReviewLists() {
 
 try {
   if (runs('outside')) {
-    row('outside commit to the count, 6 files', await outsideCommit(6), 600);
-    row('outside commit to the count, 100,000 files', await outsideCommit(100000), 1500);
+    for (const [files, label, goal] of [[6, '6 files', 600], [100000, '100,000 files', 1500]]) {
+      const outside = await outsideCommit(files);
+      row(`outside commit's end to the count, ${label}`, outside.total, goal);
+      console.log(`${`  ${label}: Git's commit run; then to the status read, the read, to drawn`.padEnd(46)} ` +
+        `${[outside.commit, outside.announced, outside.status, outside.drawn].map((v) => v.toFixed(0)).join(' / ')} ms   no goal`);
+      console.log(`${`  ${label}: from the commit's start`.padEnd(46)} ${outside.fromStart.toFixed(2).padStart(8)} ms   no goal`);
+    }
   }
   for (const repositories of runs('launch') ? [0, 50] : []) {
     const { paint, visible, cards } = await launchTimes(repositories);
@@ -1246,6 +1284,8 @@ try {
     row('doctor flight recorder: slowest origin chip redraw', flight.chip, 50);
     console.log(`${'doctor flight recorder: median origin chip redraw'.padEnd(46)} ${flight.chipMedian.toFixed(2).padStart(8)} ms   no goal`);
     console.log(`${'doctor flight recorder: chip to its whole first page'.padEnd(46)} ${flight.wholePage.toFixed(2).padStart(8)} ms   no goal`);
+    console.log(`${'doctor flight recorder: each run\'s External, Vantorel, All origins'.padEnd(46)} ` +
+      `${flight.switches.map((v) => v.toFixed(0)).join(' ')} ms   no goal`);
   }
   if (runs('settings') || parts.includes('account')) {
     const overview = await listScroll(ACCOUNT_OVERVIEW, 'Account overview page', 'region');
@@ -1269,6 +1309,7 @@ try {
         continue;
       }
       row(`repository settings ${section}, 10,000 remotes: first rows`, measured.firstRows, 300);
+      row(`repository settings ${section}, 10,000 remotes: opening to first rows`, measured.fromOpening, 300);
       frameRow(`repository settings ${section}, 10,000 remotes: frame p95 (${measured.frames} frames)`, measured.p95);
       row(`repository settings ${section}, 10,000 remotes: longest task`, measured.longest, 50);
     }

@@ -235,6 +235,18 @@ describe("attention", () => {
     expect(store.getState().attention[0].description).toBe("1 conflicted files. The original tip is preserved in a checkpoint.");
   });
 
+  it("a status read that no change outdated answers the scan; a stale or failed one is read again", async () => {
+    const { store } = setup({ repositories: [repo("a"), repo("b"), repo("c")] });
+    const { client, calls } = scanClient();
+    await store.getState().loadStatus(client, "a");
+    await store.getState().loadStatus(client, "b");
+    store.getState().noteRepositoryChanged("b");
+    await store.getState().loadStatus(scriptedClient({ getStatus: () => Promise.reject({ code: "VNT-GIT-0001", summary: "no" }) }).client, "c");
+    await store.getState().refreshAttention(client);
+    expect(calls.filter((c) => c.name === "getStatus").map((c) => c.args[0])).toEqual(["a", "b", "b", "c"]);
+    expect(store.getState().attention.map((i) => i.id)).toEqual(["at-dirty-a"]);
+  });
+
   it("a change announced while a scan reads triggers another scan after it", async () => {
     const { store } = setup({ repositories: [repo("a")] });
     const { client, pending } = scriptedClient({ getLastHealth: () => null, listCapsules: () => [] });

@@ -122,13 +122,34 @@ export interface FormRow {
   descriptor: SettingDescriptor;
 }
 
-const rowOf = (group: string, entry: SettingEntryRecord): FormRow => ({ group, entry, descriptor: descriptorFor(group, entry.key, entry.value) });
+// One row per entry record, with what a search compares in lower case, made once: a search runs
+// over every entry at each keystroke, and the same row objects let the drawn rows skip their redraw.
+interface MadeRow { row: FormRow; id: string; label: string; stored: string }
+const madeGroups = new WeakMap<SettingsGroupRecord, MadeRow[]>();
+
+function madeRows(group: SettingsGroupRecord): MadeRow[] {
+  let made = madeGroups.get(group);
+  if (!made) {
+    made = group.entries.map((entry) => {
+      const row: FormRow = { group: group.id, entry, descriptor: descriptorFor(group.id, entry.key, entry.value) };
+      return { row, id: changeId(group.id, entry.key), label: row.descriptor.label.toLowerCase(), stored: entry.value.toLowerCase() };
+    });
+    madeGroups.set(group, made);
+  }
+  return made;
+}
+
+// The value a search compares: the pending one where there is one.
+function searchedValue({ id, stored }: MadeRow, pending: PendingChanges) {
+  const change = pending[id];
+  return change?.kind === "set" ? change.value.toLowerCase() : stored;
+}
 
 // The rows of one back-end group's form: the entries no other control owns.
 export function formRows(rows: readonly SettingsGroupRecord[], group: string): FormRow[] {
   const found = rows.find((g) => g.id === group);
   if (!found) return [];
-  return found.entries.map((entry) => rowOf(group, entry)).filter((row) => row.descriptor.placement === "form");
+  return madeRows(found).map((made) => made.row).filter((row) => row.descriptor.placement === "form");
 }
 
 export interface SearchGroup { group: SettingsGroupRecord; rows: FormRow[] }
@@ -141,9 +162,12 @@ export function searchSettings(rows: readonly SettingsGroupRecord[], text: strin
   const found: SearchGroup[] = [];
   for (const group of rows) {
     if (!isShownBackendGroup(group.id)) continue;
-    const matches = group.entries.map((entry) => rowOf(group.id, entry)).filter((row) =>
-      row.descriptor.placement !== "elsewhere" && (row.descriptor.label.toLowerCase().includes(needle)
-        || shownValue(row.entry, group.id, pending).toLowerCase().includes(needle)));
+    const matches: FormRow[] = [];
+    for (const made of madeRows(group)) {
+      if (made.row.descriptor.placement !== "elsewhere" && (made.label.includes(needle) || searchedValue(made, pending).includes(needle))) {
+        matches.push(made.row);
+      }
+    }
     if (matches.length > 0) found.push({ group, rows: matches });
   }
   return found;

@@ -99,7 +99,10 @@ export function attentionConcern(ctx: SliceContext, reads: {
   const scanOnce = async (client: DataClient) => {
     for (const repository of get().repositories) {
       const id = repository.id;
-      await reads.status(client, id);
+      // A status read that no announced change has outdated answers as a new one would: on a
+      // large working tree a second read is a second answer of megabytes to take in.
+      const status = get().statusReadByRepo[id];
+      if (!status || status.error || status.stale || status.value === undefined) await reads.status(client, id);
       const health = get().healthReadByRepo[id];
       if (!health || health.error || health.stale || health.value === undefined) await reads.health(client, id);
       await reads.capsules(client, id);
