@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -367,10 +368,14 @@ std::string operation_files(const GitRepo& repo) {
   const fs::path git_dir = repo / ".git";
   for (const char* name : {"MERGE_HEAD", "MERGE_MSG", "MERGE_MODE", "REBASE_HEAD", "ORIG_HEAD"})
     if (fs::exists(git_dir / name)) out += std::string(name) + ": " + vnt::testing::read_file(git_dir / name) + "\n";
-  if (fs::is_directory(git_dir / "rebase-merge"))
-    for (const auto& entry : fs::recursive_directory_iterator(git_dir / "rebase-merge"))
-      if (entry.is_regular_file())
-        out += entry.path().filename().string() + ": " + vnt::testing::read_file(entry.path()) + "\n";
+  if (!fs::is_directory(git_dir / "rebase-merge")) return out;
+  // By name: a folder's listing order is its file system's own, and a restore writes anew.
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(git_dir / "rebase-merge"))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files)
+    out += file.filename().string() + ": " + vnt::testing::read_file(file) + "\n";
   return out;
 }
 
