@@ -308,6 +308,14 @@ export async function selectPaletteItem(page, palette, prefix) {
 // A menu's item reached as a person reaches it: once the menu holds the focus (the kit focuses
 // it as it opens, over any focus given from outside before that), arrow keys down to the item.
 export async function focusMenuItem(page, menu, name) {
+  // A select's list gives the focus to its chosen item again once the kit has placed it: a
+  // key pressed before then is undone. The placed list is shown where it belongs; the focus
+  // is given in the next turn.
+  await until(() => menu.evaluate((element) => {
+    const wrapper = element.closest('[data-radix-popper-content-wrapper]');
+    return !wrapper || !wrapper.style.transform.includes('-200%');
+  }), 'the menu placed');
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   await until(() => menu.evaluate((element) => element.contains(document.activeElement)), 'the menu focused');
   const focused = () => menu.evaluate((element) => {
     const active = document.activeElement;

@@ -69,6 +69,9 @@ try {
   await rail(page).getByRole('button', { name: 'Share' }).dispatchEvent('click');
   await page.keyboard.press('Control+6');
   assert.equal(await rail(page).getByRole('button', { name: 'Work' }).getAttribute('aria-current'), 'page');
+  // The pointer left on Work would open Work's tooltip, which closes any other: aside, as for
+  // a person who moves by keys.
+  await page.mouse.move(0, 0);
   await rail(page).getByRole('button', { name: 'Share' }).focus();
   await page.getByRole('tooltip').filter({ hasText: 'Share is not available in this version yet.' }).first().waitFor();
   await screenshot(page, SCENARIO, 'disabled-mode');
