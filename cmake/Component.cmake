@@ -1,8 +1,12 @@
-# vnt_component(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...])
+# vnt_component(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...]
+#               [PCH <headers>...])
 #
 # One static library per folder: every .cpp below src/ is compiled into vnt_<name>,
 # include/ is its public interface, and every .cpp below tests/ goes into one test
-# program vnt_<name>_tests whose cases CTest discovers, each with a time-out.
+# program vnt_<name>_tests whose cases CTest discovers, each with a time-out. The library's
+# files reuse the product libraries' precompiled standard header, or, with PCH, precompile
+# those headers (facades most of its files parse) with the standard ones
+# (PrecompiledHeaders.cmake).
 
 # Seconds a single test may run before CTest ends it: far above what any test needs on a
 # loaded 2-core machine, so only a hang reaches it.
@@ -22,7 +26,7 @@ function(vnt_test_unit_options target)
 endfunction()
 
 function(vnt_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
   set(target vnt_${name})
   if(sources)
@@ -31,6 +35,7 @@ function(vnt_component name)
       PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
       PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE vnt_warnings ${ARG_PRIVATE_DEPS})
+    vnt_product_unit_options(${target} ${ARG_PCH})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
