@@ -59,6 +59,15 @@ function(vnt_component name)
   endif()
 endfunction()
 
+# The replay programs' main, compiled once for all of them (it was compiled once per program).
+function(vnt_fuzz_replay_main)
+  if(NOT TARGET vnt_fuzz_replay_main)
+    add_library(vnt_fuzz_replay_main OBJECT "${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay/main.cpp")
+    target_link_libraries(vnt_fuzz_replay_main PRIVATE vnt_warnings)
+    vnt_product_unit_options(vnt_fuzz_replay_main)
+  endif()
+endfunction()
+
 # vnt_fuzz_targets(<component>): for each tests/fuzz/<stem>_fuzz.cpp
 #   - with tests on, a replay program vnt_<stem>_replay (the normal compiler, no libFuzzer)
 #     that CTest runs over every file of the target's seed corpus and of its saved crash
@@ -85,10 +94,12 @@ function(vnt_fuzz_targets name)
     set(crashes "${fuzz_dir}/${stem}_crashes")
 
     if(VNT_BUILD_TESTS)
-      add_executable(vnt_${stem}_replay "${source}" "${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay/main.cpp")
+      vnt_fuzz_replay_main()
+      add_executable(vnt_${stem}_replay "${source}" $<TARGET_OBJECTS:vnt_fuzz_replay_main>)
       target_compile_definitions(vnt_${stem}_replay PRIVATE VNT_FUZZ_TARGET)
       target_include_directories(vnt_${stem}_replay PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
       target_link_libraries(vnt_${stem}_replay PRIVATE vnt_${name} vnt_warnings)
+      vnt_product_unit_options(vnt_${stem}_replay)
       # Folders that do not exist yet (no crash saved) are skipped by the program.
       add_test(NAME ${name}.fuzz_replay.${stem}
         COMMAND vnt_${stem}_replay ${corpus} "${crashes}")
