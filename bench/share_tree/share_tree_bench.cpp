@@ -90,6 +90,10 @@ void BM_ManifestPreview100k(benchmark::State& state) {
     benchmark::DoNotOptimize(manifest);
     return static_cast<double>(heap.held());
   };
+  // The first read of a source asks Git for its tree and remembers it; the large tree's is
+  // known from the runs above, so the small one's is learnt before either peak is taken.
+  benchmark::DoNotOptimize(
+      share::preview_share_manifest(small.ctx, registry, manifest_request(small)));
   const double at_10k = peak(small), at_100k = peak(repo);
   state.counters["heap_10k_kb"] = at_10k / 1024.0;
   state.counters["heap_100k_kb"] = at_100k / 1024.0;

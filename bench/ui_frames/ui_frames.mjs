@@ -20,13 +20,19 @@
 // (from their answer), the Flight Recorder tab on a real repository of 200 recorded changes
 // through the bridge (its answer to the first events within 300 ms, an origin chip's redraw
 // within 50 ms), and review mode's comparison of 10,000 files (the answer to the first
-// rows within 300 ms, then scrolled), and the repository settings dialog over a generated
-// repository of 10,000 remotes: its remote manager's list and its authentication cards drawn
-// within 300 ms of their answers, then scrolled. A report, never a test.
+// rows within 300 ms, then scrolled) and its pull requests over 10,000 generated ones (first
+// rows within 300 ms, a filter switch within 50 ms, then scrolled; a detail's first sections
+// within 300 ms of its comments' answer), and the repository settings dialog over a generated
+// repository of 10,000 remotes: its remote manager's list, its authentication cards and its
+// provider link panel (every remote linked) drawn within 300 ms of their answers, then
+// scrolled; Settings → Provider connections over 100 accounts (the answer to the first cards
+// within 300 ms, then scrolled) and the link form's project select over 10,000 repositories
+// read in 100 pages (each filter keystroke drawn within 50 ms). A report, never a test.
 // Usage: node ui_frames.mjs <vantorel-bridge> [part ...], the parts outside, launch, list, graph,
 // history, changes, diff, settings (with the repository settings and the account overview, which
 // can also be named alone as account), doctor (with flight, the Flight
-// Recorder through the bridge, which can also be named alone) and review (all when none is named).
+// Recorder through the bridge, which can also be named alone), review and share (the scope tree on a
+// real folder of 10,000 files and the manifest review's lists of 10,000) (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -194,7 +200,7 @@ requestAnimationFrame(seen);
 // the page's own shim answers the identity and diagnostics reads (every other command goes to
 // the bridge); the time runs from the later of the mount and the section's answer to its
 // first drawn row.
-const repositorySettingsEntry = (section, firstRow) => `
+const repositorySettingsEntry = (section, firstRow, answers = '') => `
 import { createRoot } from 'react-dom/client';
 import { RepositorySettingsDialog } from './screens/repository-settings/RepositorySettingsDialog';
 import { StartGate } from './shell/StartGate';
@@ -211,6 +217,7 @@ const later = (value) => new Promise((resolve) => setTimeout(() => { window.__an
 shim.invoke = (command, args) => {
   if (command === 'git_author_identity_get') return later({ repository: {}, global: { name: 'Ada', email: 'ada@example.test' }, effective: { name: 'Ada', email: 'ada@example.test' } });
   if (command === 'git_authentication_diagnostics') return later(diagnostics);
+  ${answers}
   return invoke(command, args);
 };
 appDataStore.setState({ repositories: [{ id: 'bench', displayName: 'bench', pathAlias: '/bench', type: 'standard', objectFormat: 'sha1',
@@ -225,6 +232,193 @@ const seen = () => {
 };
 requestAnimationFrame(seen);
 `;
+
+// What the provider benches answer in place of the back end: one usable token connection, and
+// every remote of the generated repository linked to a project of its name.
+const USABLE_CONNECTION = `{ id: 'pa-1', kind: 'github', displayName: 'Ada', login: 'ada', origin: 'https://github.com',
+  authMethod: 'personal-access-token', scopes: [], state: 'connected', organizations: [], capabilities: { repositoryDiscovery: true } }`;
+const PROVIDER_LINK_ANSWERS = `
+  if (command === 'provider_connections_list') return later([${USABLE_CONNECTION}]);
+  if (command === 'provider_repository_links') return later(remotes.map((r) => ({ remoteName: r.name, namespace: 'team', name: r.name })));`;
+
+// Settings → Provider connections over 100 generated connections of every state (far more
+// accounts than a person connects; the cards are not virtualised): the page's own shim answers
+// the list, so the time runs from the answer to the first drawn card.
+const PROVIDERS_GROUP = `
+import { createRoot } from 'react-dom/client';
+import { ProvidersGroup } from './screens/settings/providers/ProvidersGroup';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+const states = ['connected', 'expired', 'pending', 'revoked', 'unreachable'];
+const connections = Array.from({ length: 100 }, (_, i) => ({ id: 'pa-' + i, kind: i % 3 ? 'github' : 'gitlab', displayName: 'Account ' + i,
+  login: 'login-' + i, origin: i % 5 ? 'https://github.com' : 'https://git.example.test', authMethod: i % 2 ? 'personal-access-token' : 'browser-oauth',
+  scopes: ['repo', 'read:org'], state: states[i % states.length], lastTestedAt: new Date(Date.now() - i * 60000).toISOString(),
+  expiresAt: new Date(Date.now() + (i % 30) * 86400000).toISOString(), organizations: ['org-a', 'org-b'], capabilities: { repositoryDiscovery: true } }));
+const shim = window.__VANTOREL__;
+const invoke = shim.invoke.bind(shim);
+const later = (value) => new Promise((resolve) => setTimeout(() => { window.__answeredAt = performance.now(); resolve(value); }, 0));
+shim.invoke = (command, args) => (command === 'provider_connections_list' ? later(connections) : invoke(command, args));
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <div role="region" aria-label="Provider connections page" style={{ height: 680, overflow: 'auto' }}>
+    <TextProvider><TooltipProvider><StartGate><ProvidersGroup /></StartGate></TooltipProvider></TextProvider>
+  </div>);
+const seen = () => {
+  if (window.__answeredAt !== undefined && document.querySelector('.vnt-provider-card')) window.__firstRows = performance.now() - window.__answeredAt;
+  else requestAnimationFrame(seen);
+};
+requestAnimationFrame(seen);
+`;
+
+// The repository link form over 10,000 discovered repositories, 100 pages of 100 read through
+// "Load more" (the page's shim answers them); then each keystroke of a filter of its project
+// select, from the key to the next frame after it is handled.
+const LINK_FORM = `
+import { createRoot } from 'react-dom/client';
+import { ProviderLinkPanel } from './screens/repository-settings/ProviderLinkPanel';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { appDataStore } from './stores';
+const shim = window.__VANTOREL__;
+const invoke = shim.invoke.bind(shim);
+const later = (value) => new Promise((resolve) => setTimeout(() => resolve(value), 0));
+const page = (n) => Array.from({ length: 100 }, (_, i) => {
+  const k = n * 100 + i;
+  return { providerRepositoryId: String(k), namespace: 'team', name: 'tool-' + k, fullName: 'team/tool-' + k, webUrl: 'https://github.com/team/tool-' + k,
+    httpsUrl: k % 2 ? 'https://github.com/team/tool-' + k + '.git' : null, sshUrl: 'git@github.com:team/tool-' + k + '.git', isPrivate: k % 3 === 0 };
+});
+shim.invoke = (command, args) => {
+  if (command === 'provider_connections_list') return later([${USABLE_CONNECTION}]);
+  if (command === 'provider_repository_links') return later([]);
+  if (command === 'provider_repositories_discover') {
+    const n = args.cursor ? Number(args.cursor) : 0;
+    return later({ repositories: page(n), ...(n < 99 ? { nextCursor: String(n + 1) } : {}) });
+  }
+  return invoke(command, args);
+};
+const repository = { id: 'bench', displayName: 'bench', pathAlias: '/bench', type: 'standard', objectFormat: 'sha1', refFormat: 'files',
+  remotes: [{ name: 'origin', urlRedacted: 'https://example.org/elsewhere.git', protocol: 'https', authState: 'ok' }], monitoringEnabled: false };
+appDataStore.setState({ repositories: [repository] });
+window.__keystrokes = [];
+document.addEventListener('keydown', () => {
+  const at = performance.now();
+  requestAnimationFrame(() => window.__keystrokes.push(performance.now() - at));
+}, true);
+createRoot(document.getElementById('component')).render(
+  <TextProvider><TooltipProvider><StartGate><ProviderLinkPanel repository={repository} /></StartGate></TooltipProvider></TextProvider>);
+`;
+
+async function linkFormFilter() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, LINK_FORM, { width: 1000, height: 700 });
+    await page.getByRole('button', { name: 'Link provider repository' }).click();
+    const more = page.getByRole('button', { name: 'Load more' });
+    for (let pages = 1; pages < 100; pages += 1) {
+      await more.click();
+      await until(async () => (await more.count()) === 0 || !(await more.isDisabled()), 'the next page');
+    }
+    await until(async () => (await more.count()) === 0, 'the last page');
+    await page.getByRole('button', { name: 'Provider project' }).click();
+    await page.getByRole('textbox', { name: 'Filter authorized repositories…' }).waitFor();
+    await page.evaluate(() => { window.__keystrokes = []; });
+    const query = 'tool-9876';
+    for (const key of query) {
+      await page.keyboard.press(key);
+      await until(() => page.evaluate((n) => window.__keystrokes.length >= n, query.indexOf(key) + 1), 'the keystroke drawn');
+    }
+    const options = await page.getByRole('listbox', { name: 'Provider project' }).getByRole('option').count();
+    if (options !== 1) throw new Error(`the filter kept ${options} projects`);
+    const keystrokes = await page.evaluate(() => window.__keystrokes);
+    await context.close();
+    return Math.max(...keystrokes);
+  } finally {
+    await bridge.stop();
+  }
+}
+
+// Review → Pull requests over 10,000 generated pull requests answered by the page's own shim
+// (the provider's latency is not the page's): the list's answer to its first rows, each filter
+// switch from its click to the next frame, the scrolled frames, and a detail's first sections
+// from the answer of its comments.
+const PULL_REQUESTS = `
+import { createRoot } from 'react-dom/client';
+import { PullRequestsTab } from './screens/review/PullRequestsTab';
+import { StartGate } from './shell/StartGate';
+import { TextProvider } from './shell/TextLookup';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+const states = ['open', 'open', 'merged', 'closed'];
+const checkStates = ['success', 'failure', 'pending', 'success'];
+const pullRequests = Array.from({ length: 10000 }, (_, i) => ({ id: 'gh-pr-' + i, repositoryId: 'bench', number: i + 1, provider: 'github',
+  title: 'Change number ' + i, state: states[i % 4], isDraft: i % 8 === 1, author: { name: 'author-' + (i % 40), email: '' },
+  baseRef: 'main', headRef: 'topic-' + i, headOid: 'a'.repeat(40), createdAt: '2026-01-01T00:00:00Z', updatedAt: '2026-01-02T00:00:00Z',
+  url: 'https://github.com/team/app/pull/' + (i + 1), isDraft: i % 8 === 1, mergeable: ['mergeable', 'conflicting', 'blocked', 'checking'][i % 4],
+  reviewDecision: ['approved', 'changes-requested', 'review-required', 'none'][i % 4],
+  reviewers: [{ person: { name: 'ann', email: '' }, state: 'approved' }], labels: i % 3 ? ['bug'] : ['ui', 'perf'],
+  checks: Array.from({ length: 3 }, (_, k) => ({ id: 'c' + k, name: 'check ' + k, state: checkStates[(i + k) % 4], durationSec: 30 + k })),
+  commitsCount: 3, additions: 10, deletions: 2, changedFiles: 4, commentCount: 2, unreadActivity: i % 5 === 0, detailsPartial: false,
+  linkedIssueKeys: [], dependsOnPrNumbers: [] }));
+const comments = Array.from({ length: 200 }, (_, i) => ({ id: 'gh-ic-' + i, prNumber: 1, author: { name: 'reviewer-' + (i % 7), email: '' },
+  body: 'Comment ' + i, createdAt: '2026-01-02T00:00:00Z', isSuggestion: i % 9 === 0, kind: 'comment' }));
+const shim = window.__VANTOREL__;
+const invoke = shim.invoke.bind(shim);
+const later = (value, mark) => new Promise((resolve) => setTimeout(() => { window[mark] = performance.now(); resolve(value); }, 0));
+shim.invoke = (command, args) => {
+  if (command === 'provider_repository_links') return later([{ repositoryId: 'bench', remoteName: 'origin', connectionId: 'pa-1',
+    providerRepositoryId: '1', namespace: 'team', name: 'app', linkedAt: '2026-01-01T00:00:00Z' }], '__linksAt');
+  if (command === 'provider_prs') return later({ pullRequests, freshness: 'live', partial: false, warnings: [] }, '__answeredAt');
+  if (command === 'provider_pr_comments') return later({ comments, partial: false, warnings: [] }, '__commentsAt');
+  if (command === 'policy_list') return later({ catalogue: [], stored: [] }, '__policiesAt');
+  return invoke(command, args);
+};
+window.__frames = [];
+document.addEventListener('click', () => {
+  const at = performance.now();
+  requestAnimationFrame(() => window.__frames.push(performance.now() - at));
+}, true);
+createRoot(document.getElementById('component')).render(
+  <div style={{ height: 680, display: 'flex', flexDirection: 'column' }}>
+    <TextProvider><TooltipProvider><StartGate><PullRequestsTab repositoryId="bench" /></StartGate></TooltipProvider></TextProvider>
+  </div>);
+const seen = (selector, from, into) => {
+  const look = () => {
+    if (window[from] !== undefined && document.querySelector(selector)) window[into] = performance.now() - window[from];
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+};
+seen('[aria-label="Pull request list"] [data-virtual-index="0"]', '__answeredAt', '__firstRows');
+window.__watchDetail = () => { window.__commentsAt = undefined; seen('.vnt-pr-comment', '__commentsAt', '__detailRows'); };
+`;
+
+async function pullRequestsList() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, PULL_REQUESTS, { width: 1200, height: 700 });
+    await page.getByRole('listbox', { name: 'Pull request list' }).waitFor();
+    await page.waitForFunction(() => window.__firstRows !== undefined);
+    const firstRows = await page.evaluate(() => window.__firstRows);
+    const frames = await scrollFrames(page, 'Pull request list');
+    const filters = page.getByRole('radiogroup', { name: 'Pull requests' });
+    await page.evaluate(() => { window.__frames = []; });
+    for (const name of ['Drafts', 'Merged', 'Closed', 'Open']) {
+      await filters.getByRole('radio', { name: new RegExp(`^${name} `) }).click();
+      await until(() => page.evaluate(() => window.__frames.length > 0), `the ${name} filter drawn`);
+      await page.evaluate(() => { window.__switches = [...(window.__switches ?? []), ...window.__frames]; window.__frames = []; });
+    }
+    const switches = await page.evaluate(() => window.__switches);
+    await page.evaluate(() => window.__watchDetail());
+    await page.locator('[aria-label="Pull request list"] [data-virtual-index]').first().click();
+    await page.waitForFunction(() => window.__detailRows !== undefined);
+    const detail = await page.evaluate(() => window.__detailRows);
+    await context.close();
+    return { ...frames, firstRows, filterSwitch: Math.max(...switches), detail };
+  } finally {
+    await bridge.stop();
+  }
+}
 
 // The settings' account overview over a generated overview of 10,000 devices and 10,000
 // organisations (it shows the first six devices and every organisation): the page's own shim
@@ -851,6 +1045,152 @@ async function reviewScroll(commits, files) {
   }
 }
 
+// The share scope tree on a real commit whose folder "wide" holds `n` files, through the bridge:
+// from each first page's answer to its first drawn row (the folder closed and opened again,
+// which reads it afresh), every page opened through the show-more row and scrolled, and from
+// each filter keystroke's answer to its drawn results.
+const shareTreeEntry = (repositoryId, sourceOid) => `
+import { createRoot } from 'react-dom/client';
+import { useState } from 'react';
+import { StartGate } from './shell/StartGate';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { EMPTY_DRAFT, ShareScopeTree } from './screens/share';
+function Host() {
+  const [draft, setDraft] = useState(EMPTY_DRAFT);
+  return <ShareScopeTree orgId="bench" repositoryId=${JSON.stringify(repositoryId)} sourceOid=${JSON.stringify(sourceOid)} draft={draft}
+    onDraftChange={setDraft} maxHeight={640} />;
+}
+createRoot(document.getElementById('component')).render(<TooltipProvider><StartGate><Host /></StartGate></TooltipProvider>);
+`;
+
+async function shareTree(n) {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const repo = fixtureRepo(join(bridge.root, 'work'), 'shared');
+    let stream = 'commit refs/heads/main\ncommitter Ada Tester <ada@example.test> 1767225600 +0000\ndata 4\nwide\nfrom refs/heads/main^0\n';
+    for (let i = 0; i < n; i += 1) stream += `M 100644 inline wide/file-${String(i).padStart(5, '0')}.txt\ndata ${`${i}\n`.length}\n${i}\n`;
+    execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, input: stream, maxBuffer: 1 << 28 });
+    git(repo, 'reset', '-q', '--hard', 'main');
+    const added = await command(bridge, 'catalogue_add', { path: repo });
+    const { page, context } = await openComponent(browser, bridge, shareTreeEntry(added.id, git(repo, 'rev-parse', 'main')), { width: 1000, height: 760 });
+    const tree = page.getByRole('tree', { name: 'Files on the reviewed branch' });
+    const wide = tree.getByRole('treeitem', { name: /^wide/ });
+    await wide.waitFor({ timeout: 60_000 });
+    const sinceAnswer = (command) => page.evaluate((name) => {
+      const answers = performance.getEntriesByType('resource').filter((e) => e.name.includes(`/ipc/${name}`) && e.responseEnd <= window.__drawn);
+      return window.__drawn - (answers.at(-1)?.responseEnd ?? NaN);
+    }, command);
+    const firstPages = [];
+    for (let run = 0; run < RUNS; run += 1) {
+      await watchDrawn(page, '[role="tree"] [title^="wide/"]');
+      await wide.locator('[data-disclosure]').click();
+      await until(() => page.evaluate(() => window.__drawn !== undefined), 'the first page drawn');
+      firstPages.push(await sinceAnswer('share_tree_children'));
+      await wide.locator('[data-disclosure]').click();
+      await until(async () => (await tree.locator('[title^="wide/"]').count()) === 0, 'the folder closed');
+    }
+    // Every page, each through the show-more row at the end of the list.
+    await wide.locator('[data-disclosure]').click();
+    // Until the folder's rows say it is whole: a row's set size counts its folder's status row too.
+    const rows = await page.evaluate(async (total) => {
+      const list = document.querySelector('[role="tree"]');
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      const size = () => Number(list.querySelector('[title^="wide/"]')?.closest('[role="treeitem"]').getAttribute('aria-setsize') ?? 0);
+      for (let spins = 0; spins < 20000 && size() !== total; spins += 1) {
+        list.scrollTop = list.scrollHeight;
+        await frame();
+        const more = [...list.querySelectorAll('[role="treeitem"]')].find((r) => r.textContent === 'Show more items in this folder');
+        if (more && more.getAttribute('aria-busy') !== 'true') more.click();
+      }
+      return size();
+    }, n);
+    if (rows !== n) throw new Error(`the opened folder shows ${rows} of ${n} entries`);
+    await tree.evaluate((list) => { list.scrollTop = 0; });
+    const frames = await scrollFrames(page, 'Files on the reviewed branch');
+    // Keystrokes into the filter, each waited for: its answer to the first frame that draws it.
+    const filter = page.getByRole('searchbox', { name: 'Filter files' });
+    const keystrokes = [];
+    // One character typed or taken back each time, every query matching.
+    for (const typed of ['file-0', 'file-00', 'file-000', 'file-0001', 'file-00012', 'file-0001', 'file-000']) {
+      await page.evaluate(() => {
+        window.__drawn = undefined;
+        let searching = false;
+        const look = () => {
+          const list = document.querySelector('[role="tree"]');
+          const busy = list?.querySelector('[aria-busy="true"]');
+          if (busy) searching = true;
+          if (searching && !busy && list.querySelector('[role="treeitem"] [title^="wide/"]')) window.__drawn = performance.now();
+          else requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      });
+      await filter.fill(typed);
+      await until(() => page.evaluate(() => window.__drawn !== undefined), `the results of ${typed}`);
+      keystrokes.push(await sinceAnswer('share_tree_search'));
+    }
+    await context.close();
+    return { firstPage: median(firstPages), slowestFirstPage: Math.max(...firstPages), ...frames, keystroke: Math.max(...keystrokes),
+      keystrokeMedian: median(keystrokes) };
+  } finally {
+    await bridge.stop();
+  }
+}
+
+// The manifest review's lists fed with 10,000 items each: the findings from the mount to the
+// first drawn card, the sampled paths from "Show all" to the drawn list, then each scrolled.
+const SHARE_REVIEW_LISTS = `
+import { createRoot } from 'react-dom/client';
+import { StartGate } from './shell/StartGate';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { accessSummary, ShareFindingsReview } from './screens/share';
+import { SampledPaths } from './screens/share/ShareReviewPanel';
+const N = 10000;
+const findings = Array.from({ length: N }, (_, i) => ({ path: 'src/module-' + i + '/secrets.env', category: i % 2 ? 'known-secret' : 'unscannable',
+  scannerRule: 'rule-' + (i % 40), subjectDigest: i.toString(16).padStart(64, '0'), disposition: 'blocking', acknowledgeable: false }));
+const preview = { sourceOid: 'c'.repeat(40), treeOid: 't'.repeat(40), canonicalDigest: 'd', fileCount: N, totalBytesApprox: N * 1000,
+  sampledPaths: Array.from({ length: N }, (_, i) => 'src/module-' + Math.floor(i / 50) + '/file-' + i + '.c'), truncated: true,
+  includedSymlinks: [], excludedGitlinks: [], blockingPaths: [], findingsDigest: 'f', scanFindings: findings };
+const access = accessSummary({ rules: [{ path: 'src', kind: 'include', isDir: true }], dropped: [] }, preview);
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <TooltipProvider><StartGate>
+    <div style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 16, padding: 12 }}>
+      <ShareFindingsReview access={access} acknowledged={new Set()} onAcknowledge={() => {}} onExclude={() => {}} />
+      <SampledPaths access={access} preview={preview} previewFailed={false} />
+    </div>
+  </StartGate></TooltipProvider>);
+const seen = () => { if (document.querySelector('.vnt-share-finding')) window.__firstRows = performance.now() - window.__start; else requestAnimationFrame(seen); };
+requestAnimationFrame(seen);
+`;
+
+async function shareReviewLists() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, SHARE_REVIEW_LISTS, { width: 1400, height: 900 });
+    await page.getByRole('list', { name: 'Blocking', exact: true }).waitFor({ timeout: 60_000 });
+    await until(() => page.evaluate(() => window.__firstRows !== undefined), 'the first findings');
+    const findingsFirst = await page.evaluate(() => window.__firstRows);
+    const findings = await scrollFrames(page, 'Blocking');
+    await page.getByText('Example paths', { exact: true }).click();
+    const showAll = page.getByRole('button', { name: 'Show all 10000 sampled paths' });
+    await showAll.waitFor();
+    const samplesFirst = await page.evaluate(() => new Promise((resolve) => {
+      const start = performance.now();
+      document.querySelector('.vnt-share-details .vnt-button-link').click();
+      const look = () => {
+        if (document.querySelector('[aria-label="Example paths"] [data-virtual-index="12"]')) resolve(performance.now() - start);
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    }));
+    const samples = await scrollFrames(page, 'Example paths');
+    await context.close();
+    return { findingsFirst, findings, samplesFirst, samples };
+  } finally {
+    await bridge.stop();
+  }
+}
+
 try {
   if (runs('outside')) {
     row('outside commit to the count, 6 files', await outsideCommit(6), 600);
@@ -915,17 +1255,38 @@ try {
     row('account menu, 10,000 organisations: answer to drawn menu', await accountMenu(), 300);
   }
   if (runs('settings')) {
-    for (const [section, label, role, firstRow, scroller] of [
+    for (const [section, label, role, firstRow, scroller, answers] of [
       ['remotes', 'Configured remotes', 'list', '[aria-label="Configured remotes"] [data-virtual-index="0"]', 'Configured remotes'],
       ['authentication', 'Authentication', 'list', '.vnt-repo-settings-auth-card', '.vnt-settings-content'],
+      ['remotes', 'Linked provider projects', 'list', '[aria-label="Linked provider projects"] [data-virtual-index="0"]', 'Linked provider projects',
+        PROVIDER_LINK_ANSWERS],
     ]) {
-      const measured = await listScroll(repositorySettingsEntry(section, firstRow), label, role, scroller);
+      const measured = await listScroll(repositorySettingsEntry(section, firstRow, answers), label, role, scroller);
+      if (answers) {
+        row('provider link panel, 10,000 links: first rows', measured.firstRows, 300);
+        frameRow(`provider link panel, 10,000 links: frame p95 (${measured.frames} frames)`, measured.p95);
+        row('provider link panel, 10,000 links: longest task', measured.longest, 50);
+        continue;
+      }
       row(`repository settings ${section}, 10,000 remotes: first rows`, measured.firstRows, 300);
       frameRow(`repository settings ${section}, 10,000 remotes: frame p95 (${measured.frames} frames)`, measured.p95);
       row(`repository settings ${section}, 10,000 remotes: longest task`, measured.longest, 50);
     }
   }
+  if (runs('settings')) {
+    const providers = await listScroll(PROVIDERS_GROUP, 'Provider connections page', 'region');
+    row('provider connections, 100 accounts: answer to first rows', providers.firstRows, 300);
+    frameRow(`provider connections, 100 accounts: frame p95 (${providers.frames} frames)`, providers.p95);
+    row('provider connections, 100 accounts: longest task', providers.longest, 50);
+    row('link form, 10,000 projects: slowest filter keystroke', await linkFormFilter(), 50);
+  }
   if (runs('review')) {
+    const pulls = await pullRequestsList();
+    row('pull requests 10,000: answer to first rows', pulls.firstRows, 300);
+    row('pull requests 10,000: slowest filter switch', pulls.filterSwitch, 50);
+    frameRow(`pull requests 10,000: frame p95 (${pulls.frames} frames)`, pulls.p95);
+    row('pull requests 10,000: longest task', pulls.longest, 50);
+    row('pull request detail: comments answer to first sections', pulls.detail, 300);
     const review = await reviewScroll(500, 10000);
     row('review comparison 10,000 files: answer to first rows', review.firstRows, 300);
     frameRow(`review comparison 10,000 files: frame p95 (${review.frames} frames)`, review.p95);
@@ -948,6 +1309,22 @@ try {
     row('licences, longest document: answer to first rows', about.firstRows, 300);
     frameRow(`licences, longest document: frame p95 (${about.frames} frames)`, about.p95);
     row('licences, longest document: longest task', about.longest, 50);
+  }
+  if (runs('share')) {
+    const tree = await shareTree(10000);
+    row('share tree, folder of 10,000: answer to first page', tree.firstPage, 300);
+    console.log(`${'share tree, folder of 10,000: slowest first page'.padEnd(46)} ${tree.slowestFirstPage.toFixed(2).padStart(8)} ms   no goal`);
+    frameRow(`share tree, 10,000 opened: frame p95 (${tree.frames} frames)`, tree.p95);
+    row('share tree, 10,000 opened: longest task', tree.longest, 50);
+    row('share tree filter: slowest answer to results', tree.keystroke, 100);
+    console.log(`${'share tree filter: median answer to results'.padEnd(46)} ${tree.keystrokeMedian.toFixed(2).padStart(8)} ms   no goal`);
+    const review = await shareReviewLists();
+    row('share review, 10,000 findings: first rows', review.findingsFirst, 300);
+    frameRow(`share review, 10,000 findings: frame p95 (${review.findings.frames} frames)`, review.findings.p95);
+    row('share review, 10,000 findings: longest task', review.findings.longest, 50);
+    row('share review, 10,000 sampled paths: show all to rows', review.samplesFirst, 300);
+    frameRow(`share review, 10,000 sampled paths: frame p95 (${review.samples.frames} frames)`, review.samples.p95);
+    row('share review, 10,000 sampled paths: longest task', review.samples.longest, 50);
   }
 } finally {
   await browser.close();

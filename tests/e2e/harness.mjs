@@ -4,7 +4,8 @@
 // numbered event log, events raised as the window raises them, the fake peers of
 // vnt_fake_services, commands for setting state, and screenshots.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { startBridge, until } from './bridge_process.mjs';
@@ -27,6 +28,66 @@ async function request(bridge, method, path, body) {
   });
   if (!response.ok) throw new Error(`${method} ${path}: HTTP ${response.status} ${await response.text()}`);
   return response.json();
+}
+
+// The bridge inside a session bus of its own whose only service is an unlocked keyring in a
+// folder of the run's (never the user's), so that the secrets it keeps (the cloud session,
+// provider tokens) stay there; it starts once the keyring answers on the bus, and the keyring
+// and its folder end with it. `opener: true` puts an xdg-open first on its PATH that only
+// records what it was asked to open, read back with `opened()`.
+export async function bridgeWithKeyring(program, { args = [], env = {}, opener = false } = {}) {
+  const keyring = mkdtempSync(join(tmpdir(), 'vantorel-keyring-'));
+  mkdirSync(join(keyring, 'run'), { mode: 0o700 });
+  writeFileSync(join(keyring, 'bus.conf'), `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=${keyring}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`);
+  const wrapper = join(keyring, 'bridge-in-keyring');
+  writeFileSync(wrapper, `#!/bin/sh
+exec dbus-run-session --config-file="$VNT_KEYRING_ROOT/bus.conf" -- sh -c '
+  printf %s vantorel-test-keyring | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>"$VNT_KEYRING_ROOT/keyring.log" &
+  daemon=$!
+  if ! gdbus wait --session --timeout 60 org.freedesktop.secrets; then kill $daemon; exit 1; fi
+  "$@"
+  status=$?
+  kill $daemon
+  wait $daemon
+  exit $status' bridge-in-keyring "$VNT_BRIDGE_PROGRAM" "$@"
+`);
+  chmodSync(wrapper, 0o755);
+  const opened = join(keyring, 'opened.log');
+  const path = [];
+  if (opener) {
+    mkdirSync(join(keyring, 'bin'));
+    writeFileSync(join(keyring, 'bin', 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+    chmodSync(join(keyring, 'bin', 'xdg-open'), 0o755);
+    path.push(join(keyring, 'bin'));
+  }
+  const bridge = await bridgeForTest(wrapper, {
+    args,
+    env: { VNT_BRIDGE_PROGRAM: program, VNT_KEYRING_ROOT: keyring, XDG_RUNTIME_DIR: join(keyring, 'run'), DISPLAY: '', WAYLAND_DISPLAY: '',
+      ...(opener ? { PATH: [...path, process.env.PATH].join(':') } : {}), ...env },
+  }).catch((error) => {
+    rmSync(keyring, { recursive: true, force: true });
+    throw error;
+  });
+  return {
+    ...bridge,
+    opened: () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter((line) => line !== '') : []),
+    stop: async () => {
+      await bridge.stop();
+      rmSync(keyring, { recursive: true, force: true });
+    },
+  };
 }
 
 // A command as the page would invoke it: its value, or a thrown Error carrying `failure`.
@@ -56,8 +117,10 @@ export const emitEvent = (bridge, event, payload = null) => request(bridge, 'POS
 // The fake peers on 127.0.0.1 (tests/fakes/fake_services.cpp, which the scenario registration
 // names in VNT_FAKE_SERVICES): `script` queues a service's answers for a method and path (one
 // `answer` for every request, `answers` one each in order, or `hold: true` for none), `requests`
-// lists what a service was sent, `reset` forgets both and lets held answers go, `stop` ends it.
-// `updateArgs` are the bridge options that point its update check at the release service.
+// lists what a service was sent, `refuse` closes or opens its port, `reset` forgets scripts and
+// records and lets held answers go, `stop` ends it. `updateArgs` are the bridge options that
+// point its update check at the release service, `serviceArgs` those that send the cloud's and
+// the providers' connections to their fakes.
 export async function fakeServices(program = process.env.VNT_FAKE_SERVICES) {
   if (!program) throw new Error('VNT_FAKE_SERVICES does not name the fake-services program');
   const child = spawn(program, [], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -85,9 +148,13 @@ export async function fakeServices(program = process.env.VNT_FAKE_SERVICES) {
     ca, ports: services, url,
     script: (service, method, path, how) => call('POST', '/script', { service, method, path, ...how }),
     requests: (service) => call('GET', `/requests?service=${encodeURIComponent(service)}`),
+    // The service's port refuses connections as a server that is down (true), or listens again.
+    refuse: (service, refuse) => call('POST', '/refuse', { service, refuse }),
     reset: () => call('POST', '/reset', {}),
     updateArgs: (publicKeyFile, manifestPath = '/releases/stable/latest.json') =>
       ['--update-manifest', url('release', manifestPath), '--update-ca', ca, '--update-pubkey', publicKeyFile],
+    serviceArgs: () => ['--cloud-connect-to', String(services.cloud), '--cloud-ca', ca,
+      '--provider-connect-to', String(services.provider), '--provider-ca', ca],
     stop: async () => {
       child.stdin.end();
       await ended;

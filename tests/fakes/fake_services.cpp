@@ -1,13 +1,17 @@
 // vnt_fake_services: the fake peers of the browser scenarios in one test-only program. Each
 // service is an HTTPS server on 127.0.0.1 with an ephemeral port, its certificate signed by a CA
 // made at start; a plain HTTP control server on 127.0.0.1 scripts them and reads back what they
-// were sent. The services: "release" (the release host) and "cloud" (the product's cloud, the
+// were sent. The services: "release" (the release host), "cloud" (the product's cloud, the
 // fake of fakes/cloud_server.h, whose certificate names "api.cloud.test" and "*.cloud.test": a
 // client reaches it as https://api.cloud.test with libcurl's connect-to, and an unscripted
 // request answers its 404 envelope; the sharing service's, the provider gateway's and the
 // hosted assistant's routes are the cloud's too, scripted by route with "{…}" for an id, and
-// replayed per Idempotency-Key as the service replays a change). Once everything listens it prints one JSON line
-//   {"control":PORT,"services":{"cloud":PORT,"release":PORT},"ca":"/path/ca.pem"}
+// replayed per Idempotency-Key as the service replays a change) and "provider" (the hosting
+// providers: GitHub's and GitLab's public hosts and the self-hosted example names below on one
+// listener, so that a client reaches them by name with connect-to; its routes are scripted by
+// path as GitHub's and GitLab's REST answers, which keep their paths apart). Once everything
+// listens it prints one JSON line
+//   {"control":PORT,"services":{"cloud":PORT,"provider":PORT,"release":PORT},"ca":"/path/ca.pem"}
 // and it ends when its standard input closes. Never installed.
 //
 // Control routes (JSON bodies):
@@ -17,6 +21,8 @@
 //                    "hold": true       no answer until the next reset}
 //                  A = {"status","body","contentType","headers":[[name,value]],"holdAfter","cutAfter"}
 //   GET  /requests?service=NAME   [{"method","target","headers":[[name,value]],"body"}]
+//   POST /refuse   {"service","refuse":true|false}  the service's port refuses connections, as a
+//                  server that is down, or listens again; its scripts and records stay
 //   POST /reset    forgets every route, record and replay, and lets every held answer go
 #include <httplib.h>
 #include <signal.h>
@@ -41,6 +47,10 @@ namespace {
 using vnt::fakes::ProviderReply;
 using vnt::fakes::ProviderServer;
 namespace json = vnt::json;
+
+// The hosts the provider service answers for, besides the loopback names.
+constexpr std::string_view kProviderNames =
+    ",DNS:github.com,DNS:api.github.com,DNS:gitlab.com,DNS:github.example.com,DNS:gitlab.example.com";
 
 using Services = std::map<std::string, ProviderServer*, std::less<>>;
 
@@ -160,6 +170,14 @@ std::string recorded(const ProviderServer& service) {
   return w.take();
 }
 
+void refuse(Services& services, const std::string& body) {
+  auto parsed = json::parse(body);
+  if (!parsed || !parsed->is_object()) throw Refusal{"the body must be a JSON object"};
+  const json::Value* refusing = parsed->find("refuse");
+  if (!refusing || !refusing->is_bool()) throw Refusal{"refuse must be true or false"};
+  service_of(services, text_of(*parsed, "service")).refuse_connections(refusing->as_bool());
+}
+
 template <class Work>
 void answering(httplib::Response& res, Work work) {
   try {
@@ -174,15 +192,17 @@ void answering(httplib::Response& res, Work work) {
 
 int main() {
   ::signal(SIGPIPE, SIG_IGN);
-  // One certificate for every service: the loopback names and the cloud's host names.
-  const vnt::fakes::TestCertificates certificates(vnt::fakes::kCloudNames);
+  // One certificate for every service: the loopback names, the cloud's and the providers' hosts.
+  const vnt::fakes::TestCertificates certificates(std::string(vnt::fakes::kCloudNames) +
+                                                  std::string(kProviderNames));
   if (!std::filesystem::exists(certificates.ca_file())) {
     std::cerr << "vnt_fake_services: the test certificates could not be made\n";
     return 1;
   }
   ProviderServer release("127.0.0.1", certificates);
   vnt::fakes::CloudServer cloud({.unscripted_fails_test = false, .certificates = &certificates});
-  Services services{{"release", &release}, {"cloud", &cloud.api()}};
+  ProviderServer provider("127.0.0.1", certificates);
+  Services services{{"release", &release}, {"cloud", &cloud.api()}, {"provider", &provider}};
 
   httplib::Server control;
   control.Post("/script", [&](const httplib::Request& req, httplib::Response& res) {
@@ -194,9 +214,16 @@ int main() {
   control.Get("/requests", [&](const httplib::Request& req, httplib::Response& res) {
     answering(res, [&] { return recorded(service_of(services, req.get_param_value("service"))); });
   });
+  control.Post("/refuse", [&](const httplib::Request& req, httplib::Response& res) {
+    answering(res, [&] {
+      refuse(services, req.body);
+      return std::string("null");
+    });
+  });
   control.Post("/reset", [&](const httplib::Request&, httplib::Response& res) {
     release.reset();
     cloud.reset();
+    provider.reset();
     res.set_content("null", "application/json");
   });
   const int port = control.bind_to_any_port("127.0.0.1");

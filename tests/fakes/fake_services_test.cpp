@@ -12,8 +12,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "vantorel/http/http.h"
 #include "vantorel/json/json.h"
 #include "vantorel/testing/testing.h"
 
@@ -267,6 +269,68 @@ TEST(FakeServices, TheCloudReplaysSharingChangesPerPathAndKey) {
   EXPECT_EQ(send("/v1/organizations/o1/shares/s1/preview/revoke"), R"({"n":"preview"})");
   EXPECT_EQ(send("/v1/organizations/o1/shares/s1/revoke"), R"({"n":"apply-1"})");
   EXPECT_EQ(send("/v1/organizations/o1/shares/s1/revoke"), R"({"n":"apply-1"})");
+
+  program.close_input();
+  EXPECT_EQ(program.exit_status(std::chrono::seconds(30)), 0);
+}
+
+// The provider service as the bridge reaches it: every provider host sent to its one port,
+// the certificate checked by name against the program's CA; a GitHub path and a GitLab path
+// scripted side by side; its port refusing connections, then listening again.
+TEST(FakeServices, TheProviderAnswersUnderThePublicHostNamesAndCanRefuseConnections) {
+  FakeServices program;
+  auto announced = json::parse(program.line());
+  ASSERT_TRUE(announced && announced->is_object()) << program.line();
+  const json::Value* provider_port = announced->find("services") ? announced->find("services")->find("provider") : nullptr;
+  ASSERT_TRUE(provider_port) << program.line();
+  httplib::Client control("127.0.0.1", static_cast<int>(announced->find("control")->as_double()));
+  for (const char* script :
+       {R"({"service":"provider","path":"/user","answer":{"body":"{\"login\":\"octo\"}"}})",
+        R"({"service":"provider","path":"/api/v4/user","answer":{"body":"{\"username\":\"ann\"}"}})",
+        R"({"service":"provider","path":"/user/repos","answer":{"body":"[1]"}})",
+        R"({"service":"provider","path":"/user/repos?page=2","answer":{"body":"[2]"}})",
+        R"({"service":"provider","path":"/user/repos?page=2&per_page=9","answer":{"body":"[29]"}})"}) {
+    auto scripted = control.Post("/script", script, "application/json");
+    ASSERT_TRUE(scripted);
+    ASSERT_EQ(scripted->status, 200) << scripted->body;
+  }
+
+  vnt::http::CurlOptions options;
+  options.ca_file = announced->find("ca")->as_string();
+  options.proxy = "";
+  options.connect_to = {"::127.0.0.1:" + std::to_string(static_cast<int>(provider_port->as_double()))};
+  auto transport = vnt::http::make_curl_transport(options);
+  auto body_of = [&](const std::string& url) {
+    auto answer = vnt::http::get_whole(*transport, {.url = url, .fresh_connection = true});
+    return answer ? answer->body : "failed: " + answer.error();
+  };
+  EXPECT_EQ(body_of("https://api.github.com/user"), R"({"login":"octo"})");
+  EXPECT_EQ(body_of("https://gitlab.com/api/v4/user"), R"({"username":"ann"})");
+  EXPECT_EQ(body_of("https://gitlab.example.com/api/v4/user"), R"({"username":"ann"})");
+  EXPECT_TRUE(body_of("https://elsewhere.example.org/user").starts_with("failed: ")) << "a name the certificate lacks";
+  // A route with a query answers the requests whose query holds it, the one naming most first.
+  EXPECT_EQ(body_of("https://api.github.com/user/repos?sort=updated&page=1"), "[1]");
+  EXPECT_EQ(body_of("https://api.github.com/user/repos?sort=updated&page=2"), "[2]");
+  EXPECT_EQ(body_of("https://api.github.com/user/repos?per_page=9&page=2"), "[29]");
+
+  auto refusing = control.Post("/refuse", R"({"service":"provider","refuse":true})", "application/json");
+  ASSERT_TRUE(refusing);
+  ASSERT_EQ(refusing->status, 200) << refusing->body;
+  EXPECT_TRUE(body_of("https://api.github.com/user").starts_with("failed: "));
+  ASSERT_EQ(control.Post("/refuse", R"({"service":"provider","refuse":false})", "application/json")->status, 200);
+  EXPECT_EQ(body_of("https://api.github.com/user"), R"({"login":"octo"})") << "the scripts stay";
+  EXPECT_EQ(control.Post("/refuse", R"({"service":"provider"})", "application/json")->status, 400);
+
+  auto requests = control.Get("/requests?service=provider");
+  ASSERT_TRUE(requests);
+  auto listed = json::parse(requests->body);
+  ASSERT_TRUE(listed && listed->is_array()) << requests->body;
+  std::vector<std::string> hosts;
+  for (const json::Value& request : listed->as_array())
+    for (const json::Value& header : request.find("headers")->as_array())
+      if (header.as_array()[0].as_string() == "Host") hosts.push_back(header.as_array()[1].as_string());
+  EXPECT_EQ(hosts, (std::vector<std::string>{"api.github.com", "gitlab.com", "gitlab.example.com", "api.github.com",
+                                             "api.github.com", "api.github.com", "api.github.com"}));
 
   program.close_input();
   EXPECT_EQ(program.exit_status(std::chrono::seconds(30)), 0);

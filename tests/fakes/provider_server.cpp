@@ -111,7 +111,8 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
       requests_.push_back(recorded);
       generation = generation_;
     }
-    auto found = next_reply(req.method, req.path);
+    Query query(req.params.begin(), req.params.end());
+    auto found = next_reply(req.method, req.path, query);
     if (!found) {
       Fallback fallback;
       {
@@ -135,8 +136,31 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
   const int port = server_->bind_to_any_port(address_);
   EXPECT_GT(port, 0) << "cannot listen on " << address_;
   port_ = static_cast<uint16_t>(port);
+  listen_on_thread();
+}
+
+void ProviderServer::listen_on_thread() {
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   vnt::testing::eventually([this] { return server_->is_running(); });
+}
+
+void ProviderServer::refuse_connections(bool refuse) {
+  std::lock_guard listening(listener_mutex_);
+  if (refuse == refusing_) return;
+  refusing_ = refuse;
+  if (refuse) {
+    // Held answers would keep the listener's workers, and so its thread, from ending.
+    {
+      std::lock_guard lock(mutex_);
+      ++generation_;
+    }
+    stopping_changed_.notify_all();
+    server_->stop();
+    thread_.join();
+    return;
+  }
+  EXPECT_TRUE(server_->bind_to_port(address_, port_)) << "port " << port_ << " was taken meanwhile";
+  listen_on_thread();
 }
 
 void ProviderServer::answer(ProviderReply reply, uint64_t generation, httplib::Response& res) {
@@ -203,6 +227,8 @@ ProviderServer::~ProviderServer() {
     stopping_ = true;
   }
   stopping_changed_.notify_all();
+  std::lock_guard listening(listener_mutex_);
+  if (refusing_) return;
   server_->stop();
   thread_.join();
 }
@@ -265,12 +291,47 @@ void ProviderServer::serve_sequence(const std::string& method, const std::string
                              false});
 }
 
+namespace {
+
+// A scripted route's path and the parameters its query names.
+std::pair<std::string_view, std::vector<std::pair<std::string_view, std::string_view>>> route_parts(std::string_view scripted) {
+  const auto mark = scripted.find('?');
+  std::vector<std::pair<std::string_view, std::string_view>> wanted;
+  if (mark == std::string_view::npos) return {scripted, wanted};
+  std::string_view rest = scripted.substr(mark + 1);
+  while (!rest.empty()) {
+    const auto end = rest.find('&');
+    const std::string_view pair = rest.substr(0, end);
+    const auto equals = pair.find('=');
+    wanted.emplace_back(pair.substr(0, equals), equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return {scripted.substr(0, mark), wanted};
+}
+
+}  // namespace
+
 std::optional<ProviderReply> ProviderServer::next_reply(const std::string& method,
-                                                        const std::string& path) {
+                                                        const std::string& path, const Query& query) {
   std::lock_guard lock(mutex_);
-  auto found = routes_.find({method, path});
-  if (found == routes_.end() || found->second.replies.empty()) return std::nullopt;
-  Route& route = found->second;
+  Route* best = nullptr;
+  std::size_t best_size = 0;
+  for (auto& [key, route] : routes_) {
+    if (key.first != method || route.replies.empty()) continue;
+    const auto [route_path, wanted] = route_parts(key.second);
+    if (route_path != path) continue;
+    const bool held = std::all_of(wanted.begin(), wanted.end(), [&](const auto& parameter) {
+      return std::any_of(query.begin(), query.end(), [&](const auto& sent) {
+        return sent.first == parameter.first && sent.second == parameter.second;
+      });
+    });
+    if (held && (!best || wanted.size() > best_size)) {
+      best = &route;
+      best_size = wanted.size();
+    }
+  }
+  if (!best) return std::nullopt;
+  Route& route = *best;
   ProviderReply reply = route.replies.front();
   if (!route.repeat || route.replies.size() > 1) route.replies.pop_front();
   return reply;

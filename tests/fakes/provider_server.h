@@ -79,10 +79,14 @@ class ProviderServer {
   ProviderServer& operator=(const ProviderServer&) = delete;
 
   // Scripts the route of `method` ("GET", "POST", "PUT", "PATCH" or "DELETE") and `path`
-  // (without the query), replacing what was there: `serve` answers every request the same,
+  // (without the query, or with one: see below), replacing what was there: `serve` answers
+  // every request the same,
   // `serve_once` the next one only, `serve_sequence` the next ones in order. A request
   // without a scripted answer gets the unscripted reply: 404 with the body "no scripted
-  // reply" unless `answer_unscripted` chose another.
+  // reply" unless `answer_unscripted` chose another. A path with a query ("/user/repos?page=2")
+  // answers only requests to that path whose query holds each of its parameters with that
+  // value (compared as sent), and wins over the route of the plain path; of several such
+  // routes, the one naming the most parameters.
   void serve(const std::string& method, const std::string& path, ProviderReply reply);
   void serve_once(const std::string& method, const std::string& path, ProviderReply reply);
   void serve_sequence(const std::string& method, const std::string& path,
@@ -108,24 +112,34 @@ class ProviderServer {
   // Forgets every scripted route and recorded request, and lets every held answer go.
   void reset();
 
+  // Refusing: every held answer goes, the listener closes and a connection to the port is
+  // refused, as to a server that is down; scripts and records stay. Accepting again listens
+  // on the same port. A port taken meanwhile fails the current test.
+  void refuse_connections(bool refuse);
+
  private:
   struct Route {
     std::deque<ProviderReply> replies;
     bool repeat = false;  // the last reply stays
   };
   void script(const std::string& method, const std::string& path, Route route);
-  std::optional<ProviderReply> next_reply(const std::string& method, const std::string& path);
+  using Query = std::vector<std::pair<std::string, std::string>>;
+  std::optional<ProviderReply> next_reply(const std::string& method, const std::string& path,
+                                          const Query& query);
   void answer(ProviderReply reply, uint64_t generation, httplib::Response& res);
   // Blocks until the server is reset after `generation`, or stops; with a limit, returns
   // after it at the latest. True when it returned for a reset or the stop.
   bool hold(uint64_t generation,
             std::optional<std::chrono::milliseconds> limit = std::nullopt);
+  void listen_on_thread();
 
   std::string address_;
   std::filesystem::path ca_file_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   uint16_t port_ = 0;
+  std::mutex listener_mutex_;  // over the listener's stop and start, and `refusing_`
+  bool refusing_ = false;
   mutable std::mutex mutex_;
   std::condition_variable stopping_changed_;
   bool stopping_ = false;

@@ -4,13 +4,16 @@
 
 import { COMMANDS, SHARE_COMMANDS, commandArguments, type Operation, type ShareOperation } from "./commands";
 import { describeError } from "./errors";
+import { policyItems } from "./policies";
 import type {
   AccountOverview, AiFeatureConsent, AttentionItem, AttentionSeverity, BlameLine, Capsule, CommitDetail, CommitExplanation, CommitNode,
   CompareSummary, DiffDisplayOptions, DirectOperationRequest, EnvironmentReport, FileDiff,
   DoctorExport, ExecuteOperationRequest, FlightEvent, GitAuthenticationDiagnostics, GitAuthorIdentities, GitAuthorIdentityUpdate, FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot,
   IntentResolution, IntentSummary, LfsStatus, LostWorkCandidate, MaintenanceTask, OperationPreview, OperationRecord, PlanOperationRequest,
-  Policy, ProductAccount, ProviderConnection, ProviderLink, PullRequestList, Reference, ReflogEntry, RemoteAccessCheck, RepairRecipe, RepairRun,
+  Policy, PrCommentsPage, ProductAccount, ProviderBrowserFlow, ProviderBrowserPoll, ProviderConnection, ProviderConnectionTest, ProviderLink,
+  ProviderRepositoryLinkRequest, ProviderRepositoryPage, ProviderTokenConnectRequest, PullRequestList, Reference, ReflogEntry, RemoteAccessCheck, RepairRecipe, RepairRun,
   RepairRunResult, Repository, RepositoryAuthDiagnostics, RepositoryStatus, RestoreRequest, RestoreResult, SupportBundle, Workspace,
+  ShareManifestPreview, ShareManifestRequest, ShareTreePage, ShareTreeRequest, ShareTreeSearchRequest, ShareTreeSearchResult,
 } from "./records";
 import type { Bridge, Unlisten } from "./transport";
 
@@ -269,22 +272,25 @@ export class CoreClient {
   // Providers.
   listProviderAccounts = () => this.call<unknown[]>("listProviderAccounts");
   listProviderConnections = () => this.call<ProviderConnection[]>("listProviderConnections");
-  connectProviderWithToken = (request: unknown) => this.call("connectProviderWithToken", { request });
-  testProviderConnection = (connectionId: string) => this.call("testProviderConnection", { connectionId });
-  discoverProviderRepositories = (connectionId: string, cursor?: string | null, limit?: number | null) => this.call("discoverProviderRepositories", { connectionId, cursor, limit });
+  connectProviderWithToken = (request: ProviderTokenConnectRequest) => this.call<ProviderConnection>("connectProviderWithToken", { request });
+  testProviderConnection = (connectionId: string) => this.call<ProviderConnectionTest>("testProviderConnection", { connectionId });
+  discoverProviderRepositories = (connectionId: string, cursor?: string | null, limit?: number | null) =>
+    this.call<ProviderRepositoryPage>("discoverProviderRepositories", { connectionId, cursor, limit });
   listRepositoryProviderLinks = (repoId: string) => this.call<ProviderLink[]>("listRepositoryProviderLinks", { repoId });
-  linkRepositoryProvider = (request: unknown) => this.call("linkRepositoryProvider", { request });
-  unlinkRepositoryProvider = (repoId: string, remoteName: string) => this.call("unlinkRepositoryProvider", { repoId, remoteName });
+  linkRepositoryProvider = (request: ProviderRepositoryLinkRequest) => this.call<ProviderLink>("linkRepositoryProvider", { request });
+  unlinkRepositoryProvider = async (repoId: string, remoteName: string): Promise<void> => {
+    await this.call("unlinkRepositoryProvider", { repoId, remoteName });
+  };
   listPullRequests = (repoId: string) => this.call<PullRequestList>("listPullRequests", { repoId });
-  listPrComments = (repoId: string, number: number) => this.call("listPrComments", { repoId, number });
-  openProviderResource = (repoId: string, url: string) => this.call("openProviderResource", { repoId, url });
+  listPrComments = (repoId: string, number: number) => this.call<PrCommentsPage>("listPrComments", { repoId, number });
+  openProviderResource = async (repoId: string, url: string): Promise<void> => { await this.call("openProviderResource", { repoId, url }); };
   startProviderConnect = (kind: string, baseUrl?: string | null, replacingAccountId?: string | null) => this.call("startProviderConnect", { kind, baseUrl, replacingAccountId });
   pollProviderConnect = (stateId: string) => this.call("pollProviderConnect", { stateId });
-  startProviderBrowserConnect = (kind: string) => this.call("startProviderBrowserConnect", { kind });
-  startProviderAppInstall = () => this.call("startProviderAppInstall");
-  openProviderBrowserConnect = (stateId: string) => this.call("openProviderBrowserConnect", { stateId });
-  pollProviderBrowserConnect = (stateId: string) => this.call("pollProviderBrowserConnect", { stateId });
-  disconnectProvider = (accountId: string) => this.call("disconnectProvider", { accountId });
+  startProviderBrowserConnect = (kind: string) => this.call<ProviderBrowserFlow>("startProviderBrowserConnect", { kind });
+  startProviderAppInstall = () => this.call<ProviderBrowserFlow>("startProviderAppInstall");
+  openProviderBrowserConnect = async (stateId: string): Promise<void> => { await this.call("openProviderBrowserConnect", { stateId }); };
+  pollProviderBrowserConnect = (stateId: string) => this.call<ProviderBrowserPoll>("pollProviderBrowserConnect", { stateId });
+  disconnectProvider = async (accountId: string): Promise<void> => { await this.call("disconnectProvider", { accountId }); };
 
   // Assistant and AI.
   listIntents = () => this.call<IntentSummary[]>("listIntents");
@@ -298,10 +304,7 @@ export class CoreClient {
     await this.call("setAiFeatureConsent", consent);
   };
   listLostWork = (repoId: string, options: { deep?: boolean } = {}) => this.call<LostWorkCandidate[]>("listLostWork", { repoId, ...options });
-  listPolicies = async (): Promise<Policy[]> => {
-    const answer = await this.call<unknown>("listPolicies");
-    return Array.isArray(answer) ? (answer as Policy[]) : [];
-  };
+  listPolicies = async (): Promise<Policy[]> => policyItems(await this.call<unknown>("listPolicies"));
 
   // The desktop's own programs.
   revealRepository = (repoId: string) => this.call("revealRepository", { repoId });
@@ -401,9 +404,12 @@ export class CoreClient {
   shareAuditPage = (orgId: string, shareId: string, cursor?: string | null) => this.invokeCloudCommand("shareAuditPage", { orgId, shareId, cursor });
   getShareSourceReviewSnapshot = (orgId: string, repoId: string, remoteName: string, sourceBranch: string) => this.invokeCloudCommand("getShareSourceReviewSnapshot", { orgId, repoId, remoteName, sourceBranch });
   reviewShareSource = (orgId: string, request: unknown) => this.invokeCloudCommand("reviewShareSource", { orgId, request });
-  shareTreeChildren = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("shareTreeChildren", { orgId, repoId, request });
-  shareTreeSearch = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("shareTreeSearch", { orgId, repoId, request });
-  sharePreviewManifest = (orgId: string, repoId: string, request: unknown) => this.invokeCloudCommand("sharePreviewManifest", { orgId, repoId, request });
+  shareTreeChildren = (orgId: string, repoId: string, request: ShareTreeRequest) =>
+    this.invokeCloudCommand<ShareTreePage>("shareTreeChildren", { orgId, repoId, request });
+  shareTreeSearch = (orgId: string, repoId: string, request: ShareTreeSearchRequest) =>
+    this.invokeCloudCommand<ShareTreeSearchResult>("shareTreeSearch", { orgId, repoId, request });
+  sharePreviewManifest = (orgId: string, repoId: string, request: ShareManifestRequest) =>
+    this.invokeCloudCommand<ShareManifestPreview>("sharePreviewManifest", { orgId, repoId, request });
   cancelShareTreeRequest = (requestId: string) => this.invokeCloudCommand("cancelShareTreeRequest", { requestId });
   cancelShareSourceAuthority = (orgId: string, attemptId: string, requestId: string) =>
     this.invokeCloudCommand("cancelShareSourceAuthority", { orgId, attemptId, request: { requestId } });

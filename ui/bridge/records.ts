@@ -535,24 +535,139 @@ export interface EnvironmentReport {
   gitRuntimeProblem?: { kind: string; detail?: string; remedy?: string; commandLineToolsReachFloor?: boolean } | null;
 }
 
+export interface ProviderCapabilities {
+  repositoryDiscovery?: boolean;
+  pullRequests?: boolean;
+  mergeRequests?: boolean;
+  reviews?: boolean;
+  comments?: boolean;
+  checks?: boolean;
+  pipelines?: boolean;
+  write?: boolean;
+}
+
 export interface ProviderConnection {
   id: string;
   kind: string;
   displayName?: string;
   login?: string;
   origin?: string;
+  // "browser-oauth" or "personal-access-token".
+  authMethod?: string;
+  // Present for a connection held through a GitHub App installation.
+  appInstallation?: { repositorySelection: "all" | "selected"; suspendedAt?: string | null } | null;
+  scopes?: string[];
   state: string;
+  expiresAt?: string | null;
+  refreshExpiresAt?: string | null;
+  lastTestedAt?: string | null;
+  organizations?: string[];
+  capabilities?: ProviderCapabilities;
 }
 
-export interface ProviderLink { remoteName: string; namespace?: string; name?: string }
+// "provider_connection_test": the state it found and the connection as it now stands.
+export interface ProviderConnectionTest { status: string; connection: ProviderConnection; checkedAt?: string; message?: string | null }
+
+// "provider_connect_token".
+export interface ProviderTokenConnectRequest { kind: string; baseUrl?: string; token: string; replacingConnectionId?: string }
+
+// "provider_browser_connect_start" and "provider_app_install_start".
+export interface ProviderBrowserFlow { stateId: string; expiresAt: string; kind?: string }
+// "provider_browser_connect_poll": a final status other than "connected" may carry why.
+export interface ProviderBrowserPoll {
+  status: string;
+  error?: { summary?: string; recommendedAction?: string } | null;
+  connection?: ProviderConnection | null;
+}
+
+// One repository a connection may read, as "provider_repositories_discover" lists it.
+export interface ProviderRepository {
+  providerRepositoryId: string;
+  namespace: string;
+  name: string;
+  fullName: string;
+  webUrl: string;
+  sshUrl?: string | null;
+  httpsUrl?: string | null;
+  defaultBranch?: string | null;
+  isPrivate: boolean;
+}
+export interface ProviderRepositoryPage { repositories: ProviderRepository[]; nextCursor?: string | null }
+
+export interface ProviderRepositoryLinkRequest {
+  repositoryId: string;
+  remoteName: string;
+  connectionId: string;
+  providerRepositoryId: string;
+  namespace: string;
+  name: string;
+  webUrl?: string;
+}
+
+export interface ProviderLink {
+  remoteName: string;
+  namespace?: string;
+  name?: string;
+  repositoryId?: string;
+  connectionId?: string;
+  providerRepositoryId?: string;
+  webUrl?: string | null;
+  linkedAt?: string;
+}
+
+export type CheckRunState = "success" | "failure" | "pending" | "cancelled" | "neutral" | "skipped";
+
+export interface CheckRun { id: string; name: string; state: CheckRunState | (string & {}); durationSec?: number | null; url?: string | null }
+
+export type ReviewDecision = "approved" | "changes-requested" | "review-required" | "none";
+
+export interface PrReviewer { person: Person; state: ReviewDecision | (string & {}) }
 
 export interface PullRequest {
   id: string;
   number: number;
   title: string;
+  // "open", "draft", "merged" or "closed".
   state: string;
+  isDraft?: boolean;
+  provider?: string;
+  author?: Person;
+  createdAt?: string;
+  updatedAt?: string;
+  baseRef?: string;
+  headRef?: string;
   url?: string;
+  checks?: CheckRun[];
+  reviewers?: PrReviewer[];
+  reviewDecision?: ReviewDecision | (string & {});
+  // "mergeable", "conflicting", "blocked", "checking" or another value.
+  mergeable?: string;
+  labels?: string[];
+  unreadActivity?: boolean;
+  commitsCount?: number;
+  additions?: number;
+  deletions?: number;
+  changedFiles?: number;
+  commentCount?: number;
+  detailsPartial?: boolean;
 }
+
+// One comment or review of a pull request, as "provider_pr_comments" lists them.
+export interface PrComment {
+  id: string;
+  author: Person;
+  createdAt: string;
+  body: string;
+  // "review" for a review submission.
+  kind?: string | null;
+  reviewState?: string | null;
+  isSuggestion?: boolean;
+  isResolved?: boolean | null;
+  path?: string | null;
+  line?: number | null;
+}
+
+export interface PrCommentsPage { comments: PrComment[]; partial: boolean; warnings: ProviderWarning[] }
 
 export interface ProviderWarning { code?: string; summary: string; recommendedAction?: string }
 
@@ -736,3 +851,62 @@ export interface RemoteAuthDiagnostics {
 export interface RepositoryAuthDiagnostics extends GitAuthenticationDiagnostics { repositoryId?: string; remotes: RemoteAuthDiagnostics[] }
 
 export interface AiProviderEntry { kind: string; configured: boolean }
+
+// Sharing: the local reads of a commit under draft rules ("share_tree_children",
+// "share_tree_search", "share_preview_manifest"), as the back end writes them.
+export type ShareRuleKind = "include" | "exclude";
+// Keys in this order in every request that carries rules.
+export interface ShareRule { path: string; kind: ShareRuleKind; isDir: boolean }
+export type SharePathProblem = "invalid-utf8" | "control-character" | "portable-name-collision" | "windows-incompatible-name"
+  | "protected-git-alias";
+export type ShareTreeEntryKind = "file" | "dir" | "symlink" | "gitlink";
+export type ShareRuleState = "not-shared" | "shared-explicit" | "shared-inherited" | "partial" | "excluded";
+export interface ShareTreeEntry {
+  entryId: string;
+  // Null exactly when the name cannot be written as a path ("unprojectable").
+  path: string | null;
+  displayName: string;
+  pathEncoding: "utf8" | "unprojectable";
+  selectable: boolean;
+  selectionDisabledReason: SharePathProblem | null;
+  kind: ShareTreeEntryKind;
+  state: ShareRuleState;
+  childCount: number | null;
+}
+export interface ShareTreePage { entries: ShareTreeEntry[]; nextCursor: string | null; treeOid: string }
+export interface ShareTreeSearchResult { entries: ShareTreeEntry[]; truncated: boolean; limit: number; treeOid: string }
+export interface ShareTreeRequest {
+  sourceOid: string; dir: string | null; cursor: string | null; limit: number | null; requestId: string; rules: ShareRule[];
+}
+export interface ShareTreeSearchRequest { sourceOid: string; query: string; limit: number | null; rules: ShareRule[] }
+export interface ShareManifestRequest { sourceOid: string; rules: ShareRule[]; sampleLimit: number | null }
+export interface ShareBlockingPath { entryId: string; displayName: string; reason: SharePathProblem }
+export type ShareFindingCategory = "known-secret" | "high-entropy" | "unscannable" | "policy-control-path";
+export interface ShareScanFinding {
+  path: string;
+  category: ShareFindingCategory;
+  scannerRule: string;
+  subjectDigest: string;
+  disposition: "blocking" | "advisory";
+  acknowledgeable: boolean;
+}
+export interface ShareManifestPreview {
+  sourceOid: string;
+  treeOid: string;
+  canonicalDigest: string;
+  fileCount: number;
+  // Null when not measured.
+  totalBytesApprox: number | null;
+  sampledPaths: string[];
+  // The sample (or another list) does not hold every path.
+  truncated: boolean;
+  includedSymlinks: string[];
+  excludedGitlinks: string[];
+  blockingPaths: ShareBlockingPath[];
+  findingsDigest: string;
+  scanFindings: ShareScanFinding[];
+}
+// "share_source_review_snapshot": the remote-tracking tip a share is reviewed at.
+export interface ShareSourceReviewSnapshot { remoteName: string; sourceBranch: string; sourceOid: string; treeOid: string; fetchedAt: string }
+export type ShareCreateMode = "read-only" | "pr-bridge";
+export type ShareRecipientPushTarget = "pull-request" | "direct";

@@ -96,6 +96,7 @@ describe("availability table", () => {
   it("finds a command's family and says whether it is served", () => {
     expect([familyOf("health_last"), familyOf("cloud_status"), familyOf("catalogue_list")]).toEqual(["health", "cloudAccount", undefined]);
     expect([isAvailable("health"), isAvailable("blame"), isAvailable("providerConnections")]).toEqual([true, true, true]);
+    expect([familyOf("share_tree_children"), familyOf("share_get"), familyOf("permission_settings_open")]).toEqual(["sharing", "sharing", undefined]);
   });
 
   it("flags a family whose marking disagrees with the served commands", () => {

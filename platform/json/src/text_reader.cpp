@@ -96,7 +96,11 @@ class TextReader final : public Reader {
   }
 
   Shape begin_struct(std::string_view name) override;
-  int next_key(std::string& key) override;
+  int next_key(std::string_view& key) override {
+    int more = next_key_into(key_);
+    key = key_;
+    return more;
+  }
   bool begin_member() override { return parse_colon(); }
   bool skip_member() override { return parse_colon() && ignore_value(); }
   int next_element() override;
@@ -225,6 +229,7 @@ class TextReader final : public Reader {
     }
   }
   bool parse_str(std::string& out);
+  int next_key_into(std::string& key);
   bool parse_escape(std::string& out);
   bool decode_hex_escape(uint32_t& n);
   bool parse_number(bool positive, Number& out);
@@ -243,6 +248,8 @@ class TextReader final : public Reader {
   int depth_ = kMaxDepth;
   // The text of a skipped string, checked and dropped.
   std::string skipped_;
+  // The key of the member being read, handed out by next_key.
+  std::string key_;
   std::vector<bool> first_;  // per open container: no member read yet
 };
 
@@ -625,7 +632,7 @@ int TextReader::member_start(char close, std::string_view expected_comma,
   return c;
 }
 
-int TextReader::next_key(std::string& key) {
+int TextReader::next_key_into(std::string& key) {
   int c = member_start('}', "expected `,` or `}`", "EOF while parsing an object");
   if (c == kEnd) return 0;
   if (c == kFailed) return -1;
@@ -721,7 +728,7 @@ bool TextReader::read_value(Value& out) {
       bool ok = true;
       std::string key;
       for (;;) {
-        int more = next_key(key);
+        int more = next_key_into(key);
         if (more <= 0) {
           ok = more == 0;
           break;

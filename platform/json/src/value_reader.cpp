@@ -110,7 +110,7 @@ class ValueReader final : public Reader {
     refuse("struct " + std::string(name));
     return Shape::Failed;
   }
-  int next_key(std::string& key) override {
+  int next_key(std::string_view& key) override {
     Frame& frame = frames_.back();
     const Value::Object& members = frame.container->as_object();
     if (frame.next == members.size()) return 0;
@@ -153,6 +153,7 @@ class ValueReader final : public Reader {
     enter(Shape::Array);
     return true;
   }
+  std::size_t known_length() const override { return frames_.back().container->size(); }
   bool end_seq(bool ok) override {
     frames_.pop_back();
     return ok;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "messages.h"
 #include "vantorel/base/text.h"
@@ -30,13 +32,44 @@ void Writer::floating(double d) {
 
 namespace {
 
-// Printable ASCII with nothing to escape, the form of nearly every key and value.
+// Whether any of the eight bytes of `w` is a control character, a quotation mark, a reverse
+// solidus or not ASCII. Each test flags the high bit of a byte that matches; a borrow can
+// flag a byte above a true match too, which leaves the answer exact.
+constexpr bool word_needs_care(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  const uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
+  const uint64_t flagged = w | ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
+                           ((backslash - kOnes) & ~backslash);
+  return (flagged & kHigh) != 0;
+}
+
+// Printable ASCII with nothing to escape, the form of nearly every key and value; looked at
+// eight bytes at a time. The bytes short of a whole word are covered by loads that overlap
+// bytes already looked at, so nothing outside the text is read.
 bool needs_no_escaping(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 || detail::needs_escape(byte)) return false;
+  const char* at = text.data();
+  const std::size_t size = text.size();
+  uint64_t word = 0;
+  if (size >= 8) {
+    const char* last = at + size - 8;
+    for (; at < last; at += 8) {
+      std::memcpy(&word, at, 8);
+      if (word_needs_care(word)) return false;
+    }
+    std::memcpy(&word, last, 8);
+    return !word_needs_care(word);
   }
-  return true;
+  if (size >= 4) {
+    uint32_t low = 0, high = 0;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + size - 4, 4);
+    return !word_needs_care(low | (uint64_t{high} << 32));
+  }
+  if (size == 0) return true;
+  // One to three bytes, the others spaces.
+  const auto byte = [&](std::size_t i) { return uint64_t{static_cast<unsigned char>(at[i])}; };
+  word = 0x2020202020000000ULL | byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
+  return !word_needs_care(word);
 }
 
 }  // namespace

@@ -325,6 +325,48 @@ TEST(JsonWriter, EscapesAtEveryPositionOfAText) {
   for (const Case& c : cases) EXPECT_EQ(quote(c.raw), c.written) << c.name;
 }
 
+// The writer looks at texts a word at a time; any byte that needs care, at any place of a
+// text short of a word, a word long or longer, is still found.
+TEST(JsonWriter, FindsEveryByteThatNeedsCareWhereverItStands) {
+  auto expected = [](std::string_view raw) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : raw) {
+      const auto byte = static_cast<unsigned char>(c);
+      switch (byte) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+          } else if (byte >= 0x80) {
+            out += "\xEF\xBF\xBD";  // alone among ASCII, never well-formed
+          } else {
+            out += c;
+          }
+      }
+    }
+    return out + "\"";
+  };
+  for (std::size_t length = 1; length <= 24; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string raw(length, 'a');
+        raw[at] = static_cast<char>(byte);
+        ASSERT_EQ(quote(raw), expected(raw)) << "length " << length << ", byte " << byte
+                                             << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(JsonWriter, AbsentOptionalsAreLeftOutOrNullAsDeclared) {
   Doc doc;
   doc.id = "r";
@@ -405,6 +447,12 @@ TEST(JsonRecords, RoundTripsThroughTextAndValue) {
   auto from_generic = from_value<Doc>(generic);
   ASSERT_TRUE(from_generic) << from_generic.error().message;
   EXPECT_EQ(*from_generic, doc);
+
+  // Lists are read element by element in place, a list of flags included.
+  const std::vector<bool> flags{true, false, true};
+  auto flags_back = from_value<std::vector<bool>>(to_value(flags));
+  ASSERT_TRUE(flags_back) << flags_back.error().message;
+  EXPECT_EQ(*flags_back, flags);
 }
 
 TEST(JsonRecords, ReadingAValueWalksKeysInOrderWithoutPositions) {

@@ -13,10 +13,7 @@
 // sign-in; a declined attempt and the whole sign-in again by Tab and Enter, after which the menu
 // says the server session was not revoked.
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { CHROMIUM, bridgeForTest, fakeServices, openApp, playwrightOrSkip, screenshot, until } from '../harness.mjs';
+import { CHROMIUM, bridgeWithKeyring, fakeServices, openApp, playwrightOrSkip, screenshot, until } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const SCENARIO = 'account';
@@ -25,45 +22,11 @@ const EMAIL = 'una@example.com';
 const chromium = await playwrightOrSkip();
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
 const fakes = await fakeServices();
-const keyring = mkdtempSync(join(tmpdir(), 'vantorel-account-'));
-
-// The bridge inside a session bus of its own whose only service is an unlocked keyring in the
-// run's folder; it starts once the keyring answers on the bus, and the keyring ends with it.
-mkdirSync(join(keyring, 'run'), { mode: 0o700 });
-writeFileSync(join(keyring, 'bus.conf'), `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=${keyring}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`);
-const wrapper = join(keyring, 'bridge-in-keyring');
-writeFileSync(wrapper, `#!/bin/sh
-exec dbus-run-session --config-file="$VNT_KEYRING_ROOT/bus.conf" -- sh -c '
-  printf %s vantorel-test-keyring | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>"$VNT_KEYRING_ROOT/keyring.log" &
-  daemon=$!
-  if ! gdbus wait --session --timeout 60 org.freedesktop.secrets; then kill $daemon; exit 1; fi
-  "$@"
-  status=$?
-  kill $daemon
-  wait $daemon
-  exit $status' bridge-in-keyring "$VNT_BRIDGE_PROGRAM" "$@"
-`);
-chmodSync(wrapper, 0o755);
-
-const bridge = await bridgeForTest(wrapper, {
+const bridge = await bridgeWithKeyring(bridgeProgram, {
   args: ['--cloud-connect-to', String(fakes.ports.cloud), '--cloud-ca', fakes.ca],
-  env: { VNT_BRIDGE_PROGRAM: bridgeProgram, VNT_KEYRING_ROOT: keyring, XDG_RUNTIME_DIR: join(keyring, 'run'), DISPLAY: '', WAYLAND_DISPLAY: '' },
 }).catch(async (error) => {
   await browser.close();
   await fakes.stop();
-  rmSync(keyring, { recursive: true, force: true });
   throw error;
 });
 
@@ -265,6 +228,9 @@ try {
   // Sign out, the menu opened by Enter and walked by arrows: the cloud is told (and refuses, so
   // the server session stays), and the control offers sign-in again.
   await fakes.script('cloud', 'POST', '/v1/session/logout', json(500, {}));
+  // The pointer left where "Manage devices" was would rest over the menu, whose item under it
+  // takes the focus back at every redraw: a person walking it by keys has the pointer aside.
+  await page.mouse.move(0, 0);
   await tabTo(page, `Account: ${EMAIL}`);
   await page.keyboard.press('Enter');
   await menu.waitFor();
@@ -320,5 +286,4 @@ try {
   await browser.close();
   await bridge.stop();
   await fakes.stop();
-  rmSync(keyring, { recursive: true, force: true });
 }

@@ -59,6 +59,17 @@ try {
     await page.keyboard.press('Enter');
     assert.deepEqual(await page.evaluate(() => [window.__activated, window.__pressed]), [[90], [90]]);
     await screenshot(page, SCENARIO, 'virtual-list');
+
+    // A clicked row scrolled out of view by the wheel: the list stays where it was scrolled to,
+    // holding the focus itself, and the next key brings the current row back.
+    await page.locator('[data-virtual-index="92"] .row').click({ position: { x: 5, y: 5 } });
+    await list.hover();
+    for (let i = 0; i < 10; i += 1) await page.mouse.wheel(0, -400);
+    await until(() => list.evaluate((l) => l.scrollTop === 0), 'scrolled to the top');
+    await until(() => list.evaluate((l) => document.activeElement === l), 'the list holding the focus');
+    assert.equal(await list.evaluate((l) => l.scrollTop), 0, 'the list did not jump back to the clicked row');
+    await page.keyboard.press('ArrowDown');
+    await until(async () => (await focusedText(page)) === 'Row 93', 'ArrowDown from the clicked row');
     assert.deepEqual(errors, []);
     await context.close();
   }

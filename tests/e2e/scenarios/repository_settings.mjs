@@ -185,9 +185,10 @@ try {
   await remoteList.getByRole('button', { name: 'Select remote gone' }).waitFor();
   // The list is the catalogue's, read again once the removal is announced.
   await remoteList.getByRole('button', { name: 'Select remote mirror' }).waitFor({ state: 'detached' });
-  // The provider link waits for its commands, with the reason.
-  const link = dialog.getByRole('button', { name: 'Link provider repository' });
-  assert.equal(await link.getAttribute('aria-disabled'), 'true');
+  // Without a provider connection the link panel says where to connect one, and offers no link.
+  await dialog.getByText('No provider connections are available. Connect one in Settings → Provider connections.', { exact: true }).waitFor();
+  await dialog.getByRole('button', { name: 'Open Provider connections' }).waitFor();
+  assert.equal(await dialog.getByRole('button', { name: 'Link provider repository' }).count(), 0);
   await closeDialog();
 
   // Authentication: origin tested ready with the check's message, the missing folder unavailable.

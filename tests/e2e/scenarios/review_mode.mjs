@@ -3,7 +3,7 @@
 // file): Ctrl+4 opens Compare with head and base chosen, the comparison matches
 // `git diff --shortstat` and shows a file's range diff; the commit series lists the three commits
 // oldest first and pushes them through the preview; a detached HEAD has no push; the local
-// changes summary lists 8 of 10 files; the pull requests tab is disabled with its reason; and the
+// changes summary lists 8 of 10 files; the pull requests tab says the repository is not linked; and the
 // whole compare path runs from the keyboard.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
@@ -129,18 +129,12 @@ try {
   await page.getByRole('heading', { name: 'Choose two refs to compare' }).waitFor();
   await screenshot(page, SCENARIO, 'compare-changed-base');
 
-  // The pull requests tab is listed and disabled with its reason.
+  // The pull requests tab: this repository is linked to no provider project, and says so.
   const tabs = page.getByRole('tablist', { name: 'Review views' });
   assert.deepEqual(await tabs.getByRole('tab').allTextContents(), ['Compare', 'Commit series', 'Local changes', 'Pull requests']);
-  const pulls = tabs.getByRole('tab', { name: 'Pull requests' });
-  assert.equal(await pulls.getAttribute('aria-disabled'), 'true');
-  assert.equal(await pulls.evaluate((b) => document.getElementById(b.getAttribute('aria-describedby'))?.textContent), 'Not available in this version yet.');
-  await pulls.click({ force: true });
-  assert.equal(await tabs.getByRole('tab', { name: 'Compare' }).getAttribute('aria-selected'), 'true');
-  await page.mouse.move(0, 0);
-  await pulls.hover();
-  await page.getByRole('tooltip').filter({ hasText: 'Not available in this version yet.' }).first().waitFor();
-  await screenshot(page, SCENARIO, 'pull-requests-disabled');
+  await tabs.getByRole('tab', { name: 'Pull requests' }).click();
+  await page.getByRole('heading', { name: 'Link this repository to its provider' }).waitFor();
+  await screenshot(page, SCENARIO, 'pull-requests-unlinked');
 
   // The commit series, oldest first, pushed through the preview.
   await tabs.getByRole('tab', { name: 'Commit series' }).click();

@@ -1,16 +1,27 @@
 // The overview: the branch, remotes and clone tiles, and what the repository resolves to for
 // its author, primary remote, authentication and signing, each with the way to change it.
 import type { Repository } from "../../bridge/records";
+import type { Translate } from "../../text";
 import { useText } from "../../shell/TextLookup";
 import { navigationStore, useAppData } from "../../stores";
 import {
   authorText, hasOverride, identityKnown, incompleteAuthor, primaryRemote, verifiedRemotes, withoutPrefix, type IdentityRead, type Section,
 } from "./repositorySettings";
 import { ConfigRow, Tile } from "./Tiles";
+import { useProviderLinks, type LinksRead } from "./useProviderLinks";
+
+// The primary remote's note: its linked project, or why that is not known.
+function linkNote(read: LinksRead, remote: string, t: Translate): string {
+  if (read.state === "reading") return t("repoSettings.readingProviderLinks");
+  if (read.state === "failed") return t("repoSettings.providerLinksUnavailable");
+  const link = read.links.find((l) => l.remoteName === remote);
+  return link ? t("repoSettings.rowRemoteLinked", { project: `${link.namespace}/${link.name}` }) : t("repoSettings.rowRemoteUnlinked");
+}
 
 export function OverviewSection({ repository, identity, onOpen }: { repository: Repository; identity: IdentityRead; onOpen(section: Section): void }) {
   const t = useText();
   const status = useAppData((s) => s.statusByRepo[repository.id]);
+  const { read: links } = useProviderLinks(repository.id);
   const known = identityKnown(identity);
   const remotes = repository.remotes;
   const primary = primaryRemote(remotes);
@@ -44,7 +55,7 @@ export function OverviewSection({ repository, identity, onOpen }: { repository: 
           action={t("repoSettings.actionOverride")} onAction={() => onOpen("identity")} />
         {primary && (
           <ConfigRow label={t("repoSettings.primaryRemote")} value={<span className="vnt-mono">{primary.urlRedacted}</span>}
-            note={t("repoSettings.rowRemoteUnlinked")} source={t("repoSettings.sourceRepository")}
+            note={linkNote(links, primary.name, t)} source={t("repoSettings.sourceRepository")}
             action={t("repoSettings.actionManage")} onAction={() => onOpen("remotes")} />
         )}
         <ConfigRow label={t("repoSettings.authentication")}

@@ -1,15 +1,14 @@
 // Remotes and provider: the remote manager, whose every change goes through the operation
-// preview (and closes this dialog), then the provider link panel, which waits for the provider
-// commands and reads nothing.
+// preview (and closes this dialog), then the provider link panel.
 import { Globe } from "lucide-react";
 import { useState, type KeyboardEvent, type ReactNode } from "react";
 import type { RemoteInfo, Repository } from "../../bridge/records";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
 import { VirtualList } from "../../shell/lists/VirtualList";
 import { Button } from "../../shell/elements/Button";
 import { TextInput } from "../../shell/primitives/Kit";
 import { useText } from "../../shell/TextLookup";
 import { navigationStore, safeModeState, useAppData, useNavigation } from "../../stores";
+import { ProviderLinkPanel } from "./ProviderLinkPanel";
 import {
   addRemoteRequest, pruneRequest, repositoryWriteLockKey, pushTagsRequest, removeRemoteRequest, renameRemoteRequest, setUrlRequest, withoutPrefix, type RemoteRequest,
 } from "./repositorySettings";
@@ -33,7 +32,7 @@ export function RemotesSection({ repository }: { repository: Repository }) {
     <>
       <p className="vnt-muted">{t("remoteManager.body")}</p>
       <RemoteManager remotes={repository.remotes} locked={locked} preview={preview} />
-      <ProviderLinkPanel />
+      <ProviderLinkPanel repository={repository} />
     </>
   );
 }
@@ -142,19 +141,6 @@ function Labelled({ title, children }: { title: string; children: ReactNode }) {
       <p className="vnt-repo-settings-tile-label">{title}</p>
       {children}
     </div>
-  );
-}
-
-function ProviderLinkPanel() {
-  const t = useText();
-  return (
-    <section className="vnt-repo-settings-block vnt-repo-settings-card-column" aria-labelledby="provider-link-title">
-      <h3 id="provider-link-title" className="vnt-settings-section-title">{t("repoSettings.providerLink")}</h3>
-      <p className="vnt-muted">{t("repoSettings.providerLinkIdle")}</p>
-      <div className="vnt-repo-settings-actions">
-        <Button disabledReason={t(NOT_AVAILABLE_KEY)}>{t("repoSettings.linkProject")}</Button>
-      </div>
-    </section>
   );
 }
 

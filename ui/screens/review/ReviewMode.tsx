@@ -13,6 +13,7 @@ import { appDataStore, navigationStore, useAppData, useNavigation } from "../../
 import { CommitSeriesTab } from "./CommitSeriesTab";
 import { CompareTab } from "./CompareTab";
 import { LocalChangesTab } from "./LocalChangesTab";
+import { PullRequestsTab } from "./PullRequestsTab";
 import { REVIEW_TABS, settleTab, shownTab, tabAvailable, type ReviewTab } from "./reviewModel";
 
 export function ReviewMode() {
@@ -76,6 +77,7 @@ export function ReviewMode() {
         <TabPanel tab="compare" shown={tab}><CompareTab key={id} repositoryId={id} /></TabPanel>
         <TabPanel tab="commit-series" shown={tab}><CommitSeriesTab repositoryId={id} statusFailure={failure} /></TabPanel>
         <TabPanel tab="local-changes" shown={tab}><LocalChangesTab repositoryId={id} statusFailure={failure} /></TabPanel>
+        <TabPanel tab="pull-requests" shown={tab}><PullRequestsTab repositoryId={id} /></TabPanel>
       </TabsRoot>
     </div>
   );

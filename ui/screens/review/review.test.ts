@@ -22,10 +22,8 @@ const upstream = (ahead: number, ref = "refs/remotes/origin/feature") => ({ ref,
 
 describe("tabs", () => {
   it.each([
-    ["compare", "compare"], ["commit-series", "commit-series"], ["local-changes", "local-changes"],
+    ["compare", "compare"], ["commit-series", "commit-series"], ["local-changes", "local-changes"], ["pull-requests", "pull-requests"],
     ["a tab of another version", "stacks", "compare"],
-    // Pull requests are not served yet: the tab is listed, never shown.
-    ["pull requests", "pull-requests", "compare"],
   ].map((c) => (c.length === 2 ? [c[0], c[0], c[1]] : c)))("%s", (_name, stored, shown) => {
     expect(shownTab(stored)).toBe(shown);
   });

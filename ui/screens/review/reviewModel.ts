@@ -2,6 +2,7 @@
 // and the defaults chosen among them, the commits a branch would publish, and the working-tree
 // summary.
 import type { CommitNode, Reference, RepositoryStatus, StatusEntry } from "../../bridge/records";
+import { isAvailable } from "../../shell/availability";
 import { currentBranch } from "../../stores/remoteChoice";
 import { fileKindOf } from "../work/changesModel";
 import type { StatusList } from "../work/changesModel";
@@ -15,8 +16,8 @@ export const REVIEW_TABS = [
 ] as const;
 export type ReviewTab = (typeof REVIEW_TABS)[number]["tab"];
 
-// Pull requests are read by commands this version does not serve yet.
-export const tabAvailable = (tab: ReviewTab) => tab !== "pull-requests";
+// Pull requests are read through the provider's pull-request commands.
+export const tabAvailable = (tab: ReviewTab) => tab !== "pull-requests" || isAvailable("pullRequests");
 
 // Any other stored value, or a tab that cannot be shown, counts as "compare".
 export function shownTab(stored: string): ReviewTab {

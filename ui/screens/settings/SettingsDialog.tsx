@@ -20,7 +20,7 @@ import { nextGroupIndex } from "./navigation";
 import { createSettingsSession } from "./session";
 import { SessionContext } from "./sessionContext";
 import { FooterButtons, FooterNote, SearchResults } from "./SettingsForm";
-import { ProvidersGroup } from "./WaitingGroups";
+import { ProvidersGroup } from "./providers/ProvidersGroup";
 
 const ICONS: Readonly<Record<SettingsGroupId, LucideIcon>> = {
   identities: UserRound, appearance: Brush, providers: Cable, credentials: KeyRound, signing: PenLine,

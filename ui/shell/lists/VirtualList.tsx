@@ -128,10 +128,14 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
     });
   }, [count, scrollToIndex]);
 
+  const { first, start, end } = rowWindow(count, rowHeight, padding, scrollTop, viewHeight, overscan);
   // Whether the focus is on one of the rows. A row that leaves the list (a file staged away)
   // takes the focus with it; the list then gives it to the row now at that place, so that the
-  // next key still acts on the list.
+  // next key still acts on the list. A current row scrolled out of the drawn rows takes the
+  // focus with it too: the list then keeps the focus itself, where the reader scrolled to,
+  // and the next key brings the current row back into view.
   const focusInside = useRef(false);
+  const keepingFocus = useRef(false);
   useEffect(() => {
     if (!focusInside.current) return;
     // An emptied list has no row to hand the focus to, and must not take it back later.
@@ -144,10 +148,16 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
       if (!scroller.current?.contains(active)) focusInside.current = false;
       return;
     }
-    focusIndex(Math.min(current, count - 1));
+    const to = Math.min(current, count - 1);
+    if (to < start || to > end) {
+      keepingFocus.current = true;
+      scroller.current?.focus({ preventScroll: true });
+      keepingFocus.current = false;
+      return;
+    }
+    focusIndex(to);
   });
 
-  const { first, start, end } = rowWindow(count, rowHeight, padding, scrollTop, viewHeight, overscan);
   const lastFirst = useRef<number | null>(null);
   useEffect(() => {
     if (first === null || first === lastFirst.current) return;
@@ -178,7 +188,10 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
       aria-label={ariaLabel} aria-rowcount={exposesCount ? count : undefined} tabIndex={!rendered && count > 0 ? 0 : -1}
       style={{ maxHeight, height: Math.min(total, maxHeight) }}
       onKeyDown={keyDown}
-      onFocus={(event) => { focusInside.current = true; if (event.target === scroller.current && first !== null) focusIndex(first); }}
+      onFocus={(event) => {
+        focusInside.current = true;
+        if (event.target === scroller.current && first !== null && !keepingFocus.current) focusIndex(first);
+      }}
       onBlur={(event) => {
         const next = event.relatedTarget instanceof Node ? event.relatedTarget : null;
         if (next ? scroller.current?.contains(next) : !event.target.isConnected) return;

@@ -2,11 +2,11 @@
 // clone's phases and log, and a short validation before "Open repository". Unmounting it cancels
 // and detaches a running clone.
 import { Loader2 } from "lucide-react";
-import { useEffect, useState, type FormEvent } from "react";
-import type { ProvisioningProgress } from "../../bridge/records";
+import { useEffect, useRef, useState, type FormEvent } from "react";
+import type { ProviderRepository, ProvisioningProgress } from "../../bridge/records";
 import { describeError, errorText } from "../../bridge/errors";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
-import { NOT_AVAILABLE_KEY } from "../availability";
+import { usableConnections } from "../../screens/settings/providers/connectionModel";
 import { Badge } from "../elements/Badge";
 import { Button } from "../elements/Button";
 import { Callout } from "../elements/Callout";
@@ -19,12 +19,16 @@ import {
   appendLog, cloneRequest, clonePreviewPath, derivedFolderName, exactCloneCommand, isValidDestination, phaseStates, transportHint,
   type CloneChoices, type CloneMode, type LfsCapability,
 } from "./cloneModel";
+import { CloneProviderSource, manageProviderConnections, useCloneRepositories } from "./CloneProviderSource";
+import { linkClonedRepository, listedRepositoryOf } from "./providerCloneModel";
 import { jobFailureText } from "./discoverModel";
 import { browseFolder, useFolderPicker } from "./folderPicker";
+import { cloneAddress as cloneAddressOf } from "../../screens/repository-settings/providerLink";
 import { useTracker } from "./useTracker";
 import { ValidationRow } from "./ValidationRow";
 
 type Step = "source" | "destination" | "mode" | "cloning" | "done";
+type Source = "url" | "provider";
 
 const MODES: readonly { mode: CloneMode; title: string; body: string; tradeOff: string }[] = [
   { mode: "full", title: "clone.modeFull", body: "clone.modeFullBody",
@@ -58,7 +62,16 @@ export function CloneWizard({ onClose, onCloseAutoFocus }: { onClose(): void; on
   const [error, setError] = useState<string | null>(null);
   const [newId, setNewId] = useState<string | null>(null);
   const [lfsReason, setLfsReason] = useState<string | null>(null);
+  const [source, setSource] = useState<Source>("url");
+  const [connectionId, setConnectionId] = useState<string | null>(null);
+  const [fromProvider, setFromProvider] = useState<ProviderRepository | null>(null);
+  // Repositories already linked after their clone: the link is made once per repository.
+  const linked = useRef(new Set<string>());
   const set = (changes: Partial<CloneChoices>) => setC((old) => ({ ...old, ...changes }));
+  const usable = usableConnections(useAppData((s) => s.providerConnections));
+  const shownConnection = source === "provider" ? (usable.find((u) => u.id === connectionId) ?? usable[0])?.id ?? null : null;
+  const providerRead = useCloneRepositories(shownConnection);
+  const listed = providerRead.state === "ready" ? providerRead.repositories : [];
   const picker = useFolderPicker<"destination">(client.pickDirectory);
   const repositories = useAppData((s) => s.repositories);
   const newStatus = useAppData((s) => (newId ? s.statusByRepo[newId] : undefined));
@@ -81,6 +94,11 @@ export function CloneWizard({ onClose, onCloseAutoFocus }: { onClose(): void; on
     return () => { current = false; };
   }, [client]);
 
+  useEffect(() => {
+    // The accounts to browse as they stand now; a failed read leaves the last list.
+    void appDataStore.getState().reloadProviderConnections(client).catch(() => undefined);
+  }, [client]);
+
   const onEvent = (event: ProvisioningProgress) => {
     if (event.state === "running") {
       if (event.percent !== undefined) setPercent(event.percent);
@@ -95,8 +113,15 @@ export function CloneWizard({ onClose, onCloseAutoFocus }: { onClose(): void; on
       setStep("done");
       void appDataStore.getState().reloadCatalogue(client).catch(() => undefined);
       if (event.repository) {
-        setNewId(event.repository.id);
-        void appDataStore.getState().loadStatus(client, event.repository.id);
+        const id = event.repository.id;
+        setNewId(id);
+        void appDataStore.getState().loadStatus(client, id);
+        const origin = source === "provider" && shownConnection ? listedRepositoryOf(c.url, fromProvider ? [fromProvider] : []) : undefined;
+        if (origin && shownConnection) {
+          void linkClonedRepository({ linkRepositoryProvider: client.linkRepositoryProvider,
+            loadProviderLinks: (repositoryId) => appDataStore.getState().loadProviderLinks(client, repositoryId) },
+          linked.current, id, shownConnection, origin);
+        }
       }
     } else if (event.state === "cancelled") {
       setPercent(0);
@@ -154,7 +179,14 @@ export function CloneWizard({ onClose, onCloseAutoFocus }: { onClose(): void; on
     nav.setMode("work");
   };
 
-  const nextEnabled = step === "source" ? c.url.trim() !== "" : step === "destination" ? destinationValid : true;
+  const sourceReady = source === "url" ? c.url.trim() !== "" : !!listedRepositoryOf(c.url, listed);
+  const nextEnabled = step === "source" ? sourceReady : step === "destination" ? destinationValid : true;
+  const chooseSource = (next: Source) => {
+    if (next === source) return;
+    setSource(next);
+    setFromProvider(null);
+    set({ url: "", folderName: "" });
+  };
   const next = (event?: FormEvent) => {
     event?.preventDefault();
     if (!nextEnabled) return;
@@ -206,20 +238,25 @@ export function CloneWizard({ onClose, onCloseAutoFocus }: { onClose(): void; on
           <>
             <fieldset className="vnt-intake-choices">
               <legend className="vnt-visually-hidden">{t("clone.sourceType")}</legend>
-              <label className="vnt-intake-choice" title={t(NOT_AVAILABLE_KEY)}>
-                <input type="radio" name="vnt-clone-source" disabled aria-describedby="vnt-clone-provider-reason" />
-                <span>{t("intake.browseProviders")}</span>
-                <span id="vnt-clone-provider-reason" className="vnt-visually-hidden">{t(NOT_AVAILABLE_KEY)}</span>
-              </label>
-              <label className="vnt-intake-choice vnt-intake-choice-chosen">
-                <input type="radio" name="vnt-clone-source" checked readOnly />
-                <span>{t("clone.urlSource")}</span>
-              </label>
+              {(["provider", "url"] as const).map((kind) => (
+                <label key={kind} className={cx("vnt-intake-choice", source === kind && "vnt-intake-choice-chosen")}>
+                  <input type="radio" name="vnt-clone-source" checked={source === kind} onChange={() => chooseSource(kind)} />
+                  <span>{t(kind === "provider" ? "intake.browseProviders" : "clone.urlSource")}</span>
+                </label>
+              ))}
             </fieldset>
-            <Field label={t("clone.sourceUrl")} hint={t(`intake.transport.${transport}`)}>
-              {(id, d) => <TextInput id={id} aria-describedby={d} value={c.url} className="vnt-mono" autoFocus
-                placeholder="git@example.com:team/project.git" onChange={(e) => set({ url: e.target.value })} />}
-            </Field>
+            {source === "provider" ? (
+              <CloneProviderSource usable={usable} connectionId={shownConnection} read={providerRead} url={c.url}
+                onManage={() => manageProviderConnections(onClose)}
+                onConnection={(id) => { setConnectionId(id); setFromProvider(null); set({ url: "", folderName: "" }); }}
+                onRepository={(repository) => { setFromProvider(repository); set({ url: cloneAddressOf(repository), folderName: repository.name }); }} />
+            ) : (
+              <Field label={t("clone.sourceUrl")} hint={t(`intake.transport.${transport}`)}>
+                {(id, d) => <TextInput id={id} aria-describedby={d} value={c.url} className="vnt-mono" autoFocus
+                  placeholder="git@example.com:team/project.git" onChange={(e) => set({ url: e.target.value })} />}
+              </Field>
+            )}
+            {source === "provider" && c.url !== "" && <p className="vnt-home-muted">{t(`intake.transport.${transport}`)}</p>}
           </>
         )}
         {step === "destination" && (

@@ -1,6 +1,7 @@
-import { describe, expect, it } from "vitest";
-import type { ProvisioningProgress } from "../../bridge/records";
+import { describe, expect, it, vi } from "vitest";
+import type { ProviderRepository, ProviderRepositoryLinkRequest, ProvisioningProgress } from "../../bridge/records";
 import { appendLog, cloneRequest, derivedFolderName, exactCloneCommand, isValidDestination, phaseStates, q, type CloneChoices } from "./cloneModel";
+import { cloneableRepositories, linkClonedRepository, listedRepositoryOf } from "./providerCloneModel";
 import { createCommands, createRequest, type CreateChoices } from "./createModel";
 import { jobFailureText, scanNote, withFound } from "./discoverModel";
 import { alreadyCataloguedId } from "./openModel";
@@ -142,5 +143,37 @@ describe("open and discover answers", () => {
     expect(scanNote({ jobId: "j", kind: "discover", state: "succeeded" })).toBeNull();
     expect(jobFailureText({ jobId: "j", kind: "discover", state: "failed", error: { summary: "S.", whatHappened: "W.", recommendedAction: "R." } }, "x"))
       .toBe("S. W. R.");
+  });
+});
+
+describe("the clone's provider source", () => {
+  const repository = (id: string, over: Partial<ProviderRepository> = {}): ProviderRepository => ({
+    providerRepositoryId: id, namespace: "octo", name: `app-${id}`, fullName: `octo/app-${id}`, webUrl: `https://github.com/octo/app-${id}`,
+    httpsUrl: `https://github.com/octo/app-${id}.git`, sshUrl: `git@github.com:octo/app-${id}.git`, isPrivate: true, ...over,
+  });
+
+  it("lists only repositories with a clone address, and goes on only for a listed address", () => {
+    const listed = cloneableRepositories([repository("1"), repository("2", { httpsUrl: null, sshUrl: "  " }),
+      repository("3", { httpsUrl: "", sshUrl: "git@github.com:octo/app-3.git" })]);
+    expect(listed.map((r) => r.providerRepositoryId)).toEqual(["1", "3"]);
+    expect(listedRepositoryOf(" https://github.com/octo/app-1.git ", listed)?.providerRepositoryId).toBe("1");
+    expect(listedRepositoryOf("git@github.com:octo/app-3.git", listed)?.providerRepositoryId).toBe("3");
+    expect(listedRepositoryOf("https://github.com/octo/app-1", listed)).toBeUndefined();
+    expect(listedRepositoryOf("", listed)).toBeUndefined();
+  });
+
+  it("links the clone's origin once per repository id, a failed link ignored, and reads the links again", async () => {
+    const link = vi.fn<(request: ProviderRepositoryLinkRequest) => Promise<unknown>>()
+      .mockRejectedValueOnce(new Error("VNT-PROVIDER-0001: unreachable")).mockResolvedValue({});
+    const loadProviderLinks = vi.fn(async () => []);
+    const linked = new Set<string>();
+    const client = { linkRepositoryProvider: link, loadProviderLinks };
+    await linkClonedRepository(client, linked, "repo-1", "pa-1", repository("7"));
+    await linkClonedRepository(client, linked, "repo-1", "pa-1", repository("7"));
+    await linkClonedRepository(client, linked, "repo-2", "pa-1", repository("7"));
+    expect(link).toHaveBeenCalledTimes(2);
+    expect(link).toHaveBeenNthCalledWith(1, { repositoryId: "repo-1", remoteName: "origin", connectionId: "pa-1", providerRepositoryId: "7",
+      namespace: "octo", name: "app-7", webUrl: "https://github.com/octo/app-7" });
+    expect(loadProviderLinks.mock.calls).toEqual([["repo-1"], ["repo-2"]]);
   });
 });

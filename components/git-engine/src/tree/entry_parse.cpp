@@ -1,6 +1,7 @@
 // One entry of `git ls-tree -z [--long]`: "<mode> SP <type> SP <id>[ SP <size>] TAB <path>".
 #include <array>
 
+#include "tree/entry_fields.h"
 #include "vantorel/base/decimal.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -39,7 +40,7 @@ Words leading_words(std::string_view text) {
 
 }  // namespace
 
-Result<TreeEntry> parse_entry(std::string_view entry, uint64_t position, bool with_size) {
+Result<TreeEntryFields> entry_fields(std::string_view entry) {
   const std::size_t tab = entry.find('\t');
   if (tab == std::string_view::npos || tab + 1 == entry.size()) return malformed_entry();
   const std::string_view head = entry.substr(0, tab);
@@ -47,22 +48,32 @@ Result<TreeEntry> parse_entry(std::string_view entry, uint64_t position, bool wi
   const Words words = leading_words(head);
   if (words.count < 3 || !git::is_full_object_id(words.word[2])) return malformed_entry();
 
-  TreeEntry parsed;
-  const std::string_view mode = words.word[0];
+  TreeEntryFields fields;
+  fields.mode = words.word[0];
   const std::string_view type = words.word[1];
   if (type == "tree")
-    parsed.kind = TreeEntryKind::Dir;
+    fields.kind = TreeEntryKind::Dir;
   else if (type == "blob")
-    parsed.kind = mode.ends_with("120000") ? TreeEntryKind::Symlink : TreeEntryKind::File;
+    fields.kind = fields.mode.ends_with("120000") ? TreeEntryKind::Symlink : TreeEntryKind::File;
   else if (type == "commit")
-    parsed.kind = TreeEntryKind::Gitlink;
+    fields.kind = TreeEntryKind::Gitlink;
   else
     return malformed_entry();
+  fields.object_id = words.word[2];
+  if (words.count > 3) fields.size = words.word[3];
+  fields.path = entry.substr(tab + 1);
+  return fields;
+}
+
+Result<TreeEntry> parse_entry(std::string_view entry, uint64_t position, bool with_size) {
+  VNT_TRY(const TreeEntryFields fields, entry_fields(entry));
+  TreeEntry parsed;
+  parsed.kind = fields.kind;
   // Git prints "-" as the size of trees and gitlinks.
-  if (with_size && words.count > 3) parsed.size = text::parse_unsigned<uint64_t>(words.word[3]);
-  parsed.mode = std::string(mode);
-  parsed.object_id = std::string(words.word[2]);
-  parsed.path = std::string(entry.substr(tab + 1));
+  if (with_size && !fields.size.empty()) parsed.size = text::parse_unsigned<uint64_t>(fields.size);
+  parsed.mode = std::string(fields.mode);
+  parsed.object_id = std::string(fields.object_id);
+  parsed.path = std::string(fields.path);
   parsed.position = position;
   return parsed;
 }

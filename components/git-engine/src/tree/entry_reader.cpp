@@ -14,7 +14,6 @@ namespace vnt::engine::tree {
 namespace {
 
 constexpr std::size_t kReadChunk = 16'384;
-constexpr std::size_t kCompactAfter = 32'768;
 constexpr std::string_view kListingCommand = "git ls-tree -z";
 
 enum class Readiness { Readable, TimedOut };
@@ -38,13 +37,7 @@ Result<std::optional<std::string_view>> read_entry(TreeGitProcess& p,
                                                    std::size_t max_pending,
                                                    const std::optional<ReadDeadline>& deadline) {
   // The entry handed out last is no longer looked at: its bytes may go now.
-  if (p.position_ == p.filled_) {
-    p.position_ = p.filled_ = 0;
-  } else if (p.position_ > kCompactAfter) {
-    std::memmove(p.buffer_.data(), p.buffer_.data() + p.position_, p.filled_ - p.position_);
-    p.filled_ -= p.position_;
-    p.position_ = 0;
-  }
+  if (p.position_ == p.filled_) p.position_ = p.filled_ = 0;
   for (;;) {
     const char* start = p.buffer_.data() + p.position_;
     const std::size_t waiting = p.filled_ - p.position_;
@@ -64,6 +57,14 @@ Result<std::optional<std::string_view>> read_entry(TreeGitProcess& p,
     if (deadline && wait_readable(p.out_fd(), deadline->at) == Readiness::TimedOut) {
       ProcessAccess::terminate(p);
       return git_timeout_error(p.command_text_, deadline->seconds);
+    }
+    // What is left of the entries read moves to the front before the buffer may grow, so it
+    // holds one read and the entry being cut, however the child's writes fall: a listing
+    // takes the same memory whatever the size of the tree.
+    if (p.position_ > 0) {
+      std::memmove(p.buffer_.data(), p.buffer_.data() + p.position_, waiting);
+      p.filled_ = waiting;
+      p.position_ = 0;
     }
     if (p.buffer_.size() - p.filled_ < kReadChunk) p.buffer_.resize(p.filled_ + kReadChunk);
     ssize_t got;

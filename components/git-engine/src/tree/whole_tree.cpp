@@ -2,6 +2,7 @@
 // stopped as soon as the visitor has seen enough, and never outlives the deadline.
 #include <algorithm>
 
+#include "tree/entry_fields.h"
 #include "tree/pinned.h"
 #include "tree/process.h"
 #include "vantorel/base/text.h"
@@ -12,6 +13,20 @@ namespace {
 
 TreeItem item_of(TreeEntry&& entry) {
   return TreeItem{std::move(entry.path), std::move(entry.object_id), entry.kind, entry.size};
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` holds `needle` (lower-case already) once its ASCII letters are folded: a
+// search looks at every path of the tree and copies none of them to do so.
+bool holds_folded(std::string_view text, std::string_view needle) {
+  if (needle.size() > text.size()) return false;
+  for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
+    std::size_t k = 0;
+    while (k < needle.size() && ascii_lower(text[at + k]) == needle[k]) ++k;
+    if (k == needle.size()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -78,18 +93,17 @@ Result<TreeSearchResult> search(const GitRepoContext& ctx, const TreeReadLimits&
   TreeSearchResult result;
   result.limit = std::clamp<uint32_t>(requested_limit, 1, limits.max_search_results);
   const std::string needle = text::ascii_lowercase(query);
-  std::string folded;
   VNT_TRY_VOID(stream_listing(
       ctx, {"ls-tree", "-r", "-t", "-z", "--full-tree", "--end-of-options", std::string(tree_id)},
       limits, [&](std::string_view raw) -> Result<Visit> {
-        VNT_TRY(TreeEntry entry, parse_entry(raw, 0, false));
-        folded = text::ascii_lowercase(entry.path);
-        if (folded.find(needle) == std::string::npos) return Visit::Continue;
+        VNT_TRY(const TreeEntryFields entry, entry_fields(raw));
+        if (!holds_folded(entry.path, needle)) return Visit::Continue;
         if (result.hits.size() >= result.limit) {
           result.truncated = true;
           return Visit::Stop;
         }
-        result.hits.push_back(item_of(std::move(entry)));
+        result.hits.push_back(
+            TreeItem{std::string(entry.path), std::string(entry.object_id), entry.kind, {}});
         return Visit::Continue;
       }));
   return result;

@@ -16,8 +16,9 @@ json::Value share_rule_to_value(const vnt::ShareRule& rule) {
   json::Value object = shape;
   auto member = object.as_object().begin();
   (member++)->value = rule.is_dir;
-  (member++)->value = json::enum_text(rule.kind);
-  member->value = rule.path;
+  // The texts go straight into the strings the shape holds, with no value made in between.
+  (member++)->value.as_string() = json::enum_text(rule.kind);
+  member->value.as_string() = rule.path;
   return object;
 }
 

@@ -286,8 +286,9 @@ class Reader {
   // Records: `name` as in "struct Name".
   virtual Shape begin_struct(std::string_view name) = 0;
   // Object members: 1 with `key` set, 0 at the end, -1 failed. After 1, call either
-  // `begin_member` and read the value, or `skip_member`.
-  virtual int next_key(std::string& key) = 0;
+  // `begin_member` and read the value, or `skip_member`. The key is the reader's own and
+  // holds only until the reader is called again: keep a copy to use it after the value.
+  virtual int next_key(std::string_view& key) = 0;
   virtual bool begin_member() = 0;
   virtual bool skip_member() = 0;
   // Array elements: 1 when an element follows (read it), 0 at the end, -1 failed.
@@ -296,6 +297,9 @@ class Reader {
   virtual bool end_struct(Shape shape, bool ok) = 0;
 
   virtual bool begin_seq() = 0;  // "a sequence"
+  // The number of elements of the sequence just begun when it is known before reading them
+  // (a reader over a Value), else 0: what a list may reserve.
+  virtual std::size_t known_length() const { return 0; }
   virtual bool end_seq(bool ok) = 0;
   virtual bool begin_map() = 0;  // "a map"; then next_key / begin_member
   virtual bool end_map(bool ok) = 0;
@@ -456,6 +460,7 @@ struct Codec<std::vector<T>> {
   }
   static bool read(Reader& r, std::vector<T>& v) {
     if (!r.begin_seq()) return false;
+    v.reserve(v.size() + r.known_length());
     bool ok = true;
     for (;;) {
       int more = r.next_element();
@@ -463,12 +468,20 @@ struct Codec<std::vector<T>> {
         ok = more == 0;
         break;
       }
-      T element{};
-      if (!Codec<T>::read(r, element)) {
+      // Read in place: a failed reading fails the whole document, so a half-read element
+      // left at the end is never seen. (A list of flags hands out no element to read into.)
+      bool read = false;
+      if constexpr (std::is_same_v<T, bool>) {
+        bool flag = false;
+        read = Codec<bool>::read(r, flag);
+        v.push_back(flag);
+      } else {
+        read = Codec<T>::read(r, v.emplace_back());
+      }
+      if (!read) {
         ok = false;
         break;
       }
-      v.push_back(std::move(element));
     }
     return r.end_seq(ok);
   }
@@ -491,19 +504,20 @@ struct Codec<std::map<std::string, T>> {
   static bool read(Reader& r, std::map<std::string, T>& v) {
     if (!r.begin_map()) return false;
     bool ok = true;
-    std::string key;
+    std::string_view key;
     for (;;) {
       int more = r.next_key(key);
       if (more <= 0) {
         ok = more == 0;
         break;
       }
+      std::string owned_key(key);
       T element{};
       if (!r.begin_member() || !Codec<T>::read(r, element)) {
         ok = false;
         break;
       }
-      v.insert_or_assign(key, std::move(element));
+      v.insert_or_assign(std::move(owned_key), std::move(element));
     }
     return r.end_map(ok);
   }
@@ -611,7 +625,7 @@ template <class T, std::size_t... I>
 bool read_object(Reader& r, T& out, std::index_sequence<I...> seq) {
   constexpr std::size_t n = sizeof...(I);
   std::array<bool, n> seen{};
-  std::string key;
+  std::string_view key;
   for (;;) {
     int more = r.next_key(key);
     if (more < 0) return false;
