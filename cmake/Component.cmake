@@ -1,8 +1,12 @@
-# vnt_component(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...])
+# vnt_component(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...]
+#               [PCH <headers>...])
 #
 # One static library per folder: every .cpp below src/ is compiled into vnt_<name>,
 # include/ is its public interface, and every .cpp below tests/ goes into one test
-# program vnt_<name>_tests whose cases CTest discovers, each with a time-out.
+# program vnt_<name>_tests whose cases CTest discovers, each with a time-out. The library's
+# files reuse the product libraries' precompiled standard header, or, with PCH, precompile
+# those headers (facades most of its files parse) with the standard ones
+# (PrecompiledHeaders.cmake).
 
 # Seconds a single test may run before CTest ends it: far above what any test needs on a
 # loaded 2-core machine, so only a hang reaches it.
@@ -22,7 +26,7 @@ function(vnt_test_unit_options target)
 endfunction()
 
 function(vnt_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
   set(target vnt_${name})
   if(sources)
@@ -31,6 +35,7 @@ function(vnt_component name)
       PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
       PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE vnt_warnings ${ARG_PRIVATE_DEPS})
+    vnt_product_unit_options(${target} ${ARG_PCH})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
@@ -51,6 +56,15 @@ function(vnt_component name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${name} TIMEOUT ${VNT_TEST_TIMEOUT})
     endif()
+  endif()
+endfunction()
+
+# The replay programs' main, compiled once for all of them (it was compiled once per program).
+function(vnt_fuzz_replay_main)
+  if(NOT TARGET vnt_fuzz_replay_main)
+    add_library(vnt_fuzz_replay_main OBJECT "${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay/main.cpp")
+    target_link_libraries(vnt_fuzz_replay_main PRIVATE vnt_warnings)
+    vnt_product_unit_options(vnt_fuzz_replay_main)
   endif()
 endfunction()
 
@@ -80,10 +94,12 @@ function(vnt_fuzz_targets name)
     set(crashes "${fuzz_dir}/${stem}_crashes")
 
     if(VNT_BUILD_TESTS)
-      add_executable(vnt_${stem}_replay "${source}" "${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay/main.cpp")
+      vnt_fuzz_replay_main()
+      add_executable(vnt_${stem}_replay "${source}" $<TARGET_OBJECTS:vnt_fuzz_replay_main>)
       target_compile_definitions(vnt_${stem}_replay PRIVATE VNT_FUZZ_TARGET)
       target_include_directories(vnt_${stem}_replay PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
       target_link_libraries(vnt_${stem}_replay PRIVATE vnt_${name} vnt_warnings)
+      vnt_product_unit_options(vnt_${stem}_replay)
       # Folders that do not exist yet (no crash saved) are skipped by the program.
       add_test(NAME ${name}.fuzz_replay.${stem}
         COMMAND vnt_${stem}_replay ${corpus} "${crashes}")

@@ -16,4 +16,8 @@ inline std::string quoted(std::string_view value) {
   return out;
 }
 
+// A std::string argument would otherwise find std::quoted (argument lookup) wherever
+// <iomanip> is visible: through <filesystem>, or the product libraries' precompiled header.
+inline std::string quoted(const std::string& value) { return quoted(std::string_view(value)); }
+
 }  // namespace vnt::detail

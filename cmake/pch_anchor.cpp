@@ -1,0 +1,2 @@
+// The product libraries' precompiled standard header is built with this empty file
+// (PrecompiledHeaders.cmake).
