@@ -10,6 +10,7 @@ import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { candidateConnections, linkOfferMatch, listConnection, type LinkOffer } from "./linkOffer";
 import { ShareEmptyState } from "./ShareEmptyState";
+import { useReloadCounter } from "./ShareModeScreen";
 
 type Search = { status: "searching" } | { status: "offer"; offer: LinkOffer } | { status: "choice" };
 
@@ -24,13 +25,15 @@ export function ProviderLinkOffer({ repository }: { repository: Repository }) {
   const candidates = candidateConnections(connections);
   const candidateKey = candidates.map((c) => c.id).join("\u0000");
 
-  // The connections are read afresh first: the store may not hold them yet.
+  // The connections are read afresh first (the store may not hold them yet), and again when
+  // the person comes back to the window, having connected one elsewhere.
+  const reloads = useReloadCounter();
   useEffect(() => {
     let current = true;
     appDataStore.getState().reloadProviderConnections(client).catch(() => undefined)
       .finally(() => { if (current) setConnectionsRead(true); });
     return () => { current = false; };
-  }, [client]);
+  }, [client, reloads]);
 
   useEffect(() => {
     if (!connectionsRead || candidates.length === 0) return;

@@ -55,7 +55,6 @@ export function ShareListPane({ accountId, orgId, repositoryId }: ShareListPaneP
   const hiddenIds = useStore(shareListPreferences, (s) => s.removedByContext[context]);
   const settledSeq = useStore(shareOperationTracker, (s) => s.settledSeq);
   const reloads = useReloadCounter();
-  const [rowsBox, rowsSize] = useElementSize<HTMLDivElement>();
   const reads = useRef(0);
 
   const read = useCallback(() => {
@@ -173,18 +172,7 @@ export function ShareListPane({ accountId, orgId, repositoryId }: ShareListPaneP
               {showHidden && <p className="vnt-share-note">{t("share.hiddenRetiredHelp")}</p>}
             </div>
           )}
-          <div ref={rowsBox} className="vnt-share-rows">
-            {shown.full.length > 0 && (
-              <VirtualList count={shown.full.length} rowHeight={SHARE_ROW_HEIGHT} maxHeight={Math.max(rowsSize.height, SHARE_ROW_HEIGHT)}
-                ariaLabel={t("share.listHeading")} itemKey={(i) => shown.full[i].id}
-                onActivate={(i) => setChosen(shown.full[i].id)}
-                renderRow={(i, current) => {
-                  const share = shown.full[i];
-                  return <ShareRow share={share} selected={share.id === selectedId} current={current}
-                    hidden={(hiddenIds ?? []).includes(share.id)} unavailable={UNAVAILABLE_ACTIONS} onAction={(action) => act(share, action)} />;
-                }} />
-            )}
-          </div>
+          <ShareRows shares={shown.full} selectedId={selectedId} hiddenIds={hiddenIds ?? []} onSelect={setChosen} onAction={act} />
           {shown.opaque.length > 0 && (
             <ul className="vnt-share-opaque-list">
               {shown.opaque.map((share) => (
@@ -211,5 +199,27 @@ export function ShareListPane({ accountId, orgId, repositoryId }: ShareListPaneP
       {confirmation && <ShareConfirmDialog request={confirmation} onCancel={() => setConfirmation(null)}
         onSubmitted={(operation) => submitted(confirmation, operation)} />}
     </>
+  );
+}
+
+// The full shares, virtualised in the height the column leaves them.
+function ShareRows({ shares, selectedId, hiddenIds, onSelect, onAction }: {
+  shares: readonly Share[]; selectedId: string | null; hiddenIds: readonly string[]; onSelect(id: string): void;
+  onAction(share: Share, action: RowAction): void;
+}) {
+  const t = useText();
+  const [box, size] = useElementSize<HTMLDivElement>();
+  return (
+    <div ref={box} className="vnt-share-rows">
+      {shares.length > 0 && (
+        <VirtualList count={shares.length} rowHeight={SHARE_ROW_HEIGHT} maxHeight={Math.max(size.height, SHARE_ROW_HEIGHT)}
+          ariaLabel={t("share.listHeading")} itemKey={(i) => shares[i].id} onActivate={(i) => onSelect(shares[i].id)}
+          renderRow={(i, current) => {
+            const share = shares[i];
+            return <ShareRow share={share} selected={share.id === selectedId} current={current} hidden={hiddenIds.includes(share.id)}
+              unavailable={UNAVAILABLE_ACTIONS} onAction={(action) => onAction(share, action)} />;
+          }} />
+      )}
+    </div>
   );
 }

@@ -144,9 +144,15 @@ describe("the operation tracker", () => {
   });
 
   it("stores only the contexts and reads back what still reads as an operation", () => {
+    vi.useFakeTimers();
     const storage = memoryStorage();
     const store = createShareOperationTracker({ storage });
     store.getState().record(CONTEXT, operation("op-1", "running"), T0);
+    store.getState().observe(CONTEXT, operation("op-1", "running"), T0 + 2000);
+    // The writes of one task are stored once, when it ends.
+    expect(storage.items.has(SHARE_OPERATIONS_KEY)).toBe(false);
+    vi.runAllTimers();
+    vi.useRealTimers();
     const saved = JSON.parse(storage.items.get(SHARE_OPERATIONS_KEY)!);
     expect(saved.version).toBe(1);
     expect(Object.keys(saved.state)).toEqual(["byContext"]);

@@ -78,13 +78,33 @@ export function loadTracked(persisted: unknown): Record<string, TrackedShareOper
   return out;
 }
 
+// Writes wait for the end of the current task, so that the status reads of one poller tick are
+// stored once; a page that goes away stores what is pending first.
+function writeBehind(storage: KeyValueStorage): StateStorage {
+  const pending = new Map<string, string>();
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const flush = () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+    for (const [name, value] of pending) storage.setItem(name, value);
+    pending.clear();
+  };
+  if (typeof window !== "undefined") window.addEventListener("pagehide", flush);
+  return {
+    getItem: (name) => pending.get(name) ?? storage.getItem(name),
+    setItem: (name, value) => {
+      pending.set(name, value);
+      timer ??= setTimeout(flush, 0);
+    },
+    removeItem: (name) => {
+      pending.delete(name);
+      storage.removeItem(name);
+    },
+  };
+}
+
 export function createShareOperationTracker(options: { storage?: KeyValueStorage } = {}): ShareOperationTracker {
-  const storage = safeStorage(options.storage);
-  const jsonStorage = createJSONStorage<{ byContext: Record<string, TrackedShareOperation[]> }>(() => ({
-    getItem: (name) => storage.getItem(name),
-    setItem: (name, value) => storage.setItem(name, value),
-    removeItem: (name) => storage.removeItem(name),
-  } satisfies StateStorage));
+  const jsonStorage = createJSONStorage<{ byContext: Record<string, TrackedShareOperation[]> }>(() => writeBehind(safeStorage(options.storage)));
   return createStore<ShareOperationTrackerState>()(persist((set, get) => {
     const put = (context: string, list: TrackedShareOperation[], settled: boolean) => set((s) => {
       const byContext = { ...s.byContext };
