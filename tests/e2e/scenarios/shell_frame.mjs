@@ -1,5 +1,5 @@
 // The frame of the interface against the real back end: an empty catalogue starts into the
-// shell; the rail's hover shade; the work placeholder, the disabled modes and their keys; a
+// shell; the rail's hover shade; the work and share placeholders reached by their keys; a
 // repository with two modified and one untracked file in the switcher; the status bar's Git
 // version and the monitoring switch; a commit made outside updating the count; the branch
 // menu; the bare notice; the scale keys failing in the bridge, which has no window; the
@@ -52,19 +52,13 @@ try {
   assert.deepEqual(await placeholder.getByRole('button').allTextContents(), ['Open repository…', 'Clone…', 'Discover…']);
   await screenshot(page, SCENARIO, 'placeholder');
 
-  // Share: disabled with its reason; its key does nothing.
-  for (const mode of ['Share']) {
-    const button = rail(page).getByRole('button', { name: mode });
-    assert.equal(await button.getAttribute('aria-disabled'), 'true', mode);
-    assert.equal(await button.evaluate((b) => document.getElementById(b.getAttribute('aria-describedby'))?.textContent),
-      `${mode} is not available in this version yet.`, mode);
-  }
-  await rail(page).getByRole('button', { name: 'Share' }).dispatchEvent('click');
+  // Ctrl+6: share mode, which has its own placeholder while no repository is open.
   await page.keyboard.press('Control+6');
-  assert.equal(await rail(page).getByRole('button', { name: 'Work' }).getAttribute('aria-current'), 'page');
-  await rail(page).getByRole('button', { name: 'Share' }).focus();
-  await page.getByRole('tooltip').filter({ hasText: 'Share is not available in this version yet.' }).first().waitFor();
-  await screenshot(page, SCENARIO, 'disabled-mode');
+  await page.getByRole('region', { name: 'No repository open: Share' }).waitFor();
+  assert.equal(await rail(page).getByRole('button', { name: 'Share' }).getAttribute('aria-current'), 'page');
+  await screenshot(page, SCENARIO, 'share-placeholder');
+  await page.keyboard.press('Control+2');
+  await placeholder.waitFor();
 
   // The status bar: the version `git --version` prints.
   const version = execFileSync('git', ['--version'], { encoding: 'utf8' }).trim().replace(/^git version /, '');
