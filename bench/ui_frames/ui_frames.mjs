@@ -1224,6 +1224,105 @@ async function shareReviewLists() {
   }
 }
 
+// The share list of one repository fed 10,000 shares by the page's transport (share_list's
+// answer fulfilled in the page, the rest through the bridge): from the answer to the first
+// drawn row, then scrolled.
+const SHARE_LIST = `
+import { createRoot } from 'react-dom/client';
+import { StartGate } from './shell/StartGate';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { appDataStore } from './stores';
+import { ShareListPane } from './screens/share';
+appDataStore.setState({ providerLinksByRepo: { 'repo-1': [{ remoteName: 'origin', connectionId: 'c1', providerRepositoryId: '101' }] } });
+createRoot(document.getElementById('component')).render(
+  <TooltipProvider><StartGate>
+    <div style={{ height: 760, display: 'flex', flexDirection: 'column' }}>
+      <ShareListPane accountId="acct-1" orgId="org-1" repositoryId="repo-1" />
+    </div>
+  </StartGate></TooltipProvider>);
+`;
+const benchShare = (i) => ({ kind: 'full', share: { id: `sh-${i}`, orgId: 'org-1', name: `Share ${i} for partners`, slug: `share-${i}`,
+  status: ['active', 'creating', 'paused', 'revoked'][i % 4], statusDetail: i % 8 === 3 ? 'retired' : null, mode: 'read-only',
+  sourceBranch: 'refs/heads/main', providerRepositoryId: '101', cloneUrl: `https://git.cloud.test/share-${i}.git`,
+  createdAt: new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString(), updatedAt: '2026-01-01T00:00:00Z',
+  sync: { state: 'idle', detail: i % 16 === 1 ? 'source-connection-lost' : null, lastSyncedAt: null }, counts: { rules: 1, grants: i % 7 },
+  authorizationPropagation: { state: 'current', requiredGeneration: 1, nativeGeneration: 1 }, activeRulesGeneration: 1, latestRulesGeneration: 1,
+  branches: [] } });
+
+async function shareList(n) {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const answer = JSON.stringify({ ok: true, value: Array.from({ length: n }, (_, i) => benchShare(i)) });
+    const { page, context } = await openComponent(browser, bridge, SHARE_LIST, { width: 1200, height: 800 });
+    await context.route('**/ipc/share_list', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: answer }));
+    // Each load of the page watches for its first drawn row from its first frame.
+    await context.addInitScript(() => {
+      const look = () => {
+        if (document.querySelector('.vnt-share-rows [data-virtual-index="0"]')) window.__drawn = performance.now();
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    const firstRows = [];
+    for (let run = 0; run < RUNS; run += 1) {
+      await page.reload();
+      await until(() => page.evaluate(() => window.__drawn !== undefined), 'the share rows drawn');
+      firstRows.push(await page.evaluate(() => {
+        const answers = performance.getEntriesByType('resource').filter((e) => e.name.includes('/ipc/share_list') && e.responseEnd <= window.__drawn);
+        return window.__drawn - (answers.at(-1)?.responseEnd ?? NaN);
+      }));
+    }
+    const frames = await scrollFrames(page, '.vnt-share-rows .vnt-virtual-list');
+    await context.close();
+    return { firstRows: median(firstRows), ...frames };
+  } finally {
+    await bridge.stop();
+  }
+}
+
+// The poller's ticks over 100 tracked operations of ten shares, every one due, its reads
+// answered at once (the tracker keeps them in local storage as the page does): the script time
+// of the slowest tick.
+const SHARE_POLLER = `
+import { createPollerLoop, createShareOperationTracker, shareContextKey } from './screens/share';
+const tracker = createShareOperationTracker();
+let now = Date.parse('2026-03-01T12:00:00Z');
+const op = (id, shareId, state) => ({ id, orgId: 'org-1', shareId, kind: 'rules', state, resultCode: null, errorCode: null,
+  createdAt: '2026-03-01T12:00:00Z', updatedAt: '2026-03-01T12:00:00Z', completedAt: null });
+for (let i = 0; i < 100; i += 1) tracker.getState().record(shareContextKey({ accountId: 'acct-1', orgId: 'org-1', shareId: 'sh-' + (i % 10) }),
+  op('op-' + i, 'sh-' + (i % 10), 'pending'), now - 100000 + i);
+const client = { getShareOperation: async (_org, shareId, id) => op(id, shareId, 'running') };
+const loop = createPollerLoop(client, 'acct-1', { tracker, signedInAccount: () => 'acct-1', now: () => now });
+const ticks = [];
+(async () => {
+  for (let i = 0; i < 60; i += 1) {
+    now += 30000;
+    const start = performance.now();
+    await loop.tick();
+    ticks.push(performance.now() - start);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+  window.__ticks = ticks;
+})();
+`;
+
+async function sharePoller() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, SHARE_POLLER, { width: 800, height: 600 });
+    await page.evaluate(() => {
+      window.__longTasks = [];
+      new PerformanceObserver((entries) => { for (const e of entries.getEntries()) window.__longTasks.push(e.duration); }).observe({ type: 'longtask' });
+    });
+    await until(() => page.evaluate(() => Array.isArray(window.__ticks)), 'the poller ticks');
+    const [ticks, longTasks] = await page.evaluate(() => [window.__ticks, window.__longTasks]);
+    await context.close();
+    return { slowest: Math.max(...ticks), median: median(ticks), longest: Math.max(0, ...longTasks) };
+  } finally {
+    await bridge.stop();
+  }
+}
+
 try {
   if (runs('outside')) {
     for (const [files, label, goal] of [[6, '6 files', 600], [100000, '100,000 files', 1500]]) {
@@ -1366,6 +1465,14 @@ try {
     row('share review, 10,000 sampled paths: show all to rows', review.samplesFirst, 300);
     frameRow(`share review, 10,000 sampled paths: frame p95 (${review.samples.frames} frames)`, review.samples.p95);
     row('share review, 10,000 sampled paths: longest task', review.samples.longest, 50);
+    const list = await shareList(10000);
+    row('share list, 10,000 shares: answer to first rows', list.firstRows, 300);
+    frameRow(`share list, 10,000 shares: frame p95 (${list.frames} frames)`, list.p95);
+    row('share list, 10,000 shares: longest task', list.longest, 50);
+    const poller = await sharePoller();
+    row('share poller, 100 tracked: slowest tick script', poller.slowest, 5);
+    console.log(`${'share poller, 100 tracked: median tick script'.padEnd(46)} ${poller.median.toFixed(2).padStart(8)} ms   no goal`);
+    row('share poller, 100 tracked: longest task', poller.longest, 50);
   }
 } finally {
   await browser.close();

@@ -2,7 +2,7 @@
 // events fanned out to local listeners, and the start-up readiness probe. It carries commands
 // only: what the page makes of their answers belongs to the stores and screens. Arguments and answers are never logged: tokens travel in both.
 
-import { COMMANDS, SHARE_COMMANDS, commandArguments, type Operation, type ShareOperation } from "./commands";
+import { COMMANDS, SHARE_COMMANDS, commandArguments, type Operation, type ShareCommandOperation } from "./commands";
 import { describeError } from "./errors";
 import { policyItems } from "./policies";
 import type {
@@ -14,6 +14,8 @@ import type {
   ProviderRepositoryLinkRequest, ProviderRepositoryPage, ProviderTokenConnectRequest, PullRequestList, Reference, ReflogEntry, RemoteAccessCheck, RepairRecipe, RepairRun,
   RepairRunResult, Repository, RepositoryAuthDiagnostics, RepositoryStatus, RestoreRequest, RestoreResult, SupportBundle, Workspace,
   ShareManifestPreview, ShareManifestRequest, ShareTreePage, ShareTreeRequest, ShareTreeSearchRequest, ShareTreeSearchResult,
+  ShareDetail, ShareListEntry, ShareMutationPreview, ShareOperation, ShareOrganizationDetail, ShareOrganizationSummary,
+  ShareSourceAuthorityAttempt, ShareSourceAuthorityRequest, ShareSourceReviewReceipt, ShareSourceReviewRequest, ShareSourceReviewSnapshot,
 } from "./records";
 import type { Bridge, Unlisten } from "./transport";
 
@@ -152,7 +154,7 @@ export class CoreClient {
     return this.bridge.invoke<T>(row.command, commandArguments(row, values));
   }
 
-  async invokeCloudCommand<T = unknown>(operation: ShareOperation, values?: Values): Promise<T> {
+  async invokeCloudCommand<T = unknown>(operation: ShareCommandOperation, values?: Values): Promise<T> {
     const row = SHARE_COMMANDS[operation];
     try {
       return await this.bridge.invoke<T>(row.command, commandArguments(row, values));
@@ -360,50 +362,50 @@ export class CoreClient {
   startAgentSession = (request: unknown) => this.call("startAgentSession", { request });
 
   // Sharing: every command through the cloud wrapper.
-  listShareOrganizations = () => this.invokeCloudCommand("listShareOrganizations");
+  listShareOrganizations = () => this.invokeCloudCommand<ShareOrganizationSummary[]>("listShareOrganizations");
   createShareOrganization = (request: unknown) => this.invokeCloudCommand("createShareOrganization", { request });
-  getShareOrganization = (orgId: string) => this.invokeCloudCommand("getShareOrganization", { orgId });
-  listShares = (accountId: string, orgId: string, repoId: string) => this.invokeCloudCommand("listShares", { accountId, orgId, repoId });
-  getShare = (orgId: string, shareId: string) => this.invokeCloudCommand("getShare", { orgId, shareId });
-  getShareOperation = (orgId: string, shareId: string, operationId: string) => this.invokeCloudCommand("getShareOperation", { orgId, shareId, operationId });
-  startShareSourceAuthority = (request: unknown) => this.invokeCloudCommand("startShareSourceAuthority", { request });
-  getShareSourceAuthorityStatus = (orgId: string, attemptId: string) => this.invokeCloudCommand("getShareSourceAuthorityStatus", { orgId, attemptId });
-  previewShareCreation = (request: unknown) => this.invokeCloudCommand("previewShareCreation", { request });
-  createShare = (request: unknown) => this.invokeCloudCommand("createShare", { request });
-  previewShareRules = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareRules", { orgId, shareId, request });
-  updateShareRules = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("updateShareRules", { orgId, shareId, request });
-  previewShareSettings = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareSettings", { orgId, shareId, request });
-  updateShareSettings = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("updateShareSettings", { orgId, shareId, request });
-  previewShareGrantAdd = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareGrantAdd", { orgId, shareId, request });
-  addShareGrant = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("addShareGrant", { orgId, shareId, request });
-  previewShareGrantUpdate = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareGrantUpdate", { orgId, shareId, request });
-  updateShareGrant = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("updateShareGrant", { orgId, shareId, request });
-  previewRevokeShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewRevokeShare", { orgId, shareId, request });
-  revokeShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("revokeShare", { orgId, shareId, request });
-  previewDeleteShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewDeleteShare", { orgId, shareId, request });
-  deleteShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("deleteShare", { orgId, shareId, request });
-  previewShareSync = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareSync", { orgId, shareId, request });
-  shareSyncNow = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("shareSyncNow", { orgId, shareId, request });
-  previewShareDeliveryRetry = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareDeliveryRetry", { orgId, shareId, request });
-  shareRetryDelivery = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("shareRetryDelivery", { orgId, shareId, request });
-  previewShareBranchAdd = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareBranchAdd", { orgId, shareId, request });
-  addShareBranch = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("addShareBranch", { orgId, shareId, request });
-  previewShareFindingAcknowledgement = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("previewShareFindingAcknowledgement", { orgId, shareId, request });
-  acknowledgeShareFinding = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand("acknowledgeShareFinding", { orgId, shareId, request });
-  previewShareBranchRemove = (orgId: string, shareId: string, branchId: string, request: unknown) => this.invokeCloudCommand("previewShareBranchRemove", { orgId, shareId, branchId, request });
-  removeShareBranch = (orgId: string, shareId: string, branchId: string, request: unknown) => this.invokeCloudCommand("removeShareBranch", { orgId, shareId, branchId, request });
-  previewShareInvitationResend = (orgId: string, shareId: string, grantId: string, request: unknown) => this.invokeCloudCommand("previewShareInvitationResend", { orgId, shareId, grantId, request });
-  resendShareInvitation = (orgId: string, shareId: string, grantId: string, request: unknown) => this.invokeCloudCommand("resendShareInvitation", { orgId, shareId, grantId, request });
-  previewShareInvitationAcceptance = (request: unknown) => this.invokeCloudCommand("previewShareInvitationAcceptance", { request });
-  acceptShareInvitation = (request: unknown) => this.invokeCloudCommand("acceptShareInvitation", { request });
+  getShareOrganization = (orgId: string) => this.invokeCloudCommand<ShareOrganizationDetail>("getShareOrganization", { orgId });
+  listShares = (accountId: string, orgId: string, repoId: string) => this.invokeCloudCommand<ShareListEntry[]>("listShares", { accountId, orgId, repoId });
+  getShare = (orgId: string, shareId: string) => this.invokeCloudCommand<ShareDetail>("getShare", { orgId, shareId });
+  getShareOperation = (orgId: string, shareId: string, operationId: string) => this.invokeCloudCommand<ShareOperation>("getShareOperation", { orgId, shareId, operationId });
+  startShareSourceAuthority = (request: ShareSourceAuthorityRequest) => this.invokeCloudCommand<ShareSourceAuthorityAttempt>("startShareSourceAuthority", { request });
+  getShareSourceAuthorityStatus = (orgId: string, attemptId: string) => this.invokeCloudCommand<ShareSourceAuthorityAttempt>("getShareSourceAuthorityStatus", { orgId, attemptId });
+  previewShareCreation = (request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareCreation", { request });
+  createShare = (request: unknown) => this.invokeCloudCommand<ShareOperation>("createShare", { request });
+  previewShareRules = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareRules", { orgId, shareId, request });
+  updateShareRules = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("updateShareRules", { orgId, shareId, request });
+  previewShareSettings = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareSettings", { orgId, shareId, request });
+  updateShareSettings = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("updateShareSettings", { orgId, shareId, request });
+  previewShareGrantAdd = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareGrantAdd", { orgId, shareId, request });
+  addShareGrant = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("addShareGrant", { orgId, shareId, request });
+  previewShareGrantUpdate = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareGrantUpdate", { orgId, shareId, request });
+  updateShareGrant = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("updateShareGrant", { orgId, shareId, request });
+  previewRevokeShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewRevokeShare", { orgId, shareId, request });
+  revokeShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("revokeShare", { orgId, shareId, request });
+  previewDeleteShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewDeleteShare", { orgId, shareId, request });
+  deleteShare = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("deleteShare", { orgId, shareId, request });
+  previewShareSync = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareSync", { orgId, shareId, request });
+  shareSyncNow = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("shareSyncNow", { orgId, shareId, request });
+  previewShareDeliveryRetry = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareDeliveryRetry", { orgId, shareId, request });
+  shareRetryDelivery = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("shareRetryDelivery", { orgId, shareId, request });
+  previewShareBranchAdd = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareBranchAdd", { orgId, shareId, request });
+  addShareBranch = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("addShareBranch", { orgId, shareId, request });
+  previewShareFindingAcknowledgement = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareFindingAcknowledgement", { orgId, shareId, request });
+  acknowledgeShareFinding = (orgId: string, shareId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("acknowledgeShareFinding", { orgId, shareId, request });
+  previewShareBranchRemove = (orgId: string, shareId: string, branchId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareBranchRemove", { orgId, shareId, branchId, request });
+  removeShareBranch = (orgId: string, shareId: string, branchId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("removeShareBranch", { orgId, shareId, branchId, request });
+  previewShareInvitationResend = (orgId: string, shareId: string, grantId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareInvitationResend", { orgId, shareId, grantId, request });
+  resendShareInvitation = (orgId: string, shareId: string, grantId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("resendShareInvitation", { orgId, shareId, grantId, request });
+  previewShareInvitationAcceptance = (request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewShareInvitationAcceptance", { request });
+  acceptShareInvitation = (request: unknown) => this.invokeCloudCommand<ShareOperation>("acceptShareInvitation", { request });
   listReceivedShares = () => this.invokeCloudCommand("listReceivedShares");
-  previewReceivedShareTokenMint = (grantId: string, request: unknown) => this.invokeCloudCommand("previewReceivedShareTokenMint", { grantId, request });
+  previewReceivedShareTokenMint = (grantId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewReceivedShareTokenMint", { grantId, request });
   mintReceivedShareToken = (grantId: string, request: unknown) => this.invokeCloudCommand("mintReceivedShareToken", { grantId, request });
-  previewReceivedShareTokenRevoke = (grantId: string, tokenId: string, request: unknown) => this.invokeCloudCommand("previewReceivedShareTokenRevoke", { grantId, tokenId, request });
-  revokeReceivedShareToken = (grantId: string, tokenId: string, request: unknown) => this.invokeCloudCommand("revokeReceivedShareToken", { grantId, tokenId, request });
+  previewReceivedShareTokenRevoke = (grantId: string, tokenId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewReceivedShareTokenRevoke", { grantId, tokenId, request });
+  revokeReceivedShareToken = (grantId: string, tokenId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("revokeReceivedShareToken", { grantId, tokenId, request });
   shareAuditPage = (orgId: string, shareId: string, cursor?: string | null) => this.invokeCloudCommand("shareAuditPage", { orgId, shareId, cursor });
-  getShareSourceReviewSnapshot = (orgId: string, repoId: string, remoteName: string, sourceBranch: string) => this.invokeCloudCommand("getShareSourceReviewSnapshot", { orgId, repoId, remoteName, sourceBranch });
-  reviewShareSource = (orgId: string, request: unknown) => this.invokeCloudCommand("reviewShareSource", { orgId, request });
+  getShareSourceReviewSnapshot = (orgId: string, repoId: string, remoteName: string, sourceBranch: string) => this.invokeCloudCommand<ShareSourceReviewSnapshot>("getShareSourceReviewSnapshot", { orgId, repoId, remoteName, sourceBranch });
+  reviewShareSource = (orgId: string, request: ShareSourceReviewRequest) => this.invokeCloudCommand<ShareSourceReviewReceipt>("reviewShareSource", { orgId, request });
   shareTreeChildren = (orgId: string, repoId: string, request: ShareTreeRequest) =>
     this.invokeCloudCommand<ShareTreePage>("shareTreeChildren", { orgId, repoId, request });
   shareTreeSearch = (orgId: string, repoId: string, request: ShareTreeSearchRequest) =>
@@ -412,7 +414,7 @@ export class CoreClient {
     this.invokeCloudCommand<ShareManifestPreview>("sharePreviewManifest", { orgId, repoId, request });
   cancelShareTreeRequest = (requestId: string) => this.invokeCloudCommand("cancelShareTreeRequest", { requestId });
   cancelShareSourceAuthority = (orgId: string, attemptId: string, requestId: string) =>
-    this.invokeCloudCommand("cancelShareSourceAuthority", { orgId, attemptId, request: { requestId } });
+    this.invokeCloudCommand<ShareSourceAuthorityAttempt>("cancelShareSourceAuthority", { orgId, attemptId, request: { requestId } });
 
   // Answered without a command.
   listWorkspaces = async (): Promise<Workspace[]> => {

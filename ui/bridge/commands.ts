@@ -194,7 +194,7 @@ export const SHARE_COMMANDS = {
 } as const satisfies Record<string, CommandRow>;
 
 export type Operation = keyof typeof COMMANDS;
-export type ShareOperation = keyof typeof SHARE_COMMANDS;
+export type ShareCommandOperation = keyof typeof SHARE_COMMANDS;
 
 // The argument object of a row: each key from the caller's values, or its table value.
 export function commandArguments(row: CommandRow, values: Record<string, unknown> = {}): Record<string, unknown> {

@@ -563,6 +563,8 @@ export interface ProviderConnection {
   lastTestedAt?: string | null;
   organizations?: string[];
   capabilities?: ProviderCapabilities;
+  // Where its credential is kept: "local-keychain", "gateway" or "local-keychain-with-gateway".
+  credentialLocation?: string;
 }
 
 // "provider_connection_test": the state it found and the connection as it now stands.
@@ -910,3 +912,175 @@ export interface ShareManifestPreview {
 export interface ShareSourceReviewSnapshot { remoteName: string; sourceBranch: string; sourceOid: string; treeOid: string; fetchedAt: string }
 export type ShareCreateMode = "read-only" | "pr-bridge";
 export type ShareRecipientPushTarget = "pull-request" | "direct";
+
+// Sharing: organisations, shares and the changes made to them, as the back end writes them.
+export interface ShareOrganizationSummary { id: string; name: string; slug: string; role: "owner" | "admin" | "member" | (string & {}) }
+export interface ShareOrganizationMember { userId: string; email: string; displayName: string | null; role: string }
+export interface ShareOrganizationDetail extends ShareOrganizationSummary { members: ShareOrganizationMember[] }
+
+export type ShareStatus = "creating" | "active" | "paused" | "quarantined" | "failed" | "deleting" | "revoked";
+export type ShareSyncState = "idle" | "syncing" | "behind" | "error" | "quarantined";
+export interface ShareSyncStatus {
+  state: ShareSyncState | (string & {});
+  // A reason code of the service.
+  detail: string | null;
+  lastSyncedAt: string | null;
+  lastCheckedAt?: string | null;
+  behindBy?: number | null;
+  pausedReason?: string | null;
+}
+export interface ShareAuthorizationPropagation {
+  state: "current" | "pending" | "failed" | (string & {});
+  requiredGeneration: number;
+  // The generation the serving side has installed.
+  nativeGeneration: number;
+  errorCode?: string | null;
+}
+export interface ShareBranch {
+  id: string;
+  name: string;
+  sourceBranch: string;
+  state: "adding" | "active" | "removing" | (string & {});
+  primary: boolean;
+  activatedAt: string | null;
+  sync: ShareSyncStatus;
+}
+export interface Share {
+  id: string;
+  orgId: string;
+  name: string;
+  // The share's address, part of its clone URL.
+  slug: string;
+  status: ShareStatus | (string & {});
+  // "retired" on a revoked share that was retired.
+  statusDetail: string | null;
+  mode: ShareCreateMode | (string & {});
+  recipientPushTarget?: ShareRecipientPushTarget | null;
+  // "refs/heads/…".
+  sourceBranch: string;
+  providerRepositoryId: string;
+  cloneUrl: string;
+  createdAt: string;
+  updatedAt: string;
+  sync: ShareSyncStatus;
+  counts: { rules: number; grants: number };
+  authorizationPropagation: ShareAuthorizationPropagation;
+  activeRulesGeneration: number;
+  latestRulesGeneration: number;
+  branches: ShareBranch[];
+}
+export type ShareOpaqueControl = "revoke" | "rebind-authority";
+// A share the signed-in user may no longer view in full.
+export interface OpaqueShare {
+  id: string;
+  status: ShareStatus | (string & {});
+  mode: ShareCreateMode | (string & {});
+  createdAt: string;
+  authorizationPropagation: ShareAuthorizationPropagation;
+  availableControls: (ShareOpaqueControl | (string & {}))[];
+}
+export type ShareListEntry = { kind: "full"; share: Share } | { kind: "opaque"; share: OpaqueShare };
+
+export interface ShareGrant {
+  id: string;
+  status: "invited" | "active" | "paused" | "revoked" | "expired" | (string & {});
+  role: "read" | "write";
+  recipient: { email: string; displayName: string | null };
+  expiresAt: string | null;
+  lastAccessAt: string | null;
+}
+export interface ShareBlockedFinding { id: string; kind: string; path: string; createdAt: string; sourceOid: string | null; rulePath: string | null }
+export interface ShareDetail extends Share {
+  rules: ShareRule[];
+  grants: ShareGrant[];
+  integration: unknown;
+  findings: unknown[];
+  blockedFindings: ShareBlockedFinding[];
+}
+
+export type ShareOperationKind = "create" | "rules" | "settings" | "grant" | "revoke" | "rebase" | "sync" | "authorization-retry"
+  | "branch-retry" | "invite-resend" | "finding-acknowledge" | "delete" | "branch-add" | "branch-remove";
+export type ShareOperationState = "pending" | "running" | "succeeded" | "failed" | "compensating" | "compensated";
+export type ShareMutationRisk = "safe" | "caution" | "destructive";
+// What the service prepared for one change; its `id` comes back as `mutationPreviewId`.
+export interface ShareMutationPreview {
+  id: string;
+  orgId: string;
+  shareId: string | null;
+  action: ShareOperationKind | (string & {});
+  risk: ShareMutationRisk | (string & {});
+  requestDigest: string;
+  impactDigest: string;
+  expectedSourceOid: string | null;
+  expectedRulesGeneration: number | null;
+  expectedPolicyGeneration: number | null;
+  expectedAuthorizationGeneration: number | null;
+  expectedBackendGeneration: number | null;
+  expectedSourceAuthorityGeneration: number | null;
+  subjectDigest: string | null;
+  issuedAt: string;
+  expiresAt: string;
+}
+// A change running in the service.
+export interface ShareOperation {
+  id: string;
+  orgId: string;
+  shareId?: string | null;
+  kind: ShareOperationKind | (string & {});
+  state: ShareOperationState | (string & {});
+  resultCode?: string | null;
+  errorCode?: string | null;
+  createdAt: string;
+  updatedAt: string;
+  completedAt?: string | null;
+}
+
+export interface ShareSourceAuthorityRequest {
+  accountId: string;
+  orgId: string;
+  repositoryId: string;
+  providerConnectionId: string;
+  providerRepositoryId: string;
+  instanceOrigin: string;
+  repositoryLinkEvidenceDigest: string;
+  mode: ShareCreateMode;
+  requestId: string;
+}
+export interface ShareSourceAuthorityAttempt {
+  attemptId: string;
+  orgId: string;
+  provider: "github" | "gitlab";
+  instanceOrigin: string;
+  providerRepositoryId: string;
+  // "pending" until the provider confirmed.
+  state: "pending" | "completed" | "cancelled" | "failed" | "expired" | "consumed" | (string & {});
+  usable: boolean;
+  createdAt: string;
+  expiresAt: string;
+  completedAt: string | null;
+}
+export interface ShareSourceReviewRequest extends ShareSourceReviewSnapshot {
+  requestId: string;
+  sourceAuthorityEvidenceId: string;
+  providerRepositoryId: string;
+  instanceOrigin: string;
+  mode: ShareCreateMode;
+  draftNonce: string;
+  localFetchOperationId: string;
+  fetchStartedAt: string;
+  fetchCompletedAt: string;
+}
+export interface ShareSourceReviewReceipt {
+  id: string;
+  orgId: string;
+  provider: "github" | "gitlab";
+  instanceOrigin: string;
+  providerRepositoryId: string;
+  providerResolvedAt: string;
+  expiresAt: string;
+  remoteName: string;
+  sourceBranch: string;
+  sourceOid: string;
+  treeOid: string;
+  fetchedAt: string;
+}

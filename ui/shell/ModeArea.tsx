@@ -6,6 +6,7 @@ import { useState } from "react";
 import { DoctorMode } from "../screens/doctor/DoctorMode";
 import { HistoryMode } from "../screens/history/HistoryMode";
 import { ReviewMode } from "../screens/review/ReviewMode";
+import { ShareModeScreen } from "../screens/share/ShareModeScreen";
 import { WorkMode } from "../screens/work/WorkMode";
 import { HomeMode } from "./home/HomeMode";
 import { errorText } from "../bridge/errors";
@@ -60,7 +61,15 @@ function ModeScreen({ mode }: { mode: Mode }) {
   if (mode === "history") return <HistoryMode />;
   if (mode === "doctor") return <DoctorMode />;
   if (mode === "review") return <ReviewMode />;
+  if (mode === "share") return <ShareMode />;
   return <div className="vnt-mode-empty" />;
+}
+
+// Recreated when the signed-in account or the active repository changes.
+function ShareMode() {
+  const accountId = useAppData((s) => (s.account && s.account.state !== "signed-out" ? s.account.id : ""));
+  const repositoryId = useNavigation((s) => s.activeRepoId);
+  return <ShareModeScreen key={JSON.stringify([accountId, repositoryId])} />;
 }
 
 // Texts as written, not from the catalogue.

@@ -11,6 +11,7 @@ import { CommandPalette } from "../screens/operations/CommandPalette";
 import { PreviewDialog } from "../screens/operations/PreviewDialog";
 import { RepositorySettingsDialog } from "../screens/repository-settings/RepositorySettingsDialog";
 import { SettingsDialog } from "../screens/settings/SettingsDialog";
+import { ShareOperationPoller } from "../screens/share/ShareOperationPoller";
 import { AboutDialog } from "../screens/updates/AboutDialog";
 import { LicencesDialog } from "../screens/updates/LicencesDialog";
 import { UpdateNotice } from "../screens/updates/UpdateNotice";
@@ -197,6 +198,7 @@ export function Shell() {
 
   return (
     <div className="vnt-frame">
+      <ShareOperationPoller />
       <TitleBar />
       <div className="vnt-frame-row">
         <ModeRail />

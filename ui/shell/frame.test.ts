@@ -78,8 +78,8 @@ describe("shortcuts", () => {
   it("resets to 100 from any scale", () => expect(shortcutFor(press("0"), 175)).toEqual({ kind: "scale", percent: 100 }));
 
   it("switches only to modes this version shows", () => {
-    expect([1, 2, 3, 4, 5, 6, 7].map(modeAtPosition)).toEqual(["home", "work", "history", "review", "doctor", null, null]);
-    expect([shownMode("share"), shownMode("doctor"), shownMode("review")]).toEqual(["home", "doctor", "review"]);
+    expect([1, 2, 3, 4, 5, 6, 7].map(modeAtPosition)).toEqual(["home", "work", "history", "review", "doctor", "share", null]);
+    expect([shownMode("share"), shownMode("doctor"), shownMode("review")]).toEqual(["share", "doctor", "review"]);
   });
 
   it.each([

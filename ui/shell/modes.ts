@@ -1,5 +1,6 @@
 // The six modes in rail order, and which of them this version can show.
 import type { Mode } from "../stores/navigation";
+import { isAvailable } from "./availability";
 
 export interface ModeEntry {
   mode: Mode;
@@ -17,7 +18,7 @@ export const MODES: readonly ModeEntry[] = [
   { mode: "history", labelKey: "nav.history", key: "3", available: true },
   { mode: "review", labelKey: "nav.review", key: "4", available: true },
   { mode: "doctor", labelKey: "nav.doctor", key: "5", available: true },
-  { mode: "share", labelKey: "nav.share", key: "6", available: false },
+  { mode: "share", labelKey: "nav.share", key: "6", available: isAvailable("sharing") },
 ];
 
 export const modeEntry = (mode: Mode): ModeEntry => MODES.find((m) => m.mode === mode) ?? MODES[0];

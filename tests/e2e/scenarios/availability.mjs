@@ -1,6 +1,7 @@
 // The interface's availability table against the commands the bridge's dispatcher serves, as
 // its test-only route lists them: a family marked unavailable whose commands are all served, or
-// marked available with a command missing, fails. No page is needed: the table is read in Node.
+// marked available with a command missing, fails; the rail's share entry follows the sharing
+// family. No page is needed: the tables are read in Node.
 import assert from 'node:assert/strict';
 import { bridgeForTest, command, importInterfaceModule, servedCommands } from '../harness.mjs';
 
@@ -19,6 +20,10 @@ try {
     assert.equal(failure, `Command ${unlisted} not found`);
   }
   assert.deepEqual(availabilityMismatches(listed), [], `served: ${listed.join(', ')}`);
+  const { MODES } = await importInterfaceModule('shell/modes');
+  const sharing = AVAILABILITY.find((entry) => entry.family === 'sharing');
+  assert.equal(MODES.find((entry) => entry.mode === 'share').available, sharing.available);
+  assert.equal(sharing.available, sharing.commands.every((name) => listed.includes(name)));
 } finally {
   await bridge.stop();
 }

@@ -1,5 +1,5 @@
 // The frame of the interface against the real back end: an empty catalogue starts into the
-// shell; the rail's hover shade; the work placeholder, the disabled modes and their keys; a
+// shell; the rail's hover shade; the work and share placeholders reached by their keys; a
 // repository with two modified and one untracked file in the switcher; the status bar's Git
 // version and the monitoring switch; a commit made outside updating the count; the branch
 // menu; the bare notice; the scale keys failing in the bridge, which has no window; the
@@ -38,14 +38,7 @@ try {
 
   // A rail button pointed at takes the chrome's hover shade, as the title bar's do, not the
   // page's light one, under which its light icon and label vanish.
-  // Read once the shade's transition has run: on a busy machine a read mid-way sees neither shade.
-  const hoverShade = async (button) => {
-    await button.hover();
-    return button.evaluate(async (b) => {
-      await Promise.all(b.getAnimations().map((animation) => animation.finished));
-      return getComputedStyle(b).backgroundColor;
-    });
-  };
+  const hoverShade = async (button) => { await button.hover(); return button.evaluate((b) => getComputedStyle(b).backgroundColor); };
   const chromeShade = await hoverShade(page.getByRole('button', { name: /^Command palette/ }));
   for (const mode of ['Home', 'Work']) assert.equal(await hoverShade(rail(page).getByRole('button', { name: mode })), chromeShade, mode);
   await screenshot(page, SCENARIO, 'rail-hover');
@@ -59,22 +52,13 @@ try {
   assert.deepEqual(await placeholder.getByRole('button').allTextContents(), ['Open repository…', 'Clone…', 'Discover…']);
   await screenshot(page, SCENARIO, 'placeholder');
 
-  // Share: disabled with its reason; its key does nothing.
-  for (const mode of ['Share']) {
-    const button = rail(page).getByRole('button', { name: mode });
-    assert.equal(await button.getAttribute('aria-disabled'), 'true', mode);
-    assert.equal(await button.evaluate((b) => document.getElementById(b.getAttribute('aria-describedby'))?.textContent),
-      `${mode} is not available in this version yet.`, mode);
-  }
-  await rail(page).getByRole('button', { name: 'Share' }).dispatchEvent('click');
+  // Ctrl+6: share mode, which has its own placeholder while no repository is open.
   await page.keyboard.press('Control+6');
-  assert.equal(await rail(page).getByRole('button', { name: 'Work' }).getAttribute('aria-current'), 'page');
-  // The pointer left on Work would open Work's tooltip, which closes any other: aside, as for
-  // a person who moves by keys.
-  await page.mouse.move(0, 0);
-  await rail(page).getByRole('button', { name: 'Share' }).focus();
-  await page.getByRole('tooltip').filter({ hasText: 'Share is not available in this version yet.' }).first().waitFor();
-  await screenshot(page, SCENARIO, 'disabled-mode');
+  await page.getByRole('region', { name: 'No repository open: Share' }).waitFor();
+  assert.equal(await rail(page).getByRole('button', { name: 'Share' }).getAttribute('aria-current'), 'page');
+  await screenshot(page, SCENARIO, 'share-placeholder');
+  await page.keyboard.press('Control+2');
+  await placeholder.waitFor();
 
   // The status bar: the version `git --version` prints.
   const version = execFileSync('git', ['--version'], { encoding: 'utf8' }).trim().replace(/^git version /, '');

@@ -9,3 +9,18 @@ export { useShareManifestMeasure, type ManifestMeasurement } from "./useShareMan
 export { ShareBlockers } from "./ShareBlockers";
 export { ShareFindingsReview, ShareUnprojectableNames } from "./ShareFindingsReview";
 export { ShareReviewPanel, type ShareReviewPanelProps } from "./ShareReviewPanel";
+// The share protocol, the tracker and the source proof that every share screen uses.
+export * from "./requestIds";
+export * from "./protocol";
+export * from "./tracker";
+export * from "./poller";
+export * from "./proof";
+export { ShareSourceProof, type ShareSourceProofResult, type SourceProofInputs } from "./sourceProof";
+export { useShareSourceProof, type ShareSourceProofOptions } from "./useShareSourceProof";
+export { ShareConfirmDialog, ShareMutationPreviewDetails } from "./ShareConfirmDialog";
+export { TrackedShareOperationRow } from "./TrackedShareOperationRow";
+export { ShareOperationPoller } from "./ShareOperationPoller";
+export * from "./list";
+export { ShareModeScreen } from "./ShareModeScreen";
+export { ShareListPane } from "./ShareListPane";
+export { ShareEmptyState } from "./ShareEmptyState";
