@@ -43,6 +43,9 @@ TEST(StatusCapture, SnapshotFolderIsPrivateToItsOwner) {
   PrivateTmpdir tmp;
   GitRepo repo;
   repo.commit("base", "f.txt", "base\n");
+  // With a staged change both readings write their tree.
+  repo.write("f.txt", "staged\n");
+  repo.git({"add", "f.txt"});
   vnt::testing::TempDir out;
   FakeGit git("write-tree*", "stat -c '%a %n' \"$(dirname \"$GIT_INDEX_FILE\")\" >> '" +
                                  (out / "modes").string() + "'");
@@ -111,13 +114,50 @@ TEST(StatusCapture, ListsChangesWithLineCountsAndNeverWritesTheIndex) {
   EXPECT_TRUE(tmp.leftovers().empty());
 }
 
-// The unstaged counts come from a diff of the listed entries alone; each must be what the
-// whole worktree diff says, whatever the kind of change.
+// Git writes one tree for one index: when the index holds the same bytes at both readings
+// and nothing is staged, one write-tree answers for both; a rewritten index (here refreshed
+// between the readings, same entries, other bytes) has each reading's tree written.
+TEST(StatusCapture, AnIndexThatDidNotChangeIsWrittenOnce) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  repo.commit("base", "g.txt", "g\n");
+  repo.commit("base", "f.txt", "base\n");
+  repo.write("f.txt", "changed\n");
+  {
+    FakeGit git;
+    auto status = ops::capture_status(git.context(repo.root()));
+    ASSERT_OK(status);
+    EXPECT_EQ(git.runs("write-tree").size(), 1u);
+    EXPECT_EQ(status->index_tree_oid, trimmed(repo.git({"write-tree"})));
+    ASSERT_EQ(status->unstaged.size(), 1u);
+    EXPECT_EQ(status->unstaged[0].additions, 1u);
+    // A small index is counted by the whole worktree diff, in one run.
+    EXPECT_TRUE(git.runs("-c core.splitIndex=false update-index").empty());
+  }
+  // Before the second reading: g.txt touched and the index refreshed, so its stat data moves.
+  const fs::path count = repo / ".git" / "status-runs";
+  FakeGit git("'status '*", "n=$(cat '" + count.string() + "' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" +
+                                count.string() + "'\nif [ $n -eq 2 ]; then touch -d '+1 hour' '" +
+                                (repo / "g.txt").string() + "'; '" +
+                                status_testing::git_program().string() +
+                                "' update-index -q --refresh; fi");
+  auto status = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(status);
+  EXPECT_EQ(git.runs("write-tree").size(), 2u);
+  EXPECT_EQ(git.runs("status").size(), 2u);
+  EXPECT_EQ(status->index_tree_oid, trimmed(repo.git({"write-tree"})));
+  EXPECT_TRUE(tmp.leftovers().empty());
+}
+
+// The unstaged counts of a large index come from a diff of the listed entries alone; each must
+// be what the whole worktree diff says, whatever the kind of change.
 TEST(StatusCapture, UnstagedCountsAreThoseOfTheWholeWorktreeDiff) {
   PrivateTmpdir tmp;
   GitRepo sub;
   sub.commit("one", "s.txt", "1\n");
   GitRepo repo;
+  // Enough entries that the listed diff is taken rather than the whole one.
+  for (int i = 0; i < 500; ++i) repo.write("many/" + std::to_string(i) + ".txt", "m\n");
   repo.write(".gitattributes", "*.nodiff -diff\n");
   repo.write("edit.txt", "1\n2\n3\n");
   repo.write("gone.txt", "a\nb\n");

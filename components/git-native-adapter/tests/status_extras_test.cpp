@@ -165,10 +165,8 @@ TEST(StatusExtras, AFailingPartFailsTheWhole) {
       {"stash list", "'stash list'*", "stash list"},
       {"worktree list", "'worktree list'*", "worktree list"},
       {"submodule status", "'submodule--helper status'*", "submodule--helper status"},
-      {"sparse-checkout setting", "'config --get core.sparseCheckout'", "core.sparseCheckout"},
-      {"partial-clone extension", "'config --get extensions.partialClone'",
-       "extensions.partialClone"},
-      {"promisor remote", "'config --get remote.origin.promisor'", "remote.origin.promisor"},
+      // One run reads the partial-clone and sparse-checkout settings.
+      {"shape settings", "'config --get-regexp '*", "config --get-regexp"},
   };
   for (const auto& c : cases) {
     FakeGit git(c.pattern, "echo 'fatal: bad config line 1' >&2; exit 128");

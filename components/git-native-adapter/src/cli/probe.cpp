@@ -1,5 +1,9 @@
 #include "vantorel/git-native-adapter/probe.h"
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "redact/whitespace.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -56,7 +60,45 @@ Result<std::string> detect_context_git_version(const GitContext& ctx) {
   return detect_git_version(ctx.git_executable);
 }
 
+namespace {
+
+// The four answers of a working tree from one run, each a line as Git printed it. None where
+// that run cannot give them so (a bare repository, whose top level Git refuses; a path with a
+// line feed in it; any failure): the probe then asks one question at a time.
+std::optional<std::vector<std::string>> working_tree_answers(const GitContext& ctx) {
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  auto out = run_git(ctx,
+                     {"rev-parse", "--absolute-git-dir", "--git-common-dir",
+                      "--is-bare-repository", "--show-toplevel"},
+                     options);
+  if (!out || out->exit_code != 0) return std::nullopt;
+  std::vector<std::string> lines;
+  std::string_view rest = out->stdout_bytes;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string line(rest.substr(0, end));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    rest.remove_prefix(end + 1);
+  }
+  if (lines.size() != 4 || lines[2] != "false") return std::nullopt;
+  return lines;
+}
+
+}  // namespace
+
 Result<RepositoryLayout> probe_repository_layout(const GitContext& ctx) {
+  if (const auto answers = working_tree_answers(ctx)) {
+    RepositoryLayout layout;
+    std::filesystem::path common((*answers)[1]);
+    if (common.is_relative()) common = ctx.working_dir / common;
+    layout.git_dir = canonical_or_same((*answers)[0]);
+    layout.common_dir = canonical_or_same(common);
+    layout.top_level = canonical_or_same((*answers)[3]);
+    return layout;
+  }
   VNT_TRY(std::string git_dir, rev_parse(ctx, "--absolute-git-dir"));
   VNT_TRY(std::string common_dir, rev_parse(ctx, "--git-common-dir"));
   VNT_TRY(std::string bare, rev_parse(ctx, "--is-bare-repository"));

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -139,13 +141,32 @@ Result<std::optional<GitOutput>> listed_numstat(const GitContext& ctx, const fs:
   return std::optional<GitOutput>(std::move(counted));
 }
 
+// Up to this many index entries the whole worktree diff examines little more than the listed
+// entries would, and it is one Git run where the listed diff is two.
+constexpr std::uint32_t kMaxWholeDiffEntries = 500;
+
+// The entry count of the index's header ("DIRC", version, count, big-endian); 0 without an
+// index, none when the header cannot be read.
+std::optional<std::uint32_t> index_entry_count(const fs::path& index) {
+  std::error_code ec;
+  if (!fs::exists(index, ec) && !ec) return 0;
+  std::ifstream in(index, std::ios::binary);
+  unsigned char header[12] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
+  if (std::string_view(reinterpret_cast<const char*>(header), 4) != "DIRC") return std::nullopt;
+  return std::uint32_t{header[8]} << 24 | std::uint32_t{header[9]} << 16 |
+         std::uint32_t{header[10]} << 8 | std::uint32_t{header[11]};
+}
+
 Result<GitOutput> unstaged_numstat(const GitContext& ctx, const fs::path& git_dir,
                                    const std::vector<StatusEntry>& entries,
                                    const std::vector<UnstagedIndexSide>& sides) {
   // Where the listed entries' own diff fails (a FIFO among them, say), the whole diff below
   // decides.
-  if (auto listed = listed_numstat(ctx, git_dir, entries, sides); listed && *listed)
-    return std::move(**listed);
+  const std::optional<std::uint32_t> indexed = index_entry_count(git_dir / "index");
+  if (!indexed || *indexed > kMaxWholeDiffEntries)
+    if (auto listed = listed_numstat(ctx, git_dir, entries, sides); listed && *listed)
+      return std::move(**listed);
   // A worktree diff refreshes and rewrites the index whenever it meets stat-only changes,
   // GIT_OPTIONAL_LOCKS notwithstanding; the capture must leave the index alone.
   std::vector<std::string> args = {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"};
@@ -271,18 +292,23 @@ class GitDir {
 Result<Reading> read_stable_status(const GitContext& ctx, GitDir& dir, EarlyCounts& early) {
   for (int attempt = 0; attempt < kMaxCaptureAttempts; ++attempt) {
     // The first reading needs no Git directory: it runs while the directory is looked up and
-    // the first tree is written, which only has to be done before the second reading starts.
+    // the index is copied beside it.
     tasks::Part<Result<Reading>> first_run = tasks::side_by_side([&ctx] { return read_status(ctx); });
     VNT_TRY(const fs::path* git_dir, dir.get());
-    // An index with unmerged entries makes it fail.
-    Result<std::string> first_tree = write_index_snapshot_tree_in(ctx, *git_dir);
+    Result<IndexSnapshot> first_index = create_index_snapshot(*git_dir);
     VNT_TRY(Reading first, first_run.get());
-    // write-tree refuses unmerged entries; a conflicted index is shown as read.
+    // A conflicted index is shown as read (write-tree would refuse its unmerged entries).
     if (!first.status.conflicted.empty()) return first;
-    VNT_TRY(std::string first_tree_oid, std::move(first_tree));
-    // Counted against the first reading's tree: the answer is given only when the second
-    // reading wrote the same one.
-    early = tasks::side_by_side([&ctx, git_dir, tree = first_tree_oid,
+    if (!first_index) return std::move(first_index).error();
+    // The staged counts are taken against the first reading's tree, so it is written now;
+    // without staged entries nothing needs it before the second copy of the index is there.
+    std::optional<std::string> first_tree;
+    if (!first.status.staged.empty()) {
+      VNT_TRY(first_tree, write_snapshot_tree(ctx, *first_index));
+    }
+    // Counted from the first reading: the answer is given only when the second reading
+    // wrote the same tree.
+    early = tasks::side_by_side([&ctx, git_dir, tree = first_tree,
                                  counted = first]() mutable -> Result<Reading> {
       counted.status.index_tree_oid = std::move(tree);
       VNT_TRY_VOID(add_line_counts(ctx, *git_dir, counted));
@@ -290,8 +316,17 @@ Result<Reading> read_stable_status(const GitContext& ctx, GitDir& dir, EarlyCoun
     });
     VNT_TRY(Reading second, read_status(ctx));
     if (!second.status.conflicted.empty()) continue;
-    VNT_TRY(std::string second_tree, write_index_snapshot_tree_in(ctx, *git_dir));
-    if (first_tree_oid == second_tree && same_index_state(first.status, second.status)) {
+    VNT_TRY(IndexSnapshot second_index, create_index_snapshot(*git_dir));
+    VNT_TRY(std::string second_tree, write_snapshot_tree(ctx, second_index));
+    // Git writes one tree for one index: two copies with the same bytes need one write-tree.
+    if (!first_tree) {
+      if (same_index_bytes(*first_index, second_index)) {
+        first_tree = second_tree;
+      } else {
+        VNT_TRY(first_tree, write_snapshot_tree(ctx, *first_index));
+      }
+    }
+    if (*first_tree == second_tree && same_index_state(first.status, second.status)) {
       second.status.index_tree_oid = std::move(second_tree);
       return second;
     }
@@ -303,6 +338,10 @@ Result<Reading> read_stable_status(const GitContext& ctx, GitDir& dir, EarlyCoun
 
 Result<std::string> write_index_snapshot_tree_in(const GitContext& ctx, const fs::path& git_dir) {
   VNT_TRY(IndexSnapshot snapshot, create_index_snapshot(git_dir));
+  return write_snapshot_tree(ctx, snapshot);
+}
+
+Result<std::string> write_snapshot_tree(const GitContext& ctx, const IndexSnapshot& snapshot) {
   const std::string index_file = snapshot.index_file().string();
   if (!text::is_valid_utf8(index_file)) {
     return git_operation_error(kLabel, "The temporary index snapshot path is not valid UTF-8.");
@@ -359,7 +398,11 @@ Result<RepositoryStatus> capture_status_beside(const GitContext& shared, const G
     VNT_TRY_VOID(correct_local_upstream(ctx, status));
     if (early.valid()) {
       Result<Reading> counted = early.get();
-      if (counted && counted->status.index_tree_oid == status.index_tree_oid &&
+      // Counts without staged entries were taken against no tree: the stable reading's
+      // entries decide alone.
+      if (counted &&
+          (counted->status.staged.empty() ||
+           counted->status.index_tree_oid == status.index_tree_oid) &&
           take_counts(counted->status, status))
         return std::move(status);
     }

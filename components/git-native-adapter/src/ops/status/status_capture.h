@@ -26,6 +26,11 @@ Result<RepositoryStatus> capture_status_in(const GitContext& ctx,
 Result<std::string> write_index_snapshot_tree_in(const GitContext& ctx,
                                                  const std::filesystem::path& git_dir);
 
+// The tree Git writes for the index held by `snapshot`; the errors of
+// write_index_snapshot_tree_in.
+class IndexSnapshot;
+Result<std::string> write_snapshot_tree(const GitContext& ctx, const IndexSnapshot& snapshot);
+
 // Gives each entry the counts of the first record whose path, or else old path, matches;
 // entries without a match keep 0, 0 and not binary. A record without an added count is binary.
 void apply_numstat(std::vector<StatusEntry>& entries, const std::vector<DiffstatEntry>& records);

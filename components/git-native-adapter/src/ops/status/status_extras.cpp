@@ -128,18 +128,43 @@ bool lists_gitmodules(const RepositoryStatus& status) {
   return false;
 }
 
-Result<bool> read_is_partial_clone(const GitContext& ctx) {
-  VNT_TRY(auto extension, read_config_value(ctx, "extensions.partialClone"));
-  if (extension) return true;
-  VNT_TRY(auto promisor, read_config_value(ctx, "remote.origin.promisor"));
-  return promisor && config_true(*promisor);
+// The configuration behind the partial-clone and sparse-checkout flags, read in one run:
+// `config --get-regexp` names each key as Git writes it (section and variable in lower case,
+// the subsection as written) and, like `config --get`, a key set more than once counts by its
+// last value. A key set without "=" reads as the empty value, as `config --get` prints it.
+struct ShapeSettings {
+  std::optional<std::string> partial_clone;
+  std::optional<std::string> promisor;
+  std::optional<std::string> sparse_checkout;
+};
+
+constexpr std::string_view kShapeKeys =
+    "^(extensions\\.partialclone|remote\\.origin\\.promisor|core\\.sparsecheckout)$";
+
+Result<ShapeSettings> read_shape_settings(const GitContext& ctx) {
+  VNT_TRY(std::vector<ConfigEntry> entries, config_get_regexp(ctx, kShapeKeys));
+  ShapeSettings settings;
+  for (const ConfigEntry& entry : entries) {
+    std::string value(text::trim_unicode_whitespace(entry.value.value_or("")));
+    if (entry.key == "extensions.partialclone")
+      settings.partial_clone = std::move(value);
+    else if (entry.key == "remote.origin.promisor")
+      settings.promisor = std::move(value);
+    else if (entry.key == "core.sparsecheckout")
+      settings.sparse_checkout = std::move(value);
+  }
+  return settings;
+}
+
+// extensions.partialClone set to anything, or an origin that is a promisor remote.
+bool is_partial_clone(const ShapeSettings& settings) {
+  return settings.partial_clone || (settings.promisor && config_true(*settings.promisor));
 }
 
 // core.sparseCheckout decides whenever it is set: `git sparse-checkout disable` turns it off
 // but leaves the patterns file behind.
-Result<bool> read_sparse_checkout(const GitContext& ctx, const fs::path& git_dir) {
-  VNT_TRY(auto setting, read_config_value(ctx, "core.sparseCheckout"));
-  if (setting) return config_true(*setting);
+bool is_sparse_checkout(const ShapeSettings& settings, const fs::path& git_dir) {
+  if (settings.sparse_checkout) return config_true(*settings.sparse_checkout);
   return is_marker_file(git_dir / "info" / "sparse-checkout");
 }
 
@@ -151,8 +176,7 @@ struct Completion {
   tasks::Part<Result<std::vector<StashEntry>>> stashes;
   // No part where only the capture can tell whether there is anything to list.
   tasks::Part<Result<std::vector<SubmoduleInfo>>> submodules;
-  tasks::Part<Result<bool>> partial_clone;
-  tasks::Part<Result<bool>> sparse;
+  tasks::Part<Result<ShapeSettings>> shape;
   tasks::Part<Result<std::vector<WorktreeInfo>>> worktrees;
 };
 
@@ -174,8 +198,7 @@ Completion start_completion(const GitContext& ctx, const Layout& layout) {
   const auto& top = layout.paths.top_level;
   if (!top || may_exist(*top / ".gitmodules"))
     c.submodules = tasks::side_by_side([&ctx] { return list_submodules(ctx); });
-  c.partial_clone = tasks::side_by_side([&] { return read_is_partial_clone(ctx); });
-  c.sparse = tasks::side_by_side([&] { return read_sparse_checkout(ctx, layout.paths.git_dir); });
+  c.shape = tasks::side_by_side([&ctx] { return read_shape_settings(ctx); });
   // The captured worktree is left uncounted here and counted from the capture at the end.
   // A worktree whose changes Git cannot count fails the answer rather than show it clean.
   c.worktrees = tasks::side_by_side([&ctx, &layout] {
@@ -193,8 +216,7 @@ Result<void> finish_completion(const GitContext& ctx, Completion& c, const Layou
                     : lists_gitmodules(status)
                         ? list_submodules(ctx)
                         : Result<std::vector<SubmoduleInfo>>(std::vector<SubmoduleInfo>());
-  auto partial_clone = c.partial_clone.get();
-  auto sparse = c.sparse.get();
+  auto shape = c.shape.get();
   auto worktrees = c.worktrees.get();
   VNT_TRY(status.stashes, std::move(stashes));
   VNT_TRY(status.worktrees, std::move(worktrees));
@@ -202,8 +224,9 @@ Result<void> finish_completion(const GitContext& ctx, Completion& c, const Layou
           captured_worktree(layout, [&status] { return &status; }), status.worktrees))
     own->dirty_files = detail::changed_path_count(status);
   VNT_TRY(status.submodules, std::move(submodules));
-  VNT_TRY(status.is_partial_clone, std::move(partial_clone));
-  VNT_TRY(status.sparse_checkout, std::move(sparse));
+  VNT_TRY(const ShapeSettings settings, std::move(shape));
+  status.is_partial_clone = is_partial_clone(settings);
+  status.sparse_checkout = is_sparse_checkout(settings, layout.paths.git_dir);
   status.in_progress = build_operation_in_progress(detect_operation_marker(layout.paths.git_dir),
                                                    status.conflicted);
   status.is_shallow = layout.is_shallow;

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -56,6 +59,33 @@ Result<IndexSnapshot> create_index_snapshot(const fs::path& git_dir) {
         kLabel, "Cannot copy the repository index for verification: " + ec.message() + ".");
   }
   return snapshot;
+}
+
+namespace {
+
+// The whole file, or none when it cannot be read; `absent` tells a missing file.
+std::optional<std::string> file_bytes(const fs::path& path, bool& absent) {
+  std::error_code ec;
+  absent = !fs::exists(path, ec) && !ec;
+  if (absent) return std::string();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+bool same_index_bytes(const IndexSnapshot& a, const IndexSnapshot& b) {
+  std::error_code ec_a, ec_b;
+  const auto size_a = fs::file_size(a.index_file(), ec_a);
+  const auto size_b = fs::file_size(b.index_file(), ec_b);
+  if (!ec_a && !ec_b && size_a != size_b) return false;
+  bool absent_a = false, absent_b = false;
+  const std::optional<std::string> bytes_a = file_bytes(a.index_file(), absent_a);
+  const std::optional<std::string> bytes_b = file_bytes(b.index_file(), absent_b);
+  return bytes_a && bytes_b && absent_a == absent_b && *bytes_a == *bytes_b;
 }
 
 void remove_index_snapshot(IndexSnapshot& snapshot) {

@@ -37,6 +37,10 @@ Result<IndexSnapshot> create_index_snapshot(const std::filesystem::path& git_dir
 // VNT-OPERATION-0001 when the folder cannot be made.
 Result<IndexSnapshot> create_index_folder();
 
+// Whether two snapshots hold the same index: the same bytes, or no index file in either. A
+// file that cannot be read compares as different.
+bool same_index_bytes(const IndexSnapshot& a, const IndexSnapshot& b);
+
 // Deletes the snapshot folder now. A failure is only logged.
 void remove_index_snapshot(IndexSnapshot& snapshot);
 
