@@ -17,6 +17,7 @@ import {
   APP_WITH_NAVIGATION, CHROMIUM, bridgeWithKeyring, command, fakeServices, fixtureRepo, focusMenuItem, git, openComponent, playwrightOrSkip,
   screenshot, until, writeFile,
 } from '../harness.mjs';
+import { gitHost } from '../git_host.mjs';
 import { json, scriptGithubRepository, scriptGithubUser, sentTo, signInThroughCloud } from '../provider_world.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -84,6 +85,7 @@ async function previewAndApply(previewPath, applyPath, applyMethod) {
   return bodyOf(applied);
 }
 
+let host = null;
 try {
   // The source: a bare repository with main, cloned as the repository the share comes from.
   const work = join(bridge.root, 'work');
@@ -94,8 +96,8 @@ try {
   const repo = join(work, 'proj');
   git(work, 'clone', '-q', bare, repo);
 
-  // Signed in, GitHub connected and the repository linked to the share's project; the link is
-  // made against the GitHub address, and then the remote is pointed back at the bare source.
+  // Signed in, GitHub connected and the repository linked to the share's project: the remote
+  // names the project's GitHub address, which the repository's proxy serves from the bare source.
   await signInThroughCloud(bridge, fakes);
   await fakes.script('cloud', 'GET', '/v1/organizations', json({ organizations: [ORG] }));
   await fakes.script('cloud', 'GET', '/v1/organizations/{orgId}', json({ ...ORG, members: [
@@ -104,11 +106,13 @@ try {
   await scriptGithubUser(fakes);
   const connection = await command(bridge, 'provider_connect_token', { request: { kind: 'github', token: 'ghp_People_1' } });
   await scriptGithubRepository(fakes, { id: 101, name: 'proj' });
+  git(bare, 'update-server-info');
+  host = await gitHost({ '/octo/proj.git': bare });
   git(repo, 'remote', 'set-url', 'origin', 'https://github.com/octo/proj.git');
+  host.configure(git, repo);
   const proj = await command(bridge, 'catalogue_add', { path: repo });
   await command(bridge, 'provider_repository_link', { request: { repositoryId: proj.id, remoteName: 'origin', connectionId: connection.id,
     providerRepositoryId: '101', namespace: 'octo', name: 'proj' } });
-  git(repo, 'remote', 'set-url', 'origin', bare);
   await serveShare({});
 
   const { page, errors } = await openComponent(browser, bridge, APP_WITH_NAVIGATION, { width: 1440, height: 960 });
@@ -131,9 +135,8 @@ try {
   await page.keyboard.press('Enter');
   const quick = page.getByRole('dialog', { name: 'Share Docs for partners', exact: true });
   await quick.waitFor();
-  assert.equal(await detail.getByRole('tab', { name: 'People', exact: true }).getAttribute('aria-selected'), 'true');
   await quick.getByText('This share is view only. To allow contributions, enable them in Settings first.', { exact: true }).waitFor();
-  const person = quick.getByRole('textbox', { name: 'Person', exact: true });
+  const person = quick.getByRole('combobox', { name: 'Person', exact: true });
   await until(() => person.evaluate((input) => input === document.activeElement), 'the person field focused');
   await screenshot(page, SCENARIO, 'quick-share');
 
@@ -176,6 +179,7 @@ try {
   added.expiresAt = addBody.expiresAt;
   await serveShare({ grants: [ALEX, LEE, added] });
   await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  assert.equal(await detail.getByRole('tab', { name: 'People', exact: true }).getAttribute('aria-selected'), 'true');
   const grants = detail.getByRole('table', { name: 'Recipients of Docs for partners, with role, status, expiry, and tokens', exact: true });
   const rowOf = (email) => grants.getByRole('row').filter({ hasText: email });
   await rowOf('kim@example.com').waitFor();
@@ -189,10 +193,18 @@ try {
   await grants.getByText(/^old\. Created .*\. Last used .*\. Revoked /).waitFor();
   await screenshot(page, SCENARIO, 'tokens');
 
-  // The keys through the table: the role select, then the expiry select of the same row.
-  await rowOf('kim@example.com').getByRole('combobox', { name: 'Role for kim@example.com', exact: true }).focus();
-  await page.keyboard.press('Tab');
-  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Expiry for kim@example.com');
+  // The keys through the table (the role selects of a view-only share are disabled and
+  // skipped): the expiry select, its date, then the row's actions.
+  const focusedName = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent?.trim());
+  await rowOf('kim@example.com').getByRole('combobox', { name: 'Expiry for kim@example.com', exact: true }).focus();
+  const order = [];
+  for (let i = 0; i < 6 && order.at(-1) !== 'Pause'; i += 1) {
+    await page.keyboard.press('Tab');
+    const name = await focusedName();
+    if (name !== order.at(-1)) order.push(name);
+  }
+  // The date's day, month and year are stops of their own.
+  assert.deepEqual(order, ['Expiry date (optional)', 'Resend invite', 'Pause']);
 
   // Kim's expiry moved a month later and applied by Enter: an extension.
   await fakes.script('cloud', 'POST', '/v1/organizations/{orgId}/shares/{shareId}/grants/{grantId}/preview', preview('pv-expiry', 'grant'));
@@ -209,8 +221,8 @@ try {
   await extend.getByRole('button', { name: 'Change expiry', exact: true }).click();
   await extend.waitFor({ state: 'detached' });
   const expiryBody = await previewAndApply(`${BASE}/grants/g-kim/preview`, `${BASE}/grants/g-kim`, 'PATCH');
-  assert.deepEqual(Object.keys(expiryBody).sort(), ['expiresAt', 'grantId', 'mutationPreviewId', 'requestId']);
-  assert.equal(expiryBody.grantId, 'g-kim');
+  // The grant is named by the path; the body carries only the change.
+  assert.deepEqual(Object.keys(expiryBody).sort(), ['expiresAt', 'mutationPreviewId', 'requestId']);
   assert.match(expiryBody.expiresAt, /^2099-0[78]-/);
   assert.ok(Date.parse(expiryBody.expiresAt) > Date.parse(added.expiresAt), 'a later expiry');
   added.expiresAt = expiryBody.expiresAt;
@@ -276,12 +288,13 @@ try {
   await screenshot(page, SCENARIO, 'branches');
 
   // New branches on the bare remote, among them names a share cannot serve.
-  for (const name of ['feature/x', 'vantorel/tmp', 'release.lock']) {
+  for (const name of ['feature/x', 'vantorel/tmp', 'topic/_draft']) {
     git(seed, 'checkout', '-q', '-B', name, 'main');
     writeFile(seed, 'docs/guide.md', `# Guide on ${name}\n`);
     git(seed, 'commit', '-q', '-am', `Guide for ${name}`);
     git(seed, 'push', '-q', bare, `${name}:${name}`);
   }
+  git(bare, 'update-server-info');
   const featureOid = git(bare, 'rev-parse', 'refs/heads/feature/x');
   const receipt = (id) => ({ id, orgId: 'org-1', provider: 'github', instanceOrigin: 'https://github.com', providerRepositoryId: '101',
     providerResolvedAt: T, expiresAt: '2099-01-01T00:00:00Z', remoteName: 'origin', sourceBranch: 'refs/heads/feature/x', sourceOid: featureOid,
@@ -302,7 +315,7 @@ try {
   await page.keyboard.press('Enter');
   const options = page.getByRole('listbox');
   await options.getByRole('option', { name: 'vantorel/tmp (this name cannot be shared)', exact: true }).waitFor();
-  assert.equal(await options.getByRole('option', { name: 'release.lock (this name cannot be shared)', exact: true }).getAttribute('aria-disabled'), 'true');
+  assert.equal(await options.getByRole('option', { name: 'topic/_draft (this name cannot be shared)', exact: true }).getAttribute('aria-disabled'), 'true');
   assert.equal(await options.getByRole('option', { name: 'main', exact: true }).count(), 0, 'the shared branch is left out');
   await screenshot(page, SCENARIO, 'branch-add-candidates');
   await focusMenuItem(page, options, 'feature/x');
@@ -381,6 +394,7 @@ try {
 
   assert.deepEqual(errors, []);
 } finally {
+  await host?.stop();
   await browser.close();
   await bridge.stop();
   await fakes.stop();
