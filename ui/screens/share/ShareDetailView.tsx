@@ -103,7 +103,7 @@ export function ShareDetailView({ accountId, orgId, repositoryId, shareId, initi
   const pending = pendingOperations(tracked);
   const activityBlocks = <ShareActivityBlocks detail={detail} tracked={tracked} context={context} openTab={openTab} />;
   const notAvailable = t(NOT_AVAILABLE_KEY);
-  const shownDialog = !terminal && !confirmation && dialog ? SHARE_DETAIL_DIALOGS.find((entry) => entry.id === dialog)?.Dialog ?? null : null;
+  const shownDialog = !terminal && dialog ? SHARE_DETAIL_DIALOGS.find((entry) => entry.id === dialog)?.Dialog ?? null : null;
 
   return (
     <div className="vnt-share-detail-view">
@@ -141,8 +141,8 @@ export function ShareDetailView({ accountId, orgId, repositoryId, shareId, initi
       </TabsRoot>
       {shownDialog && (() => {
         const Dialog = shownDialog;
-        return <Dialog accountId={accountId} orgId={orgId} repositoryId={repositoryId} detail={detail} confirm={setConfirmation}
-          onClose={() => setDialog(null)} />;
+        return <Dialog open={!confirmation} accountId={accountId} orgId={orgId} repositoryId={repositoryId} detail={detail}
+          confirm={setConfirmation} onClose={() => setDialog(null)} />;
       })()}
       {confirmation && <ShareConfirmDialog request={confirmation} onCancel={() => setConfirmation(null)}
         onSubmitted={(operation) => submitted(confirmation, operation)} />}

@@ -4,6 +4,10 @@
 import type { ComponentType, ReactNode } from "react";
 import type { ShareDetail } from "../../bridge/records";
 import type { ShareConfirmationRequest } from "./protocol";
+import { BranchAddDialog } from "./BranchAddDialog";
+import { QuickShareDialog } from "./QuickShareDialog";
+import { ShareBranchesTab } from "./ShareBranchesTab";
+import { ShareRecipientsTab } from "./ShareRecipientsTab";
 import { ShareScopeTab } from "./ShareScopeTab";
 import type { TrackedShareOperation } from "./tracker";
 
@@ -32,8 +36,10 @@ export interface ShareDetailTabProps {
   reload(): void;
 }
 
-// What a dialog of the frame is given; it is shown only while no confirmation is.
+// What a dialog of the frame is given; it is shown only while no confirmation is, and stays
+// mounted (closed) under one, so that it keeps what the person entered.
 export interface ShareDetailDialogProps {
+  open: boolean;
   accountId: string;
   orgId: string;
   repositoryId: string;
@@ -53,8 +59,8 @@ export interface ShareDetailTab {
 export const SHARE_DETAIL_TABS: readonly ShareDetailTab[] = [
   { id: "scope", labelKey: "share.detail.tabScope", Panel: ShareScopeTab, readOnlyWhenTerminal: true,
     restartOn: (detail) => detail.latestRulesGeneration },
-  { id: "branches", labelKey: "share.detail.tabBranches", Panel: null, readOnlyWhenTerminal: false },
-  { id: "recipients", labelKey: "share.detail.tabRecipients", Panel: null, readOnlyWhenTerminal: true,
+  { id: "branches", labelKey: "share.detail.tabBranches", Panel: ShareBranchesTab, readOnlyWhenTerminal: false },
+  { id: "recipients", labelKey: "share.detail.tabRecipients", Panel: ShareRecipientsTab, readOnlyWhenTerminal: true,
     restartOn: (detail) => detail.updatedAt },
   { id: "activity", labelKey: "share.detail.tabActivity", Panel: null, readOnlyWhenTerminal: true,
     restartOn: (detail) => detail.activeRulesGeneration },
@@ -63,8 +69,8 @@ export const SHARE_DETAIL_TABS: readonly ShareDetailTab[] = [
 ];
 
 export const SHARE_DETAIL_DIALOGS: readonly { id: ShareDetailDialogId; Dialog: ComponentType<ShareDetailDialogProps> | null }[] = [
-  { id: "quickShare", Dialog: null },
-  { id: "branchAdd", Dialog: null },
+  { id: "quickShare", Dialog: QuickShareDialog },
+  { id: "branchAdd", Dialog: BranchAddDialog },
 ];
 
 // A tab's panel is made anew whenever this changes.
