@@ -2,11 +2,13 @@
 // tokens, and every change to a grant (role, expiry, pause or resume, revocation, a new
 // invitation), each handed to the detail's confirmation.
 import { TriangleAlert } from "lucide-react";
-import { Fragment, useState } from "react";
+import { useMemo, useState, type KeyboardEvent } from "react";
 import type { ShareGrant } from "../../bridge/records";
+import { NOT_AVAILABLE_KEY } from "../../shell/availability";
 import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Callout } from "../../shell/elements/Callout";
+import { VirtualList } from "../../shell/lists/VirtualList";
 import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../shell/primitives/Kit";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
@@ -14,11 +16,20 @@ import { formatDate, formatDateTime } from "../../text";
 import { accessExpiryText } from "./accessExpiry";
 import { AccessExpiryField } from "./AccessExpiryField";
 import {
-  expiryEdit, grantActions, grantCanChange, grantStatusBadge, grantUpdateBody, grantUpdateTexts, recipientName, resendTexts, roleSelect,
-  tokenCount, type GrantRole, type GrantUpdate,
+  expiryEdit, grantActions, grantCanChange, grantLineKey, grantLines, grantStatusBadge, grantUpdateBody, grantUpdateTexts, recipientName,
+  resendTexts, roleSelect, tokenCount, type GrantLine, type GrantRole, type GrantUpdate,
 } from "./people";
-import type { ShareDetailTabProps } from "./detailTabs";
+import { tabAvailable, type ShareDetailTabProps } from "./detailTabs";
 import { ShareMutationController } from "./protocol";
+
+export const GRANT_ROW_HEIGHT = 52;
+const GRANT_HEADER_HEIGHT = 32;
+const GRANTS_MAX_HEIGHT = 560;
+
+// Keys pressed on a row's own controls (a select, the date, a button) are theirs; the arrow
+// keys move between rows only from a row itself.
+const controlKeys = (event: KeyboardEvent<HTMLDivElement>) =>
+  event.target instanceof Element && !event.target.hasAttribute("data-virtual-index");
 
 // "Enable contributions…" opens the Settings tab; the add button opens quick share.
 export type ShareRecipientsTabProps = Pick<ShareDetailTabProps, "orgId" | "detail" | "readOnly" | "confirm" | "openTab" | "openDialog">;
@@ -51,13 +62,15 @@ export function ShareRecipientsTab({ orgId, detail, readOnly, confirm, openTab, 
     return next;
   });
 
+  const lines = useMemo(() => grantLines(detail.grants, openTokens), [detail.grants, openTokens]);
   const bridge = detail.mode === "pr-bridge";
   return (
     <div className="vnt-share-people-tab">
       {!readOnly && detail.mode === "read-only" && (
         <Callout tone="info" className="vnt-share-band">
           <span>{t("share.recipients.viewOnlyShare")}</span>
-          <Button size="sm" onClick={() => openTab("settings")}>{t("share.recipients.enableContributions")}</Button>
+          <Button size="sm" onClick={() => openTab("settings")}
+            disabledReason={tabAvailable("settings") ? undefined : t(NOT_AVAILABLE_KEY)}>{t("share.recipients.enableContributions")}</Button>
         </Callout>
       )}
       <div className="vnt-share-tab-row">
@@ -71,25 +84,22 @@ export function ShareRecipientsTab({ orgId, detail, readOnly, confirm, openTab, 
           <p className="vnt-share-note">{t("share.recipients.emptyHelp")}</p>
         </div>
       ) : (
-        <table className="vnt-share-grants">
-          <caption className="vnt-visually-hidden">{t("share.recipients.tableCaption", { share: detail.name })}</caption>
-          <thead>
-            <tr>
-              {["colRecipient", "colRole", "colStatus", "colExpires", "colLastAccess", "colTokens", "colActions"].map((key) => (
-                <th key={key} scope="col">{t(`share.recipients.${key}`)}</th>
-              ))}
-            </tr>
-          </thead>
-          <tbody>
-            {detail.grants.map((grant) => (
-              <GrantRow key={grant.id} grant={grant} mode={detail.mode} readOnly={readOnly} edited={edited[grant.id]}
+        <VirtualList role="table" itemRole="row" ariaLabel={t("share.recipients.tableCaption", { share: detail.name })} className="vnt-share-grants"
+          count={lines.length} rowHeight={GRANT_ROW_HEIGHT} maxHeight={GRANTS_MAX_HEIGHT} header={<GrantHeader />} headerHeight={GRANT_HEADER_HEIGHT}
+          itemKey={(i) => grantLineKey(lines[i])} onRowKeyDown={controlKeys}
+          getRowProps={(i) => ({ className: lines[i].kind === "grant" ? "vnt-share-grant-row" : "vnt-share-token-line" })}
+          renderRow={(i) => {
+            const line = lines[i];
+            if (line.kind !== "grant") return <TokenLine line={line} />;
+            const { grant } = line;
+            return (
+              <GrantRow grant={grant} mode={detail.mode} readOnly={readOnly} edited={edited[grant.id]}
                 tokensOpen={openTokens.has(grant.id)} onToggleTokens={() => toggleTokens(grant.id)}
                 onEditExpiry={(text) => setEdited((all) => ({ ...all, [grant.id]: text }))} onApplyExpiry={() => applyExpiry(grant)}
                 onRole={(role) => update(grant, { kind: "role", role })} onResend={() => resend(grant)}
                 onAction={(kind) => update(grant, { kind })} />
-            ))}
-          </tbody>
-        </table>
+            );
+          }} />
       )}
       {bridge && (
         <p className="vnt-share-note vnt-share-warning-note">
@@ -112,74 +122,84 @@ function GrantRow({ grant, mode, readOnly, edited, tokensOpen, onToggleTokens, o
   const actions = grantActions(grant, readOnly);
   const expiryText = edited ?? accessExpiryText(grant.expiresAt);
   const expiryDiffers = expiryText.trim() !== accessExpiryText(grant.expiresAt);
-  const tokens = grant.tokens ?? [];
-  const count = tokenCount(tokens);
-  const tokenRowId = `vnt-share-tokens-${grant.id}`;
+  const count = tokenCount(grant.tokens ?? []);
   return (
-    <Fragment>
-      <tr>
-        <td>
-          <span className="vnt-share-recipient-name">{who}</span>
-          {grant.recipient.displayName && <span className="vnt-share-note vnt-share-recipient-email">{grant.recipient.email}</span>}
-        </td>
-        <td>
-          <SelectRoot value={role.value} onValueChange={(next) => { if (next !== role.value) onRole(next as GrantRole); }} disabled={role.disabled}>
-            <SelectTrigger aria-label={t("share.recipients.roleFor", { recipient: who })} className="vnt-share-role-select"><SelectValue /></SelectTrigger>
-            <SelectContent>
-              <SelectItem value="read">{t("share.recipients.roleRead")}</SelectItem>
-              <SelectItem value="write" disabled={!role.writeSelectable}>{t("share.recipients.roleWrite")}</SelectItem>
-            </SelectContent>
-          </SelectRoot>
-        </td>
-        <td><Badge tone={badge.tone}>{t(badge.key)}</Badge></td>
-        <td>
-          <span className="vnt-share-expiry-cell" onKeyDown={(event) => {
-            if (event.key === "Enter" && expiryDiffers && (event.target as HTMLElement).tagName === "INPUT") { event.preventDefault(); onApplyExpiry(); }
-          }}>
-            <AccessExpiryField value={expiryText} onChange={onEditExpiry} disabled={readOnly || !grantCanChange(grant)}
-              accessibleName={t("share.recipients.expiryFor", { recipient: who })} />
-            {expiryDiffers && <Button size="sm" variant="primary" onClick={onApplyExpiry}>{t("common.apply")}</Button>}
-          </span>
-        </td>
-        <td>{grant.lastAccessAt ? formatDateTime(grant.lastAccessAt) : t("share.recipients.neverUsed")}</td>
-        <td>
-          {count.total === 0 ? t("share.recipients.tokenNone") : (
-            <Button size="sm" variant="ghost" aria-expanded={tokensOpen} aria-controls={tokenRowId} onClick={onToggleTokens}>
-              {t("share.recipients.tokenCount", count)}
+    <>
+      <div role="cell">
+        <span className="vnt-share-recipient-name">{who}</span>
+        {grant.recipient.displayName && <span className="vnt-share-note vnt-share-recipient-email">{grant.recipient.email}</span>}
+      </div>
+      <div role="cell">
+        <SelectRoot value={role.value} onValueChange={(next) => { if (next !== role.value) onRole(next as GrantRole); }} disabled={role.disabled}>
+          <SelectTrigger aria-label={t("share.recipients.roleFor", { recipient: who })} className="vnt-share-role-select"><SelectValue /></SelectTrigger>
+          <SelectContent>
+            <SelectItem value="read">{t("share.recipients.roleRead")}</SelectItem>
+            <SelectItem value="write" disabled={!role.writeSelectable}>{t("share.recipients.roleWrite")}</SelectItem>
+          </SelectContent>
+        </SelectRoot>
+      </div>
+      <div role="cell"><Badge tone={badge.tone}>{t(badge.key)}</Badge></div>
+      <div role="cell">
+        <span className="vnt-share-expiry-cell" onKeyDown={(event) => {
+          if (event.key === "Enter" && expiryDiffers && (event.target as HTMLElement).tagName === "INPUT") { event.preventDefault(); onApplyExpiry(); }
+        }}>
+          <AccessExpiryField value={expiryText} onChange={onEditExpiry} disabled={readOnly || !grantCanChange(grant)}
+            accessibleName={t("share.recipients.expiryFor", { recipient: who })} />
+          {expiryDiffers && <Button size="sm" variant="primary" onClick={onApplyExpiry}>{t("common.apply")}</Button>}
+        </span>
+      </div>
+      <div role="cell">{grant.lastAccessAt ? formatDateTime(grant.lastAccessAt) : t("share.recipients.neverUsed")}</div>
+      <div role="cell">
+        {count.total === 0 ? t("share.recipients.tokenNone") : (
+          <Button size="sm" variant="ghost" aria-expanded={tokensOpen} onClick={onToggleTokens}>
+            {t("share.recipients.tokenCount", count)}
+          </Button>
+        )}
+      </div>
+      <div role="cell">
+        <span className="vnt-share-grant-actions">
+          {actions.resend && <Button size="sm" disabled={actions.resend.disabled} onClick={onResend}>{t("share.recipients.resendInvite")}</Button>}
+          {actions.pauseOrResume && (
+            <Button size="sm" disabled={actions.pauseOrResume.disabled} onClick={() => onAction(actions.pauseOrResume!.action)}>
+              {t(`share.recipients.${actions.pauseOrResume.action}`)}
             </Button>
           )}
-        </td>
-        <td>
-          <span className="vnt-share-grant-actions">
-            {actions.resend && <Button size="sm" disabled={actions.resend.disabled} onClick={onResend}>{t("share.recipients.resendInvite")}</Button>}
-            {actions.pauseOrResume && (
-              <Button size="sm" disabled={actions.pauseOrResume.disabled} onClick={() => onAction(actions.pauseOrResume!.action)}>
-                {t(`share.recipients.${actions.pauseOrResume.action}`)}
-              </Button>
-            )}
-            {actions.revoke && <Button size="sm" variant="danger" onClick={() => onAction("revoke")}>{t("share.recipients.revoke")}</Button>}
-          </span>
-        </td>
-      </tr>
-      {tokensOpen && count.total > 0 && (
-        <tr id={tokenRowId} className="vnt-share-token-row">
-          <td colSpan={7}>
-            <h4 className="vnt-share-section-title">{t("share.recipients.tokensHeading", { recipient: who })}</h4>
-            <p className="vnt-share-note">{t("share.recipients.tokenSecretNote")}</p>
-            <ul className="vnt-share-list">
-              {tokens.map((token) => (
-                <li key={token.id}>{t("share.recipients.tokenRow", {
-                  label: token.label, created: formatDate(token.createdAt),
-                  used: token.lastUsedAt ? formatDateTime(token.lastUsedAt) : t("share.recipients.neverUsed"),
-                  ends: token.revokedAt ? t("share.recipients.tokenRevoked", { time: formatDate(token.revokedAt) })
-                    : token.expiresAt ? t("share.recipients.tokenExpires", { time: formatDate(token.expiresAt) }) : t("share.recipients.noExpiry"),
-                })}</li>
-              ))}
-            </ul>
-            <p className="vnt-share-note">{t("share.recipients.tokenRevokeNote")}</p>
-          </td>
-        </tr>
-      )}
-    </Fragment>
+          {actions.revoke && <Button size="sm" variant="danger" onClick={() => onAction("revoke")}>{t("share.recipients.revoke")}</Button>}
+        </span>
+      </div>
+    </>
   );
+}
+
+const COLUMNS = ["colRecipient", "colRole", "colStatus", "colExpires", "colLastAccess", "colTokens", "colActions"];
+
+function GrantHeader() {
+  const t = useText();
+  return (
+    <div role="row" className="vnt-share-grant-row vnt-share-grant-head">
+      {COLUMNS.map((key) => <div key={key} role="columnheader">{t(`share.recipients.${key}`)}</div>)}
+    </div>
+  );
+}
+
+// One line of an open token list, across every column.
+function TokenLine({ line }: { line: Exclude<GrantLine, { kind: "grant" }> }) {
+  const t = useText();
+  const who = recipientName(line.grant);
+  let content;
+  if (line.kind === "tokens-head") {
+    content = <><h4 className="vnt-share-section-title">{t("share.recipients.tokensHeading", { recipient: who })}</h4>
+      <p className="vnt-share-note">{t("share.recipients.tokenSecretNote")}</p></>;
+  } else if (line.kind === "tokens-note") {
+    content = <p className="vnt-share-note">{t("share.recipients.tokenRevokeNote")}</p>;
+  } else if (line.kind === "token") {
+    const { token } = line;
+    content = t("share.recipients.tokenRow", {
+      label: token.label, created: formatDate(token.createdAt),
+      used: token.lastUsedAt ? formatDateTime(token.lastUsedAt) : t("share.recipients.neverUsed"),
+      ends: token.revokedAt ? t("share.recipients.tokenRevoked", { time: formatDate(token.revokedAt) })
+        : token.expiresAt ? t("share.recipients.tokenExpires", { time: formatDate(token.expiresAt) }) : t("share.recipients.noExpiry"),
+    });
+  }
+  return <div role="cell" className="vnt-share-token-cell">{content}</div>;
 }

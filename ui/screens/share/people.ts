@@ -69,6 +69,28 @@ export function tokenCount(tokens: readonly Pick<ShareGrantToken, "revokedAt">[]
   return { live: tokens.filter((token) => !token.revokedAt).length, total: tokens.length };
 }
 
+// The rows of the grants table: each grant, and under a grant whose tokens are open its token
+// heading, one row per token and the revocation note.
+export type GrantLine =
+  | { kind: "grant"; grant: ShareGrant }
+  | { kind: "tokens-head" | "tokens-note"; grant: ShareGrant }
+  | { kind: "token"; grant: ShareGrant; token: ShareGrantToken };
+
+export function grantLines(grants: readonly ShareGrant[], openTokens: ReadonlySet<string>): GrantLine[] {
+  const lines: GrantLine[] = [];
+  for (const grant of grants) {
+    lines.push({ kind: "grant", grant });
+    const tokens = grant.tokens ?? [];
+    if (!openTokens.has(grant.id) || tokens.length === 0) continue;
+    lines.push({ kind: "tokens-head", grant });
+    for (const token of tokens) lines.push({ kind: "token", grant, token });
+    lines.push({ kind: "tokens-note", grant });
+  }
+  return lines;
+}
+
+export const grantLineKey = (line: GrantLine) => (line.kind === "token" ? `${line.grant.id} token ${line.token.id}` : `${line.grant.id} ${line.kind}`);
+
 // --- Quick share ---
 
 export type QuickShareCheck =
