@@ -171,6 +171,14 @@ try {
   await people.getByRole('listitem').filter({ hasText: 'Bo Lind' }).getByText('bo@example.com', { exact: true }).waitFor();
   assert.equal(await people.getByText('Invitation', { exact: true }).count(), 0);
   await wizard.getByText('Server-side use of this source has to be agreed to before a share can be created.', { exact: true }).waitFor();
+  // "Back" and "Next" again by keys: nothing typed is lost between the steps.
+  await footerButton('Back').focus();
+  await page.keyboard.press('Enter');
+  await reviewedBadge().waitFor();
+  assert.equal(await wizard.getByRole('textbox', { name: 'Name', exact: true }).inputValue(), 'Docs & Guides (v2)');
+  await footerButton('Next').focus();
+  await page.keyboard.press('Enter');
+  await people.getByRole('listitem').filter({ hasText: 'Bo Lind' }).waitFor();
   await fakes.script('cloud', 'POST', '/v1/organizations/{orgId}/shares/preview', { answers: [preview('pv-1', 'create').answer,
     preview('pv-2', 'create').answer, preview('pv-3', 'create').answer, preview('pv-4', 'create').answer] });
   await wizard.getByRole('checkbox', { name: /^I agree that Vantorel servers/ }).focus();
