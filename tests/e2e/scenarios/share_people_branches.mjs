@@ -17,7 +17,7 @@ import {
   APP_WITH_NAVIGATION, CHROMIUM, bridgeWithKeyring, command, fakeServices, fixtureRepo, focusMenuItem, git, openComponent, playwrightOrSkip,
   screenshot, until, writeFile,
 } from '../harness.mjs';
-import { gitHost } from '../git_host.mjs';
+import { serveGitOverHttps } from '../git_http.mjs';
 import { json, scriptGithubRepository, scriptGithubUser, sentTo, signInThroughCloud } from '../provider_world.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -106,10 +106,10 @@ try {
   await scriptGithubUser(fakes);
   const connection = await command(bridge, 'provider_connect_token', { request: { kind: 'github', token: 'ghp_People_1' } });
   await scriptGithubRepository(fakes, { id: 101, name: 'proj' });
-  git(bare, 'update-server-info');
-  host = await gitHost({ '/octo/proj.git': bare });
+  host = await serveGitOverHttps(bare, work);
   git(repo, 'remote', 'set-url', 'origin', 'https://github.com/octo/proj.git');
-  host.configure(git, repo);
+  git(repo, 'config', 'http.proxy', host.proxy);
+  git(repo, 'config', 'http.sslCAInfo', host.caFile);
   const proj = await command(bridge, 'catalogue_add', { path: repo });
   await command(bridge, 'provider_repository_link', { request: { repositoryId: proj.id, remoteName: 'origin', connectionId: connection.id,
     providerRepositoryId: '101', namespace: 'octo', name: 'proj' } });
@@ -294,7 +294,6 @@ try {
     git(seed, 'commit', '-q', '-am', `Guide for ${name}`);
     git(seed, 'push', '-q', bare, `${name}:${name}`);
   }
-  git(bare, 'update-server-info');
   const featureOid = git(bare, 'rev-parse', 'refs/heads/feature/x');
   const receipt = (id) => ({ id, orgId: 'org-1', provider: 'github', instanceOrigin: 'https://github.com', providerRepositoryId: '101',
     providerResolvedAt: T, expiresAt: '2099-01-01T00:00:00Z', remoteName: 'origin', sourceBranch: 'refs/heads/feature/x', sourceOid: featureOid,
