@@ -32,8 +32,8 @@
 // history, changes, diff, settings (with the repository settings and the account overview, which
 // can also be named alone as account), doctor (with flight, the Flight
 // Recorder through the bridge, which can also be named alone), review and share (the scope tree on a
-// real folder of 10,000 files, the manifest review's lists of 10,000, the share list and a share's People tab over
-// 10,000) (all when none is named).
+// real folder of 10,000 files, the manifest review's lists of 10,000, the share list and a share's People and Branches
+// tabs over 10,000) (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -1285,9 +1285,9 @@ async function answerToRows(entry, command, answer, rows, width) {
 const shareList = (n) => answerToRows(SHARE_LIST, 'share_list', JSON.stringify({ ok: true, value: Array.from({ length: n }, (_, i) => benchShare(i)) }),
   '.vnt-share-rows .vnt-virtual-list', 1200);
 
-// A share's People tab over 10,000 grants fed by the page's transport (share_get's answer
-// fulfilled in the page): from the answer to the first drawn grant row, then scrolled.
-const SHARE_PEOPLE = `
+// A share's People and Branches tabs over 10,000 grants and branches fed by the page's transport
+// (share_get's answer fulfilled in the page): from the answer to the first drawn row, then scrolled.
+const shareDetailEntry = (tab) => `
 import { createRoot } from 'react-dom/client';
 import { StartGate } from './shell/StartGate';
 import { TooltipProvider } from './shell/primitives/Tooltip';
@@ -1295,7 +1295,7 @@ import { ShareDetailView } from './screens/share';
 createRoot(document.getElementById('component')).render(
   <TooltipProvider><StartGate>
     <div style={{ height: 760, display: 'flex', flexDirection: 'column', overflow: 'auto' }}>
-      <ShareDetailView accountId="acct-1" orgId="org-1" repositoryId="repo-1" shareId="sh-0" initialTab="recipients" />
+      <ShareDetailView accountId="acct-1" orgId="org-1" repositoryId="repo-1" shareId="sh-0" initialTab="${tab}" />
     </div>
   </StartGate></TooltipProvider>);
 `;
@@ -1304,11 +1304,17 @@ const benchGrant = (i) => ({ id: `g-${i}`, status: ['active', 'invited', 'paused
   expiresAt: i % 4 === 0 ? new Date(Date.UTC(2030, 0, 1) + i * 86_400_000).toISOString() : null, lastAccessAt: i % 2 ? '2026-01-02T00:00:00Z' : null,
   tokens: i % 6 === 0 ? [{ id: `t-${i}`, label: 'laptop', createdAt: '2026-01-01T00:00:00Z', lastUsedAt: null, expiresAt: null, revokedAt: null }] : [] });
 
-function sharePeople(n) {
+const benchBranch = (i) => ({ id: `b-${i}`, name: i === 0 ? 'main' : `topic/branch-${i}`, sourceBranch: i === 0 ? 'refs/heads/main' : `refs/heads/topic/branch-${i}`,
+  state: ['active', 'adding', 'removing'][i % 3], primary: i === 0, activatedAt: i % 3 === 1 && i % 2 ? null : '2026-01-02T00:00:00Z',
+  sync: { state: 'idle', detail: null, lastSyncedAt: '2026-01-02T00:00:00Z' } });
+
+function shareDetailTab(tab, more, rows) {
   const detail = { ...benchShare(0).share, status: 'active', rules: [{ path: 'docs', kind: 'include', isDir: true }], integration: null,
-    findings: [], blockedFindings: [], grants: Array.from({ length: n }, (_, i) => benchGrant(i)) };
-  return answerToRows(SHARE_PEOPLE, 'share_get', JSON.stringify({ ok: true, value: detail }), '.vnt-share-grants', 1400);
+    findings: [], blockedFindings: [], grants: [], ...more };
+  return answerToRows(shareDetailEntry(tab), 'share_get', JSON.stringify({ ok: true, value: detail }), rows, 1400);
 }
+const sharePeople = (n) => shareDetailTab('recipients', { grants: Array.from({ length: n }, (_, i) => benchGrant(i)) }, '.vnt-share-grants');
+const shareBranches = (n) => shareDetailTab('branches', { branches: Array.from({ length: n }, (_, i) => benchBranch(i)) }, '.vnt-share-branches');
 
 // The poller's ticks over 100 tracked operations of ten shares, every one due, its reads
 // answered at once (the tracker keeps them in local storage as the page does): the script time
@@ -1503,6 +1509,10 @@ try {
     row('share people, 10,000 grants: answer to first rows', people.firstRows, 300);
     frameRow(`share people, 10,000 grants: frame p95 (${people.frames} frames)`, people.p95);
     row('share people, 10,000 grants: longest task', people.longest, 50);
+    const branches = await shareBranches(10000);
+    row('share branches, 10,000 branches: answer to first rows', branches.firstRows, 300);
+    frameRow(`share branches, 10,000 branches: frame p95 (${branches.frames} frames)`, branches.p95);
+    row('share branches, 10,000 branches: longest task', branches.longest, 50);
     const poller = await sharePoller();
     row('share poller, 100 tracked: slowest tick script', poller.slowest, 5);
     console.log(`${'share poller, 100 tracked: median tick script'.padEnd(46)} ${poller.median.toFixed(2).padStart(8)} ms   no goal`);

@@ -2,7 +2,7 @@
 // tokens, and every change to a grant (role, expiry, pause or resume, revocation, a new
 // invitation), each handed to the detail's confirmation.
 import { TriangleAlert } from "lucide-react";
-import { useMemo, useState, type KeyboardEvent } from "react";
+import { useMemo, useState } from "react";
 import type { ShareGrant } from "../../bridge/records";
 import { NOT_AVAILABLE_KEY } from "../../shell/availability";
 import { Badge } from "../../shell/elements/Badge";
@@ -21,15 +21,11 @@ import {
 } from "./people";
 import { tabAvailable, type ShareDetailTabProps } from "./detailTabs";
 import { ShareMutationController } from "./protocol";
+import { rowControlKeys } from "./rowControls";
 
 export const GRANT_ROW_HEIGHT = 52;
 const GRANT_HEADER_HEIGHT = 32;
 const GRANTS_MAX_HEIGHT = 560;
-
-// Keys pressed on a row's own controls (a select, the date, a button) are theirs; the arrow
-// keys move between rows only from a row itself.
-const controlKeys = (event: KeyboardEvent<HTMLDivElement>) =>
-  event.target instanceof Element && !event.target.hasAttribute("data-virtual-index");
 
 // "Enable contributions…" opens the Settings tab; the add button opens quick share.
 export type ShareRecipientsTabProps = Pick<ShareDetailTabProps, "orgId" | "detail" | "readOnly" | "confirm" | "openTab" | "openDialog">;
@@ -86,7 +82,7 @@ export function ShareRecipientsTab({ orgId, detail, readOnly, confirm, openTab, 
       ) : (
         <VirtualList role="table" itemRole="row" ariaLabel={t("share.recipients.tableCaption", { share: detail.name })} className="vnt-share-grants"
           count={lines.length} rowHeight={GRANT_ROW_HEIGHT} maxHeight={GRANTS_MAX_HEIGHT} header={<GrantHeader />} headerHeight={GRANT_HEADER_HEIGHT}
-          itemKey={(i) => grantLineKey(lines[i])} onRowKeyDown={controlKeys}
+          itemKey={(i) => grantLineKey(lines[i])} onRowKeyDown={rowControlKeys}
           getRowProps={(i) => ({ className: lines[i].kind === "grant" ? "vnt-share-grant-row" : "vnt-share-token-line" })}
           renderRow={(i) => {
             const line = lines[i];
