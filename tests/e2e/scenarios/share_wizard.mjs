@@ -294,8 +294,9 @@ try {
   await files.focus();
   await page.keyboard.press('ArrowRight');
   assert.equal(await docs.getByRole('tab', { name: 'Branches', exact: true }).evaluate((el) => el === document.activeElement), true);
-  assert.equal(await docs.getByRole('tab', { name: 'Branches', exact: true }).getAttribute('aria-disabled'), 'true');
+  await docs.getByRole('heading', { name: 'Branches', exact: true }).waitFor();
   await page.keyboard.press('ArrowLeft');
+  await docs.getByText('What this share contains', { exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'detail');
 
   // Narrowed: "src" taken out of the scope and saved through the confirmation.
