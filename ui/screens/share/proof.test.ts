@@ -111,18 +111,25 @@ function fakeClient(overrides: Partial<Record<keyof SourceProofClient, (...args:
 }
 
 // Real I/O (the digest runs off the thread) and the fake timers both get their turn, until
-// nothing has moved for a while; a timer of no delay set while timers run is due a millisecond
+// nothing has moved for a while of real time: on a busy machine the digest's answer can take
+// far longer than a few rounds. A timer of no delay set while timers run is due a millisecond
 // later.
 const realTimeout = globalThis.setTimeout;
+const QUIET_MS = 80;
 let probe: () => unknown = () => null;
 async function settle() {
   let quiet = 0;
+  let quietSince = performance.now();
   let last: unknown = probe();
-  for (let round = 0; round < 400 && quiet < 6; round += 1) {
+  for (let round = 0; round < 2000 && (quiet < 6 || performance.now() - quietSince < QUIET_MS); round += 1) {
     await new Promise<void>((resolve) => realTimeout(resolve, 1));
     await vi.advanceTimersByTimeAsync(1);
     const now = probe();
-    quiet = now === last ? quiet + 1 : 0;
+    if (now === last) quiet += 1;
+    else {
+      quiet = 0;
+      quietSince = performance.now();
+    }
     last = now;
   }
 }
