@@ -111,25 +111,29 @@ function fakeClient(overrides: Partial<Record<keyof SourceProofClient, (...args:
 }
 
 // Real I/O (the digest runs off the thread) and the fake timers both get their turn, until
-// nothing has moved for a while of real time: on a busy machine the digest's answer can take
-// far longer than a few rounds. A timer of no delay set while timers run is due a millisecond
-// later.
+// no digest is on its way and nothing has moved for a while; on a busy machine the digest's
+// answer can take far longer than any few rounds. A timer of no delay set while timers run is
+// due a millisecond later.
 const realTimeout = globalThis.setTimeout;
-const QUIET_MS = 80;
+const realDigest = globalThis.crypto.subtle.digest.bind(globalThis.crypto.subtle);
+let digesting = 0;
+globalThis.crypto.subtle.digest = async (...args: Parameters<SubtleCrypto["digest"]>) => {
+  digesting += 1;
+  try {
+    return await realDigest(...args);
+  } finally {
+    digesting -= 1;
+  }
+};
 let probe: () => unknown = () => null;
 async function settle() {
   let quiet = 0;
-  let quietSince = performance.now();
   let last: unknown = probe();
-  for (let round = 0; round < 2000 && (quiet < 6 || performance.now() - quietSince < QUIET_MS); round += 1) {
-    await new Promise<void>((resolve) => realTimeout(resolve, 1));
+  for (let round = 0; round < 400 && (quiet < 6 || digesting > 0); round += 1) {
+    await new Promise<void>((resolve) => realTimeout(resolve, digesting > 0 ? 5 : 1));
     await vi.advanceTimersByTimeAsync(1);
     const now = probe();
-    if (now === last) quiet += 1;
-    else {
-      quiet = 0;
-      quietSince = performance.now();
-    }
+    quiet = now === last && digesting === 0 ? quiet + 1 : 0;
     last = now;
   }
 }
