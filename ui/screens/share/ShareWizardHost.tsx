@@ -1,7 +1,8 @@
 // Where the share wizard lives in the share screen: open while the navigation store holds a
 // wizard for the signed-in account (one with a share id is for a share's own dialogs, not
 // this), and made anew for another account, organisation or repository.
-import { useAppData, useNavigation } from "../../stores";
+import { useEffect } from "react";
+import { navigationStore, useAppData, useNavigation } from "../../stores";
 import { isSignedIn } from "../account/account";
 import { ShareWizard, type ShareWizardProps } from "./ShareWizard";
 
@@ -16,6 +17,9 @@ export function wizardRequest(value: unknown): ShareWizardProps | null {
 export function ShareWizardHost() {
   const request = wizardRequest(useNavigation((s) => s.shareWizard));
   const accountId = useAppData((s) => (isSignedIn(s.account) ? s.account.id : null));
-  if (!request || request.accountId !== accountId) return null;
+  const otherAccount = !!request && request.accountId !== accountId;
+  // Another account (or none) closes the wizard; its draft stays for that account.
+  useEffect(() => { if (otherAccount) navigationStore.getState().closeShareWizard(); }, [otherAccount]);
+  if (!request || otherAccount) return null;
   return <ShareWizard key={JSON.stringify([request.accountId, request.orgId, request.repositoryId])} {...request} />;
 }

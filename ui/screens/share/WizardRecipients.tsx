@@ -7,11 +7,16 @@ import type { ShareOrganizationMember, ShareRecipientPushTarget } from "../../br
 import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Spinner } from "../../shell/elements/Feedback";
+import { VirtualList } from "../../shell/lists/VirtualList";
 import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../shell/primitives/Kit";
 import { useText } from "../../shell/TextLookup";
 import { accessExpiryText } from "./accessExpiry";
 import { AccessExpiryField } from "./AccessExpiryField";
 import { addRecipient, memberSuggestions, recipientExpiry, type RecipientRole, type WizardRecipient } from "./recipients";
+
+// One line per recipient, virtualised: a draft may list a thousand of them.
+const RECIPIENT_ROW_HEIGHT = 40;
+const RECIPIENTS_MAX_HEIGHT = 320;
 
 function RoleSelect({ value, onChange, label, disabled }: { value: RecipientRole; onChange(role: RecipientRole): void; label: string; disabled?: boolean }) {
   const t = useText();
@@ -89,22 +94,25 @@ export function WizardRecipients({ recipients, onRecipients, input, onInput, mem
       {error && <p className="vnt-field-error" role="alert">{error}</p>}
       <p className="vnt-share-note">{t("share.wizard.externalInviteHelp")}</p>
       {recipients.length === 0 ? <p className="vnt-share-note">{t("share.wizard.recipientsEmpty")}</p> : (
-        <ul className="vnt-share-recipients" aria-label={t("share.wizard.recipientsHeading")}>
-          {recipients.map((recipient, index) => {
+        <VirtualList count={recipients.length} rowHeight={RECIPIENT_ROW_HEIGHT} maxHeight={RECIPIENTS_MAX_HEIGHT}
+          ariaLabel={t("share.wizard.recipientsHeading")} className="vnt-share-recipients" itemKey={(i) => recipients[i].email}
+          renderRow={(index, current) => {
+            const recipient = recipients[index];
             const who = recipient.displayName ?? recipient.email;
             return (
-              <li key={recipient.email} className="vnt-share-recipient">
-                <span className="vnt-share-recipient-name">{who}{recipient.displayName && <span className="vnt-share-note"> {recipient.email}</span>}</span>
+              <div className="vnt-share-recipient">
+                <span className="vnt-share-recipient-name" data-row-focus="" tabIndex={current ? 0 : -1}>
+                  {who}{recipient.displayName && <span className="vnt-share-note"> {recipient.email}</span>}
+                </span>
                 {!recipient.userId && <Badge tone="outline">{t("share.review.externalInvite")}</Badge>}
                 <RoleSelect value={recipient.role} onChange={(role) => change(index, { role })} label={t("share.recipients.roleFor", { recipient: who })} />
                 <AccessExpiryField value={accessExpiryText(recipient.expiresAt)} onChange={(text) => changeExpiry(index, text)}
                   accessibleName={t("share.recipients.expiryFor", { recipient: who })} />
                 <Button variant="ghost" size="iconSm" aria-label={t("share.wizard.removeRecipient", { recipient: who })}
                   onClick={() => onRecipients(recipients.filter((_, i) => i !== index))}><X aria-hidden="true" className="vnt-icon-sm" /></Button>
-              </li>
+              </div>
             );
-          })}
-        </ul>
+          }} />
       )}
       {mode === "pr-bridge" && (
         <fieldset className="vnt-share-push-target">

@@ -11,6 +11,7 @@ import { ShareCreationFlow, type CreationHooks } from "./creationFlow";
 import { currentBinding } from "./sourceProof";
 import { addRecipient, shareModeOf, type WizardRecipient } from "./recipients";
 import { createShareOperationTracker } from "./tracker";
+import { wizardRequest } from "./ShareWizardHost";
 import { consentFor, footerStatus, shareStepButton, type FooterInput } from "./wizardFooter";
 import { ADDRESS_PATTERN, effectiveBranch, effectiveName, effectiveSlug, readShareDraft, slugFor } from "./wizardDraft";
 
@@ -45,6 +46,17 @@ describe("the saved draft", () => {
 
   it("reads any push target but direct as pull requests", () => {
     expect(readShareDraft(JSON.stringify({ ...validDraft, pushTarget: "elsewhere" }))?.pushTarget).toBe("pull-request");
+  });
+});
+
+describe("the wizard's host", () => {
+  it.each<[string, unknown, boolean]>([
+    ["the triple", { accountId: "u1", orgId: "org-1", repositoryId: "r1" }, true],
+    ["a value with a share id", { accountId: "u1", orgId: "org-1", repositoryId: "r1", shareId: "sh-1" }, false],
+    ["a blank organisation", { accountId: "u1", orgId: "", repositoryId: "r1" }, false],
+    ["no value", null, false],
+  ])("opens for %s: %s", (_name, value, opens) => {
+    expect(wizardRequest(value) !== null).toBe(opens);
   });
 });
 
