@@ -32,7 +32,8 @@
 // history, changes, diff, settings (with the repository settings and the account overview, which
 // can also be named alone as account), doctor (with flight, the Flight
 // Recorder through the bridge, which can also be named alone), review and share (the scope tree on a
-// real folder of 10,000 files and the manifest review's lists of 10,000) (all when none is named).
+// real folder of 10,000 files, the manifest review's lists of 10,000, the share list and a share's People and Branches
+// tabs over 10,000) (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -1249,36 +1250,71 @@ const benchShare = (i) => ({ kind: 'full', share: { id: `sh-${i}`, orgId: 'org-1
   authorizationPropagation: { state: 'current', requiredGeneration: 1, nativeGeneration: 1 }, activeRulesGeneration: 1, latestRulesGeneration: 1,
   branches: [] } });
 
-async function shareList(n) {
+// The median, over RUNS loads of the page, of the time from `command`'s answer (fulfilled in the
+// page) to the first drawn row under `rows`; then those rows scrolled.
+async function answerToRows(entry, command, answer, rows, width) {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
-    const answer = JSON.stringify({ ok: true, value: Array.from({ length: n }, (_, i) => benchShare(i)) });
-    const { page, context } = await openComponent(browser, bridge, SHARE_LIST, { width: 1200, height: 800 });
-    await context.route('**/ipc/share_list', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: answer }));
+    const { page, context } = await openComponent(browser, bridge, entry, { width, height: 800 });
+    await context.route(`**/ipc/${command}`, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: answer }));
     // Each load of the page watches for its first drawn row from its first frame.
-    await context.addInitScript(() => {
+    await context.addInitScript((selector) => {
       const look = () => {
-        if (document.querySelector('.vnt-share-rows [data-virtual-index="0"]')) window.__drawn = performance.now();
+        if (document.querySelector(`${selector} [data-virtual-index="0"]`)) window.__drawn = performance.now();
         else requestAnimationFrame(look);
       };
       requestAnimationFrame(look);
-    });
+    }, rows);
     const firstRows = [];
     for (let run = 0; run < RUNS; run += 1) {
       await page.reload();
-      await until(() => page.evaluate(() => window.__drawn !== undefined), 'the share rows drawn');
-      firstRows.push(await page.evaluate(() => {
-        const answers = performance.getEntriesByType('resource').filter((e) => e.name.includes('/ipc/share_list') && e.responseEnd <= window.__drawn);
+      await until(() => page.evaluate(() => window.__drawn !== undefined), `the rows of ${rows} drawn`);
+      firstRows.push(await page.evaluate((name) => {
+        const answers = performance.getEntriesByType('resource').filter((e) => e.name.includes(`/ipc/${name}`) && e.responseEnd <= window.__drawn);
         return window.__drawn - (answers.at(-1)?.responseEnd ?? NaN);
-      }));
+      }, command));
     }
-    const frames = await scrollFrames(page, '.vnt-share-rows .vnt-virtual-list');
+    const frames = await scrollFrames(page, rows);
     await context.close();
     return { firstRows: median(firstRows), ...frames };
   } finally {
     await bridge.stop();
   }
 }
+
+const shareList = (n) => answerToRows(SHARE_LIST, 'share_list', JSON.stringify({ ok: true, value: Array.from({ length: n }, (_, i) => benchShare(i)) }),
+  '.vnt-share-rows .vnt-virtual-list', 1200);
+
+// A share's People and Branches tabs over 10,000 grants and branches fed by the page's transport
+// (share_get's answer fulfilled in the page): from the answer to the first drawn row, then scrolled.
+const shareDetailEntry = (tab) => `
+import { createRoot } from 'react-dom/client';
+import { StartGate } from './shell/StartGate';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { ShareDetailView } from './screens/share';
+createRoot(document.getElementById('component')).render(
+  <TooltipProvider><StartGate>
+    <div style={{ height: 760, display: 'flex', flexDirection: 'column', overflow: 'auto' }}>
+      <ShareDetailView accountId="acct-1" orgId="org-1" repositoryId="repo-1" shareId="sh-0" initialTab="${tab}" />
+    </div>
+  </StartGate></TooltipProvider>);
+`;
+const benchGrant = (i) => ({ id: `g-${i}`, status: ['active', 'invited', 'paused', 'expired', 'revoked'][i % 5], role: 'read',
+  recipient: { email: `person${i}@example.com`, displayName: i % 3 === 0 ? `Person ${i}` : null },
+  expiresAt: i % 4 === 0 ? new Date(Date.UTC(2030, 0, 1) + i * 86_400_000).toISOString() : null, lastAccessAt: i % 2 ? '2026-01-02T00:00:00Z' : null,
+  tokens: i % 6 === 0 ? [{ id: `t-${i}`, label: 'laptop', createdAt: '2026-01-01T00:00:00Z', lastUsedAt: null, expiresAt: null, revokedAt: null }] : [] });
+
+const benchBranch = (i) => ({ id: `b-${i}`, name: i === 0 ? 'main' : `topic/branch-${i}`, sourceBranch: i === 0 ? 'refs/heads/main' : `refs/heads/topic/branch-${i}`,
+  state: ['active', 'adding', 'removing'][i % 3], primary: i === 0, activatedAt: i % 3 === 1 && i % 2 ? null : '2026-01-02T00:00:00Z',
+  sync: { state: 'idle', detail: null, lastSyncedAt: '2026-01-02T00:00:00Z' } });
+
+function shareDetailTab(tab, more, rows) {
+  const detail = { ...benchShare(0).share, status: 'active', rules: [{ path: 'docs', kind: 'include', isDir: true }], integration: null,
+    findings: [], blockedFindings: [], grants: [], ...more };
+  return answerToRows(shareDetailEntry(tab), 'share_get', JSON.stringify({ ok: true, value: detail }), rows, 1400);
+}
+const sharePeople = (n) => shareDetailTab('recipients', { grants: Array.from({ length: n }, (_, i) => benchGrant(i)) }, '.vnt-share-grants');
+const shareBranches = (n) => shareDetailTab('branches', { branches: Array.from({ length: n }, (_, i) => benchBranch(i)) }, '.vnt-share-branches');
 
 // The poller's ticks over 100 tracked operations of ten shares, every one due, its reads
 // answered at once (the tracker keeps them in local storage as the page does): the script time
@@ -1469,6 +1505,14 @@ try {
     row('share list, 10,000 shares: answer to first rows', list.firstRows, 300);
     frameRow(`share list, 10,000 shares: frame p95 (${list.frames} frames)`, list.p95);
     row('share list, 10,000 shares: longest task', list.longest, 50);
+    const people = await sharePeople(10000);
+    row('share people, 10,000 grants: answer to first rows', people.firstRows, 300);
+    frameRow(`share people, 10,000 grants: frame p95 (${people.frames} frames)`, people.p95);
+    row('share people, 10,000 grants: longest task', people.longest, 50);
+    const branches = await shareBranches(10000);
+    row('share branches, 10,000 branches: answer to first rows', branches.firstRows, 300);
+    frameRow(`share branches, 10,000 branches: frame p95 (${branches.frames} frames)`, branches.p95);
+    row('share branches, 10,000 branches: longest task', branches.longest, 50);
     const poller = await sharePoller();
     row('share poller, 100 tracked: slowest tick script', poller.slowest, 5);
     console.log(`${'share poller, 100 tracked: median tick script'.padEnd(46)} ${poller.median.toFixed(2).padStart(8)} ms   no goal`);

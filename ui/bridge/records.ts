@@ -988,7 +988,10 @@ export interface ShareGrant {
   recipient: { email: string; displayName: string | null };
   expiresAt: string | null;
   lastAccessAt: string | null;
+  tokens: ShareGrantToken[];
 }
+// A token a recipient made for Git access; its secret is never part of it. Live while not revoked.
+export interface ShareGrantToken { id: string; label: string; createdAt: string; lastUsedAt: string | null; expiresAt: string | null; revokedAt: string | null }
 export interface ShareBlockedFinding { id: string; kind: string; path: string; createdAt: string; sourceOid: string | null; rulePath: string | null }
 export interface ShareDetail extends Share {
   rules: ShareRule[];

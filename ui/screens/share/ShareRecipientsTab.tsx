@@ -1,0 +1,201 @@
+// A share's People tab: who has access, with which role, until when and through how many
+// tokens, and every change to a grant (role, expiry, pause or resume, revocation, a new
+// invitation), each handed to the detail's confirmation.
+import { TriangleAlert } from "lucide-react";
+import { useMemo, useState } from "react";
+import type { ShareGrant } from "../../bridge/records";
+import { NOT_AVAILABLE_KEY } from "../../shell/availability";
+import { Badge } from "../../shell/elements/Badge";
+import { Button } from "../../shell/elements/Button";
+import { Callout } from "../../shell/elements/Callout";
+import { VirtualList } from "../../shell/lists/VirtualList";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../shell/primitives/Kit";
+import { useCoreClient } from "../../shell/StartGate";
+import { useText } from "../../shell/TextLookup";
+import { formatDate, formatDateTime } from "../../text";
+import { accessExpiryText } from "./accessExpiry";
+import { AccessExpiryField } from "./AccessExpiryField";
+import {
+  expiryEdit, grantActions, grantCanChange, grantLineKey, grantLines, grantStatusBadge, grantUpdateBody, grantUpdateTexts, recipientName,
+  resendTexts, roleSelect, tokenCount, type GrantLine, type GrantRole, type GrantUpdate,
+} from "./people";
+import { tabAvailable, type ShareDetailTabProps } from "./detailTabs";
+import { ShareMutationController } from "./protocol";
+import { rowControlKeys } from "./rowControls";
+
+export const GRANT_ROW_HEIGHT = 52;
+const GRANT_HEADER_HEIGHT = 32;
+const GRANTS_MAX_HEIGHT = 560;
+
+// "Enable contributions…" opens the Settings tab; the add button opens quick share.
+export type ShareRecipientsTabProps = Pick<ShareDetailTabProps, "orgId" | "detail" | "readOnly" | "confirm" | "openTab" | "openDialog">;
+
+export function ShareRecipientsTab({ orgId, detail, readOnly, confirm, openTab, openDialog }: ShareRecipientsTabProps) {
+  const t = useText();
+  const client = useCoreClient();
+  const [edited, setEdited] = useState<Readonly<Record<string, string>>>({});
+  const [openTokens, setOpenTokens] = useState<ReadonlySet<string>>(new Set());
+
+  const update = (grant: ShareGrant, change: GrantUpdate) => confirm({
+    ...grantUpdateTexts(change, grant.recipient.email, t, (time) => formatDate(time)),
+    controller: new ShareMutationController((requestId) => ({ requestId, ...grantUpdateBody(grant.id, change) }),
+      (intent) => client.previewShareGrantUpdate(orgId, detail.id, intent), (request) => client.updateShareGrant(orgId, detail.id, request)),
+  });
+  const resend = (grant: ShareGrant) => confirm({
+    ...resendTexts(grant.recipient.email, t),
+    controller: new ShareMutationController((requestId) => ({ requestId }),
+      (intent) => client.previewShareInvitationResend(orgId, detail.id, grant.id, intent),
+      (request) => client.resendShareInvitation(orgId, detail.id, grant.id, request)),
+  });
+  const applyExpiry = (grant: ShareGrant) => {
+    const edit = expiryEdit(grant.expiresAt, edited[grant.id] ?? accessExpiryText(grant.expiresAt));
+    if (edit.kind === "unchanged" || edit.kind === "unreadable") return;
+    update(grant, { kind: "expiry", edit });
+  };
+  const toggleTokens = (id: string) => setOpenTokens((open) => {
+    const next = new Set(open);
+    if (!next.delete(id)) next.add(id);
+    return next;
+  });
+
+  const lines = useMemo(() => grantLines(detail.grants, openTokens), [detail.grants, openTokens]);
+  const bridge = detail.mode === "pr-bridge";
+  return (
+    <div className="vnt-share-people-tab">
+      {!readOnly && detail.mode === "read-only" && (
+        <Callout tone="info" className="vnt-share-band">
+          <span>{t("share.recipients.viewOnlyShare")}</span>
+          <Button size="sm" onClick={() => openTab("settings")}
+            disabledReason={tabAvailable("settings") ? undefined : t(NOT_AVAILABLE_KEY)}>{t("share.recipients.enableContributions")}</Button>
+        </Callout>
+      )}
+      <div className="vnt-share-tab-row">
+        <p className="vnt-share-note">{t("share.quickShareHelp")}</p>
+        <Button onClick={() => openDialog("quickShare")} disabled={readOnly}>{t("share.rowQuickShare")}</Button>
+      </div>
+      <h3 className="vnt-share-section-title">{t("share.recipients.heading")}</h3>
+      {detail.grants.length === 0 ? (
+        <div className="vnt-share-box">
+          <p className="vnt-share-section-title">{t("share.recipients.empty")}</p>
+          <p className="vnt-share-note">{t("share.recipients.emptyHelp")}</p>
+        </div>
+      ) : (
+        <VirtualList role="table" itemRole="row" ariaLabel={t("share.recipients.tableCaption", { share: detail.name })} className="vnt-share-grants"
+          count={lines.length} rowHeight={GRANT_ROW_HEIGHT} maxHeight={GRANTS_MAX_HEIGHT} header={<GrantHeader />} headerHeight={GRANT_HEADER_HEIGHT}
+          itemKey={(i) => grantLineKey(lines[i])} onRowKeyDown={rowControlKeys}
+          getRowProps={(i) => ({ className: lines[i].kind === "grant" ? "vnt-share-grant-row" : "vnt-share-token-line" })}
+          renderRow={(i) => {
+            const line = lines[i];
+            if (line.kind !== "grant") return <TokenLine line={line} />;
+            const { grant } = line;
+            return (
+              <GrantRow grant={grant} mode={detail.mode} readOnly={readOnly} edited={edited[grant.id]}
+                tokensOpen={openTokens.has(grant.id)} onToggleTokens={() => toggleTokens(grant.id)}
+                onEditExpiry={(text) => setEdited((all) => ({ ...all, [grant.id]: text }))} onApplyExpiry={() => applyExpiry(grant)}
+                onRole={(role) => update(grant, { kind: "role", role })} onResend={() => resend(grant)}
+                onAction={(kind) => update(grant, { kind })} />
+            );
+          }} />
+      )}
+      {bridge && (
+        <p className="vnt-share-note vnt-share-warning-note">
+          <TriangleAlert aria-hidden="true" className="vnt-icon-xs" />{t("share.recipients.writeModeNote")}
+        </p>
+      )}
+    </div>
+  );
+}
+
+function GrantRow({ grant, mode, readOnly, edited, tokensOpen, onToggleTokens, onEditExpiry, onApplyExpiry, onRole, onResend, onAction }: {
+  grant: ShareGrant; mode: string; readOnly: boolean; edited: string | undefined; tokensOpen: boolean; onToggleTokens(): void;
+  onEditExpiry(text: string): void; onApplyExpiry(): void; onRole(role: GrantRole): void; onResend(): void;
+  onAction(kind: "pause" | "resume" | "revoke"): void;
+}) {
+  const t = useText();
+  const who = recipientName(grant);
+  const role = roleSelect(mode, grant, readOnly);
+  const badge = grantStatusBadge(grant.status);
+  const actions = grantActions(grant, readOnly);
+  const expiryText = edited ?? accessExpiryText(grant.expiresAt);
+  const expiryDiffers = expiryText.trim() !== accessExpiryText(grant.expiresAt);
+  const count = tokenCount(grant.tokens ?? []);
+  return (
+    <>
+      <div role="cell">
+        <span className="vnt-share-recipient-name">{who}</span>
+        {grant.recipient.displayName && <span className="vnt-share-note vnt-share-recipient-email">{grant.recipient.email}</span>}
+      </div>
+      <div role="cell">
+        <SelectRoot value={role.value} onValueChange={(next) => { if (next !== role.value) onRole(next as GrantRole); }} disabled={role.disabled}>
+          <SelectTrigger aria-label={t("share.recipients.roleFor", { recipient: who })} className="vnt-share-role-select"><SelectValue /></SelectTrigger>
+          <SelectContent>
+            <SelectItem value="read">{t("share.recipients.roleRead")}</SelectItem>
+            <SelectItem value="write" disabled={!role.writeSelectable}>{t("share.recipients.roleWrite")}</SelectItem>
+          </SelectContent>
+        </SelectRoot>
+      </div>
+      <div role="cell"><Badge tone={badge.tone}>{t(badge.key)}</Badge></div>
+      <div role="cell">
+        <span className="vnt-share-expiry-cell" onKeyDown={(event) => {
+          if (event.key === "Enter" && expiryDiffers && (event.target as HTMLElement).tagName === "INPUT") { event.preventDefault(); onApplyExpiry(); }
+        }}>
+          <AccessExpiryField value={expiryText} onChange={onEditExpiry} disabled={readOnly || !grantCanChange(grant)}
+            accessibleName={t("share.recipients.expiryFor", { recipient: who })} />
+          {expiryDiffers && <Button size="sm" variant="primary" onClick={onApplyExpiry}>{t("common.apply")}</Button>}
+        </span>
+      </div>
+      <div role="cell">{grant.lastAccessAt ? formatDateTime(grant.lastAccessAt) : t("share.recipients.neverUsed")}</div>
+      <div role="cell">
+        {count.total === 0 ? t("share.recipients.tokenNone") : (
+          <Button size="sm" variant="ghost" aria-expanded={tokensOpen} onClick={onToggleTokens}>
+            {t("share.recipients.tokenCount", count)}
+          </Button>
+        )}
+      </div>
+      <div role="cell">
+        <span className="vnt-share-grant-actions">
+          {actions.resend && <Button size="sm" disabled={actions.resend.disabled} onClick={onResend}>{t("share.recipients.resendInvite")}</Button>}
+          {actions.pauseOrResume && (
+            <Button size="sm" disabled={actions.pauseOrResume.disabled} onClick={() => onAction(actions.pauseOrResume!.action)}>
+              {t(`share.recipients.${actions.pauseOrResume.action}`)}
+            </Button>
+          )}
+          {actions.revoke && <Button size="sm" variant="danger" onClick={() => onAction("revoke")}>{t("share.recipients.revoke")}</Button>}
+        </span>
+      </div>
+    </>
+  );
+}
+
+const COLUMNS = ["colRecipient", "colRole", "colStatus", "colExpires", "colLastAccess", "colTokens", "colActions"];
+
+function GrantHeader() {
+  const t = useText();
+  return (
+    <div role="row" className="vnt-share-grant-row vnt-share-grant-head">
+      {COLUMNS.map((key) => <div key={key} role="columnheader">{t(`share.recipients.${key}`)}</div>)}
+    </div>
+  );
+}
+
+// One line of an open token list, across every column.
+function TokenLine({ line }: { line: Exclude<GrantLine, { kind: "grant" }> }) {
+  const t = useText();
+  const who = recipientName(line.grant);
+  let content;
+  if (line.kind === "tokens-head") {
+    content = <><h4 className="vnt-share-section-title">{t("share.recipients.tokensHeading", { recipient: who })}</h4>
+      <p className="vnt-share-note">{t("share.recipients.tokenSecretNote")}</p></>;
+  } else if (line.kind === "tokens-note") {
+    content = <p className="vnt-share-note">{t("share.recipients.tokenRevokeNote")}</p>;
+  } else if (line.kind === "token") {
+    const { token } = line;
+    content = t("share.recipients.tokenRow", {
+      label: token.label, created: formatDate(token.createdAt),
+      used: token.lastUsedAt ? formatDateTime(token.lastUsedAt) : t("share.recipients.neverUsed"),
+      ends: token.revokedAt ? t("share.recipients.tokenRevoked", { time: formatDate(token.revokedAt) })
+        : token.expiresAt ? t("share.recipients.tokenExpires", { time: formatDate(token.expiresAt) }) : t("share.recipients.noExpiry"),
+    });
+  }
+  return <div role="cell" className="vnt-share-token-cell">{content}</div>;
+}
