@@ -21,7 +21,8 @@ import {
 import { isTerminalShare } from "./list";
 import type { ShareConfirmationRequest } from "./protocol";
 import { AuditTable, Collapsible, ContributionList, FindingList } from "./ShareActivityParts";
-import { shareSyncSummary } from "./ShareDetailView";
+import { shareSyncSummary } from "./detail";
+import type { ShareDetailTabProps } from "./detailTabs";
 
 export interface ShareActivityTabProps {
   orgId: string;
@@ -31,13 +32,17 @@ export interface ShareActivityTabProps {
   confirm(request: ShareConfirmationRequest): void;
   // Opens the Files tab, where a path is taken out of the scope.
   onResolveByScope(): void;
-  // Prepared by the detail: the tracked operations of this share, and the enforcement details.
-  submittedChanges?: ReactNode;
-  enforcementDetails?: ReactNode;
+  // Prepared by the detail: the changes submitted for this share, and the access update details.
+  blocks?: ReactNode;
 }
 
-export function ShareActivityTab({ orgId, repositoryId, detail, readOnly, confirm, onResolveByScope, submittedChanges,
-  enforcementDetails }: ShareActivityTabProps) {
+// The tab as the detail's tab table shows it.
+export function ShareActivityPanel({ orgId, repositoryId, detail, readOnly, confirm, openTab, activityBlocks }: ShareDetailTabProps) {
+  return <ShareActivityTab orgId={orgId} repositoryId={repositoryId} detail={detail} readOnly={readOnly} confirm={confirm}
+    onResolveByScope={() => openTab("scope")} blocks={activityBlocks} />;
+}
+
+export function ShareActivityTab({ orgId, repositoryId, detail, readOnly, confirm, onResolveByScope, blocks }: ShareActivityTabProps) {
   const t = useText();
   const client = useCoreClient();
   const terminal = isTerminalShare(detail);
@@ -85,8 +90,7 @@ export function ShareActivityTab({ orgId, repositoryId, detail, readOnly, confir
         {detail.integration?.truncated && <p className="vnt-share-note">{t("share.activity.branchesTruncated")}</p>}
       </section>
 
-      {submittedChanges && <Collapsible summary={t("share.detail.operationsTitle")}>{submittedChanges}</Collapsible>}
-      {enforcementDetails}
+      {blocks}
 
       {showsQuarantine(detail, terminal) && (
         <Callout tone="danger" title={t("share.activity.quarantineTitle")}>

@@ -13,6 +13,7 @@ import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { isSignedIn } from "../account/account";
 import { branchShortName, isTerminalShare } from "./list";
+import type { ShareDetailTabProps } from "./detailTabs";
 import type { ShareConfirmationRequest } from "./protocol";
 import {
   allowPushesConfirmation, allowPushesHelp, availabilityConfirmation, availabilityNote, grantedAttempt, modeNote, pushAuthorityBinding,
@@ -29,6 +30,11 @@ export interface ShareSettingsTabProps {
   repositoryId: string;
   detail: ShareDetail;
   confirm(request: ShareConfirmationRequest): void;
+}
+
+// The tab as the detail's tab table shows it.
+export function ShareSettingsPanel({ accountId, orgId, repositoryId, detail, confirm }: ShareDetailTabProps) {
+  return <ShareSettingsTab accountId={accountId} orgId={orgId} repositoryId={repositoryId} detail={detail} confirm={confirm} />;
 }
 
 export function ShareSettingsTab({ accountId, orgId, repositoryId, detail, confirm }: ShareSettingsTabProps) {
