@@ -220,6 +220,7 @@ try {
   await rename.waitFor({ state: 'detached' });
   const [renamed] = await sentTo(fakes, 'cloud', BASE, 'PATCH');
   assert.deepEqual({ ...body(renamed), requestId: 'r' }, { requestId: 'r', name: 'Release notes for partners', mutationPreviewId: 'pv-rename' });
+  await area.getByRole('button', { name: 'Refresh list', exact: true }).click();
   await list.getByRole('button', { name: /^Release notes for partners/ }).waitFor();
   const renamedDetail = area.getByRole('region', { name: 'Release notes for partners', exact: true });
 
