@@ -151,6 +151,9 @@ try {
   // Two organisations: the choice, by keys; the header then offers to switch.
   await organisations(NORTHWIND, FABRIKAM);
   await shareList([DOCS, OLD], [opaqueDoc('active')]);
+  // The selected share's detail, whose Files tab cannot read the branch this clone never fetched.
+  await fakes.script('cloud', 'GET', '/v1/organizations/{orgId}/shares/{shareId}', json({ ...DOCS,
+    rules: [{ id: 'rule-1', path: 'docs', kind: 'include', isDir: true }], grants: [], findings: [], blockedFindings: [], integration: null }));
   await returnToWindow();
   await area.getByText('Choose an organization', { exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'choose-organization');
@@ -174,7 +177,10 @@ try {
   const opaque = list.getByRole('listitem', { name: 'Share you can no longer view', exact: true });
   await opaque.getByText(/ · Enforcement update pending: generation 3 required, 2 installed\.$/).waitFor();
   assert.equal(await row('Docs for partners').getByRole('button', { name: /^Docs for partners/ }).getAttribute('aria-current'), 'true');
-  await area.getByRole('region', { name: 'Docs for partners', exact: true }).waitFor();
+  const detail = area.getByRole('region', { name: 'Docs for partners', exact: true });
+  await detail.getByRole('heading', { name: 'Docs for partners', exact: true }).waitFor();
+  await detail.getByText('https://git.cloud.test/docs-for-partners.git', { exact: true }).waitFor();
+  await detail.getByText('The reviewed commit could not be read.', { exact: true }).waitFor();
   const listRequest = (await sentTo(fakes, 'cloud', '/v1/organizations/org-1/shares')).at(-1);
   assert.equal(new URL(listRequest.target, 'https://x').searchParams.get('providerRepositoryId'), '101');
   await screenshot(page, SCENARIO, 'list');

@@ -10,7 +10,6 @@ import { describeError } from "../../bridge/errors";
 import type { OpaqueShare, Share, ShareListEntry, ShareOperation } from "../../bridge/records";
 import { navigationStore, useAppData, useNavigation } from "../../stores";
 import { NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { showToast } from "../../shell/elements/toastStore";
 import { copyText } from "../../shell/lists/fileLocation";
@@ -18,11 +17,13 @@ import { VirtualList } from "../../shell/lists/VirtualList";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { useElementSize } from "../history/useElementSize";
-import { listContextKey, rebindAvailable, selectedShareId, shareStatusLabel, shareStatusTone, shownShares, type RowAction } from "./list";
+import { dialogAvailable, tabAvailable, type ShareDetailTabId } from "./detailTabs";
+import { listContextKey, selectedShareId, shownShares, type RowAction } from "./list";
 import { OpaqueShareRow } from "./OpaqueShareRow";
 import { shareListPreferences } from "./preferences";
 import { ShareMutationController, type ShareConfirmationRequest } from "./protocol";
 import { ShareConfirmDialog } from "./ShareConfirmDialog";
+import { ShareDetailView } from "./ShareDetailView";
 import { ShareEmptyState, ShareLoading } from "./ShareEmptyState";
 import { SHARE_ROW_HEIGHT, ShareRow } from "./ShareRow";
 import { shareContextKey, shareOperationTracker } from "./tracker";
@@ -34,8 +35,9 @@ type ListState =
   | { status: "ready"; entries: ShareListEntry[]; refreshing: boolean }
   | { status: "failed"; message: string };
 
-// Controls whose screens come with the share detail.
-const UNAVAILABLE_ACTIONS: ReadonlySet<RowAction> = new Set(["quickShare", "revoke"]);
+// The row actions that open the detail on a part that is not in this version yet.
+const unavailableActions = (): ReadonlySet<RowAction> => new Set<RowAction>([
+  ...(dialogAvailable("quickShare") ? [] : ["quickShare" as const]), ...(tabAvailable("settings") ? [] : ["revoke" as const])]);
 const REVOKE_BOUNDS = ["boundNewOperations", "boundStartWindow", "boundInFlightRead", "boundInFlightPush", "boundTokens",
   "boundRetention", "boundNoRecall"].map((key) => `share.detail.${key}`);
 
@@ -47,6 +49,8 @@ export function ShareListPane({ accountId, orgId, repositoryId }: ShareListPaneP
   const [list, setList] = useState<ListState>({ status: "loading" });
   const [showHidden, setShowHidden] = useState(false);
   const [chosen, setChosen] = useState<string | null>(null);
+  // How the detail opens: each opening is a new view.
+  const [opening, setOpening] = useState<{ seq: number; tab: ShareDetailTabId; quickShare: boolean }>({ seq: 0, tab: "scope", quickShare: false });
   const [confirmation, setConfirmation] = useState<ShareConfirmationRequest | null>(null);
   const links = useAppData((s) => s.providerLinksByRepo[repositoryId]);
   const connections = useAppData((s) => s.providerConnections);
@@ -121,9 +125,15 @@ export function ShareListPane({ accountId, orgId, repositoryId }: ShareListPaneP
       (intent) => client.previewRevokeShare(orgId, share.id, intent), (request) => client.revokeShare(orgId, share.id, request)),
   });
 
+  const open = (id: string, tab: ShareDetailTabId = "scope", quickShare = false) => {
+    setChosen(id);
+    setOpening((last) => ({ seq: last.seq + 1, tab, quickShare }));
+  };
   const act = (share: Share, action: RowAction) => {
     switch (action) {
-      case "open": setChosen(share.id); break;
+      case "open": open(share.id); break;
+      case "quickShare": open(share.id, "recipients", true); break;
+      case "revoke": open(share.id, "settings"); break;
       case "copyCloneUrl": copyText(share.cloneUrl); break;
       case "toggleHidden":
         shareListPreferences.getState().toggleHidden(context, share.id);
@@ -172,7 +182,7 @@ export function ShareListPane({ accountId, orgId, repositoryId }: ShareListPaneP
               {showHidden && <p className="vnt-share-note">{t("share.hiddenRetiredHelp")}</p>}
             </div>
           )}
-          <ShareRows shares={shown.full} selectedId={selectedId} hiddenIds={hiddenIds ?? []} onSelect={setChosen} onAction={act} />
+          <ShareRows shares={shown.full} selectedId={selectedId} hiddenIds={hiddenIds ?? []} onSelect={(id) => open(id)} onAction={act} />
           {shown.opaque.length > 0 && (
             <ul className="vnt-share-opaque-list">
               {shown.opaque.map((share) => (
@@ -186,8 +196,10 @@ export function ShareListPane({ accountId, orgId, repositoryId }: ShareListPaneP
         </nav>
         <section className="vnt-share-detail" aria-label={selected?.name ?? t("share.opaqueName")}>
           {selected ? (
-            <ShareEmptyState title={selected.name}
-              help={<Badge tone={shareStatusTone(selected.status, selected.sync)}>{shareStatusLabel(selected.status, selected.statusDetail, selected.sync, t)}</Badge>} />
+            <ShareDetailView key={`${selected.id}:${opening.seq}`} accountId={accountId} orgId={orgId} repositoryId={repositoryId}
+              shareId={selected.id} initialTab={opening.tab} openQuickShareAtStart={opening.quickShare}
+              retiredHidden={(hiddenIds ?? []).includes(selected.id)} onRemoveShare={() => removeRetired(selected)}
+              onToggleRetiredHidden={() => act(selected, "toggleHidden")} />
           ) : <ShareEmptyState title={t("share.opaqueName")} help={t("share.opaqueHelp")} />}
         </section>
       </div>
@@ -209,6 +221,7 @@ function ShareRows({ shares, selectedId, hiddenIds, onSelect, onAction }: {
 }) {
   const t = useText();
   const [box, size] = useElementSize<HTMLDivElement>();
+  const unavailable = useMemo(unavailableActions, []);
   return (
     <div ref={box} className="vnt-share-rows">
       {shares.length > 0 && (
@@ -217,7 +230,7 @@ function ShareRows({ shares, selectedId, hiddenIds, onSelect, onAction }: {
           renderRow={(i, current) => {
             const share = shares[i];
             return <ShareRow share={share} selected={share.id === selectedId} current={current} hidden={hiddenIds.includes(share.id)}
-              unavailable={UNAVAILABLE_ACTIONS} onAction={(action) => onAction(share, action)} />;
+              unavailable={unavailable} onAction={(action) => onAction(share, action)} />;
           }} />
       )}
     </div>

@@ -24,3 +24,8 @@ export * from "./list";
 export { ShareModeScreen } from "./ShareModeScreen";
 export { ShareListPane } from "./ShareListPane";
 export { ShareEmptyState } from "./ShareEmptyState";
+// The share detail: its frame, the tab and dialog tables the tabs fill in, and the Files tab.
+export * from "./detail";
+export * from "./detailTabs";
+export { ShareDetailView, type ShareDetailViewProps } from "./ShareDetailView";
+export { ShareScopeTab, type ShareScopeTabProps } from "./ShareScopeTab";

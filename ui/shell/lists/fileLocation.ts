@@ -5,14 +5,16 @@ import type { CoreClient } from "../../bridge/client";
 export type FileClient = Pick<CoreClient, "getRepositoryFileLocation" | "openRepositoryFile" | "openRepositoryFileInEditor" | "revealRepositoryFile">;
 export interface FileLocation { name: string; absolutePath: string }
 
-// Writes to the clipboard when there is one; failures are ignored.
+// Writes to the clipboard when there is one; resolves to whether it took the text, and never
+// rejects, so that callers that do not care may ignore it.
 export function copyText(text: string, clipboard: Pick<Clipboard, "writeText"> | undefined =
-  typeof navigator === "undefined" ? undefined : navigator.clipboard) {
-  if (!clipboard) return;
+  typeof navigator === "undefined" ? undefined : navigator.clipboard): Promise<boolean> {
+  if (!clipboard) return Promise.resolve(false);
   try {
-    void clipboard.writeText(text).catch(() => undefined);
+    return clipboard.writeText(text).then(() => true, () => false);
   } catch {
     // A clipboard that refuses synchronously is as good as none.
+    return Promise.resolve(false);
   }
 }
 
