@@ -150,14 +150,18 @@ try {
 
   // Three audit pages: the second and third appended below, then no button.
   const older = shareDetail.getByRole('button', { name: 'Load older records', exact: true });
+  const rows = async (count, last) => {
+    await until(async () => (await audit.getAttribute('aria-rowcount')) === String(count), `${count} audit rows`);
+    await audit.evaluate((list) => { list.scrollTop = list.scrollHeight; });
+    await audit.getByRole('cell', { name: last, exact: true }).waitFor();
+  };
   await older.focus();
   await page.keyboard.press('Enter');
-  await audit.getByRole('cell', { name: 'second.event-29', exact: true }).waitFor({ state: 'attached' });
+  await rows(60, 'second.event-29');
   await older.focus();
   await page.keyboard.press('Enter');
-  await audit.getByRole('cell', { name: 'third.event-4', exact: true }).waitFor({ state: 'attached' });
+  await rows(65, 'third.event-4');
   await older.waitFor({ state: 'detached' });
-  assert.equal(await audit.getAttribute('aria-rowcount'), '65');
   const auditReads = (await sentTo(fakes, 'cloud', `${BASE}/audit`)).map((r) => new URL(r.target, 'https://x').searchParams.get('cursor'));
   assert.deepEqual(auditReads, [null, cursor('p2'), cursor('p3')]);
   // Later openings of the tab read the first page again.
