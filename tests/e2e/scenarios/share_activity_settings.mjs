@@ -59,7 +59,8 @@ const detailDoc = (more = {}) => ({
     sync: { state: 'idle', lastSyncedAt: T, behindBy: null, detail: null, lastCheckedAt: null, pausedReason: null } }],
   integration: { truncated: false, branches: [
     contribution('refs/heads/ada/typo', 'pr-open', BAD_SCRIPT), contribution('refs/heads/ada/links', 'pr-open', FOREIGN),
-    contribution('refs/heads/ada/intro', 'merged', GOOD)] },
+    contribution('refs/heads/ada/intro', 'merged', GOOD),
+    contribution('refs/heads/main', 'integration-failed', null, 'VNT-SHARE-INTEGRATION-CONFLICT')] },
   rules: [{ id: 'r1', path: 'docs', kind: 'include', isDir: true }],
   grants: [grant('g-ada', 'ada@example.com', 'write', 'active'), grant('g-bob', 'bob@example.com', 'write', 'revoked')],
   findings: [finding('f-notes', 'docs/notes.txt'), finding('f-gone', null)],
@@ -184,6 +185,23 @@ try {
   await failed.waitFor();
   assert.deepEqual(bridge.opened(), [GOOD], 'neither the script URL nor the foreign host was opened');
 
+  // The failed delivery to a branch the share serves: retried through its confirmation.
+  await fakes.script('cloud', 'POST', `${SHARE}/preview/delivery-retry`, preview('pv-retry', 'branch-retry'));
+  await fakes.script('cloud', 'POST', `${SHARE}/delivery-retry`, json(operation('op-retry', 'branch-retry', 'succeeded')));
+  const failedDelivery = item('refs/heads/main');
+  await failedDelivery.getByText('Needs attention', { exact: true }).waitFor();
+  await failedDelivery.getByText('Technical details', { exact: true }).click();
+  await failedDelivery.getByText('VNT-SHARE-INTEGRATION-CONFLICT', { exact: true }).waitFor();
+  await failedDelivery.getByRole('button', { name: 'Retry delivery', exact: true }).click();
+  const retry = page.getByRole('dialog', { name: 'Retry delivery to main', exact: true });
+  await retry.getByText('Pushes to this branch stay refused until the delivery lands.', { exact: true }).waitFor();
+  await retry.getByRole('heading', { name: 'Server confirmation', exact: true }).waitFor();
+  await screenshot(page, SCENARIO, 'retry-delivery-confirmation');
+  await retry.getByRole('button', { name: 'Retry delivery', exact: true }).click();
+  await retry.waitFor({ state: 'detached' });
+  const [retried] = await sentTo(fakes, 'cloud', `${BASE}/delivery-retry`, 'POST');
+  assert.deepEqual({ ...body(retried), requestId: 'r' }, { requestId: 'r', branch: 'refs/heads/main', mutationPreviewId: 'pv-retry' });
+
   // A finding acknowledged through its confirmation; the one without a path offers no way out of scope.
   await shareDetail.getByText('Findings (2)', { exact: true }).click();
   await shareDetail.getByText('High entropy string (2)', { exact: true }).click();
@@ -206,10 +224,23 @@ try {
 
   // --- Settings ---
   // Renamed: the list shows the new name once read again.
-  await tab('Settings').click();
+  await tab('Activity').focus();
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await tab('Settings').getAttribute('aria-selected'), 'true', 'the tabs move by arrow keys');
   const nameField = shareDetail.getByRole('textbox', { name: 'Name', exact: true });
   await nameField.waitFor();
   await screenshot(page, SCENARIO, 'settings');
+  // Each kind of settings confirmation is shown once; these are cancelled.
+  const showAndCancel = async (button, title, state) => {
+    await button.click();
+    const dialog = page.getByRole('dialog', { name: title, exact: true });
+    await dialog.getByRole('heading', { name: 'Server confirmation', exact: true }).waitFor();
+    await screenshot(page, SCENARIO, state);
+    await dialog.getByRole('button', { name: 'Cancel', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+  };
+  await fakes.script('cloud', 'POST', `${SHARE}/preview/settings`, preview('pv-look', 'settings'));
+  await showAndCancel(shareDetail.getByRole('button', { name: 'Pause access', exact: true }), 'Pause this share', 'pause-confirmation');
   await nameField.fill('Release notes for partners');
   await fakes.script('cloud', 'POST', `${SHARE}/preview/settings`, preview('pv-rename', 'settings'));
   await fakes.script('cloud', 'PATCH', SHARE, json(operation('op-rename', 'settings', 'succeeded')));
@@ -262,6 +293,15 @@ try {
   assert.notEqual(allowed.ciConsentId, allowed.requestId);
   await renamedDetail.getByRole('button', { name: 'Make read only', exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'settings-pr-bridge');
+  await showAndCancel(renamedDetail.getByRole('button', { name: 'Push straight to main', exact: true }), 'Let contributions go straight to main',
+    'push-target-confirmation');
+  await showAndCancel(renamedDetail.getByRole('button', { name: 'Make read only', exact: true }), 'Refuse recipient pushes', 'read-only-confirmation');
+  // Reconnecting the source: the provider confirms first, then the rebind is confirmed.
+  await showAndCancel(renamedDetail.getByRole('button', { name: 'Reconnect source', exact: true }), "Rebind this share's source authority",
+    'reconnect-confirmation');
+  const attempts = await sentTo(fakes, 'cloud', '/v1/organizations/org-1/source-authority-attempts/github', 'POST');
+  assert.equal(attempts.length, 2);
+  assert.equal(body(attempts[1]).mode, 'pr-bridge');
 
   // Stopped by typing the name, by keys: a different case does not confirm, Enter does once it matches.
   await fakes.script('cloud', 'POST', `${SHARE}/preview/revoke`, preview('pv-revoke', 'revoke', 'destructive'));
