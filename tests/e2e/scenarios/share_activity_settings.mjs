@@ -226,7 +226,7 @@ try {
   // Renamed: the list shows the new name once read again.
   await tab('Activity').focus();
   await page.keyboard.press('ArrowRight');
-  assert.equal(await tab('Settings').getAttribute('aria-selected'), 'true', 'the tabs move by arrow keys');
+  await until(async () => (await tab('Settings').getAttribute('aria-selected')) === 'true', 'the tabs moved by arrow keys');
   const nameField = shareDetail.getByRole('textbox', { name: 'Name', exact: true });
   await nameField.waitFor();
   await screenshot(page, SCENARIO, 'settings');
@@ -355,8 +355,8 @@ try {
   await focusMenuItem(page, menu, 'Revoke share…');
   await page.keyboard.press('Enter');
   const reopened = area.getByRole('region', { name: 'release-notes', exact: true });
-  assert.equal(await reopened.getByRole('tab', { name: 'Settings', exact: true }).getAttribute('aria-selected'), 'true');
   await reopened.getByRole('button', { name: 'Stop sharing', exact: true }).waitFor();
+  assert.equal(await reopened.getByRole('tab', { name: 'Settings', exact: true }).getAttribute('aria-selected'), 'true');
 
   assert.deepEqual(errors, []);
 } finally {
