@@ -1,7 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 import type { ProviderConnection, ProviderLink, ShareGrant, ShareMutationPreview, ShareOperation } from "../../bridge/records";
 import { translate } from "../../text";
+import { navigationStore } from "../../stores";
 import { canConfirm } from "./protocol";
+import { startSettingsAuthority, type AuthorityStartClient } from "./settingsAuthority";
 import {
   affectedPeople, allowPushesConfirmation, allowPushesHelp, availabilityNote, grantedAttempt, pushAuthorityBinding, revokeConfirmation,
   settingsAuthoritySupported, settingsControls, shareSourceLink, type ControlContext, type SettingsClient,
@@ -136,5 +138,41 @@ describe("stopping a share", () => {
     const request = revokeConfirmation(client, "org-1", { id: "sh-1", name: "release-notes" }, translate);
     expect(request.typedConfirmation?.label).toBe("Type release-notes to confirm");
     expect(canConfirm("ready", request, typed, false)).toBe(allowed);
+  });
+});
+
+describe("proving authority from the tab", () => {
+  const source = { link: link("101"), connection: connection({}) };
+  const attempt = (usable: boolean) => ({ attemptId: "at-1", usable }) as Awaited<ReturnType<AuthorityStartClient["startShareSourceAuthority"]>>;
+  const start = (answer: () => Promise<unknown>, signedIn = true) => {
+    const startShareSourceAuthority = vi.fn(answer) as unknown as AuthorityStartClient["startShareSourceAuthority"];
+    const outcome = startSettingsAuthority({ startShareSourceAuthority }, { accountId: "u1", orgId: "org-1", repositoryId: "repo-1", source,
+      mode: "pr-bridge", prefix: "share-authority", signedIn, notUsable: "not usable", linkUnproven: "unproven" });
+    return { outcome, startShareSourceAuthority };
+  };
+
+  it.each([
+    ["a usable answer", () => Promise.resolve(attempt(true)), { kind: "usable", origin: "https://github.com" }, false],
+    ["an answer that cannot be spent", () => Promise.resolve(attempt(false)), { kind: "failed", message: "not usable" }, false],
+    ["an expired session", () => Promise.reject({ code: "VNT-CLOUD-0401", summary: "Sign in again." }), { kind: "sign-in" }, true],
+    ["another failure", () => Promise.reject({ code: "VNT-CLOUD-0503", summary: "The service is unavailable." }),
+      { kind: "failed", message: expect.stringContaining("The service is unavailable.") }, false],
+  ])("%s", async (_name, answer, outcome, signInOpened) => {
+    navigationStore.getState().setSignInOpen(false);
+    const started = start(answer);
+    expect(await started.outcome).toMatchObject(outcome);
+    expect(navigationStore.getState().signInOpen).toBe(signInOpened);
+    const [request] = vi.mocked(started.startShareSourceAuthority).mock.calls[0];
+    expect(request).toMatchObject({ accountId: "u1", providerConnectionId: "pc-1", providerRepositoryId: "101", instanceOrigin: "https://github.com",
+      mode: "pr-bridge" });
+    expect(request.repositoryLinkEvidenceDigest).toMatch(/^[0-9a-f]{64}$/);
+  });
+
+  it("signs in first, sending nothing", async () => {
+    navigationStore.getState().setSignInOpen(false);
+    const started = start(() => Promise.resolve(attempt(true)), false);
+    expect(await started.outcome).toEqual({ kind: "sign-in" });
+    expect(navigationStore.getState().signInOpen).toBe(true);
+    expect(started.startShareSourceAuthority).not.toHaveBeenCalled();
   });
 });
