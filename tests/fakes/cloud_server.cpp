@@ -71,6 +71,9 @@ struct CloudServer::ShareState {
   struct Outcome {
     ProviderReply reply;
     std::string body;  // of the request that got it
+    // A 5xx did not complete the change: the key's next request with the same body takes the
+    // next answer, as a resend after a lost answer does at the service.
+    bool settled = true;
   };
   using RouteKey = std::pair<std::string, std::string>;                      // method, route
   using ReplayKey = std::tuple<std::string, std::string, std::string>;       // + path, key
@@ -317,10 +320,12 @@ std::optional<ProviderReply> CloudServer::answer_share_request(ShareState& state
   const ShareState::ReplayKey replay{request.method, path, key.value_or("")};
   if (key) {
     if (auto seen = state.outcomes.find(replay); seen != state.outcomes.end()) {
-      if (seen->second.body == request.body) return seen->second.reply;
-      state.breaches.push_back("the fake cloud got idempotency key \"" + *key + "\" again on " +
+      if (seen->second.body != request.body) {
+        state.breaches.push_back("the fake cloud got idempotency key \"" + *key + "\" again on " +
                                  request.method + " " + path + " with another body");
-      return cloud_refusal(422, "VNT-CLOUD-0422", "This idempotency key was used with another body.");
+        return cloud_refusal(422, "VNT-CLOUD-0422", "This idempotency key was used with another body.");
+      }
+      if (seen->second.settled) return seen->second.reply;
     }
   }
 
@@ -328,7 +333,7 @@ std::optional<ProviderReply> CloudServer::answer_share_request(ShareState& state
   if (queue == state.queues.end() || queue->second.replies.empty()) return std::nullopt;
   ProviderReply reply = queue->second.replies.front();
   if (!queue->second.repeat || queue->second.replies.size() > 1) queue->second.replies.pop_front();
-  if (key && reply.status != 401) state.outcomes[replay] = {reply, request.body};
+  if (key && reply.status != 401) state.outcomes[replay] = {reply, request.body, reply.status < 500};
   return reply;
 }
 

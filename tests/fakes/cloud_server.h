@@ -111,7 +111,8 @@ class CloudServer {
   //    VNT-CLOUD-0401 and uses up nothing;
   //  - a request with an Idempotency-Key already answered on the same method and path gets
   //    that first outcome again (the same key with another body is a breach of the contract
-  //    that fails the test); a 401 is never kept as an outcome;
+  //    that fails the test); a 401 is never kept as an outcome, and a 5xx only holds the key's
+  //    body: the change was not completed, so a resend with that body takes the next answer;
   //  - anything else takes the next answer of its route's queue, and is unscripted when the
   //    queue is empty.
   void accept_only_bearer(std::optional<std::string> bearer);

@@ -119,6 +119,20 @@ TEST_F(FakeCloudShares, AChangeIsAnsweredOncePerMethodPathAndKey) {
   EXPECT_EQ(server_.requests().size(), rows.size());
 }
 
+TEST_F(FakeCloudShares, AFiveHundredIsNoOutcomeYetButItsKeyStillHoldsItsBody) {
+  const std::string path = "/v1/organizations/o1/shares";
+  const std::string body = R"({"requestId":"r1"})";
+  server_.serve_sequence("POST", "/v1/organizations/{orgId}/shares",
+                         {cloud_refusal(503, "VNT-CLOUD-0503", "Unavailable."), cloud_json(200, R"({"n":"created"})"),
+                          cloud_json(200, R"({"n":"another"})")});
+
+  EXPECT_EQ(send(CloudMethod::post, path, "r1", body), "VNT-CLOUD-0503");
+  // Resent unchanged: the next answer, which the key then keeps.
+  EXPECT_EQ(send(CloudMethod::post, path, "r1", body), R"({"n":"created"})");
+  EXPECT_EQ(send(CloudMethod::post, path, "r1", body), R"({"n":"created"})");
+  EXPECT_EQ(send(CloudMethod::post, path, "r2", R"({"requestId":"r2"})"), R"({"n":"another"})");
+}
+
 TEST_F(FakeCloudShares, TheSessionModelRefusesOtherBearersWithoutUsingAnAnswer) {
   server_.accept_only_bearer("tok-2");
   server_.serve_once("GET", "/v1/received-shares", cloud_json(200, R"({"receivedShares":[]})"));

@@ -280,7 +280,9 @@ try {
   await until(async () => (await tracked())?.operation.state === 'succeeded', 'the revocation settled', 30_000);
   await opaque.getByText('Revoked', { exact: true }).waitFor();
   assert.equal(await opaque.getByRole('button', { name: 'Revoke share…' }).count(), 0);
-  assert.ok((await sentTo(fakes, 'cloud', '/v1/organizations/org-1/shares')).length >= listReads + 2, 'read after the apply and after it settled');
+  // The read that the settling starts is on its way once the tracker has stored the outcome.
+  await until(async () => (await sentTo(fakes, 'cloud', '/v1/organizations/org-1/shares')).length >= listReads + 2,
+    'read after the apply and after it settled');
   const reads = await sentTo(fakes, 'cloud', '/v1/organizations/org-1/shares/sh-opaque/operations/op-revoke');
   assert.equal(reads.length, 2);
   assert.equal((await tracked()).polls, 2);

@@ -9,7 +9,6 @@ import { useStore } from "zustand";
 import { describeError } from "../../bridge/errors";
 import type { OpaqueShare, Share, ShareListEntry, ShareOperation } from "../../bridge/records";
 import { navigationStore, useAppData, useNavigation } from "../../stores";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
 import { Button } from "../../shell/elements/Button";
 import { showToast } from "../../shell/elements/toastStore";
 import { copyText } from "../../shell/lists/fileLocation";
@@ -144,7 +143,8 @@ export function ShareListPane({ accountId, orgId, repositoryId }: ShareListPaneP
     }
   };
 
-  const createButton = <Button variant="primary" disabledReason={t(NOT_AVAILABLE_KEY)}>{t("share.createShare")}</Button>;
+  const createButton = <Button variant="primary"
+    onClick={() => navigationStore.getState().openShareWizard({ accountId, orgId, repositoryId })}>{t("share.createShare")}</Button>;
   const hiddenToggle = shown.hiddenCount > 0 && (
     <Button variant="link" aria-pressed={showHidden} onClick={() => setShowHidden((on) => !on)}>
       {showHidden ? t("share.hideRetiredAgain") : t("share.showHiddenRetired", { count: shown.hiddenCount })}

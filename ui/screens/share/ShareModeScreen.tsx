@@ -14,6 +14,7 @@ import { providerLinkFingerprint, shareGate, type Loadable } from "./list";
 import { ProviderLinkOffer } from "./ProviderLinkOffer";
 import { ShareEmptyState, ShareLoading } from "./ShareEmptyState";
 import { ShareListPane } from "./ShareListPane";
+import { ShareWizardHost } from "./ShareWizardHost";
 
 const NO_LINKS: readonly ProviderLink[] = [];
 
@@ -142,5 +143,5 @@ export function ShareModeScreen() {
       break;
     }
   }
-  return <div className="vnt-share-mode">{content}</div>;
+  return <div className="vnt-share-mode">{content}{gate.kind === "ready" && <ShareWizardHost />}</div>;
 }
