@@ -33,7 +33,8 @@
 // can also be named alone as account), doctor (with flight, the Flight
 // Recorder through the bridge, which can also be named alone), review and share (the scope tree on a
 // real folder of 10,000 files, the manifest review's lists of 10,000, the share list, the
-// detail's Activity lists of 10,000 and its audit read in 50 pages) (all when none is named).
+// detail's Activity lists of 10,000 and its audit read in 50 pages, which can also be named alone
+// as share-activity) (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -1570,6 +1571,12 @@ try {
     row('share list, 10,000 shares: answer to first rows', list.firstRows, 300);
     frameRow(`share list, 10,000 shares: frame p95 (${list.frames} frames)`, list.p95);
     row('share list, 10,000 shares: longest task', list.longest, 50);
+    const poller = await sharePoller();
+    row('share poller, 100 tracked: slowest tick script', poller.slowest, 5);
+    console.log(`${'share poller, 100 tracked: median tick script'.padEnd(46)} ${poller.median.toFixed(2).padStart(8)} ms   no goal`);
+    row('share poller, 100 tracked: longest task', poller.longest, 50);
+  }
+  if (runs('share') || runs('share-activity')) {
     const activity = await shareActivity();
     row('share activity, 10,000 contributions: first rows', activity.contributionsFirst, 300);
     frameRow(`share activity, contributions: frame p95 (${activity.contributions.frames} frames)`, activity.contributions.p95);
@@ -1582,10 +1589,6 @@ try {
     row('share audit, 10,000 entries: longest task', activity.audit.longest, 50);
     row('share audit, 50 pages: slowest answer to appended', activity.appendedSlowest, 100);
     console.log(`${'share audit, 50 pages: median answer to appended'.padEnd(46)} ${activity.appendedMedian.toFixed(2).padStart(8)} ms   no goal`);
-    const poller = await sharePoller();
-    row('share poller, 100 tracked: slowest tick script', poller.slowest, 5);
-    console.log(`${'share poller, 100 tracked: median tick script'.padEnd(46)} ${poller.median.toFixed(2).padStart(8)} ms   no goal`);
-    row('share poller, 100 tracked: longest task', poller.longest, 50);
   }
 } finally {
   await browser.close();
