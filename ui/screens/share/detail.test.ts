@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ShareDetail, ShareOperation, ShareSyncStatus } from "../../bridge/records";
 import { translate } from "../../text";
-import { cloneBranchesText, narrows, ruleDifference, scopeChangeTexts, scopeRulesIntent, shareSyncSummary, statusBand } from "./detail";
+import { cloneBranchesText, isTerminalDetail, narrows, ruleDifference, scopeChangeTexts, scopeRulesIntent, shareSyncSummary, statusBand } from "./detail";
 import { SHARE_DETAIL_TABS, detailTab, tabAvailable, tabPanelKey } from "./detailTabs";
 
 const time = (iso: string) => `<${iso}>`;
@@ -119,6 +119,11 @@ describe("the detail's tabs", () => {
   it("lists the five tabs in order, with Files available", () => {
     expect(SHARE_DETAIL_TABS.map((tab) => tab.id)).toEqual(["scope", "branches", "recipients", "activity", "settings"]);
     expect(tabAvailable("scope")).toBe(true);
+  });
+
+  it("a revoked or deleting share is terminal: its files, people and activity only show", () => {
+    expect(["active", "paused", "revoked", "deleting"].map((status) => isTerminalDetail({ status }))).toEqual([false, false, true, true]);
+    expect(SHARE_DETAIL_TABS.filter((tab) => tab.readOnlyWhenTerminal).map((tab) => tab.id)).toEqual(["scope", "recipients", "activity"]);
   });
 
   it("restarts a tab on its own generation or time only", () => {

@@ -111,18 +111,29 @@ function fakeClient(overrides: Partial<Record<keyof SourceProofClient, (...args:
 }
 
 // Real I/O (the digest runs off the thread) and the fake timers both get their turn, until
-// nothing has moved for a while; a timer of no delay set while timers run is due a millisecond
-// later.
+// no digest is on its way and nothing has moved for a while; on a busy machine the digest's
+// answer can take far longer than any few rounds. A timer of no delay set while timers run is
+// due a millisecond later.
 const realTimeout = globalThis.setTimeout;
+const realDigest = globalThis.crypto.subtle.digest.bind(globalThis.crypto.subtle);
+let digesting = 0;
+globalThis.crypto.subtle.digest = async (...args: Parameters<SubtleCrypto["digest"]>) => {
+  digesting += 1;
+  try {
+    return await realDigest(...args);
+  } finally {
+    digesting -= 1;
+  }
+};
 let probe: () => unknown = () => null;
 async function settle() {
   let quiet = 0;
   let last: unknown = probe();
-  for (let round = 0; round < 400 && quiet < 6; round += 1) {
-    await new Promise<void>((resolve) => realTimeout(resolve, 1));
+  for (let round = 0; round < 400 && (quiet < 6 || digesting > 0); round += 1) {
+    await new Promise<void>((resolve) => realTimeout(resolve, digesting > 0 ? 5 : 1));
     await vi.advanceTimersByTimeAsync(1);
     const now = probe();
-    quiet = now === last ? quiet + 1 : 0;
+    quiet = now === last && digesting === 0 ? quiet + 1 : 0;
     last = now;
   }
 }
