@@ -32,8 +32,9 @@
 // history, changes, diff, settings (with the repository settings and the account overview, which
 // can also be named alone as account), doctor (with flight, the Flight
 // Recorder through the bridge, which can also be named alone), review and share (the scope tree on a
-// real folder of 10,000 files, the manifest review's lists of 10,000, the share list and a share's People and Branches
-// tabs over 10,000) (all when none is named).
+// real folder of 10,000 files, the manifest review's lists of 10,000, the share list, a share's People and
+// Branches tabs over 10,000, the detail's Activity lists of 10,000 and its audit read in 50 pages, which can
+// also be named alone as share-activity) (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -1315,6 +1316,105 @@ function shareDetailTab(tab, more, rows) {
 }
 const sharePeople = (n) => shareDetailTab('recipients', { grants: Array.from({ length: n }, (_, i) => benchGrant(i)) }, '.vnt-share-grants');
 const shareBranches = (n) => shareDetailTab('branches', { branches: Array.from({ length: n }, (_, i) => benchBranch(i)) }, '.vnt-share-branches');
+// A share's Activity tab over a detail of 10,000 contributions and 10,000 findings (one group,
+// open from the start) and an audit whose first page holds 10,000 entries, share_audit_page
+// answered in the page: from the mount to the first drawn contribution and finding, from the
+// audit's answer to its first drawn rows, each list then scrolled; and an audit read in 50
+// pages of 200, each "Load older records" from its answer to its last row drawn.
+const shareActivityEntry = (auditPages) => `
+import { createRoot } from 'react-dom/client';
+import { StartGate } from './shell/StartGate';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { ShareActivityTab } from './screens/share/ShareActivityTab';
+const N = ${auditPages === 1 ? 10000 : 3};
+const T = '2026-01-01T00:00:00Z';
+const sync = { state: 'idle', detail: null, lastSyncedAt: T, lastCheckedAt: T, behindBy: null, pausedReason: null };
+const detail = { id: 'sh-1', orgId: 'org-1', name: 'Bench share', slug: 'bench', status: 'active', statusDetail: null, mode: 'pr-bridge',
+  recipientPushTarget: 'pull-request', sourceBranch: 'refs/heads/main', providerRepositoryId: '101', cloneUrl: 'https://git.cloud.test/bench.git',
+  createdAt: T, updatedAt: T, sync, counts: { rules: 1, grants: 1 }, authorizationPropagation: { state: 'current', requiredGeneration: 1, nativeGeneration: 1 },
+  activeRulesGeneration: 1, latestRulesGeneration: 1, branches: [{ id: 'b', name: 'main', sourceBranch: 'refs/heads/main', state: 'active', primary: true, activatedAt: T, sync }],
+  rules: [], grants: [{ id: 'g-1', status: 'active', role: 'write', recipient: { email: 'ada@example.com', displayName: null }, expiresAt: null, lastAccessAt: null }],
+  integration: { truncated: true, branches: Array.from({ length: N }, (_, i) => ({ grantId: 'g-1', branch: 'refs/heads/ada/topic-' + i,
+    state: ['pr-open', 'merged', 'integration-failed', 'no-change'][i % 4], reasonCode: i % 4 === 2 ? 'VNT-SHARE-INTEGRATION-CONFLICT' : null,
+    updatedAt: T, providerPrUrl: i % 4 === 0 ? 'https://github.com/octo/proj/pull/' + i : null })) },
+  findings: Array.from({ length: N }, (_, i) => ({ id: 'f-' + i, category: 'high-entropy', state: 'open', disposition: i % 2 ? 'advisory' : 'blocking',
+    acknowledgeable: true, path: i % 9 ? 'docs/module-' + i + '/notes.txt' : null, observedAt: T, subjectDigest: 'd' + i })),
+  blockedFindings: [] };
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(
+  <TooltipProvider><StartGate>
+    <div style={{ height: 880, overflow: 'auto', padding: 12 }}>
+      <ShareActivityTab orgId="org-1" repositoryId="repo-1" detail={detail} readOnly={false} confirm={() => {}} onResolveByScope={() => {}} />
+    </div>
+  </StartGate></TooltipProvider>);
+const seen = () => {
+  const drawn = (label) => document.querySelector('[aria-label="' + label + '"] [data-virtual-index="0"]');
+  if (!window.__contributions && drawn('Branch integration')) window.__contributions = performance.now() - window.__start;
+  if (!window.__findings && drawn('High entropy string (' + N + ')')) window.__findings = performance.now() - window.__start;
+  if (!window.__audit && drawn('Lifecycle audit for Bench share')) window.__audit = performance.now();
+  if (!(window.__contributions && window.__findings && window.__audit)) requestAnimationFrame(seen);
+};
+requestAnimationFrame(seen);
+`;
+const auditAnswer = (page, size, pages) => JSON.stringify({ ok: true, value: {
+  entries: Array.from({ length: size }, (_, i) => ({ id: `a-${page}-${i}`, orgId: 'org-1', userId: i % 3 ? 'u1' : null, deviceId: null, repoAlias: null,
+    operationType: `share.event-${page}-${i}`, result: 'ok', createdAt: '2026-01-01T00:00:00Z' })),
+  nextCursor: page + 1 < pages ? `p${page + 1}.${'c'.repeat(43)}` : null } });
+
+// The time from the last share_audit_page answer to `drawn`.
+const sinceAuditAnswer = (page, drawn) => page.evaluate((at) => {
+  const answers = performance.getEntriesByType('resource').filter((e) => e.name.includes('/ipc/share_audit_page') && e.responseEnd <= at);
+  return at - (answers.at(-1)?.responseEnd ?? NaN);
+}, drawn);
+
+async function shareActivity() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const big = await openComponent(browser, bridge, shareActivityEntry(1), { width: 1200, height: 900 });
+    const first = auditAnswer(0, 10000, 1);
+    await big.context.route('**/ipc/share_audit_page', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: first }));
+    await big.page.reload();
+    await until(() => big.page.evaluate(() => !!(window.__contributions && window.__findings && window.__audit)), 'the activity lists drawn');
+    const [contributionsFirst, findingsFirst, auditAt] = await big.page.evaluate(() => [window.__contributions, window.__findings, window.__audit]);
+    const auditFirst = await sinceAuditAnswer(big.page, auditAt);
+    const contributions = await scrollFrames(big.page, 'Branch integration');
+    const findings = await scrollFrames(big.page, 'High entropy string (10000)');
+    const audit = await scrollFrames(big.page, 'Lifecycle audit for Bench share');
+    await big.context.close();
+
+    const PAGES = 50;
+    const paged = await openComponent(browser, bridge, shareActivityEntry(PAGES), { width: 1200, height: 900 });
+    let served = 0;
+    await paged.context.route('**/ipc/share_audit_page', (route) => {
+      const body = auditAnswer(served, 200, PAGES);
+      served += 1;
+      return route.fulfill({ status: 200, contentType: 'application/json', body });
+    });
+    await paged.page.reload();
+    const more = paged.page.getByRole('button', { name: 'Load older records', exact: true });
+    await more.waitFor();
+    const appended = [];
+    for (let n = 1; n < PAGES; n += 1) {
+      const drawnAt = await paged.page.evaluate((count) => new Promise((resolve) => {
+        const list = document.querySelector('[aria-label="Lifecycle audit for Bench share"]');
+        const look = () => {
+          // The new last row is drawn once the list is scrolled to its end.
+          list.scrollTop = list.scrollHeight;
+          if (list.querySelector(`[data-virtual-index="${count - 1}"]`)) resolve(performance.now());
+          else requestAnimationFrame(look);
+        };
+        [...document.querySelectorAll('button')].find((b) => b.textContent === 'Load older records').click();
+        requestAnimationFrame(look);
+      }), (n + 1) * 200);
+      appended.push(await sinceAuditAnswer(paged.page, drawnAt));
+    }
+    await paged.context.close();
+    return { contributionsFirst, findingsFirst, auditFirst, contributions, findings, audit, appendedSlowest: Math.max(...appended),
+      appendedMedian: median(appended) };
+  } finally {
+    await bridge.stop();
+  }
+}
 
 // The poller's ticks over 100 tracked operations of ten shares, every one due, its reads
 // answered at once (the tracker keeps them in local storage as the page does): the script time
@@ -1517,6 +1617,20 @@ try {
     row('share poller, 100 tracked: slowest tick script', poller.slowest, 5);
     console.log(`${'share poller, 100 tracked: median tick script'.padEnd(46)} ${poller.median.toFixed(2).padStart(8)} ms   no goal`);
     row('share poller, 100 tracked: longest task', poller.longest, 50);
+  }
+  if (runs('share') || runs('share-activity')) {
+    const activity = await shareActivity();
+    row('share activity, 10,000 contributions: first rows', activity.contributionsFirst, 300);
+    frameRow(`share activity, contributions: frame p95 (${activity.contributions.frames} frames)`, activity.contributions.p95);
+    row('share activity, contributions: longest task', activity.contributions.longest, 50);
+    row('share activity, 10,000 findings: first rows', activity.findingsFirst, 300);
+    frameRow(`share activity, findings: frame p95 (${activity.findings.frames} frames)`, activity.findings.p95);
+    row('share activity, findings: longest task', activity.findings.longest, 50);
+    row('share audit, 10,000 entries: answer to first rows', activity.auditFirst, 300);
+    frameRow(`share audit, 10,000 entries: frame p95 (${activity.audit.frames} frames)`, activity.audit.p95);
+    row('share audit, 10,000 entries: longest task', activity.audit.longest, 50);
+    row('share audit, 50 pages: slowest answer to appended', activity.appendedSlowest, 100);
+    console.log(`${'share audit, 50 pages: median answer to appended'.padEnd(46)} ${activity.appendedMedian.toFixed(2).padStart(8)} ms   no goal`);
   }
 } finally {
   await browser.close();

@@ -14,7 +14,7 @@ import type {
   ProviderRepositoryLinkRequest, ProviderRepositoryPage, ProviderTokenConnectRequest, PullRequestList, Reference, ReflogEntry, RemoteAccessCheck, RepairRecipe, RepairRun,
   RepairRunResult, Repository, RepositoryAuthDiagnostics, RepositoryStatus, RestoreRequest, RestoreResult, SupportBundle, Workspace,
   ShareManifestPreview, ShareManifestRequest, ShareTreePage, ShareTreeRequest, ShareTreeSearchRequest, ShareTreeSearchResult,
-  ShareDetail, ShareListEntry, ShareMutationPreview, ShareOperation, ShareOrganizationDetail, ShareOrganizationSummary,
+  ShareAuditPage, ShareDetail, ShareListEntry, ShareMutationPreview, ShareOperation, ShareOrganizationDetail, ShareOrganizationSummary,
   ShareSourceAuthorityAttempt, ShareSourceAuthorityRequest, ShareSourceReviewReceipt, ShareSourceReviewRequest, ShareSourceReviewSnapshot,
 } from "./records";
 import type { Bridge, Unlisten } from "./transport";
@@ -403,7 +403,7 @@ export class CoreClient {
   mintReceivedShareToken = (grantId: string, request: unknown) => this.invokeCloudCommand("mintReceivedShareToken", { grantId, request });
   previewReceivedShareTokenRevoke = (grantId: string, tokenId: string, request: unknown) => this.invokeCloudCommand<ShareMutationPreview>("previewReceivedShareTokenRevoke", { grantId, tokenId, request });
   revokeReceivedShareToken = (grantId: string, tokenId: string, request: unknown) => this.invokeCloudCommand<ShareOperation>("revokeReceivedShareToken", { grantId, tokenId, request });
-  shareAuditPage = (orgId: string, shareId: string, cursor?: string | null) => this.invokeCloudCommand("shareAuditPage", { orgId, shareId, cursor });
+  shareAuditPage = (orgId: string, shareId: string, cursor?: string | null) => this.invokeCloudCommand<ShareAuditPage>("shareAuditPage", { orgId, shareId, cursor });
   getShareSourceReviewSnapshot = (orgId: string, repoId: string, remoteName: string, sourceBranch: string) => this.invokeCloudCommand<ShareSourceReviewSnapshot>("getShareSourceReviewSnapshot", { orgId, repoId, remoteName, sourceBranch });
   reviewShareSource = (orgId: string, request: ShareSourceReviewRequest) => this.invokeCloudCommand<ShareSourceReviewReceipt>("reviewShareSource", { orgId, request });
   shareTreeChildren = (orgId: string, repoId: string, request: ShareTreeRequest) =>

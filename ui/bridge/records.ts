@@ -993,13 +993,42 @@ export interface ShareGrant {
 // A token a recipient made for Git access; its secret is never part of it. Live while not revoked.
 export interface ShareGrantToken { id: string; label: string; createdAt: string; lastUsedAt: string | null; expiresAt: string | null; revokedAt: string | null }
 export interface ShareBlockedFinding { id: string; kind: string; path: string; createdAt: string; sourceOid: string | null; rulePath: string | null }
+// A recipient's pushed branch and what became of it.
+export interface ShareContribution {
+  grantId: string;
+  // "refs/heads/…".
+  branch: string;
+  state: "pr-open" | "merged" | "closed" | "integration-failed" | "no-change" | "scope-reset-required" | "access-revoked" | (string & {});
+  reasonCode: string | null;
+  updatedAt: string;
+  providerPrUrl: string | null;
+}
+export interface ShareIntegration {
+  branches: ShareContribution[];
+  // Only the most recent contributions are listed.
+  truncated: boolean;
+}
+export interface ShareFinding {
+  id: string;
+  category: ShareFindingCategory | (string & {});
+  state: "open" | "acknowledged" | "excluded" | "resolved" | "superseded" | (string & {});
+  disposition: "blocking" | "advisory" | (string & {});
+  acknowledgeable: boolean;
+  // Null once the service no longer retains it.
+  path: string | null;
+  observedAt: string;
+  subjectDigest: string;
+}
 export interface ShareDetail extends Share {
   rules: ShareRule[];
   grants: ShareGrant[];
-  integration: unknown;
-  findings: unknown[];
+  integration: ShareIntegration | null;
+  findings: ShareFinding[];
   blockedFindings: ShareBlockedFinding[];
 }
+// "share_audit_page": one page of a share's lifecycle audit.
+export interface ShareAuditEntry { id: string; createdAt: string; operationType: string; result: string; userId: string | null }
+export interface ShareAuditPage { entries: ShareAuditEntry[]; nextCursor: string | null }
 
 export type ShareOperationKind = "create" | "rules" | "settings" | "grant" | "revoke" | "rebase" | "sync" | "authorization-retry"
   | "branch-retry" | "invite-resend" | "finding-acknowledge" | "delete" | "branch-add" | "branch-remove";

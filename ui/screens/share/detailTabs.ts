@@ -8,7 +8,9 @@ import { BranchAddDialog } from "./BranchAddDialog";
 import { QuickShareDialog } from "./QuickShareDialog";
 import { ShareBranchesTab } from "./ShareBranchesTab";
 import { ShareRecipientsTab } from "./ShareRecipientsTab";
+import { ShareActivityPanel } from "./ShareActivityTab";
 import { ShareScopeTab } from "./ShareScopeTab";
+import { ShareSettingsPanel } from "./ShareSettingsTab";
 import type { TrackedShareOperation } from "./tracker";
 
 export type ShareDetailTabId = "scope" | "branches" | "recipients" | "activity" | "settings";
@@ -62,9 +64,9 @@ export const SHARE_DETAIL_TABS: readonly ShareDetailTab[] = [
   { id: "branches", labelKey: "share.detail.tabBranches", Panel: ShareBranchesTab, readOnlyWhenTerminal: false },
   { id: "recipients", labelKey: "share.detail.tabRecipients", Panel: ShareRecipientsTab, readOnlyWhenTerminal: true,
     restartOn: (detail) => detail.updatedAt },
-  { id: "activity", labelKey: "share.detail.tabActivity", Panel: null, readOnlyWhenTerminal: true,
+  { id: "activity", labelKey: "share.detail.tabActivity", Panel: ShareActivityPanel, readOnlyWhenTerminal: true,
     restartOn: (detail) => detail.activeRulesGeneration },
-  { id: "settings", labelKey: "share.detail.tabSettings", Panel: null, readOnlyWhenTerminal: false,
+  { id: "settings", labelKey: "share.detail.tabSettings", Panel: ShareSettingsPanel, readOnlyWhenTerminal: false,
     restartOn: (detail) => detail.updatedAt },
 ];
 
