@@ -13,7 +13,7 @@ const link = (providerRepositoryId: string | null, connectionId = "pc-1") =>
   ({ remoteName: "origin", connectionId, providerRepositoryId }) as unknown as ProviderLink;
 const connection = (more: Partial<ProviderConnection>) => ({ id: "pc-1", kind: "github", origin: "https://github.com", ...more }) as ProviderConnection;
 const grant = (email: string, role: "read" | "write", status: string): ShareGrant =>
-  ({ id: email, status, role, recipient: { email, displayName: null }, expiresAt: null, lastAccessAt: null });
+  ({ id: email, status, role, recipient: { email, displayName: null }, expiresAt: null, lastAccessAt: null, tokens: [] });
 const share = (status: string, statusDetail: string | null = null) => ({ name: "release-notes", status, statusDetail });
 const preview = { id: "pv-1" } as ShareMutationPreview;
 const operation = { id: "op-1" } as ShareOperation;
