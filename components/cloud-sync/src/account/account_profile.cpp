@@ -14,11 +14,12 @@ Result<json::Value> account_record_from_profile(const json::Value& profile) {
   const json::Value* name = profile.find("displayName");
   if (!name || !name->is_string())
     return cloud_sync_error("the cached profile carried an invalid display name");
+  // Appended in key order: no member is looked for (the page reads this on every view).
   json::Value record = json::Value::object();
-  record.set("displayName", name->as_string());
-  record.set("email", std::move(email));
-  record.set("id", std::move(id));
-  record.set("state", "signed-in");
+  record.append_in_order("displayName", name->as_string());
+  record.append_in_order("email", std::move(email));
+  record.append_in_order("id", std::move(id));
+  record.append_in_order("state", "signed-in");
   return record;
 }
 
@@ -38,7 +39,7 @@ VntError profile_save_error(const VntError& write_error) {
 Result<std::optional<json::Value>> CloudSync::cloud_account() const {
   SessionHold second = lock_second();
   Result<std::optional<json::Value>> none{std::optional<json::Value>()};
-  VNT_TRY(auto stored, read_stored_session());
+  VNT_TRY(bool stored, session_stored());
   if (!stored) return none;
   VNT_TRY(auto profile, cached_profile());
   if (!profile) return none;
