@@ -265,6 +265,47 @@ TEST_F(RefreshTest, ACorruptStoredSessionIsNamedWithoutItsTextAndLeftInPlace) {
   EXPECT_TRUE(server_.requests().empty());
 }
 
+// A session text read before is not parsed again, so each read must still ask the secret
+// store and answer what it holds now: another session of the same length, a corrupt text,
+// the first one back, then none.
+TEST_F(RefreshTest, EveryReadOfTheStoredSessionAnswersWhatTheSecretStoreHoldsNow) {
+  sign_in();
+  const broker::StoredSession other = session("rt-9", "d7", "u2");
+  ASSERT_EQ(broker::write_stored_session(other).size(), broker::write_stored_session(session()).size());
+  auto user_read = [&]() -> std::string {
+    auto read = cloud().read_stored_session();
+    if (!read) return read.error().code;
+    return *read ? (*read)->user_id + "/" + (*read)->refresh_token : "none";
+  };
+  auto account_read = [&]() -> std::string {
+    auto account = cloud().cloud_account();
+    if (!account) return account.error().code;
+    return *account ? "signed-in" : "none";
+  };
+  const std::pair<std::optional<std::string>, std::string> steps[] = {
+      {broker::write_stored_session(session()), "u1/rt-1"},
+      {broker::write_stored_session(other), "u2/rt-9"},
+      {R"({"sessionToken":"st-rt-1","refreshToken":7,"userId":"u1"})", "VNT-CLOUD-0510"},
+      {broker::write_stored_session(session()), "u1/rt-1"},
+      {std::nullopt, "none"},
+  };
+  for (const auto& [secret, expected] : steps) {
+    if (secret) {
+      secrets_->put(broker::CLOUD_SESSION_ENTRY, *secret);
+    } else {
+      auto deleted = broker_->delete_entry(broker::CLOUD_SESSION_ENTRY);
+      ASSERT_OK(deleted);
+    }
+    const std::size_t asked = secrets_->calls().size();
+    for (int twice = 0; twice < 2; ++twice) {
+      EXPECT_EQ(user_read(), expected) << expected;
+      const bool failed = expected.starts_with("VNT-");
+      EXPECT_EQ(account_read(), failed ? expected : expected == "none" ? "none" : "signed-in") << expected;
+    }
+    EXPECT_EQ(secrets_->calls().size(), asked + 4) << expected;
+  }
+}
+
 TEST(SessionRefreshedElsewhere, NeedsTheSameUserAndDeviceAndANewRefreshToken) {
   EXPECT_TRUE(session_refreshed_elsewhere(stored_session("a"), stored_session("b")));
   EXPECT_FALSE(session_refreshed_elsewhere(stored_session("a"), stored_session("a")));

@@ -1,5 +1,8 @@
 #include "vantorel/credentials/secret_service.h"
 
+// The path-level calls (search, unlock and read by D-Bus path) are in the part of libsecret's
+// API it marks as subject to change; they have stood since 0.7.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <string>
@@ -74,12 +77,10 @@ AccessResult open_service(ServiceRef& out) {
 
 // The items of the entry, every one unlocked (unlocking may prompt). A locked item left after
 // the unlock (a dismissed prompt, a refused password) is a failure, never "no entry".
-AccessResult find_items(SecretService* service, const std::string& entry, bool load_secrets,
-                        ItemList& out) {
+AccessResult find_items(SecretService* service, const std::string& entry, ItemList& out) {
   ErrorHolder error;
   Attributes attributes(entry);
-  int flags = SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK;
-  if (load_secrets) flags |= SECRET_SEARCH_LOAD_SECRETS;
+  const int flags = SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK;
   out.items = secret_service_search_sync(service, credential_schema(), attributes.table,
                                          static_cast<SecretSearchFlags>(flags), nullptr,
                                          &error.error);
@@ -92,16 +93,58 @@ AccessResult find_items(SecretService* service, const std::string& entry, bool l
   return AccessResult::done();
 }
 
+struct PathList {
+  gchar** paths = nullptr;
+  ~PathList() { g_strfreev(paths); }
+  bool empty() const { return !paths || !paths[0]; }
+  std::size_t size() const { return paths ? g_strv_length(paths) : 0; }
+};
+
+// The D-Bus path of the entry's item to read, every item of the entry unlocked first
+// (unlocking may prompt); empty when there is none. A locked item left after the unlock is a
+// failure, never "no entry". By path, so that no item object is made: a read is one search
+// and one secret request on the bus.
+AccessResult find_item_path(SecretService* service, const std::string& entry, std::string& out) {
+  ErrorHolder error;
+  Attributes attributes(entry);
+  PathList unlocked;
+  PathList locked;
+  if (!secret_service_search_for_dbus_paths_sync(service, credential_schema(), attributes.table,
+                                                 nullptr, &unlocked.paths, &locked.paths,
+                                                 &error.error))
+    return AccessResult::failed(error.text("cannot search the Secret Service"));
+  if (!locked.empty()) {
+    ErrorHolder unlock_error;
+    PathList opened;
+    const gint count = secret_service_unlock_dbus_paths_sync(
+        service, const_cast<const gchar**>(locked.paths), nullptr, &opened.paths,
+        &unlock_error.error);
+    if (unlock_error.error)
+      return AccessResult::failed(unlock_error.text("cannot search the Secret Service"));
+    if (count < 0 || static_cast<std::size_t>(count) < locked.size())
+      return AccessResult::failed("the keyring holding the entry stays locked");
+  }
+  // The unlocked items come first, as a search of items lists them.
+  if (!unlocked.empty()) {
+    out = unlocked.paths[0];
+  } else if (!locked.empty()) {
+    out = locked.paths[0];
+  } else {
+    return AccessResult::no_entry();
+  }
+  return AccessResult::done();
+}
+
 bool usable_name(std::string_view entry) {
   return !entry.empty() && entry.find('\0') == std::string_view::npos;
 }
 
 // The service and the entry's items, unlocked.
-AccessResult open_and_find(std::string_view entry, bool load_secrets, ServiceRef& service,
+AccessResult open_and_find(std::string_view entry, ServiceRef& service,
                            ItemList& items) {
   if (!usable_name(entry)) return AccessResult::failed("unusable entry name");
   if (auto opened = open_service(service); opened.status != AccessStatus::done) return opened;
-  return find_items(service.service, std::string(entry), load_secrets, items);
+  return find_items(service.service, std::string(entry), items);
 }
 
 class SecretServiceAccess final : public CredentialAccess {
@@ -126,12 +169,17 @@ class SecretServiceAccess final : public CredentialAccess {
   }
 
   AccessResult read_secret(std::string_view entry) override {
+    if (!usable_name(entry)) return AccessResult::failed("unusable entry name");
     ServiceRef service;
-    ItemList items;
-    if (auto found = open_and_find(entry, true, service, items); found.status != AccessStatus::done)
+    if (auto opened = open_service(service); opened.status != AccessStatus::done) return opened;
+    std::string path;
+    if (auto found = find_item_path(service.service, std::string(entry), path);
+        found.status != AccessStatus::done)
       return found;
-    ValueRef value{secret_item_get_secret(SECRET_ITEM(items.items->data))};
-    if (!value.value) return AccessResult::failed("the Secret Service gave no secret");
+    ErrorHolder error;
+    ValueRef value{
+        secret_service_get_secret_for_dbus_path_sync(service.service, path.c_str(), nullptr, &error.error)};
+    if (!value.value) return AccessResult::failed(error.text("the Secret Service gave no secret"));
     gsize length = 0;
     const gchar* data = secret_value_get(value.value, &length);
     return AccessResult::read(std::string(data, length));
@@ -140,7 +188,7 @@ class SecretServiceAccess final : public CredentialAccess {
   AccessResult delete_secret(std::string_view entry) override {
     ServiceRef service;
     ItemList items;
-    if (auto found = open_and_find(entry, false, service, items);
+    if (auto found = open_and_find(entry, service, items);
         found.status != AccessStatus::done)
       return found;
     for (GList* node = items.items; node; node = node->next) {

@@ -10,15 +10,17 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "vantorel/files/files.h"
 #include "vantorel/log/file_sink.h"
 
 namespace vnt::log {
 
-// Events are rendered on the thread that logs them and queued; one writer thread of the core
-// writes the queue to the file in batches (at most some 20 ms after an event), so that
-// logging costs a command thread no system call of its own. What is queued when the program
+// Events are queued as the thread that logs them gives them, with the moment; one writer
+// thread of the core renders the queue and writes it to the file in batches (at most some
+// 20 ms after an event), so that logging costs a command thread a copy and no system call of
+// its own. What is queued when the program
 // dies at once (a crash, a kill) is lost; everything else reaches the file, also what is
 // logged while the core stops.
 struct FileSink::Core {
@@ -67,10 +69,16 @@ struct FileSink::Core {
   std::thread writer_;
 };
 
-// One line: the JSON object of the event and "\n", in a buffer of the calling thread's that
-// the thread's next call overwrites.
-std::string_view render_json_line(Level level, std::string_view target, std::string_view text,
-                                  std::span<const Field> fields);
+// A field's key and value as the writer reads them back from the queue.
+struct FieldText {
+  std::string_view key;
+  std::string_view value;
+};
+
+// One line: the JSON object of the event logged at `micros` (since the epoch) and "\n", in a
+// buffer of the calling thread's that the thread's next call overwrites.
+std::string_view render_json_line(Level level, std::int64_t micros, std::string_view target,
+                                  std::string_view text, std::span<const FieldText> fields);
 
 // Registry membership (log.cpp).
 void add_file_core(const std::shared_ptr<FileSink::Core>& core);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -29,12 +30,16 @@ void append_two(std::string& out, unsigned value) {
   out += static_cast<char>('0' + value % 10);
 }
 
+// The wall clock in microseconds since the epoch.
+std::int64_t system_micros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 // "2024-05-01T10:20:30.123456Z" appended; the text of the second is made once per second
 // and thread.
-void append_utc_now_with_micros(std::string& out) {
-  const auto now = std::chrono::system_clock::now();
-  const auto micros =
-      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+void append_utc_with_micros(std::string& out, std::int64_t micros) {
   std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
   long fraction = static_cast<long>(micros % 1000000);
   if (fraction < 0) {
@@ -78,11 +83,11 @@ std::int64_t system_seconds() {
 
 }  // namespace
 
-std::string_view render_json_line(Level level, std::string_view target, std::string_view text,
-                                  std::span<const Field> fields) {
+std::string_view render_json_line(Level level, std::int64_t micros, std::string_view target,
+                                  std::string_view text, std::span<const FieldText> fields) {
   thread_local std::string time;
   time.clear();
-  append_utc_now_with_micros(time);
+  append_utc_with_micros(time, micros);
   struct Member {
     std::string_view key;
     std::string_view value;
@@ -98,12 +103,12 @@ std::string_view render_json_line(Level level, std::string_view target, std::str
   members.push_back({"message", text});
   members.push_back({"target", target});
   members.push_back({"time", time});
-  for (const Field& field : fields) {
-    std::string_view key = field.key();
+  for (const FieldText& field : fields) {
+    std::string_view key = field.key;
     // The event's own members stay what they say; the field keeps its value under a name
     // that shows where it came from.
     if (is_fixed_key(key)) key = renamed.emplace_back("field." + std::string(key));
-    members.push_back({key, field.value()});
+    members.push_back({key, field.value});
   }
   // The fixed members come first among equals, then the fields in the order given, so the
   // first of a repeated name is the one kept. Events carry few fields: an insertion sort.
@@ -128,6 +133,82 @@ std::string_view render_json_line(Level level, std::string_view target, std::str
   writer.text() += '\n';
   return writer.text();
 }
+
+namespace {
+
+// A queued event as the logging thread left it: the level, the moment, then the target, the
+// text and each field's key and value, every text preceded by its length. The writer thread
+// renders it, so that a command thread only copies its bytes.
+void put_size(std::string& out, std::size_t size) {
+  const auto value = static_cast<std::uint32_t>(size);
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void put_text(std::string& out, std::string_view text) {
+  put_size(out, text.size());
+  out.append(text);
+}
+
+void encode_event(std::string& out, Level level, std::int64_t micros, std::string_view target,
+                  std::string_view text, std::span<const Field> fields) {
+  out += static_cast<char>(level);
+  out.append(reinterpret_cast<const char*>(&micros), sizeof micros);
+  put_text(out, target);
+  put_text(out, text);
+  put_size(out, fields.size());
+  for (const Field& field : fields) {
+    put_text(out, field.key());
+    put_text(out, field.value());
+  }
+}
+
+// Reads queued events back in order; each `next` fills the views into the queue's bytes.
+class EventReader {
+ public:
+  explicit EventReader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool next(Level& level, std::int64_t& micros, std::string_view& target, std::string_view& text,
+            std::vector<FieldText>& fields) {
+    if (at_ >= bytes_.size()) return false;
+    level = static_cast<Level>(bytes_[at_++]);
+    std::memcpy(&micros, bytes_.data() + at_, sizeof micros);
+    at_ += sizeof micros;
+    target = text_();
+    text = text_();
+    fields.resize(size_());
+    for (FieldText& field : fields) {
+      field.key = text_();
+      field.value = text_();
+    }
+    return true;
+  }
+
+ private:
+  std::size_t size_() {
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes_.data() + at_, sizeof value);
+    at_ += sizeof value;
+    return value;
+  }
+  std::string_view text_() {
+    const std::size_t size = size_();
+    const std::string_view text = bytes_.substr(at_, size);
+    at_ += size;
+    return text;
+  }
+
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+std::vector<FieldText> field_texts(std::span<const Field> fields) {
+  std::vector<FieldText> out;
+  out.reserve(fields.size());
+  for (const Field& field : fields) out.push_back({field.key(), field.value()});
+  return out;
+}
+
+}  // namespace
 
 // Past this many queued bytes a logging thread waits for the writer, so that a flood of
 // events cannot take the memory.
@@ -160,6 +241,8 @@ Expected<void, std::string> FileSink::Core::start() {
 void FileSink::Core::run() {
   std::unique_lock lock(queue_mutex_);
   std::string batch;
+  std::string lines;
+  std::vector<FieldText> fields;
   for (;;) {
     queued_.wait(lock, [this] { return !pending_.empty() || stopping_; });
     if (pending_.empty()) break;  // stopping, and nothing left
@@ -170,9 +253,19 @@ void FileSink::Core::run() {
     batch.swap(pending_);
     const std::uint64_t taken = appended_;
     lock.unlock();
+    lines.clear();
+    EventReader events(batch);
+    Level level;
+    std::int64_t micros = 0;
+    std::string_view target;
+    std::string_view text;
+    while (events.next(level, micros, target, text, fields)) {
+      const std::string_view line = render_json_line(level, micros, target, text, fields);
+      if (line.size() <= options.max_file_bytes) lines += line;
+    }
     {
       std::lock_guard file(file_mutex_);
-      write_lines(batch);
+      write_lines(lines);
     }
     lock.lock();
     done_ = taken;
@@ -184,18 +277,23 @@ void FileSink::Core::run() {
 
 void FileSink::Core::append(Level level, std::string_view target, std::string_view text,
                             std::span<const Field> fields) {
-  const std::string_view line = render_json_line(level, target, text, fields);
-  if (line.size() > options.max_file_bytes) return;
+  // Its line holds at least these bytes: an event past the cap would be left out anyway.
+  std::size_t bytes = target.size() + text.size();
+  for (const Field& field : fields) bytes += field.key().size() + field.value().size();
+  if (bytes > options.max_file_bytes) return;
+  const std::int64_t micros = system_micros();
   std::unique_lock lock(queue_mutex_);
   written_.wait(lock, [this] { return pending_.size() < kMaxPendingBytes || !running_; });
   if (!running_) {
     lock.unlock();
+    const std::string_view line = render_json_line(level, micros, target, text, field_texts(fields));
+    if (line.size() > options.max_file_bytes) return;
     std::lock_guard file(file_mutex_);
     write_lines(line);
     return;
   }
   const std::size_t before = pending_.size();
-  pending_ += line;
+  encode_event(pending_, level, micros, target, text, fields);
   ++appended_;
   // The writer waits for a first line, then for a batch's worth.
   if (before == 0 || (before < kGatherBytes && pending_.size() >= kGatherBytes))

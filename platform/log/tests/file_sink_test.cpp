@@ -113,6 +113,7 @@ TEST(FileSinkTest, AFullFileIsFollowedByTheNextAndOnlyTheNewestAreKept) {
   for (int i = 0; i < 2; ++i) info("t", text);
   EXPECT_EQ((*sink)->current_file(), dir / "app-001005.jsonl");
   info("t", std::string(600, 'y'));  // longer than a whole file: left out
+  info("t", std::string(480, 'z'));  // shorter as text, longer as its line: left out too
   sink->reset();
 
   EXPECT_THAT(names_in(dir.path()),

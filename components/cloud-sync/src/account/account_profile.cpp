@@ -1,5 +1,7 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
 
+#include <algorithm>
+
 namespace vnt::cloud {
 namespace {
 
@@ -7,19 +9,26 @@ constexpr std::string_view kResponse = "profile update response";
 
 }  // namespace
 
-Result<json::Value> account_record_from_profile(const json::Value& profile) {
+Result<json::Value> account_record_from_profile(json::Value profile) {
   VNT_TRY(std::string id, read_required_text(profile, {"userId"}, "cached profile", "account id"));
-  VNT_TRY(std::string email,
-          read_required_text(profile, {"email"}, "cached profile", "email address"));
+  VNT_TRY_VOID(read_required_text(profile, {"email"}, "cached profile", "email address"));
   const json::Value* name = profile.find("displayName");
   if (!name || !name->is_string())
     return cloud_sync_error("the cached profile carried an invalid display name");
-  json::Value record = json::Value::object();
-  record.set("displayName", name->as_string());
-  record.set("email", std::move(email));
-  record.set("id", std::move(id));
-  record.set("state", "signed-in");
-  return record;
+  // The record is the profile less what it does not show, its name and email members kept
+  // rather than made again: the page reads the account on every view.
+  for (;;) {
+    const json::Value::Object& members = profile.as_object();
+    auto other = std::find_if(members.begin(), members.end(), [](const json::Member& member) {
+      return member.key != "displayName" && member.key != "email";
+    });
+    if (other == members.end()) break;
+    const std::string key = other->key;
+    profile.erase(key);
+  }
+  profile.append_in_order("id", std::move(id));
+  profile.append_in_order("state", "signed-in");
+  return profile;
 }
 
 Result<CloudAnswer> put_account_profile(CloudTransport& transport, std::string_view origin,
@@ -38,11 +47,11 @@ VntError profile_save_error(const VntError& write_error) {
 Result<std::optional<json::Value>> CloudSync::cloud_account() const {
   SessionHold second = lock_second();
   Result<std::optional<json::Value>> none{std::optional<json::Value>()};
-  VNT_TRY(auto stored, read_stored_session());
+  VNT_TRY(bool stored, session_stored());
   if (!stored) return none;
   VNT_TRY(auto profile, cached_profile());
   if (!profile) return none;
-  VNT_TRY(json::Value record, account_record_from_profile(*profile));
+  VNT_TRY(json::Value record, account_record_from_profile(std::move(*profile)));
   // Emplaced, as GCC 12 takes a returned optional JSON value for uninitialised.
   none->emplace(std::move(record));
   return none;
@@ -105,7 +114,7 @@ Result<json::Value> CloudSync::update_account_profile(std::string_view display_n
   profile.set("displayName", name);
   if (auto saved = write_setting("cloud", "profile", profile.dump()); !saved)
     return profile_save_error(saved.error());
-  return account_record_from_profile(profile);
+  return account_record_from_profile(std::move(profile));
 }
 
 }  // namespace vnt::cloud

@@ -13,13 +13,40 @@ bool session_refreshed_elsewhere(const broker::StoredSession& before,
          before.refresh_token != after.refresh_token;
 }
 
-Result<std::optional<broker::StoredSession>> CloudSync::read_stored_session() const {
+template <class Use>
+Result<void> CloudSync::with_stored_session(const Use& use) const {
   VNT_TRY(auto secret, credentials_->read(kSessionEntry));
-  if (!secret) return std::optional<broker::StoredSession>();
-  // The reader's reason names positions and kinds, never the text it read.
-  auto session = broker::parse_stored_session(*secret);
-  if (!session) return cloud_sync_error("corrupt stored session: " + session.error());
-  return std::optional<broker::StoredSession>(std::move(session).value());
+  std::lock_guard lock(parsed_session_lock_);
+  if (!secret) {
+    parsed_session_.reset();
+    use(nullptr);
+    return Ok{};
+  }
+  if (!parsed_session_ || parsed_session_->text != *secret) {
+    // The reader's reason names positions and kinds, never the text it read.
+    auto session = broker::parse_stored_session(*secret);
+    if (!session) {
+      parsed_session_.reset();
+      return cloud_sync_error("corrupt stored session: " + session.error());
+    }
+    parsed_session_.emplace(ParsedSession{std::move(*secret), std::move(session).value()});
+  }
+  use(&parsed_session_->session);
+  return Ok{};
+}
+
+Result<std::optional<broker::StoredSession>> CloudSync::read_stored_session() const {
+  Result<std::optional<broker::StoredSession>> out{std::optional<broker::StoredSession>()};
+  VNT_TRY_VOID(with_stored_session([&](const broker::StoredSession* session) {
+    if (session) out->emplace(*session);
+  }));
+  return out;
+}
+
+Result<bool> CloudSync::session_stored() const {
+  bool stored = false;
+  VNT_TRY_VOID(with_stored_session([&](const broker::StoredSession* session) { stored = session; }));
+  return stored;
 }
 
 Result<bool> CloudSync::refresh_due() const {

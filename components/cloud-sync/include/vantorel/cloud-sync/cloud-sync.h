@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -130,6 +131,8 @@ class CloudSync {
   // is not a session fails with VNT-CLOUD-0510 "corrupt stored session: {reason}" (the reason
   // never quotes the text) and is left in place. Takes no lock and never refreshes.
   Result<std::optional<broker::StoredSession>> read_stored_session() const;
+  // The same read and check, answering only whether a session is stored: no copy is made.
+  Result<bool> session_stored() const;
   // Due when "sessionExpiresAt" is missing or not a timestamp, or fewer than 301 seconds
   // remain. A failed read is returned, never taken for "due".
   Result<bool> refresh_due() const;
@@ -362,6 +365,10 @@ class CloudSync {
   bool pending_is(std::string_view attempt_id, std::string_view device_code) const;
   // The cached policy document unless it expired or is no JSON.
   Result<std::optional<json::Value>> cached_policy_document() const;
+  // Reads the stored session's text and hands `use` what it parses to (nothing when no
+  // session is stored); a text read before is not parsed again.
+  template <class Use>
+  Result<void> with_stored_session(const Use& use) const;
 
   store::AppStore store_;
   std::shared_ptr<broker::CredentialBroker> credentials_;
@@ -377,6 +384,16 @@ class CloudSync {
   mutable SessionMutex installation_lock_{SessionLockRank::field};
   mutable SessionMutex authorization_lock_{SessionLockRank::field};
   std::optional<PendingProviderAuthorization> authorization_;  // under authorization_lock_
+  // The stored session's text as last read and what it parsed to. Every read still asks the
+  // secret store; only the same bytes skip the parse. Dropped once the entry is gone or holds
+  // another text that does not parse. A plain mutex: held for a comparison and a copy only,
+  // never with another lock taken inside it.
+  struct ParsedSession {
+    std::string text;
+    broker::StoredSession session;
+  };
+  mutable std::mutex parsed_session_lock_;
+  mutable std::optional<ParsedSession> parsed_session_;  // under parsed_session_lock_
 };
 
 }  // namespace vnt::cloud

@@ -26,7 +26,7 @@ Result<std::string> validate_display_name(std::string_view name);
 // {"displayName","email","id","state":"signed-in"} from a cached profile: "userId" and
 // "email" must be non-empty texts ("the cached profile carried no account id", "… no email
 // address"), "displayName" any text ("the cached profile carried an invalid display name").
-Result<json::Value> account_record_from_profile(const json::Value& profile);
+Result<json::Value> account_record_from_profile(json::Value profile);
 
 // PUT "/v1/account/profile" with {"displayName": name} and the session token as bearer; the
 // answer as the transport gave it (status below 400 and body), or its error.
