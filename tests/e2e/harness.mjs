@@ -352,9 +352,10 @@ export async function chooseSubmenuItem(page, menu, parent, name) {
   await page.keyboard.press('Enter');
 }
 
-// build/e2e-artifacts/<scenario>/<name>.png (the folder is given by the test's registration).
+// build/e2e-artifacts/<scenario>/<name>.png (the folder is given by the test's registration, or
+// by scripts/e2e-soak for each of its runs).
 export async function screenshot(page, scenario, name) {
-  const folder = join(process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', scenario);
+  const folder = join(process.env.VNT_SOAK_ARTIFACTS ?? process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', scenario);
   mkdirSync(folder, { recursive: true });
   await page.screenshot({ path: join(folder, `${name}.png`) });
 }
