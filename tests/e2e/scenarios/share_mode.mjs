@@ -274,7 +274,10 @@ try {
   await until(async () => (await tracked())?.operation.state === 'succeeded', 'the revocation settled', 30_000);
   await opaque.getByText('Revoked', { exact: true }).waitFor();
   assert.equal(await opaque.getByRole('button', { name: 'Revoke share…' }).count(), 0);
-  assert.ok((await sentTo(fakes, 'cloud', '/v1/organizations/org-1/shares')).length >= listReads + 2, 'read after the apply and after it settled');
+  // The settled operation's re-read of the list starts once the tracker has stored it, and the
+  // list already shows "Revoked" from the read after the apply: the second read is awaited.
+  await until(async () => (await sentTo(fakes, 'cloud', '/v1/organizations/org-1/shares')).length >= listReads + 2,
+    'the list read after the apply and after it settled');
   const reads = await sentTo(fakes, 'cloud', '/v1/organizations/org-1/shares/sh-opaque/operations/op-revoke');
   assert.equal(reads.length, 2);
   assert.equal((await tracked()).polls, 2);
