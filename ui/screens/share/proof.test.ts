@@ -110,15 +110,21 @@ function fakeClient(overrides: Partial<Record<keyof SourceProofClient, (...args:
   return { client, log };
 }
 
-// Real I/O (the digest runs off the thread) and the fake timers both get their turn, until
-// nothing has moved for a while; a timer of no delay set while timers run is due a millisecond
-// later.
+// Real I/O (the digest runs off the thread) and the fake timers both get their turn, until no
+// digest is under way and nothing has moved for a while; a timer of no delay set while timers
+// run is due a millisecond later. A digest is awaited however long a busy machine takes over it.
 const realTimeout = globalThis.setTimeout;
 let probe: () => unknown = () => null;
+let digesting = 0;
+const realDigest = globalThis.crypto.subtle.digest.bind(globalThis.crypto.subtle);
+globalThis.crypto.subtle.digest = async (...args: Parameters<SubtleCrypto["digest"]>) => {
+  digesting += 1;
+  try { return await realDigest(...args); } finally { digesting -= 1; }
+};
 async function settle() {
   let quiet = 0;
   let last: unknown = probe();
-  for (let round = 0; round < 400 && quiet < 6; round += 1) {
+  for (let round = 0; round < 400 && (quiet < 6 || digesting > 0); round += 1) {
     await new Promise<void>((resolve) => realTimeout(resolve, 1));
     await vi.advanceTimersByTimeAsync(1);
     const now = probe();
