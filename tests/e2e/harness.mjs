@@ -360,7 +360,9 @@ export async function screenshot(page, scenario, name) {
   await page.screenshot({ path: join(folder, `${name}.png`) });
 }
 
-// Real Git with a fixed author, committer and dates, and no user or system configuration.
+// Real Git with a fixed author, committer and dates, and no user or system configuration. It
+// takes no optional lock (a status it runs never rewrites the index), so that a scenario looking
+// at a repository does not hold the index lock while the program writes it.
 let tick = 0;
 export function git(cwd, ...args) {
   tick += 1;
@@ -369,7 +371,7 @@ export function git(cwd, ...args) {
     cwd,
     encoding: 'utf8',
     stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, GIT_CONFIG_NOSYSTEM: '1', GIT_CONFIG_GLOBAL: '/dev/null',
+    env: { ...process.env, GIT_CONFIG_NOSYSTEM: '1', GIT_CONFIG_GLOBAL: '/dev/null', GIT_OPTIONAL_LOCKS: '0',
       GIT_AUTHOR_NAME: 'Ada Tester', GIT_AUTHOR_EMAIL: 'ada@example.test', GIT_AUTHOR_DATE: date,
       GIT_COMMITTER_NAME: 'Ada Tester', GIT_COMMITTER_EMAIL: 'ada@example.test', GIT_COMMITTER_DATE: date },
   }).trimEnd();
