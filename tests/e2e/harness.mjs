@@ -265,6 +265,9 @@ export async function openComponent(browser, bridge, entry, { width = 1000, heig
   const mounted = () => page.evaluate(() => window.__componentMounted === true);
   await until(async () => (await mounted()) || errors.length > 0, 'the component mounted');
   if (!(await mounted())) throw new Error(`the component page: ${errors.join('; ')}`);
+  // The whole interface hears its shortcuts once it has mounted, which the render above only
+  // asks for: it is used from its launch mark on, as a person waits for the window to be drawn.
+  if (entry === APP_WITH_NAVIGATION) await launchReady(page);
   return { page, context, errors };
 }
 
