@@ -70,8 +70,14 @@ try {
 
   // The toolbar's "Repository settings…": the overview with the branch, the host chip and the path.
   const toolbar = page.getByRole('toolbar', { name: 'Repository toolbar' });
+  // The menu reads the editors as it opens; their answer (none here) adds its note below every
+  // item, so the item under the pointer stays where it was drawn.
   await toolbar.getByRole('button', { name: 'Actions' }).click();
-  await page.getByRole('menuitem', { name: 'Repository settings…' }).click();
+  const settingsItem = page.getByRole('menuitem', { name: 'Repository settings…' });
+  const drawnAt = await settingsItem.boundingBox();
+  await page.getByRole('menu').getByText('Install Visual Studio Code, Cursor or Zed to open repositories in an editor.', { exact: true }).waitFor();
+  assert.deepEqual(await settingsItem.boundingBox(), drawnAt, 'the editors\' answer moved no item');
+  await settingsItem.click();
   await dialog.waitFor();
   await dialog.getByRole('heading', { name: 'Overview', exact: true }).waitFor();
   assert.equal(await section('Overview').getAttribute('aria-current'), 'page');
