@@ -265,6 +265,9 @@ export async function openComponent(browser, bridge, entry, { width = 1000, heig
   const mounted = () => page.evaluate(() => window.__componentMounted === true);
   await until(async () => (await mounted()) || errors.length > 0, 'the component mounted');
   if (!(await mounted())) throw new Error(`the component page: ${errors.join('; ')}`);
+  // The whole interface hears its shortcuts once it has mounted, which the render above only
+  // asks for: it is used from its launch mark on, as a person waits for the window to be drawn.
+  if (entry === APP_WITH_NAVIGATION) await launchReady(page);
   return { page, context, errors };
 }
 
@@ -352,14 +355,17 @@ export async function chooseSubmenuItem(page, menu, parent, name) {
   await page.keyboard.press('Enter');
 }
 
-// build/e2e-artifacts/<scenario>/<name>.png (the folder is given by the test's registration).
+// build/e2e-artifacts/<scenario>/<name>.png (the folder is given by the test's registration, or
+// by scripts/e2e-soak for each of its runs).
 export async function screenshot(page, scenario, name) {
-  const folder = join(process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', scenario);
+  const folder = join(process.env.VNT_SOAK_ARTIFACTS ?? process.env.VNT_E2E_ARTIFACTS ?? 'e2e-artifacts', scenario);
   mkdirSync(folder, { recursive: true });
   await page.screenshot({ path: join(folder, `${name}.png`) });
 }
 
-// Real Git with a fixed author, committer and dates, and no user or system configuration.
+// Real Git with a fixed author, committer and dates, and no user or system configuration. It
+// takes no optional lock (a status it runs never rewrites the index), so that a scenario looking
+// at a repository does not hold the index lock while the program writes it.
 let tick = 0;
 export function git(cwd, ...args) {
   tick += 1;
@@ -368,7 +374,7 @@ export function git(cwd, ...args) {
     cwd,
     encoding: 'utf8',
     stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, GIT_CONFIG_NOSYSTEM: '1', GIT_CONFIG_GLOBAL: '/dev/null',
+    env: { ...process.env, GIT_CONFIG_NOSYSTEM: '1', GIT_CONFIG_GLOBAL: '/dev/null', GIT_OPTIONAL_LOCKS: '0',
       GIT_AUTHOR_NAME: 'Ada Tester', GIT_AUTHOR_EMAIL: 'ada@example.test', GIT_AUTHOR_DATE: date,
       GIT_COMMITTER_NAME: 'Ada Tester', GIT_COMMITTER_EMAIL: 'ada@example.test', GIT_COMMITTER_DATE: date },
   }).trimEnd();

@@ -2,10 +2,11 @@
 // with a folder answered by the picker queue, the card's branch and changes, Discover over a
 // tree with one repository already catalogued, Create with README, the Node template and MIT
 // (the holder taken from the global Git identity), a clone from a local bare repository into
-// "~/clones" and one refused for its credential URL, and the recent operations' undo rules.
+// "~/clones" and one refused for its credential URL, the recent operations' undo rules, and a
+// clone cancelled while its server has not answered.
 import assert from 'node:assert/strict';
-import { randomBytes } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import {
   CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, playwrightOrSkip, queueDialog, screenshot, until, writeFile,
@@ -16,6 +17,7 @@ const chromium = await playwrightOrSkip();
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
 const bridge = await bridgeForTest(bridgeProgram);
 const SCENARIO = 'home_intake';
+const servers = [];
 
 const rail = (page) => page.getByRole('navigation', { name: 'Primary modes' });
 const inWork = async (page) => (await rail(page).getByRole('button', { name: 'Work' }).getAttribute('aria-current')) === 'page';
@@ -192,22 +194,22 @@ try {
   assert.ok(!(await catalogue()).some((r) => r.pathAlias === two), 'two is no longer catalogued');
   assert.equal(git(two, 'rev-parse', '--is-inside-work-tree'), 'true');
 
-  // Cancelling a clone of a larger source returns to the mode step and leaves no folder.
-  const large = fixtureRepo(work, 'large');
-  writeFileSync(join(large, 'blob.bin'), randomBytes(48 * 1024 * 1024));
-  git(large, 'add', 'blob.bin');
-  git(large, 'commit', '-q', '-m', 'Add a large blob');
-  const largeSource = join(work, 'large.git');
-  git(large, 'clone', '-q', '--bare', large, largeSource);
+  // Cancelling a clone from a server that has not answered yet (as a slow or stalled host keeps a
+  // person waiting) returns to the mode step and leaves no folder. The server holds every
+  // request, so the clone cannot finish before Cancel however busy the machine is.
+  const stalled = createServer(() => { /* never answers */ });
+  await new Promise((resolve) => stalled.listen(0, '127.0.0.1', resolve));
+  servers.push(stalled);
   await page.getByRole('button', { name: 'Clone…', exact: true }).click();
   await cloneDialog.waitFor();
-  await urlField.fill(`file://${largeSource}`);
+  await urlField.fill(`http://127.0.0.1:${stalled.address().port}/large.git`);
   await urlField.press('Enter');
   await destination.fill('~/clones');
   await destination.press('Enter');
   await page.getByRole('button', { name: 'Clone repository' }).click();
   await page.getByRole('button', { name: 'Cancel clone' }).click();
   await page.getByRole('group', { name: 'Clone mode' }).waitFor();
+  assert.equal(await cloneDialog.getByRole('alert').count(), 0, 'cancelled, not failed');
   await screenshot(page, SCENARIO, 'clone-cancelled');
   assert.ok(!existsSync(join(home, 'clones', 'large')), 'no folder left after the cancelled clone');
   await page.getByRole('button', { name: 'Cancel', exact: true }).click();
@@ -217,4 +219,5 @@ try {
 } finally {
   await browser.close();
   await bridge.stop();
+  for (const server of servers) { server.closeAllConnections(); server.close(); }
 }

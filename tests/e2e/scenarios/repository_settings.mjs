@@ -70,8 +70,17 @@ try {
 
   // The toolbar's "Repository settings…": the overview with the branch, the host chip and the path.
   const toolbar = page.getByRole('toolbar', { name: 'Repository toolbar' });
+  // The menu reads the editors as it opens; their answer (none here) adds its note below every
+  // item, so the item stays under the pointer where it was drawn (the note may widen the menu).
   await toolbar.getByRole('button', { name: 'Actions' }).click();
-  await page.getByRole('menuitem', { name: 'Repository settings…' }).click();
+  const settingsItem = page.getByRole('menuitem', { name: 'Repository settings…' });
+  const drawnAt = await settingsItem.boundingBox();
+  await page.getByRole('menu').getByText('Install Visual Studio Code, Cursor or Zed to open repositories in an editor.', { exact: true }).waitFor();
+  const pointer = { x: drawnAt.x + drawnAt.width / 2, y: drawnAt.y + drawnAt.height / 2 };
+  const nowAt = await settingsItem.boundingBox();
+  assert.ok(pointer.x > nowAt.x && pointer.x < nowAt.x + nowAt.width && pointer.y > nowAt.y && pointer.y < nowAt.y + nowAt.height,
+    `the item is still under the pointer: drawn at ${JSON.stringify(drawnAt)}, now at ${JSON.stringify(nowAt)}`);
+  await settingsItem.click();
   await dialog.waitFor();
   await dialog.getByRole('heading', { name: 'Overview', exact: true }).waitFor();
   assert.equal(await section('Overview').getAttribute('aria-current'), 'page');

@@ -16,6 +16,10 @@ const chromium = await playwrightOrSkip();
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
 const bridge = await bridgeForTest(bridgeProgram);
 const SCENARIO = 'work_conflicts';
+// The unmerged paths as the index lists them. Read from the index alone: a worktree `git diff`
+// may rewrite the index and so hold its lock while the program stages a resolution.
+const unmerged = (repo) => [...new Set(git(repo, 'ls-files', '-u', '-z').split('\0').filter(Boolean)
+  .map((line) => line.slice(line.indexOf('\t') + 1)))].join('\n');
 
 try {
   const work = join(bridge.root, 'work');
@@ -42,7 +46,7 @@ try {
     await resolver.getByRole('region', { name: 'Conflict 2' }).getByRole('button', { name: 'Use theirs in result' }).click();
     await screenshot(p, SCENARIO, 'resolver');
     await resolver.getByRole('button', { name: 'Write resolved file & stage' }).click();
-    await until(() => git(merging, 'diff', '--name-only', '--diff-filter=U') === '', 'the conflict resolved');
+    await until(() => unmerged(merging) === '', 'the conflict resolved');
     assert.equal(readFileSync(join(merging, 'c.txt'), 'utf8'), '1 ours\n2\n3\n4\n5\n6\n7 theirs\n');
     const continueButton = p.getByRole('button', { name: 'Continue merge' });
     await until(async () => !(await continueButton.isDisabled()), 'continue enabled');
@@ -69,7 +73,7 @@ try {
     await stageAll.click();
     // The unmerged path is listed by `diff --cached` too; the staged ones are the modified.
     await until(() => git(beside, 'diff', '--cached', '--name-only', '--diff-filter=M') === 'm1.txt\nm2.txt', 'the two modified files staged');
-    assert.equal(git(beside, 'diff', '--name-only', '--diff-filter=U'), 'c.txt');
+    assert.equal(unmerged(beside), 'c.txt');
     await fileRow(p, 'm1.txt (staged)').waitFor();
     await screenshot(p, SCENARIO, 'stopped-merge-staged');
     assert.deepEqual(e, []);
@@ -100,7 +104,7 @@ try {
     assert.ok(await result.getByRole('button', { name: /Write (resolved file|anyway) & stage/ }).isDisabled(), 'no write over a file no side has');
     await screenshot(p, SCENARIO, 'rename-rename-both-deleted');
     await result.getByRole('button', { name: 'Stage the deletion' }).click();
-    await until(() => !git(renames, 'diff', '--name-only', '--diff-filter=U').split('\n').includes('x.txt'), 'x.txt resolved');
+    await until(() => !unmerged(renames).split('\n').includes('x.txt'), 'x.txt resolved');
     assert.equal(git(renames, 'ls-files', '--', 'x.txt'), '', 'x.txt not brought back');
     assert.deepEqual(e, []);
     await c.close();

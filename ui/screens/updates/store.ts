@@ -38,10 +38,13 @@ export function createUpdateStore(given?: KeyValueStorage): UpdateStore {
     progress: null,
     error: null,
     dismissedVersion: storage.getItem(DISMISSED_KEY),
-    // An install under way owns the offer: a new report or a withdrawal waits for its end.
+    // An install under way owns the offer: a new report or a withdrawal waits for its end. An
+    // install begins with a check whose "update-available" can reach the page after the
+    // install's own answer: the same version offered again keeps the last install's failure,
+    // which only another version's offer makes moot.
     offer: (offer) => {
       if (get().phase === "installing") return;
-      set({ update: offer, error: null });
+      set((s) => ({ update: offer, error: s.update?.version === offer.version ? s.error : null }));
     },
     clear: () => {
       if (get().phase === "installing") return;

@@ -56,6 +56,21 @@ describe("the update store", () => {
     expect(pending("installUpdate")).toHaveLength(2);
   });
 
+  it("keeps a failed install's text when its own check's offer arrives after the answer, and drops it for another version", async () => {
+    const store = createUpdateStore(memoryStorage());
+    const { client: events, raise } = eventClient();
+    followUpdates(events, store);
+    raise("update-available", offer("1.2.0"));
+    const { client, pending } = scriptedClient<InstallClient>();
+    const install = store.getState().install(client);
+    await pending("installUpdate")[0].fail("invalid updater binary format");
+    await install;
+    raise("update-available", offer("1.2.0"));
+    expect(store.getState()).toMatchObject({ phase: "idle", update: { version: "1.2.0" }, error: "invalid updater binary format" });
+    raise("update-available", offer("1.3.0"));
+    expect(store.getState()).toMatchObject({ update: { version: "1.3.0" }, error: null });
+  });
+
   it("stores a dismissal and reads it at start; a failing storage keeps it in memory only", () => {
     const storage = memoryStorage();
     const store = createUpdateStore(storage);

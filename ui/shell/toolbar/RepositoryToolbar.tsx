@@ -167,11 +167,13 @@ export function RepositoryToolbar() {
         </MenuTrigger>
         <MenuContent align="end">
           <MenuItem disabled={noEditor} onSelect={() => { client.openRepositoryInEditor(id).catch(failureToast); }}>{t("contextMenu.openInEditor")}</MenuItem>
-          {noEditor && <p className="vnt-menu-note">{t("repoContext.toolbar.noEditor")}</p>}
           <MenuItem onSelect={() => { client.revealRepository(id).catch(failureToast); }}>
             {t(revealKey(navigator.platform ?? "", navigator.userAgent ?? ""))}</MenuItem>
           <MenuSeparator />
           <MenuItem onSelect={() => navigationStore.getState().openRepositorySettings(id, "overview")}>{t("toolbar.repoSettings")}</MenuItem>
+          {/* Below every item: the editors are read as the menu opens, and their answer must not
+              move an item from under the pointer. */}
+          {noEditor && <p className="vnt-menu-note">{t("repoContext.toolbar.noEditor")}</p>}
         </MenuContent>
       </MenuRoot>
       <Button size="iconSm" variant="ghost" aria-label={t("common.search")} tooltip={t("shell.commandPalette")}
