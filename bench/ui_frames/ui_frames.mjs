@@ -1442,18 +1442,16 @@ async function branchAddCandidates() {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
     const { page, context } = await openComponent(browser, bridge, BRANCH_ADD, { width: 1200, height: 900 });
-    const control = page.getByRole('combobox', { name: 'Branch', exact: true });
+    const control = page.getByLabel('Branch', { exact: true });
     await control.waitFor({ timeout: 60_000 });
     // The remote's fetch goes to the bridge, which knows no such repository: once it has failed the
     // control takes the branches already listed.
     await until(async () => !(await control.isDisabled()), 'the branch control enabled');
     await control.focus();
-    const opened = await page.evaluate(() => new Promise((resolve) => {
+    await page.evaluate(() => {
       window.__longTasks = [];
       new PerformanceObserver((entries) => { for (const e of entries.getEntries()) window.__longTasks.push(e.duration); }).observe({ type: 'longtask' });
-      const trigger = document.activeElement;
-      const start = performance.now();
-      trigger.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true }));
+      document.addEventListener('keydown', () => { window.__pressedAt = performance.now(); }, { capture: true, once: true });
       const look = () => {
         const option = document.querySelector('[role="option"]');
         if (!option) { requestAnimationFrame(look); return; }
@@ -1461,10 +1459,13 @@ async function branchAddCandidates() {
         let scroller = option.parentElement;
         while (scroller && scroller.scrollHeight <= scroller.clientHeight + 1) scroller = scroller.parentElement;
         scroller?.classList.add('vnt-bench-scroller');
-        resolve({ firstRows: performance.now() - start, options: document.querySelectorAll('[role="option"]').length });
+        window.__opened = { firstRows: performance.now() - window.__pressedAt, options: document.querySelectorAll('[role="option"]').length };
       };
       requestAnimationFrame(look);
-    }));
+    });
+    await page.keyboard.press('Enter');
+    await until(() => page.evaluate(() => window.__opened !== undefined), 'the candidates drawn');
+    const opened = await page.evaluate(() => window.__opened);
     const frames = await scrollFrames(page, '.vnt-bench-scroller');
     const opening = await page.evaluate(() => Math.max(0, ...window.__longTasks));
     await context.close();
