@@ -34,7 +34,9 @@
 // Recorder through the bridge, which can also be named alone), review and share (the scope tree on a
 // real folder of 10,000 files, the manifest review's lists of 10,000, the share list, a share's People and
 // Branches tabs over 10,000, the detail's Activity lists of 10,000 and its audit read in 50 pages, which can
-// also be named alone as share-activity) (all when none is named).
+// also be named alone as share-activity, and the editors: the branch-add dialog's 10,000 candidates, the Files
+// tab over 2,000 rules, the wizard's people and the rule list over 10,000 and the wizard's name typed over a
+// 2,000-rule draft, which can also be named alone as share-editors) (all when none is named).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -1253,11 +1255,15 @@ const benchShare = (i) => ({ kind: 'full', share: { id: `sh-${i}`, orgId: 'org-1
 
 // The median, over RUNS loads of the page, of the time from `command`'s answer (fulfilled in the
 // page) to the first drawn row under `rows`; then those rows scrolled.
-async function answerToRows(entry, command, answer, rows, width) {
+// `more` answers further commands the same way: the time then runs from the last of all the answers.
+async function answerToRows(entry, command, answer, rows, width, more = {}) {
   const bridge = await bridgeForTest(bridgeProgram);
   try {
     const { page, context } = await openComponent(browser, bridge, entry, { width, height: 800 });
-    await context.route(`**/ipc/${command}`, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: answer }));
+    const answers = { [command]: answer, ...more };
+    for (const [name, body] of Object.entries(answers)) {
+      await context.route(`**/ipc/${name}`, (route) => route.fulfill({ status: 200, contentType: 'application/json', body }));
+    }
     // Each load of the page watches for its first drawn row from its first frame.
     await context.addInitScript((selector) => {
       const look = () => {
@@ -1270,10 +1276,11 @@ async function answerToRows(entry, command, answer, rows, width) {
     for (let run = 0; run < RUNS; run += 1) {
       await page.reload();
       await until(() => page.evaluate(() => window.__drawn !== undefined), `the rows of ${rows} drawn`);
-      firstRows.push(await page.evaluate((name) => {
-        const answers = performance.getEntriesByType('resource').filter((e) => e.name.includes(`/ipc/${name}`) && e.responseEnd <= window.__drawn);
-        return window.__drawn - (answers.at(-1)?.responseEnd ?? NaN);
-      }, command));
+      firstRows.push(await page.evaluate((names) => {
+        const answers = performance.getEntriesByType('resource')
+          .filter((e) => names.some((name) => e.name.includes(`/ipc/${name}`)) && e.responseEnd <= window.__drawn);
+        return window.__drawn - (answers.length > 0 ? Math.max(...answers.map((e) => e.responseEnd)) : NaN);
+      }, Object.keys(answers)));
     }
     const frames = await scrollFrames(page, rows);
     await context.close();
@@ -1292,7 +1299,9 @@ const shareDetailEntry = (tab) => `
 import { createRoot } from 'react-dom/client';
 import { StartGate } from './shell/StartGate';
 import { TooltipProvider } from './shell/primitives/Tooltip';
+import { appDataStore } from './stores';
 import { ShareDetailView } from './screens/share';
+appDataStore.setState({ providerLinksByRepo: { 'repo-1': [{ remoteName: 'origin', connectionId: 'c1', providerRepositoryId: '101' }] } });
 createRoot(document.getElementById('component')).render(
   <TooltipProvider><StartGate>
     <div style={{ height: 760, display: 'flex', flexDirection: 'column', overflow: 'auto' }}>
@@ -1309,13 +1318,163 @@ const benchBranch = (i) => ({ id: `b-${i}`, name: i === 0 ? 'main' : `topic/bran
   state: ['active', 'adding', 'removing'][i % 3], primary: i === 0, activatedAt: i % 3 === 1 && i % 2 ? null : '2026-01-02T00:00:00Z',
   sync: { state: 'idle', detail: null, lastSyncedAt: '2026-01-02T00:00:00Z' } });
 
-function shareDetailTab(tab, more, rows) {
+function shareDetailTab(tab, more, rows, answers = {}) {
   const detail = { ...benchShare(0).share, status: 'active', rules: [{ path: 'docs', kind: 'include', isDir: true }], integration: null,
     findings: [], blockedFindings: [], grants: [], ...more };
-  return answerToRows(shareDetailEntry(tab), 'share_get', JSON.stringify({ ok: true, value: detail }), rows, 1400);
+  return answerToRows(shareDetailEntry(tab), 'share_get', JSON.stringify({ ok: true, value: detail }), rows, 1400, answers);
 }
 const sharePeople = (n) => shareDetailTab('recipients', { grants: Array.from({ length: n }, (_, i) => benchGrant(i)) }, '.vnt-share-grants');
 const shareBranches = (n) => shareDetailTab('branches', { branches: Array.from({ length: n }, (_, i) => benchBranch(i)) }, '.vnt-share-branches');
+// The Files tab over a share of 2,000 rules (the most a share holds), share_get's and the source
+// snapshot's answers fulfilled in the page: from the last answer to the first drawn rule, then
+// scrolled. Its tree reads go to the bridge, which knows no such repository; the tab opens on
+// the selected paths, which do not wait for them.
+const benchRules = (n) => Array.from({ length: n }, (_, i) => ({ path: `docs/module-${String(i).padStart(5, '0')}`, kind: 'include', isDir: true }));
+const shareFiles = () => shareDetailTab('scope', { rules: benchRules(2000) }, '.vnt-scope-selected', {
+  share_source_review_snapshot: JSON.stringify({ ok: true, value: { remoteName: 'origin', sourceBranch: 'refs/heads/main', sourceOid: 'c'.repeat(40),
+    treeOid: 't'.repeat(40), fetchedAt: '2026-01-01T00:00:00Z' } }) });
+
+// The wizard's people and the Files tab's rule list fed with 10,000 items each (past what a share
+// may hold or send: the lists must bear what a draft is given): from the mount to the first rows.
+const mountedList = (imports, element) => `
+import { createRoot } from 'react-dom/client';
+import { StartGate } from './shell/StartGate';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+const N = 10000;
+${imports}
+window.__start = performance.now();
+createRoot(document.getElementById('component')).render(<TooltipProvider><StartGate>${element}</StartGate></TooltipProvider>);
+const seen = () => { if (document.querySelector('[data-virtual-index="0"]')) window.__firstRows = performance.now() - window.__start; else requestAnimationFrame(seen); };
+requestAnimationFrame(seen);
+`;
+const WIZARD_RECIPIENTS = mountedList(`import { WizardRecipients } from './screens/share/WizardRecipients';
+const recipients = Array.from({ length: N }, (_, i) => ({ email: 'person-' + i + '@example.com', role: i % 3 ? 'read' : 'write',
+  expiresAt: i % 5 ? null : '2027-01-01T00:00:00Z', userId: i % 2 ? 'u' + i : null, displayName: i % 2 ? 'Person ' + i : null }));`,
+`<WizardRecipients recipients={recipients} onRecipients={() => {}} input={{ email: '', role: 'read', expiry: '' }} onInput={() => {}}
+  members={[]} membersFailed={false} checking={null} pushTarget="pull-request" onPushTarget={() => {}} branch="main" mode="pr-bridge" />`);
+const SCOPE_RULES = mountedList(`import { ShareScopeTree } from './screens/share';
+const draft = { rules: Array.from({ length: N }, (_, i) => ({ path: 'docs/module-' + String(i).padStart(5, '0'), kind: i % 4 ? 'include' : 'exclude', isDir: i % 3 > 0 })), dropped: [] };`,
+`<ShareScopeTree orgId="org-1" repositoryId="repo-1" sourceOid={'c'.repeat(40)} draft={draft} onDraftChange={() => {}} maxHeight={460}
+  initiallySelectedOnly readOnly />`);
+
+// Each keystroke into the wizard's name field over a stored draft of 2,000 rules: the script from
+// the input event to the draft saved again (read back from storage outside the measure), each
+// keystroke a frame apart, and the long tasks meanwhile.
+const WIZARD_NAME = `
+import { createRoot } from 'react-dom/client';
+import { StartGate } from './shell/StartGate';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { ShareWizard } from './screens/share/ShareWizard';
+import { draftStorageKey } from './screens/share/wizardDraft';
+const rules = Array.from({ length: 2000 }, (_, i) => ({ path: 'docs/module-' + String(i).padStart(5, '0'), kind: 'include', isDir: true }));
+window.__draftKey = draftStorageKey('acct-1', 'org-1', 'repo-1');
+window.localStorage.setItem(window.__draftKey, JSON.stringify({ name: '', slug: null, branch: null, rules, recipients: [], pushTarget: 'pull-request' }));
+createRoot(document.getElementById('component')).render(
+  <TooltipProvider><StartGate><ShareWizard accountId="acct-1" orgId="org-1" repositoryId="repo-1" /></StartGate></TooltipProvider>);
+`;
+
+async function wizardKeystrokes() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, WIZARD_NAME, { width: 1200, height: 900 });
+    const field = page.getByRole('textbox', { name: 'Name', exact: true });
+    await field.waitFor({ timeout: 60_000 });
+    const measured = await page.evaluate(async (typed) => {
+      const input = [...document.querySelectorAll('input')].find((e) => e.labels?.[0]?.textContent === 'Name');
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      const saved = () => JSON.parse(window.localStorage.getItem(window.__draftKey)).name;
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      const longTasks = [];
+      new PerformanceObserver((entries) => { for (const e of entries.getEntries()) longTasks.push(e.duration); }).observe({ type: 'longtask' });
+      input.focus();
+      const times = [];
+      for (let i = 1; i <= typed.length; i += 1) {
+        await frame();
+        const value = typed.slice(0, i);
+        const start = performance.now();
+        setValue.call(input, value);
+        input.dispatchEvent(new InputEvent('input', { bubbles: true, data: value.at(-1), inputType: 'insertText' }));
+        await Promise.resolve();
+        let end = performance.now();
+        // Should the save land later than the event's own work, the wait until it lands counts too.
+        for (let spins = 0; saved() !== value && spins < 1000; spins += 1) {
+          await new Promise((resolve) => setTimeout(resolve, 0));
+          end = performance.now();
+        }
+        if (saved() !== value) throw new Error('the draft was not saved after ' + value);
+        times.push(end - start);
+      }
+      await frame();
+      return { times, longTasks };
+    }, 'Partner docs for the spring release');
+    await context.close();
+    return { slowest: Math.max(...measured.times), median: median(measured.times), longest: Math.max(0, ...measured.longTasks),
+      keystrokes: measured.times.length };
+  } finally {
+    await bridge.stop();
+  }
+}
+
+// The branch-add dialog's candidates over 10,000 fetched branches of the link's remote (one in
+// ten named so that it cannot be shared): from the press on the branch control to its first
+// drawn candidate, then the open list scrolled; its long tasks from the press on.
+const BRANCH_ADD = `
+import { createRoot } from 'react-dom/client';
+import { StartGate } from './shell/StartGate';
+import { TooltipProvider } from './shell/primitives/Tooltip';
+import { appDataStore } from './stores';
+import { BranchAddDialog } from './screens/share/BranchAddDialog';
+const refs = Array.from({ length: 10000 }, (_, i) => {
+  const name = i % 10 === 9 ? 'vantorel/held-' + i : 'topic/branch-' + String(i).padStart(5, '0');
+  return { name: 'refs/remotes/origin/' + name, shortName: 'origin/' + name, type: 'remote-branch', oid: 'a'.repeat(40) };
+});
+appDataStore.setState({ providerLinksByRepo: { 'repo-1': [{ remoteName: 'origin', connectionId: 'pa-1', providerRepositoryId: '101' }] },
+  providerConnections: [${USABLE_CONNECTION}], refsByRepo: { 'repo-1': refs } });
+const detail = ${JSON.stringify({ ...benchShare(0).share, status: 'active', rules: [{ path: 'docs', kind: 'include', isDir: true }], integration: null,
+  findings: [], blockedFindings: [], grants: [], branches: [benchBranch(0)] })};
+createRoot(document.getElementById('component')).render(
+  <TooltipProvider><StartGate>
+    <BranchAddDialog open accountId="acct-1" orgId="org-1" repositoryId="repo-1" detail={detail} confirm={() => {}} onClose={() => {}} />
+  </StartGate></TooltipProvider>);
+`;
+
+async function branchAddCandidates() {
+  const bridge = await bridgeForTest(bridgeProgram);
+  try {
+    const { page, context } = await openComponent(browser, bridge, BRANCH_ADD, { width: 1200, height: 900 });
+    const control = page.getByLabel('Branch', { exact: true });
+    await control.waitFor({ timeout: 60_000 });
+    // The remote's fetch goes to the bridge, which knows no such repository: once it has failed the
+    // control takes the branches already listed.
+    await until(async () => !(await control.isDisabled()), 'the branch control enabled');
+    await control.focus();
+    await page.evaluate(() => {
+      window.__longTasks = [];
+      new PerformanceObserver((entries) => { for (const e of entries.getEntries()) window.__longTasks.push(e.duration); }).observe({ type: 'longtask' });
+      document.addEventListener('keydown', () => { window.__pressedAt = performance.now(); }, { capture: true, once: true });
+      const look = () => {
+        const option = document.querySelector('[role="option"]');
+        if (!option) { requestAnimationFrame(look); return; }
+        // The element that scrolls the candidates, marked for the scroll below.
+        let scroller = option.parentElement;
+        while (scroller && scroller.scrollHeight <= scroller.clientHeight + 1) scroller = scroller.parentElement;
+        scroller?.classList.add('vnt-bench-scroller');
+        window.__opened = { firstRows: performance.now() - window.__pressedAt, options: document.querySelectorAll('[role="option"]').length };
+      };
+      requestAnimationFrame(look);
+    });
+    await page.keyboard.press('Enter');
+    await until(() => page.evaluate(() => window.__opened !== undefined), 'the candidates drawn');
+    const opened = await page.evaluate(() => window.__opened);
+    const frames = await scrollFrames(page, '.vnt-bench-scroller');
+    const opening = await page.evaluate(() => Math.max(0, ...window.__longTasks));
+    await context.close();
+    return { ...opened, ...frames, longest: Math.max(frames.longest, opening) };
+  } finally {
+    await bridge.stop();
+  }
+}
+
 // A share's Activity tab over a detail of 10,000 contributions and 10,000 findings (one group,
 // open from the start) and an audit whose first page holds 10,000 entries, share_audit_page
 // answered in the page: from the mount to the first drawn contribution and finding, from the
@@ -1617,6 +1776,28 @@ try {
     row('share poller, 100 tracked: slowest tick script', poller.slowest, 5);
     console.log(`${'share poller, 100 tracked: median tick script'.padEnd(46)} ${poller.median.toFixed(2).padStart(8)} ms   no goal`);
     row('share poller, 100 tracked: longest task', poller.longest, 50);
+  }
+  if (runs('share') || runs('share-editors')) {
+    const candidates = await branchAddCandidates();
+    row(`share branch add, 10,000: press to first rows (${candidates.options} drawn)`, candidates.firstRows, 300);
+    frameRow(`share branch add, 10,000: frame p95 (${candidates.frames} frames)`, candidates.p95);
+    row('share branch add, 10,000: longest task', candidates.longest, 50);
+    const files = await shareFiles();
+    row('share files tab, 2,000 rules: answer to first rows', files.firstRows, 300);
+    frameRow(`share files tab, 2,000 rules: frame p95 (${files.frames} frames)`, files.p95);
+    row('share files tab, 2,000 rules: longest task', files.longest, 50);
+    const ruleList = await listScroll(SCOPE_RULES, 'Selected paths (10000)', 'list', '.vnt-scope-selected .vnt-virtual-list');
+    row('share rule list, 10,000 rules: mount to first rows', ruleList.firstRows, 300);
+    frameRow(`share rule list, 10,000 rules: frame p95 (${ruleList.frames} frames)`, ruleList.p95);
+    row('share rule list, 10,000 rules: longest task', ruleList.longest, 50);
+    const wizardPeople = await listScroll(WIZARD_RECIPIENTS, 'People', 'list', '.vnt-share-recipients');
+    row('share wizard people, 10,000: mount to first rows', wizardPeople.firstRows, 300);
+    frameRow(`share wizard people, 10,000: frame p95 (${wizardPeople.frames} frames)`, wizardPeople.p95);
+    row('share wizard people, 10,000: longest task', wizardPeople.longest, 50);
+    const typing = await wizardKeystrokes();
+    row(`share wizard name, 2,000 rules: slowest of ${typing.keystrokes} keys`, typing.slowest, 16);
+    console.log(`${'share wizard name, 2,000 rules: median keystroke'.padEnd(46)} ${typing.median.toFixed(2).padStart(8)} ms   no goal`);
+    row('share wizard name, 2,000 rules: longest task', typing.longest, 50);
   }
   if (runs('share') || runs('share-activity')) {
     const activity = await shareActivity();

@@ -1,6 +1,6 @@
 // The access expiry picker: no expiry, a preset, or a custom local day (also used by quick share).
 import { useState } from "react";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../shell/primitives/Kit";
+import { RowSelect, SelectItem, TextInput } from "../../shell/primitives/Kit";
 import { useText } from "../../shell/TextLookup";
 import { EXPIRY_PRESETS, presetExpiry, shownPreset, type ExpiryPreset } from "./accessExpiry";
 
@@ -24,12 +24,10 @@ export function AccessExpiryField({ value, onChange, disabled = false, id, acces
   };
   return (
     <span className="vnt-share-expiry">
-      <SelectRoot value={shown} onValueChange={(next) => choose(next as ExpiryPreset)} disabled={disabled}>
-        <SelectTrigger id={id} aria-label={accessibleName ?? t("accessExpiry.label")} className="vnt-share-expiry-select"><SelectValue /></SelectTrigger>
-        <SelectContent>
-          {EXPIRY_PRESETS.map((preset) => <SelectItem key={preset} value={preset}>{presetLabel(preset, t)}</SelectItem>)}
-        </SelectContent>
-      </SelectRoot>
+      <RowSelect id={id} value={shown} valueText={presetLabel(shown, t)} label={accessibleName ?? t("accessExpiry.label")}
+        className="vnt-share-expiry-select" disabled={disabled} onValueChange={(next) => choose(next as ExpiryPreset)}>
+        {EXPIRY_PRESETS.map((preset) => <SelectItem key={preset} value={preset}>{presetLabel(preset, t)}</SelectItem>)}
+      </RowSelect>
       {shown === "custom" && (
         <TextInput type="date" aria-label={t("accessExpiry.customLabel")} value={value} disabled={disabled}
           onChange={(event) => onChange(event.target.value)} />

@@ -10,9 +10,9 @@ import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Callout } from "../../shell/elements/Callout";
 import { DialogFrame } from "../../shell/elements/Dialog";
+import { SearchableChoice } from "../../shell/elements/SearchableChoice";
 import { Spinner } from "../../shell/elements/Feedback";
 import { showToast } from "../../shell/elements/toastStore";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../shell/primitives/Kit";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { formatBytes } from "../../text";
@@ -78,6 +78,9 @@ export function BranchAddDialog({ open, accountId, orgId, repositoryId, detail, 
 
   const candidates = useMemo(() => (refs && remote ? branchAddCandidates(refs, remote, detail.branches) : []), [refs, remote, detail.branches]);
   const branch = chosen && candidates.some((c) => c.name === chosen && c.shareable) ? chosen : null;
+  // A remote may hold thousands of branches: the choice draws only the ones in view.
+  const options = useMemo(() => candidates.map((candidate) => ({ value: candidate.name, disabled: !candidate.shareable,
+    label: candidate.shareable ? candidate.name : t("share.branches.addNameUnshareable", { branch: candidate.name }) })), [candidates, t]);
 
   const proof = useShareSourceProof({
     accountId, orgId, repositoryId, branch, mode, spentReceiptId: open ? spentReceiptId : null,
@@ -166,18 +169,9 @@ export function BranchAddDialog({ open, accountId, orgId, repositoryId, detail, 
       <>
         <div className="vnt-share-branch-pick">
           <label className="vnt-field-label" htmlFor={`${messageId}-branch`}>{t("share.branches.addBranchLabel")}</label>
-          <SelectRoot value={branch ?? ""} onValueChange={setChosen} disabled={fetching || candidates.length === 0}>
-            <SelectTrigger id={`${messageId}-branch`} className="vnt-share-branch-select">
-              <SelectValue placeholder={t("share.branches.addBranchPlaceholder")} />
-            </SelectTrigger>
-            <SelectContent>
-              {candidates.map((candidate) => (
-                <SelectItem key={candidate.name} value={candidate.name} disabled={!candidate.shareable}>
-                  {candidate.shareable ? candidate.name : t("share.branches.addNameUnshareable", { branch: candidate.name })}
-                </SelectItem>
-              ))}
-            </SelectContent>
-          </SelectRoot>
+          <SearchableChoice id={`${messageId}-branch`} label={t("share.branches.addBranchLabel")} options={options} value={branch}
+            onChange={setChosen} disabled={fetching || candidates.length === 0} placeholder={t("share.branches.addBranchPlaceholder")}
+            searchPlaceholder={t("share.branches.addBranchFilter")} emptyText={t("share.branches.addBranchNoMatch")} />
           <Button size="sm" variant="outline" loading={fetching} onClick={fetchRemote}>{t("share.branches.addFetch", { remote })}</Button>
         </div>
         {fetching && <p className="vnt-share-status" role="status"><Spinner inline label={t("share.branches.addFetching", { remote })} />

@@ -9,7 +9,7 @@ import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Callout } from "../../shell/elements/Callout";
 import { VirtualList } from "../../shell/lists/VirtualList";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../shell/primitives/Kit";
+import { RowSelect, SelectItem } from "../../shell/primitives/Kit";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { formatDate, formatDateTime } from "../../text";
@@ -126,13 +126,12 @@ function GrantRow({ grant, mode, readOnly, edited, tokensOpen, onToggleTokens, o
         {grant.recipient.displayName && <span className="vnt-share-note vnt-share-recipient-email">{grant.recipient.email}</span>}
       </div>
       <div role="cell">
-        <SelectRoot value={role.value} onValueChange={(next) => { if (next !== role.value) onRole(next as GrantRole); }} disabled={role.disabled}>
-          <SelectTrigger aria-label={t("share.recipients.roleFor", { recipient: who })} className="vnt-share-role-select"><SelectValue /></SelectTrigger>
-          <SelectContent>
-            <SelectItem value="read">{t("share.recipients.roleRead")}</SelectItem>
-            <SelectItem value="write" disabled={!role.writeSelectable}>{t("share.recipients.roleWrite")}</SelectItem>
-          </SelectContent>
-        </SelectRoot>
+        <RowSelect value={role.value} valueText={t(role.value === "write" ? "share.recipients.roleWrite" : "share.recipients.roleRead")}
+          label={t("share.recipients.roleFor", { recipient: who })} className="vnt-share-role-select" disabled={role.disabled}
+          onValueChange={(next) => { if (next !== role.value) onRole(next as GrantRole); }}>
+          <SelectItem value="read">{t("share.recipients.roleRead")}</SelectItem>
+          <SelectItem value="write" disabled={!role.writeSelectable}>{t("share.recipients.roleWrite")}</SelectItem>
+        </RowSelect>
       </div>
       <div role="cell"><Badge tone={badge.tone}>{t(badge.key)}</Badge></div>
       <div role="cell">

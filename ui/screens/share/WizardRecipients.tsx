@@ -2,13 +2,13 @@
 // listed recipients with their own role, expiry and removal, and where contributions go when
 // someone may write.
 import { X } from "lucide-react";
-import { useId, useState } from "react";
+import { memo, useId, useRef, useState } from "react";
 import type { ShareOrganizationMember, ShareRecipientPushTarget } from "../../bridge/records";
 import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
 import { Spinner } from "../../shell/elements/Feedback";
 import { VirtualList } from "../../shell/lists/VirtualList";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../shell/primitives/Kit";
+import { RowSelect, SelectItem, TextInput } from "../../shell/primitives/Kit";
 import { useText } from "../../shell/TextLookup";
 import { accessExpiryText } from "./accessExpiry";
 import { AccessExpiryField } from "./AccessExpiryField";
@@ -21,17 +21,41 @@ const RECIPIENTS_MAX_HEIGHT = 320;
 function RoleSelect({ value, onChange, label, disabled }: { value: RecipientRole; onChange(role: RecipientRole): void; label: string; disabled?: boolean }) {
   const t = useText();
   return (
-    <SelectRoot value={value} onValueChange={(next) => onChange(next as RecipientRole)} disabled={disabled}>
-      <SelectTrigger aria-label={label} className="vnt-share-role-select"><SelectValue /></SelectTrigger>
-      <SelectContent>
-        <SelectItem value="read">{t("share.review.roleRead")}</SelectItem>
-        <SelectItem value="write">{t("share.review.roleWrite")}</SelectItem>
-      </SelectContent>
-    </SelectRoot>
+    <RowSelect value={value} valueText={t(value === "write" ? "share.review.roleWrite" : "share.review.roleRead")} label={label}
+      className="vnt-share-role-select" disabled={disabled} onValueChange={(next) => onChange(next as RecipientRole)}>
+      <SelectItem value="read">{t("share.review.roleRead")}</SelectItem>
+      <SelectItem value="write">{t("share.review.roleWrite")}</SelectItem>
+    </RowSelect>
   );
 }
 
 export interface RecipientInput { email: string; role: RecipientRole; expiry: string }
+
+interface RowEdits {
+  change(index: number, patch: Partial<WizardRecipient>): void;
+  changeExpiry(index: number, text: string): void;
+  remove(index: number): void;
+}
+
+const RecipientRow = memo(function RecipientRow({ recipient, index, current, edits }: {
+  recipient: WizardRecipient; index: number; current: boolean; edits: RowEdits;
+}) {
+  const t = useText();
+  const who = recipient.displayName ?? recipient.email;
+  return (
+    <div className="vnt-share-recipient">
+      <span className="vnt-share-recipient-name" data-row-focus="" tabIndex={current ? 0 : -1}>
+        {who}{recipient.displayName && <span className="vnt-share-note"> {recipient.email}</span>}
+      </span>
+      {!recipient.userId && <Badge tone="outline">{t("share.review.externalInvite")}</Badge>}
+      <RoleSelect value={recipient.role} onChange={(role) => edits.change(index, { role })} label={t("share.recipients.roleFor", { recipient: who })} />
+      <AccessExpiryField value={accessExpiryText(recipient.expiresAt)} onChange={(text) => edits.changeExpiry(index, text)}
+        accessibleName={t("share.recipients.expiryFor", { recipient: who })} />
+      <Button variant="ghost" size="iconSm" aria-label={t("share.wizard.removeRecipient", { recipient: who })}
+        onClick={() => edits.remove(index)}><X aria-hidden="true" className="vnt-icon-sm" /></Button>
+    </div>
+  );
+});
 
 export function WizardRecipients({ recipients, onRecipients, input, onInput, members, membersFailed, checking, pushTarget, onPushTarget,
   branch, mode }: {
@@ -67,6 +91,15 @@ export function WizardRecipients({ recipients, onRecipients, input, onInput, mem
     setError(null);
     change(index, { expiresAt: expiry.expiresAt });
   };
+  // The rows' edits through one stable object, so that a scroll redraws only the rows it brings in.
+  const rowEdits: RowEdits = { change, changeExpiry, remove: (index) => onRecipients(recipients.filter((_, i) => i !== index)) };
+  const latest = useRef(rowEdits);
+  latest.current = rowEdits;
+  const [edits] = useState<RowEdits>(() => ({
+    change: (index, patch) => latest.current.change(index, patch),
+    changeExpiry: (index, text) => latest.current.changeExpiry(index, text),
+    remove: (index) => latest.current.remove(index),
+  }));
   const suggestions = memberSuggestions(members, recipients, input.email);
   return (
     <section className="vnt-share-section vnt-share-people" aria-labelledby={`${listId}-heading`}>
@@ -96,23 +129,7 @@ export function WizardRecipients({ recipients, onRecipients, input, onInput, mem
       {recipients.length === 0 ? <p className="vnt-share-note">{t("share.wizard.recipientsEmpty")}</p> : (
         <VirtualList count={recipients.length} rowHeight={RECIPIENT_ROW_HEIGHT} maxHeight={RECIPIENTS_MAX_HEIGHT}
           ariaLabel={t("share.wizard.recipientsHeading")} className="vnt-share-recipients" itemKey={(i) => recipients[i].email}
-          renderRow={(index, current) => {
-            const recipient = recipients[index];
-            const who = recipient.displayName ?? recipient.email;
-            return (
-              <div className="vnt-share-recipient">
-                <span className="vnt-share-recipient-name" data-row-focus="" tabIndex={current ? 0 : -1}>
-                  {who}{recipient.displayName && <span className="vnt-share-note"> {recipient.email}</span>}
-                </span>
-                {!recipient.userId && <Badge tone="outline">{t("share.review.externalInvite")}</Badge>}
-                <RoleSelect value={recipient.role} onChange={(role) => change(index, { role })} label={t("share.recipients.roleFor", { recipient: who })} />
-                <AccessExpiryField value={accessExpiryText(recipient.expiresAt)} onChange={(text) => changeExpiry(index, text)}
-                  accessibleName={t("share.recipients.expiryFor", { recipient: who })} />
-                <Button variant="ghost" size="iconSm" aria-label={t("share.wizard.removeRecipient", { recipient: who })}
-                  onClick={() => onRecipients(recipients.filter((_, i) => i !== index))}><X aria-hidden="true" className="vnt-icon-sm" /></Button>
-              </div>
-            );
-          }} />
+          renderRow={(index, current) => <RecipientRow recipient={recipients[index]} index={index} current={current} edits={edits} />} />
       )}
       {mode === "pr-bridge" && (
         <fieldset className="vnt-share-push-target">

@@ -1,14 +1,14 @@
 // A button showing the chosen option; opening it shows a focused search field over the
 // options, drawn on the virtual list so that thousands cost what a screenful does. Typing
 // filters, ArrowDown moves from the field to the options, arrows move between them, and
-// Enter or a click chooses one.
+// Enter or a click chooses one. A disabled option is listed and reached, never chosen.
 import { Check, ChevronDown } from "lucide-react";
 import { Popover as Kit } from "radix-ui";
 import { useId, useMemo, useRef, useState, type HTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
 import { VirtualList } from "../lists/VirtualList";
 import { filterChoices, type ChoiceOption } from "./choiceFilter";
 
-export interface SearchableOption extends ChoiceOption { icon?: ReactNode }
+export interface SearchableOption extends ChoiceOption { icon?: ReactNode; disabled?: boolean }
 
 const OPTION_HEIGHT = 30;
 const LIST_HEIGHT = 8 * OPTION_HEIGHT;
@@ -27,7 +27,7 @@ export function SearchableChoice({ id, options, value, onChange, placeholder, se
   const shown = useMemo(() => filterChoices(options, query), [options, query]);
   const choose = (index: number) => {
     const option = shown[index];
-    if (!option) return;
+    if (!option || option.disabled) return;
     onChange(option.value);
     setOpen(false);
     setQuery("");
@@ -55,8 +55,9 @@ export function SearchableChoice({ id, options, value, onChange, placeholder, se
             <div ref={list} id={listId} className="vnt-choice-list">
               <VirtualList count={shown.length} rowHeight={OPTION_HEIGHT} maxHeight={LIST_HEIGHT} ariaLabel={label} role="listbox"
                 itemRole="option" onActivate={choose}
-                getRowProps={(index): HTMLAttributes<HTMLDivElement> => ({ "aria-selected": shown[index].value === value, tabIndex: -1,
-                  className: "vnt-choice-option", onClick: () => choose(index), ...ROW_FOCUS })}
+                getRowProps={(index): HTMLAttributes<HTMLDivElement> => ({ "aria-selected": shown[index].value === value,
+                  "aria-disabled": shown[index].disabled || undefined, tabIndex: -1, className: "vnt-choice-option", onClick: () => choose(index),
+                  ...ROW_FOCUS })}
                 renderRow={(index) => {
                   const o = shown[index];
                   return (

@@ -3,7 +3,7 @@
 import { Check, ChevronDown, Minus } from "lucide-react";
 import { Accordion as A, Checkbox as C, ContextMenu as CM, Dialog as D, ScrollArea as SA, Select as S, Separator as Sep,
   Tabs as T, ToggleGroup as TG } from "radix-ui";
-import type { ComponentProps, InputHTMLAttributes, ReactNode, TextareaHTMLAttributes } from "react";
+import { useState, type ComponentProps, type InputHTMLAttributes, type ReactNode, type TextareaHTMLAttributes } from "react";
 import { cx } from "./classes";
 
 export function Checkbox({ className, checked, ...props }: ComponentProps<typeof C.Root>) {
@@ -33,6 +33,35 @@ export function SelectContent({ className, children, ...props }: ComponentProps<
         <S.Viewport>{children}</S.Viewport>
       </S.Content>
     </S.Portal>
+  );
+}
+// A select for rows of a long list: its value shows on a plain trigger, and the kit's select (with
+// its options) is made on the first press or opening key, so that scrolling past thousands of
+// rows costs what a button does. It stays made once used; the keyboard path is the select's.
+const OPENING_KEYS = new Set([" ", "Enter", "ArrowDown", "ArrowUp"]);
+export function RowSelect({ value, valueText, label, id, className, disabled, onValueChange, children }: {
+  value: string; valueText: ReactNode; label: string; id?: string; className?: string; disabled?: boolean; onValueChange(value: string): void;
+  children: ReactNode;
+}) {
+  const [made, setMade] = useState(false);
+  const [open, setOpen] = useState(false);
+  const start = () => { setMade(true); setOpen(true); };
+  if (!made) {
+    return (
+      <button type="button" role="combobox" id={id} aria-label={label} aria-expanded={false} aria-autocomplete="none" disabled={disabled}
+        className={cx("vnt-select-trigger", className)}
+        onPointerDown={(event) => { if (event.button === 0 && !event.ctrlKey) { event.preventDefault(); start(); } }}
+        onKeyDown={(event) => { if (OPENING_KEYS.has(event.key)) { event.preventDefault(); start(); } }}>
+        <span>{valueText}</span>
+        <ChevronDown aria-hidden="true" className="vnt-icon-sm vnt-muted" />
+      </button>
+    );
+  }
+  return (
+    <S.Root value={value} onValueChange={onValueChange} disabled={disabled} open={open} onOpenChange={setOpen}>
+      <SelectTrigger id={id} aria-label={label} className={className}><S.Value>{valueText}</S.Value></SelectTrigger>
+      {open && <SelectContent>{children}</SelectContent>}
+    </S.Root>
   );
 }
 export function SelectItem({ className, children, ...props }: ComponentProps<typeof S.Item>) {
