@@ -20,6 +20,7 @@ import { ruleDraftFrom, type RuleDraft } from "./rules";
 import { scopeTreeStorageKey } from "./scopeRows";
 import { ShareEmptyState, ShareLoading } from "./ShareEmptyState";
 import { ShareScopeTree } from "./ShareScopeTree";
+import { changeReason } from "./useShareSourceProof";
 
 export type ShareScopeTabProps = Pick<ShareDetailTabProps, "accountId" | "orgId" | "repositoryId" | "detail" | "readOnly" | "confirm">;
 
@@ -67,12 +68,19 @@ function ScopeEditor({ accountId, orgId, repositoryId, detail, readOnly, confirm
 
   useEffect(() => {
     let current = true;
-    setSnapshot({ status: "loading" });
+    // A re-read keeps the commit on screen until the new answer replaces it.
+    setSnapshot((shown) => (shown.status === "ready" ? shown : { status: "loading" }));
     client.getShareSourceReviewSnapshot(orgId, repositoryId, remoteName, detail.sourceBranch).then(
       (value) => { if (current) setSnapshot({ status: "ready", value }); },
       (error: unknown) => { if (current) setSnapshot({ status: "failed", message: describeError(error, t("share.detail.scopeSnapshotFailed")).display }); });
     return () => { current = false; };
   }, [client, orgId, repositoryId, remoteName, detail.sourceBranch, reads, t]);
+
+  // A fetch from anywhere (the page's background fetch, another window) can move the
+  // remote-tracking branch: the pinned commit shown is read again, never left stale.
+  useEffect(() => client.subscribe("repository-changed", (payload) => {
+    if (changeReason(payload).repositoryId === repositoryId) setReads((n) => n + 1);
+  }), [client, repositoryId]);
 
   const refreshSource = useCallback(() => {
     setFetching({ status: "fetching" });

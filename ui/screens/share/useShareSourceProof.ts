@@ -24,7 +24,7 @@ export interface ShareSourceProofOptions {
   onSourceMoved?(): void;
 }
 
-const changeReason = (payload: unknown) => {
+export const changeReason = (payload: unknown) => {
   const record = payload as { repositoryId?: unknown; reason?: unknown } | null;
   return { repositoryId: typeof record?.repositoryId === "string" ? record.repositoryId : null,
     reason: typeof record?.reason === "string" ? record.reason : null };
