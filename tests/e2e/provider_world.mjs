@@ -2,7 +2,32 @@
 // REST answers on the provider service (users, repositories in pages, pull and merge requests
 // with their reviews, checks and comments) and the cloud's device sign-in, as the landed
 // provider commands ask for them.
-import { command } from './harness.mjs';
+import { CHROMIUM, bridgeWithKeyring, command, fakeServices, fixtureRepo, git, playwrightOrSkip } from './harness.mjs';
+
+// The browser, the fakes and a bridge pointed at them with a keyring of its own; what started is
+// stopped again when a later start fails.
+export async function startProviderWorld(bridgeProgram) {
+  const chromium = await playwrightOrSkip();
+  const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
+  const fakes = await fakeServices().catch(async (error) => {
+    await browser.close();
+    throw error;
+  });
+  const bridge = await bridgeWithKeyring(bridgeProgram, { args: fakes.serviceArgs(), opener: true }).catch(async (error) => {
+    await browser.close();
+    await fakes.stop();
+    throw error;
+  });
+  return { browser, fakes, bridge };
+}
+
+// A repository whose "origin" names the fake's project; its fetches meet a closed local port.
+export function providerRepo(work, name) {
+  const repo = fixtureRepo(work, name);
+  git(repo, 'remote', 'add', 'origin', `https://github.com/octo/${name}.git`);
+  git(repo, 'config', 'http.proxy', 'http://127.0.0.1:9');
+  return repo;
+}
 
 export const answer = (body, { status = 200, headers = [] } = {}) =>
   ({ status, body: JSON.stringify(body), contentType: 'application/json', headers });

@@ -11,25 +11,16 @@
 // dialog's provider source lists the account's repositories and fills the URL and the folder.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
+import { APP_WITH_NAVIGATION, command, fixtureRepo, focusMenuItem, git, openComponent, screenshot, until } from '../harness.mjs';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeWithKeyring, command, fakeServices, fixtureRepo, focusMenuItem, git, openComponent, playwrightOrSkip, screenshot, until,
-} from '../harness.mjs';
-import {
-  bearerOf, hostOf, json, scriptGithubRepository, scriptGithubRepositoryPages, scriptGithubUser, sentTo, signInThroughCloud,
+  bearerOf, hostOf, json, scriptGithubRepository, scriptGithubRepositoryPages, scriptGithubUser, sentTo, signInThroughCloud, startProviderWorld,
 } from '../provider_world.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const SCENARIO = 'provider_connections';
 const TOKEN = 'ghp_Scenario_Token_1';
 
-const chromium = await playwrightOrSkip();
-const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
-const fakes = await fakeServices();
-const bridge = await bridgeWithKeyring(bridgeProgram, { args: fakes.serviceArgs(), opener: true }).catch(async (error) => {
-  await browser.close();
-  await fakes.stop();
-  throw error;
-});
+const { browser, fakes, bridge } = await startProviderWorld(bridgeProgram);
 
 const settings = (page) => page.getByRole('dialog', { name: 'Settings' });
 const group = (page) => settings(page).getByRole('region', { name: 'Provider connections' });

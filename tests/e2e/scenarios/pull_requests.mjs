@@ -13,31 +13,16 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
+import { APP_WITH_NAVIGATION, command, openComponent, screenshot, until } from '../harness.mjs';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeWithKeyring, command, fakeServices, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, until,
-} from '../harness.mjs';
-import { json, scriptGithubComments, scriptGithubPulls, scriptGithubRepository, scriptGithubUser } from '../provider_world.mjs';
+  json, providerRepo, scriptGithubComments, scriptGithubPulls, scriptGithubRepository, scriptGithubUser, startProviderWorld,
+} from '../provider_world.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const SCENARIO = 'pull_requests';
 const FOREIGN_CHECK = 'https://ci.elsewhere.test/runs/12';
 
-const chromium = await playwrightOrSkip();
-const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
-const fakes = await fakeServices();
-const bridge = await bridgeWithKeyring(bridgeProgram, { args: fakes.serviceArgs(), opener: true }).catch(async (error) => {
-  await browser.close();
-  await fakes.stop();
-  throw error;
-});
-
-// A repository whose "origin" names the fake's project; its fetches meet a closed local port.
-function providerRepo(work, name) {
-  const repo = fixtureRepo(work, name);
-  git(repo, 'remote', 'add', 'origin', `https://github.com/octo/${name}.git`);
-  git(repo, 'config', 'http.proxy', 'http://127.0.0.1:9');
-  return repo;
-}
+const { browser, fakes, bridge } = await startProviderWorld(bridgeProgram);
 
 const PULLS = [
   { number: 1, title: 'Add the login screen', commits: 4, mergeable: false, mergeableState: 'dirty', labels: ['ui'],

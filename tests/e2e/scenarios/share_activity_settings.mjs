@@ -12,11 +12,10 @@
 // the one control left and retires it. The list's "Revoke share…" opens the detail on Settings.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
+import { APP_WITH_NAVIGATION, command, fixtureRepo, focusMenuItem, git, openComponent, screenshot, until } from '../harness.mjs';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeWithKeyring, command, fakeServices, fixtureRepo, focusMenuItem, git, openComponent, playwrightOrSkip,
-  screenshot, until,
-} from '../harness.mjs';
-import { json, scriptGithubRepository, scriptGithubUser, sentTo, signInThroughCloud } from '../provider_world.mjs';
+  json, scriptGithubRepository, scriptGithubUser, sentTo, signInThroughCloud, startProviderWorld,
+} from '../provider_world.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const SCENARIO = 'share_activity_settings';
@@ -28,14 +27,7 @@ const BAD_SCRIPT = 'javascript:alert(document.domain)';
 const FOREIGN = 'https://evil.example.test/octo/proj/pull/2';
 const GOOD = 'https://github.com/octo/proj/pull/3';
 
-const chromium = await playwrightOrSkip();
-const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
-const fakes = await fakeServices();
-const bridge = await bridgeWithKeyring(bridgeProgram, { args: fakes.serviceArgs(), opener: true }).catch(async (error) => {
-  await browser.close();
-  await fakes.stop();
-  throw error;
-});
+const { browser, fakes, bridge } = await startProviderWorld(bridgeProgram);
 
 const grant = (id, email, role, status) => ({ id, shareId: 'sh-notes', recipient: { userId: null, email, displayName: null }, role, status,
   expiresAt: null, createdBy: 'u1', createdAt: T, revokedAt: null, lastAccessAt: null, tokens: [] });

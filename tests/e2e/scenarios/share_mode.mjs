@@ -12,32 +12,16 @@
 // one project of the connected account is linked from the offer and shows its empty list.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
+import { APP_WITH_NAVIGATION, command, focusMenuItem, git, openComponent, screenshot, until } from '../harness.mjs';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeWithKeyring, command, fakeServices, fixtureRepo, focusMenuItem, git, openComponent, playwrightOrSkip,
-  screenshot, until,
-} from '../harness.mjs';
-import { json, scriptGithubRepository, scriptGithubRepositoryPages, scriptGithubUser, sentTo } from '../provider_world.mjs';
+  json, providerRepo, scriptGithubRepository, scriptGithubRepositoryPages, scriptGithubUser, sentTo, startProviderWorld,
+} from '../provider_world.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const SCENARIO = 'share_mode';
 const EMAIL = 'una@example.com';
 
-const chromium = await playwrightOrSkip();
-const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
-const fakes = await fakeServices();
-const bridge = await bridgeWithKeyring(bridgeProgram, { args: fakes.serviceArgs(), opener: true }).catch(async (error) => {
-  await browser.close();
-  await fakes.stop();
-  throw error;
-});
-
-// A repository whose "origin" names the fake's project; its fetches meet a closed local port.
-function providerRepo(work, name) {
-  const repo = fixtureRepo(work, name);
-  git(repo, 'remote', 'add', 'origin', `https://github.com/octo/${name}.git`);
-  git(repo, 'config', 'http.proxy', 'http://127.0.0.1:9');
-  return repo;
-}
+const { browser, fakes, bridge } = await startProviderWorld(bridgeProgram);
 
 // A device sign-in the fake approves on its first poll.
 async function scriptApprovedSignIn() {

@@ -14,11 +14,12 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeWithKeyring, command, fakeServices, fixtureRepo, focusMenuItem, git, openComponent, playwrightOrSkip,
-  screenshot, until, writeFile,
+  APP_WITH_NAVIGATION, command, fixtureRepo, focusMenuItem, git, openComponent, screenshot, until, writeFile,
 } from '../harness.mjs';
 import { serveGitOverHttps } from '../git_http.mjs';
-import { json, scriptGithubRepository, scriptGithubUser, sentTo, signInThroughCloud } from '../provider_world.mjs';
+import {
+  json, scriptGithubRepository, scriptGithubUser, sentTo, signInThroughCloud, startProviderWorld,
+} from '../provider_world.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const SCENARIO = 'share_people_branches';
@@ -27,14 +28,7 @@ const ORG = { id: 'org-1', name: 'Northwind', slug: 'northwind', role: 'owner' }
 const SHARE = 'sh-docs';
 const BASE = `/v1/organizations/org-1/shares/${SHARE}`;
 
-const chromium = await playwrightOrSkip();
-const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
-const fakes = await fakeServices();
-const bridge = await bridgeWithKeyring(bridgeProgram, { args: fakes.serviceArgs(), opener: true }).catch(async (error) => {
-  await browser.close();
-  await fakes.stop();
-  throw error;
-});
+const { browser, fakes, bridge } = await startProviderWorld(bridgeProgram);
 
 const sync = (lastSyncedAt = T) => ({ state: 'idle', lastSyncedAt, behindBy: null, detail: null, lastCheckedAt: null, pausedReason: null });
 const branchDoc = (id, name, { state = 'active', primary = false, activatedAt = T } = {}) => ({

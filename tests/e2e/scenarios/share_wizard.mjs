@@ -13,25 +13,19 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeWithKeyring, command, fakeServices, fixtureRepo, git, loseNextAnswer, openComponent, playwrightOrSkip,
-  screenshot, until, writeFile,
+  APP_WITH_NAVIGATION, command, fixtureRepo, git, loseNextAnswer, openComponent, screenshot, until, writeFile,
 } from '../harness.mjs';
 import { serveGitOverHttps } from '../git_http.mjs';
-import { answer, json, scriptGithubRepository, scriptGithubUser, sentTo, signInThroughCloud } from '../provider_world.mjs';
+import {
+  answer, json, scriptGithubRepository, scriptGithubUser, sentTo, signInThroughCloud, startProviderWorld,
+} from '../provider_world.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const SCENARIO = 'share_wizard';
 const T = '2026-01-01T00:00:00Z';
 const LATER = '2099-01-01T00:00:00Z';
 
-const chromium = await playwrightOrSkip();
-const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
-const fakes = await fakeServices();
-const bridge = await bridgeWithKeyring(bridgeProgram, { args: fakes.serviceArgs(), opener: true }).catch(async (error) => {
-  await browser.close();
-  await fakes.stop();
-  throw error;
-});
+const { browser, fakes, bridge } = await startProviderWorld(bridgeProgram);
 
 const ORIGIN_URL = 'https://github.com/octo/proj.git';
 const attempt = (attemptId, usable) => ({ attemptId, orgId: 'org-1', provider: 'github', instanceOrigin: 'https://github.com',
