@@ -158,9 +158,9 @@ export function ShareReviewPanel({ shareName, slug, organizationName, sourceRepo
             <section className="vnt-share-section" aria-labelledby="vnt-share-access">
               <h3 className="vnt-share-section-title" id="vnt-share-access">{t("share.review.accessHeading")}</h3>
               <p className="vnt-share-measure">
-                <span>{access.fileCount === null ? t("share.review.filesUnknown") : t("share.review.files", { count: access.fileCount })}</span>
+                <span>{access.fileCount === null ? t("share.review.filesUnknown") : t(access.fileCount === 1 ? "share.review.filesOne" : "share.review.files", { count: access.fileCount })}</span>
                 <span>{access.totalBytesApprox === null ? t("share.review.sizeUnknown") : t("share.review.size", { size: formatBytes(access.totalBytesApprox) })}</span>
-                <span>{t("share.review.rules", { count: access.ruleCount })}</span>
+                <span>{t(access.ruleCount === 1 ? "share.review.rulesOne" : "share.review.rules", { count: access.ruleCount })}</span>
               </p>
               {nearSizeLimit(access.totalBytesApprox) && (
                 <p className="vnt-share-note" role="status">{t("share.review.nearCap", { cap: formatBytes(SHARE_SIZE_LIMIT) })}</p>
