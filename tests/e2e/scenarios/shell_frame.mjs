@@ -38,7 +38,16 @@ try {
 
   // A rail button pointed at takes the chrome's hover shade, as the title bar's do, not the
   // page's light one, under which its light icon and label vanish.
-  const hoverShade = async (button) => { await button.hover(); return button.evaluate((b) => getComputedStyle(b).backgroundColor); };
+  // The shade is read once its transition has ended: under load, a read right after the
+  // pointer arrives can land at the transition's first frame.
+  const hoverShade = async (button) => {
+    await button.hover();
+    return button.evaluate(async (b) => {
+      getComputedStyle(b).backgroundColor;
+      await Promise.all(b.getAnimations().map((animation) => animation.finished));
+      return getComputedStyle(b).backgroundColor;
+    });
+  };
   const chromeShade = await hoverShade(page.getByRole('button', { name: /^Command palette/ }));
   for (const mode of ['Home', 'Work']) assert.equal(await hoverShade(rail(page).getByRole('button', { name: mode })), chromeShade, mode);
   await screenshot(page, SCENARIO, 'rail-hover');
