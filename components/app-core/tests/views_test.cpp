@@ -282,6 +282,35 @@ TEST_F(ViewsCoreTest, TheLaunchPassStartsEachMonitoredRepositoryAndLogsTheOnesTh
   EXPECT_NE(logged[0].find("repo=" + gone_id), std::string::npos);
 }
 
+// Between launch and the pass's turn for a repository, its state reads as starting, not as a
+// watcher that failed; the pass ends every mark, whatever its start's outcome.
+TEST_F(ViewsCoreTest, AMonitoredRepositoryReadsAsStartingUntilTheLaunchPassHasTriedIt) {
+  GitRepo watched;
+  watched.commit("first", "a.txt", "a\n");
+  GitRepo unwatched;
+  unwatched.commit("first", "a.txt", "a\n");
+  GitRepo gone;
+  gone.commit("first", "a.txt", "a\n");
+  const std::string watched_id = catalogue(watched.root(), true);
+  const std::string unwatched_id = catalogue(unwatched.root());
+  const std::string gone_id = catalogue(gone.root(), true);
+
+  core_->expect_watcher_launch();
+  for (const auto& [id, starting] : {std::pair{watched_id, true}, {unwatched_id, false},
+                                     {gone_id, true}}) {
+    auto state = core_->flight_recorder_state(id);
+    ASSERT_OK(state);
+    EXPECT_EQ(state->watcher_starting, starting) << id;
+    EXPECT_FALSE(state->watching) << id;
+  }
+  fs::remove_all(gone.root());
+
+  core_->start_watchers_at_launch();
+  EXPECT_TRUE(core_->watchers().has_live_watcher(watched_id));
+  for (const std::string& id : {watched_id, unwatched_id, gone_id})
+    EXPECT_FALSE(core_->watchers().is_starting(id)) << id;
+}
+
 TEST_F(ViewsCoreTest, TheFocusPassCanRunAnyNumberOfTimes) {
   GitRepo repo;
   repo.commit("first", "a.txt", "a\n");

@@ -349,8 +349,10 @@ TEST_F(WatchersTest, StopAllJoinsEveryThread) {
 TEST_F(WatchersTest, TheStartGuardCoversTheWholeStartSequence) {
   {
     WatchStartGuard guard = watchers_.mark_starting("repo-a");
-    WatchStartGuard again = watchers_.mark_starting("repo-a");
-    EXPECT_TRUE(watchers_.is_starting("repo-a"));
+    {
+      WatchStartGuard overlapping = watchers_.mark_starting("repo-a");
+    }
+    EXPECT_TRUE(watchers_.is_starting("repo-a"));  // the first mark still holds
     fs::create_directories(tree_ / ".git");
     ASSERT_CALL_OK(watch());
     EXPECT_TRUE(watchers_.is_starting("repo-a"));  // its reconciliation still runs

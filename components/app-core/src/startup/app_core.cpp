@@ -185,6 +185,7 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   core->trim_flight_history();
 
   core->watchers_ = std::make_unique<flight::RepositoryWatchers>(core->watch_notices_);
+  core->launch_marks_ = make_watcher_launch_marks();
   WatchDispatch dispatch{core->flight_recorder_, core->store_, core->git_path_,
                          core->event_sink_};
   try {

@@ -2,6 +2,8 @@
 // focus passes over the catalogue, and switching monitoring on or off. The watchers
 // themselves, and what they report, belong to the flight recorder.
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,25 @@
 #include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
+
+struct WatcherLaunchMarks {
+  std::mutex mutex;
+  std::map<std::string, flight::WatchStartGuard, std::less<>> marks;
+
+  void release(std::string_view repository_id) {
+    std::lock_guard lock(mutex);
+    if (auto it = marks.find(repository_id); it != marks.end()) marks.erase(it);
+  }
+  void release_all() {
+    std::lock_guard lock(mutex);
+    marks.clear();
+  }
+};
+
+std::shared_ptr<WatcherLaunchMarks> make_watcher_launch_marks() {
+  return std::make_shared<WatcherLaunchMarks>();
+}
+
 namespace {
 
 namespace catalogue = discovery::catalogue;
@@ -68,20 +89,38 @@ Result<void> AppCore::start_repository_watcher(const Repository& repository) con
   return Ok{};
 }
 
-void AppCore::start_watchers_at_launch() const {
+void AppCore::expect_watcher_launch() const {
   auto listed = catalogue::list_repositories(store_);
-  if (!listed) return;
+  if (!listed) return;  // the launch pass meets the same failure and logs it
+  std::lock_guard lock(launch_marks_->mutex);
+  for (const Repository& entry : *listed) {
+    if (!entry.monitoring_enabled || entry.type == RepositoryType::Bare) continue;
+    launch_marks_->marks.emplace(entry.id, watchers_->mark_starting(entry.id));
+  }
+}
+
+void AppCore::start_watchers_at_launch() const {
+  struct ReleaseAtEnd {
+    WatcherLaunchMarks& marks;
+    ~ReleaseAtEnd() { marks.release_all(); }
+  } release_at_end{*launch_marks_};
+  auto listed = catalogue::list_repositories(store_);
+  if (!listed) {
+    log::warn(kLogTarget,
+              "cannot list the catalogue, so no watcher starts: " + listed.error().fmt_display());
+    return;
+  }
   for (const Repository& entry : *listed) {
     if (!entry.monitoring_enabled) continue;
     // The wish may have changed since the listing.
     auto row = catalogue::get_repository(store_, entry.id);
     if (!row) {
       warn_for("cannot re-read catalogue row: ", row.error(), entry.id);
-      continue;
+    } else if (*row && (*row)->monitoring_enabled) {
+      if (auto started = start_repository_watcher(**row); !started)
+        warn_for("watcher failed to start: ", started.error(), entry.id);
     }
-    if (!*row || !(*row)->monitoring_enabled) continue;
-    if (auto started = start_repository_watcher(**row); !started)
-      warn_for("watcher failed to start: ", started.error(), entry.id);
+    launch_marks_->release(entry.id);
   }
 }
 

@@ -99,7 +99,9 @@ struct WatcherRegistry {
   mutable std::mutex errors_mutex;
   std::map<std::string, std::string, std::less<>> errors;
   mutable std::mutex starting_mutex;
-  std::set<std::string, std::less<>> starting;
+  // One entry per start mark held: marks of one repository can overlap (the launch pass's
+  // and the start's own), and the first released must not end the other.
+  std::multiset<std::string, std::less<>> starting;
 
   void store_error(const std::string& repository_id, const VntError& error) {
     std::lock_guard lock(errors_mutex);

@@ -61,22 +61,30 @@ std::vector<StartupStep> default_startup_steps() {
   return {{"capsule retention sweep",
            [](const std::shared_ptr<core::AppCore>& core) { core->capsule_retention_sweep(); }},
           {"watchers' launch pass",
-           [](const std::shared_ptr<core::AppCore>& core) { core->start_watchers_at_launch(); }}};
+           [](const std::shared_ptr<core::AppCore>& core) { core->start_watchers_at_launch(); },
+           [](const std::shared_ptr<core::AppCore>& core) { core->expect_watcher_launch(); }}};
 }
 
 StartupMaintenance::StartupMaintenance(std::shared_ptr<core::AppCore> core,
-                                       std::vector<StartupStep> steps)
-    : thread_([core = std::move(core), steps = std::move(steps)] {
-        if (!core) return;
-        for (const StartupStep& step : steps) {
-          try {
-            step.run(core);
-          } catch (const std::exception& e) {
-            log::warn(kTarget, "start-up step " + step.name + " failed: " + e.what(),
-                      {{"step", step.name}});
-          }
-        }
-      }) {}
+                                       std::vector<StartupStep> steps) {
+  const auto each_step = [](const std::shared_ptr<core::AppCore>& held,
+                            const std::vector<StartupStep>& all, auto part) {
+    for (const StartupStep& step : all) {
+      if (!(step.*part)) continue;
+      try {
+        (step.*part)(held);
+      } catch (const std::exception& e) {
+        log::warn(kTarget, "start-up step " + step.name + " failed: " + e.what(),
+                  {{"step", step.name}});
+      }
+    }
+  };
+  if (!core) return;
+  each_step(core, steps, &StartupStep::prepare);
+  thread_ = std::thread([core = std::move(core), steps = std::move(steps), each_step] {
+    each_step(core, steps, &StartupStep::run);
+  });
+}
 
 StartupMaintenance::~StartupMaintenance() { wait(); }
 

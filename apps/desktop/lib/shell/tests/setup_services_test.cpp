@@ -68,7 +68,7 @@ class SetupServicesTest : public ::testing::Test {
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
 };
 
-TEST_F(SetupServicesTest, StartupStepsRunInOrderOnTheirOwnThread) {
+TEST_F(SetupServicesTest, StartupStepsArePreparedFirstAndRunInOrderOnTheirOwnThread) {
   std::mutex mutex;
   std::vector<std::string> ran;
   std::vector<std::thread::id> threads;
@@ -83,12 +83,21 @@ TEST_F(SetupServicesTest, StartupStepsRunInOrderOnTheirOwnThread) {
   log::CapturingSink logs;
   SetupOptions options;
   options.updates.start_loop = false;
-  options.startup_steps = {step("sweep", true), step("launch pass")};
+  StartupStep launch = step("launch pass");
+  std::thread::id prepared_on;
+  launch.prepare = [&](const std::shared_ptr<core::AppCore>&) {
+    std::lock_guard lock(mutex);
+    ran.push_back("launch pass prepared");
+    prepared_on = std::this_thread::get_id();
+  };
+  options.startup_steps = {step("sweep", true), launch};
   Shell shell = build(std::move(options));
   ASSERT_TRUE(shell.maintenance);
   shell.maintenance->wait();
 
-  EXPECT_THAT(ran, ::testing::ElementsAre("sweep", "launch pass"));
+  // Prepared before the build returned, so before any request could be served.
+  EXPECT_THAT(ran, ::testing::ElementsAre("launch pass prepared", "sweep", "launch pass"));
+  EXPECT_EQ(prepared_on, std::this_thread::get_id());
   for (auto id : threads) EXPECT_NE(id, std::this_thread::get_id());
   bool warned = false;
   for (const auto& event : logs.events("vantorel_desktop_lib"))

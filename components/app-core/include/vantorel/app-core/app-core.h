@@ -126,6 +126,9 @@ class ShareServiceClient;
 // The status command's record of what its refresh and reconciliation last saw.
 struct StatusRefreshMemo;
 std::shared_ptr<StatusRefreshMemo> make_status_refresh_memo();
+// The start marks the launch pass holds for the repositories it has yet to try.
+struct WatcherLaunchMarks;
+std::shared_ptr<WatcherLaunchMarks> make_watcher_launch_marks();
 
 // What resolution makes of a repository id: the caller's own copy of the catalogue entry,
 // and where and how Git runs for it.
@@ -744,6 +747,10 @@ class AppCore {
   // after them (a change emits RepositoryChanged "external-change"; a failure is only
   // logged). Any thread may call it, also for the same repository at once.
   Result<void> start_repository_watcher(const Repository& repository) const;
+  // Marks every monitored entry as starting until the launch pass has tried it, so that a
+  // state read before its turn says the watcher is starting, not that it failed. Called
+  // before the start-up thread begins; the launch pass releases the marks.
+  void expect_watcher_launch() const;
   // The start-up thread's pass: every monitored entry, re-read first, is started; failures
   // are logged and the pass goes on. Never fails.
   void start_watchers_at_launch() const;
@@ -981,6 +988,7 @@ class AppCore {
   policy::PolicyEngine policy_engine_;
   std::shared_ptr<::vnt::ai_gateway::AiGateway> ai_gateway_;
   std::unique_ptr<flight::RepositoryWatchers> watchers_;
+  std::shared_ptr<WatcherLaunchMarks> launch_marks_;
   std::shared_ptr<CoreEventSink> event_sink_;
   std::filesystem::path capsules_folder_;
   std::filesystem::path agents_folder_;

@@ -38,6 +38,9 @@ std::optional<std::filesystem::path> default_resource_folder();
 struct StartupStep {
   std::string name;
   std::function<void(const std::shared_ptr<core::AppCore>&)> run;
+  // Run on the constructing thread before the maintenance thread starts, so that what the
+  // step will do reads as pending from the first request on; may be empty.
+  std::function<void(const std::shared_ptr<core::AppCore>&)> prepare = {};
 };
 
 // The thread that runs the start-up steps in the order given, each once; a step that throws
