@@ -3,13 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pump.h"
 #include "cli/cli.h"
 
 namespace vnt::git {
+
+// Keys and values in Git's order; a key set without "=" has the empty value.
+using KeptConfiguration = std::vector<std::pair<std::string, std::string>>;
 
 // The run the overrides are for: its deadline bounds the configuration read too.
 struct GuardedRun {
@@ -35,5 +41,14 @@ struct GuardedRun {
 Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
                                               const std::vector<std::string>& global_options,
                                               const EnvPairs& env, const GuardedRun& run);
+
+// The configuration a plain run of `ctx` reads (no global options, no environment of its
+// own): every key and value of its files as `git config --list` prints them, in Git's order. Read like the
+// overrides above, from the same kept reading, so a run that is guarded anyway costs no child
+// more. Nothing where the reading cannot be kept (a repository or user file that may include
+// another, a file that changed while it was read) or Git answers that there is no repository:
+// the caller then asks Git itself. The errors of repository_program_overrides.
+Result<std::optional<KeptConfiguration>> kept_configuration(const GitContext& ctx,
+                                                            const GuardedRun& run);
 
 }  // namespace vnt::git
