@@ -66,9 +66,10 @@ FileStamp stamp_of(std::string path) {
 struct CacheEntry {
   std::vector<FileStamp> stamps;
   EnvPairs overrides;
-  // The repository's whole configuration as Git listed it, in Git's order; none where a user
-  // file may include another, which the stamps would not see change.
-  std::optional<KeptConfiguration> listing;
+  // The folders Git settled in, and the repository's whole configuration as Git listed it,
+  // in Git's order (none where a user file may include another, which the stamps would not
+  // see change).
+  KeptReading kept;
   // False when a configuration file changed while it was being read.
   bool settled = true;
   // False when a repository file includes another: the answer may change with no stamp.
@@ -505,7 +506,7 @@ class ConfigurationReader {
     CacheEntry entry;
     entry.overrides = overrides_for(entries);
     entry.cacheable = std::none_of(own.begin(), own.end(), may_include);
-    entry.listing = std::move(kept);
+    entry.kept = {layout.git_dir, layout.common_dir, layout.top_level, std::move(kept)};
     watched.insert(watched.end(), own.begin(), own.end());
     entry.stamps = stamps_of(std::move(watched));
     for (const FileStamp& b : before) {
@@ -608,12 +609,11 @@ Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
   return reading ? std::move(reading->overrides) : EnvPairs{};
 }
 
-Result<std::optional<KeptConfiguration>> kept_configuration(const GitContext& ctx,
-                                                            const GuardedRun& run) {
+Result<std::optional<KeptReading>> kept_reading(const GitContext& ctx, const GuardedRun& run) {
   VNT_TRY(std::optional<CacheEntry> reading, current_reading(ctx, {}, {}, run));
   // Only a reading that is kept is one whose files were seen not to change under it.
-  if (!reading || !reading->settled || !reading->cacheable) return std::optional<KeptConfiguration>();
-  return std::move(reading->listing);
+  if (!reading || !reading->settled || !reading->cacheable) return std::optional<KeptReading>();
+  return std::optional<KeptReading>(std::move(reading->kept));
 }
 
 }  // namespace vnt::git

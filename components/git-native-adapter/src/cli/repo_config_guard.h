@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,13 +43,20 @@ Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
                                               const std::vector<std::string>& global_options,
                                               const EnvPairs& env, const GuardedRun& run);
 
-// The configuration a plain run of `ctx` reads (no global options, no environment of its
-// own): every key and value of its files as `git config --list` prints them, in Git's order. Read like the
-// overrides above, from the same kept reading, so a run that is guarded anyway costs no child
-// more. Nothing where the reading cannot be kept (a repository or user file that may include
-// another, a file that changed while it was read) or Git answers that there is no repository:
-// the caller then asks Git itself. The errors of repository_program_overrides.
-Result<std::optional<KeptConfiguration>> kept_configuration(const GitContext& ctx,
-                                                            const GuardedRun& run);
+// What the guard read for a plain run of `ctx` (no global options, no environment of its
+// own), from the reading kept for the overrides above, so a run that is guarded anyway costs
+// no child more: the folders Git settled in (absolute, as Git printed them) and every key and
+// value of the configuration files as `git config --list` prints them, in Git's order.
+// Nothing where the reading is not kept (a repository file that may include another, a file
+// that changed while it was read) or Git answers that there is no repository: the caller
+// then asks Git itself. The errors of repository_program_overrides.
+struct KeptReading {
+  std::filesystem::path git_dir;
+  std::filesystem::path common_dir;
+  std::optional<std::filesystem::path> top_level;  // none without a working tree
+  // None where a user file may include another.
+  std::optional<KeptConfiguration> configuration;
+};
+Result<std::optional<KeptReading>> kept_reading(const GitContext& ctx, const GuardedRun& run);
 
 }  // namespace vnt::git

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "ops/status/status_capture.h"
 #include "status_support.h"
 #include "vantorel/base/text.h"
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "cli/cli.h"
 #include "vantorel/git-native-adapter/config.h"
@@ -62,10 +66,46 @@ struct Layout {
   bool is_shallow = false;
 };
 
+// What the runs' guard keeps of the repository (see kept_reading); where it cannot be had,
+// Git answers the caller's own question, failures included.
+std::optional<KeptReading> guard_reading(const GitContext& ctx) {
+  constexpr std::string_view kCommand = "git config --list";
+  Deadline deadline = kDefaultDeadline;
+  if (ctx.read_limit && *ctx.read_limit < deadline) deadline = *ctx.read_limit;
+  const GuardedRun run{kCommand, deadline_from_now(deadline), whole_seconds(deadline)};
+  Result<std::optional<KeptReading>> kept = kept_reading(ctx, run);
+  return kept ? std::move(*kept) : std::nullopt;
+}
+
+// Git's own test: a "shallow" file in the common folder that it can open for reading (a
+// folder is not one).
+bool has_shallow_file(const fs::path& common_dir) {
+  files::UniqueFd fd(::open((common_dir / "shallow").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  return fd && ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// The layout the runs' guard read, where the context is the top level: Git then settles in
+// the top level's ".git" and looks no further, and the guard reads again once that changes
+// (the configuration file it names is another). The shallow flag is read as Git reads it.
+std::optional<Layout> kept_layout(const GitContext& ctx) {
+  const std::optional<KeptReading> kept = guard_reading(ctx);
+  if (!kept || !kept->top_level || !kept->git_dir.is_absolute() || !kept->common_dir.is_absolute())
+    return std::nullopt;
+  Layout layout;
+  layout.paths.top_level = canonical_or_same(*kept->top_level);
+  if (!paths_equal(canonical_or_same(ctx.working_dir), *layout.paths.top_level)) return std::nullopt;
+  layout.paths.git_dir = canonical_or_same(kept->git_dir);
+  layout.paths.common_dir = canonical_or_same(kept->common_dir);
+  layout.is_shallow = has_shallow_file(layout.paths.common_dir);
+  return layout;
+}
+
 // The Git directories, the top level and the shallow flag from one Git run; where that run
 // cannot answer (no working tree), the Git directory and the shallow flag on their own. A
 // run that cannot be completed is an error.
 Result<Layout> read_layout(const GitContext& ctx) {
+  if (std::optional<Layout> kept = kept_layout(ctx)) return std::move(*kept);
   Layout layout;
   RunOptions options;
   options.allow_nonzero_exit = true;
@@ -173,12 +213,8 @@ ShapeSettings shape_from(const KeptConfiguration& configuration) {
 }
 
 Result<ShapeSettings> read_shape_settings(const GitContext& ctx) {
-  // Where the guard's reading cannot be had, Git answers for itself, failures included.
-  constexpr std::string_view kCommand = "git config --list";
-  Deadline deadline = kDefaultDeadline;
-  if (ctx.read_limit && *ctx.read_limit < deadline) deadline = *ctx.read_limit;
-  const GuardedRun run{kCommand, deadline_from_now(deadline), whole_seconds(deadline)};
-  if (auto kept = kept_configuration(ctx, run); kept && *kept) return shape_from(**kept);
+  if (const std::optional<KeptReading> kept = guard_reading(ctx); kept && kept->configuration)
+    return shape_from(*kept->configuration);
   VNT_TRY(std::vector<ConfigEntry> entries, config_get_regexp(ctx, kShapeKeys));
   ShapeSettings settings;
   for (const ConfigEntry& entry : entries)
