@@ -75,6 +75,39 @@ TEST(StatusExtras, ShallowClone) {
   EXPECT_FALSE(plain.is_shallow);
 }
 
+// Read from the top level, the layout comes without a Git run and says what Git says; from a
+// folder below it, Git is asked.
+TEST(StatusExtras, TheLayoutSaysWhatGitSays) {
+  struct Case {
+    const char* name;
+    const char* shallow;  // what the common folder's "shallow" entry is
+    const char* folder;   // where the read starts, below the top level
+  };
+  const Case cases[] = {
+      {"no shallow file", "", ""},
+      {"an empty shallow file", "file", ""},
+      {"a shallow folder", "folder", ""},
+      {"from a folder below the top level", "file", "sub"},
+  };
+  for (const auto& c : cases) {
+    GitRepo repo;
+    repo.commit("base", "sub/f.txt", "f\n");
+    const std::string kind = c.shallow;
+    if (kind == "file") vnt::testing::write_file(repo / ".git/shallow", "");
+    if (kind == "folder") fs::create_directories(repo / ".git/shallow");
+    const fs::path start = repo.root() / c.folder;
+    FakeGit git;
+    auto status = ops::repository_status(git.context(start));
+    ASSERT_OK(status) << c.name;
+    const std::string shallow =
+        vnt::testing::run_process({"git", "-C", start.string(), "rev-parse", "--is-shallow-repository"}).out;
+    EXPECT_EQ(status->is_shallow, shallow == "true\n") << c.name;
+    ASSERT_EQ(status->worktrees.size(), 1u) << c.name;
+    EXPECT_EQ(status->worktrees[0].path, repo.root().string()) << c.name;
+    EXPECT_EQ(git.runs("rev-parse --absolute-git-dir").empty(), *c.folder == '\0') << c.name;
+  }
+}
+
 TEST(StatusExtras, PartialCloneAndSparseCheckoutFlags) {
   struct Case {
     const char* name;
