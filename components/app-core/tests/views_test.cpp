@@ -143,15 +143,15 @@ TEST_F(ViewsCoreTest, StatusIsNoOlderThanTheOutsideChangesItRecords) {
   GitRepo repo;
   repo.commit("first", "a.txt", "a\n");
 
-  // Git as the core starts it, except that once armed, the second `write-tree` (the last run
-  // of the status capture) is followed by a commit made outside.
+  // Git as the core starts it, except that once armed, the second reading of the status
+  // capture (its last reading) is followed by a commit made outside.
   ::vnt::testing::TempDir wrapper_dir;
   const fs::path armed = wrapper_dir.path() / "armed";
   const fs::path wrapper = wrapper_dir.path() / "git";
   {
     std::ofstream script(wrapper);
     script << "#!/bin/bash\n/usr/bin/git \"$@\"\nstatus=$?\n"
-           << "if [ -e '" << armed.string() << "' ] && [[ \" $* \" == *' write-tree '* ]]; then\n"
+           << "if [ -e '" << armed.string() << "' ] && [[ \" $* \" == *' status --porcelain=v2 --branch '* ]]; then\n"
            << "  echo x >> '" << armed.string() << "'\n"
            << "  if [ \"$(wc -l < '" << armed.string() << "')\" -ge 2 ]; then\n"
            << "    rm -f '" << armed.string() << "'\n"

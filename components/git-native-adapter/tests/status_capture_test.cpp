@@ -43,7 +43,8 @@ TEST(StatusCapture, SnapshotFolderIsPrivateToItsOwner) {
   PrivateTmpdir tmp;
   GitRepo repo;
   repo.commit("base", "f.txt", "base\n");
-  // With a staged change both readings write their tree.
+  // With a staged change the first reading writes its tree; the second copy of the index
+  // holds the same bytes, so that tree serves it.
   repo.write("f.txt", "staged\n");
   repo.git({"add", "f.txt"});
   vnt::testing::TempDir out;
@@ -54,7 +55,7 @@ TEST(StatusCapture, SnapshotFolderIsPrivateToItsOwner) {
   const std::string modes = vnt::testing::read_file(out / "modes");
   EXPECT_EQ(modes.substr(0, 4), "700 ") << modes;
   EXPECT_NE(modes.find("/vantorel-index-snapshot-"), std::string::npos) << modes;
-  EXPECT_EQ(std::count(modes.begin(), modes.end(), '\n'), 2) << modes;
+  EXPECT_EQ(std::count(modes.begin(), modes.end(), '\n'), 1) << modes;
 }
 
 TEST(StatusCapture, ListsChangesWithLineCountsAndNeverWritesTheIndex) {
@@ -147,6 +148,32 @@ TEST(StatusCapture, AnIndexThatDidNotChangeIsWrittenOnce) {
   EXPECT_EQ(git.runs("status").size(), 2u);
   EXPECT_EQ(status->index_tree_oid, trimmed(repo.git({"write-tree"})));
   EXPECT_TRUE(tmp.leftovers().empty());
+}
+
+// Git writes one tree for one index: a later capture of the same index bytes takes the tree
+// written before, as long as Git still stores it.
+TEST(StatusCapture, TheTreeOfAnUnchangedIndexIsWrittenAgainOnlyOnceItIsGone) {
+  GitRepo repo;
+  repo.commit("base", "f.txt", "base\n");
+  repo.write("f.txt", "staged\n");
+  repo.git({"add", "f.txt"});
+  FakeGit git;
+  auto first = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(first);
+  ASSERT_TRUE(first->index_tree_oid);
+  auto again = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(again);
+  EXPECT_EQ(again->index_tree_oid, first->index_tree_oid);
+  EXPECT_EQ(git.runs("write-tree").size(), 1u);
+
+  // The tree is in no commit: pruning removes it.
+  repo.git({"prune", "--expire=now"});
+  ASSERT_NE(repo.git_result({"cat-file", "-e", *first->index_tree_oid}).exit_code, 0);
+  auto pruned = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(pruned);
+  EXPECT_EQ(pruned->index_tree_oid, first->index_tree_oid);
+  EXPECT_EQ(pruned->staged, first->staged);
+  EXPECT_EQ(repo.git_result({"cat-file", "-e", *first->index_tree_oid}).exit_code, 0);
 }
 
 // The unstaged counts of a large index come from a diff of the listed entries alone; each must

@@ -1,10 +1,13 @@
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
 #include "status_test_support.h"
 #include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-native-adapter/worktrees.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::git {
@@ -70,6 +73,39 @@ TEST(StatusExtras, ShallowClone) {
     ASSERT_OK(filled);
   }
   EXPECT_FALSE(plain.is_shallow);
+}
+
+// Read from the top level, the layout comes without a Git run and says what Git says; from a
+// folder below it, Git is asked.
+TEST(StatusExtras, TheLayoutSaysWhatGitSays) {
+  struct Case {
+    const char* name;
+    const char* shallow;  // what the common folder's "shallow" entry is
+    const char* folder;   // where the read starts, below the top level
+  };
+  const Case cases[] = {
+      {"no shallow file", "", ""},
+      {"an empty shallow file", "file", ""},
+      {"a shallow folder", "folder", ""},
+      {"from a folder below the top level", "file", "sub"},
+  };
+  for (const auto& c : cases) {
+    GitRepo repo;
+    repo.commit("base", "sub/f.txt", "f\n");
+    const std::string kind = c.shallow;
+    if (kind == "file") vnt::testing::write_file(repo / ".git/shallow", "");
+    if (kind == "folder") fs::create_directories(repo / ".git/shallow");
+    const fs::path start = repo.root() / c.folder;
+    FakeGit git;
+    auto status = ops::repository_status(git.context(start));
+    ASSERT_OK(status) << c.name;
+    const std::string shallow =
+        vnt::testing::run_process({"git", "-C", start.string(), "rev-parse", "--is-shallow-repository"}).out;
+    EXPECT_EQ(status->is_shallow, shallow == "true\n") << c.name;
+    ASSERT_EQ(status->worktrees.size(), 1u) << c.name;
+    EXPECT_EQ(status->worktrees[0].path, repo.root().string()) << c.name;
+    EXPECT_EQ(git.runs("rev-parse --absolute-git-dir").empty(), *c.folder == '\0') << c.name;
+  }
 }
 
 TEST(StatusExtras, PartialCloneAndSparseCheckoutFlags) {
@@ -168,6 +204,11 @@ TEST(StatusExtras, AFailingPartFailsTheWhole) {
       // One run reads the partial-clone and sparse-checkout settings.
       {"shape settings", "'config --get-regexp '*", "config --get-regexp"},
   };
+  // A linked worktree makes the listing run; an include keeps the configuration from being
+  // read through the runs' guard, so that the shape settings are asked of Git.
+  vnt::testing::TempDir linked;
+  repo.git({"worktree", "add", "-q", "--detach", (linked / "other").string()});
+  repo.git({"config", "include.path", "absent.inc"});
   for (const auto& c : cases) {
     FakeGit git(c.pattern, "echo 'fatal: bad config line 1' >&2; exit 128");
     auto whole = ops::repository_status(git.context(repo.root()));
@@ -175,6 +216,84 @@ TEST(StatusExtras, AFailingPartFailsTheWhole) {
     EXPECT_EQ(whole.error().code, "VNT-GIT-RUNTIME-0003") << c.name;
     EXPECT_THAT(whole.error().what_happened, ::testing::HasSubstr(c.names)) << c.name;
   }
+}
+
+// Without a linked worktree, the main one is listed from HEAD and the capture as Git lists
+// it; where that takes more (an unborn branch, a branch that is a symbolic ref, core.worktree),
+// Git is asked.
+TEST(StatusExtras, TheMainWorktreeAloneIsListedAsGitListsIt) {
+  using Setup = std::function<void(const GitRepo&, const fs::path& spare)>;
+  struct Case {
+    const char* name;
+    Setup setup;
+    bool asks_git;
+  };
+  const Case cases[] = {
+      {"on a branch", [](const GitRepo&, const fs::path&) {}, false},
+      {"detached", [](const GitRepo& r, const fs::path&) { r.git({"checkout", "-q", "--detach"}); },
+       false},
+      {"unborn branch",
+       [](const GitRepo& r, const fs::path&) { r.git({"checkout", "-q", "--orphan", "fresh"}); },
+       true},
+      {"branch that is a symbolic ref",
+       [](const GitRepo& r, const fs::path&) {
+         r.git({"symbolic-ref", "refs/heads/alias", "refs/heads/main"});
+         r.git({"symbolic-ref", "HEAD", "refs/heads/alias"});
+       },
+       true},
+      {"core.worktree set",
+       [](const GitRepo& r, const fs::path&) {
+         r.git({"config", "core.worktree", r.root().string()});
+       },
+       true},
+      {"a linked worktree",
+       [](const GitRepo& r, const fs::path& spare) {
+         r.git({"worktree", "add", "-q", "--detach", (spare / "linked").string()});
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    vnt::testing::TempDir spare;
+    GitRepo repo;
+    repo.commit("base", "f.txt", "f\n");
+    c.setup(repo, spare.path());
+    repo.write("f.txt", "changed\n");
+    FakeGit git;
+    auto status = ops::repository_status(git.context(repo.root()));
+    ASSERT_OK(status) << c.name;
+    auto listed = ops::list_worktrees_with_changes(context_for(repo));
+    ASSERT_OK(listed) << c.name;
+    ASSERT_FALSE(listed->empty()) << c.name;
+    std::vector<WorktreeInfo> expected = *listed;
+    expected.front().dirty_files = 1;
+    EXPECT_EQ(status->worktrees, expected) << c.name;
+    EXPECT_EQ(git.runs("worktree list").empty(), !c.asks_git) << c.name;
+  }
+}
+
+// The configuration is read again once a file of it changed, and asked of Git where it
+// includes another file.
+TEST(StatusExtras, ChangedSettingsAreReadAgain) {
+  GitRepo repo;
+  repo.commit("base", "dir/f.txt", "f\n");
+  FakeGit git;
+  RepositoryStatus status;
+  auto read = [&] { return ops::sparse_shallow_info(git.context(repo.root()), status); };
+  auto filled = read();
+  ASSERT_OK(filled);
+  EXPECT_FALSE(status.sparse_checkout);
+  repo.git({"config", "core.sparseCheckout", "true"});
+  filled = read();
+  ASSERT_OK(filled);
+  EXPECT_TRUE(status.sparse_checkout);
+  EXPECT_TRUE(git.runs("config --get-regexp").empty());
+
+  vnt::testing::write_file(repo / ".git/extra.inc", "[core]\n\tsparseCheckout = false\n");
+  repo.git({"config", "include.path", "extra.inc"});
+  filled = read();
+  ASSERT_OK(filled);
+  EXPECT_FALSE(status.sparse_checkout);
+  EXPECT_EQ(git.runs("config --get-regexp").size(), 1u);
 }
 
 // A broken ".gitmodules" is a failed submodule status: the status view says so instead of

@@ -66,6 +66,10 @@ FileStamp stamp_of(std::string path) {
 struct CacheEntry {
   std::vector<FileStamp> stamps;
   EnvPairs overrides;
+  // The folders Git settled in, and the repository's whole configuration as Git listed it,
+  // in Git's order (none where a user file may include another, which the stamps would not
+  // see change).
+  KeptReading kept;
   // False when a configuration file changed while it was being read.
   bool settled = true;
   // False when a repository file includes another: the answer may change with no stamp.
@@ -477,6 +481,13 @@ class ConfigurationReader {
     if (listing.end != ProbeEnd::Answered) return failed(run_, listing);
     std::vector<ConfigEntry> entries = parse_config_list(listing.out);
     std::vector<std::string> own = repository_config_paths(layout.git_dir, layout.common_dir, entries);
+    std::optional<KeptConfiguration> kept;
+    if (std::none_of(own.begin(), own.end(), may_include) &&
+        std::none_of(watched.begin(), watched.end(), may_include)) {
+      kept.emplace();
+      for (const ConfigEntry& e : entries)
+        if (e.scope != "command") kept->emplace_back(e.key, e.value);
+    }
 
     std::vector<fs::path> submodules;
     if (auto error = find_submodules(layout, submodules, watched)) return {std::nullopt, error, false};
@@ -495,6 +506,7 @@ class ConfigurationReader {
     CacheEntry entry;
     entry.overrides = overrides_for(entries);
     entry.cacheable = std::none_of(own.begin(), own.end(), may_include);
+    entry.kept = {layout.git_dir, layout.common_dir, layout.top_level, std::move(kept)};
     watched.insert(watched.end(), own.begin(), own.end());
     entry.stamps = stamps_of(std::move(watched));
     for (const FileStamp& b : before) {
@@ -556,9 +568,13 @@ bool still_current(const std::vector<FileStamp>& stamps) {
 
 }  // namespace
 
-Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
-                                              const std::vector<std::string>& global_options,
-                                              const EnvPairs& env, const GuardedRun& run) {
+namespace {
+
+// The kept reading where it is current, else a fresh one, kept where it may be; nothing
+// where Git answers that there is no repository.
+Result<std::optional<CacheEntry>> current_reading(const GitContext& ctx,
+                                                  const std::vector<std::string>& global_options,
+                                                  const EnvPairs& env, const GuardedRun& run) {
   EnvPairs probe_env = hardened_base_env();
   append_config_overrides(probe_env, fixed_config_overrides(true));
   for (const auto& [name, value] : env) set_env(probe_env, name, value);
@@ -571,17 +587,33 @@ Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
     auto it = c.entries.find(key);
     if (it != c.entries.end()) cached = it->second;
   }
-  if (cached && still_current(cached->stamps)) return cached->overrides;
+  if (cached && still_current(cached->stamps)) return cached;
 
   Reading fresh = ConfigurationReader(ctx, global_options, probe_env, run).read();
   if (fresh.error) return *fresh.error;
-  if (fresh.no_repository) return EnvPairs{};
-  EnvPairs overrides = fresh.entry->overrides;
-  if (!fresh.entry->settled || !fresh.entry->cacheable) return overrides;
-  std::lock_guard lock(c.mutex);
-  if (c.entries.size() >= kMaxCachedLocations) c.entries.clear();
-  c.entries[key] = std::move(*fresh.entry);
-  return overrides;
+  if (fresh.no_repository) return std::optional<CacheEntry>();
+  if (fresh.entry->settled && fresh.entry->cacheable) {
+    std::lock_guard lock(c.mutex);
+    if (c.entries.size() >= kMaxCachedLocations) c.entries.clear();
+    c.entries[key] = *fresh.entry;
+  }
+  return std::move(fresh.entry);
+}
+
+}  // namespace
+
+Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
+                                              const std::vector<std::string>& global_options,
+                                              const EnvPairs& env, const GuardedRun& run) {
+  VNT_TRY(std::optional<CacheEntry> reading, current_reading(ctx, global_options, env, run));
+  return reading ? std::move(reading->overrides) : EnvPairs{};
+}
+
+Result<std::optional<KeptReading>> kept_reading(const GitContext& ctx, const GuardedRun& run) {
+  VNT_TRY(std::optional<CacheEntry> reading, current_reading(ctx, {}, {}, run));
+  // Only a reading that is kept is one whose files were seen not to change under it.
+  if (!reading || !reading->settled || !reading->cacheable) return std::optional<KeptReading>();
+  return std::optional<KeptReading>(std::move(reading->kept));
 }
 
 }  // namespace vnt::git

@@ -3,13 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pump.h"
 #include "cli/cli.h"
 
 namespace vnt::git {
+
+// Keys and values in Git's order; a key set without "=" has the empty value.
+using KeptConfiguration = std::vector<std::pair<std::string, std::string>>;
 
 // The run the overrides are for: its deadline bounds the configuration read too.
 struct GuardedRun {
@@ -35,5 +42,21 @@ struct GuardedRun {
 Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
                                               const std::vector<std::string>& global_options,
                                               const EnvPairs& env, const GuardedRun& run);
+
+// What the guard read for a plain run of `ctx` (no global options, no environment of its
+// own), from the reading kept for the overrides above, so a run that is guarded anyway costs
+// no child more: the folders Git settled in (absolute, as Git printed them) and every key and
+// value of the configuration files as `git config --list` prints them, in Git's order.
+// Nothing where the reading is not kept (a repository file that may include another, a file
+// that changed while it was read) or Git answers that there is no repository: the caller
+// then asks Git itself. The errors of repository_program_overrides.
+struct KeptReading {
+  std::filesystem::path git_dir;
+  std::filesystem::path common_dir;
+  std::optional<std::filesystem::path> top_level;  // none without a working tree
+  // None where a user file may include another.
+  std::optional<KeptConfiguration> configuration;
+};
+Result<std::optional<KeptReading>> kept_reading(const GitContext& ctx, const GuardedRun& run);
 
 }  // namespace vnt::git

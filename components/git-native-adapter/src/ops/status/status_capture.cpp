@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -272,6 +273,69 @@ bool take_counts(const RepositoryStatus& counted, RepositoryStatus& status) {
   return true;
 }
 
+// The trees Git wrote for the indexes of earlier captures. Git writes one tree for one index,
+// so an index with the same bytes has the same tree, for as long as that tree is stored: a
+// kept tree is given again only while its object is there. Small indexes only, kept whole.
+class WrittenTrees {
+ public:
+  static constexpr std::uintmax_t kMaxIndexBytes = 1 << 20;
+  static constexpr std::size_t kMaxRepositories = 64;
+
+  std::optional<std::string> find(const std::string& repository, const std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    const auto found = trees_.find(repository);
+    if (found == trees_.end() || found->second.index != bytes) return std::nullopt;
+    return found->second.tree;
+  }
+  void keep(const std::string& repository, std::string bytes, std::string tree) {
+    std::lock_guard lock(mutex_);
+    if (trees_.size() >= kMaxRepositories && !trees_.contains(repository)) trees_.clear();
+    trees_[repository] = {std::move(bytes), std::move(tree)};
+  }
+
+ private:
+  struct Written {
+    std::string index;
+    std::string tree;
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Written> trees_;
+};
+
+WrittenTrees& written_trees() {
+  static WrittenTrees* trees = new WrittenTrees();
+  return *trees;
+}
+
+// The folder of the repository's objects: the common Git directory's, which a linked
+// worktree's Git directory names in "commondir".
+fs::path objects_folder(const fs::path& git_dir) {
+  std::ifstream in(git_dir / "commondir", std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) return git_dir / "objects";
+  const fs::path common(std::string(text::trim_end_unicode_whitespace(line)));
+  return (common.is_absolute() ? common : git_dir / common) / "objects";
+}
+
+// Whether the object is stored loose (a packed one is not looked for: Git is asked then).
+bool stored_loose(const fs::path& git_dir, const std::string& oid) {
+  std::error_code ec;
+  return fs::is_regular_file(objects_folder(git_dir) / oid.substr(0, 2) / oid.substr(2), ec);
+}
+
+// write_snapshot_tree, or the tree Git wrote for the same index bytes before.
+Result<std::string> snapshot_tree(const GitContext& ctx, const fs::path& git_dir,
+                                  const IndexSnapshot& snapshot) {
+  std::optional<std::string> bytes = small_index_bytes(snapshot, WrittenTrees::kMaxIndexBytes);
+  if (!bytes) return write_snapshot_tree(ctx, snapshot);
+  const std::string repository = ctx.git_executable.string() + '\0' + git_dir.string();
+  if (std::optional<std::string> tree = written_trees().find(repository, *bytes))
+    if (stored_loose(git_dir, *tree)) return std::move(*tree);
+  VNT_TRY(std::string tree, write_snapshot_tree(ctx, snapshot));
+  written_trees().keep(repository, std::move(*bytes), tree);
+  return tree;
+}
+
 // The Git directory once the lookup has found it; looked up on the first call only.
 class GitDir {
  public:
@@ -304,7 +368,7 @@ Result<Reading> read_stable_status(const GitContext& ctx, GitDir& dir, EarlyCoun
     // without staged entries nothing needs it before the second copy of the index is there.
     std::optional<std::string> first_tree;
     if (!first.status.staged.empty()) {
-      VNT_TRY(first_tree, write_snapshot_tree(ctx, *first_index));
+      VNT_TRY(first_tree, snapshot_tree(ctx, *git_dir, *first_index));
     }
     // Counted from the first reading: the answer is given only when the second reading
     // wrote the same tree.
@@ -317,13 +381,13 @@ Result<Reading> read_stable_status(const GitContext& ctx, GitDir& dir, EarlyCoun
     VNT_TRY(Reading second, read_status(ctx));
     if (!second.status.conflicted.empty()) continue;
     VNT_TRY(IndexSnapshot second_index, create_index_snapshot(*git_dir));
-    VNT_TRY(std::string second_tree, write_snapshot_tree(ctx, second_index));
+    VNT_TRY(std::string second_tree, snapshot_tree(ctx, *git_dir, second_index));
     // Git writes one tree for one index: two copies with the same bytes need one write-tree.
     if (!first_tree) {
       if (same_index_bytes(*first_index, second_index)) {
         first_tree = second_tree;
       } else {
-        VNT_TRY(first_tree, write_snapshot_tree(ctx, *first_index));
+        VNT_TRY(first_tree, snapshot_tree(ctx, *git_dir, *first_index));
       }
     }
     if (*first_tree == second_tree && same_index_state(first.status, second.status)) {

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +12,14 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/command.h"
+#include "cli/pump.h"
+#include "cli/repo_config_guard.h"
 #include "ops/worktrees/worktree_counts.h"
 #include "ops/status/status_capture.h"
 #include "status_support.h"
 #include "vantorel/base/text.h"
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "cli/cli.h"
 #include "vantorel/git-native-adapter/config.h"
@@ -59,10 +66,46 @@ struct Layout {
   bool is_shallow = false;
 };
 
+// What the runs' guard keeps of the repository (see kept_reading); where it cannot be had,
+// Git answers the caller's own question, failures included.
+std::optional<KeptReading> guard_reading(const GitContext& ctx) {
+  constexpr std::string_view kCommand = "git config --list";
+  Deadline deadline = kDefaultDeadline;
+  if (ctx.read_limit && *ctx.read_limit < deadline) deadline = *ctx.read_limit;
+  const GuardedRun run{kCommand, deadline_from_now(deadline), whole_seconds(deadline)};
+  Result<std::optional<KeptReading>> kept = kept_reading(ctx, run);
+  return kept ? std::move(*kept) : std::nullopt;
+}
+
+// Git's own test: a "shallow" file in the common folder that it can open for reading (a
+// folder is not one).
+bool has_shallow_file(const fs::path& common_dir) {
+  files::UniqueFd fd(::open((common_dir / "shallow").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  return fd && ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// The layout the runs' guard read, where the context is the top level: Git then settles in
+// the top level's ".git" and looks no further, and the guard reads again once that changes
+// (the configuration file it names is another). The shallow flag is read as Git reads it.
+std::optional<Layout> kept_layout(const GitContext& ctx) {
+  const std::optional<KeptReading> kept = guard_reading(ctx);
+  if (!kept || !kept->top_level || !kept->git_dir.is_absolute() || !kept->common_dir.is_absolute())
+    return std::nullopt;
+  Layout layout;
+  layout.paths.top_level = canonical_or_same(*kept->top_level);
+  if (!paths_equal(canonical_or_same(ctx.working_dir), *layout.paths.top_level)) return std::nullopt;
+  layout.paths.git_dir = canonical_or_same(kept->git_dir);
+  layout.paths.common_dir = canonical_or_same(kept->common_dir);
+  layout.is_shallow = has_shallow_file(layout.paths.common_dir);
+  return layout;
+}
+
 // The Git directories, the top level and the shallow flag from one Git run; where that run
 // cannot answer (no working tree), the Git directory and the shallow flag on their own. A
 // run that cannot be completed is an error.
 Result<Layout> read_layout(const GitContext& ctx) {
+  if (std::optional<Layout> kept = kept_layout(ctx)) return std::move(*kept);
   Layout layout;
   RunOptions options;
   options.allow_nonzero_exit = true;
@@ -136,23 +179,46 @@ struct ShapeSettings {
   std::optional<std::string> partial_clone;
   std::optional<std::string> promisor;
   std::optional<std::string> sparse_checkout;
+  // Known from the whole configuration only: core.bare is not true and core.worktree is not
+  // set, so Git takes the main worktree to be the folder holding the ".git" folder.
+  bool plain_main_worktree = false;
 };
 
 constexpr std::string_view kShapeKeys =
     "^(extensions\\.partialclone|remote\\.origin\\.promisor|core\\.sparsecheckout)$";
 
+void take_shape_key(ShapeSettings& settings, std::string_view key, std::string_view raw) {
+  std::string value(text::trim_unicode_whitespace(raw));
+  if (key == "extensions.partialclone")
+    settings.partial_clone = std::move(value);
+  else if (key == "remote.origin.promisor")
+    settings.promisor = std::move(value);
+  else if (key == "core.sparsecheckout")
+    settings.sparse_checkout = std::move(value);
+}
+
+// The configuration the runs' guard keeps answers as `config --get-regexp` would: that prints
+// a value's first line as its entry (the rest cannot name these keys).
+ShapeSettings shape_from(const KeptConfiguration& configuration) {
+  ShapeSettings settings;
+  bool bare = false, worktree = false;
+  for (const auto& [key, value] : configuration) {
+    const std::string first_line = text::lossy_utf8(std::string_view(value).substr(0, value.find('\n')));
+    if (key == "core.bare") bare = config_true(text::trim_unicode_whitespace(first_line));
+    if (key == "core.worktree") worktree = true;
+    take_shape_key(settings, key, first_line);
+  }
+  settings.plain_main_worktree = !bare && !worktree;
+  return settings;
+}
+
 Result<ShapeSettings> read_shape_settings(const GitContext& ctx) {
+  if (const std::optional<KeptReading> kept = guard_reading(ctx); kept && kept->configuration)
+    return shape_from(*kept->configuration);
   VNT_TRY(std::vector<ConfigEntry> entries, config_get_regexp(ctx, kShapeKeys));
   ShapeSettings settings;
-  for (const ConfigEntry& entry : entries) {
-    std::string value(text::trim_unicode_whitespace(entry.value.value_or("")));
-    if (entry.key == "extensions.partialclone")
-      settings.partial_clone = std::move(value);
-    else if (entry.key == "remote.origin.promisor")
-      settings.promisor = std::move(value);
-    else if (entry.key == "core.sparsecheckout")
-      settings.sparse_checkout = std::move(value);
-  }
+  for (const ConfigEntry& entry : entries)
+    take_shape_key(settings, entry.key, entry.value.value_or(""));
   return settings;
 }
 
@@ -186,6 +252,63 @@ detail::KnownWorktree captured_worktree(const Layout& layout,
   return {layout.paths.top_level ? &layout.paths : nullptr, std::move(status)};
 }
 
+// A worktree whose changes Git cannot count fails the answer rather than show it clean.
+tasks::Part<Result<std::vector<WorktreeInfo>>> start_worktree_listing(const GitContext& ctx,
+                                                                      const Layout& layout) {
+  return tasks::side_by_side([&ctx, &layout] {
+    return detail::list_worktrees_counting(
+        ctx, captured_worktree(layout, [] { return nullptr; }), detail::FailedCount::Error);
+  });
+}
+
+// The repository has no linked worktree (Git registers each in the common folder's
+// "worktrees"), and its Git folder is the ".git" folder at the top level: `worktree list`
+// would list the top level alone.
+bool may_list_main_worktree_alone(const Layout& layout) {
+  const RepositoryLayout& paths = layout.paths;
+  if (!paths.top_level || paths.common_dir.empty() || may_exist(paths.common_dir / "worktrees") ||
+      may_exist(paths.common_dir / "reftable"))
+    return false;
+  const fs::path dot_git = *paths.top_level / ".git";
+  return paths.git_dir == dot_git && paths.common_dir == dot_git;
+}
+
+// The one line of a small file, without its line end; none when it cannot be read.
+std::optional<std::string> small_file_line(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line) || in.bad()) return std::nullopt;
+  return std::string(text::trim_end_unicode_whitespace(line));
+}
+
+// The entry `worktree list` gives the main worktree, from what Git reads for it: HEAD as its
+// file names it, the branch's commit as the capture read it. None where the answer would
+// take more than these (HEAD unborn, a branch that is itself a symbolic ref, a HEAD that the
+// capture does not agree with): Git is asked then.
+std::optional<WorktreeInfo> lone_main_worktree(const Layout& layout, const RepositoryStatus& status) {
+  const RepositoryLayout& paths = layout.paths;
+  const std::optional<std::string> head = small_file_line(paths.git_dir / "HEAD");
+  if (!head || !status.head_oid) return std::nullopt;
+  WorktreeInfo main;
+  main.path = text::lossy_utf8(paths.top_level->string());
+  main.id = main.path;
+  main.is_main = true;
+  main.head_oid = *status.head_oid;
+  constexpr std::string_view kRef = "ref: ";
+  if (head->starts_with(kRef)) {
+    const std::string ref = head->substr(kRef.size());
+    const auto* branch = std::get_if<BranchHead>(&status.head);
+    if (!ref.starts_with("refs/heads/") || !branch || branch->ref != ref) return std::nullopt;
+    const std::optional<std::string> target = small_file_line(paths.common_dir / ref);
+    if (target && target->starts_with(kRef)) return std::nullopt;
+    main.branch_ref = ref;
+  } else {
+    const auto* detached = std::get_if<DetachedHead>(&status.head);
+    if (!detached || *head != *status.head_oid || detached->oid != *head) return std::nullopt;
+  }
+  return main;
+}
+
 // `ctx` and `layout` must outlive the completion.
 Completion start_completion(const GitContext& ctx, const Layout& layout) {
   Completion c;
@@ -200,11 +323,8 @@ Completion start_completion(const GitContext& ctx, const Layout& layout) {
     c.submodules = tasks::side_by_side([&ctx] { return list_submodules(ctx); });
   c.shape = tasks::side_by_side([&ctx] { return read_shape_settings(ctx); });
   // The captured worktree is left uncounted here and counted from the capture at the end.
-  // A worktree whose changes Git cannot count fails the answer rather than show it clean.
-  c.worktrees = tasks::side_by_side([&ctx, &layout] {
-    return detail::list_worktrees_counting(
-        ctx, captured_worktree(layout, [] { return nullptr; }), detail::FailedCount::Error);
-  });
+  // Without any linked worktree, the listing is known once the capture is there.
+  if (!may_list_main_worktree_alone(layout)) c.worktrees = start_worktree_listing(ctx, layout);
   return c;
 }
 
@@ -217,7 +337,17 @@ Result<void> finish_completion(const GitContext& ctx, Completion& c, const Layou
                         ? list_submodules(ctx)
                         : Result<std::vector<SubmoduleInfo>>(std::vector<SubmoduleInfo>());
   auto shape = c.shape.get();
-  auto worktrees = c.worktrees.get();
+  Result<std::vector<WorktreeInfo>> worktrees = std::vector<WorktreeInfo>();
+  if (c.worktrees.valid()) {
+    worktrees = c.worktrees.get();
+  } else {
+    std::optional<WorktreeInfo> alone;
+    if (shape && shape->plain_main_worktree) alone = lone_main_worktree(layout, status);
+    if (alone)
+      worktrees = std::vector<WorktreeInfo>{std::move(*alone)};
+    else
+      worktrees = start_worktree_listing(ctx, layout).get();
+  }
   VNT_TRY(status.stashes, std::move(stashes));
   VNT_TRY(status.worktrees, std::move(worktrees));
   if (WorktreeInfo* own = detail::find_known_worktree(

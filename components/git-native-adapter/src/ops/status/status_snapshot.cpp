@@ -88,6 +88,16 @@ bool same_index_bytes(const IndexSnapshot& a, const IndexSnapshot& b) {
   return bytes_a && bytes_b && absent_a == absent_b && *bytes_a == *bytes_b;
 }
 
+std::optional<std::string> small_index_bytes(const IndexSnapshot& snapshot, std::uintmax_t limit) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(snapshot.index_file(), ec);
+  if (ec || size > limit) return std::nullopt;
+  bool absent = false;
+  std::optional<std::string> bytes = file_bytes(snapshot.index_file(), absent);
+  if (absent || !bytes || bytes->size() > limit) return std::nullopt;
+  return bytes;
+}
+
 void remove_index_snapshot(IndexSnapshot& snapshot) {
   if (snapshot.folder_.empty()) return;
   std::error_code ec;

@@ -2,7 +2,9 @@
 // write without ever locking or rewriting the repository's own index.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "vantorel/git-domain/git-domain.h"
@@ -40,6 +42,10 @@ Result<IndexSnapshot> create_index_folder();
 // Whether two snapshots hold the same index: the same bytes, or no index file in either. A
 // file that cannot be read compares as different.
 bool same_index_bytes(const IndexSnapshot& a, const IndexSnapshot& b);
+
+// The snapshot's index bytes when it has an index of at most `limit` bytes that can be read;
+// none otherwise.
+std::optional<std::string> small_index_bytes(const IndexSnapshot& snapshot, std::uintmax_t limit);
 
 // Deletes the snapshot folder now. A failure is only logged.
 void remove_index_snapshot(IndexSnapshot& snapshot);
