@@ -690,7 +690,8 @@ async function flightRecorder(n) {
       const pressChips = (timed) => page.evaluate(async ({ listed, timed }) => {
         const chips = document.querySelector('[role="group"][aria-label="Filter by origin"]');
         const chip = (name) => [...chips.querySelectorAll('button')].find((b) => b.textContent.startsWith(name));
-        const drawnIds = () => [...document.querySelectorAll('.vnt-flight-timeline .vnt-flight-event')].map((e) => e.dataset.eventId);
+        // Cards of another origin stay mounted, hidden: only the shown ones count.
+        const drawnIds = () => [...document.querySelectorAll('.vnt-flight-timeline .vnt-flight-event:not([hidden])')].map((e) => e.dataset.eventId);
         const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
         const out = [];
         for (const [name, origin] of [['External', 'external'], ['Vantorel', 'app'], ['All origins', null]]) {
@@ -708,7 +709,7 @@ async function flightRecorder(n) {
           }
           // Untimed: the drawn cards reach below the window's bottom or are the whole page, and
           // the time to the frame in which the whole first page is drawn.
-          const cards = document.querySelectorAll('.vnt-flight-timeline .vnt-flight-event');
+          const cards = document.querySelectorAll('.vnt-flight-timeline .vnt-flight-event:not([hidden])');
           if (cards.length < Math.min(50, wanted.length) && cards[cards.length - 1].getBoundingClientRect().bottom < window.innerHeight) {
             throw new Error(`the ${name} timeline drew ${cards.length} cards, short of the window`);
           }
