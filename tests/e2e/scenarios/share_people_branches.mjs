@@ -238,6 +238,9 @@ try {
   assert.equal((await previewAndApply(`${BASE}/grants/g-kim/preview`, `${BASE}/grants/g-kim`, 'PATCH')).action, 'pause');
   await rowOf('kim@example.com').getByText('Paused', { exact: true }).waitFor();
   await rowOf('kim@example.com').getByRole('button', { name: 'Resume', exact: true }).waitFor();
+  // The tab drawn afresh shows the date as its text again; a press on it focuses the date field in its place.
+  await rowOf('kim@example.com').getByRole('button', { name: 'Expiry date (optional)', exact: true }).click();
+  await until(() => page.evaluate(() => document.activeElement?.matches('input[type="date"]') === true), 'the date field focused by the press');
 
   // Revoked: the operation is pending, and settles as the fake walks it.
   await fakes.script('cloud', 'PATCH', '/v1/organizations/{orgId}/shares/{shareId}/grants/{grantId}', json(operation('op-revoke', 'grant', 'pending')));

@@ -59,7 +59,9 @@ function DeferredDate({ value, onChange, disabled }: { value: string; onChange(v
   if (used || day === null) return <DateInput value={value} onChange={onChange} disabled={disabled} focused={used} />;
   return (
     <button type="button" className="vnt-input vnt-share-date-text" aria-label={t("accessExpiry.customLabel")} disabled={disabled}
-      onFocus={() => setUsed(true)} onPointerDown={() => setUsed(true)}>
+      onFocus={() => setUsed(true)}
+      // The press's own focus would land where the text was, on nothing: the field takes it instead.
+      onPointerDown={(event) => { if (event.button === 0) { event.preventDefault(); setUsed(true); } }}>
       {formatDate(day)}
     </button>
   );
