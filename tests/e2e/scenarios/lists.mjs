@@ -92,6 +92,14 @@ try {
     assert.equal(await current(), 'Plain 25');
     await page.keyboard.press('ArrowDown');
     await until(async () => (await current()) === 'Plain 26', 'ArrowDown from the pressed row');
+    // Focused in the same task as a scroll, before its scroll event: the row focused is the first
+    // at the new offset, and the list stays there.
+    await list.evaluate((l) => { l.scrollTop = l.scrollHeight; });
+    await page.getByText('Plain 99', { exact: true }).waitFor();
+    await list.evaluate((l) => { document.activeElement.blur(); l.scrollTop = 0; l.focus(); });
+    await until(async () => (await current()) === 'Plain 0', 'the first row at the new offset current');
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.equal(await list.evaluate((l) => l.scrollTop), 0, 'the list stayed where it was scrolled to');
     assert.deepEqual(errors, []);
     await context.close();
   }

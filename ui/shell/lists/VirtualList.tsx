@@ -193,7 +193,10 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
       onKeyDown={keyDown}
       onFocus={(event) => {
         focusInside.current = true;
-        const to = pressedRow.current ?? first;
+        // The first row at the list's offset now: a scroll whose event is still to come has not
+        // drawn its rows yet, and the rows drawn would pull the list back to where it was.
+        const inView = rowWindow(count, rowHeight, padding, event.currentTarget.scrollTop, viewHeight, overscan).first;
+        const to = pressedRow.current ?? inView;
         pressedRow.current = null;
         if (event.target === scroller.current && to !== null && !keepingFocus.current) focusIndex(to);
       }}
