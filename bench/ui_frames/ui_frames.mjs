@@ -34,11 +34,11 @@
 // Recorder through the bridge, which can also be named alone), review and share (the scope tree on a
 // real folder of 10,000 files, the manifest review's lists of 10,000, the share list, a share's People and
 // Branches tabs over 10,000, the detail's Activity lists of 10,000 and its audit read in 50 pages, which can
-// also be named alone as share-activity, and the editors: the branch-add dialog's 10,000 candidates, the Files
+// also be named alone as share-activity, the People and Branches tabs alone as share-people, and the editors: the branch-add dialog's 10,000 candidates, the Files
 // tab over 2,000 rules, the wizard's people and the rule list over 10,000 and the wizard's name typed over a
 // 2,000-rule draft, which can also be named alone as share-editors) (all when none is named).
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, emitEvent, fixtureRepo, git, openApp, openComponent, requirePlaywright, until,
@@ -55,6 +55,57 @@ const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(val
 // of a millisecond around the display's interval: a frame goal is met within that jitter, far
 // below the next frame (33.3 ms) that a dropped frame would show.
 const FRAME_JITTER = 0.5;
+// With UI_FRAMES_TRACE set to a folder, each scrolled list and each chip switch is recorded as a
+// Chromium performance trace there (open it in the browser's Performance panel), and the main
+// thread's costliest kinds of work in it are printed: where a missed frame goal went.
+const TRACE_DIR = process.env.UI_FRAMES_TRACE;
+let traces = 0;
+async function traced(page, name, measure) {
+  if (!TRACE_DIR) return measure();
+  mkdirSync(TRACE_DIR, { recursive: true });
+  const path = join(TRACE_DIR, `${String(traces += 1).padStart(2, '0')}-${name.replace(/[^a-z0-9]+/gi, '-').replace(/^-|-$/g, '')}.json`);
+  await browser.startTracing(page, { path, categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink', 'v8.execute'] });
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await cdp.send('Profiler.start');
+  try {
+    return await measure();
+  } finally {
+    const { profile } = await cdp.send('Profiler.stop');
+    await cdp.detach();
+    await browser.stopTracing();
+    writeFileSync(path.replace(/\.json$/, '.cpuprofile'), JSON.stringify(profile));
+    printTraceSummary(path);
+    printProfileSummary(profile);
+  }
+}
+// The script's functions by the time spent in them alone (a function's own samples).
+function printProfileSummary(profile) {
+  const interval = (profile.endTime - profile.startTime) / 1000 / Math.max(1, profile.samples.length);
+  const own = new Map();
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
+  for (const id of profile.samples) {
+    const { functionName, url, lineNumber } = nodes.get(id).callFrame;
+    const name = `${functionName || '(anonymous)'} ${url ? `${url.split('/').pop()}:${lineNumber + 1}` : ''}`.trim();
+    own.set(name, (own.get(name) ?? 0) + interval);
+  }
+  for (const [name, ms] of [...own].filter(([n]) => n !== '(idle)').sort((a, b) => b[1] - a[1]).slice(0, 15)) {
+    console.log(`    js ${name.slice(0, 60).padEnd(60)} ${ms.toFixed(1).padStart(8)} ms`);
+  }
+}
+function printTraceSummary(path) {
+  const events = JSON.parse(readFileSync(path, 'utf8')).traceEvents;
+  const main = events.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
+  const onMain = events.filter((e) => main && e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.dur);
+  const byName = new Map();
+  for (const e of onMain) byName.set(e.name, (byName.get(e.name) ?? 0) + e.dur / 1000);
+  const tasks = onMain.filter((e) => e.name === 'RunTask').map((e) => e.dur / 1000).sort((a, b) => b - a);
+  console.log(`  trace ${path}: ${tasks.length} tasks, longest ${(tasks[0] ?? 0).toFixed(1)} ms, then ${tasks.slice(1, 5).map((d) => d.toFixed(1)).join(' ')}`);
+  for (const [name, ms] of [...byName].filter(([n]) => n !== 'RunTask').sort((a, b) => b[1] - a[1]).slice(0, 10)) {
+    console.log(`    ${name.padEnd(40)} ${ms.toFixed(1).padStart(8)} ms`);
+  }
+}
 const row = (name, value, goal, jitter = 0) => console.log(`${name.padEnd(46)} ${value.toFixed(2).padStart(8)} ms   goal ${goal} ms   ${value <= goal + jitter ? 'met' : 'MISSED'}`);
 const frameRow = (name, value) => row(name, value, 16.7, FRAME_JITTER);
 
@@ -639,7 +690,8 @@ async function flightRecorder(n) {
       const pressChips = (timed) => page.evaluate(async ({ listed, timed }) => {
         const chips = document.querySelector('[role="group"][aria-label="Filter by origin"]');
         const chip = (name) => [...chips.querySelectorAll('button')].find((b) => b.textContent.startsWith(name));
-        const drawnIds = () => [...document.querySelectorAll('.vnt-flight-timeline .vnt-flight-event')].map((e) => e.dataset.eventId);
+        // Cards of another origin stay mounted, hidden: only the shown ones count.
+        const drawnIds = () => [...document.querySelectorAll('.vnt-flight-timeline .vnt-flight-event:not([hidden])')].map((e) => e.dataset.eventId);
         const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
         const out = [];
         for (const [name, origin] of [['External', 'external'], ['Vantorel', 'app'], ['All origins', null]]) {
@@ -657,7 +709,7 @@ async function flightRecorder(n) {
           }
           // Untimed: the drawn cards reach below the window's bottom or are the whole page, and
           // the time to the frame in which the whole first page is drawn.
-          const cards = document.querySelectorAll('.vnt-flight-timeline .vnt-flight-event');
+          const cards = document.querySelectorAll('.vnt-flight-timeline .vnt-flight-event:not([hidden])');
           if (cards.length < Math.min(50, wanted.length) && cards[cards.length - 1].getBoundingClientRect().bottom < window.innerHeight) {
             throw new Error(`the ${name} timeline drew ${cards.length} cards, short of the window`);
           }
@@ -667,7 +719,7 @@ async function flightRecorder(n) {
         return out;
       }, { listed, timed });
       if (run === 0) wholePage.push(...await pressChips(false));
-      switches.push(...await pressChips(true));
+      switches.push(...await (run === 1 ? traced(page, 'flight chips', () => pressChips(true)) : pressChips(true)));
     }
     await context.close();
     return { firstRows: median(firstRows), chip: Math.max(...switches), chipMedian: median(switches), wholePage: Math.max(...wholePage),
@@ -692,7 +744,7 @@ const watchDrawn = (page, selector) => page.evaluate((wanted) => {
 // Scrolls the list labelled `label` (or the element a selector beginning with "." finds) by
 // script for three seconds: the frame times and long tasks.
 async function scrollFrames(page, label) {
-  const measured = await page.evaluate((name) => new Promise((resolve) => {
+  const measured = await traced(page, `scroll ${label}`, () => page.evaluate((name) => new Promise((resolve) => {
       const list = document.querySelector(name.startsWith('.') ? name : `[aria-label="${name}"]`);
       const longTasks = [];
       new PerformanceObserver((entries) => { for (const e of entries.getEntries()) longTasks.push(e.duration); })
@@ -708,7 +760,7 @@ async function scrollFrames(page, label) {
         else resolve({ frames: frames.slice(1), longTasks });
       };
       requestAnimationFrame(step);
-    }), label);
+    }), label));
   return { p95: percentile(measured.frames, 0.95), longest: Math.max(0, ...measured.longTasks), frames: measured.frames.length };
 }
 
@@ -1764,6 +1816,12 @@ try {
     row('share list, 10,000 shares: answer to first rows', list.firstRows, 300);
     frameRow(`share list, 10,000 shares: frame p95 (${list.frames} frames)`, list.p95);
     row('share list, 10,000 shares: longest task', list.longest, 50);
+    const poller = await sharePoller();
+    row('share poller, 100 tracked: slowest tick script', poller.slowest, 5);
+    console.log(`${'share poller, 100 tracked: median tick script'.padEnd(46)} ${poller.median.toFixed(2).padStart(8)} ms   no goal`);
+    row('share poller, 100 tracked: longest task', poller.longest, 50);
+  }
+  if (runs('share') || runs('share-people')) {
     const people = await sharePeople(10000);
     row('share people, 10,000 grants: answer to first rows', people.firstRows, 300);
     frameRow(`share people, 10,000 grants: frame p95 (${people.frames} frames)`, people.p95);
@@ -1772,10 +1830,6 @@ try {
     row('share branches, 10,000 branches: answer to first rows', branches.firstRows, 300);
     frameRow(`share branches, 10,000 branches: frame p95 (${branches.frames} frames)`, branches.p95);
     row('share branches, 10,000 branches: longest task', branches.longest, 50);
-    const poller = await sharePoller();
-    row('share poller, 100 tracked: slowest tick script', poller.slowest, 5);
-    console.log(`${'share poller, 100 tracked: median tick script'.padEnd(46)} ${poller.median.toFixed(2).padStart(8)} ms   no goal`);
-    row('share poller, 100 tracked: longest task', poller.longest, 50);
   }
   if (runs('share') || runs('share-editors')) {
     const candidates = await branchAddCandidates();

@@ -44,7 +44,7 @@ try {
   await externalChip.click();
   await until(async () => (await externalChip.getAttribute('aria-pressed')) === 'true', 'the External chip pressed');
   await outsideItem.waitFor();
-  const shownOrigins = await timeline.locator('.vnt-flight-event').evaluateAll((items) => items.map((i) => i.dataset.eventId));
+  const shownOrigins = await timeline.locator('.vnt-flight-event:visible').evaluateAll((items) => items.map((i) => i.dataset.eventId));
   assert.deepEqual(shownOrigins, events.filter((e) => e.initiator === 'external').map((e) => e.id));
   await screenshot(page, SCENARIO, 'flight-external');
   await flight.getByRole('group', { name: 'Filter by origin' }).getByRole('button', { name: /^All origins/ }).click();

@@ -24,6 +24,14 @@ createRoot(document.getElementById('component')).render(
       </div>)} />);
 `;
 
+// Rows with nothing focusable in them: a press hands the focus to the list itself.
+const PLAIN_LIST = `
+import { createRoot } from 'react-dom/client';
+import { VirtualList } from './shell/lists/VirtualList';
+createRoot(document.getElementById('component')).render(
+  <VirtualList count={100} rowHeight={25} maxHeight={250} ariaLabel="Plain rows" renderRow={(i) => <span>Plain {i}</span>} />);
+`;
+
 const TREE = `
 import { createRoot } from 'react-dom/client';
 import { PathTreeList } from './shell/lists/PathTreeList';
@@ -70,6 +78,28 @@ try {
     assert.equal(await list.evaluate((l) => l.scrollTop), 0, 'the list did not jump back to the clicked row');
     await page.keyboard.press('ArrowDown');
     await until(async () => (await focusedText(page)) === 'Row 93', 'ArrowDown from the clicked row');
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+  {
+    // The pressed row is current, not the first in view, and the keys go on from it.
+    const { page, context, errors } = await openComponent(browser, bridge, PLAIN_LIST);
+    const list = page.getByRole('list', { name: 'Plain rows' });
+    await list.evaluate((l) => { l.scrollTop = 500; });
+    await page.getByText('Plain 25', { exact: true }).click();
+    await until(() => list.evaluate((l) => document.activeElement === l), 'the list focused by the press');
+    const current = () => list.evaluate((l) => l.querySelector('.vnt-virtual-row-current')?.textContent);
+    assert.equal(await current(), 'Plain 25');
+    await page.keyboard.press('ArrowDown');
+    await until(async () => (await current()) === 'Plain 26', 'ArrowDown from the pressed row');
+    // Focused in the same task as a scroll, before its scroll event: the row focused is the first
+    // at the new offset, and the list stays there.
+    await list.evaluate((l) => { l.scrollTop = l.scrollHeight; });
+    await page.getByText('Plain 99', { exact: true }).waitFor();
+    await list.evaluate((l) => { document.activeElement.blur(); l.scrollTop = 0; l.focus(); });
+    await until(async () => (await current()) === 'Plain 0', 'the first row at the new offset current');
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.equal(await list.evaluate((l) => l.scrollTop), 0, 'the list stayed where it was scrolled to');
     assert.deepEqual(errors, []);
     await context.close();
   }

@@ -188,8 +188,11 @@ try {
   await screenshot(page, SCENARIO, 'tokens');
 
   // The keys through the table (the role selects of a view-only share are disabled and
-  // skipped): the expiry select, its date, then the row's actions.
+  // skipped): the expiry select, its date, then the row's actions. The date is drawn as its
+  // text under the field's name until the focus reaches it, and then is the date field.
   const focusedName = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent?.trim());
+  const kimDateText = rowOf('kim@example.com').getByRole('button', { name: 'Expiry date (optional)', exact: true });
+  assert.match(await kimDateText.textContent(), /2099/);
   await rowOf('kim@example.com').getByRole('combobox', { name: 'Expiry for kim@example.com', exact: true }).focus();
   const order = [];
   for (let i = 0; i < 6 && order.at(-1) !== 'Pause'; i += 1) {
@@ -199,6 +202,8 @@ try {
   }
   // The date's day, month and year are stops of their own.
   assert.deepEqual(order, ['Expiry date (optional)', 'Resend invite', 'Pause']);
+  assert.equal(await rowOf('kim@example.com').locator('input[type="date"]').count(), 1);
+  assert.equal(await kimDateText.count(), 0);
 
   // Kim's expiry moved a month later and applied by Enter: an extension.
   await fakes.script('cloud', 'POST', '/v1/organizations/{orgId}/shares/{shareId}/grants/{grantId}/preview', preview('pv-expiry', 'grant'));
@@ -233,6 +238,9 @@ try {
   assert.equal((await previewAndApply(`${BASE}/grants/g-kim/preview`, `${BASE}/grants/g-kim`, 'PATCH')).action, 'pause');
   await rowOf('kim@example.com').getByText('Paused', { exact: true }).waitFor();
   await rowOf('kim@example.com').getByRole('button', { name: 'Resume', exact: true }).waitFor();
+  // The tab drawn afresh shows the date as its text again; a press on it focuses the date field in its place.
+  await rowOf('kim@example.com').getByRole('button', { name: 'Expiry date (optional)', exact: true }).click();
+  await until(() => page.evaluate(() => document.activeElement?.matches('input[type="date"]') === true), 'the date field focused by the press');
 
   // Revoked: the operation is pending, and settles as the fake walks it.
   await fakes.script('cloud', 'PATCH', '/v1/organizations/{orgId}/shares/{shareId}/grants/{grantId}', json(operation('op-revoke', 'grant', 'pending')));

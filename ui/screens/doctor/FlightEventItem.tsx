@@ -43,7 +43,7 @@ export interface FlightEventActions {
   resume(event: FlightEvent, intent: string): void;
 }
 
-export const FlightEventItem = memo(function FlightEventItem({ event, busy, locked, message, resume, comparing, compared, safeMode, actions }: {
+interface EventBodyProps {
   event: FlightEvent;
   busy: boolean;
   // Another event's restore runs: this one waits.
@@ -55,9 +55,25 @@ export const FlightEventItem = memo(function FlightEventItem({ event, busy, lock
   compared: boolean;
   safeMode: boolean;
   actions: FlightEventActions;
+}
+
+// `hidden`: kept mounted while another origin is shown; showing it again draws only the card's frame.
+export const FlightEventItem = memo(function FlightEventItem({ hidden, ...body }: EventBodyProps & { hidden: boolean }) {
+  const [pointed, setPointed] = useState(false);
+  const { event } = body;
+  return (
+    <li className={event.outcome === "incomplete" ? "vnt-flight-event vnt-flight-incomplete" : "vnt-flight-event"} hidden={hidden}
+      aria-label={event.title} data-event-id={event.id} onPointerEnter={pointed ? undefined : () => setPointed(true)}>
+      <span className="vnt-flight-event-dot" aria-hidden="true" />
+      <EventBody {...body} pointed={pointed} />
+    </li>
+  );
+});
+
+const EventBody = memo(function EventBody({ event, busy, locked, message, resume, comparing, compared, safeMode, actions, pointed }: EventBodyProps & {
+  pointed: boolean;
 }) {
   const t = useText();
-  const [pointed, setPointed] = useState(false);
   const Icon = TYPE_ICONS[event.type] ?? CircleHelp;
   const confidence = event.attributionConfidence ?? "unattributed";
   const attribution = ATTRIBUTION[confidence] ?? ATTRIBUTION.unattributed;
@@ -67,61 +83,57 @@ export const FlightEventItem = memo(function FlightEventItem({ event, busy, lock
   const safeReason = safeMode ? t("work.surface.safeMode.disabled") : undefined;
   const operation = resume?.operation ? t(`work.surface.operation.${resume.operation}`).toLowerCase() : "";
   return (
-    <li className={incomplete ? "vnt-flight-event vnt-flight-incomplete" : "vnt-flight-event"} aria-label={event.title} data-event-id={event.id}
-      onPointerEnter={pointed ? undefined : () => setPointed(true)}>
-      <span className="vnt-flight-dot" aria-hidden="true" />
-      <div className="vnt-flight-body">
-        <div className="vnt-doctor-card-head">
-          {comparing && <Checkbox checked={compared} onCheckedChange={() => actions.compare(event)}
-            aria-label={`${t("doctor.flightCompare")}: ${event.title}`} />}
-          <Icon aria-hidden="true" className="vnt-icon-sm vnt-muted" />
-          <span className="vnt-doctor-strong vnt-doctor-grow">{event.title}</span>
-          <AttributionMark text={attributionText} pointed={pointed}>
-            <attribution.Icon aria-hidden="true" className={`vnt-icon-sm ${attribution.className}`} />
-          </AttributionMark>
-          <OriginBadge value={event.initiator ?? "unknown"} />
-          <span className="vnt-muted">{formatRelativeTime(event.timestamp, t)}</span>
-        </div>
-        {event.detail && <p className="vnt-muted">{event.detail}</p>}
-        {(event.refMovements ?? []).length > 0 && (
-          <ul className="vnt-flight-refs">
-            {(event.refMovements ?? []).map((movement, i) => {
-              const shown = refMovementText(movement);
-              return (
-                <li key={i} className="vnt-mono">
-                  {shown.ref} {shown.before} → <span className={shown.deleted ? "vnt-doctor-deleted" : undefined}>{shown.after}</span>
-                </li>
-              );
-            })}
-          </ul>
-        )}
-        {event.attributedCommand && <p className="vnt-mono vnt-doctor-break">$ {event.attributedCommand}</p>}
-        <div className="vnt-doctor-badges">
-          {domains.length > 0 && (safeReason ? <Button size="xs" disabledReason={safeReason}>{t("doctor.flightRestore")}</Button>
-            : <RestoreMenu domains={domains} busy={busy} locked={locked} pointed={pointed} onRestore={(domain) => actions.restore(event, domain)} />)}
-          {event.checkpointId && <Badge tone="outline" className="vnt-mono">{t("doctor.surface.flight.checkpoint", { id: event.checkpointId })}</Badge>}
-        </div>
-        {incomplete && (
-          <Callout tone="warning" title={t("doctor.flightIncomplete")}>
-            <div className="vnt-doctor-start">
-              {resume?.kind === "continue" && (
-                <Button size="sm" variant="primary" disabled={locked} onClick={() => actions.resume(event, t("doctor.surface.flight.resumeIntent", { operation }))}><Play aria-hidden="true" className="vnt-icon-sm" />{t("doctor.surface.flight.resume")}</Button>
-              )}
-              <Button size="sm" disabled={locked} loading={busy} disabledReason={safeReason} onClick={() => actions.rollBack(event)}>{t("doctor.surface.flight.rollBack")}</Button>
-              <Button size="sm" variant="ghost" onClick={() => navigationStore.getState().setDoctorTab("findings")}>{t("doctor.surface.flight.inspect")}</Button>
-            </div>
-            {resume?.kind === "blocked" ? <p>{t("doctor.surface.flight.resumeBlocked", { operation })}</p>
-              : resume?.kind === "safe-mode" ? <p>{t("doctor.surface.flight.resumeSafeMode", { operation })}</p>
-              : resume?.kind !== "continue" ? <p>{t("doctor.surface.flight.noResume")}</p> : null}
-          </Callout>
-        )}
-        {message && (
-          <p className={message.tone === "danger" ? "vnt-doctor-danger-text" : "vnt-doctor-success-text"} role={message.tone === "danger" ? "alert" : "status"}>
-            {message.text}
-          </p>
-        )}
+    <div className="vnt-flight-body">
+      <div className="vnt-doctor-card-head">
+        {comparing && <Checkbox checked={compared} onCheckedChange={() => actions.compare(event)}
+          aria-label={`${t("doctor.flightCompare")}: ${event.title}`} />}
+        <Icon aria-hidden="true" className="vnt-icon-sm vnt-muted" />
+        <span className="vnt-doctor-strong vnt-doctor-grow">{event.title}</span>
+        <AttributionMark text={attributionText} pointed={pointed}>
+          <attribution.Icon aria-hidden="true" className={`vnt-icon-sm ${attribution.className}`} />
+        </AttributionMark>
+        <OriginBadge value={event.initiator ?? "unknown"} />
+        <span className="vnt-muted">{formatRelativeTime(event.timestamp, t)}</span>
       </div>
-    </li>
+      {event.detail && <p className="vnt-muted">{event.detail}</p>}
+      {(event.refMovements ?? []).length > 0 && (
+        <ul className="vnt-flight-refs">
+          {(event.refMovements ?? []).map((movement, i) => {
+            const shown = refMovementText(movement);
+            return (
+              <li key={i} className="vnt-mono">
+                {shown.ref} {shown.before} → <span className={shown.deleted ? "vnt-doctor-deleted" : undefined}>{shown.after}</span>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+      {event.attributedCommand && <p className="vnt-mono vnt-doctor-break">$ {event.attributedCommand}</p>}
+      <div className="vnt-doctor-badges">
+        {domains.length > 0 && (safeReason ? <Button size="xs" disabledReason={safeReason}>{t("doctor.flightRestore")}</Button>
+          : <RestoreMenu domains={domains} busy={busy} locked={locked} pointed={pointed} onRestore={(domain) => actions.restore(event, domain)} />)}
+        {event.checkpointId && <Badge tone="outline" className="vnt-mono">{t("doctor.surface.flight.checkpoint", { id: event.checkpointId })}</Badge>}
+      </div>
+      {incomplete && (
+        <Callout tone="warning" title={t("doctor.flightIncomplete")}>
+          <div className="vnt-doctor-start">
+            {resume?.kind === "continue" && (
+              <Button size="sm" variant="primary" disabled={locked} onClick={() => actions.resume(event, t("doctor.surface.flight.resumeIntent", { operation }))}><Play aria-hidden="true" className="vnt-icon-sm" />{t("doctor.surface.flight.resume")}</Button>
+            )}
+            <Button size="sm" disabled={locked} loading={busy} disabledReason={safeReason} onClick={() => actions.rollBack(event)}>{t("doctor.surface.flight.rollBack")}</Button>
+            <Button size="sm" variant="ghost" onClick={() => navigationStore.getState().setDoctorTab("findings")}>{t("doctor.surface.flight.inspect")}</Button>
+          </div>
+          {resume?.kind === "blocked" ? <p>{t("doctor.surface.flight.resumeBlocked", { operation })}</p>
+            : resume?.kind === "safe-mode" ? <p>{t("doctor.surface.flight.resumeSafeMode", { operation })}</p>
+            : resume?.kind !== "continue" ? <p>{t("doctor.surface.flight.noResume")}</p> : null}
+        </Callout>
+      )}
+      {message && (
+        <p className={message.tone === "danger" ? "vnt-doctor-danger-text" : "vnt-doctor-success-text"} role={message.tone === "danger" ? "alert" : "status"}>
+          {message.text}
+        </p>
+      )}
+    </div>
   );
 });
 

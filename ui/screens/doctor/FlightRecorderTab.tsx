@@ -23,6 +23,8 @@ const ORIGIN_LABELS: Readonly<Record<OriginFilter, string>> = {
   provider: "doctor.flightProvider", unknown: "doctor.flightUnknown",
 };
 
+const eventKey = (event: FlightEvent) => event.id;
+
 // More cards than a tall window shows: what a first answer or a switched filter draws at once.
 const FIRST_DRAWN = 20;
 
@@ -115,9 +117,9 @@ export function FlightRecorderTab({ repositoryId, report }: { repositoryId: stri
   else if (shown.length === 0) body = <EmptyState title={t("doctor.surface.flight.emptyTitle")} body={t("doctor.surface.flight.emptyBody")} />;
   else {
     body = (
-      <Paged as="ol" className="vnt-flight-timeline" label={t("doctor.surface.flight.timeline")} items={shown}
-        drawn={filter === settledFilter && settledEvents !== undefined ? undefined : FIRST_DRAWN} render={(event) => (
-        <FlightEventItem key={event.id} event={event} busy={busy === event.id} locked={busy !== null}
+      <Paged as="ol" className="vnt-flight-timeline" label={t("doctor.surface.flight.timeline")} items={shown} within={{ all: events, key: eventKey }}
+        drawn={filter === settledFilter && settledEvents !== undefined ? undefined : FIRST_DRAWN} render={(event, _index, hidden) => (
+        <FlightEventItem key={event.id} event={event} hidden={hidden} busy={busy === event.id} locked={busy !== null}
             message={messages[event.id]} resume={event.id === resumable?.id ? resume : null}
           comparing={comparing} compared={compared.includes(event.id)} safeMode={report.safeMode} actions={actions} />
       )} />

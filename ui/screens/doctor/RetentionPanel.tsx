@@ -1,6 +1,6 @@
 // How many events the timeline keeps per repository: a range from 20 to 5,000, saved only when
 // changed, locked when a policy sets it.
-import { useId, useState } from "react";
+import { memo, useId, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { SettingsGroupRecord } from "../../bridge/records";
 import { Button } from "../../shell/elements/Button";
@@ -10,7 +10,8 @@ import { useText } from "../../shell/TextLookup";
 import { RETENTION_MAX, RETENTION_MIN, retentionEntry } from "./recovery";
 import { useSurface } from "./Surface";
 
-export function RetentionPanel({ recorded }: { recorded: number | undefined }) {
+// Not drawn again when the timeline above it is (a switched origin filter).
+export const RetentionPanel = memo(function RetentionPanel({ recorded }: { recorded: number | undefined }) {
   const t = useText();
   const client = useCoreClient();
   const settings = useSurface(() => client.getSettings() as Promise<SettingsGroupRecord[]>, "settings");
@@ -65,4 +66,4 @@ export function RetentionPanel({ recorded }: { recorded: number | undefined }) {
       {error && <Callout tone="danger">{error}</Callout>}
     </section>
   );
-}
+});

@@ -5,6 +5,7 @@ import {
   filterByOrigin, initialSelection, isShownChecked, originCounts, reachability, recoveryBranchName, refMovementText, restoreFailure, resumableEvent,
   resumeState, retentionEntry, retentionText, selectableDomains, shortRemaining, toggleCompared, toggleDomain, type Domain,
 } from "./recovery";
+import { keptCards } from "./Paged";
 
 const NOW = Date.parse("2026-03-01T12:00:00Z");
 const at = (ms: number) => new Date(NOW + ms).toISOString();
@@ -134,6 +135,16 @@ describe("the timeline", () => {
     expect(filterByOrigin(events, "external").map((e) => e.id)).toEqual(["b", "c"]);
     expect(filterByOrigin(events, "unknown").map((e) => e.id)).toEqual(["d", "e"]);
     expect(filterByOrigin(events, "all")).toHaveLength(5);
+  });
+
+  it.each([
+    ["nothing kept yet: the shown ones", ["a", "b", "c", "d"], ["b", "d"], [], "b d"],
+    ["kept ones hidden in the list's order", ["a", "b", "c", "d"], ["b", "d"], ["a", "c"], "(a) b (c) d"],
+    ["a kept one shown again is not doubled", ["a", "b", "c"], ["a", "b"], ["a", "c"], "a b (c)"],
+    ["a kept one no longer listed goes", ["a", "b"], ["b"], ["a", "gone"], "(a) b"],
+  ])("the cards of a switched filter: %s", (_name, all, visible, kept, expected) => {
+    const cards = keptCards(all, visible, new Set(kept), (id) => id);
+    expect(cards.map(({ item, hidden }) => (hidden ? `(${item})` : item)).join(" ")).toBe(expected);
   });
 
   it("compares at most the last two chosen", () => {

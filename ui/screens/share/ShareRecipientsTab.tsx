@@ -2,7 +2,7 @@
 // tokens, and every change to a grant (role, expiry, pause or resume, revocation, a new
 // invitation), each handed to the detail's confirmation.
 import { TriangleAlert } from "lucide-react";
-import { useMemo, useState } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import type { ShareGrant } from "../../bridge/records";
 import { NOT_AVAILABLE_KEY } from "../../shell/availability";
 import { Badge } from "../../shell/elements/Badge";
@@ -58,6 +58,25 @@ export function ShareRecipientsTab({ orgId, detail, readOnly, confirm, openTab, 
     return next;
   });
 
+  // One object for every row, calling this render's handlers, so that a row whose own props are
+  // unchanged is not drawn again as the list scrolls.
+  const handlers: GrantRowActions = {
+    toggleTokens, applyExpiry, resend,
+    editExpiry: (grant, text) => setEdited((all) => ({ ...all, [grant.id]: text })),
+    role: (grant, role) => update(grant, { kind: "role", role }),
+    act: (grant, kind) => update(grant, { kind }),
+  };
+  const latest = useRef(handlers);
+  latest.current = handlers;
+  const actions = useMemo<GrantRowActions>(() => ({
+    toggleTokens: (id) => latest.current.toggleTokens(id),
+    applyExpiry: (grant) => latest.current.applyExpiry(grant),
+    resend: (grant) => latest.current.resend(grant),
+    editExpiry: (grant, text) => latest.current.editExpiry(grant, text),
+    role: (grant, role) => latest.current.role(grant, role),
+    act: (grant, kind) => latest.current.act(grant, kind),
+  }), []);
+
   const lines = useMemo(() => grantLines(detail.grants, openTokens), [detail.grants, openTokens]);
   const bridge = detail.mode === "pr-bridge";
   return (
@@ -88,13 +107,8 @@ export function ShareRecipientsTab({ orgId, detail, readOnly, confirm, openTab, 
             const line = lines[i];
             if (line.kind !== "grant") return <TokenLine line={line} />;
             const { grant } = line;
-            return (
-              <GrantRow grant={grant} mode={detail.mode} readOnly={readOnly} edited={edited[grant.id]}
-                tokensOpen={openTokens.has(grant.id)} onToggleTokens={() => toggleTokens(grant.id)}
-                onEditExpiry={(text) => setEdited((all) => ({ ...all, [grant.id]: text }))} onApplyExpiry={() => applyExpiry(grant)}
-                onRole={(role) => update(grant, { kind: "role", role })} onResend={() => resend(grant)}
-                onAction={(kind) => update(grant, { kind })} />
-            );
+            return <GrantRow grant={grant} mode={detail.mode} readOnly={readOnly} edited={edited[grant.id]}
+              tokensOpen={openTokens.has(grant.id)} actions={actions} />;
           }} />
       )}
       {bridge && (
@@ -106,16 +120,24 @@ export function ShareRecipientsTab({ orgId, detail, readOnly, confirm, openTab, 
   );
 }
 
-function GrantRow({ grant, mode, readOnly, edited, tokensOpen, onToggleTokens, onEditExpiry, onApplyExpiry, onRole, onResend, onAction }: {
-  grant: ShareGrant; mode: string; readOnly: boolean; edited: string | undefined; tokensOpen: boolean; onToggleTokens(): void;
-  onEditExpiry(text: string): void; onApplyExpiry(): void; onRole(role: GrantRole): void; onResend(): void;
-  onAction(kind: "pause" | "resume" | "revoke"): void;
+// What a grant's row does, one stable object for every row.
+interface GrantRowActions {
+  toggleTokens(grantId: string): void;
+  editExpiry(grant: ShareGrant, text: string): void;
+  applyExpiry(grant: ShareGrant): void;
+  role(grant: ShareGrant, role: GrantRole): void;
+  resend(grant: ShareGrant): void;
+  act(grant: ShareGrant, kind: "pause" | "resume" | "revoke"): void;
+}
+
+const GrantRow = memo(function GrantRow({ grant, mode, readOnly, edited, tokensOpen, actions }: {
+  grant: ShareGrant; mode: string; readOnly: boolean; edited: string | undefined; tokensOpen: boolean; actions: GrantRowActions;
 }) {
   const t = useText();
   const who = recipientName(grant);
   const role = roleSelect(mode, grant, readOnly);
   const badge = grantStatusBadge(grant.status);
-  const actions = grantActions(grant, readOnly);
+  const buttons = grantActions(grant, readOnly);
   const expiryText = edited ?? accessExpiryText(grant.expiresAt);
   const expiryDiffers = expiryText.trim() !== accessExpiryText(grant.expiresAt);
   const count = tokenCount(grant.tokens ?? []);
@@ -128,7 +150,7 @@ function GrantRow({ grant, mode, readOnly, edited, tokensOpen, onToggleTokens, o
       <div role="cell">
         <RowSelect value={role.value} valueText={t(role.value === "write" ? "share.recipients.roleWrite" : "share.recipients.roleRead")}
           label={t("share.recipients.roleFor", { recipient: who })} className="vnt-share-role-select" disabled={role.disabled}
-          onValueChange={(next) => { if (next !== role.value) onRole(next as GrantRole); }}>
+          onValueChange={(next) => { if (next !== role.value) actions.role(grant, next as GrantRole); }}>
           <SelectItem value="read">{t("share.recipients.roleRead")}</SelectItem>
           <SelectItem value="write" disabled={!role.writeSelectable}>{t("share.recipients.roleWrite")}</SelectItem>
         </RowSelect>
@@ -136,35 +158,35 @@ function GrantRow({ grant, mode, readOnly, edited, tokensOpen, onToggleTokens, o
       <div role="cell"><Badge tone={badge.tone}>{t(badge.key)}</Badge></div>
       <div role="cell">
         <span className="vnt-share-expiry-cell" onKeyDown={(event) => {
-          if (event.key === "Enter" && expiryDiffers && (event.target as HTMLElement).tagName === "INPUT") { event.preventDefault(); onApplyExpiry(); }
+          if (event.key === "Enter" && expiryDiffers && (event.target as HTMLElement).tagName === "INPUT") { event.preventDefault(); actions.applyExpiry(grant); }
         }}>
-          <AccessExpiryField value={expiryText} onChange={onEditExpiry} disabled={readOnly || !grantCanChange(grant)}
+          <AccessExpiryField value={expiryText} onChange={(text) => actions.editExpiry(grant, text)} dateAsText disabled={readOnly || !grantCanChange(grant)}
             accessibleName={t("share.recipients.expiryFor", { recipient: who })} />
-          {expiryDiffers && <Button size="sm" variant="primary" onClick={onApplyExpiry}>{t("common.apply")}</Button>}
+          {expiryDiffers && <Button size="sm" variant="primary" onClick={() => actions.applyExpiry(grant)}>{t("common.apply")}</Button>}
         </span>
       </div>
       <div role="cell">{grant.lastAccessAt ? formatDateTime(grant.lastAccessAt) : t("share.recipients.neverUsed")}</div>
       <div role="cell">
         {count.total === 0 ? t("share.recipients.tokenNone") : (
-          <Button size="sm" variant="ghost" aria-expanded={tokensOpen} onClick={onToggleTokens}>
+          <Button size="sm" variant="ghost" aria-expanded={tokensOpen} onClick={() => actions.toggleTokens(grant.id)}>
             {t("share.recipients.tokenCount", count)}
           </Button>
         )}
       </div>
       <div role="cell">
         <span className="vnt-share-grant-actions">
-          {actions.resend && <Button size="sm" disabled={actions.resend.disabled} onClick={onResend}>{t("share.recipients.resendInvite")}</Button>}
-          {actions.pauseOrResume && (
-            <Button size="sm" disabled={actions.pauseOrResume.disabled} onClick={() => onAction(actions.pauseOrResume!.action)}>
-              {t(`share.recipients.${actions.pauseOrResume.action}`)}
+          {buttons.resend && <Button size="sm" disabled={buttons.resend.disabled} onClick={() => actions.resend(grant)}>{t("share.recipients.resendInvite")}</Button>}
+          {buttons.pauseOrResume && (
+            <Button size="sm" disabled={buttons.pauseOrResume.disabled} onClick={() => actions.act(grant, buttons.pauseOrResume!.action)}>
+              {t(`share.recipients.${buttons.pauseOrResume.action}`)}
             </Button>
           )}
-          {actions.revoke && <Button size="sm" variant="danger" onClick={() => onAction("revoke")}>{t("share.recipients.revoke")}</Button>}
+          {buttons.revoke && <Button size="sm" variant="danger" onClick={() => actions.act(grant, "revoke")}>{t("share.recipients.revoke")}</Button>}
         </span>
       </div>
     </>
   );
-}
+});
 
 const COLUMNS = ["colRecipient", "colRole", "colStatus", "colExpires", "colLastAccess", "colTokens", "colActions"];
 

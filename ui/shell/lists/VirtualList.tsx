@@ -136,6 +136,9 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
   // and the next key brings the current row back into view.
   const focusInside = useRef(false);
   const keepingFocus = useRef(false);
+  // The row a press is on until the press ends: a row with nothing focusable in it hands the
+  // press's focus to the list itself, and that row, not the first in view, is then current.
+  const pressedRow = useRef<number | null>(null);
   useEffect(() => {
     if (!focusInside.current) return;
     // An emptied list has no row to hand the focus to, and must not take it back later.
@@ -190,9 +193,16 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
       onKeyDown={keyDown}
       onFocus={(event) => {
         focusInside.current = true;
-        if (event.target === scroller.current && first !== null && !keepingFocus.current) focusIndex(first);
+        // The first row at the list's offset now: a scroll whose event is still to come has not
+        // drawn its rows yet, and the rows drawn would pull the list back to where it was.
+        const inView = rowWindow(count, rowHeight, padding, event.currentTarget.scrollTop, viewHeight, overscan).first;
+        const to = pressedRow.current ?? inView;
+        pressedRow.current = null;
+        if (event.target === scroller.current && to !== null && !keepingFocus.current) focusIndex(to);
       }}
+      onPointerUp={() => { pressedRow.current = null; }} onPointerCancel={() => { pressedRow.current = null; }}
       onBlur={(event) => {
+        pressedRow.current = null;
         const next = event.relatedTarget instanceof Node ? event.relatedTarget : null;
         if (next ? scroller.current?.contains(next) : !event.target.isConnected) return;
         focusInside.current = false;
@@ -206,7 +216,7 @@ export function VirtualList({ count, rowHeight, renderRow, maxHeight, ariaLabel,
             <div key={keyAt(index) ?? index} role={itemRole} {...rowAttributes(index, count, itemRole)} {...extra}
               className={cx("vnt-virtual-row", isCurrent && "vnt-virtual-row-current", extra.className)}
               style={{ height: rowHeight, transform: `translateY(${padding + index * rowHeight}px)`, ...extra.style }}
-              onPointerDown={() => setCurrent(index)} onFocusCapture={() => setCurrent(index)}>
+              onPointerDown={() => { pressedRow.current = index; setCurrent(index); }} onFocusCapture={() => setCurrent(index)}>
               {renderRow(index, isCurrent)}
             </div>
           );
