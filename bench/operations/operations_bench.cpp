@@ -44,6 +44,7 @@
 #include "vantorel/git-domain/time.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace {
 namespace fs = std::filesystem;

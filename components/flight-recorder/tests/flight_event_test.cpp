@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "flight_fixture.h"
+#include "vantorel/flight-recorder/flight_event_json.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::flight {

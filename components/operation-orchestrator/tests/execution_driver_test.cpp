@@ -6,6 +6,7 @@
 #include "execution_test_support.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/policy-engine/policy-engine.h"
 
 namespace vnt::orchestrator {

@@ -2,6 +2,8 @@
 
 #include "execution_test_support.h"
 
+#include "vantorel/operation-journal/operation_model_json.h"
+
 namespace vnt::orchestrator {
 namespace {
 

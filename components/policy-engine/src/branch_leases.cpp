@@ -1,6 +1,8 @@
 // Branch leases of agent sessions, read from branch_leases; nothing here writes them.
 #include "evaluation.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/json/json.h"
+#include "vantorel/policy-engine/records_json.h"
 
 namespace vnt::policy {
 

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/json/json.h"
 
 namespace vnt::policy::testing {
 

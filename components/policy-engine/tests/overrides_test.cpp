@@ -1,6 +1,7 @@
 // Recording and listing approval overrides.
 #include "engine_fixture.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/policy-engine/records_json.h"
 
 namespace vnt::policy {
 namespace {

@@ -1,6 +1,7 @@
 #include "event_rows.h"
 
 #include "vantorel/crypto/crypto.h"
+#include "vantorel/flight-recorder/flight_event_json.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 

@@ -2,6 +2,7 @@
 
 #include "event_rows.h"
 #include "reconcile_state.h"
+#include "vantorel/flight-recorder/flight_event_json.h"
 #include "vantorel/flight-recorder/recorder.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-journal/operation-journal.h"

@@ -14,12 +14,9 @@
 
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/git-domain/git-domain.h"
-#include "vantorel/json/json.h"
 #include "vantorel/json/value.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/policy-engine/policy_hook.h"
-#include "vantorel/git-domain/policy_json.h"
-#include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::policy {
 
@@ -168,21 +165,3 @@ Result<std::int64_t> import_local_policy_rows(store::Connection& db,
                                               std::span<const store::DbRow> rows);
 
 }  // namespace vnt::policy
-
-template <>
-struct vnt::json::Enum<vnt::policy::LeaseScope> {
-  static constexpr std::string_view texts[] = {"local-advisory", "team-enforced"};
-};
-
-template <>
-struct vnt::json::Record<vnt::policy::PolicyOverride> {
-  using T = vnt::policy::PolicyOverride;
-  static constexpr std::string_view name = "PolicyOverride";
-  static constexpr auto fields = std::tuple{json::required("id", &T::id),
-                                            json::optional("operationId", &T::operation_id),
-                                            json::required("policyId", &T::policy_id),
-                                            json::required("policyName", &T::policy_name),
-                                            json::required("actor", &T::actor),
-                                            json::required("reason", &T::reason),
-                                            json::required("createdAt", &T::created_at)};
-};

@@ -3,6 +3,7 @@
 #include "support.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/policy-engine/policy-engine.h"
+#include "vantorel/policy-engine/records_json.h"
 #include "vantorel/shell/openers.h"
 
 namespace vnt::shell::entry {
