@@ -324,8 +324,13 @@ export async function focusMenuItem(page, menu, name) {
     const active = document.activeElement;
     return active !== element && element.contains(active) ? active.textContent.trim() : null;
   });
-  for (let moves = 0; (await focused()) !== name; moves += 1) {
-    if (moves > 30) throw new Error(`no item "${name}" reached in the menu`);
+  // The focus's path is kept for the failure's message: where it went says what moved it.
+  const path = [];
+  for (let moves = 0; ; moves += 1) {
+    const now = await focused();
+    if (now === name) return;
+    path.push(now ?? '(no item)');
+    if (moves > 30) throw new Error(`no item "${name}" reached in the menu; the focus went ${path.join(' → ')}`);
     await page.keyboard.press('ArrowDown');
   }
 }

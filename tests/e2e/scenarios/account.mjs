@@ -236,8 +236,12 @@ try {
   await menu.waitFor();
   // The menu takes the focus as it opens; an arrow pressed before then would be lost.
   await until(() => menu.evaluate((element) => element.contains(document.activeElement)), 'the menu focused');
-  for (let presses = 0; (await focusedName(page)) !== 'Sign out'; presses += 1) {
-    if (presses > 6) throw new Error('the arrows never reached "Sign out"');
+  const path = [];
+  for (let presses = 0; ; presses += 1) {
+    const now = await focusedName(page);
+    if (now === 'Sign out') break;
+    path.push(now || '(nothing)');
+    if (presses > 6) throw new Error(`the arrows never reached "Sign out"; the focus went ${path.join(' → ')}`);
     await page.keyboard.press('ArrowDown');
   }
   await page.keyboard.press('Enter');
