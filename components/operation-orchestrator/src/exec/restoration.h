@@ -133,8 +133,23 @@ Result<ConflictedOutcome> put_back_conflicted_files(const std::filesystem::path&
 // regular file (empty for links, submodules and conflicted stages past the first read).
 struct TrackedBefore {
   std::map<std::string, std::string> tracked;
+  // What the tracked files on disk held then, as the entries of an index (in index order) whose
+  // stage-0 entries match them, when a capture taken just before can say it for every file;
+  // none otherwise, and the files on disk are then compared with Git.
+  std::optional<std::vector<git::IndexEntry>> on_disk;
 };
 Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx);
+
+// The same read from the restore's own fresh capture `capsule_id`, taken with the lease held:
+// its index file, with its working-tree patch applied to a scratch copy for `on_disk` while
+// `patch_computed` (Git computed that patch) and no entry is marked in a way that hides a
+// file from a worktree diff (assume-unchanged, skip-worktree, intent-to-add). An index file
+// only Git can read is listed by Git, without `on_disk`; the runner's and store's errors are
+// returned as they are.
+Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointStore& store,
+                                                  const git::GitContext& ctx,
+                                                  std::string_view repository_id,
+                                                  std::string_view capsule_id, bool patch_computed);
 
 // How the tracked files came back.
 struct WorktreeOutcome {

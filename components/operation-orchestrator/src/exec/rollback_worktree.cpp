@@ -72,16 +72,66 @@ int remove_worktree_file(const fs::path& worktree, const std::string& relative) 
   return 0;
 }
 
-}  // namespace
-
-Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx) {
-  VNT_TRY(const std::vector<git::IndexEntry> entries, git::ops::list_index_entries(ctx));
+TrackedBefore tracked_from(const std::vector<git::IndexEntry>& entries) {
   TrackedBefore before;
   for (const git::IndexEntry& entry : entries) {
     // Only a regular file can be judged unchanged; anything else counts as changed.
     const bool regular = entry.mode == "100644" || entry.mode == "100755";
     before.tracked.emplace(entry.path, regular ? entry.object_id : "");
   }
+  return before;
+}
+
+// The index file `path` taken apart, when it holds entries that say what their files are.
+std::optional<git::ParsedIndex> plain_index_at(const fs::path& path) {
+  auto bytes = read_file(path);
+  if (!bytes) return std::nullopt;
+  std::optional<git::ParsedIndex> parsed = git::parse_index_file(*bytes);
+  if (!parsed || !parsed->plain) return std::nullopt;
+  return parsed;
+}
+
+}  // namespace
+
+Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx) {
+  VNT_TRY(const std::vector<git::IndexEntry> entries, git::ops::list_index_entries(ctx));
+  return tracked_from(entries);
+}
+
+Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointStore& store,
+                                                  const git::GitContext& ctx,
+                                                  std::string_view repository_id,
+                                                  std::string_view capsule_id, bool patch_computed) {
+  VNT_TRY(const std::optional<std::string> index,
+          store.read_capsule_file(repository_id, capsule_id, "index.original"));
+  std::optional<git::ParsedIndex> parsed;
+  if (index) parsed = git::parse_index_file(*index);
+  if (!parsed) return read_tracked_before(ctx);
+  TrackedBefore before = tracked_from(parsed->entries);
+  if (!patch_computed || !parsed->plain) return before;
+  VNT_TRY(const std::optional<std::string> patch,
+          store.read_capsule_file(repository_id, capsule_id, "unstaged.patch"));
+  if (!patch) return before;
+  // Unmerged paths have no stage-0 entry: their files count as holding anything.
+  const std::string kept = without_unmerged_sections(*patch);
+  if (is_blank_patch(kept)) {
+    before.on_disk = std::move(parsed->entries);
+    return before;
+  }
+  // The captured index with the captured patch is what the files held; a patch that does not
+  // apply to its own index leaves the comparison to Git.
+  auto scratch = ScratchPatch::write(store, repository_id, "index", *index);
+  if (!scratch) {
+    if (scratch.error().folder) return *scratch.error().folder;
+    return store_error("cannot stage patch: " + files::error_text(scratch.error().error));
+  }
+  auto written = scratch->add_file(rollback_patch_name(), kept);
+  if (!written) return store_error("cannot stage patch: " + files::error_text(written.error()));
+  VNT_TRY(git::GitOutput applied,
+          git::ops::run_write(ctx, {"apply", "--cached", written->string()},
+                              pinned_options(scratch->path(), true)));
+  if (applied.exit_code != 0) return before;
+  if (auto worktree = plain_index_at(scratch->path())) before.on_disk = std::move(worktree->entries);
   return before;
 }
 
@@ -106,6 +156,41 @@ Result<std::set<std::string>> still_as_written(const git::GitContext& ctx,
   for (std::size_t i = 0; i < regular.size(); ++i)
     if (ids[i] == before.tracked.at(regular[i])) same.insert(regular[i]);
   return same;
+}
+
+// The paths whose file on disk differs from the captured working tree held in
+// `scratch_index`, each once per stage as "ls-files --modified" lists them. With what the
+// files held just before (`before.on_disk`), the two indexes are compared and no file is
+// read: a link or file differs when its mode or blob differs, a submodule only when its
+// folder is missing. Otherwise Git compares each file, hashing those whose stat data moved.
+Result<std::vector<std::string>> differing_from_capture(const git::GitContext& ctx,
+                                                        const fs::path& scratch_index,
+                                                        const TrackedBefore& before) {
+  std::optional<git::ParsedIndex> target;
+  if (before.on_disk) target = plain_index_at(scratch_index);
+  if (!target) return git::ops::list_modified_paths(ctx, git::IndexFile{scratch_index});
+  std::vector<std::string> differing;
+  // Both lists are in index order, by path: one walk pairs them. Out of that order a path
+  // would only count as differing and be written again.
+  const std::vector<git::IndexEntry>& held = *before.on_disk;
+  std::size_t next = 0;
+  for (const git::IndexEntry& entry : target->entries) {
+    if (entry.stage != "0") {
+      // Listed twice, as the caller takes an unmerged path that Git lists once per stage.
+      differing.insert(differing.end(), 2, entry.path);
+      continue;
+    }
+    if (entry.mode == "160000") {
+      if (!exists_now(ctx.working_dir / entry.path)) differing.push_back(entry.path);
+      continue;
+    }
+    while (next < held.size() && held[next].path < entry.path) ++next;
+    const bool same = next < held.size() && held[next].path == entry.path &&
+                      held[next].stage == "0" && held[next].mode == entry.mode &&
+                      held[next].object_id == entry.object_id;
+    if (!same) differing.push_back(entry.path);
+  }
+  return differing;
 }
 
 }  // namespace
@@ -163,10 +248,7 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
   if (::utimensat(AT_FDCWD, scratch_index.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
     return store_error("cannot date the scratch index: " + files::error_text(errno));
 
-  // What differs on disk from the captured working tree, in one pass: "ls-files --modified"
-  // hashes only files whose stat data moved since the capture (or that the patch changed).
-  VNT_TRY(const std::vector<std::string> modified,
-          git::ops::list_modified_paths(ctx, git::IndexFile{scratch_index}));
+  VNT_TRY(const std::vector<std::string> modified, differing_from_capture(ctx, scratch_index, before));
   std::vector<std::string> differing;
   std::string previous;
   for (const std::string& path : modified) {
@@ -221,8 +303,13 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
 
   // Files the operation brought into the index that the capture did not track: removed when
   // they are still as the operation wrote them, never when they were untracked work.
-  VNT_TRY(const std::vector<std::string> now_tracked, git::ops::list_tracked_paths(ctx));
-  std::set<std::string> restored(now_tracked.begin(), now_tracked.end());
+  std::set<std::string> restored;
+  if (std::optional<git::ParsedIndex> parsed = git::parse_index_file(captured_index)) {
+    for (const git::IndexEntry& entry : parsed->entries) restored.insert(entry.path);
+  } else {
+    VNT_TRY(const std::vector<std::string> now_tracked, git::ops::list_tracked_paths(ctx));
+    restored.insert(now_tracked.begin(), now_tracked.end());
+  }
   std::vector<std::string> created;
   for (const auto& [path, id] : before.tracked) {
     if (restored.contains(path) || captured_untracked.contains(path)) continue;

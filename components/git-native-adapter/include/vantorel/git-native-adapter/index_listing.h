@@ -33,6 +33,21 @@ struct IndexFile {
   std::optional<std::filesystem::path> path;
 };
 
+// An index file taken apart from its bytes, for a caller that compares whole indexes and
+// cannot pay a Git run per listing. `plain` says that no entry is marked assume-unchanged,
+// skip-worktree or intent-to-add: only then does a worktree diff against this index speak for
+// every file, so a caller that relies on that falls back to Git otherwise.
+struct ParsedIndex {
+  std::vector<IndexEntry> entries;  // in index order, as `ls-files --stage` lists them
+  bool plain = true;
+};
+
+// The entries of the index whose bytes are `bytes` (versions 2 to 4, object ids of either
+// length). None for what this reader leaves to Git:
+// another version, a split or sparse index, or bytes that do not hold together (a cut file,
+// an entry count the entries do not match): the caller asks Git, which reads or refuses it.
+std::optional<ParsedIndex> parse_index_file(std::string_view bytes);
+
 namespace ops {
 
 // Every entry of the index, every stage, in Git's order (`ls-files --stage -z`).
