@@ -132,7 +132,8 @@ Result<ConflictedOutcome> put_back_conflicted_files(const std::filesystem::path&
 // What the index tracked just before a restore replaced it: each path with the blob id of a
 // regular file (empty for links, submodules and conflicted stages past the first read).
 struct TrackedBefore {
-  std::map<std::string, std::string> tracked;
+  // In path order, each path once.
+  std::vector<std::pair<std::string, std::string>> tracked;
   // What the tracked files on disk held then, as the entries of an index (in index order) whose
   // stage-0 entries match them, when a capture taken just before can say it for every file;
   // none otherwise, and the files on disk are then compared with Git.

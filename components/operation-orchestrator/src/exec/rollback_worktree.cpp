@@ -72,14 +72,37 @@ int remove_worktree_file(const fs::path& worktree, const std::string& relative) 
   return 0;
 }
 
+bool path_before(const std::pair<std::string, std::string>& a,
+                 const std::pair<std::string, std::string>& b) {
+  return a.first < b.first;
+}
+
 TrackedBefore tracked_from(const std::vector<git::IndexEntry>& entries) {
   TrackedBefore before;
+  before.tracked.reserve(entries.size());
   for (const git::IndexEntry& entry : entries) {
+    // An unmerged path once, with its first stage.
+    if (!before.tracked.empty() && before.tracked.back().first == entry.path) continue;
     // Only a regular file can be judged unchanged; anything else counts as changed.
     const bool regular = entry.mode == "100644" || entry.mode == "100755";
-    before.tracked.emplace(entry.path, regular ? entry.object_id : "");
+    before.tracked.emplace_back(entry.path, regular ? entry.object_id : "");
+  }
+  // Index order is path order; a listing in any other keeps the first of each path all the same.
+  if (!std::is_sorted(before.tracked.begin(), before.tracked.end(), path_before)) {
+    std::stable_sort(before.tracked.begin(), before.tracked.end(), path_before);
+    before.tracked.erase(std::unique(before.tracked.begin(), before.tracked.end(),
+                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
+                         before.tracked.end());
   }
   return before;
+}
+
+// The blob id the index held before for `path` (empty for anything but a regular file).
+const std::string& blob_before(const TrackedBefore& before, const std::string& path) {
+  const auto at = std::lower_bound(before.tracked.begin(), before.tracked.end(),
+                                   std::pair<std::string, std::string>{path, {}}, path_before);
+  static const std::string kNone;
+  return at != before.tracked.end() && at->first == path ? at->second : kNone;
 }
 
 // The index file `path` taken apart, when it holds entries that say what their files are.
@@ -145,7 +168,7 @@ Result<std::set<std::string>> still_as_written(const git::GitContext& ctx,
   for (const std::string& path : paths) {
     struct stat info {};
     if (::lstat((ctx.working_dir / path).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        !before.tracked.at(path).empty())
+        !blob_before(before, path).empty())
       regular.push_back(path);
   }
   // A name with a line break cannot pass hash-object's list: it is kept, as changed.
@@ -154,7 +177,7 @@ Result<std::set<std::string>> still_as_written(const git::GitContext& ctx,
   if (regular.empty()) return same;
   VNT_TRY(const std::vector<std::string> ids, git::ops::hash_files_unfiltered(ctx, regular));
   for (std::size_t i = 0; i < regular.size(); ++i)
-    if (ids[i] == before.tracked.at(regular[i])) same.insert(regular[i]);
+    if (ids[i] == blob_before(before, regular[i])) same.insert(regular[i]);
   return same;
 }
 
@@ -303,16 +326,20 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
 
   // Files the operation brought into the index that the capture did not track: removed when
   // they are still as the operation wrote them, never when they were untracked work.
-  std::set<std::string> restored;
+  std::vector<std::string> restored;
   if (std::optional<git::ParsedIndex> parsed = git::parse_index_file(captured_index)) {
-    for (const git::IndexEntry& entry : parsed->entries) restored.insert(entry.path);
+    restored.reserve(parsed->entries.size());
+    for (git::IndexEntry& entry : parsed->entries) restored.push_back(std::move(entry.path));
   } else {
-    VNT_TRY(const std::vector<std::string> now_tracked, git::ops::list_tracked_paths(ctx));
-    restored.insert(now_tracked.begin(), now_tracked.end());
+    VNT_TRY(restored, git::ops::list_tracked_paths(ctx));
   }
+  if (!std::is_sorted(restored.begin(), restored.end()))
+    std::sort(restored.begin(), restored.end());
   std::vector<std::string> created;
   for (const auto& [path, id] : before.tracked) {
-    if (restored.contains(path) || captured_untracked.contains(path)) continue;
+    if (std::binary_search(restored.begin(), restored.end(), path) ||
+        captured_untracked.contains(path))
+      continue;
     if (exists_now(ctx.working_dir / path)) created.push_back(path);
   }
   VNT_TRY(const std::set<std::string> unchanged, still_as_written(ctx, created, before));
