@@ -175,9 +175,11 @@ struct WorktreeOutcome {
 // by the operation) are removed only while their bytes are still the blob the index held
 // before (hash-object, no filters), never when they were untracked work the capture archived
 // (`captured_untracked`). Conflicted paths come back from `conflicted` (the capsule's archive
-// of them), not from the patch. Files already as captured are not touched: the scratch copy
-// takes the captured index file's time (`index_written_at`; none: every entry is compared by
-// content), so that Git checks by content what changed in the capture's second. Errors:
+// of them), not from the patch. Files already as captured are not touched: with
+// `before.on_disk` the differing files are those whose entry there is not the captured one
+// (no file is read); without it Git compares every file, and the scratch copy takes the
+// captured index file's time (`index_written_at`; none: every entry is compared by content),
+// so that Git checks by content what changed in the capture's second. Errors:
 // the runner's and the scratch folder's; a patch Git refuses or a write Git fails is a
 // `problem`, not an error.
 Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore& store,
