@@ -78,8 +78,18 @@ TEST(IndexFile, ReadsWhatGitListsInEachFormat) {
     ASSERT_OK(listed);
     const std::optional<ParsedIndex> parsed = parse_index_file(index_bytes(repo));
     ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->entries, *listed);
+    std::vector<IndexEntry> as_listed;
+    for (const ParsedIndexEntry& entry : parsed->entries) as_listed.push_back(parsed->listed(entry));
+    EXPECT_EQ(as_listed, *listed);
     EXPECT_EQ(parsed->plain, format.plain);
+    // Git's listing read back into the same form holds the same entries.
+    const std::optional<ParsedIndex> relisted = parsed_from_listing(*listed);
+    ASSERT_TRUE(relisted.has_value());
+    ASSERT_EQ(relisted->entries.size(), parsed->entries.size());
+    for (std::size_t i = 0; i < parsed->entries.size(); ++i) {
+      EXPECT_EQ(relisted->entries[i].path, parsed->entries[i].path);
+      EXPECT_TRUE(parsed->same_content(relisted->entries[i], parsed->entries[i]));
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The index file's own format, read without Git: a header ("DIRC", version, entry count), the
 // entries in path order, then extensions up to the closing checksum. Version 4 writes each
 // path as the previous one cut by a number of bytes, plus a new ending.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -77,18 +78,6 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-std::string hex(std::string_view raw) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(raw.size() * 2, '\0');
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(raw[i]);
-    out[2 * i] = kDigits[byte >> 4];
-    out[2 * i + 1] = kDigits[byte & 15];
-  }
-  return out;
-}
-
-// The mode as `ls-files --stage` prints it: octal, six digits at least.
 std::string octal_mode(std::uint32_t mode) {
   switch (mode) {
     case 0100644: return "100644";
@@ -102,6 +91,12 @@ std::string octal_mode(std::uint32_t mode) {
   return text;
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 // The whole file read with object ids of `id_bytes` bytes; none when the bytes do not hold
 // together that way.
 std::optional<ParsedIndex> parse_with_id_size(std::string_view bytes, std::size_t id_bytes) {
@@ -113,6 +108,7 @@ std::optional<ParsedIndex> parse_with_id_size(std::string_view bytes, std::size_
   // Every entry takes at least its fixed part: a count past that is a cut or foreign file.
   if (*count > in.left() / (kStatBytes + id_bytes + 2)) return std::nullopt;
   ParsedIndex parsed;
+  parsed.id_size = id_bytes;
   parsed.entries.reserve(*count);
   std::string previous_path;
   for (std::uint32_t n = 0; n < *count; ++n) {
@@ -154,10 +150,10 @@ std::optional<ParsedIndex> parse_with_id_size(std::string_view bytes, std::size_
     if (path.empty() || (named < kNameMask ? named != path.size() : path.size() < kNameMask))
       return std::nullopt;
     if ((*flags & kAssumeValid) || extended != 0) parsed.plain = false;
-    IndexEntry& entry = parsed.entries.emplace_back();
-    entry.mode = octal_mode(*mode);
-    entry.object_id = hex(*id);
-    entry.stage = std::string(1, static_cast<char>('0' + ((*flags & kStageMask) >> 12)));
+    ParsedIndexEntry& entry = parsed.entries.emplace_back();
+    entry.mode = *mode;
+    entry.stage = static_cast<std::uint8_t>((*flags & kStageMask) >> 12);
+    std::copy(id->begin(), id->end(), entry.id.begin());
     entry.path = std::move(path);
   }
   // Extensions, each a signature and a length, up to the checksum. A split index keeps its
@@ -175,6 +171,48 @@ std::optional<ParsedIndex> parse_with_id_size(std::string_view bytes, std::size_
 }
 
 }  // namespace
+
+IndexEntry ParsedIndex::listed(const ParsedIndexEntry& entry) const {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string id(id_size * 2, '\0');
+  for (std::size_t i = 0; i < id_size; ++i) {
+    id[2 * i] = kDigits[entry.id[i] >> 4];
+    id[2 * i + 1] = kDigits[entry.id[i] & 15];
+  }
+  return {octal_mode(entry.mode), std::move(id), std::string(1, static_cast<char>('0' + entry.stage)),
+          entry.path};
+}
+
+bool ParsedIndex::same_content(const ParsedIndexEntry& a, const ParsedIndexEntry& b) const {
+  return a.mode == b.mode && a.stage == b.stage &&
+         std::equal(a.id.begin(), a.id.begin() + static_cast<std::ptrdiff_t>(id_size), b.id.begin());
+}
+
+std::optional<ParsedIndex> parsed_from_listing(const std::vector<IndexEntry>& entries) {
+  ParsedIndex parsed;
+  parsed.id_size = entries.empty() ? 20 : entries.front().object_id.size() / 2;
+  if (parsed.id_size != 20 && parsed.id_size != 32) return std::nullopt;
+  parsed.entries.reserve(entries.size());
+  for (const IndexEntry& listed : entries) {
+    ParsedIndexEntry& entry = parsed.entries.emplace_back();
+    entry.path = listed.path;
+    if (listed.object_id.size() != parsed.id_size * 2 || listed.stage.size() != 1 ||
+        listed.stage[0] < '0' || listed.stage[0] > '3' || listed.mode.empty())
+      return std::nullopt;
+    entry.stage = static_cast<std::uint8_t>(listed.stage[0] - '0');
+    for (char digit : listed.mode) {
+      if (digit < '0' || digit > '7' || entry.mode > 0777777) return std::nullopt;
+      entry.mode = entry.mode * 8 + static_cast<std::uint32_t>(digit - '0');
+    }
+    for (std::size_t i = 0; i < parsed.id_size; ++i) {
+      const int high = hex_value(listed.object_id[2 * i]);
+      const int low = hex_value(listed.object_id[2 * i + 1]);
+      if (high < 0 || low < 0) return std::nullopt;
+      entry.id[i] = static_cast<unsigned char>(high << 4 | low);
+    }
+  }
+  return parsed;
+}
 
 std::optional<ParsedIndex> parse_index_file(std::string_view bytes) {
   // The object format is not written in the index: only one of the two id lengths makes every

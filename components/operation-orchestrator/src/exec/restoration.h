@@ -129,15 +129,14 @@ struct ConflictedOutcome {
 Result<ConflictedOutcome> put_back_conflicted_files(const std::filesystem::path& worktree,
                                                     const std::vector<tar::Entry>& entries);
 
-// What the index tracked just before a restore replaced it: each path with the blob id of a
-// regular file (empty for links, submodules and conflicted stages past the first read).
+// What the index tracked just before a restore replaced it: its entries in path order, every
+// stage.
 struct TrackedBefore {
-  // In path order, each path once.
-  std::vector<std::pair<std::string, std::string>> tracked;
+  git::ParsedIndex index;
   // What the tracked files on disk held then, as the entries of an index (in index order) whose
   // stage-0 entries match them, when a capture taken just before can say it for every file;
   // none otherwise, and the files on disk are then compared with Git.
-  std::optional<std::vector<git::IndexEntry>> on_disk;
+  std::optional<git::ParsedIndex> on_disk;
 };
 Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx);
 

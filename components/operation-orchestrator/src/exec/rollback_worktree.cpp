@@ -72,37 +72,26 @@ int remove_worktree_file(const fs::path& worktree, const std::string& relative) 
   return 0;
 }
 
-bool path_before(const std::pair<std::string, std::string>& a,
-                 const std::pair<std::string, std::string>& b) {
-  return a.first < b.first;
+bool path_before(const git::ParsedIndexEntry& a, const git::ParsedIndexEntry& b) {
+  return a.path < b.path;
 }
 
-TrackedBefore tracked_from(const std::vector<git::IndexEntry>& entries) {
-  TrackedBefore before;
-  before.tracked.reserve(entries.size());
-  for (const git::IndexEntry& entry : entries) {
-    // An unmerged path once, with its first stage.
-    if (!before.tracked.empty() && before.tracked.back().first == entry.path) continue;
-    // Only a regular file can be judged unchanged; anything else counts as changed.
-    const bool regular = entry.mode == "100644" || entry.mode == "100755";
-    before.tracked.emplace_back(entry.path, regular ? entry.object_id : "");
-  }
-  // Index order is path order; a listing in any other keeps the first of each path all the same.
-  if (!std::is_sorted(before.tracked.begin(), before.tracked.end(), path_before)) {
-    std::stable_sort(before.tracked.begin(), before.tracked.end(), path_before);
-    before.tracked.erase(std::unique(before.tracked.begin(), before.tracked.end(),
-                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
-                         before.tracked.end());
-  }
-  return before;
+TrackedBefore tracked_from(git::ParsedIndex index) {
+  // Index order is path order; a listing in any other is put in it.
+  if (!std::is_sorted(index.entries.begin(), index.entries.end(), path_before))
+    std::stable_sort(index.entries.begin(), index.entries.end(), path_before);
+  return TrackedBefore{std::move(index), std::nullopt};
 }
 
-// The blob id the index held before for `path` (empty for anything but a regular file).
-const std::string& blob_before(const TrackedBefore& before, const std::string& path) {
-  const auto at = std::lower_bound(before.tracked.begin(), before.tracked.end(),
-                                   std::pair<std::string, std::string>{path, {}}, path_before);
-  static const std::string kNone;
-  return at != before.tracked.end() && at->first == path ? at->second : kNone;
+// The blob id the index held before for `path` at its first stage; empty for anything but a
+// regular file, which cannot be judged unchanged.
+std::string blob_before(const TrackedBefore& before, const std::string& path) {
+  const std::vector<git::ParsedIndexEntry>& entries = before.index.entries;
+  const auto at = std::partition_point(entries.begin(), entries.end(),
+                                       [&](const git::ParsedIndexEntry& e) { return e.path < path; });
+  if (at == entries.end() || at->path != path || (at->mode != 0100644 && at->mode != 0100755))
+    return {};
+  return before.index.listed(*at).object_id;
 }
 
 // The index file `path` taken apart, when it holds entries that say what their files are.
@@ -118,7 +107,10 @@ std::optional<git::ParsedIndex> plain_index_at(const fs::path& path) {
 
 Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx) {
   VNT_TRY(const std::vector<git::IndexEntry> entries, git::ops::list_index_entries(ctx));
-  return tracked_from(entries);
+  std::optional<git::ParsedIndex> index = git::parsed_from_listing(entries);
+  if (!index)
+    return git_operation_error("restore", "Git listed an index entry in a form it does not print");
+  return tracked_from(std::move(*index));
 }
 
 Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointStore& store,
@@ -130,15 +122,16 @@ Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointSt
   std::optional<git::ParsedIndex> parsed;
   if (index) parsed = git::parse_index_file(*index);
   if (!parsed) return read_tracked_before(ctx);
-  TrackedBefore before = tracked_from(parsed->entries);
-  if (!patch_computed || !parsed->plain) return before;
+  const bool plain = parsed->plain;
+  TrackedBefore before = tracked_from(std::move(*parsed));
+  if (!patch_computed || !plain) return before;
   VNT_TRY(const std::optional<std::string> patch,
           store.read_capsule_file(repository_id, capsule_id, "unstaged.patch"));
   if (!patch) return before;
   // Unmerged paths have no stage-0 entry: their files count as holding anything.
   const std::string kept = without_unmerged_sections(*patch);
   if (is_blank_patch(kept)) {
-    before.on_disk = std::move(parsed->entries);
+    before.on_disk = before.index;
     return before;
   }
   // The captured index with the captured patch is what the files held; a patch that does not
@@ -154,7 +147,7 @@ Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointSt
           git::ops::run_write(ctx, {"apply", "--cached", written->string()},
                               pinned_options(scratch->path(), true)));
   if (applied.exit_code != 0) return before;
-  if (auto worktree = plain_index_at(scratch->path())) before.on_disk = std::move(worktree->entries);
+  before.on_disk = plain_index_at(scratch->path());
   return before;
 }
 
@@ -195,22 +188,22 @@ Result<std::vector<std::string>> differing_from_capture(const git::GitContext& c
   std::vector<std::string> differing;
   // Both lists are in index order, by path: one walk pairs them. Out of that order a path
   // would only count as differing and be written again.
-  const std::vector<git::IndexEntry>& held = *before.on_disk;
+  const std::vector<git::ParsedIndexEntry>& held = before.on_disk->entries;
   std::size_t next = 0;
-  for (const git::IndexEntry& entry : target->entries) {
-    if (entry.stage != "0") {
+  for (const git::ParsedIndexEntry& entry : target->entries) {
+    if (entry.stage != 0) {
       // Listed twice, as the caller takes an unmerged path that Git lists once per stage.
       differing.insert(differing.end(), 2, entry.path);
       continue;
     }
-    if (entry.mode == "160000") {
+    if (entry.mode == 0160000) {
       if (!exists_now(ctx.working_dir / entry.path)) differing.push_back(entry.path);
       continue;
     }
     while (next < held.size() && held[next].path < entry.path) ++next;
     const bool same = next < held.size() && held[next].path == entry.path &&
-                      held[next].stage == "0" && held[next].mode == entry.mode &&
-                      held[next].object_id == entry.object_id;
+                      before.on_disk->id_size == target->id_size &&
+                      target->same_content(held[next], entry);
     if (!same) differing.push_back(entry.path);
   }
   return differing;
@@ -329,14 +322,17 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
   std::vector<std::string> restored;
   if (std::optional<git::ParsedIndex> parsed = git::parse_index_file(captured_index)) {
     restored.reserve(parsed->entries.size());
-    for (git::IndexEntry& entry : parsed->entries) restored.push_back(std::move(entry.path));
+    for (git::ParsedIndexEntry& entry : parsed->entries) restored.push_back(std::move(entry.path));
   } else {
     VNT_TRY(restored, git::ops::list_tracked_paths(ctx));
   }
   if (!std::is_sorted(restored.begin(), restored.end()))
     std::sort(restored.begin(), restored.end());
   std::vector<std::string> created;
-  for (const auto& [path, id] : before.tracked) {
+  for (std::size_t i = 0; i < before.index.entries.size(); ++i) {
+    const std::string& path = before.index.entries[i].path;
+    // An unmerged path once.
+    if (i > 0 && before.index.entries[i - 1].path == path) continue;
     if (std::binary_search(restored.begin(), restored.end(), path) ||
         captured_untracked.contains(path))
       continue;
