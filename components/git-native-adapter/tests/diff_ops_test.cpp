@@ -503,6 +503,10 @@ TEST(DiffArgs, DisplayOptionsGoAfterTheSubcommand) {
                                       "--", "p"}));
   EXPECT_EQ(diff_args_with_display(base, DiffWhitespaceMode::Show, "--unified=2000000"),
             (std::vector<std::string>{"diff", "--unified=2000000", "--cached", "--", "p"}));
+  EXPECT_EQ(diff_args_with_display({"-c", "diff.autoRefreshIndex=false", "diff", "--", "p"},
+                                   DiffWhitespaceMode::IgnoreSpaceChange, "-U5"),
+            (std::vector<std::string>{"-c", "diff.autoRefreshIndex=false", "diff", "-U5",
+                                      "--ignore-space-change", "--", "p"}));
   EXPECT_DEATH((void)diff_args_with_display({}, DiffWhitespaceMode::Show, "-U3"),
                "a native Git invocation always has a subcommand");
 
