@@ -205,6 +205,10 @@ int main() {
   Services services{{"release", &release}, {"cloud", &cloud.api()}, {"provider", &provider}};
 
   httplib::Server control;
+  // One request per connection, each answer saying so: a client that kept an idle connection
+  // for its next request could send it just as the server's idle time-out closes it (seen on
+  // busy cores as "other side closed").
+  control.set_keep_alive_max_count(1);
   control.Post("/script", [&](const httplib::Request& req, httplib::Response& res) {
     answering(res, [&] {
       script(services, cloud, req.body);

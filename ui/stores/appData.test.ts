@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CommitNode, HealthReport, HistorySnapshotPage, RepositoryStatus } from "../bridge/records";
-import { checkpointCount, createAppDataStore, providerReadStatus, safeModeState, type AppDataStore, type DataClient, type SafeModeState } from "./appData";
+import { checkpointCount, createAppDataStore, healthScanWanted, providerReadStatus, safeModeState, type AppDataStore, type DataClient, type SafeModeState } from "./appData";
 import { afterBackgroundFetch, backgroundFetchDelay } from "./backgroundFetch";
 import { NAVIGATION_KEY, createNavigationStore } from "./navigation";
 import { flush, memoryStorage, scriptedClient } from "./testing";
@@ -322,6 +322,40 @@ describe("health", () => {
     await read(client, "a", store);
     expect(safeModeState(store.getState(), "a")).toBe(expected);
     expect(checkpointCount(store.getState(), "a")).toBe(expected === "unknown" ? null : 3);
+  });
+
+  // A stored-report lookup begun beside a scan, answered after it: it may have read the store
+  // before the scan wrote its report, so the scan's answer stands.
+  it.each<[string, "before" | "during", "none" | "older" | "fail"]>([
+    ["begun during the scan, no report stored", "during", "none"],
+    ["begun during the scan, an older report", "during", "older"],
+    ["begun during the scan, failed", "during", "fail"],
+    ["begun before the scan, no report stored", "before", "none"],
+    ["begun before the scan, failed", "before", "fail"],
+  ])("a stored-report lookup %s keeps the scan's report", async (_name, begun, lookup) => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient();
+    const cachedFirst = begun === "before" ? store.getState().loadCachedHealth(client, "a") : undefined;
+    const scan = store.getState().loadHealth(client, "a");
+    const cached = cachedFirst ?? store.getState().loadCachedHealth(client, "a");
+    await pending("getHealth")[0].answer({ ...healthy, safeMode: true, lastScanAt: "2026-02-01T00:00:00Z" });
+    await scan;
+    const answer = pending("getLastHealth")[0];
+    if (lookup === "fail") await answer.fail({ code: "VNT-DOCTOR-0001", summary: "lookup failed" });
+    else await answer.answer(lookup === "none" ? null : healthy);
+    await cached;
+    expect(safeModeState(store.getState(), "a")).toBe("on");
+    expect(store.getState().healthReadByRepo.a).toMatchObject({ value: { lastScanAt: "2026-02-01T00:00:00Z" }, error: null });
+  });
+
+  it.each<[string, Record<string, unknown> | undefined, boolean]>([
+    ["never read", undefined, true],
+    ["looked up, none stored", { value: undefined, error: null, readAt: 1, stale: false }, true],
+    ["the newest read failed", { value: healthy, error: "failed", readAt: 1, stale: false }, true],
+    ["a report known", { value: healthy, error: null, readAt: 1, stale: false }, false],
+    ["a report known, a change announced since", { value: healthy, error: null, readAt: 1, stale: true }, false],
+  ])("a screen scans for the health report when %s", (_name, slot, wanted) => {
+    expect(healthScanWanted({ healthReadByRepo: slot ? { a: slot as never } : {} }, "a")).toBe(wanted);
   });
 
   it("a cached read without a report removes the entry and marks the repository loaded", async () => {

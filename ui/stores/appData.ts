@@ -239,6 +239,13 @@ export function safeModeState(data: Pick<AppDataFields, "healthReadByRepo">, id:
   if (!slot || slot.error || !slot.value) return "unknown";
   return slot.value.safeMode ? "on" : "off";
 }
+// Whether a screen showing what the health report decides must scan for one: no report is
+// known (never read, none stored yet, or the newest read failed). A stored-report lookup that
+// found none has still answered, yet leaves Safe Mode unknown until a scan.
+export function healthScanWanted(data: Pick<AppDataFields, "healthReadByRepo">, id: string): boolean {
+  const slot = data.healthReadByRepo[id];
+  return !slot || !!slot.error || slot.value === undefined;
+}
 // The checkpoint count of the health report, when the report is known.
 // The count of the newer of two answers: the capsule list, read again when a capsule is made,
 // or the health report's, which is as old as its scan.

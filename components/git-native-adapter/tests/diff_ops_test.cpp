@@ -182,7 +182,7 @@ TEST(FileDiff, ViewRunsFollowTheOptions) {
   DiffDisplayOptions three;
   three.context_lines = 3;
   // The runner puts its own diff options right after the subcommand.
-  const std::string head = "diff --no-textconv --no-ext-diff ";
+  const std::string head = "-c diff.autoRefreshIndex=false diff --no-textconv --no-ext-diff ";
   const std::string tail = " --no-ext-diff --src-prefix=a/ --dst-prefix=b/ -- f.txt";
   const std::string whole = head + "--unified=2000000" + tail;
   const Case cases[] = {
@@ -243,14 +243,16 @@ TEST(FileDiff, FailingWholeFileRunFailsTheDiff) {
   auto diff = ops::file_diff(git.context(repo.root()), "f.txt", false, twenty);
   ASSERT_FALSE(diff);
   EXPECT_EQ(diff.error().code, "VNT-GIT-RUNTIME-0003");
-  EXPECT_TRUE(git.runs("diff --no-textconv --no-ext-diff --unified=20 ").empty());
+  EXPECT_TRUE(
+      git.runs("-c diff.autoRefreshIndex=false diff --no-textconv --no-ext-diff --unified=20 ")
+          .empty());
 }
 
 TEST(FileDiff, GivesUpWhileTheFileKeepsChanging) {
   GitRepo repo;
   repo.commit("one", "f.txt", "a\n");
   repo.write("f.txt", "b\n");
-  FakeGit git("diff*", "date +%s%N >> '" + (repo / "f.txt").string() + "'");
+  FakeGit git("*autoRefreshIndex=false?diff*", "date +%s%N >> '" + (repo / "f.txt").string() + "'");
   auto diff = ops::file_diff_default(git.context(repo.root()), "f.txt", false);
   ASSERT_FALSE(diff);
   EXPECT_EQ(diff.error().what_happened,
@@ -258,7 +260,10 @@ TEST(FileDiff, GivesUpWhileTheFileKeepsChanging) {
                                 "The index or file changed while Git was preparing this diff. "
                                 "Refresh once repository activity settles.")
                 .what_happened);
-  EXPECT_EQ(git.runs("diff --no-textconv --no-ext-diff --no-ext-diff").size(), 3u);
+  EXPECT_EQ(
+      git.runs("-c diff.autoRefreshIndex=false diff --no-textconv --no-ext-diff --no-ext-diff")
+          .size(),
+      3u);
 }
 
 TEST(FileDiff, PathsAreLiteralAndChecked) {
@@ -503,6 +508,10 @@ TEST(DiffArgs, DisplayOptionsGoAfterTheSubcommand) {
                                       "--", "p"}));
   EXPECT_EQ(diff_args_with_display(base, DiffWhitespaceMode::Show, "--unified=2000000"),
             (std::vector<std::string>{"diff", "--unified=2000000", "--cached", "--", "p"}));
+  EXPECT_EQ(diff_args_with_display({"-c", "diff.autoRefreshIndex=false", "diff", "--", "p"},
+                                   DiffWhitespaceMode::IgnoreSpaceChange, "-U5"),
+            (std::vector<std::string>{"-c", "diff.autoRefreshIndex=false", "diff", "-U5",
+                                      "--ignore-space-change", "--", "p"}));
   EXPECT_DEATH((void)diff_args_with_display({}, DiffWhitespaceMode::Show, "-U3"),
                "a native Git invocation always has a subcommand");
 

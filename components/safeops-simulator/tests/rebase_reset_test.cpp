@@ -199,10 +199,14 @@ TEST_F(Discards, TheShortstatOfLiteralPathsDescribesTheLoss) {
   repo_.commit("star", "*.txt", "star\n");
   repo_.write("a.txt", "changed\n");
   repo_.write("b.txt", "changed\n");
+  // Touched, same content: Git's own worktree diff would rewrite the index for it.
+  fs::last_write_time(repo_ / "*.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
   begin();
   const OperationPreview plan = planned(OperationType::Discard, {{"paths", "[\"a.txt\"]"}});
+  const std::string index_before = vnt::testing::read_file(repo_ / ".git/index");
   auto preview = rehearse_operation(request(OperationType::Discard, {{"paths", "[\"a.txt\"]"}}, plan));
   ASSERT_OK(preview);
+  EXPECT_EQ(vnt::testing::read_file(repo_ / ".git/index"), index_before);
   EXPECT_EQ(preview->working_tree_implication,
             "1 file changed, 1 insertion(+), 1 deletion(-): captured in the checkpoint before "
             "anything is discarded.");
@@ -221,8 +225,8 @@ TEST_F(Discards, TheShortstatOfLiteralPathsDescribesTheLoss) {
 TEST_F(Discards, AShortstatGitCannotMakeIsAnError) {
   repo_.commit("a", "a.txt", "a\n");
   repo_.write("a.txt", "changed\n");
-  vnt::testing::ScriptedGit git({{{"diff", "--no-textconv", "--no-ext-diff", "--shortstat", "--",
-                                   "a.txt"},
+  vnt::testing::ScriptedGit git({{{"-c", "diff.autoRefreshIndex=false", "diff", "--no-textconv",
+                                   "--no-ext-diff", "--shortstat", "--", "a.txt"},
                                   "", 0, "fatal: index file corrupt\n", 128}});
   begin();
   auto r = request(OperationType::Discard, {{"paths", "[\"a.txt\"]"}}, std::nullopt,

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { CommitNode } from "../../bridge/records";
-import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavigation } from "../../stores";
+import { appDataStore, healthScanWanted, navigationStore, useActiveRepository, useAppData, useNavigation } from "../../stores";
 import { Button } from "../../shell/elements/Button";
 import { EmptyState } from "../../shell/elements/Callout";
 import { useCoreClient } from "../../shell/StartGate";
@@ -55,7 +55,7 @@ export function HistoryMode() {
 
   // The health overlay reads the report the first time it is shown for a repository.
   useEffect(() => {
-    if (overlays.health && id && !appDataStore.getState().healthLoadedByRepo[id]) void appDataStore.getState().loadHealth(client, id);
+    if (overlays.health && id && healthScanWanted(appDataStore.getState(), id)) void appDataStore.getState().loadHealth(client, id);
   }, [overlays.health, id, client]);
 
   useEffect(() => {

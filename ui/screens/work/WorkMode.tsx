@@ -3,7 +3,7 @@
 // commit's details, at the side.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import type { CommitNode } from "../../bridge/records";
-import { appDataStore, navigationStore, safeModeState, useActiveRepository, useAppData, useNavigation } from "../../stores";
+import { appDataStore, healthScanWanted, navigationStore, safeModeState, useActiveRepository, useAppData, useNavigation } from "../../stores";
 import { Button } from "../../shell/elements/Button";
 import { EmptyState } from "../../shell/elements/Callout";
 import { useCoreClient } from "../../shell/StartGate";
@@ -52,7 +52,7 @@ function WorkScreen({ repositoryId: id }: { repositoryId: string }) {
   useEffect(() => {
     const data = appDataStore.getState();
     if (!data.statusByRepo[id]) void data.loadStatus(client, id);
-    if (!data.healthLoadedByRepo[id]) void data.loadHealth(client, id);
+    if (healthScanWanted(data, id)) void data.loadHealth(client, id);
     data.loadCommits(client, id).catch(() => undefined);
   }, [client, id]);
 

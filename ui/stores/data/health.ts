@@ -22,6 +22,9 @@ export function healthConcern(ctx: SliceContext, onHealth: (client: DataClient, 
   const { get, set, log, now } = ctx;
   const pending = new Map<string, Promise<boolean>>();
   const tokens = new Map<string, symbol>();
+  // Scans answered per repository, so that a stored-report lookup can tell whether one
+  // answered while it ran: the stored report it answers may predate that scan's answer.
+  const scansAnswered = new Map<string, number>();
   // Changed while a read ran: what that read answers may be older than the change.
   const again = new Set<string>();
   const gate = createGate(2);
@@ -57,6 +60,7 @@ export function healthConcern(ctx: SliceContext, onHealth: (client: DataClient, 
           log.warn(`[vantorel] getHealth(${id}) failed:`, error);
           if (tokens.get(id) === token) storeFailure(id, error, COMMANDS.getHealth.command);
         } finally {
+          scansAnswered.set(id, (scansAnswered.get(id) ?? 0) + 1);
           if (tokens.get(id) === token) {
             tokens.delete(id);
             pending.delete(id);
@@ -70,8 +74,14 @@ export function healthConcern(ctx: SliceContext, onHealth: (client: DataClient, 
     },
 
     loadCachedHealth: async (client, id) => {
+      // A scan that answered meanwhile answers for the repository: the lookup may have read the
+      // store before that scan wrote its report, and its "none", older report or failure would
+      // otherwise replace the scan's answer for good. A scan still running overwrites it.
+      const scans = scansAnswered.get(id) ?? 0;
+      const overtaken = () => (scansAnswered.get(id) ?? 0) !== scans;
       try {
         const report = await client.getLastHealth(id);
+        if (overtaken()) return true;
         if (report) {
           store(id, report);
         } else {
@@ -86,6 +96,7 @@ export function healthConcern(ctx: SliceContext, onHealth: (client: DataClient, 
         return true;
       } catch (error) {
         log.warn(`[vantorel] getLastHealth(${id}) failed:`, error);
+        if (overtaken()) return false;
         storeFailure(id, error, COMMANDS.getLastHealth.command);
         onHealth(client, id, false);
         return false;
@@ -104,6 +115,7 @@ export function healthConcern(ctx: SliceContext, onHealth: (client: DataClient, 
       pending.delete(id);
       tokens.delete(id);
       again.delete(id);
+      scansAnswered.delete(id);
     },
   };
 }

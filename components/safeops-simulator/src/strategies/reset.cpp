@@ -50,7 +50,10 @@ Result<OperationPreview> rehearse_reset(const RehearsalRequest& request, bool ke
 Result<OperationPreview> rehearse_discard(const RehearsalRequest& request) {
   OperationPreview preview = copy_preview(request);
   VNT_TRY(const auto paths, gitops::parse_paths_parameter(request.parameters));
-  std::vector<std::string> args = {"diff", "--shortstat", "--"};
+  // In the person's own repository: without the option Git would refresh and rewrite its
+  // index for files touched but unchanged, which the counts leave out anyway.
+  std::vector<std::string> args = {"-c", "diff.autoRefreshIndex=false", "diff", "--shortstat",
+                                   "--"};
   args.insert(args.end(), paths.begin(), paths.end());
   // The paths are file names, never patterns.
   VNT_TRY(const git::GitOutput out,

@@ -244,8 +244,9 @@ void mark_moved_blocks(FileDiff& diff);
 // A deep copy whose hunks are renumbered "display-h{n}".
 std::vector<DiffHunk> display_copy_of_hunks(const std::vector<DiffHunk>& hunks);
 
-// The arguments of a view run: the base's subcommand, `extra_option`, the white-space option
-// (none for "show"), then the rest of the base. `base_args` must not be empty.
+// The arguments of a view run: the base up to its subcommand (Git's own options before it
+// stay there), `extra_option`, the white-space option (none for "show"), then the rest of the
+// base. `base_args` must hold a subcommand.
 std::vector<std::string> diff_args_with_display(const std::vector<std::string>& base_args,
                                                 DiffWhitespaceMode whitespace,
                                                 std::string_view extra_option);

@@ -16,8 +16,10 @@ constexpr int kAttempts = 3;
 constexpr std::size_t kUntrackedLimit = 262'144;
 constexpr std::size_t kBinaryProbe = 8'192;
 
+// A worktree diff would refresh and rewrite the index for files touched but unchanged
+// (index_copy.h); a patch leaves them out without that.
 std::vector<std::string> diff_args(std::string_view rel_path, bool staged) {
-  std::vector<std::string> args = {"diff"};
+  std::vector<std::string> args = {"-c", "diff.autoRefreshIndex=false", "diff"};
   if (staged) args.emplace_back("--cached");
   for (const char* a : {"--no-ext-diff", "--src-prefix=a/", "--dst-prefix=b/", "--"})
     args.emplace_back(a);

@@ -5,6 +5,7 @@
 #include "ops/diffs/diff_runs.h"
 #include "vantorel/base/text.h"
 #include "cli/cli.h"
+#include "cli/command.h"
 #include "vantorel/git-native-adapter/diff.h"
 
 namespace vnt::git {
@@ -33,16 +34,19 @@ Result<std::optional<std::vector<DiffHunk>>> run_view(const GitContext& ctx,
 std::vector<std::string> diff_args_with_display(const std::vector<std::string>& base_args,
                                                 DiffWhitespaceMode whitespace,
                                                 std::string_view extra_option) {
-  if (base_args.empty()) {
+  const std::optional<std::size_t> subcommand = find_subcommand_index(base_args);
+  if (!subcommand) {
     std::fputs("a native Git invocation always has a subcommand\n", stderr);
     std::abort();
   }
-  std::vector<std::string> args = {base_args.front(), std::string(extra_option)};
+  const auto rest = base_args.begin() + static_cast<std::ptrdiff_t>(*subcommand) + 1;
+  std::vector<std::string> args(base_args.begin(), rest);
+  args.emplace_back(extra_option);
   if (whitespace == DiffWhitespaceMode::IgnoreSpaceChange)
     args.emplace_back("--ignore-space-change");
   else if (whitespace == DiffWhitespaceMode::IgnoreAll)
     args.emplace_back("--ignore-all-space");
-  args.insert(args.end(), base_args.begin() + 1, base_args.end());
+  args.insert(args.end(), rest, base_args.end());
   return args;
 }
 

@@ -8,7 +8,9 @@
 namespace vnt::git::ops {
 
 Result<PatchFileRun> write_patch(const GitContext& ctx, PatchOf which, int out_fd) {
-  std::vector<std::string> args = {"diff"};
+  // A worktree diff would refresh and rewrite the index for files touched but unchanged; a
+  // patch leaves them out without that.
+  std::vector<std::string> args = {"-c", "diff.autoRefreshIndex=false", "diff"};
   if (which == PatchOf::Staged) args.emplace_back("--cached");
   args.insert(args.end(), {"--binary", "--src-prefix=a/", "--dst-prefix=b/"});
   RunOptions options;

@@ -5,6 +5,8 @@
 
 #include "cli/answers.h"
 #include "cli/cli.h"
+#include "ops/status/index_copy.h"
+#include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
 
 namespace vnt::git {
@@ -32,6 +34,14 @@ Result<std::vector<std::string>> path_list(const GitContext& ctx,
   return parse_nul_path_texts(out.stdout_bytes);
 }
 
+// The unstaged names, read on a locked copy of the index (index_copy.h): on the index itself
+// Git would rewrite it for every file touched but unchanged.
+Result<GitOutput> unstaged_names(const GitContext& ctx) {
+  VNT_TRY(std::filesystem::path git_dir, resolve_git_dir(ctx));
+  VNT_TRY(IndexSnapshot copy, create_locked_index_copy(git_dir));
+  return run_git(ctx, {"diff", "--name-only", "-z"}, on_index_copy(copy));
+}
+
 std::vector<std::string> nul_separated(std::string_view rest) {
   std::vector<std::string> entries;
   while (!rest.empty()) {
@@ -46,15 +56,18 @@ std::vector<std::string> nul_separated(std::string_view rest) {
 
 Result<std::vector<std::string>> changed_path_bytes(const GitContext& ctx) {
   std::vector<std::string> paths;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"diff", "--cached", "--name-only", "-z"},
-        std::vector<std::string>{"diff", "--name-only", "-z"},
-        std::vector<std::string>{"ls-files", "--others", "--exclude-standard", "-z"}}) {
-    VNT_TRY(GitOutput out, run_git(ctx, args, {}));
+  const auto add = [&paths](const GitOutput& out) {
     std::vector<std::string> listed = nul_separated(out.stdout_bytes);
     paths.insert(paths.end(), std::make_move_iterator(listed.begin()),
                  std::make_move_iterator(listed.end()));
-  }
+  };
+  VNT_TRY(GitOutput staged, run_git(ctx, {"diff", "--cached", "--name-only", "-z"}, {}));
+  add(staged);
+  VNT_TRY(GitOutput unstaged, unstaged_names(ctx));
+  add(unstaged);
+  VNT_TRY(GitOutput untracked,
+          run_git(ctx, {"ls-files", "--others", "--exclude-standard", "-z"}, {}));
+  add(untracked);
   return paths;
 }
 
@@ -63,7 +76,8 @@ Result<std::vector<std::string>> staged_paths(const GitContext& ctx) {
 }
 
 Result<std::vector<std::string>> unstaged_paths(const GitContext& ctx) {
-  return path_list(ctx, {"diff", "--name-only", "-z"});
+  VNT_TRY(GitOutput out, unstaged_names(ctx));
+  return parse_nul_path_texts(out.stdout_bytes);
 }
 
 Result<std::vector<std::string>> paths_added_to_index_since(const GitContext& ctx,
