@@ -253,38 +253,12 @@ TEST_F(ViewsCoreTest, TheWatchSwitchStoresTheWishAndTakesItBackWhenTheStartFails
   EXPECT_FALSE(core_->watchers().is_starting(doomed_id));  // the start mark is gone
 }
 
+// Between launch and the pass's turn for a repository, its state reads as starting, not as a
+// watcher that failed; the pass ends every mark, whatever its start's outcome.
 TEST_F(ViewsCoreTest, TheLaunchPassStartsEachMonitoredRepositoryAndLogsTheOnesThatFail) {
   core_->start_watchers_at_launch();  // nothing catalogued: nothing started, nothing logged
   EXPECT_TRUE(warnings().empty());
 
-  GitRepo watched;
-  watched.commit("first", "a.txt", "a\n");
-  GitRepo unwatched;
-  unwatched.commit("first", "a.txt", "a\n");
-  GitRepo gone;
-  gone.commit("first", "a.txt", "a\n");
-  const std::string watched_id = catalogue(watched.root(), true);
-  const std::string unwatched_id = catalogue(unwatched.root());
-  const std::string gone_id = catalogue(gone.root(), true);
-  fs::remove_all(gone.root());
-
-  core_->start_watchers_at_launch();
-  EXPECT_TRUE(core_->watchers().has_live_watcher(watched_id));
-  EXPECT_FALSE(core_->watchers().has_live_watcher(unwatched_id));
-  EXPECT_FALSE(core_->watchers().has_live_watcher(gone_id));
-  const auto logged = warnings();
-  ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0].rfind("watcher failed to start: VNT-OPERATION-0001: The watcher could not "
-                            "be completed.",
-                            0),
-            0u)
-      << logged[0];
-  EXPECT_NE(logged[0].find("repo=" + gone_id), std::string::npos);
-}
-
-// Between launch and the pass's turn for a repository, its state reads as starting, not as a
-// watcher that failed; the pass ends every mark, whatever its start's outcome.
-TEST_F(ViewsCoreTest, AMonitoredRepositoryReadsAsStartingUntilTheLaunchPassHasTriedIt) {
   GitRepo watched;
   watched.commit("first", "a.txt", "a\n");
   GitRepo unwatched;
@@ -307,8 +281,18 @@ TEST_F(ViewsCoreTest, AMonitoredRepositoryReadsAsStartingUntilTheLaunchPassHasTr
 
   core_->start_watchers_at_launch();
   EXPECT_TRUE(core_->watchers().has_live_watcher(watched_id));
+  EXPECT_FALSE(core_->watchers().has_live_watcher(unwatched_id));
+  EXPECT_FALSE(core_->watchers().has_live_watcher(gone_id));
   for (const std::string& id : {watched_id, unwatched_id, gone_id})
     EXPECT_FALSE(core_->watchers().is_starting(id)) << id;
+  const auto logged = warnings();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].rfind("watcher failed to start: VNT-OPERATION-0001: The watcher could not "
+                            "be completed.",
+                            0),
+            0u)
+      << logged[0];
+  EXPECT_NE(logged[0].find("repo=" + gone_id), std::string::npos);
 }
 
 TEST_F(ViewsCoreTest, TheFocusPassCanRunAnyNumberOfTimes) {
