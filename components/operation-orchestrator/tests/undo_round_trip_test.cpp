@@ -295,15 +295,13 @@ INSTANTIATE_TEST_SUITE_P(OperationsThatFailAfterTheirWork, RollbackRoundTrip,
 struct KillPoint {
   const char* name;
   const char* git_word;
-  const char* also_when = "true";
 };
 void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 
 const KillPoint kKillPoints[] = {
     {"DuringTheFreshCapture", "--others"},
     {"InTheRefsStep", "update-ref"},
-    // The captured working tree built in a scratch index, the first Git run after the index.
-    {"AfterTheIndexWasWritten", "--cached", "[ -n \"$GIT_INDEX_FILE\" ]"},
+    {"AfterTheIndexWasWritten", "--modified"},
     {"WhileTrackedFilesAreWritten", "checkout-index"},
 };
 
@@ -322,8 +320,7 @@ TEST_P(UndoAfterAKill, ASecondStartAndRestoreFromTheSameCheckpointEndsInTheSameS
 
   // A git that kills the back end which started it (kill -9) when asked for the word.
   TempDir bin;
-  const fs::path killer = vnt::testing::git_that(bin, GetParam().git_word, vnt::testing::kKillBeforeItsWork,
-                                                  GetParam().also_when);
+  const fs::path killer = vnt::testing::git_that(bin, GetParam().git_word, vnt::testing::kKillBeforeItsWork);
   ASSERT_FALSE(killer.empty());
 
   const pid_t child = ::fork();
