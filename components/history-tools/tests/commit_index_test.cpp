@@ -1,6 +1,8 @@
 // Refreshing the index from real repositories into a real app.db.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "history_fixture.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/testing/linear_history.h"
@@ -106,6 +108,35 @@ TEST_F(CommitIndexTest, BackfillPagesOfKnownCommitsCountUntilThePassesRunOut) {
   commit_dated(repo, "middle", "m.txt", "m", 1700000000 + 5 * 60 + 30);
   EXPECT_EQ(refresh(repo), uint64_t{kMaxBackfillPasses});
   EXPECT_EQ(indexed_count(), "10");
+}
+
+// Another writer (a second refresh of the same repository) puts in a row that this refresh
+// has not reached yet. The next page starts after the rows this refresh wrote, not after
+// the table's count, which would pass over a commit for good.
+TEST_F(CommitIndexTest, ARowAnotherWriterPutAheadMakesTheBackfillSkipNoCommit) {
+  GitRepo repo;
+  vnt::testing::import_linear_history(repo.root(), 1000, "refs/heads/main");
+  // "Change i" is listed at position 1000 - i. While the second page is written, the row of
+  // "Change 100" (position 900, in the third page) arrives beside it.
+  const std::string ahead = trimmed(repo.git({"rev-parse", "main~900"}));
+  sql("CREATE TRIGGER beside AFTER INSERT ON indexed_commits WHEN NEW.subject = 'Change 500' "
+      "BEGIN INSERT OR IGNORE INTO indexed_commits SELECT NEW.repo_id, '" + ahead +
+      "', 'Other', 'o@example.com', 'Change 100', '', NEW.date, NEW.paths_hash, "
+      "NEW.indexed_at; END");
+  vnt::testing::ScriptedGit scripted;
+  git::GitContext ctx = context_for(repo);
+  ctx.git_executable = scripted.program();
+  auto indexed = index_commits(store_, ctx, "repo-1");
+  ASSERT_OK(indexed);
+  EXPECT_EQ(*indexed, 1000u);
+  EXPECT_EQ(indexed_count(), "1000");
+
+  std::vector<std::string> skips;
+  for (const std::vector<std::string>& call : scripted.calls()) {
+    if (std::find(call.begin(), call.end(), "log") == call.end()) continue;
+    skips.push_back(call.back().starts_with("--skip=") ? call.back() : "none");
+  }
+  EXPECT_EQ(skips, (Rows{"none", "--skip=400", "--skip=800"}));
 }
 
 TEST_F(CommitIndexTest, RowsCarryTheRecordFields) {

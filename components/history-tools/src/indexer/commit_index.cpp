@@ -95,16 +95,6 @@ Result<std::optional<std::string>> read_stop_id(const store::AppStore& store,
   return store::with_step(statement.column_optional_text(0), step);
 }
 
-Result<void> write_state(const store::AppStore& store, std::string_view repository_id,
-                         std::string_view newest_id) {
-  VNT_TRY(auto guard, store::lock_app_db(store));
-  VNT_TRY(const int64_t changed,
-          store::with_step(guard->execute(kUpsertState, repository_id, now_utc_text(), newest_id),
-                           "cannot update indexer state"));
-  (void)changed;
-  return Ok{};
-}
-
 Result<uint64_t> count_indexed(const store::AppStore& store, std::string_view repository_id) {
   constexpr std::string_view step = "cannot count index";
   VNT_TRY(auto guard, store::lock_app_db(store));
@@ -179,11 +169,31 @@ struct IndexRow {
   std::string paths_hash;
 };
 
-}  // namespace
+// The state row is the index's own too: written at the relaxed level, its loss to a power
+// cut costs the next refresh no more than a longer first listing.
+Result<void> write_state(const store::AppStore& store, std::string_view repository_id,
+                         std::string_view newest_id) {
+  constexpr std::string_view step = "cannot update indexer state";
+  VNT_TRY(auto guard, store::lock_app_db(store));
+  store::Connection& db = guard.connection();
+  VNT_TRY(RelaxedSync relaxed, store::with_step(RelaxedSync::begin(db), step));
+  auto changed = db.execute(kUpsertState, repository_id, now_utc_text(), newest_id);
+  auto restored = relaxed.restore();
+  VNT_TRY(const int64_t upserted, store::with_step(std::move(changed), step));
+  (void)upserted;
+  return store::with_step(std::move(restored), step);
+}
 
-Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view repository_id,
-                                std::string_view listing, std::string_view record_marker,
-                                const std::optional<std::string>& stop_id) {
+// What one listing did to the table: the records the insert ran for (ignored duplicates
+// included), and the rows it really added.
+struct ListingWrite {
+  uint64_t listed = 0;
+  uint64_t added = 0;
+};
+
+Result<ListingWrite> write_listing(const store::AppStore& store, std::string_view repository_id,
+                                   std::string_view listing, std::string_view record_marker,
+                                   const std::optional<std::string>& stop_id) {
   constexpr std::string_view step = "cannot index commit";
   std::vector<IndexRow> rows;
   for (const std::string_view record : listing_records(listing, record_marker)) {
@@ -195,7 +205,7 @@ Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view r
                     read.fields[3], crypto::sha256_hex(read.later_lines)});
   }
   // A listing with nothing to insert opens no transaction.
-  if (rows.empty()) return uint64_t{0};
+  if (rows.empty()) return ListingWrite{};
 
   VNT_TRY(auto guard, store::lock_app_db(store));
   store::Connection& db = guard.connection();
@@ -206,7 +216,7 @@ Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view r
   // returns), as separate statements would.
   VNT_TRY(store::Transaction transaction,
           store::with_step(db.begin(store::TransactionKind::immediate), step));
-  uint64_t count = 0;
+  ListingWrite written;
   std::optional<store::DbError> failure;
   for (const IndexRow& row : rows) {
     statement.reset();
@@ -222,7 +232,8 @@ Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view r
       failure = std::move(ran).error();
       break;
     }
-    ++count;
+    ++written.listed;
+    if (*ran > 0) ++written.added;
   }
   statement.reset();
   auto committed = transaction.commit();
@@ -230,7 +241,17 @@ Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view r
   auto restored = relaxed.restore();
   if (!restored && !failure) failure = std::move(restored).error();
   if (failure) return failure->to_store_error(step);
-  return count;
+  return written;
+}
+
+}  // namespace
+
+Result<uint64_t> insert_commits(const store::AppStore& store, std::string_view repository_id,
+                                std::string_view listing, std::string_view record_marker,
+                                const std::optional<std::string>& stop_id) {
+  VNT_TRY(const ListingWrite written,
+          write_listing(store, repository_id, listing, record_marker, stop_id));
+  return written.listed;
 }
 
 Result<uint64_t> index_commits(const store::AppStore& store, const git::GitContext& git,
@@ -250,16 +271,32 @@ Result<uint64_t> index_commits(const store::AppStore& store, const git::GitConte
   VNT_TRY(uint64_t total, insert_commits(store, repository_id, listing, marker, stop_id));
 
   VNT_TRY(const uint64_t commit_total, git::ops::count_all_commits(git));
+  // The backfill pages from the table's row count. Counting is a walk of every row of the
+  // repository, so after a page whose every record was a new row the count is carried
+  // forward by those rows; it is read from the table again after a page that met rows
+  // already there (another refresh may be writing too), and before the backfill ends on
+  // it, so the index is never taken for full on a count of its own making.
+  VNT_TRY(uint64_t indexed, count_indexed(store, repository_id));
+  bool carried = false;
   for (uint32_t pass = 0; pass < kMaxBackfillPasses; ++pass) {
-    VNT_TRY(const uint64_t indexed, count_indexed(store, repository_id));
+    if (carried && indexed >= commit_total) {
+      VNT_TRY(indexed, count_indexed(store, repository_id));
+      carried = false;
+    }
     if (indexed >= commit_total) break;
     VNT_TRY(const std::string page,
             git::ops::commit_index_page(git, marker, kListingPageSize, indexed));
-    VNT_TRY(
-        const uint64_t inserted,
-        insert_commits(store, repository_id, git::lossy_utf8_string(page), marker, std::nullopt));
-    if (inserted == 0) break;
-    total += inserted;
+    VNT_TRY(const ListingWrite written,
+            write_listing(store, repository_id, git::lossy_utf8_string(page), marker,
+                          std::nullopt));
+    if (written.listed == 0) break;
+    total += written.listed;
+    carried = written.added == written.listed;
+    if (carried) {
+      indexed += written.added;
+    } else {
+      VNT_TRY(indexed, count_indexed(store, repository_id));
+    }
   }
   return total;
 }
