@@ -231,21 +231,30 @@ TEST_F(CommitIndexTest, StoreFailuresCarryTheirTextsAndKeepEarlierRows) {
       << unread.error().what_happened;
 }
 
-// The index's rows are written at a relaxed sync level; every other writer of the connection
-// must find the level it had, after a refresh and after one that failed alike.
-TEST_F(CommitIndexTest, ARefreshLeavesTheConnectionsSyncLevelAsItFoundIt) {
+// The index's rows are written at a relaxed sync level and with checkpoints further apart;
+// every other writer of the connection must find the settings it had, after a refresh and
+// after one that failed alike.
+TEST_F(CommitIndexTest, ARefreshLeavesTheConnectionsSettingsAsItFoundThem) {
   GitRepo repo;
   vnt::testing::import_linear_history(repo.root(), 5, "refs/heads/main");
-  const Rows before = rows("PRAGMA synchronous");
-  ASSERT_EQ(before, Rows{"2"});
+  const auto settings = [this] {
+    return Rows{rows("PRAGMA synchronous").at(0), rows("PRAGMA wal_autocheckpoint").at(0)};
+  };
+  const Rows before = settings();
+  ASSERT_EQ(before, (Rows{"2", "1000"}));
   auto indexed = index_commits(store_, context_for(repo), "repo-1");
   ASSERT_OK(indexed);
-  EXPECT_EQ(rows("PRAGMA synchronous"), before);
+  EXPECT_EQ(settings(), before);
 
   sql("CREATE TRIGGER refuse BEFORE INSERT ON indexed_commits "
       "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
   ASSERT_FALSE(index_commits(store_, context_for(repo), "repo-2"));
-  EXPECT_EQ(rows("PRAGMA synchronous"), before);
+  EXPECT_EQ(settings(), before);
+  sql("DROP TRIGGER refuse");
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON indexer_state "
+      "BEGIN SELECT RAISE(ABORT, 'no update'); END");
+  ASSERT_FALSE(index_commits(store_, context_for(repo), "repo-1"));
+  EXPECT_EQ(settings(), before);
 }
 
 TEST_F(CommitIndexTest, AFailedGitRunIsAnErrorAndKeepsTheRows) {

@@ -112,56 +112,104 @@ Result<uint64_t> count_indexed(const store::AppStore& store, std::string_view re
 
 namespace {
 
-// The connection's sync level for the index's own rows, put back when the rows are written.
-// In WAL mode a commit at NORMAL is not synced at once: a power cut may lose the last such
-// commits whole, never corrupt the file, and the next commit at the level the other writers
-// keep (or a checkpoint) syncs them too. The index is rebuilt from Git at the next search, so
-// what it loses costs only time; every other writer keeps its level, as the connection is held
-// throughout under the store's lock. Outside WAL mode the level is left alone.
-class RelaxedSync {
+// A pragma's integer answer; absent when it answers no row.
+store::DbResult<std::optional<int64_t>> pragma_value(store::Connection& db, std::string_view name) {
+  auto pragma = db.prepare("PRAGMA " + std::string(name));
+  if (!pragma) return std::move(pragma).error();
+  auto row = pragma->step();
+  if (!row) return std::move(row).error();
+  if (!*row) return std::optional<int64_t>();
+  auto value = pragma->column_int64(0);
+  if (!value) return std::move(value).error();
+  return std::optional<int64_t>(*value);
+}
+
+// Write-ahead log frames between checkpoints while the index's rows are written. Commit ids
+// are random, so each page of a refresh rewrites leaves all over the primary-key index:
+// some 300 frames a page on a large index, which at the library's 1,000 made a checkpoint
+// (two syncs and a copy of every page) of every third page. At this size a checkpoint
+// comes about every twelfth page, and a leaf rewritten by several pages is copied once.
+constexpr int64_t kIndexCheckpointFrames = 4096;
+
+// How the connection writes the index's own rows, put back when they are written; only in
+// WAL mode, else left alone. Every other writer keeps its settings, as the connection is held
+// throughout under the store's lock.
+// - Sync at NORMAL: a commit is not synced at once; a power cut may lose the last such
+//   commits whole, never corrupt the file, and the next commit at the level the other
+//   writers keep (or a checkpoint) syncs them too. The index is rebuilt from Git at the next
+//   search, so what it loses costs only time.
+// - Checkpoints after kIndexCheckpointFrames; a refresh that wrote several pages
+//   checkpoints itself at its end, so no other writer inherits the longer log.
+class IndexWriteLevel {
  public:
-  static store::DbResult<RelaxedSync> begin(store::Connection& db) {
-    RelaxedSync relaxed(db);
+  static store::DbResult<IndexWriteLevel> begin(store::Connection& db) {
+    IndexWriteLevel level(db);
     {
       auto mode = db.prepare("PRAGMA journal_mode");
       if (!mode) return std::move(mode).error();
       auto row = mode->step();
       if (!row) return std::move(row).error();
-      if (!*row) return relaxed;
+      if (!*row) return level;
       auto name = mode->column_text(0);
       if (!name) return std::move(name).error();
-      if (text::ascii_lowercase(*name) != "wal") return relaxed;
+      if (text::ascii_lowercase(*name) != "wal") return level;
     }
-    auto level = db.prepare("PRAGMA synchronous");
-    if (!level) return std::move(level).error();
-    auto row = level->step();
-    if (!row) return std::move(row).error();
-    if (!*row) return relaxed;
-    auto value = level->column_int64(0);
-    if (!value) return std::move(value).error();
+    auto sync = pragma_value(db, "synchronous");
+    if (!sync) return std::move(sync).error();
     // NORMAL or lower already: nothing to relax.
-    if (*value <= 1) return relaxed;
-    level->reset();
-    auto set = db.execute_batch("PRAGMA synchronous = NORMAL");
-    if (!set) return std::move(set).error();
-    relaxed.prior_ = *value;
-    return relaxed;
+    if (*sync && **sync > 1) {
+      if (auto set = db.execute_batch("PRAGMA synchronous = NORMAL"); !set)
+        return std::move(set).error();
+      level.prior_sync_ = **sync;
+    }
+    auto frames = pragma_value(db, "wal_autocheckpoint");
+    if (!frames) return std::move(frames).error();
+    // Zero: checkpoints are off, and stay so.
+    if (*frames && **frames > 0 && **frames < kIndexCheckpointFrames) {
+      if (auto set = db.execute_batch("PRAGMA wal_autocheckpoint = " +
+                                      std::to_string(kIndexCheckpointFrames));
+          !set)
+        return std::move(set).error();
+      level.prior_frames_ = **frames;
+    }
+    return level;
   }
-  RelaxedSync(RelaxedSync&& other) noexcept : db_(other.db_), prior_(std::exchange(other.prior_, {})) {}
-  RelaxedSync& operator=(RelaxedSync&&) = delete;
-  // The level it found; a restore that fails leaves its error.
+  IndexWriteLevel(IndexWriteLevel&& other) noexcept
+      : db_(other.db_),
+        prior_sync_(std::exchange(other.prior_sync_, {})),
+        prior_frames_(std::exchange(other.prior_frames_, {})) {}
+  IndexWriteLevel& operator=(IndexWriteLevel&&) = delete;
+  // The settings it found; a restore that fails leaves its error (the first of two).
   store::DbResult<void> restore() {
-    if (!prior_) return {};
-    const int64_t prior = *std::exchange(prior_, std::nullopt);
-    return db_->execute_batch("PRAGMA synchronous = " + std::to_string(prior));
+    store::DbResult<void> restored;
+    if (prior_sync_) {
+      const int64_t prior = *std::exchange(prior_sync_, std::nullopt);
+      restored = db_->execute_batch("PRAGMA synchronous = " + std::to_string(prior));
+    }
+    if (prior_frames_) {
+      const int64_t prior = *std::exchange(prior_frames_, std::nullopt);
+      auto frames = db_->execute_batch("PRAGMA wal_autocheckpoint = " + std::to_string(prior));
+      if (restored && !frames) restored = std::move(frames);
+    }
+    return restored;
   }
-  ~RelaxedSync() { (void)restore(); }
+  ~IndexWriteLevel() { (void)restore(); }
 
  private:
-  explicit RelaxedSync(store::Connection& db) : db_(&db) {}
+  explicit IndexWriteLevel(store::Connection& db) : db_(&db) {}
   store::Connection* db_;
-  std::optional<int64_t> prior_;
+  std::optional<int64_t> prior_sync_;
+  std::optional<int64_t> prior_frames_;
 };
+
+// Copies the log the refresh's pages left into the database file. A passive checkpoint
+// never waits for another reader of the file, and whatever it leaves the library's own
+// checkpoints take later, so its outcome is not the refresh's.
+void checkpoint_index_writes(const store::AppStore& store) {
+  auto guard = store::lock_app_db(store);
+  if (!guard) return;
+  (void)guard->connection().execute_batch("PRAGMA wal_checkpoint(PASSIVE)");
+}
 
 // A listing's record as the insert binds it, read before the database is locked.
 struct IndexRow {
@@ -169,16 +217,16 @@ struct IndexRow {
   std::string paths_hash;
 };
 
-// The state row is the index's own too: written at the relaxed level, its loss to a power
+// The state row is the index's own too: written at the index's level, its loss to a power
 // cut costs the next refresh no more than a longer first listing.
 Result<void> write_state(const store::AppStore& store, std::string_view repository_id,
                          std::string_view newest_id) {
   constexpr std::string_view step = "cannot update indexer state";
   VNT_TRY(auto guard, store::lock_app_db(store));
   store::Connection& db = guard.connection();
-  VNT_TRY(RelaxedSync relaxed, store::with_step(RelaxedSync::begin(db), step));
+  VNT_TRY(IndexWriteLevel level, store::with_step(IndexWriteLevel::begin(db), step));
   auto changed = db.execute(kUpsertState, repository_id, now_utc_text(), newest_id);
-  auto restored = relaxed.restore();
+  auto restored = level.restore();
   VNT_TRY(const int64_t upserted, store::with_step(std::move(changed), step));
   (void)upserted;
   return store::with_step(std::move(restored), step);
@@ -210,7 +258,7 @@ Result<ListingWrite> write_listing(const store::AppStore& store, std::string_vie
   VNT_TRY(auto guard, store::lock_app_db(store));
   store::Connection& db = guard.connection();
   VNT_TRY(auto statement, store::with_step(db.prepare(kInsertCommit), step));
-  VNT_TRY(RelaxedSync relaxed, store::with_step(RelaxedSync::begin(db), step));
+  VNT_TRY(IndexWriteLevel level, store::with_step(IndexWriteLevel::begin(db), step));
   // One transaction per listing instead of one per row: the rows reach the disk once. A
   // failing insert still keeps the rows before it (they are committed before the error
   // returns), as separate statements would.
@@ -238,7 +286,7 @@ Result<ListingWrite> write_listing(const store::AppStore& store, std::string_vie
   statement.reset();
   auto committed = transaction.commit();
   if (!committed && !failure) failure = std::move(committed).error();
-  auto restored = relaxed.restore();
+  auto restored = level.restore();
   if (!restored && !failure) failure = std::move(restored).error();
   if (failure) return failure->to_store_error(step);
   return written;
@@ -278,6 +326,7 @@ Result<uint64_t> index_commits(const store::AppStore& store, const git::GitConte
   // it, so the index is never taken for full on a count of its own making.
   VNT_TRY(uint64_t indexed, count_indexed(store, repository_id));
   bool carried = false;
+  uint32_t pages_written = 0;
   for (uint32_t pass = 0; pass < kMaxBackfillPasses; ++pass) {
     if (carried && indexed >= commit_total) {
       VNT_TRY(indexed, count_indexed(store, repository_id));
@@ -291,6 +340,7 @@ Result<uint64_t> index_commits(const store::AppStore& store, const git::GitConte
                           std::nullopt));
     if (written.listed == 0) break;
     total += written.listed;
+    if (written.added > 0) ++pages_written;
     carried = written.added == written.listed;
     if (carried) {
       indexed += written.added;
@@ -298,6 +348,7 @@ Result<uint64_t> index_commits(const store::AppStore& store, const git::GitConte
       VNT_TRY(indexed, count_indexed(store, repository_id));
     }
   }
+  if (pages_written > 1) checkpoint_index_writes(store);
   return total;
 }
 
