@@ -244,13 +244,17 @@ Result<ListingWrite> write_listing(const store::AppStore& store, std::string_vie
                                    const std::optional<std::string>& stop_id) {
   constexpr std::string_view step = "cannot index commit";
   std::vector<IndexRow> rows;
+  // One digest for the whole listing: each finish leaves it empty for the next record, and
+  // setting a digest up costs more than hashing a record's few lines.
+  crypto::Sha256 digest;
   for (const std::string_view record : listing_records(listing, record_marker)) {
     const ListingRecord read = read_record(record);
     if (read.fields.size() < 5 || !git::is_full_object_id(read.fields[0])) continue;
     if (stop_id && read.fields[0] == *stop_id) break;
     const std::string_view message = read.fields.size() > 5 ? read.fields[5] : std::string_view();
+    digest.update(read.later_lines);
     rows.push_back({read.fields[0], read.fields[1], read.fields[2], read.fields[4], message,
-                    read.fields[3], crypto::sha256_hex(read.later_lines)});
+                    read.fields[3], digest.finish_hex()});
   }
   // A listing with nothing to insert opens no transaction.
   if (rows.empty()) return ListingWrite{};
@@ -266,11 +270,18 @@ Result<ListingWrite> write_listing(const store::AppStore& store, std::string_vie
           store::with_step(db.begin(store::TransactionKind::immediate), step));
   ListingWrite written;
   std::optional<store::DbError> failure;
+  // Each row's own insert time, its text written again only when the second changes.
+  uint64_t stamped_second = 0;
+  std::string indexed_at;
   for (const IndexRow& row : rows) {
+    if (const uint64_t now = now_unix_secs(); indexed_at.empty() || now != stamped_second) {
+      stamped_second = now;
+      indexed_at = unix_secs_to_utc_text(now);
+    }
     statement.reset();
     auto bound = statement.bind_all(repository_id, row.oid, row.author_name, row.author_email,
                                     row.subject, row.message, row.date, row.paths_hash,
-                                    now_utc_text());
+                                    indexed_at);
     if (!bound) {
       failure = std::move(bound).error();
       break;
