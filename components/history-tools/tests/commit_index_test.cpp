@@ -1,6 +1,8 @@
 // Refreshing the index from real repositories into a real app.db.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "history_fixture.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/testing/linear_history.h"
@@ -108,6 +110,35 @@ TEST_F(CommitIndexTest, BackfillPagesOfKnownCommitsCountUntilThePassesRunOut) {
   EXPECT_EQ(indexed_count(), "10");
 }
 
+// Another writer (a second refresh of the same repository) puts in a row that this refresh
+// has not reached yet. The next page starts after the rows this refresh wrote, not after
+// the table's count, which would pass over a commit for good.
+TEST_F(CommitIndexTest, ARowAnotherWriterPutAheadMakesTheBackfillSkipNoCommit) {
+  GitRepo repo;
+  vnt::testing::import_linear_history(repo.root(), 1000, "refs/heads/main");
+  // "Change i" is listed at position 1000 - i. While the second page is written, the row of
+  // "Change 100" (position 900, in the third page) arrives beside it.
+  const std::string ahead = trimmed(repo.git({"rev-parse", "main~900"}));
+  sql("CREATE TRIGGER beside AFTER INSERT ON indexed_commits WHEN NEW.subject = 'Change 500' "
+      "BEGIN INSERT OR IGNORE INTO indexed_commits SELECT NEW.repo_id, '" + ahead +
+      "', 'Other', 'o@example.com', 'Change 100', '', NEW.date, NEW.paths_hash, "
+      "NEW.indexed_at; END");
+  vnt::testing::ScriptedGit scripted;
+  git::GitContext ctx = context_for(repo);
+  ctx.git_executable = scripted.program();
+  auto indexed = index_commits(store_, ctx, "repo-1");
+  ASSERT_OK(indexed);
+  EXPECT_EQ(*indexed, 1000u);
+  EXPECT_EQ(indexed_count(), "1000");
+
+  std::vector<std::string> skips;
+  for (const std::vector<std::string>& call : scripted.calls()) {
+    if (std::find(call.begin(), call.end(), "log") == call.end()) continue;
+    skips.push_back(call.back().starts_with("--skip=") ? call.back() : "none");
+  }
+  EXPECT_EQ(skips, (Rows{"none", "--skip=400", "--skip=800"}));
+}
+
 TEST_F(CommitIndexTest, RowsCarryTheRecordFields) {
   GitRepo repo;
   repo.commit("root", "r.txt", "r");
@@ -200,21 +231,30 @@ TEST_F(CommitIndexTest, StoreFailuresCarryTheirTextsAndKeepEarlierRows) {
       << unread.error().what_happened;
 }
 
-// The index's rows are written at a relaxed sync level; every other writer of the connection
-// must find the level it had, after a refresh and after one that failed alike.
-TEST_F(CommitIndexTest, ARefreshLeavesTheConnectionsSyncLevelAsItFoundIt) {
+// The index's rows are written at a relaxed sync level and with checkpoints further apart;
+// every other writer of the connection must find the settings it had, after a refresh and
+// after one that failed alike.
+TEST_F(CommitIndexTest, ARefreshLeavesTheConnectionsSettingsAsItFoundThem) {
   GitRepo repo;
   vnt::testing::import_linear_history(repo.root(), 5, "refs/heads/main");
-  const Rows before = rows("PRAGMA synchronous");
-  ASSERT_EQ(before, Rows{"2"});
+  const auto settings = [this] {
+    return Rows{rows("PRAGMA synchronous").at(0), rows("PRAGMA wal_autocheckpoint").at(0)};
+  };
+  const Rows before = settings();
+  ASSERT_EQ(before, (Rows{"2", "1000"}));
   auto indexed = index_commits(store_, context_for(repo), "repo-1");
   ASSERT_OK(indexed);
-  EXPECT_EQ(rows("PRAGMA synchronous"), before);
+  EXPECT_EQ(settings(), before);
 
   sql("CREATE TRIGGER refuse BEFORE INSERT ON indexed_commits "
       "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
   ASSERT_FALSE(index_commits(store_, context_for(repo), "repo-2"));
-  EXPECT_EQ(rows("PRAGMA synchronous"), before);
+  EXPECT_EQ(settings(), before);
+  sql("DROP TRIGGER refuse");
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON indexer_state "
+      "BEGIN SELECT RAISE(ABORT, 'no update'); END");
+  ASSERT_FALSE(index_commits(store_, context_for(repo), "repo-1"));
+  EXPECT_EQ(settings(), before);
 }
 
 TEST_F(CommitIndexTest, AFailedGitRunIsAnErrorAndKeepsTheRows) {
