@@ -151,6 +151,45 @@ TEST_F(RestoreTest, AFileRewrittenInTheCapturesSecondIsComparedByContent) {
   EXPECT_EQ(read("c.txt"), "c main\n");
 }
 
+// Tracked files changed after the capture, in content, mode or presence, come back as the
+// capture saw them, whether the restore can tell what the files hold from its own fresh capture
+// or, with an entry that hides its file from a worktree diff, has Git compare every file.
+TEST_F(RestoreTest, TrackedFilesChangedSinceTheCaptureComeBackAsCaptured) {
+  const std::vector<std::pair<const char*, std::vector<std::string>>> marks = {
+      {"from the fresh capture", {}},
+      {"compared by Git", {"update-index", "--assume-unchanged", "same.txt"}},
+  };
+  for (const auto& [name, mark] : marks) {
+    SCOPED_TRACE(name);
+    for (const char* file : {"keep.txt", "edited.txt", "gone.txt", "same.txt", "tool.sh"})
+      repo_.write(file, std::string(file) + " as committed " + name + "\n");
+    repo_.git({"add", "-A"});
+    repo_.git({"commit", "-q", "-m", "files"});
+    repo_.write("edited.txt", "edited before the capture\n");
+    const auto capsule = capture(CapsuleType::Standard);
+
+    repo_.write("keep.txt", "changed since\n");
+    repo_.write("edited.txt", "edited again since\n");
+    std::filesystem::remove(repo_ / "gone.txt");
+    std::filesystem::permissions(repo_ / "tool.sh", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    if (!mark.empty()) repo_.git(mark);
+
+    auto restored = run(from(capsule.id, {CapsuleDomain::Complete}));
+    ASSERT_OK(restored);
+    EXPECT_EQ(restored->status, OperationStatus::Succeeded) << restored->redacted_error.value_or("");
+    EXPECT_EQ(read("keep.txt"), "keep.txt as committed " + std::string(name) + "\n");
+    EXPECT_EQ(read("edited.txt"), "edited before the capture\n");
+    EXPECT_EQ(read("gone.txt"), "gone.txt as committed " + std::string(name) + "\n");
+    EXPECT_EQ(std::filesystem::status(repo_ / "tool.sh").permissions() &
+                  std::filesystem::perms::owner_exec,
+              std::filesystem::perms::none);
+    EXPECT_EQ(repo_.git({"status", "--porcelain"}), " M edited.txt\n");
+    repo_.git({"checkout", "-q", "--", "edited.txt"});
+    repo_.git({"update-index", "--no-assume-unchanged", "same.txt"});
+  }
+}
+
 // Files tracked now that the capture did not track: what the restored-over commits brought in
 // goes, unless it changed since or was untracked work the capture kept.
 TEST_F(RestoreTest, FilesTheLaterCommitsBroughtInGoOnlyWhileTheyAreAsCommitted) {

@@ -296,13 +296,15 @@ INSTANTIATE_TEST_SUITE_P(OperationsThatFailAfterTheirWork, RollbackRoundTrip,
 struct KillPoint {
   const char* name;
   const char* git_word;
+  const char* also_when = "true";
 };
 void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 
 const KillPoint kKillPoints[] = {
     {"DuringTheFreshCapture", "--others"},
     {"InTheRefsStep", "update-ref"},
-    {"AfterTheIndexWasWritten", "--modified"},
+    // The captured working tree built in a scratch index, the first Git run after the index.
+    {"AfterTheIndexWasWritten", "--cached", "[ -n \"$GIT_INDEX_FILE\" ]"},
     {"WhileTrackedFilesAreWritten", "checkout-index"},
 };
 
@@ -338,7 +340,8 @@ TEST_P(UndoAfterAKill, ASecondStartAndRestoreFromTheSameCheckpointEndsInTheSameS
 
   // A git that kills the back end which started it (kill -9) when asked for the word.
   TempDir bin;
-  const fs::path killer = vnt::testing::git_that(bin, GetParam().git_word, vnt::testing::kKillBeforeItsWork);
+  const fs::path killer = vnt::testing::git_that(bin, GetParam().git_word, vnt::testing::kKillBeforeItsWork,
+                                                  GetParam().also_when);
   ASSERT_FALSE(killer.empty());
 
   TempDir job;

@@ -434,6 +434,7 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
                             "); staged state is preserved via index.original only");
   VNT_TRY(PatchFile unstaged, unstaged_run.get());
   capsule.checksums.emplace_back("unstaged.patch", std::move(unstaged.digest));
+  if (options.readings) options.readings->unstaged_patch_computed = unstaged.computed;
   if (!unstaged.computed)
     capsule.notes.emplace_back(
         "unstaged.patch could not be computed; worktree files are preserved via "

@@ -16,6 +16,7 @@
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/services.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::orchestrator::restore {
 namespace {
@@ -127,14 +128,10 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   checkpoint::CaptureOptions fresh_options;
   const auto kept = no_ref_would_be_lost(services, ctx, repository_id, capsule_id, undo.created);
   fresh_options.bundle = !(kept && *kept);
-  // What the index tracks now is what it tracks once the refs are back (they leave the index
-  // alone), and both the capture and this listing only read the index: they run together.
-  const bool tracked_files =
-      contains(selected, CapsuleDomain::Index) && contains(selected, CapsuleDomain::WorkingChanges);
-  tasks::Part<Result<exec::restoration::TrackedBefore>> tracked_listing;
-  if (tracked_files)
-    tracked_listing =
-        tasks::side_by_side([&ctx] { return exec::restoration::read_tracked_before(ctx); });
+  // The capture's index and working-tree patch say what the tracked files hold now, which the
+  // working-tree step compares with the capsule's instead of reading every file again.
+  checkpoint::CaptureReadings fresh_readings;
+  fresh_options.readings = &fresh_readings;
   auto fresh = store.capture(ctx, repository_id, checkpoint::CapsuleType::Standard,
                              "pre-restore " + operation.id, checkpoint::CapsuleCreator::Operation,
                              operation.id, services.retention_days, fresh_options);
@@ -148,7 +145,8 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   run.unset_upstreams = std::move(undo.upstreams);
   run.index_selected = contains(selected, CapsuleDomain::Index);
   run.working_selected = contains(selected, CapsuleDomain::WorkingChanges);
-  run.tracked_listing = std::move(tracked_listing);
+  run.fresh_capsule_id = fresh->id;
+  run.fresh_patch_computed = fresh_readings.unstaged_patch_computed;
   for (CapsuleDomain domain : kRestoreOrder) {
     if (!contains(selected, domain)) continue;
     if (auto ran = detail::run_domain(run, domain); !ran)
