@@ -190,6 +190,52 @@ TEST_F(RestoreTest, TrackedFilesChangedSinceTheCaptureComeBackAsCaptured) {
   }
 }
 
+// Files outside the index that the tracked files land on (one at a tracked path, an ignored
+// one, a file where a folder was) are what the fresh capture keeps of the untracked work, and
+// its undo gives each back; an untracked file nothing lands on stays where it is throughout.
+TEST_F(RestoreTest, UntrackedFilesTheTrackedFilesLandOnComeBackWithTheUndo) {
+  repo_.write("a.txt", "a committed\n");
+  repo_.write("c.txt", "c committed\n");
+  repo_.write("dir/b.txt", "b committed\n");
+  repo_.git({"add", "-A"});
+  repo_.git({"commit", "-q", "-m", "files"});
+  const auto capsule = capture(CapsuleType::Standard);
+
+  repo_.git({"rm", "-q", "--cached", "a.txt", "c.txt"});
+  repo_.git({"rm", "-q", "-r", "dir"});
+  repo_.write("a.txt", "untracked now\n");
+  repo_.write("c.txt", "ignored now\n");
+  repo_.write(".git/info/exclude", "c.txt\n");
+  repo_.write("dir", "a file in the folder's place\n");
+  repo_.write("elsewhere.txt", "left alone\n");
+
+  auto restored = run(from(capsule.id, {CapsuleDomain::Complete}));
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::Succeeded) << restored->redacted_error.value_or("");
+  EXPECT_EQ(read("a.txt"), "a committed\n");
+  EXPECT_EQ(read("c.txt"), "c committed\n");
+  EXPECT_EQ(read("dir/b.txt"), "b committed\n");
+  ASSERT_TRUE(restored->checkpoint_id);
+  auto archive = checkpoints().read_capsule_file(kRepo, *restored->checkpoint_id,
+                                                 "untracked-files.tar");
+  ASSERT_OK(archive);
+  ASSERT_TRUE(*archive);
+  auto entries = tar::read_ustar(**archive);
+  ASSERT_OK(entries);
+  std::vector<std::string> kept;
+  for (const tar::Entry& entry : *entries) kept.push_back(entry.path);
+  EXPECT_THAT(kept, ElementsAre("a.txt", "c.txt", "dir"));
+
+  auto undone = run(from(*restored->checkpoint_id, {CapsuleDomain::Complete}));
+  ASSERT_OK(undone);
+  EXPECT_EQ(undone->status, OperationStatus::Succeeded) << undone->redacted_error.value_or("");
+  // Files where the restore's own stand now are written beside them, never over them.
+  EXPECT_EQ(read("a.txt.restored"), "untracked now\n");
+  EXPECT_EQ(read("c.txt.restored"), "ignored now\n");
+  EXPECT_EQ(read("dir"), "a file in the folder's place\n");
+  EXPECT_EQ(read("elsewhere.txt"), "left alone\n");
+}
+
 // Files tracked now that the capture did not track: what the restored-over commits brought in
 // goes, unless it changed since or was untracked work the capture kept.
 TEST_F(RestoreTest, FilesTheLaterCommitsBroughtInGoOnlyWhileTheyAreAsCommitted) {

@@ -301,7 +301,8 @@ struct KillPoint {
 void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 
 const KillPoint kKillPoints[] = {
-    {"DuringTheFreshCapture", "--others"},
+    // The capture's two patches, which it writes side by side.
+    {"DuringTheFreshCapture", "--binary"},
     {"InTheRefsStep", "update-ref"},
     // The captured working tree built in a scratch index, the first Git run after the index.
     {"AfterTheIndexWasWritten", "--cached", "[ -n \"$GIT_INDEX_FILE\" ]"},

@@ -151,6 +151,15 @@ Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointSt
                                                   std::string_view repository_id,
                                                   std::string_view capsule_id, bool patch_computed);
 
+// The files outside the index `now` that putting back the tracked files of the `captured`
+// index can replace or remove: a file or link (ignored ones too) at a path the captured index
+// tracks, and one standing where the captured index needs a folder above a path, which a
+// forced checkout unlinks. A folder in such a place is never written over, and no other file
+// outside the index is: the restore writes the capsule's untracked files beside what exists.
+std::vector<std::string> untracked_in_the_way(const std::filesystem::path& worktree,
+                                              const git::ParsedIndex& captured,
+                                              const git::ParsedIndex& now);
+
 // How the tracked files came back.
 struct WorktreeOutcome {
   // Set when the captured working tree could not be rebuilt; nothing was written then.

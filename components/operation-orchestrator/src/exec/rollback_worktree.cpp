@@ -211,6 +211,53 @@ Result<std::vector<std::string>> differing_from_capture(const git::GitContext& c
 
 }  // namespace
 
+std::vector<std::string> untracked_in_the_way(const fs::path& worktree,
+                                              const git::ParsedIndex& captured,
+                                              const git::ParsedIndex& now) {
+  // Both in path order (as an index keeps them), so that one walk pairs them.
+  const auto paths_of = [](const git::ParsedIndex& index) {
+    std::vector<std::string_view> paths;
+    paths.reserve(index.entries.size());
+    for (const git::ParsedIndexEntry& entry : index.entries) paths.push_back(entry.path);
+    if (!std::is_sorted(paths.begin(), paths.end())) std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  const std::vector<std::string_view> wanted = paths_of(captured);
+  const std::vector<std::string_view> tracked = paths_of(now);
+  std::size_t next = 0;
+  const auto tracked_now = [&](std::string_view path) {
+    while (next < tracked.size() && tracked[next] < path) ++next;
+    return next < tracked.size() && tracked[next] == path;
+  };
+  const auto in_the_way = [&](std::string_view path) {
+    struct stat info {};
+    return ::lstat((worktree / fs::path(std::string(path))).c_str(), &info) == 0 &&
+           !S_ISDIR(info.st_mode);
+  };
+  std::vector<std::string> out;
+  // The folders above a path, each looked at once: paths below one folder are neighbours in
+  // path order, so a folder the previous path had is done already.
+  std::set<std::string_view> folders;
+  std::string_view previous;
+  for (const std::string_view path : wanted) {
+    if (path == previous) continue;  // an unmerged path's next stage
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
+         slash = path.find('/', slash + 1)) {
+      const std::string_view folder = path.substr(0, slash);
+      if (previous.starts_with(path.substr(0, slash + 1)) || !folders.insert(folder).second)
+        continue;
+      // A file tracked now in a folder's place is kept by the index capture.
+      if (std::binary_search(tracked.begin(), tracked.end(), folder)) continue;
+      if (in_the_way(folder)) out.emplace_back(folder);
+    }
+    if (!tracked_now(path) && in_the_way(path)) out.emplace_back(path);
+    previous = path;
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 Result<std::optional<std::int64_t>> captured_index_written_at(const checkpoint::CheckpointStore& store,
                                                               std::string_view repository_id,
                                                               std::string_view capsule_id) {

@@ -3,6 +3,8 @@
 #include "vantorel/operation-orchestrator/restore.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -83,6 +85,32 @@ Result<bool> no_ref_would_be_lost(const ExecutionServices& services, const git::
   return true;
 }
 
+// The files outside the index that the restore's writes can replace, which are all its fresh
+// capture needs to archive of them: the restore writes tracked files only at the captured
+// index's paths and puts the capsule's untracked files beside what exists. None when either
+// index cannot be read here; the capture then archives every untracked file.
+Result<std::optional<std::vector<std::string>>> untracked_the_restore_can_replace(
+    const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
+    const std::string& repository_id, const std::string& capsule_id) {
+  using Paths = std::optional<std::vector<std::string>>;
+  VNT_TRY(const std::optional<std::string> captured_bytes,
+          store.read_capsule_file(repository_id, capsule_id, "index.original"));
+  if (!captured_bytes) return Paths{};
+  const std::optional<git::ParsedIndex> captured = git::parse_index_file(*captured_bytes);
+  if (!captured) return Paths{};
+  VNT_TRY(const std::filesystem::path git_dir, git::resolve_git_dir(ctx));
+  git::ParsedIndex now;  // without an index file, nothing is tracked
+  auto now_bytes = exec::restoration::read_file(git_dir / "index");
+  if (now_bytes) {
+    std::optional<git::ParsedIndex> parsed = git::parse_index_file(*now_bytes);
+    if (!parsed) return Paths{};
+    now = std::move(*parsed);
+  } else if (now_bytes.error() != ENOENT) {
+    return Paths{};
+  }
+  return Paths{exec::restoration::untracked_in_the_way(ctx.working_dir, *captured, now)};
+}
+
 std::string joined_domains(const std::vector<CapsuleDomain>& domains, std::string_view separator) {
   std::string out;
   for (CapsuleDomain domain : domains) {
@@ -132,6 +160,9 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   // working-tree step compares with the capsule's instead of reading every file again.
   checkpoint::CaptureReadings fresh_readings;
   fresh_options.readings = &fresh_readings;
+  auto replaceable = untracked_the_restore_can_replace(store, ctx, repository_id, capsule_id);
+  if (!replaceable) return detail::end_after_failure(services, operation, replaceable.error(), false);
+  if (*replaceable) fresh_options.untracked_only = &**replaceable;
   auto fresh = store.capture(ctx, repository_id, checkpoint::CapsuleType::Standard,
                              "pre-restore " + operation.id, checkpoint::CapsuleCreator::Operation,
                              operation.id, services.retention_days, fresh_options);

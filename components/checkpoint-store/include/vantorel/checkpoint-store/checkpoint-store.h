@@ -214,6 +214,11 @@ struct CaptureOptions {
   bool bundle = true;
   // Filled, when given, with what the capture learnt that its caller goes on to use.
   CaptureReadings* readings = nullptr;
+  // When given, a standard capsule archives these files outside the index (paths as Git
+  // writes them, relative to the working folder) in place of Git's listing of every untracked
+  // file, and its manifest says so: for a caller whose writes can replace no other file
+  // outside the index, such as a restore that names those its tracked files would land on.
+  const std::vector<std::string>* untracked_only = nullptr;
 };
 
 // The capsule file holding the working-tree files of conflicted paths as an ustar archive
