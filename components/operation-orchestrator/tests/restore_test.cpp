@@ -2,11 +2,14 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 
 #include "checkpoint_fixture.h"
 #include "vantorel/operation-orchestrator/restore.h"
+#include "vantorel/testing/cut_git.h"
 
 namespace vnt::orchestrator {
 namespace {
@@ -188,6 +191,33 @@ TEST_F(RestoreTest, TrackedFilesChangedSinceTheCaptureComeBackAsCaptured) {
     repo_.git({"checkout", "-q", "--", "edited.txt"});
     repo_.git({"update-index", "--no-assume-unchanged", "same.txt"});
   }
+}
+
+// With a flight recorder, the state the restore left becomes the recorder's baseline, and the
+// status read inside that snapshot is the restore's final status check: Git reads it once.
+TEST_F(RestoreTest, TheStateTheRestoreLeftIsTheBaselineFromItsOneStatusRead) {
+  repo_.write("a.txt", "a committed\n");
+  repo_.git({"add", "a.txt"});
+  repo_.git({"commit", "-q", "-m", "a"});
+  const auto capsule = capture(CapsuleType::Standard);
+  repo_.write("a.txt", "changed since\n");
+
+  vnt::testing::TempDir bin;
+  const std::filesystem::path count = bin.path() / "status-runs";
+  const std::filesystem::path counting = vnt::testing::git_that(
+      bin, "status", "echo run >> '" + count.string() + "'; exec \"$GIT\" \"$@\"");
+  ASSERT_FALSE(counting.empty());
+  RestoreRequest request = from(capsule.id, {CapsuleDomain::Complete});
+  request.repository_id = kRepo;
+  auto restored = orchestrator_->restore({counting, repo_.root(), false}, request);
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::Succeeded) << restored->redacted_error.value_or("");
+  EXPECT_EQ(read("a.txt"), "a committed\n");
+  std::ifstream runs(count);
+  EXPECT_EQ(std::count(std::istreambuf_iterator<char>(runs), {}, '\n'), 1);
+  auto now = flight::RepositoryStateSnapshot::capture(ctx());
+  ASSERT_OK(now);
+  EXPECT_EQ(orchestrator_->flight_recorder()->baseline_hash(kRepo), now->state_hash());
 }
 
 // Files outside the index that the tracked files land on (one at a tracked path, an ignored

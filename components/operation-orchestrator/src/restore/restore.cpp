@@ -13,6 +13,7 @@
 #include "restore/domains.h"
 #include "restore/restore_record.h"
 #include "vantorel/crypto/crypto.h"
+#include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -136,7 +137,7 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   VNT_TRY(std::vector<CapsuleDomain> selected,
           select_restore_domains(capsule->domains, request.domains));
   VNT_TRY(RepositoryLease lease, services.acquire_repository_lease(repository_id));
-  const flight::OwnWorkScope own_work(services.recorder(), ctx, repository_id, "a restore");
+  flight::OwnWorkScope own_work(services.recorder(), ctx, repository_id, "a restore");
 
   OperationRecord operation = detail::new_restore_operation(repository_id);
   operation.intent =
@@ -185,13 +186,29 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   }
 
   for (const std::string& note : run.notes) operation.validation_results.push_back({note, true});
-  // The two final reads are independent: the status, by far the longer, runs beside HEAD's.
-  auto status_read = tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
-  // A read that fails is no proof that HEAD resolves.
-  const auto head = gitops::rev_parse_verify(ctx, "HEAD");
-  const bool head_resolves = head && head->has_value();
+  // A read that fails is no proof that HEAD resolves, nor a status that failed of a state
+  // that parses.
+  bool head_resolves = false;
+  bool status_parses = false;
+  if (services.recorder()) {
+    // The flight recorder takes the state the restore left as its new baseline, status
+    // included: that one snapshot, taken after the last write, is also the final status read.
+    const auto head = gitops::rev_parse_verify(ctx, "HEAD");
+    head_resolves = head && head->has_value();
+    auto left = flight::RepositoryStateSnapshot::capture(ctx);
+    if (left) {
+      status_parses = left->was_read(flight::SnapshotPart::Status);
+      own_work.ended_in(std::move(*left));
+    }
+  } else {
+    // The two final reads are independent: the status, by far the longer, runs beside HEAD's.
+    auto status_read =
+        tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
+    const auto head = gitops::rev_parse_verify(ctx, "HEAD");
+    head_resolves = head && head->has_value();
+    status_parses = status_read.get().has_value();
+  }
   operation.validation_results.push_back({"HEAD resolves to a commit", head_resolves});
-  const bool status_parses = status_read.get().has_value();
   operation.validation_results.push_back({"Repository state parses cleanly", status_parses});
   if (head_resolves && status_parses && run.conflicts.empty()) {
     operation.status = OperationStatus::Succeeded;
