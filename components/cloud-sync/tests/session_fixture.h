@@ -12,6 +12,7 @@
 #include "fakes/cloud_server.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credentials/memory_access.h"
+#include "vantorel/testing/helper_process.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::cloud::testing {
@@ -26,27 +27,10 @@ broker::StoredSession stored_session(std::string refresh_token = "rt-1",
                                      std::optional<std::string> device = "d1",
                                      std::string user = "u1");
 
-// This test program started again as a helper process running only the tests of `filter`,
-// told its `role` and `folder` through its environment (`helper_role`). Killed when it goes
-// unless waited for.
-class HelperProcess {
- public:
-  HelperProcess(std::string_view filter, std::string_view role, const std::filesystem::path& folder);
-  ~HelperProcess();
-  HelperProcess(const HelperProcess&) = delete;
-  HelperProcess& operator=(const HelperProcess&) = delete;
-  // Waits for it; its exit code, -1 when a signal ended it.
-  int exit_code();
-
- private:
-  int pid_ = -1;
-  bool done_ = false;
-};
-
-// In a helper process: its role and folder; none in the test program itself.
-std::optional<std::pair<std::string, std::filesystem::path>> helper_role();
-// Ends a helper process with `code`, output flushed, without running anything else.
-[[noreturn]] void end_helper(int code);
+// Helper processes: this test program started again in a role (see "helper_process.h").
+using ::vnt::testing::end_helper;
+using ::vnt::testing::helper_role;
+using ::vnt::testing::HelperProcess;
 
 // A secret store of files in a folder, one per entry, replaced whole by a rename: a desktop
 // secret store that several processes of a test share.

@@ -2,11 +2,14 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 
 #include "checkpoint_fixture.h"
 #include "vantorel/operation-orchestrator/restore.h"
+#include "vantorel/testing/cut_git.h"
 
 namespace vnt::orchestrator {
 namespace {
@@ -149,6 +152,118 @@ TEST_F(RestoreTest, AFileRewrittenInTheCapturesSecondIsComparedByContent) {
   ASSERT_OK(restored);
   EXPECT_EQ(restored->status, OperationStatus::Succeeded) << restored->redacted_error.value_or("");
   EXPECT_EQ(read("c.txt"), "c main\n");
+}
+
+// Tracked files changed after the capture, in content, mode or presence, come back as the
+// capture saw them, whether the restore can tell what the files hold from its own fresh capture
+// or, with an entry that hides its file from a worktree diff, has Git compare every file.
+TEST_F(RestoreTest, TrackedFilesChangedSinceTheCaptureComeBackAsCaptured) {
+  const std::vector<std::pair<const char*, std::vector<std::string>>> marks = {
+      {"from the fresh capture", {}},
+      {"compared by Git", {"update-index", "--assume-unchanged", "same.txt"}},
+  };
+  for (const auto& [name, mark] : marks) {
+    SCOPED_TRACE(name);
+    for (const char* file : {"keep.txt", "edited.txt", "gone.txt", "same.txt", "tool.sh"})
+      repo_.write(file, std::string(file) + " as committed " + name + "\n");
+    repo_.git({"add", "-A"});
+    repo_.git({"commit", "-q", "-m", "files"});
+    repo_.write("edited.txt", "edited before the capture\n");
+    const auto capsule = capture(CapsuleType::Standard);
+
+    repo_.write("keep.txt", "changed since\n");
+    repo_.write("edited.txt", "edited again since\n");
+    std::filesystem::remove(repo_ / "gone.txt");
+    std::filesystem::permissions(repo_ / "tool.sh", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    if (!mark.empty()) repo_.git(mark);
+
+    auto restored = run(from(capsule.id, {CapsuleDomain::Complete}));
+    ASSERT_OK(restored);
+    EXPECT_EQ(restored->status, OperationStatus::Succeeded) << restored->redacted_error.value_or("");
+    EXPECT_EQ(read("keep.txt"), "keep.txt as committed " + std::string(name) + "\n");
+    EXPECT_EQ(read("edited.txt"), "edited before the capture\n");
+    EXPECT_EQ(read("gone.txt"), "gone.txt as committed " + std::string(name) + "\n");
+    EXPECT_EQ(std::filesystem::status(repo_ / "tool.sh").permissions() &
+                  std::filesystem::perms::owner_exec,
+              std::filesystem::perms::none);
+    EXPECT_EQ(repo_.git({"status", "--porcelain"}), " M edited.txt\n");
+    repo_.git({"checkout", "-q", "--", "edited.txt"});
+    repo_.git({"update-index", "--no-assume-unchanged", "same.txt"});
+  }
+}
+
+// With a flight recorder, the state the restore left becomes the recorder's baseline, and the
+// status read inside that snapshot is the restore's final status check: Git reads it once.
+TEST_F(RestoreTest, TheStateTheRestoreLeftIsTheBaselineFromItsOneStatusRead) {
+  repo_.write("a.txt", "a committed\n");
+  repo_.git({"add", "a.txt"});
+  repo_.git({"commit", "-q", "-m", "a"});
+  const auto capsule = capture(CapsuleType::Standard);
+  repo_.write("a.txt", "changed since\n");
+
+  vnt::testing::TempDir bin;
+  const std::filesystem::path count = bin.path() / "status-runs";
+  const std::filesystem::path counting = vnt::testing::git_that(
+      bin, "status", "echo run >> '" + count.string() + "'; exec \"$GIT\" \"$@\"");
+  ASSERT_FALSE(counting.empty());
+  RestoreRequest request = from(capsule.id, {CapsuleDomain::Complete});
+  request.repository_id = kRepo;
+  auto restored = orchestrator_->restore({counting, repo_.root(), false}, request);
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::Succeeded) << restored->redacted_error.value_or("");
+  EXPECT_EQ(read("a.txt"), "a committed\n");
+  std::ifstream runs(count);
+  EXPECT_EQ(std::count(std::istreambuf_iterator<char>(runs), {}, '\n'), 1);
+  auto now = flight::RepositoryStateSnapshot::capture(ctx());
+  ASSERT_OK(now);
+  EXPECT_EQ(orchestrator_->flight_recorder()->baseline_hash(kRepo), now->state_hash());
+}
+
+// Files outside the index that the tracked files land on (one at a tracked path, an ignored
+// one, a file where a folder was) are what the fresh capture keeps of the untracked work, and
+// its undo gives each back; an untracked file nothing lands on stays where it is throughout.
+TEST_F(RestoreTest, UntrackedFilesTheTrackedFilesLandOnComeBackWithTheUndo) {
+  repo_.write("a.txt", "a committed\n");
+  repo_.write("c.txt", "c committed\n");
+  repo_.write("dir/b.txt", "b committed\n");
+  repo_.git({"add", "-A"});
+  repo_.git({"commit", "-q", "-m", "files"});
+  const auto capsule = capture(CapsuleType::Standard);
+
+  repo_.git({"rm", "-q", "--cached", "a.txt", "c.txt"});
+  repo_.git({"rm", "-q", "-r", "dir"});
+  repo_.write("a.txt", "untracked now\n");
+  repo_.write("c.txt", "ignored now\n");
+  repo_.write(".git/info/exclude", "c.txt\n");
+  repo_.write("dir", "a file in the folder's place\n");
+  repo_.write("elsewhere.txt", "left alone\n");
+
+  auto restored = run(from(capsule.id, {CapsuleDomain::Complete}));
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::Succeeded) << restored->redacted_error.value_or("");
+  EXPECT_EQ(read("a.txt"), "a committed\n");
+  EXPECT_EQ(read("c.txt"), "c committed\n");
+  EXPECT_EQ(read("dir/b.txt"), "b committed\n");
+  ASSERT_TRUE(restored->checkpoint_id);
+  auto archive = checkpoints().read_capsule_file(kRepo, *restored->checkpoint_id,
+                                                 "untracked-files.tar");
+  ASSERT_OK(archive);
+  ASSERT_TRUE(*archive);
+  auto entries = tar::read_ustar(**archive);
+  ASSERT_OK(entries);
+  std::vector<std::string> kept;
+  for (const tar::Entry& entry : *entries) kept.push_back(entry.path);
+  EXPECT_THAT(kept, ElementsAre("a.txt", "c.txt", "dir"));
+
+  auto undone = run(from(*restored->checkpoint_id, {CapsuleDomain::Complete}));
+  ASSERT_OK(undone);
+  EXPECT_EQ(undone->status, OperationStatus::Succeeded) << undone->redacted_error.value_or("");
+  // Files where the restore's own stand now are written beside them, never over them.
+  EXPECT_EQ(read("a.txt.restored"), "untracked now\n");
+  EXPECT_EQ(read("c.txt.restored"), "ignored now\n");
+  EXPECT_EQ(read("dir"), "a file in the folder's place\n");
+  EXPECT_EQ(read("elsewhere.txt"), "left alone\n");
 }
 
 // Files tracked now that the capture did not track: what the restored-over commits brought in

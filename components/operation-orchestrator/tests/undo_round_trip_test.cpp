@@ -3,13 +3,13 @@
 // operation's checkpoint, compared exactly with the state before (every file's bytes, mode and
 // link target, the index, the refs, the stash list and HEAD). The same after the back end is
 // killed in the middle of a restore and a second restore runs from the same checkpoint.
-#include <sys/wait.h>
-#include <unistd.h>
+#include <csignal>
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,6 +24,7 @@
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/restore.h"
 #include "vantorel/testing/cut_git.h"
+#include "vantorel/testing/helper_process.h"
 #include "vantorel/testing/repository_state.h"
 
 namespace vnt::orchestrator {
@@ -295,17 +296,37 @@ INSTANTIATE_TEST_SUITE_P(OperationsThatFailAfterTheirWork, RollbackRoundTrip,
 struct KillPoint {
   const char* name;
   const char* git_word;
+  const char* also_when = "true";
 };
 void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 
 const KillPoint kKillPoints[] = {
-    {"DuringTheFreshCapture", "--others"},
+    // The capture's two patches, which it writes side by side.
+    {"DuringTheFreshCapture", "--binary"},
     {"InTheRefsStep", "update-ref"},
-    {"AfterTheIndexWasWritten", "--modified"},
+    // The captured working tree built in a scratch index, the first Git run after the index.
+    {"AfterTheIndexWasWritten", "--cached", "[ -n \"$GIT_INDEX_FILE\" ]"},
     {"WhileTrackedFilesAreWritten", "checkout-index"},
 };
 
 class UndoAfterAKill : public ::testing::TestWithParam<KillPoint> {};
+
+// The back end to be killed runs as a process of its own, this program started again (see
+// `HelperProcess`), never as a fork of the test process: a fork would inherit the test's
+// threads' locks and task pools half-way. Its folder holds "restore": the data folder, the git
+// program, the repository and the checkpoint, one a line. It exits 0 when the restore ended.
+TEST(UndoAfterAKillHelper, RestoresInTheRoleOfTheBackEnd) {
+  const auto helper = vnt::testing::helper_role();
+  if (!helper) GTEST_SKIP() << "only a helper process runs this";
+  std::ifstream in(helper->second / "restore");
+  std::string data, git, root, checkpoint;
+  if (!std::getline(in, data) || !std::getline(in, git) || !std::getline(in, root) ||
+      !std::getline(in, checkpoint))
+    vnt::testing::end_helper(2);
+  Backend backend(data);
+  auto cut = restore_complete(*backend.orchestrator, {git, root, false}, checkpoint);
+  vnt::testing::end_helper(cut ? 0 : 1);
+}
 
 TEST_P(UndoAfterAKill, ASecondStartAndRestoreFromTheSameCheckpointEndsInTheSameState) {
   World world(Work::All);
@@ -320,19 +341,16 @@ TEST_P(UndoAfterAKill, ASecondStartAndRestoreFromTheSameCheckpointEndsInTheSameS
 
   // A git that kills the back end which started it (kill -9) when asked for the word.
   TempDir bin;
-  const fs::path killer = vnt::testing::git_that(bin, GetParam().git_word, vnt::testing::kKillBeforeItsWork);
+  const fs::path killer = vnt::testing::git_that(bin, GetParam().git_word, vnt::testing::kKillBeforeItsWork,
+                                                  GetParam().also_when);
   ASSERT_FALSE(killer.empty());
 
-  const pid_t child = ::fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    Backend backend(data.path());
-    auto cut = restore_complete(*backend.orchestrator, {killer, world.repo.root(), false}, checkpoint);
-    ::_exit(cut ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the restore was not cut";
+  TempDir job;
+  vnt::testing::write_file(job.path() / "restore", data.path().string() + "\n" + killer.string() +
+                                                       "\n" + world.repo.root().string() + "\n" +
+                                                       checkpoint + "\n");
+  vnt::testing::HelperProcess backend("UndoAfterAKillHelper.*", "restore", job.path());
+  ASSERT_EQ(backend.wait().signal, SIGKILL) << "the restore was not cut";
 
   // The next start settles the restore caught in flight, then restores again.
   Backend again(data.path());

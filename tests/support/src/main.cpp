@@ -4,10 +4,14 @@
 
 #include <gmock/gmock.h>
 
+#include "vantorel/testing/helper_process.h"
 #include "vantorel/testing/testing.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
+  // A helper process keeps the private folders of the test that started it: it may be killed,
+  // which would leave a folder of its own behind.
+  if (vnt::testing::helper_role()) return RUN_ALL_TESTS();
   static vnt::testing::TempDir home;
   ::setenv("HOME", home.path().c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);

@@ -422,7 +422,7 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
     return git::ops::config_list(ctx, local);
   });
   tasks::Part<Result<std::vector<std::string>>> untracked_listing;
-  if (standard)
+  if (standard && !options.untracked_only)
     untracked_listing = tasks::side_by_side(
         [&ctx, scope = options.untracked] { return detail::list_untracked(ctx, scope); });
 
@@ -434,6 +434,7 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
                             "); staged state is preserved via index.original only");
   VNT_TRY(PatchFile unstaged, unstaged_run.get());
   capsule.checksums.emplace_back("unstaged.patch", std::move(unstaged.digest));
+  if (options.readings) options.readings->unstaged_patch_computed = unstaged.computed;
   if (!unstaged.computed)
     capsule.notes.emplace_back(
         "unstaged.patch could not be computed; worktree files are preserved via "
@@ -449,10 +450,20 @@ Result<CapsuleRecord> CheckpointStore::capture(const git::GitContext& ctx,
 
   UntrackedSelection untracked;
   if (standard) {
-    VNT_TRY(const std::vector<std::string> listed, untracked_listing.get());
+    std::vector<std::string> listed;
+    if (options.untracked_only) {
+      listed = *options.untracked_only;
+    } else {
+      VNT_TRY(listed, untracked_listing.get());
+    }
     VNT_TRY(UntrackedArchive archived, archive_untracked(ctx, listed, capsule.dir));
     capsule.checksums.emplace_back(std::string(kUntrackedName), std::move(archived.digest));
     untracked = std::move(archived.selection);
+    if (options.untracked_only)
+      capsule.notes.push_back("untracked-files.tar holds only the " +
+                              std::to_string(untracked.archived.size()) +
+                              " file(s) outside the index that the capturing operation could "
+                              "replace; every other untracked file was left as it is");
     if (!untracked.skipped.empty())
       capsule.notes.push_back(std::to_string(untracked.skipped.size()) +
                               " untracked files exceeded archive caps and were skipped");

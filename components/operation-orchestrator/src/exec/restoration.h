@@ -129,12 +129,36 @@ struct ConflictedOutcome {
 Result<ConflictedOutcome> put_back_conflicted_files(const std::filesystem::path& worktree,
                                                     const std::vector<tar::Entry>& entries);
 
-// What the index tracked just before a restore replaced it: each path with the blob id of a
-// regular file (empty for links, submodules and conflicted stages past the first read).
+// What the index tracked just before a restore replaced it: its entries in path order, every
+// stage.
 struct TrackedBefore {
-  std::map<std::string, std::string> tracked;
+  git::ParsedIndex index;
+  // What the tracked files on disk held then, as the entries of an index (in index order) whose
+  // stage-0 entries match them, when a capture taken just before can say it for every file;
+  // none otherwise, and the files on disk are then compared with Git.
+  std::optional<git::ParsedIndex> on_disk;
 };
 Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx);
+
+// The same read from the restore's own fresh capture `capsule_id`, taken with the lease held:
+// its index file, with its working-tree patch applied to a scratch copy for `on_disk` while
+// `patch_computed` (Git computed that patch) and no entry is marked in a way that hides a
+// file from a worktree diff (assume-unchanged, skip-worktree, intent-to-add). An index file
+// only Git can read is listed by Git, without `on_disk`; the runner's and store's errors are
+// returned as they are.
+Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointStore& store,
+                                                  const git::GitContext& ctx,
+                                                  std::string_view repository_id,
+                                                  std::string_view capsule_id, bool patch_computed);
+
+// The files outside the index `now` that putting back the tracked files of the `captured`
+// index can replace or remove: a file or link (ignored ones too) at a path the captured index
+// tracks, and one standing where the captured index needs a folder above a path, which a
+// forced checkout unlinks. A folder in such a place is never written over, and no other file
+// outside the index is: the restore writes the capsule's untracked files beside what exists.
+std::vector<std::string> untracked_in_the_way(const std::filesystem::path& worktree,
+                                              const git::ParsedIndex& captured,
+                                              const git::ParsedIndex& now);
 
 // How the tracked files came back.
 struct WorktreeOutcome {
@@ -159,9 +183,11 @@ struct WorktreeOutcome {
 // by the operation) are removed only while their bytes are still the blob the index held
 // before (hash-object, no filters), never when they were untracked work the capture archived
 // (`captured_untracked`). Conflicted paths come back from `conflicted` (the capsule's archive
-// of them), not from the patch. Files already as captured are not touched: the scratch copy
-// takes the captured index file's time (`index_written_at`; none: every entry is compared by
-// content), so that Git checks by content what changed in the capture's second. Errors:
+// of them), not from the patch. Files already as captured are not touched: with
+// `before.on_disk` the differing files are those whose entry there is not the captured one
+// (no file is read); without it Git compares every file, and the scratch copy takes the
+// captured index file's time (`index_written_at`; none: every entry is compared by content),
+// so that Git checks by content what changed in the capture's second. Errors:
 // the runner's and the scratch folder's; a patch Git refuses or a write Git fails is a
 // `problem`, not an error.
 Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore& store,

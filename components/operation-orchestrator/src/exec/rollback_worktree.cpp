@@ -72,16 +72,82 @@ int remove_worktree_file(const fs::path& worktree, const std::string& relative) 
   return 0;
 }
 
+bool path_before(const git::ParsedIndexEntry& a, const git::ParsedIndexEntry& b) {
+  return a.path < b.path;
+}
+
+TrackedBefore tracked_from(git::ParsedIndex index) {
+  // Index order is path order; a listing in any other is put in it.
+  if (!std::is_sorted(index.entries.begin(), index.entries.end(), path_before))
+    std::stable_sort(index.entries.begin(), index.entries.end(), path_before);
+  return TrackedBefore{std::move(index), std::nullopt};
+}
+
+// The blob id the index held before for `path` at its first stage; empty for anything but a
+// regular file, which cannot be judged unchanged.
+std::string blob_before(const TrackedBefore& before, const std::string& path) {
+  const std::vector<git::ParsedIndexEntry>& entries = before.index.entries;
+  const auto at = std::partition_point(entries.begin(), entries.end(),
+                                       [&](const git::ParsedIndexEntry& e) { return e.path < path; });
+  if (at == entries.end() || at->path != path || (at->mode != 0100644 && at->mode != 0100755))
+    return {};
+  return before.index.listed(*at).object_id;
+}
+
+// The index file `path` taken apart, when it holds entries that say what their files are.
+std::optional<git::ParsedIndex> plain_index_at(const fs::path& path) {
+  auto bytes = read_file(path);
+  if (!bytes) return std::nullopt;
+  std::optional<git::ParsedIndex> parsed = git::parse_index_file(*bytes);
+  if (!parsed || !parsed->plain) return std::nullopt;
+  return parsed;
+}
+
 }  // namespace
 
 Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx) {
   VNT_TRY(const std::vector<git::IndexEntry> entries, git::ops::list_index_entries(ctx));
-  TrackedBefore before;
-  for (const git::IndexEntry& entry : entries) {
-    // Only a regular file can be judged unchanged; anything else counts as changed.
-    const bool regular = entry.mode == "100644" || entry.mode == "100755";
-    before.tracked.emplace(entry.path, regular ? entry.object_id : "");
+  std::optional<git::ParsedIndex> index = git::parsed_from_listing(entries);
+  if (!index)
+    return git_operation_error("restore", "Git listed an index entry in a form it does not print");
+  return tracked_from(std::move(*index));
+}
+
+Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointStore& store,
+                                                  const git::GitContext& ctx,
+                                                  std::string_view repository_id,
+                                                  std::string_view capsule_id, bool patch_computed) {
+  VNT_TRY(const std::optional<std::string> index,
+          store.read_capsule_file(repository_id, capsule_id, "index.original"));
+  std::optional<git::ParsedIndex> parsed;
+  if (index) parsed = git::parse_index_file(*index);
+  if (!parsed) return read_tracked_before(ctx);
+  const bool plain = parsed->plain;
+  TrackedBefore before = tracked_from(std::move(*parsed));
+  if (!patch_computed || !plain) return before;
+  VNT_TRY(const std::optional<std::string> patch,
+          store.read_capsule_file(repository_id, capsule_id, "unstaged.patch"));
+  if (!patch) return before;
+  // Unmerged paths have no stage-0 entry: their files count as holding anything.
+  const std::string kept = without_unmerged_sections(*patch);
+  if (is_blank_patch(kept)) {
+    before.on_disk = before.index;
+    return before;
   }
+  // The captured index with the captured patch is what the files held; a patch that does not
+  // apply to its own index leaves the comparison to Git.
+  auto scratch = ScratchPatch::write(store, repository_id, "index", *index);
+  if (!scratch) {
+    if (scratch.error().folder) return *scratch.error().folder;
+    return store_error("cannot stage patch: " + files::error_text(scratch.error().error));
+  }
+  auto written = scratch->add_file(rollback_patch_name(), kept);
+  if (!written) return store_error("cannot stage patch: " + files::error_text(written.error()));
+  VNT_TRY(git::GitOutput applied,
+          git::ops::run_write(ctx, {"apply", "--cached", written->string()},
+                              pinned_options(scratch->path(), true)));
+  if (applied.exit_code != 0) return before;
+  before.on_disk = plain_index_at(scratch->path());
   return before;
 }
 
@@ -95,7 +161,7 @@ Result<std::set<std::string>> still_as_written(const git::GitContext& ctx,
   for (const std::string& path : paths) {
     struct stat info {};
     if (::lstat((ctx.working_dir / path).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        !before.tracked.at(path).empty())
+        !blob_before(before, path).empty())
       regular.push_back(path);
   }
   // A name with a line break cannot pass hash-object's list: it is kept, as changed.
@@ -104,11 +170,93 @@ Result<std::set<std::string>> still_as_written(const git::GitContext& ctx,
   if (regular.empty()) return same;
   VNT_TRY(const std::vector<std::string> ids, git::ops::hash_files_unfiltered(ctx, regular));
   for (std::size_t i = 0; i < regular.size(); ++i)
-    if (ids[i] == before.tracked.at(regular[i])) same.insert(regular[i]);
+    if (ids[i] == blob_before(before, regular[i])) same.insert(regular[i]);
   return same;
 }
 
+// The paths whose file on disk differs from the captured working tree held in
+// `scratch_index`, each once per stage as "ls-files --modified" lists them. With what the
+// files held just before (`before.on_disk`), the two indexes are compared and no file is
+// read: a link or file differs when its mode or blob differs, a submodule only when its
+// folder is missing. Otherwise Git compares each file, hashing those whose stat data moved.
+Result<std::vector<std::string>> differing_from_capture(const git::GitContext& ctx,
+                                                        const fs::path& scratch_index,
+                                                        const TrackedBefore& before) {
+  std::optional<git::ParsedIndex> target;
+  if (before.on_disk) target = plain_index_at(scratch_index);
+  if (!target) return git::ops::list_modified_paths(ctx, git::IndexFile{scratch_index});
+  std::vector<std::string> differing;
+  // Both lists are in index order, by path: one walk pairs them. Out of that order a path
+  // would only count as differing and be written again.
+  const std::vector<git::ParsedIndexEntry>& held = before.on_disk->entries;
+  std::size_t next = 0;
+  for (const git::ParsedIndexEntry& entry : target->entries) {
+    if (entry.stage != 0) {
+      // Listed twice, as the caller takes an unmerged path that Git lists once per stage.
+      differing.insert(differing.end(), 2, entry.path);
+      continue;
+    }
+    if (entry.mode == 0160000) {
+      if (!exists_now(ctx.working_dir / entry.path)) differing.push_back(entry.path);
+      continue;
+    }
+    while (next < held.size() && held[next].path < entry.path) ++next;
+    const bool same = next < held.size() && held[next].path == entry.path &&
+                      before.on_disk->id_size == target->id_size &&
+                      target->same_content(held[next], entry);
+    if (!same) differing.push_back(entry.path);
+  }
+  return differing;
+}
+
 }  // namespace
+
+std::vector<std::string> untracked_in_the_way(const fs::path& worktree,
+                                              const git::ParsedIndex& captured,
+                                              const git::ParsedIndex& now) {
+  // Both in path order (as an index keeps them), so that one walk pairs them.
+  const auto paths_of = [](const git::ParsedIndex& index) {
+    std::vector<std::string_view> paths;
+    paths.reserve(index.entries.size());
+    for (const git::ParsedIndexEntry& entry : index.entries) paths.push_back(entry.path);
+    if (!std::is_sorted(paths.begin(), paths.end())) std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  const std::vector<std::string_view> wanted = paths_of(captured);
+  const std::vector<std::string_view> tracked = paths_of(now);
+  std::size_t next = 0;
+  const auto tracked_now = [&](std::string_view path) {
+    while (next < tracked.size() && tracked[next] < path) ++next;
+    return next < tracked.size() && tracked[next] == path;
+  };
+  const auto in_the_way = [&](std::string_view path) {
+    struct stat info {};
+    return ::lstat((worktree / fs::path(std::string(path))).c_str(), &info) == 0 &&
+           !S_ISDIR(info.st_mode);
+  };
+  std::vector<std::string> out;
+  // The folders above a path, each looked at once: paths below one folder are neighbours in
+  // path order, so a folder the previous path had is done already.
+  std::set<std::string_view> folders;
+  std::string_view previous;
+  for (const std::string_view path : wanted) {
+    if (path == previous) continue;  // an unmerged path's next stage
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
+         slash = path.find('/', slash + 1)) {
+      const std::string_view folder = path.substr(0, slash);
+      if (previous.starts_with(path.substr(0, slash + 1)) || !folders.insert(folder).second)
+        continue;
+      // A file tracked now in a folder's place is kept by the index capture.
+      if (std::binary_search(tracked.begin(), tracked.end(), folder)) continue;
+      if (in_the_way(folder)) out.emplace_back(folder);
+    }
+    if (!tracked_now(path) && in_the_way(path)) out.emplace_back(path);
+    previous = path;
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
 
 Result<std::optional<std::int64_t>> captured_index_written_at(const checkpoint::CheckpointStore& store,
                                                               std::string_view repository_id,
@@ -163,10 +311,7 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
   if (::utimensat(AT_FDCWD, scratch_index.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
     return store_error("cannot date the scratch index: " + files::error_text(errno));
 
-  // What differs on disk from the captured working tree, in one pass: "ls-files --modified"
-  // hashes only files whose stat data moved since the capture (or that the patch changed).
-  VNT_TRY(const std::vector<std::string> modified,
-          git::ops::list_modified_paths(ctx, git::IndexFile{scratch_index}));
+  VNT_TRY(const std::vector<std::string> modified, differing_from_capture(ctx, scratch_index, before));
   std::vector<std::string> differing;
   std::string previous;
   for (const std::string& path : modified) {
@@ -221,11 +366,23 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
 
   // Files the operation brought into the index that the capture did not track: removed when
   // they are still as the operation wrote them, never when they were untracked work.
-  VNT_TRY(const std::vector<std::string> now_tracked, git::ops::list_tracked_paths(ctx));
-  std::set<std::string> restored(now_tracked.begin(), now_tracked.end());
+  std::vector<std::string> restored;
+  if (std::optional<git::ParsedIndex> parsed = git::parse_index_file(captured_index)) {
+    restored.reserve(parsed->entries.size());
+    for (git::ParsedIndexEntry& entry : parsed->entries) restored.push_back(std::move(entry.path));
+  } else {
+    VNT_TRY(restored, git::ops::list_tracked_paths(ctx));
+  }
+  if (!std::is_sorted(restored.begin(), restored.end()))
+    std::sort(restored.begin(), restored.end());
   std::vector<std::string> created;
-  for (const auto& [path, id] : before.tracked) {
-    if (restored.contains(path) || captured_untracked.contains(path)) continue;
+  for (std::size_t i = 0; i < before.index.entries.size(); ++i) {
+    const std::string& path = before.index.entries[i].path;
+    // An unmerged path once.
+    if (i > 0 && before.index.entries[i - 1].path == path) continue;
+    if (std::binary_search(restored.begin(), restored.end(), path) ||
+        captured_untracked.contains(path))
+      continue;
     if (exists_now(ctx.working_dir / path)) created.push_back(path);
   }
   VNT_TRY(const std::set<std::string> unchanged, still_as_written(ctx, created, before));

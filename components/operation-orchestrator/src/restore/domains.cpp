@@ -113,8 +113,9 @@ Result<void> restore_index(RestoreRun& run) {
   // The working-tree step needs to know what the index tracked before it is replaced.
   std::optional<exec::restoration::TrackedBefore> before;
   if (run.working_selected) {
-    VNT_TRY(before, run.tracked_listing.valid() ? run.tracked_listing.get()
-                                                : exec::restoration::read_tracked_before(run.ctx));
+    VNT_TRY(before, exec::restoration::read_tracked_before_capture(
+                        run.store, run.ctx, run.repository_id, run.fresh_capsule_id,
+                        run.fresh_patch_computed));
   }
   if (auto restored = exec::restore_index_file(git_dir, *index); !restored) {
     run.conflicts.push_back("index restore failed: " + restored.error().fmt_display());

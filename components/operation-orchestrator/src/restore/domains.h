@@ -11,7 +11,6 @@
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/restore.h"
-#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::orchestrator::restore::detail {
 
@@ -28,9 +27,10 @@ struct RestoreRun {
   // follow: what the index tracked before, and the captured bytes.
   std::optional<exec::restoration::TrackedBefore> tracked_before{};
   std::optional<std::string> restored_index{};
-  // The listing of what the index tracks, started beside the fresh capture when the index
-  // and the working tree are both restored; the index step reads it when it is there.
-  tasks::Part<Result<exec::restoration::TrackedBefore>> tracked_listing{};
+  // The restore's own fresh capture, which says what the index tracked and the files held
+  // before anything was put back, and whether Git computed its working-tree patch.
+  std::string fresh_capsule_id{};
+  bool fresh_patch_computed = false;
   // Refs the checkpoint's own operation created (journaled with no value before), which the
   // refs step removes while they still point where the operation put them.
   std::vector<RefMovement> created_refs{};

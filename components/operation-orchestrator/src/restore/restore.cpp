@@ -3,6 +3,8 @@
 #include "vantorel/operation-orchestrator/restore.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -11,11 +13,13 @@
 #include "restore/domains.h"
 #include "restore/restore_record.h"
 #include "vantorel/crypto/crypto.h"
+#include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/services.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::orchestrator::restore {
 namespace {
@@ -82,6 +86,32 @@ Result<bool> no_ref_would_be_lost(const ExecutionServices& services, const git::
   return true;
 }
 
+// The files outside the index that the restore's writes can replace, which are all its fresh
+// capture needs to archive of them: the restore writes tracked files only at the captured
+// index's paths and puts the capsule's untracked files beside what exists. None when either
+// index cannot be read here; the capture then archives every untracked file.
+Result<std::optional<std::vector<std::string>>> untracked_the_restore_can_replace(
+    const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
+    const std::string& repository_id, const std::string& capsule_id) {
+  using Paths = std::optional<std::vector<std::string>>;
+  VNT_TRY(const std::optional<std::string> captured_bytes,
+          store.read_capsule_file(repository_id, capsule_id, "index.original"));
+  if (!captured_bytes) return Paths{};
+  const std::optional<git::ParsedIndex> captured = git::parse_index_file(*captured_bytes);
+  if (!captured) return Paths{};
+  VNT_TRY(const std::filesystem::path git_dir, git::resolve_git_dir(ctx));
+  git::ParsedIndex now;  // without an index file, nothing is tracked
+  auto now_bytes = exec::restoration::read_file(git_dir / "index");
+  if (now_bytes) {
+    std::optional<git::ParsedIndex> parsed = git::parse_index_file(*now_bytes);
+    if (!parsed) return Paths{};
+    now = std::move(*parsed);
+  } else if (now_bytes.error() != ENOENT) {
+    return Paths{};
+  }
+  return Paths{exec::restoration::untracked_in_the_way(ctx.working_dir, *captured, now)};
+}
+
 std::string joined_domains(const std::vector<CapsuleDomain>& domains, std::string_view separator) {
   std::string out;
   for (CapsuleDomain domain : domains) {
@@ -107,7 +137,7 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   VNT_TRY(std::vector<CapsuleDomain> selected,
           select_restore_domains(capsule->domains, request.domains));
   VNT_TRY(RepositoryLease lease, services.acquire_repository_lease(repository_id));
-  const flight::OwnWorkScope own_work(services.recorder(), ctx, repository_id, "a restore");
+  flight::OwnWorkScope own_work(services.recorder(), ctx, repository_id, "a restore");
 
   OperationRecord operation = detail::new_restore_operation(repository_id);
   operation.intent =
@@ -127,14 +157,13 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   checkpoint::CaptureOptions fresh_options;
   const auto kept = no_ref_would_be_lost(services, ctx, repository_id, capsule_id, undo.created);
   fresh_options.bundle = !(kept && *kept);
-  // What the index tracks now is what it tracks once the refs are back (they leave the index
-  // alone), and both the capture and this listing only read the index: they run together.
-  const bool tracked_files =
-      contains(selected, CapsuleDomain::Index) && contains(selected, CapsuleDomain::WorkingChanges);
-  tasks::Part<Result<exec::restoration::TrackedBefore>> tracked_listing;
-  if (tracked_files)
-    tracked_listing =
-        tasks::side_by_side([&ctx] { return exec::restoration::read_tracked_before(ctx); });
+  // The capture's index and working-tree patch say what the tracked files hold now, which the
+  // working-tree step compares with the capsule's instead of reading every file again.
+  checkpoint::CaptureReadings fresh_readings;
+  fresh_options.readings = &fresh_readings;
+  auto replaceable = untracked_the_restore_can_replace(store, ctx, repository_id, capsule_id);
+  if (!replaceable) return detail::end_after_failure(services, operation, replaceable.error(), false);
+  if (*replaceable) fresh_options.untracked_only = &**replaceable;
   auto fresh = store.capture(ctx, repository_id, checkpoint::CapsuleType::Standard,
                              "pre-restore " + operation.id, checkpoint::CapsuleCreator::Operation,
                              operation.id, services.retention_days, fresh_options);
@@ -148,7 +177,8 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   run.unset_upstreams = std::move(undo.upstreams);
   run.index_selected = contains(selected, CapsuleDomain::Index);
   run.working_selected = contains(selected, CapsuleDomain::WorkingChanges);
-  run.tracked_listing = std::move(tracked_listing);
+  run.fresh_capsule_id = fresh->id;
+  run.fresh_patch_computed = fresh_readings.unstaged_patch_computed;
   for (CapsuleDomain domain : kRestoreOrder) {
     if (!contains(selected, domain)) continue;
     if (auto ran = detail::run_domain(run, domain); !ran)
@@ -156,13 +186,29 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   }
 
   for (const std::string& note : run.notes) operation.validation_results.push_back({note, true});
-  // The two final reads are independent: the status, by far the longer, runs beside HEAD's.
-  auto status_read = tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
-  // A read that fails is no proof that HEAD resolves.
-  const auto head = gitops::rev_parse_verify(ctx, "HEAD");
-  const bool head_resolves = head && head->has_value();
+  // A read that fails is no proof that HEAD resolves, nor a status that failed of a state
+  // that parses.
+  bool head_resolves = false;
+  bool status_parses = false;
+  if (services.recorder()) {
+    // The flight recorder takes the state the restore left as its new baseline, status
+    // included: that one snapshot, taken after the last write, is also the final status read.
+    const auto head = gitops::rev_parse_verify(ctx, "HEAD");
+    head_resolves = head && head->has_value();
+    auto left = flight::RepositoryStateSnapshot::capture(ctx);
+    if (left) {
+      status_parses = left->was_read(flight::SnapshotPart::Status);
+      own_work.ended_in(std::move(*left));
+    }
+  } else {
+    // The two final reads are independent: the status, by far the longer, runs beside HEAD's.
+    auto status_read =
+        tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
+    const auto head = gitops::rev_parse_verify(ctx, "HEAD");
+    head_resolves = head && head->has_value();
+    status_parses = status_read.get().has_value();
+  }
   operation.validation_results.push_back({"HEAD resolves to a commit", head_resolves});
-  const bool status_parses = status_read.get().has_value();
   operation.validation_results.push_back({"Repository state parses cleanly", status_parses});
   if (head_resolves && status_parses && run.conflicts.empty()) {
     operation.status = OperationStatus::Succeeded;

@@ -197,6 +197,14 @@ struct UntrackedSelection {
 Result<UntrackedSelection> select_untracked_for_archive(
     const git::GitContext& ctx, UntrackedScope scope = UntrackedScope::WithoutIgnored);
 
+// What a capture read that a caller acting on the repository next can take over instead of
+// reading it again.
+struct CaptureReadings {
+  // Whether Git computed "unstaged.patch": only then do it and "index.original" together say
+  // what every tracked file on disk held.
+  bool unstaged_patch_computed = false;
+};
+
 // What a capture keeps beyond its type's fixed set.
 struct CaptureOptions {
   UntrackedScope untracked = UntrackedScope::WithoutIgnored;
@@ -204,6 +212,13 @@ struct CaptureOptions {
   // knows no commit a ref names now can become unreachable, such as a restore that only moves
   // refs forward.
   bool bundle = true;
+  // Filled, when given, with what the capture learnt that its caller goes on to use.
+  CaptureReadings* readings = nullptr;
+  // When given, a standard capsule archives these files outside the index (paths as Git
+  // writes them, relative to the working folder) in place of Git's listing of every untracked
+  // file, and its manifest says so: for a caller whose writes can replace no other file
+  // outside the index, such as a restore that names those its tracked files would land on.
+  const std::vector<std::string>* untracked_only = nullptr;
 };
 
 // The capsule file holding the working-tree files of conflicted paths as an ustar archive

@@ -8,6 +8,8 @@
 // only ever means Git listed nothing.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,6 +34,37 @@ struct IndexEntry {
 struct IndexFile {
   std::optional<std::filesystem::path> path;
 };
+
+// An index file taken apart from its bytes, for a caller that compares whole indexes and
+// cannot pay a Git run per listing. `plain` says that no entry is marked assume-unchanged,
+// skip-worktree or intent-to-add: only then does a worktree diff against this index speak for
+// every file, so a caller that relies on that falls back to Git otherwise.
+struct ParsedIndexEntry {
+  std::string path;  // Git's bytes
+  std::uint32_t mode = 0;
+  std::uint8_t stage = 0;
+  std::array<unsigned char, 32> id{};  // the object id's bytes, the first `id_size` of them
+};
+struct ParsedIndex {
+  std::vector<ParsedIndexEntry> entries;  // in index order, as `ls-files --stage` lists them
+  std::size_t id_size = 20;
+  bool plain = true;
+
+  // The entry as `ls-files --stage` prints it.
+  IndexEntry listed(const ParsedIndexEntry& entry) const;
+  // Whether two entries name the same object with the same mode and stage.
+  bool same_content(const ParsedIndexEntry& a, const ParsedIndexEntry& b) const;
+};
+
+// Git's listing in the same form; none when an entry's mode, id or stage is not as Git prints
+// them.
+std::optional<ParsedIndex> parsed_from_listing(const std::vector<IndexEntry>& entries);
+
+// The entries of the index whose bytes are `bytes` (versions 2 to 4, object ids of either
+// length). None for what this reader leaves to Git:
+// another version, a split or sparse index, or bytes that do not hold together (a cut file,
+// an entry count the entries do not match): the caller asks Git, which reads or refuses it.
+std::optional<ParsedIndex> parse_index_file(std::string_view bytes);
 
 namespace ops {
 
