@@ -72,7 +72,8 @@ Result<OperationPreview> assemble_preview(PlanDraft draft, OperationType type,
 Result<OperationPreview> plan::build_preview(const CapsuleArchiveOmissions& omissions,
                                              const git::GitContext& ctx, OperationType type,
                                              std::string_view intent,
-                                             const ParameterMap& parameters) {
+                                             const ParameterMap& parameters,
+                                             std::vector<commands::CommandStep>* built_steps) {
   if (type == OperationType::Commit && gitops::param_flag(parameters, "amend"))
     return invalid_request_error("commit with amend=true must be planned as operation type amend");
   VNT_TRY(auto steps, commands::build_command_steps(ctx, type, parameters));
@@ -90,7 +91,9 @@ Result<OperationPreview> plan::build_preview(const CapsuleArchiveOmissions& omis
   VNT_TRY_VOID(plan_by_family(family, in, draft));
   // The runner pins every run of a context in Safe Mode; the user reviews what that changes.
   if (ctx.safe_mode) draft.provider_policy_warnings.emplace_back(kSafeModeProgramsWarning);
-  return plan::assemble_preview(std::move(draft), type, intent);
+  VNT_TRY(OperationPreview preview, plan::assemble_preview(std::move(draft), type, intent));
+  if (built_steps) *built_steps = std::move(steps);
+  return preview;
 }
 
 }  // namespace vnt::orchestrator
