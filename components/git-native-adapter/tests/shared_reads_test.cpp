@@ -14,6 +14,7 @@
 
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/git-native-adapter/shared_reads.h"
+#include "cli/cli.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::git {
@@ -124,6 +125,46 @@ TEST(SharedReads, TheStatusCapturesTwoReadingsAreNeverShared) {
   EXPECT_EQ(std::count_if(starts.begin(), starts.end(),
                           [](const std::string& start) { return start.starts_with("status "); }),
             2);
+}
+
+// Where HEAD points is asked by the plan and by the policy check at the same moment; the form
+// of "symbolic-ref" that moves or deletes a ref never takes part.
+TEST(SharedReads, OnlyTheReadingFormOfSymbolicRefIsShared) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  LoggingGit git;
+  {
+    const ReadSharing sharing(GitContext{git.program(), repo.root(), false});
+    auto first = ops::current_branch(sharing.context());
+    auto second = ops::current_branch(sharing.context());
+    ASSERT_OK(first);
+    ASSERT_OK(second);
+    EXPECT_EQ(*first, *second);
+    auto third = ops::head_symbolic_ref(sharing.context());
+    auto fourth = ops::head_symbolic_ref(sharing.context());
+    ASSERT_OK(third);
+    ASSERT_OK(fourth);
+  }
+  const std::vector<std::string> starts = git.starts();
+  EXPECT_EQ(std::count(starts.begin(), starts.end(), "symbolic-ref --quiet --short HEAD"), 1);
+  EXPECT_EQ(std::count(starts.begin(), starts.end(), "symbolic-ref --quiet HEAD"), 1);
+
+  struct Case {
+    std::vector<std::string> args;
+    bool shared;
+  };
+  const std::vector<Case> cases = {
+      {{"symbolic-ref", "--quiet", "--short", "HEAD"}, true},
+      {{"symbolic-ref", "-q", "HEAD"}, true},
+      {{"symbolic-ref", "HEAD", "refs/heads/other"}, false},
+      {{"symbolic-ref", "-m", "moved", "HEAD", "refs/heads/other"}, false},
+      {{"symbolic-ref", "--delete", "HEAD"}, false},
+      {{"symbolic-ref", "-d", "HEAD"}, false},
+      {{"symbolic-ref"}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(detail::is_shareable_read(c.args, RunOptions{}), c.shared)
+        << ::testing::PrintToString(c.args);
 }
 
 }  // namespace

@@ -67,8 +67,9 @@ TEST_F(CheckoutPlans, ATargetThatDoesNotResolveStillPlans) {
   plan::PlanDraft draft;
   const ParameterMap params = {{"ref", "ghost"}};
   const CapsuleArchiveOmissions omissions = capsule_archive_omissions;
-  const plan::PlanInputs in{omissions, ctx(), OperationType::SwitchBranch, params,
-                            gitops::working_tree_counts(ctx()).value(), "refs/heads/main"};
+  const auto counting = tasks::shared_side_by_side([this] { return gitops::working_tree_counts(ctx()); });
+  const plan::PlanInputs in{omissions, ctx(), OperationType::SwitchBranch, params, counting,
+                            "refs/heads/main"};
   ASSERT_CALL_OK(plan::plan_switch_branch(in, draft));
   EXPECT_THAT(descriptions(draft), ElementsAre("\"ghost\" resolves to a commit [no]",
                                                "Local changes do not block the checkout [yes]"));

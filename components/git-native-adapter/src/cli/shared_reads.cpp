@@ -55,13 +55,31 @@ ReadSharing::ReadSharing(const GitContext& ctx) : ctx_(ctx) {
 ReadSharing::~ReadSharing() { ctx_.shared_reads->close(); }
 
 namespace detail {
+namespace {
+
+// "symbolic-ref" given one name and nothing to point it at only tells where that name points
+// (the plan and the policy check both ask it of HEAD); a second name, or any other option
+// (deleting, a reflog message), changes the ref.
+bool reads_symbolic_ref(const std::vector<std::string>& args, std::size_t sub) {
+  std::size_t names = 0;
+  for (std::size_t i = sub + 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-q" || arg == "--quiet" || arg == "--short" || arg == "--no-recurse") continue;
+    if (arg.starts_with('-')) return false;
+    ++names;
+  }
+  return names == 1;
+}
+
+}  // namespace
 
 bool is_shareable_read(const std::vector<std::string>& args, const RunOptions& options) {
   if (options.on_stdout) return false;
   const std::optional<std::size_t> sub = find_subcommand_index(args);
   if (!sub) return false;
-  // These two write objects (and the first reads an index of its caller's own).
   const std::string& name = args[*sub];
+  if (name == "symbolic-ref") return reads_symbolic_ref(args, *sub);
+  // These two write objects (and the first reads an index of its caller's own).
   return is_read_only_git_subcommand(name) && name != "write-tree" && name != "hash-object";
 }
 

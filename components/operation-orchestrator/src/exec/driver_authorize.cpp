@@ -132,7 +132,7 @@ Result<ExecutionPlan> reverify(const ExecutionServices& services, const git::Git
                                std::string_view repository_id, bool direct,
                                const OperationPreview& stored, OperationPreview rebuilt,
                                std::optional<PolicyConsultation> consulted,
-                               ExecutionPlan plan) {
+                               std::vector<commands::CommandStep> steps, ExecutionPlan plan) {
   OperationRecord& record = plan.operation;
   const Refusal refuse(services, record);
 
@@ -169,9 +169,9 @@ Result<ExecutionPlan> reverify(const ExecutionServices& services, const git::Git
   if (auto allowed = apply_policy_outcome(consulted, record); !allowed)
     return refuse(allowed.error());
 
-  auto steps = commands::build_command_steps(ctx, record.type, record.input_parameters);
-  if (!steps) return refuse(steps.error());
-  plan.steps = std::move(*steps);
+  // The steps the rebuilt preview's commands were made from, for the same type and
+  // parameters: what runs is exactly what was just compared with the confirmed plan.
+  plan.steps = std::move(steps);
   auto environment = amend_author_environment(ctx, record);
   if (!environment) return refuse(environment.error());
   plan.amend_environment = std::move(*environment);
@@ -279,8 +279,9 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
   // What the policy hook is told about the repository does not depend on the preview either.
   auto policy_context = tasks::side_by_side(
       [&] { return plan::read_policy_context(services.policy_hook, reading); });
+  std::vector<commands::CommandStep> steps;
   auto rebuilt = plan::build_preview(services.archive_omissions, reading, record.type,
-                                     record.intent, record.input_parameters);
+                                     record.intent, record.input_parameters, &steps);
   auto told = policy_context.get();
   auto consulted =
       !rebuilt ? Result<std::optional<PolicyConsultation>>(rebuilt.error())
@@ -309,7 +310,7 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
   plan.operation = std::move(record);
   VNT_TRY(ExecutionPlan authorized,
           reverify(services, ctx, repository_id, direct, **stored, std::move(*rebuilt),
-                   std::move(*consulted), std::move(plan)));
+                   std::move(*consulted), std::move(steps), std::move(plan)));
   return run_steps(services, ctx, repository_id, std::move(authorized));
 }
 

@@ -72,7 +72,8 @@ Result<OperationPreview> assemble_preview(PlanDraft draft, OperationType type,
 Result<OperationPreview> plan::build_preview(const CapsuleArchiveOmissions& omissions,
                                              const git::GitContext& ctx, OperationType type,
                                              std::string_view intent,
-                                             const ParameterMap& parameters) {
+                                             const ParameterMap& parameters,
+                                             std::vector<commands::CommandStep>* built_steps) {
   if (type == OperationType::Commit && gitops::param_flag(parameters, "amend"))
     return invalid_request_error("commit with amend=true must be planned as operation type amend");
   VNT_TRY(auto steps, commands::build_command_steps(ctx, type, parameters));
@@ -81,16 +82,25 @@ Result<OperationPreview> plan::build_preview(const CapsuleArchiveOmissions& omis
   for (const commands::CommandStep& step : steps)
     draft.exact_commands.push_back(git::command_display_text(step.argv));
   VNT_TRY(std::string head_ref, gitops::head_ref_name(ctx));
-  VNT_TRY(gitops::WorkingTreeCounts counts, gitops::working_tree_counts(ctx));
-  const plan::PlanInputs in{omissions, ctx, type, parameters, counts, std::move(head_ref), &steps};
+  // The counts take a whole status; the type's rules read what they need beside it.
+  const auto counting =
+      tasks::shared_side_by_side([&ctx] { return gitops::working_tree_counts(ctx); });
+  const plan::PlanInputs in{omissions, ctx, type, parameters, counting, std::move(head_ref),
+                            &steps};
 
   const OperationFamily family = operation_traits(type).family;
-  if (family == OperationFamily::None)
-    return invalid_request_error("operation type is not plannable in this phase");
-  VNT_TRY_VOID(plan_by_family(family, in, draft));
+  const Result<void> ruled =
+      family == OperationFamily::None
+          ? Result<void>(invalid_request_error("operation type is not plannable in this phase"))
+          : plan_by_family(family, in, draft);
+  // Counts Git could not give fail the plan ahead of whatever the rules found.
+  if (const auto& counted = counting.get(); !counted) return counted.error();
+  if (!ruled) return ruled.error();
   // The runner pins every run of a context in Safe Mode; the user reviews what that changes.
   if (ctx.safe_mode) draft.provider_policy_warnings.emplace_back(kSafeModeProgramsWarning);
-  return plan::assemble_preview(std::move(draft), type, intent);
+  VNT_TRY(OperationPreview preview, plan::assemble_preview(std::move(draft), type, intent));
+  if (built_steps) *built_steps = std::move(steps);
+  return preview;
 }
 
 }  // namespace vnt::orchestrator

@@ -9,6 +9,7 @@
 #include "vantorel/operation-orchestrator/commands.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::orchestrator::plan {
 
@@ -29,10 +30,14 @@ struct PlanInputs {
   const git::GitContext& ctx;
   OperationType type;
   const ParameterMap& parameters;
-  gitops::WorkingTreeCounts counts;
+  // The working-tree counts, read beside the rules (a whole status, the slowest read of most
+  // plans): a rule waits for them where it uses them.
+  const tasks::SharedPart<Result<gitops::WorkingTreeCounts>>& counting;
   std::string head_ref;
   // The command steps built for the plan (none in rules' own tests).
   const std::vector<commands::CommandStep>* steps = nullptr;
+
+  Result<gitops::WorkingTreeCounts> counts() const { return counting.get(); }
 };
 
 // The risk and the checkpoint text that goes with it.

@@ -7,15 +7,20 @@
 #include <optional>
 #include <string_view>
 
+#include <vector>
+
+#include "vantorel/operation-orchestrator/commands.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
 namespace vnt::orchestrator::plan {
 
 // See OperationOrchestrator::build_preview; `omissions` names the files a discard's or a
 // clean's checkpoint will not keep (none installed: nothing is named).
+// `built_steps`, when given, receives the command steps the preview's commands were made from.
 Result<OperationPreview> build_preview(const CapsuleArchiveOmissions& omissions,
                                        const git::GitContext& ctx, OperationType type,
-                                       std::string_view intent, const ParameterMap& parameters);
+                                       std::string_view intent, const ParameterMap& parameters,
+                                       std::vector<commands::CommandStep>* built_steps = nullptr);
 
 // See OperationOrchestrator::evaluate_policies; none, and no Git run, without a hook.
 Result<std::optional<PolicyConsultation>> evaluate_policies(

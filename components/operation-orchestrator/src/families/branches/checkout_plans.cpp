@@ -44,7 +44,8 @@ Result<void> plan_checkout(const PlanInputs& in, PlanDraft& draft) {
   draft.risk = RiskLevel::Safe;
   VNT_TRY(const Target target, resolve_target(in, draft, ref));
   add_blocking_precondition(draft);
-  if (const uint64_t dirty = in.counts.staged + in.counts.unstaged; dirty > 0) {
+  VNT_TRY(const gitops::WorkingTreeCounts counts, in.counts());
+  if (const uint64_t dirty = counts.staged + counts.unstaged; dirty > 0) {
     draft.risk = RiskLevel::Caution;
     draft.working_tree_implication =
         std::to_string(dirty) +

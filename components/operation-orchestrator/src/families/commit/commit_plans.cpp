@@ -22,8 +22,9 @@ Result<void> plan_commit(const PlanInputs& in, PlanDraft& draft) {
   const bool amend = in.type == OperationType::Amend;
   const std::optional<std::string> new_branch =
       gitops::param_optional(in.parameters, "newBranchName");
+  VNT_TRY(const gitops::WorkingTreeCounts counts, in.counts());
   draft.preconditions.push_back(
-      {"Staged changes exist (or amending the tip commit)", in.counts.staged > 0 || amend});
+      {"Staged changes exist (or amending the tip commit)", counts.staged > 0 || amend});
 
   VNT_TRY(const std::optional<std::string> head, gitops::rev_parse_verify(in.ctx, "HEAD"));
   if (amend)
@@ -67,7 +68,7 @@ Result<void> plan_commit(const PlanInputs& in, PlanDraft& draft) {
         " repo hook(s) exist in .git/hooks. They do NOT run during app-driven commits (the app "
         "uses git commit-tree; terminal commits are untouched).");
 
-  const std::string staged = std::to_string(in.counts.staged);
+  const std::string staged = std::to_string(counts.staged);
   if (new_branch)
     draft.summary =
         staged + " staged file(s) become a new commit on a new branch named " + *new_branch + ".";

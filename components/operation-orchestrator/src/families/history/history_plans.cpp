@@ -51,8 +51,9 @@ Result<void> plan_merge(const PlanInputs& in, PlanDraft& draft) {
                             " incoming commit(s); your branch simply moves forward."
                       : "Merge commit: " + count + " incoming commit(s) are merged into " +
                             gitops::short_ref_name(in.head_ref) + ". Conflicts are possible.";
+  VNT_TRY(const gitops::WorkingTreeCounts counts, in.counts());
   draft.working_tree_implication =
-      in.counts.unstaged == 0 && in.counts.conflicted == 0
+      counts.unstaged == 0 && counts.conflicted == 0
           ? "Working tree is updated to the merge result."
           : "You have uncommitted changes; the merge refuses to touch conflicting files.";
   draft.rollback_plan.available = true;

@@ -10,7 +10,8 @@ namespace vnt::orchestrator::plan {
 
 Result<void> plan_stash(const PlanInputs& in, PlanDraft& draft) {
   if (in.type == OperationType::StashCreate) {
-    const uint64_t changed = in.counts.staged + in.counts.unstaged + in.counts.untracked;
+    VNT_TRY(const gitops::WorkingTreeCounts counts, in.counts());
+    const uint64_t changed = counts.staged + counts.unstaged + counts.untracked;
     draft.preconditions.push_back({"There are local changes to stash", changed > 0});
     VNT_TRY(auto stash_tip, gitops::rev_parse_verify(in.ctx, "refs/stash"));
     draft.ref_movements.push_back({"refs/stash", std::move(stash_tip), std::nullopt});

@@ -79,8 +79,9 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
                            ? std::string(".")
                            : " and " + std::to_string(draft.files_deleted.size()) +
                                  " file(s) the target does not have are deleted.");
+      VNT_TRY(const gitops::WorkingTreeCounts counts, in.counts());
       draft.working_tree_implication =
-          std::to_string(in.counts.staged) + " staged and " + std::to_string(in.counts.unstaged) +
+          std::to_string(counts.staged) + " staged and " + std::to_string(counts.unstaged) +
           " modified file(s) lose their uncommitted changes (preserved in the checkpoint). "
           "Untracked files stay on disk.";
       draft.alternatives = std::vector<OperationAlternative>{
