@@ -88,7 +88,7 @@ Result<repair_engine::RepairRun> AppCore::repair_run(
   VNT_TRY(repair_engine::RepairRun run,
           repair_store_.run_recipe(*orchestrator_, resolved.context, repository_id,
                                    finding_group_id, recipe_id, worktree_folder));
-  emit_repository_changed(repository_id);
+  emit_repository_changed(repository_id, run.operation_id);
   return run;
 }
 
@@ -117,7 +117,7 @@ Result<OperationRecord> AppCore::maintenance_run(std::string_view repository_id,
   VNT_TRY(OperationRecord record, repair_store_.maintenance_run(*orchestrator_, lease,
                                                                 resolved.context, repository_id,
                                                                 finding_id));
-  emit_repository_changed(repository_id);
+  emit_repository_changed(repository_id, record.id);
   return record;
 }
 

@@ -189,7 +189,7 @@ Result<void> AppCore::repository_fetch(std::string_view repository_id) const {
     log::warn("app_core",
               "catalogue remotes not refreshed after a fetch: " + refreshed.error().fmt_display(),
               {{"repository", repository_id}});
-  emit_repository_changed(repository_id);
+  emit_repository_changed(repository_id, operation_id);
   return Ok{};
 }
 
