@@ -349,6 +349,38 @@ TEST_F(WatchDispatchTest, ARepositoryAddedToTheCatalogueIsWatchedAtOnce) {
   EXPECT_FALSE(bare_state->watching || bare_state->watcher_starting || bare_state->watcher_error);
 }
 
+// A scan right after an outside change, before the live watcher's quiet period ends, finds
+// the change: the scan records it first, and it is announced once.
+TEST_F(WatchDispatchTest, ADoctorScanRightAfterAnOutsideChangeFindsIt) {
+  const std::string first = repo_.head();
+  auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
+  ASSERT_OK(entry);
+  ASSERT_TRUE(*entry);
+  auto watching = core_->start_repository_watcher(**entry);
+  ASSERT_OK(watching);
+  repo_.git({"branch", "topic", first});
+  await_title("Branch created: topic");
+  const std::size_t before = sink_->events().size();
+
+  repo_.git({"branch", "-D", "topic"});
+  auto report = core_->doctor_scan("repo-1", false);
+  ASSERT_OK(report);
+  bool found = false;
+  for (const auto& group : report->groups)
+    for (const auto& finding : group.findings) found = found || finding.title == "Branch deleted: topic";
+  EXPECT_TRUE(found) << "the scan missed the branch deleted just before it";
+
+  repo_.git({"branch", "sentinel"});
+  await_title("Branch created: sentinel");
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (announced(sink_->events(), before).size() < 2 && std::chrono::steady_clock::now() < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(announced(sink_->events(), before),
+            (std::vector<std::string>{"external-change", "external-change"}))
+      << "the deletion, then the sentinel";
+  EXPECT_EQ(outside_titles().back(), "Branch created: sentinel");
+}
+
 // The core's own writes that do not run through the executor (repairs, maintenance, bisect,
 // conflict resolution), with the watcher live: the watcher finds nothing of them to report as
 // outside work, and each is announced once, by the command itself.

@@ -7,6 +7,7 @@
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "operations/held_notices.h"
+#include "watching/watch_dispatch.h"
 
 namespace vnt::core {
 namespace {
@@ -51,6 +52,14 @@ Result<std::optional<repair_engine::HealthReport>> AppCore::health_last(
 Result<repair_engine::HealthReport> AppCore::doctor_scan(std::string_view repository_id,
                                                          bool deep) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  // The scan reads the recorder's timeline: a change made outside a moment ago, which a live
+  // watcher only reconciles once its quiet period ends, is recorded (and announced) first,
+  // so the scan finds the repository as it is. A failure is announced and the scan goes on.
+  announce_reconciliation(*event_sink_, repository_id,
+                          flight_recorder_.reconcile_external_changes(
+                              resolved.context, std::string(repository_id),
+                              flight::ReconcileTrigger::ExplicitCheck),
+                          "outside changes not reconciled before a doctor scan: ");
   return repair_store_.scan(resolved.context, repository_id, deep, flight_recorder_,
                             orchestrator_->checkpoint_store());
 }
