@@ -75,7 +75,14 @@ export async function serveGitOverHttps(bare, folder, host = 'github.com') {
   const tunnels = new Set();
   const proxy = createProxy((request, response) => response.writeHead(405).end());
   proxy.on('connect', (request, client, head) => {
-    const upstream = connect(server.address().port, '127.0.0.1', () => {
+    // A fetch the page starts while the host stops finds the server closed: its tunnel is
+    // refused, as a host gone away refuses it, rather than ending the scenario's process.
+    const address = server.address();
+    if (!address) {
+      client.destroy();
+      return;
+    }
+    const upstream = connect(address.port, '127.0.0.1', () => {
       client.write('HTTP/1.1 200 Connection Established\r\n\r\n');
       upstream.write(head);
       upstream.pipe(client);

@@ -168,6 +168,15 @@ export interface OperationRecord {
   progress?: { percent: number; phase: string } | null;
 }
 
+// A "repository-changed" event. `operationId` names the operation whose end it announces,
+// so a screen can tell its own operation's change from another's; a change found outside the
+// program names none.
+export interface RepositoryChangedEvent {
+  repositoryId: string;
+  reason: "external-change" | "operation-completed" | "watcher";
+  operationId?: string;
+}
+
 // An "operation-progress" event.
 export interface OperationProgressEvent {
   operationId: string;

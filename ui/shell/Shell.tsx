@@ -47,9 +47,6 @@ const repositoryOf = (payload: unknown): string | null => {
   return typeof id === "string" ? id : null;
 };
 
-// Kept for screens that still import it from here; it lives in the stores.
-export { useActiveRepository } from "../stores";
-
 // An open modal dialog of a screen: not the palette nor the activity sheet, not a popover or
 // the action bar's question (neither holds the keyboard), and not on its way out.
 const screenDialogOpen = () => Array.from(document.querySelectorAll('[role="dialog"], [role="alertdialog"]')).some((dialog) =>

@@ -178,7 +178,9 @@ TEST_F(CapsuleCommandsTest, TheFlightListBoundsItsLimit) {
 TEST_F(CapsuleCommandsTest, TheRecorderStateCountsEventsAndSaysWhenTheStoreCannotAnswer) {
   auto empty = core_->flight_recorder_state(id_);
   ASSERT_OK(empty);
-  EXPECT_EQ(*empty, (FlightRecorderState{id_, true, false, false, {}, 0, {}}));
+  // Watched from the moment it was added; the rest reads the repository unwatched.
+  EXPECT_EQ(*empty, (FlightRecorderState{id_, true, true, false, {}, 0, {}}));
+  core_->watchers().unwatch(id_);
   {
     auto starting = core_->watchers().mark_starting(id_);
     auto during = core_->flight_recorder_state(id_);

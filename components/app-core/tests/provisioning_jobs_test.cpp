@@ -390,6 +390,18 @@ TEST_F(ProvisioningTest, FetchReportsProgressAndAnnouncesTheChange) {
   EXPECT_TRUE(progress[1].log_line);
   ASSERT_TRUE(changed_at);
   EXPECT_EQ(*changed_at, events.size() - 1);
+  EXPECT_EQ(std::get<RepositoryChanged>(events.back()).operation_id, progress.front().operation_id);
+
+  // The clone is watched since it was added: the remote-tracking branch the fetch moved is
+  // the program's own work, never recorded as outside work. A branch made afterwards is the
+  // first outside event; once it is recorded, anything of the fetch would have come before.
+  ::vnt::testing::run_process({"git", "-C", clone.string(), "branch", "sentinel"});
+  const std::string outside = "SELECT title FROM flight_events WHERE repository_id = '" +
+                              added->id + "' AND initiator = 'external' ORDER BY rowid";
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (rows(outside).empty() && std::chrono::steady_clock::now() < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(rows(outside), std::vector<std::string>{"Branch created: sentinel"});
 }
 
 TEST_F(ProvisioningTest, FailedFetchEndsWithFailedProgressAndNoChange) {

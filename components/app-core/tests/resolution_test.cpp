@@ -114,7 +114,7 @@ TEST_F(ResolutionTest, SafeModeFollowsTheNewestScanAndIsOnWhenUnreadable) {
 }
 
 TEST_F(ResolutionTest, RepositoryChangedReportsGoToTheSink) {
-  start().emit_repository_changed("repo-9");
+  start().emit_repository_changed("repo-9", std::nullopt);
   auto events = sink_->events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(std::get<RepositoryChanged>(events[0]),

@@ -262,15 +262,15 @@ TEST_F(StartupTest, TheOrchestratorReportsThroughTheShellsSink) {
   EXPECT_TRUE(core.orchestrator().policy_hook());
 
   ASSERT_EQ(testing::outcome(core.orchestrator().cancel_operation("op-1")), "ok");
-  core.orchestrator().event_sink()->repository_changed("repo-a");
+  core.orchestrator().event_sink()->repository_changed("repo-a", "op-1");
   const std::vector<CoreEvent> events = sink_->events();
   ASSERT_EQ(events.size(), 2u);
   const auto* progress = std::get_if<orchestrator::OperationProgress>(&events[0]);
   ASSERT_TRUE(progress);
   EXPECT_EQ(progress->operation_id, "op-1");
   EXPECT_EQ(progress->phase, "Cancelled before execution");
-  EXPECT_EQ(events[1], CoreEvent(RepositoryChanged{"repo-a",
-                                                   RepositoryChangeReason::OperationCompleted}));
+  EXPECT_EQ(events[1], CoreEvent(RepositoryChanged{
+                           "repo-a", RepositoryChangeReason::OperationCompleted, "op-1"}));
 }
 
 TEST_F(StartupTest, AnInterruptedOperationThatCannotBeRecordedEndsStartUp) {

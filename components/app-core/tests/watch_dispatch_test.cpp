@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,6 +235,150 @@ TEST_F(WatchDispatchTest, AChangeBeforeTheWatcherStartsIsAnnouncedOnceItIsLive) 
   auto again = core_->start_repository_watcher(**entry);
   ASSERT_OK(again);
   EXPECT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
+}
+
+// The page tells its own operation's change from any other by the operation's id: an
+// executed operation (direct, planned, or a replay of a direct one) announces its id; a
+// change found outside the program names none.
+TEST_F(WatchDispatchTest, AnOperationsAnnouncementNamesItAndAnOutsideChangeNamesNone) {
+  auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
+  ASSERT_OK(entry);
+  ASSERT_TRUE(*entry);
+  auto watching = core_->start_repository_watcher(**entry);
+  ASSERT_OK(watching);
+  auto branch_create = [](const std::string& request_id, const std::string& name) {
+    PlanOperationRequest request;
+    request.request_id = request_id;
+    request.repository_id = "repo-1";
+    request.type = OperationType::BranchCreate;
+    request.intent = "create " + name;
+    request.parameters = std::map<std::string, std::string>{{"name", name}};
+    return request;
+  };
+  auto planned_then_executed = [&](const std::string& name) -> Result<OperationRecord> {
+    VNT_TRY(auto preview, core_->operation_plan(branch_create("req-" + name, name)));
+    return core_->operation_execute({preview.operation_id.value_or(""),
+                                     core_->orchestrator().now_text()});
+  };
+  struct Run {
+    const char* name;
+    std::function<Result<OperationRecord>()> run;
+  };
+  const std::vector<Run> runs = {
+      {"direct", [&] { return core_->operation_execute_direct(branch_create("req-d", "direct")); }},
+      {"planned", [&] { return planned_then_executed("planned"); }},
+      {"replayed", [&] { return core_->operation_execute_direct(branch_create("req-d", "direct")); }},
+  };
+  std::string first_direct;
+  for (const Run& run : runs) {
+    const std::size_t before = sink_->events().size();
+    auto record = run.run();
+    ASSERT_OK(record);
+    if (first_direct.empty()) first_direct = record->id;
+    std::vector<std::optional<std::string>> ids;
+    const std::vector<CoreEvent> events = sink_->events();
+    for (std::size_t i = before; i < events.size(); ++i)
+      if (const auto* change = std::get_if<RepositoryChanged>(&events[i]);
+          change && change->reason == RepositoryChangeReason::OperationCompleted)
+        ids.push_back(change->operation_id);
+    EXPECT_EQ(ids, std::vector<std::optional<std::string>>{record->id}) << run.name;
+  }
+  EXPECT_EQ(std::get<RepositoryChanged>(sink_->events().back()).operation_id, first_direct)
+      << "a replay names the operation it answers";
+
+  const std::size_t before = sink_->events().size();
+  repo_.git({"branch", "outside"});
+  await_title("Branch created: outside");
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (sink_->events().size() == before && std::chrono::steady_clock::now() < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::vector<CoreEvent> events = sink_->events();
+  ASSERT_GT(events.size(), before);
+  for (std::size_t i = before; i < events.size(); ++i) EXPECT_EQ(events[i], changed());
+}
+
+// A repository added after launch is watched from the moment it is catalogued: the page may
+// show it from its stored tabs without opening it, and must never read a monitored
+// repository as not watched with no error. An outside commit is then announced, once.
+TEST_F(WatchDispatchTest, ARepositoryAddedToTheCatalogueIsWatchedAtOnce) {
+  GitRepo added_repo;
+  added_repo.commit("first", "b.txt", "one\n");
+  auto added = core_->catalogue_add(added_repo.root().string());
+  ASSERT_OK(added);
+  ASSERT_TRUE(added->monitoring_enabled);
+  auto state = core_->flight_recorder_state(added->id);
+  ASSERT_OK(state);
+  EXPECT_TRUE(state->watching || state->watcher_starting) << "added but not watched";
+  EXPECT_FALSE(state->watcher_error) << *state->watcher_error;
+  EXPECT_TRUE(sink_->events().empty()) << "nothing changed since the repository was added";
+
+  auto announced_for_added = [&] {
+    std::size_t n = 0;
+    for (const CoreEvent& event : sink_->events())
+      if (const auto* change = std::get_if<RepositoryChanged>(&event); change && change->repository_id == added->id) {
+        EXPECT_EQ(*change, (RepositoryChanged{added->id, RepositoryChangeReason::ExternalChange}));
+        ++n;
+      }
+    return n;
+  };
+  auto await_announcements = [&](std::size_t count) {
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (announced_for_added() < count && std::chrono::steady_clock::now() < patience)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  // One Git process moves the branch, so the watcher sees it in one batch.
+  const std::string tree = added_repo.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+  const std::string outside =
+      added_repo.git({"commit-tree", tree, "-p", "HEAD", "-m", "outside"}).substr(0, 40);
+  added_repo.git({"update-ref", "-m", "outside", "HEAD", outside});
+  await_announcements(1);
+  ASSERT_EQ(announced_for_added(), 1u);
+  // A branch made once the commit is announced comes in a batch of its own: when it is
+  // announced, a second announcement of the commit would have come before it.
+  added_repo.git({"branch", "sentinel"});
+  await_announcements(2);
+  EXPECT_EQ(announced_for_added(), 2u);
+
+  // A bare repository has nothing to watch: added, it reports no watcher and no failure.
+  const fs::path bare = dir_ / "bare.git";
+  added_repo.git({"clone", "-q", "--bare", added_repo.root().string(), bare.string()});
+  auto bare_added = core_->catalogue_add(bare.string());
+  ASSERT_OK(bare_added);
+  auto bare_state = core_->flight_recorder_state(bare_added->id);
+  ASSERT_OK(bare_state);
+  EXPECT_FALSE(bare_state->watching || bare_state->watcher_starting || bare_state->watcher_error);
+}
+
+// A scan right after an outside change, before the live watcher's quiet period ends, finds
+// the change: the scan records it first, and it is announced once.
+TEST_F(WatchDispatchTest, ADoctorScanRightAfterAnOutsideChangeFindsIt) {
+  const std::string first = repo_.head();
+  auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
+  ASSERT_OK(entry);
+  ASSERT_TRUE(*entry);
+  auto watching = core_->start_repository_watcher(**entry);
+  ASSERT_OK(watching);
+  repo_.git({"branch", "topic", first});
+  await_title("Branch created: topic");
+  const std::size_t before = sink_->events().size();
+
+  repo_.git({"branch", "-D", "topic"});
+  auto report = core_->doctor_scan("repo-1", false);
+  ASSERT_OK(report);
+  bool found = false;
+  for (const auto& group : report->groups)
+    for (const auto& finding : group.findings) found = found || finding.title == "Branch deleted: topic";
+  EXPECT_TRUE(found) << "the scan missed the branch deleted just before it";
+
+  repo_.git({"branch", "sentinel"});
+  await_title("Branch created: sentinel");
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (announced(sink_->events(), before).size() < 2 && std::chrono::steady_clock::now() < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(announced(sink_->events(), before),
+            (std::vector<std::string>{"external-change", "external-change"}))
+      << "the deletion, then the sentinel";
+  EXPECT_EQ(outside_titles().back(), "Branch created: sentinel");
 }
 
 // The core's own writes that do not run through the executor (repairs, maintenance, bisect,

@@ -24,7 +24,7 @@ constexpr int kFirstBad = 10;  // commits 10 to 15 carry the fault
 class NoEvents : public orchestrator::OperationEventSink {
  public:
   void progress(const orchestrator::OperationProgress&) override {}
-  void repository_changed(const std::string&) override {}
+  void repository_changed(const std::string&, const std::string&) override {}
 };
 
 class BisectTest : public testing::StoreTest {

@@ -107,6 +107,7 @@ TEST_F(EndingsTest, AConflictPauseLeavesTheMergeAndTellsEveryone) {
   EXPECT_EQ(sink_->events()[0].status, OperationStatus::PartiallySucceeded);
   EXPECT_EQ(phases(), std::vector<std::string>{"Paused for conflict resolution"});
   EXPECT_EQ(sink_->changed(), std::vector<std::string>{"repo-a"});
+  EXPECT_EQ(sink_->changed_operations(), std::vector<std::string>{"op-1"});
   ASSERT_EQ(audit_->seen().size(), 1u);
   EXPECT_EQ(audit_->seen()[0], OperationStatus::PartiallySucceeded);
   auto events = orchestrator_->flight_recorder()->list_events("repo-a", 10);

@@ -74,6 +74,7 @@ TEST_F(ExecuteOperation, ACommitRunsOnceAndEveryoneHearsOfIt) {
   EXPECT_THAT(percents(), ElementsAre(10, 50, 90, 90, 100));
   EXPECT_THAT(audit_->seen(), ElementsAre(OperationStatus::Succeeded));
   EXPECT_THAT(sink_->changed(), ElementsAre("repo-a"));
+  EXPECT_THAT(sink_->changed_operations(), ElementsAre(id));
   auto flights = orchestrator_->flight_recorder()->list_events("repo-a", 10);
   ASSERT_OK(flights);
   EXPECT_EQ(flights->size(), 1u);

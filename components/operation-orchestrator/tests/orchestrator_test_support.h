@@ -109,9 +109,11 @@ class RecordingSink : public OperationEventSink {
     std::lock_guard lock(mutex_);
     events_.push_back(event);
   }
-  void repository_changed(const std::string& repository_id) override {
+  void repository_changed(const std::string& repository_id,
+                          const std::string& operation_id) override {
     std::lock_guard lock(mutex_);
     changed_.push_back(repository_id);
+    changed_operations_.push_back(operation_id);
   }
   std::vector<OperationProgress> events() const {
     std::lock_guard lock(mutex_);
@@ -121,11 +123,17 @@ class RecordingSink : public OperationEventSink {
     std::lock_guard lock(mutex_);
     return changed_;
   }
+  // The operation named by each repository change, in the same order.
+  std::vector<std::string> changed_operations() const {
+    std::lock_guard lock(mutex_);
+    return changed_operations_;
+  }
 
  private:
   mutable std::mutex mutex_;
   std::vector<OperationProgress> events_;
   std::vector<std::string> changed_;
+  std::vector<std::string> changed_operations_;
 };
 
 // Keeps the final status of every record the audit sink is given.

@@ -45,7 +45,7 @@ class PhaseSink : public orchestrator::OperationEventSink {
   void progress(const orchestrator::OperationProgress& event) override {
     if (on_phase && event.phase == phase) std::exchange(on_phase, nullptr)();
   }
-  void repository_changed(const std::string&) override {}
+  void repository_changed(const std::string&, const std::string&) override {}
   std::string phase;
   std::function<void()> on_phase;
 };

@@ -12,7 +12,7 @@
 // one project of the connected account is linked from the offer and shows its empty list.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { APP_WITH_NAVIGATION, command, focusMenuItem, git, openComponent, screenshot, until } from '../harness.mjs';
+import { APP_WITH_NAVIGATION, command, focusMenuItem, git, launchReady, openComponent, screenshot, until } from '../harness.mjs';
 import {
   json, providerRepo, scriptGithubRepository, scriptGithubRepositoryPages, scriptGithubUser, sentTo, startProviderWorld,
 } from '../provider_world.mjs';
@@ -184,6 +184,8 @@ try {
   // Still hidden after a reload.
   await page.reload();
   await until(() => page.evaluate(() => window.__componentMounted === true), 'the page mounted again');
+  // The shortcuts are heard from the launch mark on; a key pressed before it is no one's.
+  await launchReady(page);
   await openShareMode(proj.id);
   await list.getByRole('heading', { name: 'Shares (2)', exact: true }).waitFor();
   await list.getByRole('button', { name: 'Show hidden shares (1)', exact: true }).click();

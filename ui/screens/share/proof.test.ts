@@ -139,7 +139,7 @@ async function settle() {
 }
 
 function proofWith(client: SourceProofClient, inputs: Partial<SourceProofInputs> = {}) {
-  const hooks = { openSignIn: vi.fn(), reloadRefs: vi.fn(async () => undefined), onReviewStart: vi.fn(), onSourceMoved: vi.fn(), now: () => Date.now() };
+  const hooks = { openSignIn: vi.fn(), reloadRefs: vi.fn(async () => undefined), onReviewStart: vi.fn(), onSourceMoved: vi.fn() };
   const proof = new ShareSourceProof(client, { ...INPUTS, ...inputs }, hooks, translate);
   probe = () => proof.store.getState();
   return { proof, hooks };
@@ -220,20 +220,64 @@ describe("the source proof controller", () => {
     expect(proof.view().receipt?.id).toBe(`rc-${receipts}`);
   });
 
-  it("an outside change invalidates the review and a new one starts by itself; its own fetch's event does not", async () => {
-    const { client, log } = fakeClient();
-    const { proof } = proofWith(client);
+  // When each event comes, against the review's own fetch (record "op-fetch"): during the
+  // fetch, before its answer; after the answer, while the snapshot is read; or after the
+  // review, later than any fixed window would wait.
+  const OWN = { reason: "operation-completed", operationId: "op-fetch" };
+  const OTHER = { reason: "operation-completed", operationId: "op-other" };
+  const OUTSIDE = { reason: "external-change" };
+  it.each<[string, "fetch" | "snapshot" | "after", { reason: string; operationId?: string }, number]>([
+    ["its own fetch's event before the fetch answered", "fetch", OWN, 1],
+    ["its own fetch's event after the answer, during the review", "snapshot", OWN, 1],
+    ["its own fetch's event long after the review", "after", OWN, 1],
+    ["another operation ended during the fetch, which the snapshot read after it shows", "fetch", OTHER, 1],
+    ["another operation ended after the review", "after", OTHER, 2],
+    ["an outside change during the fetch", "fetch", OUTSIDE, 1],
+    ["an outside change after the review", "after", OUTSIDE, 2],
+  ])("%s: %s reviews", async (_name, when, change, reviews) => {
+    let proof: ShareSourceProof | null = null;
+    let fetches = 0;
+    const { client } = fakeClient({
+      executeDirectOperation: () => {
+        fetches += 1;
+        if (when === "fetch" && fetches === 1) proof!.noteRepositoryChanged(change);
+        return record();
+      },
+      getShareSourceReviewSnapshot: () => {
+        if (when === "snapshot" && fetches === 1) proof!.noteRepositoryChanged(change);
+        return SNAPSHOT;
+      },
+    });
+    proof = proofWith(client).proof;
     await settle();
     const first = proof.view().receipt?.id;
-    proof.noteRepositoryChanged("operation-completed");
+    expect(first).toBeDefined();
+    if (when === "after") {
+      await vi.advanceTimersByTimeAsync(60_000);
+      proof.noteRepositoryChanged(change);
+      if (reviews > 1) expect([proof.view().snapshot, proof.view().recheckingSnapshot]).toEqual([null, SNAPSHOT]);
+      await settle();
+    }
+    expect(fetches).toBe(reviews);
+    expect(proof.view().resolving).toBe(false);
+    expect(proof.view().receipt?.id === first).toBe(reviews === 1);
+    // Its own fetch's event, arriving once more, changes nothing.
+    proof.noteRepositoryChanged(OWN);
     await settle();
-    expect([proof.view().receipt?.id, log.filter((l) => l === "fetch").length]).toEqual([first, 1]);
-    proof.noteRepositoryChanged("external-change");
-    expect(proof.view().snapshot).toBeNull();
-    expect(proof.view().recheckingSnapshot).toEqual(SNAPSHOT);
+    expect(fetches).toBe(reviews);
+  });
+
+  it("a failed fetch's own event does not start another review by itself", async () => {
+    let proof: ShareSourceProof | null = null;
+    let fetches = 0;
+    const { client } = fakeClient({ executeDirectOperation: () => {
+      fetches += 1;
+      proof!.noteRepositoryChanged(OWN);
+      return record({ status: "failed", redactedError: "fatal: unreachable" });
+    } });
+    proof = proofWith(client).proof;
     await settle();
-    expect(log.filter((l) => l === "fetch").length).toBe(2);
-    expect(proof.view().receipt?.id).not.toBe(first);
+    expect([proof.view().sourceFailure, fetches]).toEqual(["fatal: unreachable", 1]);
   });
 
   it("a spent receipt no longer counts, so a fresh review follows", async () => {

@@ -12,8 +12,6 @@ import { authorityBinding, authoritySupported, fetchShareSource, linkEvidenceDig
 import { newShareRequestId } from "./requestIds";
 
 export const AUTHORITY_STATUS_MS = 2000;
-// How long after a review the event of its own fetch may still arrive.
-export const OWN_FETCH_EVENT_GRACE_MS = 5000;
 
 export interface SourceProofClient extends SourceFetchClient {
   getCloudStatus(): Promise<unknown>;
@@ -45,8 +43,11 @@ export interface SourceProofHooks {
   onSourceMoved?(): void;
   // A sign-in dialog that is open holds the automatic steps back.
   signInOpen?(): boolean;
-  now?(): number;
 }
+
+// What a "repository-changed" event of the repository says; `operationId` is absent for a
+// change found outside the program.
+export interface RepositoryChange { reason: string | null; operationId?: string | null }
 
 type Authority =
   | { kind: "idle" }
@@ -133,8 +134,10 @@ export class ShareSourceProof {
   private statusTimer: ReturnType<typeof setTimeout> | null = null;
   private statusFor: string | null = null;
   private scheduled = false;
-  private ownFetchEventUntil = 0;
-  private operationEventsSinceFetch = 0;
+  // The fetches this controller ran: their events announce what the review already read.
+  private readonly ownFetches = new Set<string>();
+  // The operations announced while a fetch runs, before its answer names the fetch's own.
+  private announcedDuringFetch: string[] | null = null;
   private ended = false;
   private reviewing = false;
 
@@ -148,7 +151,6 @@ export class ShareSourceProof {
 
   private get state() { return this.store.getState(); }
   private set(partial: Partial<ProofState>) { if (!this.ended) this.store.setState(partial); }
-  private now() { return this.hooks.now?.() ?? Date.now(); }
 
   setInputs(inputs: SourceProofInputs) {
     const before = this.state.inputs;
@@ -157,17 +159,41 @@ export class ShareSourceProof {
     this.evaluate();
   }
 
-  // A "repository-changed" event for this repository.
-  noteRepositoryChanged(reason: string | null) {
-    if (reason === "operation-completed") {
-      this.operationEventsSinceFetch += 1;
-      if (this.now() <= this.ownFetchEventUntil) {
-        this.ownFetchEventUntil = 0;
-        return;
-      }
+  // A "repository-changed" event for this repository. The event of the review's own fetch
+  // may come before the fetch's answer or after the review: an operation announced while a
+  // fetch runs is decided once the answer names the fetch.
+  noteRepositoryChanged(change: RepositoryChange) {
+    const operation = change.operationId ?? null;
+    if (operation !== null && this.ownFetches.has(operation)) return;
+    if (operation !== null && this.announcedDuringFetch) {
+      this.announcedDuringFetch.push(operation);
+      return;
     }
-    this.set({ changeCount: this.state.changeCount + 1 });
+    this.changed(1);
+  }
+
+  private changed(count: number) {
+    if (count === 0) return;
+    this.set({ changeCount: this.state.changeCount + count });
     this.evaluate();
+  }
+
+  // Runs the fetch and keeps what was announced while it ran: its own event is dropped, any
+  // other operation's counts as a change, also when the fetch failed.
+  private async fetchOwnSource(repositoryId: string, remoteName: string) {
+    const announced: string[] = [];
+    this.announcedDuringFetch = announced;
+    let own: string | null = null;
+    try {
+      const fetched = await fetchShareSource(this.client, repositoryId, remoteName, this.t("share.wizard.refreshSourceIntent"),
+        this.t("share.wizard.fetchFailed"), () => this.hooks.reloadRefs(repositoryId));
+      own = fetched.id;
+      this.ownFetches.add(own);
+      return fetched;
+    } finally {
+      if (this.announcedDuringFetch === announced) this.announcedDuringFetch = null;
+      this.changed(announced.filter((operation) => operation !== own).length);
+    }
   }
 
   view(): ShareSourceProofResult {
@@ -330,10 +356,7 @@ export class ShareSourceProof {
     this.set({ review: { kind: "resolving" } });
     this.reviewing = true;
     try {
-      this.operationEventsSinceFetch = 0;
-      const fetched = await fetchShareSource(this.client, inputs.repositoryId, link.remoteName, this.t("share.wizard.refreshSourceIntent"),
-        this.t("share.wizard.fetchFailed"), () => this.hooks.reloadRefs(inputs.repositoryId));
-      const ownEventSeen = this.operationEventsSinceFetch > 0;
+      const fetched = await this.fetchOwnSource(inputs.repositoryId, link.remoteName);
       const snapshot = await this.client.getShareSourceReviewSnapshot(inputs.orgId, inputs.repositoryId, link.remoteName, `refs/heads/${branch}`);
       const receipt = await this.client.reviewShareSource(inputs.orgId, {
         remoteName: snapshot.remoteName, sourceBranch: snapshot.sourceBranch, sourceOid: snapshot.sourceOid, treeOid: snapshot.treeOid,
@@ -342,9 +365,6 @@ export class ShareSourceProof {
         draftNonce: this.draftNonce, localFetchOperationId: fetched.id, fetchStartedAt: fetched.startedAt, fetchCompletedAt: fetched.completedAt,
       });
       if (!mine()) return;
-      // The fetch announces itself as a change of the repository; its event may still be on
-      // its way, and must not make the review it belongs to stale.
-      if (!ownEventSeen && this.operationEventsSinceFetch === 0) this.ownFetchEventUntil = this.now() + OWN_FETCH_EVENT_GRACE_MS;
       this.set({
         review: { kind: "reviewed", snapshot, receipt, branch, changeCount: this.state.changeCount, attemptId },
         lastReview: { snapshot, branch, mode: inputs.mode },

@@ -3,7 +3,7 @@
 // when the host closes.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
-import type { ShareCreateMode } from "../../bridge/records";
+import type { RepositoryChangedEvent, ShareCreateMode } from "../../bridge/records";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
@@ -24,10 +24,11 @@ export interface ShareSourceProofOptions {
   onSourceMoved?(): void;
 }
 
+// The parts of a "repository-changed" event, each null when the payload lacks it.
 export const changeReason = (payload: unknown) => {
-  const record = payload as { repositoryId?: unknown; reason?: unknown } | null;
-  return { repositoryId: typeof record?.repositoryId === "string" ? record.repositoryId : null,
-    reason: typeof record?.reason === "string" ? record.reason : null };
+  const record = payload as { [K in keyof RepositoryChangedEvent]?: unknown } | null;
+  const text = (value: unknown) => (typeof value === "string" ? value : null);
+  return { repositoryId: text(record?.repositoryId), reason: text(record?.reason), operationId: text(record?.operationId) };
 };
 
 export function useShareSourceProof(options: ShareSourceProofOptions): ShareSourceProofResult {
@@ -53,8 +54,8 @@ export function useShareSourceProof(options: ShareSourceProofOptions): ShareSour
   useEffect(() => { proof.setInputs(inputs); });
   const state = useStore(proof.store);
   useEffect(() => client.subscribe("repository-changed", (payload) => {
-    const { repositoryId, reason } = changeReason(payload);
-    if (repositoryId === proof.store.getState().inputs.repositoryId) proof.noteRepositoryChanged(reason);
+    const { repositoryId, ...change } = changeReason(payload);
+    if (repositoryId === proof.store.getState().inputs.repositoryId) proof.noteRepositoryChanged(change);
   }), [client, proof]);
   useEffect(() => navigationStore.subscribe((s, before) => { if (before.signInOpen && !s.signInOpen) proof.poke(); }), [proof]);
   useEffect(() => () => proof.end(), [proof]);

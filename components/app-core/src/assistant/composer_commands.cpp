@@ -103,7 +103,7 @@ Result<json::Value> AppCore::composer_apply(
                                                         repository_id, checked, options);
   mark.finish();
   if (!outcome) return std::move(outcome).error();
-  emit_repository_changed(repository_id);
+  emit_repository_changed(repository_id, std::nullopt);
   return apply_answer(*outcome);
 }
 

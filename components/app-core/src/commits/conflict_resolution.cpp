@@ -15,7 +15,7 @@ Result<git::ConflictResolutionResult> AppCore::repository_resolve_conflict(
                               "a conflict resolution");
   VNT_TRY(git::ConflictResolutionResult result,
           engine::resolve_conflict(resolved.context, request));
-  emit_repository_changed(repository_id);
+  emit_repository_changed(repository_id, std::nullopt);
   return result;
 }
 

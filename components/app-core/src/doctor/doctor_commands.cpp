@@ -7,6 +7,7 @@
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "operations/held_notices.h"
+#include "watching/watch_dispatch.h"
 
 namespace vnt::core {
 namespace {
@@ -51,6 +52,14 @@ Result<std::optional<repair_engine::HealthReport>> AppCore::health_last(
 Result<repair_engine::HealthReport> AppCore::doctor_scan(std::string_view repository_id,
                                                          bool deep) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  // The scan reads the recorder's timeline: a change made outside a moment ago, which a live
+  // watcher only reconciles once its quiet period ends, is recorded (and announced) first,
+  // so the scan finds the repository as it is. A failure is announced and the scan goes on.
+  announce_reconciliation(*event_sink_, repository_id,
+                          flight_recorder_.reconcile_external_changes(
+                              resolved.context, std::string(repository_id),
+                              flight::ReconcileTrigger::ExplicitCheck),
+                          "outside changes not reconciled before a doctor scan: ");
   return repair_store_.scan(resolved.context, repository_id, deep, flight_recorder_,
                             orchestrator_->checkpoint_store());
 }
@@ -88,7 +97,7 @@ Result<repair_engine::RepairRun> AppCore::repair_run(
   VNT_TRY(repair_engine::RepairRun run,
           repair_store_.run_recipe(*orchestrator_, resolved.context, repository_id,
                                    finding_group_id, recipe_id, worktree_folder));
-  emit_repository_changed(repository_id);
+  emit_repository_changed(repository_id, run.operation_id);
   return run;
 }
 
@@ -117,7 +126,7 @@ Result<OperationRecord> AppCore::maintenance_run(std::string_view repository_id,
   VNT_TRY(OperationRecord record, repair_store_.maintenance_run(*orchestrator_, lease,
                                                                 resolved.context, repository_id,
                                                                 finding_id));
-  emit_repository_changed(repository_id);
+  emit_repository_changed(repository_id, record.id);
   return record;
 }
 

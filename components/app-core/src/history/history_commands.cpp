@@ -20,7 +20,7 @@ auto bisect_command(const AppCore& core, const ResolvedRepository& resolved,
     return command(history_tools::BisectContext{resolved.context, std::string(repository_id),
                                                 core.flight_recorder(), core.orchestrator()});
   }();
-  core.emit_repository_changed(repository_id);
+  core.emit_repository_changed(repository_id, std::nullopt);
   return answer;
 }
 

@@ -84,7 +84,7 @@ void after_operation(const AppCore& core, const std::string& repository_id,
     log::warn(kLogTarget,
               "remote operation access state could not be recorded: " + described(recorded.error()));
   }
-  core.emit_repository_changed(repository_id);
+  core.emit_repository_changed(repository_id, record.id);
 }
 
 // Whether a journaled operation has been claimed for execution: past its planning states.
@@ -104,7 +104,7 @@ void announce_failed_execution(const AppCore& core, const std::string& repositor
   if (!operation_id) return;
   auto now = journal::get_operation(core.store(), *operation_id);
   if (now && (!*now || !claimed((*now)->status) || (*now)->status == before)) return;
-  core.emit_repository_changed(repository_id);
+  core.emit_repository_changed(repository_id, operation_id);
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ Result<OperationRecord> AppCore::operation_execute_direct(
                   "remote operation access state not recorded after a replay: " +
                       described(recorded.error()),
                   {{"repository", request.repository_id}});
-      emit_repository_changed(request.repository_id);
+      emit_repository_changed(request.repository_id, stored->id);
       return std::move(*stored);
     }
   }

@@ -166,6 +166,10 @@ bool AppCore::provisioning_cancel(std::string_view job_id) const {
 
 Result<void> AppCore::repository_fetch(std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  // The program's own write, one at a time with the operations: the remote-tracking branches
+  // it moves are no outside change for the watcher to report.
+  VNT_TRY(const orchestrator::RepositoryLease lease,
+          orchestrator_->acquire_repository_lease(repository_id));
   // Names the progress stream only; the journal never sees a fetch.
   const std::string operation_id = crypto::uuid_v4();
   const auto progress = [&](OperationStatus status, std::uint32_t percent) {
@@ -178,9 +182,13 @@ Result<void> AppCore::repository_fetch(std::string_view repository_id) const {
   };
 
   progress(OperationStatus::Executing, 0);
-  Result<void> fetched = engine::fetch(resolved.context, [&](const std::string& line) {
-    event_sink_->emit(CoreEvent{provisioning::fetch_progress(operation_id, line)});
-  });
+  Result<void> fetched = [&] {
+    const flight::OwnWorkScope own_work(&flight_recorder_, resolved.context,
+                                        std::string(repository_id), "a fetch");
+    return engine::fetch(resolved.context, [&](const std::string& line) {
+      event_sink_->emit(CoreEvent{provisioning::fetch_progress(operation_id, line)});
+    });
+  }();
   progress(fetched ? OperationStatus::Succeeded : OperationStatus::Failed, 100);
   if (!fetched) return fetched.error();
 
@@ -189,7 +197,7 @@ Result<void> AppCore::repository_fetch(std::string_view repository_id) const {
     log::warn("app_core",
               "catalogue remotes not refreshed after a fetch: " + refreshed.error().fmt_display(),
               {{"repository", repository_id}});
-  emit_repository_changed(repository_id);
+  emit_repository_changed(repository_id, operation_id);
   return Ok{};
 }
 

@@ -52,7 +52,11 @@ Result<std::vector<Repository>> AppCore::catalogue_list() const {
 Result<Repository> AppCore::catalogue_add(std::string_view path) const {
   VNT_TRY(fs::path git, required_git_path());
   VNT_TRY(auto opened, discovery::open::open_repository_folder(git, fs::path(path)));
-  return discovery::catalogue::insert_repository(store_, opened);
+  VNT_TRY(Repository stored, discovery::catalogue::insert_repository(store_, opened));
+  // Watched from here, as an opened repository is: the page may show a repository added
+  // after launch from its stored tabs without opening it again.
+  start_watcher_if_monitored(stored);
+  return stored;
 }
 
 Result<bool> AppCore::catalogue_remove(std::string_view repository_id) const {

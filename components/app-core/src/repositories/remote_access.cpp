@@ -121,7 +121,7 @@ Result<RemoteAccessCheck> AppCore::repository_test_remote(std::string_view repos
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   VNT_TRY(RemoteAccessCheck check, git::ops::test_remote(resolved.context, remote));
   VNT_TRY_VOID(store_fresh_remotes(store_, resolved.context, repository_id, &check));
-  emit_repository_changed(repository_id);
+  emit_repository_changed(repository_id, std::nullopt);
   return check;
 }
 

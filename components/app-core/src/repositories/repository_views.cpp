@@ -8,15 +8,12 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
-#include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kLogTarget = "app_core";
 
 // Git reads a skip as a signed 32-bit number and wraps anything larger into no skip at all.
 // No repository holds this many commits, so the clamped skip still passes the end.
@@ -66,12 +63,7 @@ Result<void> AppCore::repository_open(std::string_view repository_id) const {
   // A row removed meanwhile is simply not stamped.
   VNT_TRY_VOID(discovery::catalogue::mark_opened(store_, repository_id));
 
-  if (resolved.repository.monitoring_enabled) {
-    if (auto started = start_repository_watcher(resolved.repository); !started) {
-      log::warn(kLogTarget, "watcher failed to start: " + started.error().fmt_display(),
-                {{"repo", std::string(repository_id)}});
-    }
-  }
+  start_watcher_if_monitored(resolved.repository);
   return Ok{};
 }
 

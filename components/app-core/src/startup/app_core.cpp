@@ -205,14 +205,18 @@ void CoreOperationEvents::progress(const orchestrator::OperationProgress& event)
   sink_->emit(event);
 }
 
-void CoreOperationEvents::repository_changed(const std::string& repository_id) {
+void CoreOperationEvents::repository_changed(const std::string& repository_id,
+                                             const std::string& operation_id) {
   if (HeldRepositoryNotices::held(repository_id)) return;  // the entry point sends it
-  sink_->emit(RepositoryChanged{repository_id, RepositoryChangeReason::OperationCompleted});
+  sink_->emit(
+      RepositoryChanged{repository_id, RepositoryChangeReason::OperationCompleted, operation_id});
 }
 
-void AppCore::emit_repository_changed(std::string_view repository_id) const {
-  event_sink_->emit(
-      RepositoryChanged{std::string(repository_id), RepositoryChangeReason::OperationCompleted});
+void AppCore::emit_repository_changed(std::string_view repository_id,
+                                      std::optional<std::string> operation_id) const {
+  event_sink_->emit(RepositoryChanged{std::string(repository_id),
+                                      RepositoryChangeReason::OperationCompleted,
+                                      std::move(operation_id)});
 }
 
 std::string AppCore::utc_now() const {

@@ -89,6 +89,12 @@ Result<void> AppCore::start_repository_watcher(const Repository& repository) con
   return Ok{};
 }
 
+void AppCore::start_watcher_if_monitored(const Repository& repository) const {
+  if (!repository.monitoring_enabled) return;
+  if (auto started = start_repository_watcher(repository); !started)
+    warn_for("watcher failed to start: ", started.error(), repository.id);
+}
+
 void AppCore::expect_watcher_launch() const {
   auto listed = catalogue::list_repositories(store_);
   if (!listed) return;  // the launch pass meets the same failure and logs it

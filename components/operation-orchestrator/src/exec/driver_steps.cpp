@@ -122,7 +122,7 @@ class StepLoop {
       audit->record(std::string(repository_id_), record_);
     emit_progress(services_.events, record_, 100, phase);
     if (const auto& events = services_.events; events && repository_changed)
-      events->repository_changed(std::string(repository_id_));
+      events->repository_changed(std::string(repository_id_), record_.id);
   }
 
   // A commit whose ref already moved cannot be stopped any more; it runs to its end.

@@ -39,7 +39,7 @@ void notify_terminal(const ExecutionServices& services, const git::GitContext& c
   }
   emit_progress(services.events, operation, 100, event_phase);
   if (const auto& events = services.events) {
-    events->repository_changed(std::string(repository_id));
+    events->repository_changed(std::string(repository_id), operation.id);
   }
 }
 

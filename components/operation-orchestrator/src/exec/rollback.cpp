@@ -181,7 +181,7 @@ OperationRecord rollback_from_checkpoint(const ExecutionServices& services,
   }
   if (attempted) {
     if (const auto& events = services.events) {
-      events->repository_changed(std::string(repository_id));
+      events->repository_changed(std::string(repository_id), operation.id);
     }
   }
   return operation;

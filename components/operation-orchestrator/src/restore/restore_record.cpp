@@ -13,7 +13,7 @@ namespace {
 
 void announce_change(const ExecutionServices& services, const OperationRecord& operation) {
   if (const auto& events = services.events)
-    events->repository_changed(operation.repository_id.value_or(""));
+    events->repository_changed(operation.repository_id.value_or(""), operation.id);
 }
 
 }  // namespace

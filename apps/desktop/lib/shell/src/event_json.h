@@ -23,7 +23,8 @@ struct vnt::json::Record<vnt::core::RepositoryChanged> {
   static constexpr std::string_view name = "RepositoryChanged";
   static constexpr auto fields =
       std::tuple{json::required("repositoryId", &T::repository_id),
-                 json::required("reason", &T::reason)};
+                 json::required("reason", &T::reason),
+                 json::optional("operationId", &T::operation_id)};
 };
 
 template <>

@@ -123,8 +123,12 @@ TEST(EventPayloads, NotificationAndRepositoryChanged) {
   note.title = "caf\xe9";
   EXPECT_NE(notification_json(note).find("\"title\":\"caf\xef\xbf\xbd\""), std::string::npos);
 
-  EXPECT_EQ(repository_changed_json({"r1", core::RepositoryChangeReason::OperationCompleted}),
-            R"({"repositoryId":"r1","reason":"operation-completed"})");
+  // An operation's change names it; an outside change has no "operationId" key at all.
+  EXPECT_EQ(repository_changed_json(
+                {"r1", core::RepositoryChangeReason::OperationCompleted, "op-1"}),
+            R"({"repositoryId":"r1","reason":"operation-completed","operationId":"op-1"})");
+  EXPECT_EQ(repository_changed_json({"r1", core::RepositoryChangeReason::ExternalChange}),
+            R"({"repositoryId":"r1","reason":"external-change"})");
 }
 
 // Progress carries only what it has, in declaration order, and goes out at once as

@@ -175,10 +175,11 @@ TEST_F(RecoveryDispatchTest, TheFlightListAnswers200WhenNoLimitIsNamed) {
     EXPECT_EQ(member(events.as_array()[0], "id").as_string(), "fe-1230") << c.rest;
   }
 
+  // The repository is watched from the moment it was added.
   CommandReply state = invoke("flight_recorder_state", with_repo());
   ASSERT_TRUE(state.ok) << state.json;
   EXPECT_EQ(state.json, R"({"repositoryId":")" + id_ +
-                            R"(","recording":true,"watching":false,"watcherStarting":false,)"
+                            R"(","recording":true,"watching":true,"watcherStarting":false,)"
                             R"("eventCount":230,"lastEventAt":"2024-05-01T10:13:50Z"})");
 }
 

@@ -238,8 +238,10 @@ class AppCore {
   Result<RemoteAccessCheck> repository_test_remote(std::string_view repository_id,
                                                    std::string_view remote) const;
 
-  // Emits RepositoryChanged with the reason "operation-completed".
-  void emit_repository_changed(std::string_view repository_id) const;
+  // Emits RepositoryChanged with the reason "operation-completed", naming the operation
+  // when the change is one journaled operation's.
+  void emit_repository_changed(std::string_view repository_id,
+                               std::optional<std::string> operation_id) const;
 
   // -- Operations: plan, rehearse, execute, restore, reads, cancel, policies (src/operations) ---
 
@@ -747,6 +749,9 @@ class AppCore {
   // after them (a change emits RepositoryChanged "external-change"; a failure is only
   // logged). Any thread may call it, also for the same repository at once.
   Result<void> start_repository_watcher(const Repository& repository) const;
+  // Starts the watcher of a monitored repository; a failure (a bare one included) is logged,
+  // not returned, so the command that asked still answers. What opening and adding one do.
+  void start_watcher_if_monitored(const Repository& repository) const;
   // Marks every monitored entry as starting until the launch pass has tried it, so that a
   // state read before its turn says the watcher is starting, not that it failed. Called
   // before the start-up thread begins; the launch pass releases the marks.

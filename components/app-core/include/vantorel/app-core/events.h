@@ -19,6 +19,9 @@ std::string_view repository_change_reason_name(RepositoryChangeReason reason);
 struct RepositoryChanged {
   std::string repository_id;
   RepositoryChangeReason reason = RepositoryChangeReason::ExternalChange;
+  // The operation whose end this is, so its caller can tell its own change from another's;
+  // none for a change found outside the program.
+  std::optional<std::string> operation_id;
 
   friend bool operator==(const RepositoryChanged&, const RepositoryChanged&) = default;
 };
@@ -63,7 +66,8 @@ class CoreOperationEvents final : public orchestrator::OperationEventSink {
  public:
   explicit CoreOperationEvents(std::shared_ptr<CoreEventSink> sink) : sink_(std::move(sink)) {}
   void progress(const orchestrator::OperationProgress& event) override;
-  void repository_changed(const std::string& repository_id) override;
+  void repository_changed(const std::string& repository_id,
+                          const std::string& operation_id) override;
 
  private:
   std::shared_ptr<CoreEventSink> sink_;

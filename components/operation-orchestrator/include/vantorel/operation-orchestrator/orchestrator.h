@@ -56,7 +56,9 @@ class OperationEventSink {
  public:
   virtual ~OperationEventSink() = default;
   virtual void progress(const OperationProgress& event) = 0;
-  virtual void repository_changed(const std::string& repository_id) = 0;
+  // `operation_id` names the operation that changed the repository.
+  virtual void repository_changed(const std::string& repository_id,
+                                  const std::string& operation_id) = 0;
 };
 
 // Receives every executed operation's journaled record after its outcome is stored.
