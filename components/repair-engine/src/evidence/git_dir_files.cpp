@@ -170,21 +170,18 @@ void probe_index(EvidenceReads& git, const fs::path& git_dir,
   if (auto bytes = read_bytes(git_dir / "index")) {
     index.present = true;
     const bool sha256 = evidence.object_format == "sha256";
-    ParsedIndex parsed = parse_index(*bytes, sha256 ? HashKind::Sha256 : HashKind::Sha1);
+    ParsedIndex parsed = parse_index(*bytes, sha256 ? HashKind::Sha256 : HashKind::Sha1, kKeptIndexEntries);
     index.version = parsed.version;
-    index.entry_count = static_cast<std::uint32_t>(parsed.entries.size());
+    index.entry_count = parsed.parsed;
     index.incomplete = parsed.incomplete;
     index.signature_ok = bytes->size() >= 4 && bytes->compare(0, 4, "DIRC") == 0;
     // Only a known object format tells how long the trailer is.
     if (sha256 || evidence.object_format == "sha1") index.checksum_ok = parsed.checksum_ok;
-    const auto unmerged_in_file = std::count_if(parsed.entries.begin(), parsed.entries.end(),
-                                                [](const IndexEntryEvidence& e) { return e.stage != 0; });
-    if (parsed.entries.size() > kKeptIndexEntries) parsed.entries.resize(kKeptIndexEntries);
     index.entries = std::move(parsed.entries);
 
     // Git's own count; the parsed file's when Git could not give one.
     const auto unmerged = git.answer(Probe::UnmergedCount, git::ops::unmerged_entry_count(git.git()));
-    index.unmerged_count = unmerged.value_or(static_cast<std::uint32_t>(unmerged_in_file));
+    index.unmerged_count = unmerged.value_or(parsed.unmerged);
   }
   if (status && status->refusal) index.status_error = git::redact_command_text(*status->refusal);
 }
