@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "collector.h"
@@ -20,6 +21,12 @@ namespace {
 constexpr std::size_t kRefFileLimit = 2000;
 constexpr std::uint32_t kLooseObjectCap = 5000;
 constexpr std::size_t kKeptIndexEntries = 4000;
+
+// An open folder listing, closed when it goes.
+struct CloseListing {
+  void operator()(DIR* listing) const { ::closedir(listing); }
+};
+using Listing = std::unique_ptr<DIR, CloseListing>;
 
 bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -136,27 +143,25 @@ std::vector<CheckoutMove> read_checkout_history(const fs::path& git_dir) {
 void probe_object_store(EvidenceReads& git, const fs::path& git_dir, RepositoryEvidence& evidence) {
   const fs::path objects = git_dir / "objects";
   // The loose objects' folders are the entries of two characters; only their entries count.
-  if (DIR* listing = ::opendir(objects.c_str())) {
-    while (const dirent* entry = ::readdir(listing)) {
+  if (const Listing listing(::opendir(objects.c_str())); listing) {
+    while (const dirent* entry = ::readdir(listing.get())) {
       if (evidence.loose_count_capped) break;
       if (std::strlen(entry->d_name) != 2 || std::strcmp(entry->d_name, "..") == 0) continue;
-      const int inner_fd = ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const int inner_fd = ::openat(::dirfd(listing.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (inner_fd < 0) continue;
-      DIR* inner = ::fdopendir(inner_fd);
+      const Listing inner(::fdopendir(inner_fd));
       if (!inner) {
         ::close(inner_fd);
         continue;
       }
-      while (const dirent* object = ::readdir(inner)) {
+      while (const dirent* object = ::readdir(inner.get())) {
         if (std::strcmp(object->d_name, ".") == 0 || std::strcmp(object->d_name, "..") == 0) continue;
         if (++evidence.loose_object_count >= kLooseObjectCap) {
           evidence.loose_count_capped = true;
           break;
         }
       }
-      ::closedir(inner);
     }
-    ::closedir(listing);
   }
 
   std::error_code ec;
@@ -238,11 +243,11 @@ void walk_files(const fs::path& root, std::size_t limit, const std::function<boo
   while (!folders.empty()) {
     const Folder folder = std::move(folders.back());
     folders.pop_back();
-    DIR* listing = ::opendir(folder.full.c_str());
+    const Listing listing(::opendir(folder.full.c_str()));
     if (!listing) continue;
-    const int folder_fd = ::dirfd(listing);
+    const int folder_fd = ::dirfd(listing.get());
     const bool slash = !folder.full.empty() && folder.full.back() == '/';
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = ::readdir(listing.get())) {
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       full.assign(folder.full);
@@ -265,12 +270,8 @@ void walk_files(const fs::path& root, std::size_t limit, const std::function<boo
       }
       below.assign(folder.below);
       below += name;
-      if (!visit(WalkedFile{folder_fd, entry->d_name, full, below}) || ++found >= limit) {
-        ::closedir(listing);
-        return;
-      }
+      if (!visit(WalkedFile{folder_fd, entry->d_name, full, below}) || ++found >= limit) return;
     }
-    ::closedir(listing);
   }
 }
 
