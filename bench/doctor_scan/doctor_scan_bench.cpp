@@ -5,8 +5,13 @@
 // alternating with the scan so that both see the same load.
 //
 // Counters beyond alternate()'s: children (Git starts per scan), db_lock_ms (how long the scan
-// held the app.db lock, from its own log event), findings. The process listing is an empty
-// one, so that every child of the scan is a Git child.
+// held the app.db lock, from its own log event), findings, outside_share (the median of the
+// iterations' (ours - bare) / ours: the scan's time outside its Git children), and the CPU
+// this process spent on each side per iteration (bare_own_cpu_ms for starting and draining the
+// replayed children, ours_own_cpu_ms for the scan), with ours_own_share = the scan's CPU over
+// its wall time. The process listing is an empty one, so that every child of the scan is a Git child.
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -97,11 +102,29 @@ void BM_Scan(benchmark::State& state) {
   vnt::log::CapturingSink sink;
   double lock_total = 0;
   std::size_t findings = 0, scans = 0;
+  std::vector<double> bare_ms, ours_ms, outside;
+  double bare_cpu = 0, ours_cpu = 0;
+  using Clock = std::chrono::steady_clock;
+  auto ms_since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
   vnt::bench::alternate(
-      state, [&] { vnt::bench::replay(children, f.repo.path()); },
+      state,
+      [&] {
+        const double cpu = vnt::bench::cpu_ms(RUSAGE_SELF);
+        const auto start = Clock::now();
+        vnt::bench::replay(children, f.repo.path());
+        bare_ms.push_back(ms_since(start));
+        bare_cpu += vnt::bench::cpu_ms(RUSAGE_SELF) - cpu;
+      },
       [&] {
         sink.clear();
+        const double cpu = vnt::bench::cpu_ms(RUSAGE_SELF);
+        const auto start = Clock::now();
         auto report = store.scan(ctx, "repo-bench", deep, flight, capsules);
+        ours_ms.push_back(ms_since(start));
+        ours_cpu += vnt::bench::cpu_ms(RUSAGE_SELF) - cpu;
+        outside.push_back((ours_ms.back() - bare_ms.back()) / ours_ms.back());
         if (!report) {
           state.SkipWithError(report.error().fmt_display().c_str());
           return false;
@@ -115,6 +138,16 @@ void BM_Scan(benchmark::State& state) {
   state.counters["children"] = static_cast<double>(children.size());
   state.counters["db_lock_ms"] = scans ? lock_total / static_cast<double>(scans) : 0;
   state.counters["findings"] = static_cast<double>(findings);
+  const double n = static_cast<double>(ours_ms.size());
+  if (n > 0) {
+    std::sort(outside.begin(), outside.end());
+    double ours_total = 0;
+    for (double ms : ours_ms) ours_total += ms;
+    state.counters["outside_share"] = outside[outside.size() / 2];
+    state.counters["bare_own_cpu_ms"] = bare_cpu / n;
+    state.counters["ours_own_cpu_ms"] = ours_cpu / n;
+    state.counters["ours_own_share"] = ours_cpu / ours_total;
+  }
 }
 
 BENCHMARK(BM_Scan)->Arg(0)->Arg(1)->ArgName("deep")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -174,6 +174,22 @@ TEST(EvidenceCollect, WalksNeverFollowLinksOutOfTheGitDirectory) {
   EXPECT_FALSE(has_ref(e, "refs/outside/main"));
 }
 
+// The walks name each file by its path below the folder they walk, at any depth.
+TEST(EvidenceCollect, WalksNameFilesBelowTheirFolder) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  testing::write_file(repo / ".git/refs/heads/deep/er/x.lock", "");
+  testing::write_file(repo / ".git/refs/heads/deep/er/branch", std::string(39, 'b') + "\n");
+  const RepositoryEvidence e = collect_in(repo.root());
+  ASSERT_EQ(e.lock_files.size(), 1u);
+  EXPECT_EQ(e.lock_files[0].path, "refs/heads/deep/er/x.lock");
+  const auto branch = std::find_if(e.refs.begin(), e.refs.end(),
+                                   [](const RefEvidence& r) { return r.name == "refs/heads/deep/er/branch"; });
+  ASSERT_NE(branch, e.refs.end());
+  EXPECT_EQ(branch->value, std::string(39, 'b'));
+  EXPECT_TRUE(branch->malformed);
+}
+
 TEST(EvidenceCollect, UpstreamsAreTheOnesGitDerives) {
   GitRepo repo;
   repo.commit("one", "a.txt", "a\n");

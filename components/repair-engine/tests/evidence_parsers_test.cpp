@@ -1,4 +1,6 @@
 // The collector's readers of files and Git output, over recorded texts.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "evidence/collector.h"
@@ -104,6 +106,23 @@ TEST(EvidenceFiles, ReadsUnsignedNumbersOrZero) {
     EXPECT_EQ(read_u32_file(dir.path(), "rebase-merge", "msgnum"), c.value) << "[" << c.text << "]";
   }
   EXPECT_EQ(read_u32_file(dir.path(), "rebase-merge", "missing"), 0u);
+}
+
+// A file is read whole, whatever its size; a FIFO planted where a file should be is read as
+// what it holds now (nothing) instead of holding the collection until a writer comes; a
+// folder or a missing file cannot be read.
+TEST(EvidenceFiles, ReadsFilesWholeAndNeverWaitsOnAFifo) {
+  testing::TempDir dir;
+  std::string large;
+  for (int i = 0; large.size() < 300'000; ++i) large += std::to_string(i) + "\n";
+  testing::write_file(dir / "large", large);
+  testing::write_file(dir / "empty", "");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(read_bytes(dir / "large"), large);
+  EXPECT_EQ(read_bytes(dir / "empty"), "");
+  EXPECT_EQ(read_bytes(dir / "pipe"), "");
+  EXPECT_EQ(read_bytes(dir.path()), std::nullopt);
+  EXPECT_EQ(read_bytes(dir / "missing"), std::nullopt);
 }
 
 TEST(EvidenceFiles, ListFilesStopsAtItsLimitAndStaysInsideTheTree) {

@@ -1,4 +1,6 @@
 // The index parser over index files that Git itself wrote, and damaged copies of them.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "evidence_fixture.h"
@@ -63,6 +65,44 @@ TEST(IndexParser, ReadsNamesOfMoreThan4094Bytes) {
     EXPECT_EQ(parsed.entries, listed_entries(repo)) << version;
     ASSERT_EQ(parsed.entries.size(), 2u);
     EXPECT_EQ(parsed.entries[0].path, long_path);
+  }
+}
+
+// Only the kept entries become records; every entry is still parsed and counted, so the
+// counts, the unmerged entries past the bound and the flags are those of the whole file.
+TEST(IndexParser, AKeepBoundChangesOnlyWhichEntriesBecomeRecords) {
+  GitRepo repo;
+  repo.commit("base", "c.txt", "base\n");
+  repo.git({"checkout", "-q", "-b", "other"});
+  repo.commit("other", "c.txt", "other\n");
+  repo.git({"checkout", "-q", "main"});
+  repo.commit("main", "c.txt", "main\n");
+  for (int i = 0; i < 6; ++i) repo.write("z/" + std::to_string(i), "z\n");
+  repo.git({"add", "z"});
+  repo.commit_staged("z");
+  ASSERT_NE(repo.git_result({"merge", "-q", "other"}).exit_code, 0);
+  for (const char* version : {"2", "4"}) {
+    repo.git({"update-index", "--index-version", version});
+    const std::string bytes = index_bytes(repo);
+    const std::string cut = bytes.substr(0, bytes.size() - 60);
+    for (const std::string* copy : {&bytes, &cut}) {
+      const ParsedIndex whole = parse_index(*copy);
+      ASSERT_GE(whole.entries.size(), 6u) << version;
+      const auto unmerged = static_cast<std::uint32_t>(std::count_if(
+          whole.entries.begin(), whole.entries.end(), [](const IndexEntryEvidence& e) { return e.stage != 0; }));
+      ASSERT_EQ(unmerged, 3u) << version;
+      for (std::size_t keep : {std::size_t{0}, std::size_t{2}, whole.entries.size()}) {
+        const ParsedIndex kept = parse_index(*copy, HashKind::Sha1, keep);
+        const std::string name = std::string(version) + (copy == &cut ? " cut" : "") + " keep " + std::to_string(keep);
+        EXPECT_EQ(kept.entries, std::vector<IndexEntryEvidence>(whole.entries.begin(), whole.entries.begin() + keep))
+            << name;
+        EXPECT_EQ(kept.parsed, whole.entries.size()) << name;
+        EXPECT_EQ(kept.unmerged, unmerged) << name;
+        EXPECT_EQ(kept.incomplete, whole.incomplete) << name;
+        EXPECT_EQ(kept.incomplete, copy == &cut) << name;
+        EXPECT_EQ(kept.checksum_ok, whole.checksum_ok) << name;
+      }
+    }
   }
 }
 

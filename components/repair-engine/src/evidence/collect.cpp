@@ -1,9 +1,12 @@
 // The order of the collection and its reads of Git. Every step runs even when an earlier one
 // failed; only a missing Git directory ends the collection early.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 #include <system_error>
 
 #include "collector.h"
@@ -131,19 +134,47 @@ std::vector<std::string> text_lines(std::string_view text) {
   return lines;
 }
 
-std::optional<std::string> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(bytes).str();
+namespace {
+
+// Reads `fd` to its end and closes it; none when a read fails.
+std::optional<std::string> read_and_close(int fd) {
+  struct stat info {};
+  // The size is a hint only: a file may grow or shrink while it is read.
+  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  std::string bytes(sized ? static_cast<std::size_t>(info.st_size) + 1 : 4096, '\0');
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  bytes.resize(have);
+  return bytes;
 }
 
-fs::path relative_below(const fs::path& path, const fs::path& base, bool& below) {
-  const fs::path rel = path.lexically_relative(base);
-  below = !rel.empty() && *rel.begin() != "..";
-  return below ? rel : path;
+// Without blocking: a FIFO planted in the Git directory answers at once instead of holding
+// the collection until some writer opens it.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+}  // namespace
+
+std::optional<std::string> read_bytes(const fs::path& path) {
+  const int fd = ::open(path.c_str(), kReadFlags);
+  if (fd < 0) return std::nullopt;
+  return read_and_close(fd);
+}
+
+std::optional<std::string> read_bytes_in(int folder_fd, const char* name) {
+  const int fd = ::openat(folder_fd, name, kReadFlags);
+  if (fd < 0) return std::nullopt;
+  return read_and_close(fd);
 }
 
 RepositoryEvidence collect(const git::GitContext& ctx, bool deep, const CollectOptions& options) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,9 +56,21 @@ std::string first_chars(std::string_view utf8, std::size_t count);
 std::vector<std::string> text_lines(std::string_view text);
 // The file's bytes, or none when it cannot be read.
 std::optional<std::string> read_bytes(const std::filesystem::path& path);
-// `path` relative to `base` when it lies below it, else `path` itself.
-std::filesystem::path relative_below(const std::filesystem::path& path, const std::filesystem::path& base,
-                                     bool& below);
+// The same for `name` in the open folder `folder_fd`, found without walking the whole path.
+std::optional<std::string> read_bytes_in(int folder_fd, const char* name);
+
+// One file that a walk found: its folder open as `folder_fd` (for the *at calls), its name
+// there, its full path, and its path below the walk's root with "/" separators.
+struct WalkedFile {
+  int folder_fd;
+  const char* name;
+  const std::string& full;
+  std::string_view below;
+};
+// `list_files` without a path object per entry: `visit` gets each file in the same order, at
+// most `limit` of them, until it answers false.
+void walk_files(const std::filesystem::path& root, std::size_t limit,
+                const std::function<bool(const WalkedFile&)>& visit);
 
 // Steps of the collection, in the order they run.
 void probe_head(EvidenceReads& git, const std::filesystem::path& working_dir,

@@ -1,5 +1,6 @@
 // Probes of linked worktrees, remotes and upstreams, configuration that runs programs,
 // submodules, Git LFS, lock files and running Git processes.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -315,15 +316,15 @@ void probe_submodules_and_lfs(EvidenceReads& git, const fs::path& working_dir, c
 
   // Objects live in the common Git directory, which a linked worktree shares.
   const fs::path objects = common_dir / "lfs" / "objects";
-  for (const fs::path& file : list_files(working_dir, kLfsWalkLimit)) {
-    std::error_code size_ec;
-    const auto size = fs::file_size(file, size_ec);
-    if (size_ec || size < 1 || size > 400) continue;
-    auto bytes = read_bytes(file);
+  walk_files(working_dir, kLfsWalkLimit, [&](const WalkedFile& file) {
+    struct stat info {};
+    if (::fstatat(file.folder_fd, file.name, &info, 0) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1 ||
+        info.st_size > 400)
+      return true;
+    auto bytes = read_bytes_in(file.folder_fd, file.name);
     if (!bytes || bytes->size() < 42 || !text::is_valid_utf8(*bytes) || bytes->rfind(kLfsVersionLine, 0) != 0)
-      continue;
-    bool below = false;
-    std::string path = git::lossy_utf8_string(relative_below(file, working_dir, below).generic_string());
+      return true;
+    std::string path = git::lossy_utf8_string(file.below);
     std::replace(path.begin(), path.end(), '\\', '/');
     const auto lines = text_lines(*bytes);
     auto oid_line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
@@ -331,7 +332,7 @@ void probe_submodules_and_lfs(EvidenceReads& git, const fs::path& working_dir, c
     });
     if (oid_line == lines.end()) {
       evidence.lfs_issues.push_back({path, "malformed-pointer"});
-      continue;
+      return true;
     }
     std::string_view oid = *oid_line;
     while (oid.substr(0, 11) == "oid sha256:") oid.remove_prefix(11);
@@ -340,39 +341,45 @@ void probe_submodules_and_lfs(EvidenceReads& git, const fs::path& working_dir, c
           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
         })) {
       evidence.lfs_issues.push_back({path, "malformed-pointer"});
-      continue;
+      return true;
     }
     std::error_code exists_ec;
     if (!fs::exists(objects / id.substr(0, 2) / id.substr(2, 2) / id, exists_ec))
       evidence.lfs_issues.push_back({path, "missing-object"});
-  }
+    return true;
+  });
 }
 
-std::optional<std::int64_t> lock_modified_ns(const fs::path& file) {
+namespace {
+
+std::optional<std::int64_t> modified_ns(int folder_fd, const char* name) {
   struct stat info {};
-  if (::lstat(file.c_str(), &info) != 0) return std::nullopt;
+  if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
 }
+
+}  // namespace
+
+std::optional<std::int64_t> lock_modified_ns(const fs::path& file) { return modified_ns(AT_FDCWD, file.c_str()); }
 
 void probe_lock_files(const fs::path& git_dir, RepositoryEvidence& evidence) {
   // One reading of the clock, in nanoseconds: ages are rounded once, at the end.
   const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
-  for (const fs::path& file : list_files(git_dir, kLockWalkLimit)) {
-    if (evidence.lock_files.size() >= kKeptLockFiles) break;
-    const std::string name = file.filename().string();
+  walk_files(git_dir, kLockWalkLimit, [&](const WalkedFile& file) {
+    const std::string_view name = file.name;
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || name.substr(dot + 1) != "lock") continue;
+    if (dot == std::string_view::npos || dot == 0 || name.substr(dot + 1) != "lock") return true;
     LockFileEvidence lock;
-    if (const auto modified = lock_modified_ns(file)) {
+    if (const auto modified = modified_ns(file.folder_fd, file.name)) {
       lock.modified_ns = *modified;
       if (*modified <= now) lock.age_seconds = static_cast<std::uint64_t>((now - *modified) / 1'000'000'000);
     }
-    bool below = false;
-    lock.path = git::lossy_utf8_string(relative_below(file, git_dir, below).string());
+    lock.path = git::lossy_utf8_string(file.below);
     evidence.lock_files.push_back(std::move(lock));
-  }
+    return evidence.lock_files.size() < kKeptLockFiles;
+  });
 }
 
 std::optional<std::vector<std::string>> list_processes_with_ps() {

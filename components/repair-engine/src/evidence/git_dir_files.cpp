@@ -1,7 +1,13 @@
 // Probes of what lies in the Git directory itself: HEAD, loose and packed refs, the reflog
 // of HEAD, the object store, the index and the markers of operations in progress.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "collector.h"
@@ -15,6 +21,12 @@ namespace {
 constexpr std::size_t kRefFileLimit = 2000;
 constexpr std::uint32_t kLooseObjectCap = 5000;
 constexpr std::size_t kKeptIndexEntries = 4000;
+
+// An open folder listing, closed when it goes.
+struct CloseListing {
+  void operator()(DIR* listing) const { ::closedir(listing); }
+};
+using Listing = std::unique_ptr<DIR, CloseListing>;
 
 bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -73,14 +85,11 @@ void probe_head(EvidenceReads& git, const fs::path& working_dir, const fs::path&
 }
 
 void probe_refs(const fs::path& git_dir, RepositoryEvidence& evidence) {
-  for (const fs::path& file : list_files(git_dir / "refs", kRefFileLimit)) {
-    bool below = false;
-    const fs::path rel = relative_below(file, git_dir, below);
-    if (!below) continue;
+  walk_files(git_dir / "refs", kRefFileLimit, [&](const WalkedFile& file) {
     RefEvidence ref;
-    ref.name = git::lossy_utf8_string(rel.generic_string());
-    std::replace(ref.name.begin(), ref.name.end(), '\\', '/');
-    const std::string text = trimmed(git::lossy_utf8_string(read_bytes(file).value_or("")));
+    ref.name = git::lossy_utf8_string("refs/" + std::string(file.below));
+    const std::string text =
+        trimmed(git::lossy_utf8_string(read_bytes_in(file.folder_fd, file.name).value_or("")));
     if (text.size() >= 4 && text.rfind("ref:", 0) == 0) {
       ref.kind = "symbolic";
       ref.value = text;
@@ -90,7 +99,8 @@ void probe_refs(const fs::path& git_dir, RepositoryEvidence& evidence) {
       ref.malformed = text.size() < 40 || !std::all_of(text.begin(), text.begin() + 40, is_hex);
     }
     evidence.refs.push_back(std::move(ref));
-  }
+    return true;
+  });
 
   if (auto packed = read_text(git_dir / "packed-refs")) {
     for (const std::string& line : text_lines(*packed)) {
@@ -132,20 +142,29 @@ std::vector<CheckoutMove> read_checkout_history(const fs::path& git_dir) {
 
 void probe_object_store(EvidenceReads& git, const fs::path& git_dir, RepositoryEvidence& evidence) {
   const fs::path objects = git_dir / "objects";
-  std::error_code ec;
-  for (fs::directory_iterator it(objects, ec), end; !ec && it != end && !evidence.loose_count_capped;
-       it.increment(ec)) {
-    if (it->path().filename().string().size() != 2) continue;
-    std::error_code inner;
-    for (fs::directory_iterator obj(it->path(), inner); !inner && obj != end; obj.increment(inner)) {
-      if (++evidence.loose_object_count >= kLooseObjectCap) {
-        evidence.loose_count_capped = true;
-        break;
+  // The loose objects' folders are the entries of two characters; only their entries count.
+  if (const Listing listing(::opendir(objects.c_str())); listing) {
+    while (const dirent* entry = ::readdir(listing.get())) {
+      if (evidence.loose_count_capped) break;
+      if (std::strlen(entry->d_name) != 2 || std::strcmp(entry->d_name, "..") == 0) continue;
+      const int inner_fd = ::openat(::dirfd(listing.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (inner_fd < 0) continue;
+      const Listing inner(::fdopendir(inner_fd));
+      if (!inner) {
+        ::close(inner_fd);
+        continue;
+      }
+      while (const dirent* object = ::readdir(inner.get())) {
+        if (std::strcmp(object->d_name, ".") == 0 || std::strcmp(object->d_name, "..") == 0) continue;
+        if (++evidence.loose_object_count >= kLooseObjectCap) {
+          evidence.loose_count_capped = true;
+          break;
+        }
       }
     }
   }
 
-  ec.clear();
+  std::error_code ec;
   for (fs::directory_iterator it(objects / "pack", ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() < 5 || name.compare(name.size() - 5, 5, ".pack") != 0) continue;
@@ -170,21 +189,18 @@ void probe_index(EvidenceReads& git, const fs::path& git_dir,
   if (auto bytes = read_bytes(git_dir / "index")) {
     index.present = true;
     const bool sha256 = evidence.object_format == "sha256";
-    ParsedIndex parsed = parse_index(*bytes, sha256 ? HashKind::Sha256 : HashKind::Sha1);
+    ParsedIndex parsed = parse_index(*bytes, sha256 ? HashKind::Sha256 : HashKind::Sha1, kKeptIndexEntries);
     index.version = parsed.version;
-    index.entry_count = static_cast<std::uint32_t>(parsed.entries.size());
+    index.entry_count = parsed.parsed;
     index.incomplete = parsed.incomplete;
     index.signature_ok = bytes->size() >= 4 && bytes->compare(0, 4, "DIRC") == 0;
     // Only a known object format tells how long the trailer is.
     if (sha256 || evidence.object_format == "sha1") index.checksum_ok = parsed.checksum_ok;
-    const auto unmerged_in_file = std::count_if(parsed.entries.begin(), parsed.entries.end(),
-                                                [](const IndexEntryEvidence& e) { return e.stage != 0; });
-    if (parsed.entries.size() > kKeptIndexEntries) parsed.entries.resize(kKeptIndexEntries);
     index.entries = std::move(parsed.entries);
 
     // Git's own count; the parsed file's when Git could not give one.
     const auto unmerged = git.answer(Probe::UnmergedCount, git::ops::unmerged_entry_count(git.git()));
-    index.unmerged_count = unmerged.value_or(static_cast<std::uint32_t>(unmerged_in_file));
+    index.unmerged_count = unmerged.value_or(parsed.unmerged);
   }
   if (status && status->refusal) index.status_error = git::redact_command_text(*status->refusal);
 }
@@ -215,30 +231,56 @@ std::uint32_t read_u32_file(const fs::path& folder, std::string_view first, std:
   return value > UINT32_MAX ? 0 : static_cast<std::uint32_t>(value);
 }
 
-std::vector<fs::path> list_files(const fs::path& root, std::size_t limit) {
-  std::vector<fs::path> files;
-  if (limit == 0) return files;
-  std::vector<fs::path> folders{root};
+void walk_files(const fs::path& root, std::size_t limit, const std::function<bool(const WalkedFile&)>& visit) {
+  if (limit == 0) return;
+  struct Folder {
+    std::string full;
+    std::string below;  // "" for the root, else its path below the root and a "/"
+  };
+  std::vector<Folder> folders{{root.native(), {}}};
+  std::size_t found = 0;
+  std::string full, below;
   while (!folders.empty()) {
-    const fs::path folder = std::move(folders.back());
+    const Folder folder = std::move(folders.back());
     folders.pop_back();
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code entry_ec;
-      const fs::file_status own = it->symlink_status(entry_ec);
-      if (entry_ec) continue;
-      if (fs::is_symlink(own)) {
-        // A link to a folder would lead the walk out of the tree.
-        std::error_code target_ec;
-        if (fs::is_directory(it->path(), target_ec)) continue;
-      } else if (fs::is_directory(own)) {
-        folders.push_back(it->path());
+    const Listing listing(::opendir(folder.full.c_str()));
+    if (!listing) continue;
+    const int folder_fd = ::dirfd(listing.get());
+    const bool slash = !folder.full.empty() && folder.full.back() == '/';
+    while (const dirent* entry = ::readdir(listing.get())) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      full.assign(folder.full);
+      if (!slash) full += '/';
+      full += name;
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat own {};
+        if (::fstatat(folder_fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISDIR(own.st_mode) ? DT_DIR : S_ISLNK(own.st_mode) ? DT_LNK : DT_REG;
+      }
+      if (type == DT_DIR) {
+        folders.push_back({full, folder.below + std::string(name) + "/"});
         continue;
       }
-      files.push_back(it->path());
-      if (files.size() >= limit) return files;
+      if (type == DT_LNK) {
+        // A link to a folder would lead the walk out of the tree.
+        struct stat target {};
+        if (::fstatat(folder_fd, entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode)) continue;
+      }
+      below.assign(folder.below);
+      below += name;
+      if (!visit(WalkedFile{folder_fd, entry->d_name, full, below}) || ++found >= limit) return;
     }
   }
+}
+
+std::vector<fs::path> list_files(const fs::path& root, std::size_t limit) {
+  std::vector<fs::path> files;
+  walk_files(root, limit, [&](const WalkedFile& file) {
+    files.emplace_back(file.full);
+    return true;
+  });
   return files;
 }
 

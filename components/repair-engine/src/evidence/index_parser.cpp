@@ -59,7 +59,7 @@ std::optional<bool> trailer_matches(std::string_view bytes, HashKind hash, std::
 
 }  // namespace
 
-ParsedIndex parse_index(std::string_view bytes, HashKind hash) {
+ParsedIndex parse_index(std::string_view bytes, HashKind hash, std::size_t keep) {
   ParsedIndex parsed;
   if (bytes.size() <= 31 || bytes.substr(0, 4) != "DIRC") return parsed;
   parsed.version = be32(bytes, 4);
@@ -72,8 +72,11 @@ ParsedIndex parse_index(std::string_view bytes, HashKind hash) {
   const std::size_t trailer = bytes.size() >= kHeaderSize + hash_size ? bytes.size() - hash_size : kHeaderSize;
   const std::size_t flags_offset = kOidOffset + hash_size;
   const std::size_t fixed = flags_offset + 2;
+  // Every entry takes at least the fixed part, so the file bounds what the header may claim.
+  parsed.entries.reserve(std::min<std::size_t>({keep, announced, (trailer - kHeaderSize) / fixed}));
 
   std::size_t at = kHeaderSize;
+  // Version 4 names are built on the previous one, so that one is kept for every entry.
   std::string previous_name;
   for (std::uint32_t i = 0; i < announced; ++i) {
     if (at > trailer || trailer - at < fixed) break;
@@ -82,7 +85,7 @@ ParsedIndex parse_index(std::string_view bytes, HashKind hash) {
     const std::size_t name_start = at + fixed + (extended ? 2 : 0);
     if (name_start > trailer) break;
 
-    std::string name;
+    std::string_view name;
     std::size_t next = 0;
     if (parsed.version == 4) {
       std::size_t cursor = name_start;
@@ -90,8 +93,9 @@ ParsedIndex parse_index(std::string_view bytes, HashKind hash) {
       if (!strip || *strip > previous_name.size()) break;
       const std::size_t nul = bytes.find('\0', cursor);
       if (nul == std::string_view::npos || nul >= trailer) break;
-      name = previous_name.substr(0, previous_name.size() - *strip);
-      name.append(bytes.substr(cursor, nul - cursor));
+      previous_name.resize(previous_name.size() - *strip);
+      previous_name.append(bytes.substr(cursor, nul - cursor));
+      name = previous_name;
       next = nul + 1;
     } else {
       std::size_t name_length = flags & kNameMask;
@@ -101,21 +105,25 @@ ParsedIndex parse_index(std::string_view bytes, HashKind hash) {
         name_length = nul - name_start;
       }
       name_length = std::min(name_length, trailer - name_start);
-      name = std::string(bytes.substr(name_start, name_length));
+      name = bytes.substr(name_start, name_length);
       // The fixed part and the name, padded with 1 to 8 NUL bytes to a multiple of 8.
       next = at + ((name_start - at + name_length) / 8) * 8 + 8;
     }
 
-    IndexEntryEvidence entry;
-    entry.path = text::lossy_utf8(name);
-    entry.oid = crypto::hex_lower(bytes.substr(at + kOidOffset, hash_size));
-    entry.mode = be32(bytes, at + 24);
-    entry.stage = static_cast<std::uint8_t>((flags >> 12) & 0x3);
-    parsed.entries.push_back(std::move(entry));
-    previous_name = std::move(name);
+    const auto stage = static_cast<std::uint8_t>((flags >> 12) & 0x3);
+    ++parsed.parsed;
+    if (stage != 0) ++parsed.unmerged;
+    if (parsed.entries.size() < keep) {
+      IndexEntryEvidence entry;
+      entry.path = text::lossy_utf8(name);
+      entry.oid = crypto::hex_lower(bytes.substr(at + kOidOffset, hash_size));
+      entry.mode = be32(bytes, at + 24);
+      entry.stage = stage;
+      parsed.entries.push_back(std::move(entry));
+    }
     at = next;
   }
-  parsed.incomplete = parsed.entries.size() < announced;
+  parsed.incomplete = parsed.parsed < announced;
   return parsed;
 }
 

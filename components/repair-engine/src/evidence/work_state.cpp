@@ -1,8 +1,11 @@
 // Probes of the working tree's state, the stash, detached history and object reachability.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "collector.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::repair_engine::evidence {
 namespace {
@@ -86,7 +89,13 @@ void probe_work_state(EvidenceReads& git, const std::optional<git::PorcelainStat
 }
 
 void probe_ref_objects(EvidenceReads& git, bool deep, RepositoryEvidence& evidence) {
+  // The lookups depend on nothing but their ref: they start side by side on the parts pool,
+  // and their answers are taken in the refs' order, so the record does not depend on which
+  // child ends first.
+  using Lookup = tasks::Part<Result<std::optional<std::string>>>;
+  std::vector<std::pair<std::size_t, Lookup>> lookups;
   const std::size_t looked_up = std::min(evidence.refs.size(), kLookedUpRefs);
+  lookups.reserve(looked_up);
   for (std::size_t i = 0; i < looked_up; ++i) {
     RefEvidence& ref = evidence.refs[i];
     if (ref.kind == "symbolic" || ref.malformed) continue;
@@ -95,7 +104,13 @@ void probe_ref_objects(EvidenceReads& git, bool deep, RepositoryEvidence& eviden
       ref.object_present = false;
       continue;
     }
-    const auto type = git.answer(Probe::ObjectLookup, git::ops::object_type(git.git(), ref.value));
+    lookups.emplace_back(i, tasks::side_by_side([&ctx = git.git(), value = ref.value] {
+                           return git::ops::object_type(ctx, value);
+                         }));
+  }
+  for (auto& [i, lookup] : lookups) {
+    RefEvidence& ref = evidence.refs[i];
+    const auto type = git.answer(Probe::ObjectLookup, lookup.get());
     // A lookup that failed says nothing about the object.
     if (!type) continue;
     ref.object_present = type->has_value();

@@ -44,11 +44,13 @@ struct IndexEvidence {
 enum class HashKind { Sha1, Sha256 };
 
 struct ParsedIndex {
-  std::vector<IndexEntryEvidence> entries;
+  std::vector<IndexEntryEvidence> entries;  // the first `keep` of the entries parsed
   std::uint32_t version = 0;
   std::optional<bool> checksum_ok;
   bool incomplete = false;
   std::uint32_t announced = 0;  // the header's entry count
+  std::uint32_t parsed = 0;     // entries parsed, kept or not
+  std::uint32_t unmerged = 0;   // entries parsed, kept or not, of a stage other than 0
 };
 
 struct RefEvidence {
@@ -239,8 +241,10 @@ std::uint32_t read_u32_file(const std::filesystem::path& folder, std::string_vie
 std::vector<std::filesystem::path> list_files(const std::filesystem::path& root, std::size_t limit);
 
 // The Git index format, versions 2 to 4, for ids of the given kind. Never fails: what cannot
-// be read is reported through `incomplete` and `version`.
-ParsedIndex parse_index(std::string_view bytes, HashKind hash = HashKind::Sha1);
+// be read is reported through `incomplete` and `version`. Every entry is parsed and counted;
+// only the first `keep` become records, which is what a large index costs.
+ParsedIndex parse_index(std::string_view bytes, HashKind hash = HashKind::Sha1,
+                        std::size_t keep = SIZE_MAX);
 
 // The branches that checkouts left, from the Git directory's logs/HEAD: each once, with the
 // old id of the latest line that left it.
