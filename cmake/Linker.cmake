@@ -3,7 +3,8 @@
 # information. mold (scripts/bootstrap installs it) links the same objects on every core, then
 # lld; a machine with neither links with the compiler's default. VNT_LINKER=default keeps the
 # default linker.
-set(VNT_LINKER "auto" CACHE STRING "The linker: auto (mold, else lld, else the default), mold, lld or default")
+set(VNT_LINKER "auto" CACHE STRING
+  "The linker: auto (mold, else lld, else the default), mold, lld or default")
 set_property(CACHE VNT_LINKER PROPERTY STRINGS auto mold lld default)
 
 include(CheckLinkerFlag)

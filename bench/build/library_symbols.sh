@@ -13,10 +13,12 @@ cd "$1"
 find . -name 'lib*.a' | sort | while read -r archive; do
   name=$(basename "$archive")
   nm -C --defined-only "$archive" 2>/dev/null |
-    awk -v lib="$name" 'NF >= 3 && $2 ~ /^[TDBRG]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print lib "  defines " $0 }
-                         NF >= 3 && $2 ~ /^[WVu]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print lib "  weak " $0 }' |
+    awk -v lib="$name" 'NF >= 3 && $2 ~ /^[TDBRGWVu]$/ {
+                          kind = $2 ~ /^[WVu]$/ ? "weak" : "defines"
+                          $1 = ""; $2 = ""; sub(/^  /, ""); print lib "  " kind " " $0 }' |
     sort -u > /tmp/library_symbols.$$
-  nm -C --defined-only "$archive" 2>/dev/null | awk 'NF >= 3 { $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
+  nm -C --defined-only "$archive" 2>/dev/null |
+    awk 'NF >= 3 { $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
     sort -u > /tmp/library_symbols.defined.$$
   nm -C -u "$archive" 2>/dev/null | awk 'NF >= 2 { $1 = ""; sub(/^ /, ""); print }' | sort -u |
     comm -23 - /tmp/library_symbols.defined.$$ | sed "s|^|$name  uses |"
