@@ -1,5 +1,5 @@
 # vnt_component(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...]
-#               [PCH <headers>...])
+#               [PCH <headers>...] [UNITY_ALONE <files below src/>...])
 #
 # One static library per folder: every .cpp below src/ is compiled into vnt_<name>,
 # include/ is its public interface, and every .cpp below tests/ goes into one test
@@ -25,11 +25,72 @@ function(vnt_test_unit_options target)
   endif()
 endfunction()
 
+# Product libraries compile in batches of VNT_UNITY_BATCH files (0: every file alone): the
+# files of one library parse the same headers and instantiate the same templates (the JSON
+# forms, the standard containers) and generate the same inline functions at -O2, once per
+# batch instead of once per file. CMake's own UNITY_BUILD includes each file by its absolute
+# path, which would end ccache's hits for a clone in another folder; these batch files include
+# them by a path relative to the batch file, so a clone's batch is byte for byte the same.
+set(VNT_UNITY_BATCH 8 CACHE STRING "Product files compiled together in one batch (0: each alone)")
+
+# A file whose own names (in an anonymous namespace, or static) clash with another file's of
+# the library is named in the component's UNITY_ALONE list and compiled by itself. Whether a
+# library's batches compile can be checked for every future batching at once by configuring
+# with -DVNT_UNITY_BATCH=1000 (each library one batch).
+#
+# vnt_unity_sources(<target> <sources variable> [alone...]): replaces the list with the batch
+# files and the files compiled alone (the batched ones stay in the target as sources it does
+# not compile, for editors).
+function(vnt_unity_sources target sources_var)
+  set(sources ${${sources_var}})
+  set(alone "")
+  foreach(file ${ARGN})
+    list(APPEND alone "${CMAKE_CURRENT_SOURCE_DIR}/src/${file}")
+  endforeach()
+  foreach(file ${alone})
+    if(NOT file IN_LIST sources)
+      message(FATAL_ERROR "${target}: UNITY_ALONE names ${file}, which is not one of its sources")
+    endif()
+  endforeach()
+  if(alone)
+    list(REMOVE_ITEM sources ${alone})
+  endif()
+  list(LENGTH sources count)
+  if(NOT VNT_UNITY_BATCH GREATER 1 OR count LESS 2)
+    set(${sources_var} ${sources} ${alone} PARENT_SCOPE)
+    return()
+  endif()
+  list(SORT sources)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/unity")
+  set(batches "")
+  set(index 0)
+  set(batch 0)
+  set(content "")
+  foreach(source ${sources})
+    file(RELATIVE_PATH relative "${dir}" "${source}")
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR index "${index} + 1")
+    math(EXPR left "${count} - ${batch} * ${VNT_UNITY_BATCH} - ${index}")
+    if(index EQUAL VNT_UNITY_BATCH OR left EQUAL 0)
+      set(file "${dir}/${target}_${batch}.cpp")
+      # Written only when it changes, so a new configure does not rebuild the batch.
+      file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
+      list(APPEND batches "${file}")
+      set(content "")
+      set(index 0)
+      math(EXPR batch "${batch} + 1")
+    endif()
+  endforeach()
+  set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${sources_var} ${batches} ${alone} ${sources} PARENT_SCOPE)
+endfunction()
+
 function(vnt_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PCH;UNITY_ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
   set(target vnt_${name})
   if(sources)
+    vnt_unity_sources(${target} sources ${ARG_UNITY_ALONE})
     add_library(${target} STATIC ${sources})
     target_include_directories(${target}
       PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"

@@ -1,7 +1,8 @@
 # Precompiled headers of the product libraries. Every product file parses the standard
 # library's heavy headers again (a facade above the platform is 2.2 to 2.9 MB preprocessed,
-# most of it the standard library), and the files of the core and of the shell's command
-# entries parse the core's facade again. One header of the standard library, vnt_product_pch,
+# most of it the standard library), and the core's files parse its facade again. (The shell's
+# command entries had a header of their own too; compiled in batches, they parse theirs once a
+# batch and build no slower without it.) One header of the standard library, vnt_product_pch,
 # is built once with the product flags and reused by every library; a library that passes
 # PCH to vnt_component precompiles its own set (the standard headers and the facades it
 # names) instead. A file still includes what it uses, so it builds without them

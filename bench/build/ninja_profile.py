@@ -8,7 +8,7 @@ that was built once from clean (with CCACHE_DISABLE=1: a cache hit times the cac
 compiler). Prints the seconds per kind of step (test code, libraries, programs, links, the
 interface), per target, and the slowest translation units. With an outputs file (one output a
 line, as `ninja -t inputs <target>` prints them) only those steps are counted: what building
-that one target costs."""
+that one target costs. A step with several outputs counts once."""
 import collections, pathlib, re, sys
 
 build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build")
@@ -18,11 +18,19 @@ with open(build / ".ninja_log") as log:
     for line in log:
         if line.startswith("#"):
             continue
-        start, end, _, output, _ = line.rstrip("\n").split("\t")
-        newest[output] = (int(end) - int(start)) / 1000.0
+        start, end, _, output, command = line.rstrip("\n").split("\t")
+        newest[output] = ((int(end) - int(start)) / 1000.0, (start, end, command))
 if len(sys.argv) > 3:
     wanted = set(pathlib.Path(sys.argv[3]).read_text().split())
     newest = {o: s for o, s in newest.items() if o in wanted}
+# A step with several outputs (the interface's build writes three files, which the log lists
+# by relative and absolute name) is one step: counted once, under its first output.
+seen = set()
+for output, (seconds, step) in list(newest.items()):
+    if step in seen:
+        del newest[output]
+    seen.add(step)
+newest = {o: s for o, (s, _) in newest.items()}
 
 
 def kind(output):
