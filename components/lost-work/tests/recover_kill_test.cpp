@@ -2,11 +2,10 @@
 // new branch, before the recovery was journaled as done. The next start finds it in the
 // journal and offers its checkpoint in the flight history; the restore from there removes the
 // branch and leaves the repository as it was before the recovery.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/testing/cut_git.h"
+#include "vantorel/testing/helper_process.h"
 #include "vantorel/testing/repository_state.h"
 #include "vantorel/testing/testing.h"
 
@@ -41,6 +41,22 @@ struct Backend {
   std::optional<orchestrator::OperationOrchestrator> orchestrator;
 };
 
+// The back end to be killed runs as a process of its own, this program started again (see
+// `HelperProcess`), never as a fork of the test process: a fork would inherit the test's
+// threads' locks and task pools half-way. Its folder holds "recover": the data folder, the git
+// program, the repository and the commit to recover as "rescued", one a line.
+TEST(RecoverAfterAKillHelper, RecoversInTheRoleOfTheBackEnd) {
+  const auto helper = ::vnt::testing::helper_role();
+  if (!helper) GTEST_SKIP() << "only a helper process runs this";
+  std::ifstream in(helper->second / "recover");
+  std::string data, git, root, lost;
+  if (!std::getline(in, data) || !std::getline(in, git) || !std::getline(in, root) || !std::getline(in, lost))
+    ::vnt::testing::end_helper(2);
+  Backend cut(data);
+  auto recovered = recover(*cut.orchestrator, {git, root, false}, kRepo, lost, "rescued");
+  ::vnt::testing::end_helper(recovered ? 0 : 1);
+}
+
 TEST(RecoverAfterAKill, TheNextStartOffersTheUndoAndItRemovesTheBranch) {
   ::vnt::testing::TempDir data;
   ::vnt::testing::GitRepo repo;
@@ -55,16 +71,11 @@ TEST(RecoverAfterAKill, TheNextStartOffersTheUndoAndItRemovesTheBranch) {
   const fs::path killer = ::vnt::testing::git_that(
       bin, "", ::vnt::testing::kKillBeforeItsWork, "[ -e '" + (repo / ".git/refs/heads/rescued").string() + "' ]");
   ASSERT_FALSE(killer.empty());
-  const pid_t child = ::fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    Backend cut(data.path());
-    auto recovered = recover(*cut.orchestrator, {killer, repo.root(), false}, kRepo, lost, "rescued");
-    ::_exit(recovered ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the recovery was not cut";
+  ::vnt::testing::TempDir job;
+  ::vnt::testing::write_file(job.path() / "recover", data.path().string() + "\n" + killer.string() +
+                                                          "\n" + repo.root().string() + "\n" + lost + "\n");
+  ::vnt::testing::HelperProcess cut("RecoverAfterAKillHelper.*", "recover", job.path());
+  ASSERT_EQ(cut.wait().signal, SIGKILL) << "the recovery was not cut";
   ASSERT_EQ(repo.git_result({"rev-parse", "--verify", "--quiet", "refs/heads/rescued"}).exit_code, 0);
 
   Backend again(data.path());

@@ -5,11 +5,11 @@
 // repair run is stored and the findings stay open.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +24,7 @@
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/repair-engine/repair_store.h"
 #include "vantorel/testing/cut_git.h"
+#include "vantorel/testing/helper_process.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::repair_engine::testing {
@@ -146,6 +147,26 @@ class RepairAfterAKill : public ::testing::TestWithParam<KillPoint> {
   GitRepo repo_;
 };
 
+// The back end to be killed runs as a process of its own, this program started again (see
+// `HelperProcess`), never as a fork of the test process: a fork would inherit the test's
+// threads' locks and task pools half-way. Its folder holds "repair": the data folder, the git
+// program, the repository, the finding group, the recipe and the worktree's new folder (empty
+// for none), one a line. It exits 0 when the repair ended.
+TEST(RepairAfterAKillHelper, RepairsInTheRoleOfTheBackEnd) {
+  const auto helper = ::vnt::testing::helper_role();
+  if (!helper) GTEST_SKIP() << "only a helper process runs this";
+  std::ifstream in(helper->second / "repair");
+  std::string data, git, root, group, recipe, moved;
+  if (!std::getline(in, data) || !std::getline(in, git) || !std::getline(in, root) ||
+      !std::getline(in, group) || !std::getline(in, recipe) || !std::getline(in, moved))
+    ::vnt::testing::end_helper(2);
+  std::optional<fs::path> folder;
+  if (!moved.empty()) folder = moved;
+  Backend cut(data);
+  auto ran = cut.repair().run_recipe(*cut.orchestrator, {git, root, false}, kRepo, group, recipe, folder);
+  ::vnt::testing::end_helper(ran ? 0 : 1);
+}
+
 TEST_P(RepairAfterAKill, TheNextStartOffersTheUndoAndItPutsEverythingBack) {
   const KillPoint& point = GetParam();
   std::string group;
@@ -180,17 +201,13 @@ TEST_P(RepairAfterAKill, TheNextStartOffersTheUndoAndItPutsEverythingBack) {
     also_when.replace(at, 6, repo_.root().string());
   const fs::path killer = ::vnt::testing::git_that(bin, point.word, ::vnt::testing::kKillAfterItsWork, also_when);
   ASSERT_FALSE(killer.empty());
-  const pid_t child = ::fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    Backend cut(data_.path());
-    auto ran =
-        cut.repair().run_recipe(*cut.orchestrator, {killer, repo_.root(), false}, kRepo, group, point.recipe, folder);
-    ::_exit(ran ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the repair was not cut";
+  ::vnt::testing::TempDir job;
+  ::vnt::testing::write_file(job.path() / "repair",
+                             data_.path().string() + "\n" + killer.string() + "\n" +
+                                 repo_.root().string() + "\n" + group + "\n" + point.recipe + "\n" +
+                                 (folder ? folder->string() : std::string()) + "\n");
+  ::vnt::testing::HelperProcess cut("RepairAfterAKillHelper.*", "repair", job.path());
+  ASSERT_EQ(cut.wait().signal, SIGKILL) << "the repair was not cut";
 
   // The next start, as the application core makes it.
   Backend again(data_.path());
