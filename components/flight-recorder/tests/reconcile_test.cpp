@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include "flight_fixture.h"
+#include "vantorel/testing/cut_git.h"
 #include "vantorel/testing/scripted_git.h"
 #include "reconcile/describe_change.h"
 
@@ -279,6 +284,38 @@ TEST_F(ReconcileTest, OwnWorkEndedWithItsStateKeepsThatStateAsTheBaseline) {
   EXPECT_TRUE(outcome.changed);
   ASSERT_EQ(outcome.events.size(), 2u);
   EXPECT_NE(outcome.events[0].title.find(third.substr(0, 7)), std::string::npos);
+}
+
+// Own work that begins while a reconciliation reads the repository waits for it: the
+// reconciliation's reading is of the state before the work, and the work's writes are never
+// reported as outside work, neither by it nor by the next one.
+TEST_F(ReconcileTest, OwnWorkBegunDuringAReconciliationIsNotReportedAsOutsideWork) {
+  repo_.commit("one", "a.txt", "a");
+  baseline();
+  vnt::testing::TempDir bin;
+  vnt::testing::TempDir marks;
+  const fs::path started = marks.path() / "started";
+  // The references are listed a moment after the reconciliation said it began reading.
+  const fs::path slow = vnt::testing::git_that(
+      bin, "for-each-ref",
+      "if [ ! -e '" + started.string() + "' ]; then : > '" + started.string() + "'; sleep 1; fi; exec \"$GIT\" \"$@\"");
+  ASSERT_FALSE(slow.empty());
+
+  std::optional<Result<ReconcileOutcome>> during;
+  std::thread reconciling([&] {
+    during = recorder_->reconcile_external_changes(git::GitContext{slow, repo_.root(), false}, "repo-a",
+                                                   ReconcileTrigger::WatcherEvent);
+  });
+  while (!fs::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  recorder_->begin_own_work("repo-a");
+  repo_.git({"branch", "mine"});
+  const auto ended = recorder_->end_own_work(ctx(), "repo-a", std::nullopt);
+  reconciling.join();
+  ASSERT_CALL_OK(ended);
+  ASSERT_TRUE(during);
+  ASSERT_OK(*during);
+  EXPECT_EQ(titles(**during), Titles{});
+  EXPECT_EQ(titles(reconcile()), Titles{});
 }
 
 TEST_F(ReconcileTest, AGarbagePackedRefsLineAddsNoEventAndKeepsTheBaseline) {

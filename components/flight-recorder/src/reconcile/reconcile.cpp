@@ -169,6 +169,9 @@ Result<void> FlightRecorder::record_baseline(const git::GitContext& ctx,
 }
 
 void FlightRecorder::begin_own_work(std::string_view repository_id) const {
+  // A reconciliation already reading the repository ends first: its capture must hold the
+  // state from before this work, or the work's first writes would be reported as outside work.
+  std::lock_guard reconciling(shared_->reconcile_lock);
   std::lock_guard swapping(shared_->baselines_mutex);
   auto [entry, inserted] = shared_->own_work.try_emplace(std::string(repository_id), 0);
   ++entry->second;
