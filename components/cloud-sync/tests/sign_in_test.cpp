@@ -281,7 +281,9 @@ TEST_F(SignInTest, EachAnswerEndsOrKeepsTheAttemptAsItSays) {
       EXPECT_EQ(polled->dump(), json::parse(c.answer.body)->dump());
     } else {
       ASSERT_FALSE(polled);
-      if (c.error != "?") EXPECT_EQ(polled.error().what_happened, c.error);
+      if (c.error != "?") {
+        EXPECT_EQ(polled.error().what_happened, c.error);
+      }
       EXPECT_EQ(polled.error().what_happened.find("dc-secret-1"), std::string::npos);
       EXPECT_EQ(polled.error().what_happened.find("st-x"), std::string::npos);
     }

@@ -96,7 +96,9 @@ TEST_F(BrokerTest, StoresOfTwoConnectionsRunOneAfterTheOther) {
   bool second_seen = false;
   for (const auto& [op, entry] : access_->calls()) {
     if (entry == second) second_seen = true;
-    if (entry == first) EXPECT_FALSE(second_seen) << "a call for the second came first";
+    if (entry == first) {
+      EXPECT_FALSE(second_seen) << "a call for the second came first";
+    }
   }
   EXPECT_TRUE(second_seen);
   EXPECT_EQ(rows().size(), 2u);

@@ -247,8 +247,11 @@ TEST_F(ScanTest, ACommitWhoseReachabilityCannotBeCheckedIsListedUnverified) {
         << *stash->unverified;
     EXPECT_NE(stash->unverified->find("could not list branches"), std::string::npos)
         << *stash->unverified;
-    for (const auto& c : *found)
-      if (c.oid != stash_) EXPECT_FALSE(c.unverified) << c.oid;
+    for (const auto& c : *found) {
+      if (c.oid != stash_) {
+        EXPECT_FALSE(c.unverified) << c.oid;
+      }
+    }
   }
 }
 

@@ -141,8 +141,9 @@ TEST_F(MaintenanceRunTest, RefusalsComeInTheirOrderAndCaptureNothing) {
     ASSERT_FALSE(refused) << c.name;
     EXPECT_EQ(refused.error().code, c.code) << c.name;
     EXPECT_EQ(refused.error().what_happened, c.what) << c.name;
-    if (c.code == "VNT-OPERATION-0001")
+    if (c.code == "VNT-OPERATION-0001") {
       EXPECT_EQ(refused.error().summary, "The maintenance could not be completed.") << c.name;
+    }
   }
   EXPECT_EQ(capsule_count(), 0u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM operations"), 0);

@@ -267,7 +267,9 @@ TEST_F(StepKindsTest, AFailedReadFailsTheStepBeforeItWrites) {
       run_step(step, c.step);
       ASSERT_TRUE(step.failure) << label;
       EXPECT_NE(step.failure->find("could not read"), std::string::npos) << label << ": " << *step.failure;
-      if (!time_out) EXPECT_NE(step.failure->find("unable to read"), std::string::npos) << *step.failure;
+      if (!time_out) {
+        EXPECT_NE(step.failure->find("unable to read"), std::string::npos) << *step.failure;
+      }
       EXPECT_EQ(operation_.executed_steps.back().status, StepStatus::Failed) << label;
       EXPECT_EQ(operation_.command_records.size(), records) << label << ": nothing was written";
       const std::string calls = git.calls();
