@@ -4,16 +4,16 @@
 // way, which leaves the previous report and no temporary file.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ai/report_cache.h"
 #include "vantorel/json/json.h"
+#include "vantorel/testing/helper_process.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::core::ai {
@@ -204,32 +204,41 @@ TEST_F(ReportCacheTest, LinksPlantedInTheCacheAreNeverFollowed) {
 }
 
 // Root writes into read-only folders, so the failing write is a file-size limit: the
-// temporary file cannot take the whole report, in a child so the limit stays there.
+// temporary file cannot take the whole report, in a helper process so the limit stays there.
 TEST_F(ReportCacheTest, ASaveThatCannotBeWrittenLeavesThePreviousReportAndNoTemporaryFile) {
   {
     auto done = save_commit_report(ctx(), oid_, explanation("old"));
     ASSERT_OK(done);
   }
   const std::string before = read_file(report_file());
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    auto saved = save_commit_report(ctx(), oid_, explanation(std::string(8192, 'm')));
-    if (saved) ::_exit(2);
-    const bool texts = saved.error().code == "VNT-AI-0008" &&
-                       saved.error().what_happened.starts_with(
-                           "The report could not be saved in this repository's local Git metadata: ");
-    ::_exit(texts ? 0 : 3);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the save succeeded, 3: another error";
+  TempDir folder;
+  write_file(folder / "save", repo_.root().string() + "\n" + oid_ + "\n");
+  ::vnt::testing::HelperProcess helper("ReportCacheHelper.SavesUnderAFileSizeLimit", "save", folder.path());
+  const auto ending = helper.wait();
+  ASSERT_TRUE(ending.code);
+  EXPECT_EQ(*ending.code, 0) << "2: the save succeeded, 3: another error";
   EXPECT_EQ(read_file(report_file()), before);
   EXPECT_TRUE(temporaries(reports()).empty());
+}
+
+// The helper of the test above: a process of its own, started afresh (never a fork of the
+// threaded test program). Its folder's "save" names the repository and the commit, one a
+// line; it exits 0 when the save failed with the cache's own error.
+TEST(ReportCacheHelper, SavesUnderAFileSizeLimit) {
+  const auto helper = ::vnt::testing::helper_role();
+  if (!helper) GTEST_SKIP() << "only a helper process runs this";
+  std::ifstream in(helper->second / "save");
+  std::string root, oid;
+  if (!std::getline(in, root) || !std::getline(in, oid)) ::vnt::testing::end_helper(4);
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{4096, 4096};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  auto saved = save_commit_report(context_of(root), oid, explanation(std::string(8192, 'm')));
+  if (saved) ::vnt::testing::end_helper(2);
+  const bool texts = saved.error().code == "VNT-AI-0008" &&
+                     saved.error().what_happened.starts_with(
+                         "The report could not be saved in this repository's local Git metadata: ");
+  ::vnt::testing::end_helper(texts ? 0 : 3);
 }
 
 TEST(StoredCommitReportText, WritesItsThreeMembersInOrderAndReadsThemBack) {

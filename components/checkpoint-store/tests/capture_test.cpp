@@ -2,8 +2,6 @@
 // kind of capsule, its JSON texts, checksums, size and row, and what only lessens it.
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 
@@ -12,6 +10,7 @@
 #include "store_fixture.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/testing/helper_process.h"
 #include "vantorel/testing/repository_state.h"
 #include "vantorel/testing/small_disk.h"
 
@@ -415,14 +414,18 @@ TEST_F(CaptureTest, AFailedCaptureRemovesItsFolderAndInsertsNoRow) {
   EXPECT_TRUE(fs::is_empty(store().root() / "repo-1"));
 }
 
-// The untracked archive outgrows the disk (a 2 MiB tmpfs) or, where no file system can be
-// mounted, the file-size limit of a child process that captures.
-TEST_F(CaptureTest, ACaptureThatRunsOutOfDiskLeavesNoPartialFolder) {
+// A file larger than the archive may grow, for the capture that runs out of room.
+void write_incompressible(vnt::testing::GitRepo& repo) {
   std::string incompressible;
   for (int i = 0; incompressible.size() < 3u * 1024 * 1024; ++i)
     incompressible += crypto::sha256_hex(std::to_string(i));
-  repo_.write("big.bin", incompressible);
+  repo.write("big.bin", incompressible);
+}
 
+// The untracked archive outgrows the disk (a 2 MiB tmpfs) or, where no file system can be
+// mounted, the file-size limit of a helper process that captures.
+TEST_F(CaptureTest, ACaptureThatRunsOutOfDiskLeavesNoPartialFolder) {
+  write_incompressible(repo_);
   vnt::testing::SmallDisk disk(2u * 1024 * 1024);
   if (disk.mounted()) {
     const CheckpointStore on_disk(disk.path() / "capsules", app_);
@@ -436,20 +439,25 @@ TEST_F(CaptureTest, ACaptureThatRunsOutOfDiskLeavesNoPartialFolder) {
     EXPECT_TRUE(rows("SELECT id FROM capsules").empty());
     return;
   }
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1024 * 1024, 1024 * 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    auto record = capture(CapsuleType::Standard, context());
-    const bool partial_left = !fs::is_empty(store().root() / "repo-1");
-    ::_exit(record ? 2 : partial_left ? 3 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << disk.why();
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the capture succeeded, 3: it left its folder";
+  vnt::testing::TempDir folder;
+  vnt::testing::HelperProcess helper("CaptureTest.CapturesOutOfDiskInTheRoleOfAHelper", "capture", folder.path());
+  const auto ending = helper.wait();
+  ASSERT_TRUE(ending.code) << disk.why();
+  EXPECT_EQ(*ending.code, 0) << "2: the capture succeeded, 3: it left its folder";
+}
+
+// The helper of the test above: a process of its own, started afresh (never a fork of the
+// threaded test program), whose file-size limit its Git children share. It captures into its
+// own fixture and exits 0 when the capture failed and left no folder behind.
+TEST_F(CaptureTest, CapturesOutOfDiskInTheRoleOfAHelper) {
+  if (!vnt::testing::helper_role()) GTEST_SKIP() << "only a helper process runs this";
+  write_incompressible(repo_);
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{1024 * 1024, 1024 * 1024};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  auto record = capture(CapsuleType::Standard, context());
+  const bool partial_left = !fs::is_empty(store().root() / "repo-1");
+  vnt::testing::end_helper(record ? 2 : partial_left ? 3 : 0);
 }
 
 TEST_F(CaptureTest, UntrackedCapsAtTheirBoundaries) {

@@ -188,15 +188,15 @@ void probe_index(EvidenceReads& git, const fs::path& git_dir,
   IndexEvidence& index = evidence.index;
   if (auto bytes = read_bytes(git_dir / "index")) {
     index.present = true;
-    const bool sha256 = evidence.object_format == "sha256";
-    ParsedIndex parsed = parse_index(*bytes, sha256 ? HashKind::Sha256 : HashKind::Sha1, kKeptIndexEntries);
+    const git::IndexFileRead parsed = git::read_index_file(
+        *bytes, {.id_size = object_id_size(evidence.object_format), .keep = kKeptIndexEntries, .check_checksum = true});
     index.version = parsed.version;
-    index.entry_count = parsed.parsed;
+    index.entry_count = parsed.read;
     index.incomplete = parsed.incomplete;
     index.signature_ok = bytes->size() >= 4 && bytes->compare(0, 4, "DIRC") == 0;
     // Only a known object format tells how long the trailer is.
-    if (sha256 || evidence.object_format == "sha1") index.checksum_ok = parsed.checksum_ok;
-    index.entries = std::move(parsed.entries);
+    if (evidence.object_format == "sha256" || evidence.object_format == "sha1") index.checksum_ok = parsed.checksum_ok;
+    index.entries = index_entry_evidence(parsed.index);
 
     // Git's own count; the parsed file's when Git could not give one.
     const auto unmerged = git.answer(Probe::UnmergedCount, git::ops::unmerged_entry_count(git.git()));

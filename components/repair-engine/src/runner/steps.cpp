@@ -259,10 +259,10 @@ Restage restage_entries(const RecipeStepContext& c) {
   std::vector<evidence::IndexEntryEvidence> entries = c.request.evidence.index.entries;
   std::uint64_t announced = std::max<std::uint64_t>(c.request.evidence.index.entry_count, entries.size());
   if (auto bytes = evidence::read_bytes(c.quarantine / "index")) {
-    const auto hash = c.request.evidence.object_format == "sha256" ? evidence::HashKind::Sha256 : evidence::HashKind::Sha1;
-    evidence::ParsedIndex parsed = evidence::parse_index(*bytes, hash);
-    announced = std::max<std::uint64_t>(parsed.announced, parsed.entries.size());
-    entries = std::move(parsed.entries);
+    const git::IndexFileRead parsed =
+        git::read_index_file(*bytes, {.id_size = evidence::object_id_size(c.request.evidence.object_format)});
+    announced = std::max<std::uint64_t>(parsed.announced, parsed.index.entries.size());
+    entries = evidence::index_entry_evidence(parsed.index);
   }
   Restage out;
   out.unreadable = announced - entries.size();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -60,8 +61,38 @@ struct ParsedIndex {
 // them.
 std::optional<ParsedIndex> parsed_from_listing(const std::vector<IndexEntry>& entries);
 
+// How read_index_file reads: the length of the object ids (20 for SHA-1, 32 for SHA-256), how
+// many entries become records (every entry is still read and counted), and whether the
+// trailing checksum is compared with the digest of the bytes before it.
+struct IndexReadOptions {
+  std::size_t id_size = 20;
+  std::size_t keep = SIZE_MAX;
+  bool check_checksum = false;
+};
+
+// An index file read as far as its bytes allow, for a caller that must say what a damaged
+// file still holds. Versions 2 to 4 are read; another version or a file without the
+// signature gives no entries and no flags.
+struct IndexFileRead {
+  ParsedIndex index;           // the first `keep` entries read, in index order
+  std::uint32_t version = 0;   // the header's; 0 when 31 bytes or fewer or no "DIRC"
+  std::uint32_t announced = 0; // the header's entry count
+  std::uint32_t read = 0;      // entries read, kept or not
+  std::uint32_t unmerged = 0;  // entries read, kept or not, of a stage other than 0
+  bool incomplete = false;     // fewer entries read than the header announces
+  // Every entry, the extensions and the checksum's place lie exactly as Git writes them, and
+  // none of them is a split or sparse index's: the entries are then the whole index.
+  bool whole = false;
+  std::optional<bool> checksum_ok;  // when asked; none for a trailer of zeros (index.skipHash)
+};
+
+// Reads what it can: an entry cut short, a name past the checksum or an entry count past the
+// entries ends the reading and sets `incomplete`; a name that disagrees with its length field
+// is taken by the length field, as far as the checksum's place. Never fails.
+IndexFileRead read_index_file(std::string_view bytes, const IndexReadOptions& options = {});
+
 // The entries of the index whose bytes are `bytes` (versions 2 to 4, object ids of either
-// length). None for what this reader leaves to Git:
+// length) when read_index_file finds it whole. None for what this reader leaves to Git:
 // another version, a split or sparse index, or bytes that do not hold together (a cut file,
 // an entry count the entries do not match): the caller asks Git, which reads or refuses it.
 std::optional<ParsedIndex> parse_index_file(std::string_view bytes);

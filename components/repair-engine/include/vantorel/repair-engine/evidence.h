@@ -13,6 +13,7 @@
 
 namespace vnt::git {
 struct GitContext;
+struct ParsedIndex;
 }
 
 namespace vnt::repair_engine::evidence {
@@ -38,19 +39,6 @@ struct IndexEvidence {
   std::optional<bool> checksum_ok;
   std::uint32_t unmerged_count = 0;
   std::optional<std::string> status_error;  // redacted stderr of a failing `git status`
-};
-
-// How long an object id is in the repository's object format.
-enum class HashKind { Sha1, Sha256 };
-
-struct ParsedIndex {
-  std::vector<IndexEntryEvidence> entries;  // the first `keep` of the entries parsed
-  std::uint32_t version = 0;
-  std::optional<bool> checksum_ok;
-  bool incomplete = false;
-  std::uint32_t announced = 0;  // the header's entry count
-  std::uint32_t parsed = 0;     // entries parsed, kept or not
-  std::uint32_t unmerged = 0;   // entries parsed, kept or not, of a stage other than 0
 };
 
 struct RefEvidence {
@@ -240,11 +228,10 @@ std::uint32_t read_u32_file(const std::filesystem::path& folder, std::string_vie
 // so a walk stays inside the tree it was given; unreadable folders and entries are skipped.
 std::vector<std::filesystem::path> list_files(const std::filesystem::path& root, std::size_t limit);
 
-// The Git index format, versions 2 to 4, for ids of the given kind. Never fails: what cannot
-// be read is reported through `incomplete` and `version`. Every entry is parsed and counted;
-// only the first `keep` become records, which is what a large index costs.
-ParsedIndex parse_index(std::string_view bytes, HashKind hash = HashKind::Sha1,
-                        std::size_t keep = SIZE_MAX);
+// The index file is read by the Git adapter (read_index_file); these give it the id length of
+// the repository's object format ("sha256", else SHA-1) and turn its entries into records.
+std::size_t object_id_size(std::string_view object_format);
+std::vector<IndexEntryEvidence> index_entry_evidence(const git::ParsedIndex& index);
 
 // The branches that checkouts left, from the Git directory's logs/HEAD: each once, with the
 // old id of the latest line that left it.
