@@ -1,6 +1,9 @@
 #include "ops/status/status_snapshot.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 
@@ -63,15 +67,33 @@ Result<IndexSnapshot> create_index_snapshot(const fs::path& git_dir) {
 
 namespace {
 
-// The whole file, or none when it cannot be read; `absent` tells a missing file.
+// The whole file, or none when it cannot be read; `absent` tells a missing file. Read in
+// large blocks into a buffer of the file's size: an index of ten thousand entries is a
+// megabyte, read several times per capture.
 std::optional<std::string> file_bytes(const fs::path& path, bool& absent) {
-  std::error_code ec;
-  absent = !fs::exists(path, ec) && !ec;
-  if (absent) return std::string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  absent = false;
+  files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    absent = errno == ENOENT;
+    if (absent) return std::string();
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::nullopt;
+  std::string bytes;
+  bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+  std::size_t size = 0;
+  while (true) {
+    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = ::read(fd.get(), bytes.data() + size, bytes.size() - size);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    size += static_cast<std::size_t>(got);
+  }
+  bytes.resize(size);
   return bytes;
 }
 
