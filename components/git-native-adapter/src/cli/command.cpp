@@ -145,10 +145,10 @@ EnvPairs hardened_base_env() {
   // of a name counts, as for getenv().
   std::array<const char*, kPassThrough.size()> values{};
   for (char** entry = environ; entry && *entry; ++entry) {
-    const std::string_view text(*entry);
-    const std::size_t eq = text.find('=');
+    const std::string_view pair(*entry);
+    const std::size_t eq = pair.find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string_view name = text.substr(0, eq);
+    const std::string_view name = pair.substr(0, eq);
     for (std::size_t i = 0; i < kPassThrough.size(); ++i) {
       if (!values[i] && kPassThrough[i] == name) {
         values[i] = *entry + eq + 1;
