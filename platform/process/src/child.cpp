@@ -61,11 +61,9 @@ class SpawnSetup {
 
 int open_pidfd(pid_t pid) {
 #ifdef SYS_pidfd_open
+  // The kernel opens it close-on-exec.
   long fd = ::syscall(SYS_pidfd_open, pid, 0);
-  if (fd >= 0) {
-    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-    return static_cast<int>(fd);
-  }
+  if (fd >= 0) return static_cast<int>(fd);
 #endif
   (void)pid;
   return -1;
@@ -210,20 +208,26 @@ Expected<std::unique_ptr<Child>, int> Child::start(const ProcessSpec& spec, Stdi
     auto absolute = std::filesystem::absolute(spec.program, ec);
     if (!ec) program = absolute.string();
   }
-  std::vector<std::string> argv_storage;
-  argv_storage.reserve(spec.args.size() + 1);
-  argv_storage.push_back(program);
-  argv_storage.insert(argv_storage.end(), spec.args.begin(), spec.args.end());
+  // The texts are handed over where they are: exec copies them, and nothing writes to them.
   std::vector<char*> argv;
-  argv.reserve(argv_storage.size() + 1);
-  for (auto& a : argv_storage) argv.push_back(a.data());
+  argv.reserve(spec.args.size() + 2);
+  argv.push_back(program.data());
+  for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> env_storage;
-  env_storage.reserve(spec.env.size());
-  for (const auto& [name, value] : spec.env) env_storage.push_back(name + "=" + value);
+  // Every "name=value" in one block, one allocation for the whole environment.
+  std::size_t env_bytes = 0;
+  for (const auto& [name, value] : spec.env) env_bytes += name.size() + value.size() + 2;
+  std::string env_block;
+  env_block.reserve(env_bytes);
+  std::vector<std::size_t> env_starts;
+  env_starts.reserve(spec.env.size());
+  for (const auto& [name, value] : spec.env) {
+    env_starts.push_back(env_block.size());
+    env_block.append(name).append(1, '=').append(value).append(1, '\0');
+  }
   std::vector<char*> envp;
-  envp.reserve(env_storage.size() + 1);
-  for (auto& e : env_storage) envp.push_back(e.data());
+  envp.reserve(spec.env.size() + 1);
+  for (std::size_t start : env_starts) envp.push_back(env_block.data() + start);
   envp.push_back(nullptr);
 
   pid_t pid = -1;

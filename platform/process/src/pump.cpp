@@ -79,7 +79,8 @@ PumpOutcome pump_child(Child& child, const PumpRequest& request) {
   set_nonblocking(child.stdin_fd());
   if (request.input.empty()) child.close_stdin();
 
-  auto buffer = std::make_unique<char[]>(kReadChunk);
+  // Scratch space for each read; never looked at before a read has filled it.
+  auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
   std::size_t written = 0;
   bool exited = false;
   SteadyTime exited_at{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <unistd.h>
 #include <string_view>
 
 #include "repo_config_guard.h"
@@ -140,13 +141,25 @@ bool matches_pinned_key(std::string_view pattern, std::string_view key) {
 }
 
 EnvPairs hardened_base_env() {
-  EnvPairs env;
-  env.reserve(kPassThrough.size() + 16);
-  for (std::string_view name : kPassThrough) {
-    const std::string key(name);
-    const char* value = std::getenv(key.c_str());
-    if (value && text::is_valid_utf8(value)) env.emplace_back(key, value);
+  // One pass over this program's environment instead of a search per name; the first entry
+  // of a name counts, as for getenv().
+  std::array<const char*, kPassThrough.size()> values{};
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view pair(*entry);
+    const std::size_t eq = pair.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view name = pair.substr(0, eq);
+    for (std::size_t i = 0; i < kPassThrough.size(); ++i) {
+      if (!values[i] && kPassThrough[i] == name) {
+        values[i] = *entry + eq + 1;
+        break;
+      }
+    }
   }
+  EnvPairs env;
+  env.reserve(kPassThrough.size() + 24);
+  for (std::size_t i = 0; i < kPassThrough.size(); ++i)
+    if (values[i] && text::is_valid_utf8(values[i])) env.emplace_back(kPassThrough[i], values[i]);
   env.emplace_back("LC_ALL", "C");
   env.emplace_back("GIT_TERMINAL_PROMPT", "0");
   return env;
@@ -163,29 +176,46 @@ void set_env(EnvPairs& env, const std::string& name, const std::string& value) {
 }
 
 void append_config_overrides(EnvPairs& env, const EnvPairs& pairs) {
+  // Where no configuration variable is set yet (the hardened environment never has one),
+  // each is appended; otherwise an existing one is replaced in place.
+  const bool fresh = std::none_of(env.begin(), env.end(), [](const auto& pair) {
+    return std::string_view(pair.first).starts_with("GIT_CONFIG_");
+  });
+  auto put = [&](std::string name, const std::string& value) {
+    if (fresh)
+      env.emplace_back(std::move(name), value);
+    else
+      set_env(env, name, value);
+  };
   for (std::size_t n = 0; n < pairs.size(); ++n) {
     const std::string index = std::to_string(n);
-    set_env(env, "GIT_CONFIG_KEY_" + index, pairs[n].first);
-    set_env(env, "GIT_CONFIG_VALUE_" + index, pairs[n].second);
+    put("GIT_CONFIG_KEY_" + index, pairs[n].first);
+    put("GIT_CONFIG_VALUE_" + index, pairs[n].second);
   }
-  set_env(env, "GIT_CONFIG_COUNT", std::to_string(pairs.size()));
+  put("GIT_CONFIG_COUNT", std::to_string(pairs.size()));
 }
 
-EnvPairs fixed_config_overrides(bool disable_hooks) {
-  const PinnedKey& always = pinned(ProgramPin::Always);
-  EnvPairs pairs = {{std::string(always.key), std::string(always.value)},
-                    {"core.pager", "cat"},
-                    {"protocol.ext.allow", "never"}};
-  if (disable_hooks) {
-    const PinnedKey& hooks = pinned(ProgramPin::Pinned);
-    pairs.emplace_back(hooks.key, hooks.value);
-  }
-  // The user's own settings must not change output that the program parses.
-  pairs.emplace_back("color.ui", "never");
-  pairs.emplace_back("color.diff", "never");
-  pairs.emplace_back("log.showSignature", "false");
-  pairs.emplace_back("diff.relative", "false");
-  return pairs;
+const EnvPairs& fixed_config_overrides(bool disable_hooks) {
+  // Built once: the same pairs for every child.
+  static const auto build = [](bool hooks_off) {
+    const PinnedKey& always = pinned(ProgramPin::Always);
+    EnvPairs pairs = {{std::string(always.key), std::string(always.value)},
+                      {"core.pager", "cat"},
+                      {"protocol.ext.allow", "never"}};
+    if (hooks_off) {
+      const PinnedKey& hooks = pinned(ProgramPin::Pinned);
+      pairs.emplace_back(hooks.key, hooks.value);
+    }
+    // The user's own settings must not change output that the program parses.
+    pairs.emplace_back("color.ui", "never");
+    pairs.emplace_back("color.diff", "never");
+    pairs.emplace_back("log.showSignature", "false");
+    pairs.emplace_back("diff.relative", "false");
+    return pairs;
+  };
+  static const EnvPairs* const with_hooks = new EnvPairs(build(false));
+  static const EnvPairs* const without_hooks = new EnvPairs(build(true));
+  return disable_hooks ? *without_hooks : *with_hooks;
 }
 
 Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
@@ -219,12 +249,14 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
   }
 
   EnvPairs config = fixed_config_overrides(ctx.safe_mode || pin_all);
+  const EnvPairs base = hardened_base_env();
   if (pin_all || (sub && pin_signature_programs)) {
     const std::vector<std::string> global_options(
         args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub));
     const std::string command = command_display_text(args);
     const GuardedRun run{command, end, whole_seconds(deadline)};
-    VNT_TRY(EnvPairs overrides, repository_program_overrides(ctx, global_options, env, run));
+    VNT_TRY(EnvPairs overrides,
+            repository_program_overrides(ctx, global_options, base, env, run));
     // A writing command outside Safe Mode keeps the repository's filters (a clean filter such
     // as git-crypt's must run on add) but never the signature program it names.
     for (auto& pair : overrides) {
@@ -233,7 +265,8 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
     }
   }
 
-  spec.env = hardened_base_env();
+  spec.env.reserve(base.size() + 2 * config.size() + 2 + env.size());
+  spec.env = base;
   append_config_overrides(spec.env, config);
   if (literal_pathspecs) set_env(spec.env, "GIT_LITERAL_PATHSPECS", "1");
   for (const auto& [name, value] : env) set_env(spec.env, name, value);

@@ -39,7 +39,7 @@ inline constexpr std::string_view kFilterRelief = "filter.*.required";
 bool is_filter_relief(std::string_view key);
 
 // The configuration pairs every child gets regardless of the repository.
-EnvPairs fixed_config_overrides(bool disable_hooks);
+const EnvPairs& fixed_config_overrides(bool disable_hooks);
 
 // git_command_spec for a run that must end by `end`: the configuration read of a read-only
 // run takes its time from the run's deadline (`deadline` names it in the time-out error).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -77,9 +78,10 @@ struct CacheEntry {
 };
 
 // Shared by every run; built on first use so that no global constructor runs at start-up.
+// An entry is never changed once kept, so a run holds it without copying it.
 struct OverrideCache {
   std::mutex mutex;
-  std::unordered_map<std::string, CacheEntry> entries;
+  std::unordered_map<std::string, std::shared_ptr<const CacheEntry>> entries;
 };
 
 OverrideCache& cache() {
@@ -572,16 +574,19 @@ namespace {
 
 // The kept reading where it is current, else a fresh one, kept where it may be; nothing
 // where Git answers that there is no repository.
-Result<std::optional<CacheEntry>> current_reading(const GitContext& ctx,
-                                                  const std::vector<std::string>& global_options,
-                                                  const EnvPairs& env, const GuardedRun& run) {
-  EnvPairs probe_env = hardened_base_env();
-  append_config_overrides(probe_env, fixed_config_overrides(true));
+Result<std::shared_ptr<const CacheEntry>> current_reading(
+    const GitContext& ctx, const std::vector<std::string>& global_options,
+    const EnvPairs& base_env, const EnvPairs& env, const GuardedRun& run) {
+  EnvPairs probe_env;
+  const EnvPairs& fixed = fixed_config_overrides(true);
+  probe_env.reserve(base_env.size() + 2 * fixed.size() + 1 + env.size());
+  probe_env = base_env;
+  append_config_overrides(probe_env, fixed);
   for (const auto& [name, value] : env) set_env(probe_env, name, value);
   const std::string key = location_key(ctx, global_options, probe_env);
 
   OverrideCache& c = cache();
-  std::optional<CacheEntry> cached;
+  std::shared_ptr<const CacheEntry> cached;
   {
     std::lock_guard lock(c.mutex);
     auto it = c.entries.find(key);
@@ -591,29 +596,33 @@ Result<std::optional<CacheEntry>> current_reading(const GitContext& ctx,
 
   Reading fresh = ConfigurationReader(ctx, global_options, probe_env, run).read();
   if (fresh.error) return *fresh.error;
-  if (fresh.no_repository) return std::optional<CacheEntry>();
-  if (fresh.entry->settled && fresh.entry->cacheable) {
+  if (fresh.no_repository) return std::shared_ptr<const CacheEntry>();
+  auto entry = std::make_shared<const CacheEntry>(std::move(*fresh.entry));
+  if (entry->settled && entry->cacheable) {
     std::lock_guard lock(c.mutex);
     if (c.entries.size() >= kMaxCachedLocations) c.entries.clear();
-    c.entries[key] = *fresh.entry;
+    c.entries[key] = entry;
   }
-  return std::move(fresh.entry);
+  return entry;
 }
 
 }  // namespace
 
 Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
                                               const std::vector<std::string>& global_options,
-                                              const EnvPairs& env, const GuardedRun& run) {
-  VNT_TRY(std::optional<CacheEntry> reading, current_reading(ctx, global_options, env, run));
-  return reading ? std::move(reading->overrides) : EnvPairs{};
+                                              const EnvPairs& base_env, const EnvPairs& env,
+                                              const GuardedRun& run) {
+  VNT_TRY(std::shared_ptr<const CacheEntry> reading,
+          current_reading(ctx, global_options, base_env, env, run));
+  return reading ? reading->overrides : EnvPairs{};
 }
 
 Result<std::optional<KeptReading>> kept_reading(const GitContext& ctx, const GuardedRun& run) {
-  VNT_TRY(std::optional<CacheEntry> reading, current_reading(ctx, {}, {}, run));
+  VNT_TRY(std::shared_ptr<const CacheEntry> reading,
+          current_reading(ctx, {}, hardened_base_env(), {}, run));
   // Only a reading that is kept is one whose files were seen not to change under it.
   if (!reading || !reading->settled || !reading->cacheable) return std::optional<KeptReading>();
-  return std::optional<KeptReading>(std::move(reading->kept));
+  return std::optional<KeptReading>(reading->kept);
 }
 
 }  // namespace vnt::git

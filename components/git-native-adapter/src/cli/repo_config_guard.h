@@ -39,9 +39,11 @@ struct GuardedRun {
 // answers that there is no repository, nothing is added. Where the configuration cannot be
 // read otherwise (too long, unreadable, Git failing), the run is refused with
 // VNT-GIT-RUNTIME-0003; where the run's deadline passes first, VNT-GIT-RUNTIME-0004.
+// `base_env` is the run's hardened_base_env(), built once for the run and its guard.
 Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
                                               const std::vector<std::string>& global_options,
-                                              const EnvPairs& env, const GuardedRun& run);
+                                              const EnvPairs& base_env, const EnvPairs& env,
+                                              const GuardedRun& run);
 
 // What the guard read for a plain run of `ctx` (no global options, no environment of its
 // own), from the reading kept for the overrides above, so a run that is guarded anyway costs

@@ -323,16 +323,21 @@ bool stored_loose(const fs::path& git_dir, const std::string& oid) {
   return fs::is_regular_file(objects_folder(git_dir) / oid.substr(0, 2) / oid.substr(2), ec);
 }
 
-// write_snapshot_tree, or the tree Git wrote for the same index bytes before.
+// write_snapshot_tree on the reading's private copy, or the tree Git wrote for the same index
+// bytes before, which then needs no copy at all.
 Result<std::string> snapshot_tree(const GitContext& ctx, const fs::path& git_dir,
-                                  const IndexSnapshot& snapshot) {
-  std::optional<std::string> bytes = small_index_bytes(snapshot, WrittenTrees::kMaxIndexBytes);
-  if (!bytes) return write_snapshot_tree(ctx, snapshot);
+                                  IndexReading& reading) {
+  if (!reading.bytes()) {
+    VNT_TRY(const IndexSnapshot* copy, reading.snapshot());
+    return write_snapshot_tree(ctx, *copy);
+  }
+  const std::string& bytes = *reading.bytes();
   const std::string repository = ctx.git_executable.string() + '\0' + git_dir.string();
-  if (std::optional<std::string> tree = written_trees().find(repository, *bytes))
+  if (std::optional<std::string> tree = written_trees().find(repository, bytes))
     if (stored_loose(git_dir, *tree)) return std::move(*tree);
-  VNT_TRY(std::string tree, write_snapshot_tree(ctx, snapshot));
-  written_trees().keep(repository, std::move(*bytes), tree);
+  VNT_TRY(const IndexSnapshot* copy, reading.snapshot());
+  VNT_TRY(std::string tree, write_snapshot_tree(ctx, *copy));
+  written_trees().keep(repository, bytes, tree);
   return tree;
 }
 
@@ -359,7 +364,7 @@ Result<Reading> read_stable_status(const GitContext& ctx, GitDir& dir, EarlyCoun
     // the index is copied beside it.
     tasks::Part<Result<Reading>> first_run = tasks::side_by_side([&ctx] { return read_status(ctx); });
     VNT_TRY(const fs::path* git_dir, dir.get());
-    Result<IndexSnapshot> first_index = create_index_snapshot(*git_dir);
+    Result<IndexReading> first_index = IndexReading::take(*git_dir, WrittenTrees::kMaxIndexBytes);
     VNT_TRY(Reading first, first_run.get());
     // A conflicted index is shown as read (write-tree would refuse its unmerged entries).
     if (!first.status.conflicted.empty()) return first;
@@ -380,11 +385,11 @@ Result<Reading> read_stable_status(const GitContext& ctx, GitDir& dir, EarlyCoun
     });
     VNT_TRY(Reading second, read_status(ctx));
     if (!second.status.conflicted.empty()) continue;
-    VNT_TRY(IndexSnapshot second_index, create_index_snapshot(*git_dir));
+    VNT_TRY(IndexReading second_index, IndexReading::take(*git_dir, WrittenTrees::kMaxIndexBytes));
     VNT_TRY(std::string second_tree, snapshot_tree(ctx, *git_dir, second_index));
     // Git writes one tree for one index: two copies with the same bytes need one write-tree.
     if (!first_tree) {
-      if (same_index_bytes(*first_index, second_index)) {
+      if (first_index->same_as(second_index)) {
         first_tree = second_tree;
       } else {
         VNT_TRY(first_tree, snapshot_tree(ctx, *git_dir, *first_index));

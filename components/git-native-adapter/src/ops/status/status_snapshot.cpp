@@ -1,6 +1,9 @@
 #include "ops/status/status_snapshot.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 
@@ -63,15 +67,33 @@ Result<IndexSnapshot> create_index_snapshot(const fs::path& git_dir) {
 
 namespace {
 
-// The whole file, or none when it cannot be read; `absent` tells a missing file.
+// The whole file, or none when it cannot be read; `absent` tells a missing file. Read in
+// large blocks into a buffer of the file's size: an index of ten thousand entries is a
+// megabyte, read several times per capture.
 std::optional<std::string> file_bytes(const fs::path& path, bool& absent) {
-  std::error_code ec;
-  absent = !fs::exists(path, ec) && !ec;
-  if (absent) return std::string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  absent = false;
+  files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    absent = errno == ENOENT;
+    if (absent) return std::string();
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::nullopt;
+  std::string bytes;
+  bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+  std::size_t size = 0;
+  while (true) {
+    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = ::read(fd.get(), bytes.data() + size, bytes.size() - size);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    size += static_cast<std::size_t>(got);
+  }
+  bytes.resize(size);
   return bytes;
 }
 
@@ -88,14 +110,54 @@ bool same_index_bytes(const IndexSnapshot& a, const IndexSnapshot& b) {
   return bytes_a && bytes_b && absent_a == absent_b && *bytes_a == *bytes_b;
 }
 
-std::optional<std::string> small_index_bytes(const IndexSnapshot& snapshot, std::uintmax_t limit) {
+Result<IndexReading> IndexReading::take(const fs::path& git_dir, std::uintmax_t limit) {
+  IndexReading reading;
+  const fs::path index = git_dir / "index";
   std::error_code ec;
-  const std::uintmax_t size = fs::file_size(snapshot.index_file(), ec);
-  if (ec || size > limit) return std::nullopt;
+  const std::uintmax_t size = fs::file_size(index, ec);
+  if (ec == std::errc::no_such_file_or_directory || (!ec && size <= limit)) {
+    bool absent = false;
+    std::optional<std::string> bytes = file_bytes(index, absent);
+    if (bytes && bytes->size() <= limit) {
+      reading.absent_ = absent;
+      reading.bytes_ = std::move(bytes);
+      return reading;
+    }
+  }
+  // Too large to hold (or grown past the limit meanwhile), or not readable here: copied, so
+  // that a read failure is reported as the copy's.
+  VNT_TRY(IndexSnapshot copy, create_index_snapshot(git_dir));
+  reading.copy_.emplace(std::move(copy));
+  return reading;
+}
+
+Result<const IndexSnapshot*> IndexReading::snapshot() {
+  if (copy_) return &*copy_;
+  VNT_TRY(IndexSnapshot copy, create_index_folder());
+  if (!absent_) {
+    files::UniqueFd fd(
+        ::open(copy.index_file().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd)
+      return git_operation_error(kLabel, "Cannot copy the repository index for verification: " +
+                                             files::error_text(errno) + ".");
+    if (auto written = files::write_all(fd.get(), *bytes_); !written)
+      return git_operation_error(kLabel, "Cannot copy the repository index for verification: " +
+                                             files::error_text(written.error()) + ".");
+  }
+  copy_.emplace(std::move(copy));
+  return &*copy_;
+}
+
+bool IndexReading::same_as(const IndexReading& other) const {
+  if (bytes_ && other.bytes_) return absent_ == other.absent_ && *bytes_ == *other.bytes_;
+  if (copy_ && other.copy_) return same_index_bytes(*copy_, *other.copy_);
+  // One held in memory, one copied: the copy is read for the comparison.
+  const IndexReading& held = bytes_ ? *this : other;
+  const IndexReading& copied = bytes_ ? other : *this;
+  if (!held.bytes_ || !copied.copy_) return false;
   bool absent = false;
-  std::optional<std::string> bytes = file_bytes(snapshot.index_file(), absent);
-  if (absent || !bytes || bytes->size() > limit) return std::nullopt;
-  return bytes;
+  const std::optional<std::string> bytes = file_bytes(copied.copy_->index_file(), absent);
+  return bytes && absent == held.absent_ && *bytes == *held.bytes_;
 }
 
 void remove_index_snapshot(IndexSnapshot& snapshot) {

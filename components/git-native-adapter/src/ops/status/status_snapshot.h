@@ -43,9 +43,28 @@ Result<IndexSnapshot> create_index_folder();
 // file that cannot be read compares as different.
 bool same_index_bytes(const IndexSnapshot& a, const IndexSnapshot& b);
 
-// The snapshot's index bytes when it has an index of at most `limit` bytes that can be read;
-// none otherwise.
-std::optional<std::string> small_index_bytes(const IndexSnapshot& snapshot, std::uintmax_t limit);
+// The repository's index as one reading of the status capture: held in memory where it is at
+// most `limit` bytes (or absent), so that a tree already known for the same bytes needs no
+// copy on disk; copied into a snapshot folder otherwise. The private copy Git computes the
+// tree on is written from the bytes that were read, on first use.
+class IndexReading {
+ public:
+  // VNT-OPERATION-0001 as create_index_snapshot when the index cannot be read or copied.
+  static Result<IndexReading> take(const std::filesystem::path& git_dir, std::uintmax_t limit);
+  // The bytes read, where held in memory (empty for an absent index).
+  const std::optional<std::string>& bytes() const { return bytes_; }
+  bool absent() const { return absent_; }
+  // The snapshot folder holding these bytes as its index (none for an absent index).
+  // VNT-OPERATION-0001 when the folder cannot be made or written.
+  Result<const IndexSnapshot*> snapshot();
+  // The same bytes, or no index in either; an unreadable copy compares as different.
+  bool same_as(const IndexReading& other) const;
+
+ private:
+  std::optional<std::string> bytes_;
+  bool absent_ = false;
+  std::optional<IndexSnapshot> copy_;
+};
 
 // Deletes the snapshot folder now. A failure is only logged.
 void remove_index_snapshot(IndexSnapshot& snapshot);
