@@ -11,6 +11,11 @@
 # Seconds a single test may run before CTest ends it: far above what any test needs on a
 # loaded 2-core machine, so only a hang reaches it.
 set(VNT_TEST_TIMEOUT 300 CACHE STRING "CTest time-out of one test, in seconds")
+# The COST of a test that takes tens of seconds (a browser scenario, the interface's Vitest
+# run), so that CTest starts those first. Without timings of its own (a fresh clone, CI) it
+# starts tests in the order they were added, and the browser scenarios, added last, kept the
+# run waiting on the slowest of them at its end while the other cores had nothing left to do.
+set(VNT_LONG_TEST_COST 30)
 # Test code is compiled without optimisation and with line tables only: that halves its
 # compile time, which dominates a cold build, while the libraries under test keep their flags.
 # The headers nearly every test file starts with (GoogleTest, GoogleMock and the standard
