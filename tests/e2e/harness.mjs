@@ -308,31 +308,56 @@ export async function selectPaletteItem(page, palette, prefix) {
   }
 }
 
-// A menu's item reached as a person reaches it: once the menu holds the focus (the kit focuses
-// it as it opens, over any focus given from outside before that), arrow keys down to the item.
-export async function focusMenuItem(page, menu, name) {
-  // A select's list gives the focus to its chosen item again once the kit has placed it: a
-  // key pressed before then is undone. The placed list is shown where it belongs; the focus
-  // is given in the next turn.
+// The focus in an open menu or list once the page has acted on the keys pressed so far. The kit
+// moves the focus for an arrow key or a typed letter in a timer of its own, queued while the key
+// is handled, and the page may answer a read before that timer has run: a read at that instant
+// names the item the key left. A person never sees that instant (the highlight is drawn once the
+// focus has moved), and keys pressed on such a read skip the item the focus was landing on, so
+// the read waits for a timer queued after the kit's, which runs after it. This orders the read
+// after the key's effect; it waits for nothing else.
+function settledFocus(menu) {
+  return menu.evaluate((element) => new Promise((resolve) => setTimeout(() => {
+    const active = document.activeElement;
+    resolve(active !== element && element.contains(active) ? active.textContent.trim() : null);
+  }, 0)));
+}
+
+// An open menu or list ready for keys as a person finds it: drawn where it belongs and holding
+// the focus. A select's list gives the focus to its chosen item again once the kit has placed it,
+// and until then it is drawn out of sight: a key pressed before then is undone, and no person
+// presses one at a list they cannot see yet. The focus is given in the next turn.
+export async function menuReady(page, menu) {
   await until(() => menu.evaluate((element) => {
     const wrapper = element.closest('[data-radix-popper-content-wrapper]');
     return !wrapper || !wrapper.style.transform.includes('-200%');
   }), 'the menu placed');
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   await until(() => menu.evaluate((element) => element.contains(document.activeElement)), 'the menu focused');
-  const focused = () => menu.evaluate((element) => {
-    const active = document.activeElement;
-    return active !== element && element.contains(active) ? active.textContent.trim() : null;
-  });
+}
+
+// A menu's item reached as a person reaches it: once the menu holds the focus (the kit focuses
+// it as it opens, over any focus given from outside before that), arrow keys down to the item,
+// each pressed on the focus the previous one left.
+export async function focusMenuItem(page, menu, name) {
+  await menuReady(page, menu);
   // The focus's path is kept for the failure's message: where it went says what moved it.
   const path = [];
   for (let moves = 0; ; moves += 1) {
-    const now = await focused();
+    const now = await settledFocus(menu);
     if (now === name) return;
     path.push(now ?? '(no item)');
     if (moves > 30) throw new Error(`no item "${name}" reached in the menu; the focus went ${path.join(' → ')}`);
     await page.keyboard.press('ArrowDown');
   }
+}
+
+// A list's item reached by typing the start of its text, as a person types it once the list is
+// shown; the item then holds the focus, for Enter to choose it.
+export async function typeToMenuItem(page, menu, text, name) {
+  await menuReady(page, menu);
+  await page.keyboard.type(text);
+  const now = await settledFocus(menu);
+  if (now !== name) throw new Error(`typing "${text}" reached ${now === null ? 'no item' : `"${now}"`}, not "${name}"`);
 }
 
 // A history row's menu opened by Shift+F10 (every row's menu is named by its trigger).

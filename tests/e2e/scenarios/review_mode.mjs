@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, playwrightOrSkip, screenshot, until, writeFile,
+  CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, playwrightOrSkip, screenshot, typeToMenuItem, until, writeFile,
 } from '../harness.mjs';
 import { confirmUntil } from '../preview_steps.mjs';
 
@@ -214,8 +214,7 @@ try {
     await p.getByRole('group', { name: 'Repositories' }).getByRole('button', { name: 'shop' }).focus();
     await tabTo('Base ref');
     await p.keyboard.press('Enter');
-    await p.getByRole('listbox').waitFor();
-    await p.keyboard.type('main');
+    await typeToMenuItem(p, p.getByRole('listbox'), 'main', 'main');
     await p.keyboard.press('Enter');
     await until(async () => (await p.getByRole('combobox', { name: 'Base ref' }).textContent()) === 'main', 'base main from the keyboard');
     await tabTo('Compare with');
