@@ -132,6 +132,21 @@ describe("the measurement", () => {
     expect(measure.snapshot().previewValue?.fileCount).toBe(2);
   });
 
+  it("a commit that comes back shows nothing until it is measured again", async () => {
+    measure.update({ ...target, draft: draftOf(include("a")) });
+    await vi.advanceTimersByTimeAsync(300);
+    await requests()[0].answer(preview({ fileCount: 1 }));
+    expect(measure.snapshot().previewValue?.fileCount).toBe(1);
+    // The review is spent and done again: no commit for a while, then the same one.
+    measure.update({ ...target, sourceOid: null, draft: draftOf(include("a")) });
+    measure.update({ ...target, draft: draftOf(include("a")) });
+    expect(measure.snapshot().preview).toBeNull();
+    await vi.advanceTimersByTimeAsync(300);
+    expect(measure.snapshot().preview).toMatchObject({ status: "loading" });
+    await requests()[1].answer(preview({ fileCount: 2 }));
+    expect(measure.snapshot().previewValue?.fileCount).toBe(2);
+  });
+
   it("an empty draft or no commit asks for nothing", async () => {
     measure.update({ ...target, draft: EMPTY_DRAFT });
     measure.update({ ...target, sourceOid: null, draft: draftOf(include("a")) });

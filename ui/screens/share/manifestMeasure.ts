@@ -68,7 +68,10 @@ export class ShareManifestMeasure {
     if (!moved || this.disposed) return;
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
-    this.held.setState({ key, sourceOid: target.sourceOid });
+    // What was measured before is dropped even when the same commit and rules come back (the
+    // branch-add dialog's commit after a fresh review): shown until the new measurement starts,
+    // it would offer a confirmation that the measurement then withdraws.
+    this.held.setState({ key, sourceOid: target.sourceOid, measured: null });
     // Nothing is measured without a commit or rules; an answer still on its way is for others.
     if (target.sourceOid === null || key === "") {
       this.generation += 1;

@@ -284,7 +284,11 @@ describe("the source proof controller", () => {
     const { client, log } = fakeClient();
     const { proof } = proofWith(client);
     await settle();
-    proof.setInputs({ ...INPUTS, spentReceiptId: proof.view().receipt!.id });
+    const spent = { ...INPUTS, spentReceiptId: proof.view().receipt!.id };
+    // Read with the host's inputs before they reach the store (the render before its effect),
+    // the spent receipt is already no proof.
+    expect([proof.view(spent).receipt, proof.view(spent).snapshot]).toEqual([null, null]);
+    proof.setInputs(spent);
     await settle();
     expect(log.filter((l) => l === "review").length).toBe(2);
     expect(proof.view().receipt).not.toBeNull();

@@ -196,9 +196,11 @@ export class ShareSourceProof {
     }
   }
 
-  view(): ShareSourceProofResult {
+  // Read with the host's inputs of this render, which reach the store only after it: a render
+  // must not show a receipt its own inputs call spent.
+  view(inputs: SourceProofInputs = this.state.inputs): ShareSourceProofResult {
     return {
-      ...proofView(this.state),
+      ...proofView({ ...this.state, inputs }),
       startAuthority: () => this.startAuthority(),
       cancelPendingAuthority: () => this.cancelPendingAuthority(),
       reviewAgain: () => { this.reviewRun += 1; this.set({ review: { kind: "unreviewed" }, reviewHeld: false }); this.evaluate(); },

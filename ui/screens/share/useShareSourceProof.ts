@@ -59,6 +59,7 @@ export function useShareSourceProof(options: ShareSourceProofOptions): ShareSour
   }), [client, proof]);
   useEffect(() => navigationStore.subscribe((s, before) => { if (before.signInOpen && !s.signInOpen) proof.poke(); }), [proof]);
   useEffect(() => () => proof.end(), [proof]);
+  const inputsKey = JSON.stringify(inputs);
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  return useMemo(() => proof.view(), [proof, state]);
+  return useMemo(() => proof.view(inputs), [proof, state, inputsKey]);
 }

@@ -10,7 +10,7 @@ import { useCoreClient } from "../StartGate";
 import { useText } from "../TextLookup";
 import { AttentionFeed } from "./AttentionFeed";
 import { HomeEmpty } from "./HomeEmpty";
-import { listedRepositories, type WorkspaceFilter } from "./homeModel";
+import { listedRepositories, staleStatusIds, type WorkspaceFilter } from "./homeModel";
 import { createPreload, type PreloadRead } from "./preload";
 import { RecentOperations } from "./RecentOperations";
 import { RepositoryCard } from "./RepositoryCard";
@@ -32,9 +32,11 @@ export function HomeMode() {
     const gate = createGate(PRELOAD_CONCURRENCY);
     return createPreload({
       reads,
+      // A status a change made stale is no answer: the card and the attention feed would show
+      // it until some other read, and then reflow under the pointer.
       has: (read, id) => {
         const s = appDataStore.getState();
-        return read === "status" ? !!s.statusByRepo[id] : !!s.healthLoadedByRepo[id];
+        return read === "status" ? !!s.statusByRepo[id] && !s.statusReadByRepo[id]?.stale : !!s.healthLoadedByRepo[id];
       },
       load: (read, id) => gate.run(() => (read === "status"
         ? appDataStore.getState().loadStatus(client, id)
@@ -48,6 +50,8 @@ export function HomeMode() {
     setGivenUp(new Set());
     preload.catalogueChanged(repositories);
   }, [preload, repositories]);
+  const staleStatuses = useAppData((s) => staleStatusIds(s.statusReadByRepo));
+  useEffect(() => { if (staleStatuses) preload.storedChanged(); }, [preload, staleStatuses]);
 
   const listed = listedRepositories(repositories, filter);
   const nav = navigationStore.getState();

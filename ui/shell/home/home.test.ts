@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { OperationRecord, RepositoryStatus } from "../../bridge/records";
-import { attentionGroups, branchLine, changeBadges, progressNeedsRead, recentOperations, undoDecision } from "./homeModel";
+import { attentionGroups, branchLine, changeBadges, progressNeedsRead, recentOperations, staleStatusIds, undoDecision } from "./homeModel";
 import { createPreload } from "./preload";
 
 const op = (fields: Partial<OperationRecord>): OperationRecord => ({
@@ -94,5 +94,32 @@ describe("preload", () => {
     preload.catalogueChanged(repos);
     await settle();
     expect(calls).toBe(4);
+  });
+
+  it("reads again what went stale, and only that, when a stored answer changes", async () => {
+    const stale = new Set<string>();
+    const loaded: string[] = [];
+    const preload = createPreload({
+      reads: ["status"], has: (_read, id) => !stale.has(id),
+      load: async (_read, id) => { loaded.push(id); stale.delete(id); return true; },
+      later: () => () => undefined,
+    });
+    const repo = (id: string) => ({ id, displayName: id, pathAlias: `/${id}`, type: "standard" as const, remotes: [], monitoringEnabled: true });
+    preload.catalogueChanged([repo("alpha"), repo("two")]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(loaded).toEqual([]);
+    stale.add("alpha");
+    preload.storedChanged();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    preload.storedChanged();
+    expect(loaded).toEqual(["alpha"]);
+  });
+
+  it.each<[Record<string, { stale?: boolean } | undefined>, string]>([
+    [{}, ""],
+    [{ a: { stale: false }, b: undefined }, ""],
+    [{ b: { stale: true }, a: { stale: true }, c: { stale: false } }, "a\nb"],
+  ])("the stale statuses of %j are %j", (reads, expected) => {
+    expect(staleStatusIds(reads)).toBe(expected);
   });
 });

@@ -25,6 +25,10 @@ export function listedRepositories(repositories: readonly Repository[], filter: 
     .map(({ r }) => r);
 }
 
+// The repositories whose stored status a change made stale, as one comparable text ("" for none).
+export const staleStatusIds = (reads: Readonly<Record<string, { stale?: boolean } | undefined>>) =>
+  Object.keys(reads).filter((id) => reads[id]?.stale).sort().join("\n");
+
 // The branch line's parts: the name (or the short detached oid) and the counters.
 export interface BranchLine { name: string; detached: boolean; ahead: number; behind: number; diverged: boolean }
 

@@ -56,6 +56,11 @@ export function createPreload(deps: PreloadDeps) {
       scheduled.clear();
       run();
     },
+    // A stored answer went stale (a change was announced): `has` answers anew for each read.
+    storedChanged() {
+      scheduled.clear();
+      run();
+    },
     stop() {
       stopped = true;
       for (const cancel of cancels) cancel();
