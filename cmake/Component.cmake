@@ -123,8 +123,15 @@ function(vnt_component name)
   if(VNT_BUILD_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
     if(tests)
-      vnt_unity_batches(${target}_tests tests "${CMAKE_CURRENT_SOURCE_DIR}/tests"
-        ${ARG_TEST_UNITY_ALONE})
+      # The fuzz sources stay files of their own: the replay programs compile the same files,
+      # and a batched file is marked as not to be compiled wherever it is a source.
+      set(test_alone ${ARG_TEST_UNITY_ALONE})
+      foreach(test ${tests})
+        if(test MATCHES "/tests/(fuzz/[^/]*_fuzz\\.cpp)$")
+          list(APPEND test_alone "${CMAKE_MATCH_1}")
+        endif()
+      endforeach()
+      vnt_unity_batches(${target}_tests tests "${CMAKE_CURRENT_SOURCE_DIR}/tests" ${test_alone})
       add_executable(${target}_tests ${tests})
       target_include_directories(${target}_tests PRIVATE
         "${CMAKE_CURRENT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
