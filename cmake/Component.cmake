@@ -41,9 +41,9 @@ set(VNT_UNITY_BATCH 8 CACHE STRING "Files compiled together in one batch (0: eac
 
 # A file whose own names (in an anonymous namespace, or static) clash with another file's of
 # the library is named in the component's UNITY_ALONE list (a test file: TEST_UNITY_ALONE,
-# below tests/) and compiled by itself. Whether a
-# library's batches compile can be checked for every future batching at once by configuring
-# with -DVNT_UNITY_BATCH=1000 (each library one batch).
+# below tests/) and compiled by itself. Whether a library's or a test program's batches
+# compile can be checked for every future batching at once by configuring with
+# -DVNT_UNITY_BATCH=1000 (each one batch).
 #
 # vnt_unity_sources(<target> <sources variable> [alone...]): replaces the list with the batch
 # files and the files compiled alone (the batched ones stay in the target as sources it does
@@ -65,7 +65,7 @@ function(vnt_unity_batches target sources_var base)
   endforeach()
   foreach(file ${alone})
     if(NOT file IN_LIST sources)
-      message(FATAL_ERROR "${target}: ${file} is to be compiled alone but is not one of its sources")
+      message(FATAL_ERROR "${target}: ${file}, to be compiled alone, is not one of its sources")
     endif()
   endforeach()
   if(alone)
@@ -102,7 +102,8 @@ function(vnt_unity_batches target sources_var base)
 endfunction()
 
 function(vnt_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PCH;UNITY_ALONE;TEST_UNITY_ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" ""
+    "DEPS;PRIVATE_DEPS;TEST_DEPS;PCH;UNITY_ALONE;TEST_UNITY_ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
   set(target vnt_${name})
   if(sources)
