@@ -1,5 +1,6 @@
 # vnt_component(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...]
-#               [PCH <headers>...] [UNITY_ALONE <files below src/>...])
+#               [PCH <headers>...] [UNITY_ALONE <files below src/>...]
+#               [TEST_UNITY_ALONE <files below tests/>...])
 #
 # One static library per folder: every .cpp below src/ is compiled into vnt_<name>,
 # include/ is its public interface, and every .cpp below tests/ goes into one test
@@ -36,25 +37,35 @@ endfunction()
 # batch instead of once per file. CMake's own UNITY_BUILD includes each file by its absolute
 # path, which would end ccache's hits for a clone in another folder; these batch files include
 # them by a path relative to the batch file, so a clone's batch is byte for byte the same.
-set(VNT_UNITY_BATCH 8 CACHE STRING "Product files compiled together in one batch (0: each alone)")
+set(VNT_UNITY_BATCH 8 CACHE STRING "Files compiled together in one batch (0: each alone)")
 
 # A file whose own names (in an anonymous namespace, or static) clash with another file's of
-# the library is named in the component's UNITY_ALONE list and compiled by itself. Whether a
-# library's batches compile can be checked for every future batching at once by configuring
-# with -DVNT_UNITY_BATCH=1000 (each library one batch).
+# the library is named in the component's UNITY_ALONE list (a test file: TEST_UNITY_ALONE,
+# below tests/) and compiled by itself. Whether a library's or a test program's batches
+# compile can be checked for every future batching at once by configuring with
+# -DVNT_UNITY_BATCH=1000 (each one batch).
 #
 # vnt_unity_sources(<target> <sources variable> [alone...]): replaces the list with the batch
 # files and the files compiled alone (the batched ones stay in the target as sources it does
-# not compile, for editors).
+# not compile, for editors). The alone files are named below src/.
 function(vnt_unity_sources target sources_var)
+  set(sources ${${sources_var}})
+  vnt_unity_batches(${target} sources "${CMAKE_CURRENT_SOURCE_DIR}/src" ${ARGN})
+  set(${sources_var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# The test programs compile in batches the same way (their files parse GoogleTest's macros,
+# the fixtures' helpers and the facades under test alike); their alone files are named below
+# the folder given, e.g. tests/.
+function(vnt_unity_batches target sources_var base)
   set(sources ${${sources_var}})
   set(alone "")
   foreach(file ${ARGN})
-    list(APPEND alone "${CMAKE_CURRENT_SOURCE_DIR}/src/${file}")
+    list(APPEND alone "${base}/${file}")
   endforeach()
   foreach(file ${alone})
     if(NOT file IN_LIST sources)
-      message(FATAL_ERROR "${target}: UNITY_ALONE names ${file}, which is not one of its sources")
+      message(FATAL_ERROR "${target}: ${file}, to be compiled alone, is not one of its sources")
     endif()
   endforeach()
   if(alone)
@@ -91,7 +102,8 @@ function(vnt_unity_sources target sources_var)
 endfunction()
 
 function(vnt_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PCH;UNITY_ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" ""
+    "DEPS;PRIVATE_DEPS;TEST_DEPS;PCH;UNITY_ALONE;TEST_UNITY_ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
   set(target vnt_${name})
   if(sources)
@@ -112,6 +124,15 @@ function(vnt_component name)
   if(VNT_BUILD_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
     if(tests)
+      # The fuzz sources stay files of their own: the replay programs compile the same files,
+      # and a batched file is marked as not to be compiled wherever it is a source.
+      set(test_alone ${ARG_TEST_UNITY_ALONE})
+      foreach(test ${tests})
+        if(test MATCHES "/tests/(fuzz/[^/]*_fuzz\\.cpp)$")
+          list(APPEND test_alone "${CMAKE_MATCH_1}")
+        endif()
+      endforeach()
+      vnt_unity_batches(${target}_tests tests "${CMAKE_CURRENT_SOURCE_DIR}/tests" ${test_alone})
       add_executable(${target}_tests ${tests})
       target_include_directories(${target}_tests PRIVATE
         "${CMAKE_CURRENT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/tests")

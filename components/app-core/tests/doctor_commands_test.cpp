@@ -2,12 +2,12 @@
 // and the path redaction set of an export.
 #include <gmock/gmock.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "app_core_fixture.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
+#include "vantorel/testing/scoped_env.h"
 
 namespace vnt::core {
 namespace {
@@ -15,28 +15,7 @@ namespace {
 using testing::AppCoreTest;
 using testing::outcome;
 
-// Sets (or, with none, removes) HOME for the life of the object.
-class ScopedHome {
- public:
-  explicit ScopedHome(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("HOME")) saved_ = old;
-    if (value) {
-      ::setenv("HOME", value->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
-  }
-  ~ScopedHome() {
-    if (saved_) {
-      ::setenv("HOME", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+using ::vnt::testing::ScopedEnv;
 
 class DoctorCommandsTest : public AppCoreTest {
  protected:
@@ -108,7 +87,7 @@ TEST_F(DoctorCommandsTest, TheRedactionSetListsTheCatalogueAndAUsableHome) {
       {"a home that is not text", std::string("/home/\xff\xfe"), std::nullopt},
   };
   for (const Case& c : cases) {
-    const ScopedHome home(c.home);
+    const ScopedEnv home("HOME", c.home ? c.home->c_str() : nullptr);
     auto set = core_->export_redaction_set(true);
     ASSERT_OK(set);
     ASSERT_TRUE(*set) << c.name;
@@ -118,7 +97,7 @@ TEST_F(DoctorCommandsTest, TheRedactionSetListsTheCatalogueAndAUsableHome) {
     EXPECT_EQ((*set)->home, c.expected) << c.name;
   }
   // The nested folder is masked whole before its parent could take part of it.
-  const ScopedHome home(std::string("/work"));
+  const ScopedEnv home("HOME", "/work");
   auto set = core_->export_redaction_set(true);
   ASSERT_OK(set);
   EXPECT_EQ(redact_known_paths(**set, "/work/outer/vendor/inner/a /work/outer/b /work/c"),

@@ -16,7 +16,7 @@ DiffstatEntry entry(std::string path, std::optional<std::string> old_path = std:
   return DiffstatEntry{additions, deletions, std::move(path), std::move(old_path)};
 }
 
-struct Case {
+struct ListingCase {
   const char* name;
   std::string listing;
   std::vector<DiffstatEntry> expected;
@@ -30,7 +30,7 @@ DiffstatEntry kinded(std::string path, std::string kind,
 }
 
 TEST(NameStatusListing, RecordedOutput) {
-  const Case cases[] = {
+  const ListingCase cases[] = {
       {"modify, delete, rename, add with a TAB in the name",
        "M\0bin.dat\0D\0gone.txt\0R100\0old.txt\0new.txt\0A\0tab\tname.txt\0"s,
        {kinded("bin.dat", "modified"), kinded("gone.txt", "deleted"),
@@ -50,7 +50,7 @@ TEST(NameStatusListing, RecordedOutput) {
 }
 
 TEST(NumstatListing, RecordedOutput) {
-  const Case cases[] = {
+  const ListingCase cases[] = {
       {"binary, delete, rename, text",
        "-\t-\tbin.dat\0" "0\t1\tgone.txt\0" "0\t0\t\0old.txt\0new.txt\0" "1\t0\ttab\tname.txt\0"s,
        {entry("bin.dat"), entry("gone.txt", std::nullopt, 0, 1),

@@ -19,7 +19,7 @@ using testing::record;
 using testing::TempDir;
 using testing::trimmed;
 
-struct Case {
+struct TypeCheckCase {
   std::string name;
   OperationType type;
   ParameterMap parameters;
@@ -48,8 +48,8 @@ std::vector<ValidationResult> group_records(const git::GitContext& ctx, Operatio
   return group;
 }
 
-void run_cases(const git::GitContext& ctx, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
+void run_cases(const git::GitContext& ctx, const std::vector<TypeCheckCase>& cases) {
+  for (const TypeCheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(group_records(ctx, c.type, c.parameters), c.expected);
   }
