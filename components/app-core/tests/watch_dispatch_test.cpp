@@ -360,6 +360,11 @@ TEST_F(WatchDispatchTest, ADoctorScanRightAfterAnOutsideChangeFindsIt) {
   ASSERT_OK(watching);
   repo_.git({"branch", "topic", first});
   await_title("Branch created: topic");
+  // The change is recorded before it is announced: the count starts after its announcement.
+  const auto announced_once = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (announced(sink_->events(), 0).empty() && std::chrono::steady_clock::now() < announced_once)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(announced(sink_->events(), 0), std::vector<std::string>{"external-change"});
   const std::size_t before = sink_->events().size();
 
   repo_.git({"branch", "-D", "topic"});
