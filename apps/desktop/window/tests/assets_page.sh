@@ -7,12 +7,11 @@ set -uo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/session_common.sh"
-need xvfb-run openbox sqlite3
+need Xvfb openbox sqlite3
 make_user_folders
 
 if [ -z "${VNT_WINDOW_SESSION:-}" ]; then
-  export VNT_WINDOW_SESSION=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+  in_own_display "1280x800x24" "$0" "$@"
 fi
 
 openbox >/dev/null 2>&1 &

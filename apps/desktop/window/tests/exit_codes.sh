@@ -6,11 +6,10 @@ set -uo pipefail
 program=$1
 here=$(dirname "$0")
 source "$here/session_common.sh"
-need xvfb-run xdotool openbox sqlite3 flock sha256sum
+need Xvfb xdotool openbox sqlite3 flock sha256sum
 
 if [ -z "${VNT_WINDOW_SESSION:-}" ]; then
-  export VNT_WINDOW_SESSION=1
-  exec xvfb-run -a -s "-screen 0 1366x768x24" bash "$0" "$@"
+  in_own_display "1366x768x24" "$0" "$@"
 fi
 make_user_folders
 openbox >/dev/null 2>&1 &

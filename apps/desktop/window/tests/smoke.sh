@@ -10,12 +10,11 @@ screen=${2:-1366x768}
 fitted=${3:-1350x656}
 here=$(dirname "$0")
 source "$here/session_common.sh"
-need xvfb-run xdotool openbox sqlite3
+need Xvfb xdotool openbox sqlite3
 make_user_folders
 
 if [ -z "${VNT_WINDOW_SESSION:-}" ]; then
-  export VNT_WINDOW_SESSION=1
-  exec xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" "$@"
+  in_own_display "${screen}x24" "$0" "$@"
 fi
 
 openbox >/dev/null 2>&1 &
