@@ -27,10 +27,9 @@ Result<std::string> list_remote_refs(const GitContext& ctx, const std::vector<st
 
 Result<std::optional<std::string>> remote_get_url(const GitContext& ctx, std::string_view name,
                                                   bool push) {
-  std::vector<std::string> args = {"remote", "get-url"};
-  if (push) args.push_back("--push");
-  args.push_back("--end-of-options");
-  args.emplace_back(name);
+  std::vector<std::string> args = push ? std::vector<std::string>{"remote", "get-url", "--push"}
+                                       : std::vector<std::string>{"remote", "get-url"};
+  args.insert(args.end(), {"--end-of-options", std::string(name)});
   return detail::answered_text(ctx, args, [](const GitOutput& out) {
     return out.exit_code == 2 && detail::stderr_said(out).starts_with("error: No such remote ");
   });
