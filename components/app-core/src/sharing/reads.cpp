@@ -10,6 +10,14 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/log/log.h"
 
+// GCC 12 takes the alternatives of a moved json::Value for uninitialized once the service call
+// is inlined into these reads, a false positive of -Wmaybe-uninitialized: every value moved here
+// was set by the call that returned it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace vnt::core {
 namespace {
 
@@ -137,3 +145,7 @@ Result<std::vector<share::ReceivedShare>> ShareServiceClient::list_received_shar
 }
 
 }  // namespace vnt::core
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
