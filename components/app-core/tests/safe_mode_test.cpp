@@ -111,8 +111,8 @@ TEST_P(SafeModeFlagTest, NoWriteStartsAFilterOfTheRepository) {
 
 INSTANTIATE_TEST_SUITE_P(SafeModeOnOrItsFlagUnreadable, SafeModeFlagTest,
                          ::testing::Values(Flag::On, Flag::Unreadable),
-                         [](const ::testing::TestParamInfo<Flag>& info) {
-                           return std::string(info.param == Flag::On ? "On" : "Unreadable");
+                         [](const ::testing::TestParamInfo<Flag>& flag) {
+                           return std::string(flag.param == Flag::On ? "On" : "Unreadable");
                          });
 
 TEST_F(SafeModeWritesTest, OutsideSafeModeTheSameStageStartsTheRepositorysFilter) {
