@@ -281,6 +281,7 @@ TEST(StatusExtras, TheReadingsHoldWhatTheReadEstablishedAndNoMore) {
   repo.commit("one", "a.txt", "a\n");
   repo.commit("two", "b.txt", "b\n");
   // An upstream one commit behind: the branch headers carry upstream and ahead/behind too.
+  repo.git({"remote", "add", "origin", "https://example.invalid/r.git"});
   repo.git({"update-ref", "refs/remotes/origin/main", "HEAD~"});
   repo.git({"config", "branch.main.remote", "origin"});
   repo.git({"config", "branch.main.merge", "refs/heads/main"});
