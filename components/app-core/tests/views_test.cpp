@@ -174,6 +174,55 @@ TEST_F(ViewsCoreTest, StatusIsNoOlderThanTheOutsideChangesItRecords) {
   EXPECT_EQ(changes_for(id), 1u);
 }
 
+// A read that reconciles takes the flight recorder's snapshot from what its own capture
+// answered (the Git directory, the status, HEAD, the stash and worktree lists it knew), so
+// none of those questions reaches Git twice in one request; a failed capture lends the
+// snapshot nothing, and the snapshot's own status failure is no answer either.
+TEST_F(ViewsCoreTest, AReconcilingStatusReadAsksGitNothingItsCaptureAnswered) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  repo.write("a.txt", "changed\n");
+  ::vnt::testing::ScriptedAnswer refused;
+  refused.args = {"status", "--porcelain=v2", "--untracked-files=all", "-z"};
+  refused.exit_code = 128;
+  const ::vnt::testing::ScriptedGit git({refused});
+  start(system_git(git.program()));
+  const std::string id = catalogue(repo.root());
+  git.clear_calls();
+
+  ASSERT_EQ(outcome(core_->repository_status(id)), "ok");  // reconciles: takes the baseline
+  std::vector<std::string> runs;
+  for (const std::vector<std::string>& call : git.calls()) {
+    std::string line;
+    for (const std::string& arg : call) line += (line.empty() ? "" : " ") + arg;
+    runs.push_back(line);
+  }
+  const std::string capture = "status --porcelain=v2 --branch --untracked-files=all -z";
+  EXPECT_EQ(std::count(runs.begin(), runs.end(), capture), 2) << ::testing::PrintToString(runs);
+  for (const char* asked_once : {"rev-parse --absolute-git-dir", "rev-parse --verify --quiet HEAD",
+                                 "symbolic-ref --quiet HEAD", "stash list --format=%H",
+                                 "worktree list --porcelain -z",
+                                 "status --porcelain=v2 --untracked-files=all -z"})
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), asked_once), 0)
+        << asked_once << ::testing::PrintToString(runs);
+  EXPECT_EQ(std::count(runs.begin(), runs.end(), "for-each-ref --format=%(refname)%00%(objectname)"), 1);
+  ASSERT_TRUE(core_->flight_recorder().baseline_status_entries(id));
+
+  // A capture that fails leaves the snapshot to ask Git itself: its refused status stays
+  // unread in the baseline, never an empty status.
+  const ::vnt::testing::ScriptedGit broken({refused, [] {
+                                              ::vnt::testing::ScriptedAnswer both;
+                                              both.args = {"status", "--porcelain=v2", "--branch",
+                                                           "--untracked-files=all", "-z"};
+                                              both.exit_code = 128;
+                                              return both;
+                                            }()});
+  start(system_git(broken.program()));  // a new core: no baseline yet
+  EXPECT_NE(outcome(core_->repository_status(id)), "ok");
+  EXPECT_FALSE(core_->flight_recorder().baseline_status_entries(id));
+  EXPECT_TRUE(core_->flight_recorder().baseline_hash(id)) << "the rest was read";
+}
+
 TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCannotStart) {
   GitRepo repo;
   repo.commit("first", "a.txt", "a\n");

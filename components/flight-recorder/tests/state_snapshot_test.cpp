@@ -1,9 +1,14 @@
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
+#include "vantorel/testing/scripted_git.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::flight {
@@ -242,6 +247,153 @@ TEST(StateSnapshot, AStatusReadAndASnapshotOfTheSameTreeHaveOneEntriesDigest) {
   EXPECT_NE(capture(repo).status_entries, snapshot.status_entries);
   fs::remove(repo / "late.txt");
   EXPECT_EQ(capture(repo).status_entries, snapshot.status_entries);
+}
+
+// The subcommand of every Git run the scripted program saw, in order.
+std::vector<std::string> subcommands(const ::vnt::testing::ScriptedGit& git) {
+  std::vector<std::string> names;
+  for (const std::vector<std::string>& call : git.calls())
+    if (!call.empty()) names.push_back(call[0] == "-c" && call.size() > 2 ? call[2] : call[0]);
+  return names;
+}
+
+// What a status read of the same request established, and the snapshot taken after it.
+struct AfterARead {
+  git::StatusReadings read;
+  RepositoryStateSnapshot snapshot;
+  std::vector<std::string> runs;  // the snapshot's own Git runs
+};
+
+AfterARead capture_after_a_read(const GitRepo& repo) {
+  const ::vnt::testing::ScriptedGit git;
+  const git::GitContext ctx{git.program(), repo.root(), false};
+  AfterARead after;
+  auto status = git::ops::repository_status(ctx, &after.read);
+  EXPECT_OK(status);
+  git.clear_calls();
+  auto snapshot = RepositoryStateSnapshot::capture(ctx, &after.read);
+  EXPECT_OK(snapshot);
+  if (snapshot) after.snapshot = *snapshot;
+  after.runs = subcommands(git);
+  return after;
+}
+
+// The snapshot takes from the request's own status read what that read established (the Git
+// directory, the status, HEAD, a stash list it knew empty, the main worktree alone) and asks
+// Git the rest: the picture is the one seven runs of its own give.
+// A repository changed one way, and the snapshot's own Git runs after a status read.
+struct Scenario {
+  const char* name;
+  std::function<void(GitRepo&)> change;
+  std::vector<std::string> runs;  // subcommands, sorted
+};
+
+TEST(StateSnapshot, AfterAStatusReadItAsksGitOnlyWhatTheReadDidNotEstablish) {
+  const Scenario shapes[] = {
+      // Without a commit the main worktree's entry is Git's to give.
+      {"unborn, no index", [](GitRepo&) {}, {"for-each-ref", "worktree"}},
+      {"changes of every kind",
+       [](GitRepo& repo) {
+         repo.commit("one", "a.txt", "a\n");
+         repo.commit("two", "b.txt", "b\n");
+         repo.git({"branch", "side"});
+         repo.git({"tag", "v1"});
+         repo.git({"mv", "b.txt", "moved.txt"});
+         repo.write("a.txt", "changed\n");
+         repo.write("dir/untracked.txt", "u\n");
+       },
+       {"for-each-ref"}},
+      {"detached",
+       [](GitRepo& repo) {
+         repo.commit("one", "a.txt", "a\n");
+         repo.git({"checkout", "-q", "--detach"});
+       },
+       {"for-each-ref"}},
+      {"a stash",
+       [](GitRepo& repo) {
+         repo.commit("one", "a.txt", "a\n");
+         repo.write("a.txt", "stashed\n");
+         repo.git({"stash", "push", "-q"});
+       },
+       {"for-each-ref", "stash"}},
+      {"a linked worktree",
+       [](GitRepo& repo) {
+         repo.commit("one", "a.txt", "a\n");
+         repo.git({"worktree", "add", "-q", "--detach", (repo.root() / "linked").string()});
+       },
+       {"for-each-ref", "worktree"}},
+  };
+  for (const Scenario& shape : shapes) {
+    GitRepo repo;
+    shape.change(repo);
+    const AfterARead after = capture_after_a_read(repo);
+    const RepositoryStateSnapshot alone = capture(repo);
+    EXPECT_EQ(after.snapshot.canonical_text(), alone.canonical_text()) << shape.name;
+    EXPECT_EQ(after.snapshot.status_entries, alone.status_entries) << shape.name;
+    EXPECT_EQ(after.snapshot.unread, alone.unread) << shape.name;
+    std::vector<std::string> runs = after.runs;
+    std::sort(runs.begin(), runs.end());  // they run side by side
+    EXPECT_EQ(runs, shape.runs) << shape.name;
+  }
+}
+
+// What moved between the status read and the snapshot is not taken from the read: the HEAD
+// file or the references listed now disagree with it, or a stash ref is listed now, and Git
+// is asked as without a read.
+TEST(StateSnapshot, WhatMovedSinceTheStatusReadIsAskedOfGitAgain) {
+  const Scenario moves[] = {
+      {"a commit", [](GitRepo& repo) { repo.commit("two", "b.txt", "b\n"); },
+       {"for-each-ref", "rev-parse", "symbolic-ref"}},
+      {"a switch", [](GitRepo& repo) { repo.git({"checkout", "-q", "-b", "other"}); },
+       {"for-each-ref", "rev-parse", "symbolic-ref"}},
+      {"a detach", [](GitRepo& repo) { repo.git({"checkout", "-q", "--detach"}); },
+       {"for-each-ref", "rev-parse", "symbolic-ref"}},
+      {"a stash",
+       [](GitRepo& repo) {
+         repo.write("a.txt", "stashed\n");
+         repo.git({"stash", "push", "-q"});
+       },
+       {"for-each-ref", "stash"}},
+  };
+  for (const Scenario& m : moves) {
+    GitRepo repo;
+    repo.commit("one", "a.txt", "a\n");
+    const ::vnt::testing::ScriptedGit git;
+    const git::GitContext ctx{git.program(), repo.root(), false};
+    git::StatusReadings read;
+    auto status = git::ops::repository_status(ctx, &read);
+    ASSERT_OK(status) << m.name;
+    m.change(repo);
+    git.clear_calls();
+    auto snapshot = RepositoryStateSnapshot::capture(ctx, &read);
+    ASSERT_OK(snapshot) << m.name;
+    const RepositoryStateSnapshot alone = capture(repo);
+    EXPECT_EQ(snapshot->head_oid, alone.head_oid) << m.name;
+    EXPECT_EQ(snapshot->head_ref, alone.head_ref) << m.name;
+    EXPECT_EQ(snapshot->refs, alone.refs) << m.name;
+    EXPECT_EQ(snapshot->stash, alone.stash) << m.name;
+    std::vector<std::string> runs = subcommands(git);
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs, m.runs) << m.name;
+  }
+}
+
+// A HEAD that Git reads through a failing run is no answer, with a read as without one.
+TEST(StateSnapshot, AfterAStatusReadAFailedHeadRunIsStillUnread) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  git::StatusReadings read;
+  auto status = git::ops::repository_status(git::GitContext{"git", repo.root(), false}, &read);
+  ASSERT_OK(status);
+  repo.commit("two", "b.txt", "b\n");  // the read's HEAD no longer holds
+  vnt::testing::ScriptedAnswer failed;
+  failed.args = {"symbolic-ref", "--quiet", "HEAD"};
+  failed.exit_code = 128;
+  const ::vnt::testing::ScriptedGit git({failed});
+  auto snapshot = RepositoryStateSnapshot::capture(git::GitContext{git.program(), repo.root(), false}, &read);
+  ASSERT_OK(snapshot);
+  EXPECT_EQ(snapshot->unread, std::vector<SnapshotPart>{SnapshotPart::Head});
+  EXPECT_FALSE(snapshot->head_oid);
 }
 
 }  // namespace

@@ -271,6 +271,60 @@ TEST(StatusExtras, TheMainWorktreeAloneIsListedAsGitListsIt) {
   }
 }
 
+// A status read tells a reader of the same request what it established: the Git directory,
+// the final reading's output as Git printed it, whether a stash list is known to be empty and
+// the main worktree when it stands alone. What it did not establish is left unsaid, and a read
+// that failed says nothing.
+TEST(StatusExtras, TheReadingsHoldWhatTheReadEstablishedAndNoMore) {
+  vnt::testing::TempDir spare;
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  repo.commit("two", "b.txt", "b\n");
+  // An upstream one commit behind: the branch headers carry upstream and ahead/behind too.
+  repo.git({"remote", "add", "origin", "https://example.invalid/r.git"});
+  repo.git({"update-ref", "refs/remotes/origin/main", "HEAD~"});
+  repo.git({"config", "branch.main.remote", "origin"});
+  repo.git({"config", "branch.main.merge", "refs/heads/main"});
+  repo.git({"mv", "b.txt", "moved.txt"});
+  repo.write("a.txt", "changed\n");
+  repo.write("dir/untracked.txt", "u\n");
+  const GitContext ctx = context_for(repo);
+
+  StatusReadings read;
+  auto status = ops::repository_status(ctx, &read);
+  ASSERT_OK(status);
+  EXPECT_EQ(read.git_dir, fs::canonical(repo / ".git"));
+  EXPECT_EQ(read.porcelain_output,
+            repo.git({"status", "--porcelain=v2", "--branch", "--untracked-files=all", "-z"}));
+  ASSERT_NE(read.porcelain_output.find("# branch.ab +1 -0"), std::string::npos);
+  EXPECT_EQ(porcelain_records_without_branch(read.porcelain_output),
+            repo.git({"status", "--porcelain=v2", "--untracked-files=all", "-z"}));
+  EXPECT_TRUE(read.no_stash_ref);
+  EXPECT_EQ(read.worktree_paths,
+            parse_worktree_paths(repo.git({"worktree", "list", "--porcelain", "-z"})));
+
+  repo.git({"stash", "push", "-q"});
+  repo.git({"worktree", "add", "-q", "--detach", (spare / "linked").string()});
+  StatusReadings more;
+  auto again = ops::repository_status(ctx, &more);
+  ASSERT_OK(again);
+  EXPECT_FALSE(more.no_stash_ref);
+  EXPECT_FALSE(more.worktree_paths);
+
+  FakeGit failing("*'status --porcelain=v2'*", "exit 128");
+  StatusReadings none;
+  ASSERT_FALSE(ops::repository_status(failing.context(repo.root()), &none));
+  EXPECT_TRUE(none.git_dir.empty());
+  EXPECT_TRUE(none.porcelain_output.empty());
+  EXPECT_FALSE(none.no_stash_ref);
+  EXPECT_FALSE(none.worktree_paths);
+
+  // Headers only, or nothing after a header that Git cut off, leave no records.
+  EXPECT_EQ(porcelain_records_without_branch(std::string("# branch.oid (initial)\0", 23)), "");
+  EXPECT_EQ(porcelain_records_without_branch("# branch.head ma"), "");
+  EXPECT_EQ(porcelain_records_without_branch(std::string("? x\0", 4)), std::string("? x\0", 4));
+}
+
 // The configuration is read again once a file of it changed, and asked of Git where it
 // includes another file.
 TEST(StatusExtras, ChangedSettingsAreReadAgain) {

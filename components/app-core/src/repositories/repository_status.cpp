@@ -209,14 +209,21 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
 
   // The entry may have gone while the remotes were refreshed.
   VNT_TRY(ResolvedRepository again, resolve_repository(repository_id));
-  Result<git::RepositoryStatus> status = engine::repository_status(again.context);
+  git::StatusReadings readings;
+  Result<git::RepositoryStatus> status = engine::repository_status(again.context, &readings);
+  // What the capture established, the reconciliation's snapshot takes instead of asking Git
+  // the same again: only from this request, and only for the folder and Git it read with.
+  const bool shared_reading = status &&
+                              again.context.working_dir == first.context.working_dir &&
+                              again.context.git_executable == first.context.git_executable;
 
   std::optional<std::string> inputs;
   // Outside changes recorded and announced before the answer goes out; nothing of the
   // reconciliation reaches the answer.
   auto reconcile = [&] {
     auto reconciled = flight_recorder_.reconcile_external_changes(
-        first.context, repository_id, flight::ReconcileTrigger::ExplicitCheck);
+        first.context, repository_id, flight::ReconcileTrigger::ExplicitCheck,
+        shared_reading ? &readings : nullptr);
     // What this reconciliation records, the watcher's will not find again: it is announced
     // here, or no view would hear of it but this read's caller.
     if (reconciled || !seen.reconcile_failed)

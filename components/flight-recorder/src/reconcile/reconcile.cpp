@@ -209,14 +209,15 @@ std::optional<std::string> FlightRecorder::baseline_status_entries(
 }
 
 Result<ReconcileOutcome> FlightRecorder::reconcile_external_changes(
-    const git::GitContext& ctx, std::string_view repository_id, ReconcileTrigger trigger) const {
+    const git::GitContext& ctx, std::string_view repository_id, ReconcileTrigger trigger,
+    const git::StatusReadings* read) const {
   std::lock_guard reconciling(shared_->reconcile_lock);
   {
     // Own work ends with a fresh baseline; what is found before then is the program's.
     std::lock_guard swapping(shared_->baselines_mutex);
     if (shared_->own_work.contains(repository_id)) return ReconcileOutcome{};
   }
-  VNT_TRY(RepositoryStateSnapshot captured, RepositoryStateSnapshot::capture(ctx));
+  VNT_TRY(RepositoryStateSnapshot captured, RepositoryStateSnapshot::capture(ctx, read));
 
   std::optional<RepositoryStateSnapshot> previous;
   RepositoryStateSnapshot current;

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <variant>
 
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
@@ -57,6 +61,88 @@ std::vector<std::string> read_markers(const std::filesystem::path& git_dir) {
   return markers;
 }
 
+// A read started beside the others, filling a part of its own.
+using Read = void (*)(const git::GitContext&, RepositoryStateSnapshot&);
+auto start_read(const git::GitContext& ctx, Read read) {
+  return tasks::side_by_side([&ctx, read] {
+    RepositoryStateSnapshot part;
+    read(ctx, part);
+    return part;
+  });
+}
+
+// The first line of a small file without its line end; none when it cannot be read.
+std::optional<std::string> first_line(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line) || in.bad()) return std::nullopt;
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+// HEAD as a status read of this request saw it, where the HEAD file and the references
+// listed now say the same: the branch the file names, at the commit listed for it (none while
+// it is unborn), or the detached commit the file holds. `rev-parse --verify HEAD` and
+// `symbolic-ref HEAD` would then answer exactly that. False for anything else (a reference
+// HEAD names through another, a HEAD kept outside the file, a move since the status read).
+bool take_head(const git::RepositoryStatus& status, const std::filesystem::path& git_dir,
+               const std::map<std::string, std::string>& refs, RepositoryStateSnapshot& snapshot) {
+  const std::optional<std::string> file = first_line(git_dir / "HEAD");
+  if (!file) return false;
+  if (const auto* branch = std::get_if<git::BranchHead>(&status.head)) {
+    if (*file != "ref: " + branch->ref) return false;
+    const auto listed = refs.find(branch->ref);
+    const std::optional<std::string> commit =
+        listed == refs.end() ? std::nullopt : std::optional<std::string>(listed->second);
+    if (commit != status.head_oid) return false;
+    snapshot.head_ref = branch->ref;
+    snapshot.head_oid = status.head_oid;
+    return true;
+  }
+  if (!status.head_oid || *file != *status.head_oid) return false;
+  snapshot.head_oid = status.head_oid;
+  return true;
+}
+
+// The snapshot of capture(), with what `read` established taken from it.
+RepositoryStateSnapshot capture_after(const git::GitContext& ctx, const git::StatusReadings& read) {
+  auto refs_read = start_read(ctx, read_refs);
+  decltype(refs_read) stash_read, worktrees_read;
+  if (!read.no_stash_ref) stash_read = start_read(ctx, read_stash);
+  if (!read.worktree_paths) worktrees_read = start_read(ctx, read_worktrees);
+  const git::RepositoryStatus status = git::parse_porcelain_v2_status(read.porcelain_output);
+  RepositoryStateSnapshot refs = refs_read.get();
+
+  RepositoryStateSnapshot snapshot;
+  if (!refs.was_read(SnapshotPart::Refs) || !take_head(status, read.git_dir, refs.refs, snapshot))
+    read_head(ctx, snapshot);
+  // A stash made since the status read shows in the listing: its list is asked for then.
+  const bool stash_listed = refs.refs.contains("refs/stash");
+  snapshot.refs = std::move(refs.refs);
+  snapshot.unread.insert(snapshot.unread.end(), refs.unread.begin(), refs.unread.end());
+  auto index = crypto::sha256_file_hex(read.git_dir / "index");
+  snapshot.index = index ? *index : "none";
+  snapshot.status = crypto::sha256_hex(git::porcelain_records_without_branch(read.porcelain_output));
+  snapshot.status_entries = status_entries_fingerprint(status);
+  if (stash_read.valid()) {
+    RepositoryStateSnapshot stash = stash_read.get();
+    snapshot.stash = std::move(stash.stash);
+    snapshot.unread.insert(snapshot.unread.end(), stash.unread.begin(), stash.unread.end());
+  } else if (stash_listed) {
+    read_stash(ctx, snapshot);
+  }
+  if (worktrees_read.valid()) {
+    RepositoryStateSnapshot worktrees = worktrees_read.get();
+    snapshot.worktrees = std::move(worktrees.worktrees);
+    snapshot.unread.insert(snapshot.unread.end(), worktrees.unread.begin(),
+                           worktrees.unread.end());
+  } else {
+    snapshot.worktrees = *read.worktree_paths;
+  }
+  snapshot.markers = read_markers(read.git_dir);
+  return snapshot;
+}
+
 void append_joined(std::string& out, std::string_view label,
                    const std::vector<std::string>& items) {
   out += label;
@@ -69,23 +155,17 @@ void append_joined(std::string& out, std::string_view label,
 
 }  // namespace
 
-Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitContext& ctx) {
+Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitContext& ctx,
+                                                                 const git::StatusReadings* read) {
+  if (read) return capture_after(ctx, *read);
   // The reads do not depend on each other: each starts at once, and the snapshot costs its
   // slowest read (the status) instead of their sum. Each fills a part of its own.
-  using Read = void (*)(const git::GitContext&, RepositoryStateSnapshot&);
-  auto start = [&ctx](Read read) {
-    return tasks::side_by_side([&ctx, read] {
-      RepositoryStateSnapshot part;
-      read(ctx, part);
-      return part;
-    });
-  };
   // The status is by far the slowest: it is queued first, so that a worker takes it at once.
   auto status_read = tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
-  auto head_read = start(read_head);
-  auto refs_read = start(read_refs);
-  auto stash_read = start(read_stash);
-  auto worktrees_read = start(read_worktrees);
+  auto head_read = start_read(ctx, read_head);
+  auto refs_read = start_read(ctx, read_refs);
+  auto stash_read = start_read(ctx, read_stash);
+  auto worktrees_read = start_read(ctx, read_worktrees);
   Result<std::filesystem::path> git_dir = git::resolve_git_dir(ctx);
   RepositoryStateSnapshot head = head_read.get();
   RepositoryStateSnapshot refs = refs_read.get();

@@ -33,8 +33,9 @@ Result<std::vector<git::CommitSummary>> decorate(const GitRepoContext& ctx,
 
 }  // namespace
 
-Result<git::RepositoryStatus> repository_status(const GitRepoContext& ctx) {
-  return git::ops::repository_status(ctx);
+Result<git::RepositoryStatus> repository_status(const GitRepoContext& ctx,
+                                                git::StatusReadings* readings) {
+  return git::ops::repository_status(ctx, readings);
 }
 
 Result<std::vector<git::CommitSummary>> commit_log(const GitRepoContext& ctx, uint32_t skip,

@@ -123,9 +123,12 @@ class FlightRecorder {
   // last 5 seconds. The first call for a repository only records a baseline. When reading
   // the recent events or storing an event fails, the previous baseline is put back so the
   // next call reports what was not stored. One reconciliation at a time, process-wide.
+  // `read`, when given, is what a status read of the same request established in the same
+  // folder: the snapshot takes it instead of asking Git again (RepositoryStateSnapshot::capture).
   Result<ReconcileOutcome> reconcile_external_changes(const git::GitContext& ctx,
                                                       std::string_view repository_id,
-                                                      ReconcileTrigger trigger) const;
+                                                      ReconcileTrigger trigger,
+                                                      const git::StatusReadings* read = nullptr) const;
   // The program's own work on a repository. From `begin_own_work` until the matching
   // `end_own_work`, a reconciliation of that repository records nothing, leaves the baseline
   // as it is and answers no change: what it would find is the program's own doing. Ending

@@ -41,7 +41,14 @@ struct RepositoryStateSnapshot {
   // the Git directory cannot be resolved, with the adapter's error; every other step that
   // fails leaves its fallback value and is listed in `unread`. Blocks the calling thread;
   // takes no lock.
-  static Result<RepositoryStateSnapshot> capture(const git::GitContext& ctx);
+  // `read`, when given, is what a status read of the same request established in the same
+  // folder moments ago (never one of an earlier request): the Git directory and the status
+  // are taken from it, and so are the stash list and the worktrees where it knew them.
+  // HEAD is taken from its status only where the HEAD file and the references listed now
+  // say the same; a stash list it knew empty, only while no stash ref is listed now. What
+  // it did not establish is asked of Git as above.
+  static Result<RepositoryStateSnapshot> capture(const git::GitContext& ctx,
+                                                 const git::StatusReadings* read = nullptr);
 
   // This snapshot with each part it could not read taken from `baseline` instead (and
   // unread only where the baseline did not read it either): the picture a reconciliation

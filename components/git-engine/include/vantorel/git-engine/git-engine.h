@@ -45,8 +45,10 @@ struct MediaDiff {
 Result<MediaDiff> media_content(const GitRepoContext& ctx, std::string_view path, bool staged);
 
 // The captured status completed with stashes, worktrees, submodules, the operation in
-// progress and the shallow, partial-clone and sparse-checkout facts.
-Result<git::RepositoryStatus> repository_status(const GitRepoContext& ctx);
+// progress and the shallow, partial-clone and sparse-checkout facts. `readings`, when given,
+// receives what the read established on its way (git::StatusReadings), for the same request.
+Result<git::RepositoryStatus> repository_status(const GitRepoContext& ctx,
+                                                git::StatusReadings* readings = nullptr);
 
 // History pages whose ref decorations carry the type, upstream and tracking counts of the
 // repository's ref list, looked up by full name.

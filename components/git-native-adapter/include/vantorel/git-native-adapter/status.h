@@ -39,6 +39,28 @@ struct PorcelainStatusAnswer {
   std::optional<std::string> refusal;
 };
 
+// What a repository status read established on its way besides the record, for another
+// reader of the same request that would otherwise ask Git the same questions (the flight
+// recorder's state snapshot). Filled only by a read that succeeded; each part only where the
+// read itself established it. It describes the moment of that read: nothing of it may be
+// kept for a later request.
+struct StatusReadings {
+  // The Git directory the status was read in.
+  std::filesystem::path git_dir;
+  // The standard output of the returned reading's
+  // `status --porcelain=v2 --branch --untracked-files=all -z`, as read.
+  std::string porcelain_output;
+  // No stash ref exists (loose, packed or in a reftable): the stash list is empty.
+  bool no_stash_ref = false;
+  // The registered worktrees as `worktree list --porcelain -z` names them, where the read
+  // established them without Git: the main worktree alone.
+  std::optional<std::vector<std::string>> worktree_paths;
+};
+
+// The records of porcelain v2 status output without its "# branch." headers: what the same
+// run without "--branch" prints.
+std::string_view porcelain_records_without_branch(std::string_view output);
+
 namespace ops {
 
 // The status of a repository read so that it can be trusted: twice around the tree id of a
@@ -72,8 +94,10 @@ Result<std::optional<InProgressKind>> read_worktree_status(const GitContext& ctx
 Result<void> sparse_shallow_info(const GitContext& ctx, RepositoryStatus& status);
 
 // capture_status completed as sparse_shallow_info does, with the completion's listings run
-// while the capture runs. The capture's error comes first, then the completion's.
-Result<RepositoryStatus> repository_status(const GitContext& ctx);
+// while the capture runs. The capture's error comes first, then the completion's. When
+// `readings` is given and the read succeeds, it receives what the read established.
+Result<RepositoryStatus> repository_status(const GitContext& ctx,
+                                           StatusReadings* readings = nullptr);
 
 // Which files outside the index a listing names.
 enum class OutsideIndex {

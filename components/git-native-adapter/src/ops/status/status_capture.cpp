@@ -44,10 +44,12 @@ RunOptions without_optional_locks() {
 
 using status_support::UnstagedIndexSide;
 
-// A reading, with the index side of each unstaged entry for its line counts.
+// A reading, with the index side of each unstaged entry for its line counts, and the output
+// it was parsed from.
 struct Reading {
   RepositoryStatus status;
   std::vector<UnstagedIndexSide> unstaged_index;
+  std::string output;
 };
 
 Result<Reading> read_status(const GitContext& ctx) {
@@ -55,6 +57,7 @@ Result<Reading> read_status(const GitContext& ctx) {
   Reading reading;
   reading.status =
       status_support::parse_porcelain_v2_status_with_index(out.stdout_bytes, reading.unstaged_index);
+  reading.output = std::move(out.stdout_bytes);
   return reading;
 }
 
@@ -378,7 +381,8 @@ Result<Reading> read_stable_status(const GitContext& ctx, GitDir& dir, EarlyCoun
     // Counted from the first reading: the answer is given only when the second reading
     // wrote the same tree.
     early = tasks::side_by_side([&ctx, git_dir, tree = first_tree,
-                                 counted = first]() mutable -> Result<Reading> {
+                                 counted = Reading{first.status, first.unstaged_index, {}}]() mutable
+                                    -> Result<Reading> {
       counted.status.index_tree_oid = std::move(tree);
       VNT_TRY_VOID(add_line_counts(ctx, *git_dir, counted));
       return counted;
@@ -449,7 +453,8 @@ void apply_numstat(std::vector<StatusEntry>& entries, const std::vector<Diffstat
   }
 }
 
-Result<RepositoryStatus> capture_status_beside(const GitContext& shared, const GitDirLookup& lookup) {
+Result<RepositoryStatus> capture_status_beside(const GitContext& shared, const GitDirLookup& lookup,
+                                               std::string* output) {
   // Its readings are taken twice to see that nothing moved in between: they must never be one
   // answer shared with an earlier reader of a read-sharing scope.
   GitContext ctx = shared;
@@ -463,6 +468,7 @@ Result<RepositoryStatus> capture_status_beside(const GitContext& shared, const G
   for (int attempt = 0;; ++attempt) {
     EarlyCounts early;
     VNT_TRY(Reading reading, read_stable_status(ctx, dir, early));
+    if (output) *output = std::move(reading.output);
     RepositoryStatus& status = reading.status;
     VNT_TRY_VOID(correct_local_upstream(ctx, status));
     if (early.valid()) {

@@ -15,8 +15,10 @@ namespace vnt::git {
 
 // capture_status, with the Git directory looked up by `lookup` (called once, on the calling
 // thread) while the first reading already runs; the lookup's error is the capture's.
+// `output`, when given, receives the returned reading's porcelain output as Git printed it.
 using GitDirLookup = std::function<Result<std::filesystem::path>()>;
-Result<RepositoryStatus> capture_status_beside(const GitContext& ctx, const GitDirLookup& lookup);
+Result<RepositoryStatus> capture_status_beside(const GitContext& ctx, const GitDirLookup& lookup,
+                                               std::string* output = nullptr);
 
 // capture_status for a Git directory already looked up.
 Result<RepositoryStatus> capture_status_in(const GitContext& ctx,

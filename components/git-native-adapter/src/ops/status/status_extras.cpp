@@ -239,6 +239,7 @@ bool is_sparse_checkout(const ShapeSettings& settings, const fs::path& git_dir) 
 // count of its own worktree, and whether a deleted ".gitmodules" still names submodules) is
 // settled once it is there.
 struct Completion {
+  // No part where the stash list is known to be empty.
   tasks::Part<Result<std::vector<StashEntry>>> stashes;
   // No part where only the capture can tell whether there is anything to list.
   tasks::Part<Result<std::vector<SubmoduleInfo>>> submodules;
@@ -313,10 +314,8 @@ std::optional<WorktreeInfo> lone_main_worktree(const Layout& layout, const Repos
 Completion start_completion(const GitContext& ctx, const Layout& layout) {
   Completion c;
   // A listing known to be empty is not run at all.
-  c.stashes = tasks::side_by_side([&]() -> Result<std::vector<StashEntry>> {
-    if (!may_have_stashes(layout.paths.common_dir)) return std::vector<StashEntry>();
-    return list_stashes(ctx);
-  });
+  if (may_have_stashes(layout.paths.common_dir))
+    c.stashes = tasks::side_by_side([&ctx] { return list_stashes(ctx); });
   // Without a ".gitmodules" in the worktree, only the capture's lists can tell a deleted one.
   const auto& top = layout.paths.top_level;
   if (!top || may_exist(*top / ".gitmodules"))
@@ -329,9 +328,12 @@ Completion start_completion(const GitContext& ctx, const Layout& layout) {
 }
 
 // Waits for every part, then fills `status` with them; the first failure is the answer.
+// `readings`, when given, learns which listings were settled without Git.
 Result<void> finish_completion(const GitContext& ctx, Completion& c, const Layout& layout,
-                               RepositoryStatus& status) {
-  auto stashes = c.stashes.get();
+                               RepositoryStatus& status, StatusReadings* readings = nullptr) {
+  if (readings) readings->no_stash_ref = !c.stashes.valid();
+  auto stashes = c.stashes.valid() ? c.stashes.get()
+                                   : Result<std::vector<StashEntry>>(std::vector<StashEntry>());
   auto submodules = c.submodules.valid() ? c.submodules.get()
                     : lists_gitmodules(status)
                         ? list_submodules(ctx)
@@ -343,9 +345,10 @@ Result<void> finish_completion(const GitContext& ctx, Completion& c, const Layou
   } else {
     std::optional<WorktreeInfo> alone;
     if (shape && shape->plain_main_worktree) alone = lone_main_worktree(layout, status);
-    if (alone)
+    if (alone) {
+      if (readings) readings->worktree_paths = std::vector<std::string>{alone->path};
       worktrees = std::vector<WorktreeInfo>{std::move(*alone)};
-    else
+    } else
       worktrees = start_worktree_listing(ctx, layout).get();
   }
   VNT_TRY(status.stashes, std::move(stashes));
@@ -371,7 +374,7 @@ Result<void> sparse_shallow_info(const GitContext& ctx, RepositoryStatus& status
   return finish_completion(ctx, completion, layout, status);
 }
 
-Result<RepositoryStatus> repository_status(const GitContext& ctx) {
+Result<RepositoryStatus> repository_status(const GitContext& ctx, StatusReadings* readings) {
   // The layout is read while the capture's first reading runs; the listings start as soon
   // as it is there.
   std::optional<Layout> layout;
@@ -382,9 +385,15 @@ Result<RepositoryStatus> repository_status(const GitContext& ctx) {
     completion = start_completion(ctx, *layout);
     return layout->paths.git_dir;
   };
-  Result<RepositoryStatus> status = capture_status_beside(ctx, lookup);
+  StatusReadings read;
+  Result<RepositoryStatus> status =
+      capture_status_beside(ctx, lookup, readings ? &read.porcelain_output : nullptr);
   if (!status) return status;
-  VNT_TRY_VOID(finish_completion(ctx, completion, *layout, *status));
+  VNT_TRY_VOID(finish_completion(ctx, completion, *layout, *status, readings ? &read : nullptr));
+  if (readings) {
+    read.git_dir = layout->paths.git_dir;
+    *readings = std::move(read);
+  }
   return status;
 }
 

@@ -17,6 +17,25 @@ Result<GitOutput> status_porcelain_v2(const GitContext& ctx, bool with_branch) {
   return run_git(ctx, args, options);
 }
 
+}  // namespace vnt::git::ops
+
+namespace vnt::git {
+
+std::string_view porcelain_records_without_branch(std::string_view output) {
+  // Git prints its "# branch." headers, each ended by NUL, before every record.
+  constexpr std::string_view kHeader = "# branch.";
+  while (output.starts_with(kHeader)) {
+    const std::size_t end = output.find('\0');
+    if (end == std::string_view::npos) return {};
+    output.remove_prefix(end + 1);
+  }
+  return output;
+}
+
+}  // namespace vnt::git
+
+namespace vnt::git::ops {
+
 Result<PorcelainStatusAnswer> porcelain_status_answer(const GitContext& ctx) {
   RunOptions options;
   options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
