@@ -276,18 +276,12 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
     before = tasks::side_by_side(
         [&reading] { return flight::RepositoryStateSnapshot::capture(reading); });
 
-  // What the policy hook is told about the repository does not depend on the preview either.
-  auto policy_context = tasks::side_by_side(
-      [&] { return plan::read_policy_context(services.policy_hook, reading); });
   std::vector<commands::CommandStep> steps;
-  auto rebuilt = plan::build_preview(services.archive_omissions, reading, record.type,
-                                     record.intent, record.input_parameters, &steps);
-  auto told = policy_context.get();
-  auto consulted =
-      !rebuilt ? Result<std::optional<PolicyConsultation>>(rebuilt.error())
-      : !told  ? Result<std::optional<PolicyConsultation>>(told.error())
-               : Result<std::optional<PolicyConsultation>>(plan::consult_policies(
-                     services.policy_hook, *told, record.type, record.input_parameters, *rebuilt));
+  plan::ReviewedPreview reviewed =
+      plan::review_preview(services.archive_omissions, services.policy_hook, reading,
+                           record.type, record.intent, record.input_parameters, &steps);
+  auto& rebuilt = reviewed.preview;
+  auto& consulted = reviewed.consulted;
 
   ExecutionPlan plan;
   plan.own_work = &own_work;

@@ -310,9 +310,10 @@ class StepLoop {
         after = tasks::side_by_side([reading = sharing.context()] {
           return flight::RepositoryStateSnapshot::capture(reading);
         });
-      // A read of the snapshot still under way when the scope closes keeps its child; one
-      // that starts later runs its own.
       outcome = validate_postconditions(sharing.context(), record_, plan_.preview_movements);
+      // The scope lasts until the snapshot has ended: a read of it that a busy core starts
+      // only after the checks are done still takes their answer instead of a child of its own.
+      if (after.valid()) after.wait();
     }
     for (ValidationResult& result : outcome.results)
       record_.validation_results.push_back(std::move(result));

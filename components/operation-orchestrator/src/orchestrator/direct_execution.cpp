@@ -1,6 +1,8 @@
 // Planning and running an operation in one call: direct execution of a plan request, and
 // plan-and-execute without a reservation for callers that confirm on the user's behalf.
+#include "plan/planning.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 #include "vantorel/operation-orchestrator/exec.h"
@@ -70,11 +72,20 @@ Result<OperationRecord> OperationOrchestrator::plan_and_execute(
   if (type == OperationType::Commit && gitops::param_flag(given, "amend"))
     type = OperationType::Amend;
   ParameterMap parameters = given;
-  VNT_TRY_VOID(push_parameters(ctx, type, parameters));
-  VNT_TRY_VOID(stash_parameters(ctx, type, parameters));
-  VNT_TRY_VOID(check_commit_request(ctx, type, parameters));
-  VNT_TRY(OperationPreview preview, build_preview(ctx, type, intent, parameters));
-  VNT_TRY_VOID(evaluate_policies(ctx, type, parameters, preview));
+  auto reviewed_plan = [&]() -> Result<OperationPreview> {
+    // Nothing is written before the operation is journaled: a question asked twice until
+    // then is answered once.
+    const git::ReadSharing sharing(ctx);
+    const git::GitContext& reading = sharing.context();
+    VNT_TRY_VOID(push_parameters(reading, type, parameters));
+    VNT_TRY_VOID(stash_parameters(reading, type, parameters));
+    VNT_TRY_VOID(check_commit_request(reading, type, parameters));
+    plan::ReviewedPreview reviewed =
+        plan::review_preview(archive_omissions_, policy_hook_, reading, type, intent, parameters);
+    if (reviewed.preview && !reviewed.consulted) return std::move(reviewed.consulted).error();
+    return std::move(reviewed.preview);
+  };
+  VNT_TRY(OperationPreview preview, reviewed_plan());
   VNT_TRY(OperationRecord record,
           planned_operation_record(repository_id, type, intent, parameters, preview));
   preview.operation_id = record.id;

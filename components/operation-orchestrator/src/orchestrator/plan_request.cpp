@@ -2,8 +2,10 @@
 // journal record of a newly planned operation.
 #include <algorithm>
 
+#include "plan/planning.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
 #include "vantorel/operation-journal/operation_model_json.h"
@@ -90,16 +92,22 @@ Result<OperationPreview> OperationOrchestrator::plan_operation(
 
   ParameterMap& parameters = canonical->parameters;
   const OperationType type = canonical->type;
-  if (auto pinned = push_parameters(ctx, type, parameters); !pinned)
-    return marked(std::move(pinned).error());
-  if (auto pinned = stash_parameters(ctx, type, parameters); !pinned)
-    return marked(std::move(pinned).error());
-  if (auto checked = check_commit_request(ctx, type, parameters); !checked)
-    return marked(std::move(checked).error());
-  auto preview = build_preview(ctx, type, request.intent, parameters);
+  Result<OperationPreview> preview = [&]() -> Result<OperationPreview> {
+    // Planning only reads the repository: a question asked twice in it is answered once.
+    const git::ReadSharing sharing(ctx);
+    const git::GitContext& reading = sharing.context();
+    if (auto pinned = push_parameters(reading, type, parameters); !pinned)
+      return std::move(pinned).error();
+    if (auto pinned = stash_parameters(reading, type, parameters); !pinned)
+      return std::move(pinned).error();
+    if (auto checked = check_commit_request(reading, type, parameters); !checked)
+      return std::move(checked).error();
+    plan::ReviewedPreview reviewed = plan::review_preview(
+        archive_omissions_, policy_hook_, reading, type, request.intent, parameters);
+    if (reviewed.preview && !reviewed.consulted) return std::move(reviewed.consulted).error();
+    return std::move(reviewed.preview);
+  }();
   if (!preview) return marked(std::move(preview).error());
-  if (auto consulted = evaluate_policies(ctx, type, parameters, *preview); !consulted)
-    return marked(std::move(consulted).error());
   auto record = planned_operation_record(resolved_repository_id, type, request.intent,
                                          parameters, *preview);
   if (!record) return marked(std::move(record).error());

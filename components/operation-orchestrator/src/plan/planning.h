@@ -35,6 +35,20 @@ std::optional<PolicyConsultation> consult_policies(
     const std::optional<policy::PolicyContext>& context, OperationType type,
     const ParameterMap& parameters, OperationPreview& preview);
 
+// The preview and the hook's answer about it. What the hook is told about the repository is
+// read beside the preview, so the reads both make (where HEAD points) are asked once within
+// the caller's `ReadSharing` scope. A preview that could not be built is the answer, whatever
+// the hook's read found; the hook is consulted only about a preview that was built.
+struct ReviewedPreview {
+  Result<OperationPreview> preview;
+  Result<std::optional<PolicyConsultation>> consulted;
+};
+ReviewedPreview review_preview(const CapsuleArchiveOmissions& omissions,
+                               const std::shared_ptr<policy::PolicyHook>& hook,
+                               const git::GitContext& ctx, OperationType type,
+                               std::string_view intent, const ParameterMap& parameters,
+                               std::vector<commands::CommandStep>* built_steps = nullptr);
+
 // See the facade's members of the same names: the parameters a plan pins on the planner's
 // working copy, and the commit's reviewed basis.
 Result<void> push_parameters(const git::GitContext& ctx, OperationType type,

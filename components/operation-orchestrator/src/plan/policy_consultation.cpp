@@ -5,6 +5,7 @@
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-orchestrator/gitops.h"
 #include "vantorel/operation-orchestrator/orchestrator.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::orchestrator {
 namespace {
@@ -71,6 +72,25 @@ Result<std::optional<PolicyConsultation>> plan::evaluate_policies(
     OperationType type, const ParameterMap& parameters, OperationPreview& preview) {
   VNT_TRY(const std::optional<policy::PolicyContext> context, read_policy_context(hook, ctx));
   return consult_policies(hook, context, type, parameters, preview);
+}
+
+plan::ReviewedPreview plan::review_preview(const CapsuleArchiveOmissions& omissions,
+                                           const std::shared_ptr<policy::PolicyHook>& hook,
+                                           const git::GitContext& ctx, OperationType type,
+                                           std::string_view intent,
+                                           const ParameterMap& parameters,
+                                           std::vector<commands::CommandStep>* built_steps) {
+  auto told = tasks::side_by_side([&] { return read_policy_context(hook, ctx); });
+  ReviewedPreview reviewed{build_preview(omissions, ctx, type, intent, parameters, built_steps),
+                           std::optional<PolicyConsultation>()};
+  auto context = told.get();
+  if (!reviewed.preview)
+    reviewed.consulted = reviewed.preview.error();
+  else if (!context)
+    reviewed.consulted = std::move(context).error();
+  else
+    reviewed.consulted = consult_policies(hook, *context, type, parameters, *reviewed.preview);
+  return reviewed;
 }
 
 }  // namespace vnt::orchestrator
