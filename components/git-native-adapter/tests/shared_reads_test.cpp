@@ -167,5 +167,40 @@ TEST(SharedReads, OnlyTheReadingFormOfSymbolicRefIsShared) {
         << ::testing::PrintToString(c.args);
 }
 
+// The plan resolves HEAD behind the end-of-options marker and the snapshot without it: the
+// same question, one child. The marker still counts where an argument after it is an option.
+TEST(SharedReads, RevParseAsksTheSameWithOrWithoutTheEndOfOptionsMarker) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  LoggingGit git;
+  {
+    const ReadSharing sharing(GitContext{git.program(), repo.root(), false});
+    auto marked = ops::resolve_revision(sharing.context(), "HEAD");
+    auto plain = ops::resolve_head(sharing.context());
+    ASSERT_OK(marked);
+    ASSERT_OK(plain);
+    ASSERT_TRUE(marked->has_value());
+    EXPECT_EQ(*marked, *plain);
+  }
+  const std::vector<std::string> starts = git.starts();
+  EXPECT_EQ(std::count_if(starts.begin(), starts.end(),
+                          [](const std::string& start) {
+                            return start.starts_with("rev-parse --verify");
+                          }),
+            1);
+
+  const GitContext ctx{git.program(), repo.root(), false};
+  auto key = [&ctx](std::vector<std::string> args) {
+    return detail::shared_read_key(ctx, args, RunOptions{});
+  };
+  EXPECT_EQ(key({"rev-parse", "--verify", "--end-of-options", "HEAD"}),
+            key({"rev-parse", "--verify", "HEAD"}));
+  EXPECT_NE(key({"rev-parse", "--verify", "--end-of-options", "-x"}),
+            key({"rev-parse", "--verify", "-x"}));
+  EXPECT_NE(key({"rev-parse", "--end-of-options", "--verify", "HEAD"}),
+            key({"rev-parse", "--verify", "HEAD"}));
+  EXPECT_NE(key({"log", "--end-of-options", "HEAD"}), key({"log", "HEAD"}));
+}
+
 }  // namespace
 }  // namespace vnt::git

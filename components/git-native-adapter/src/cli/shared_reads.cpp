@@ -1,5 +1,6 @@
 #include "vantorel/git-native-adapter/shared_reads.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <optional>
 
@@ -71,6 +72,17 @@ bool reads_symbolic_ref(const std::vector<std::string>& args, std::size_t sub) {
   return names == 1;
 }
 
+// "--end-of-options" only keeps a later argument that begins with "-" from being read as an
+// option. Given none, rev-parse asks the same question with it as without it: the probes of a
+// plan write it before every revision, the snapshot's read of HEAD does not.
+bool marker_changes_nothing(const std::vector<std::string>& args, std::size_t at,
+                            std::optional<std::size_t> sub) {
+  if (!sub || args[*sub] != "rev-parse" || at <= *sub || args[at] != "--end-of-options")
+    return false;
+  return std::none_of(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end(),
+                      [](const std::string& arg) { return arg.starts_with('-'); });
+}
+
 }  // namespace
 
 bool is_shareable_read(const std::vector<std::string>& args, const RunOptions& options) {
@@ -106,7 +118,9 @@ std::string shared_read_key(const GitContext& ctx, const std::vector<std::string
     add(name);
     add(value);
   }
-  for (const std::string& arg : args) add(arg);
+  const std::optional<std::size_t> sub = find_subcommand_index(args);
+  for (std::size_t i = 0; i < args.size(); ++i)
+    if (!marker_changes_nothing(args, i, sub)) add(args[i]);
   return key;
 }
 
