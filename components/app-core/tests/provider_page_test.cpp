@@ -73,7 +73,9 @@ TEST_F(ProviderPageTest, TheConfinementTable) {
   for (const Case& c : cases) {
     auto confined = core_->provider_resource_open(id_, c.url);
     EXPECT_EQ(outcome(confined), c.outcome) << c.name;
-    if (confined) EXPECT_EQ(*confined, c.url) << c.name;
+    if (confined) {
+      EXPECT_EQ(*confined, c.url) << c.name;
+    }
   }
   EXPECT_TRUE(provider_.requests().empty());
 }
