@@ -19,7 +19,7 @@ using ::vnt::testing::ScopedEnv;
 using ::vnt::testing::TempDir;
 using ::vnt::testing::write_file;
 
-constexpr std::string_view kTokenHelper = "!f() { echo password=s3cret; }; f";
+constexpr std::string_view kEchoingTokenHelper = "!f() { echo password=s3cret; }; f";
 
 std::string repeated(std::string_view piece, int times) {
   std::string out;
@@ -34,7 +34,7 @@ TEST(CredentialHelperLabel, ShowsOnlyShortPlainNames) {
   const std::vector<Case> cases = {
       {"plain name", "store", "store"},
       {"trimmed", "  manager-core \t", "manager-core"},
-      {"shell snippet", std::string(kTokenHelper), "custom helper"},
+      {"shell snippet", std::string(kEchoingTokenHelper), "custom helper"},
       {"absolute path", "/usr/lib/git-core/git-credential-store", "custom helper"},
       {"backslash", "C:\\helper.exe", "custom helper"},
       {"arguments", "cache --timeout=3600", "custom helper"},
@@ -83,7 +83,7 @@ TEST(HttpsDiagnosticsOf, GroupsHelpersByLabelAndCountsHostRules) {
       "global\tf\tcredential.helper store",
       "global\tf\tcredential.helper ",  // resets the list: neither a group nor a rule
       "local\tf\tcredential.helper store",
-      "global\tf\tcredential.helper " + std::string(kTokenHelper),
+      "global\tf\tcredential.helper " + std::string(kEchoingTokenHelper),
       "system\tf\tcredential.https://example.com.helper cache",
       "global\tf\tcredential.https://other.example.helper ",
       "local\tf\tcredential.usehttppath  TRUE ",

@@ -19,14 +19,14 @@ using ::vnt::testing::HostileRepository;
 
 enum class Flag { Off, On, Unreadable };
 
-struct Write {
+struct GuardedWrite {
   const char* name;
   OperationType type;
   std::map<std::string, std::string> parameters;
 };
 
-const std::vector<Write>& writes() {
-  static const std::vector<Write> table = {
+const std::vector<GuardedWrite>& writes() {
+  static const std::vector<GuardedWrite> table = {
       {"stage", OperationType::Stage, {{"paths", R"(["a.txt"])"}}},
       {"switch branch", OperationType::SwitchBranch, {{"ref", "side"}}},
       {"merge", OperationType::Merge, {{"ref", "side"}}},
@@ -69,7 +69,7 @@ class SafeModeWritesTest : public AppCoreTest {
     return added->id;
   }
 
-  Result<OperationRecord> run(const std::string& id, const Write& write) {
+  Result<OperationRecord> run(const std::string& id, const GuardedWrite& write) {
     PlanOperationRequest request;
     request.request_id = "req-" + std::to_string(++requests_);
     request.repository_id = id;
@@ -91,7 +91,7 @@ TEST_P(SafeModeFlagTest, NoWriteStartsAFilterOfTheRepository) {
                                             "filter.*.process"};
   start(system_git("/usr/bin/git"));
   const Flag flag = GetParam();
-  for (const Write& write : writes()) {
+  for (const GuardedWrite& write : writes()) {
     SCOPED_TRACE(std::string(write.name) + (flag == Flag::On ? ", on" : ", unreadable"));
     HostileRepository hostile(filters);
     const std::string id = catalogue(hostile, flag);
@@ -111,8 +111,8 @@ TEST_P(SafeModeFlagTest, NoWriteStartsAFilterOfTheRepository) {
 
 INSTANTIATE_TEST_SUITE_P(SafeModeOnOrItsFlagUnreadable, SafeModeFlagTest,
                          ::testing::Values(Flag::On, Flag::Unreadable),
-                         [](const ::testing::TestParamInfo<Flag>& flag) {
-                           return std::string(flag.param == Flag::On ? "On" : "Unreadable");
+                         [](const ::testing::TestParamInfo<Flag>& param_info) {
+                           return std::string(param_info.param == Flag::On ? "On" : "Unreadable");
                          });
 
 TEST_F(SafeModeWritesTest, OutsideSafeModeTheSameStageStartsTheRepositorysFilter) {

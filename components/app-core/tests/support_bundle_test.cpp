@@ -24,7 +24,7 @@ using testing::AppCoreTest;
 using vnt::testing::read_file;
 using vnt::testing::write_file;
 
-json::Value parsed(const fs::path& file) {
+json::Value parsed_file(const fs::path& file) {
   auto value = json::parse(read_file(file));
   EXPECT_TRUE(value) << file;
   return value ? std::move(*value) : json::Value();
@@ -59,11 +59,11 @@ TEST_F(SupportBundleTest, WithoutLogsOrGitTheBundleHoldsTheDocumentsAndSaysUnkno
   EXPECT_THAT(written->files, ElementsAre("doctor-report.json", "environment.json", "manifest.json"));
   EXPECT_FALSE(fs::exists(folder / "logs"));
   EXPECT_EQ(read_file(folder / "doctor-report.json"), "[]");
-  const json::Value manifest = parsed(folder / "manifest.json");
+  const json::Value manifest = parsed_file(folder / "manifest.json");
   EXPECT_EQ(manifest.find("gitVersion")->as_string(), "unknown");
   EXPECT_EQ(manifest.find("appVersion")->as_string(), "0.1.18");
   EXPECT_FALSE(manifest.find("pathsRedacted")->as_bool());
-  const json::Value environment = parsed(folder / "environment.json");
+  const json::Value environment = parsed_file(folder / "environment.json");
   EXPECT_EQ(environment.find("selectedGitRuntime"), nullptr) << environment.dump();
 }
 
@@ -96,7 +96,7 @@ TEST_F(SupportBundleTest, ReportsAndNewestLogsGoInWithEveryKnownFolderMasked) {
   // One report per repository, in the catalogue's order.
   auto listed = core_->catalogue_list();
   ASSERT_OK(listed);
-  const json::Value reports = parsed(folder / "doctor-report.json");
+  const json::Value reports = parsed_file(folder / "doctor-report.json");
   ASSERT_EQ(reports.size(), 2u) << reports.dump();
   EXPECT_EQ(reports.as_array()[0].find("repositoryId")->as_string(), listed->at(0).id);
   EXPECT_EQ(reports.as_array()[1].find("repositoryId")->as_string(), listed->at(1).id);
@@ -110,7 +110,7 @@ TEST_F(SupportBundleTest, ReportsAndNewestLogsGoInWithEveryKnownFolderMasked) {
     EXPECT_THAT(text, Not(HasSubstr(outer.string()))) << name;
     EXPECT_THAT(text, Not(HasSubstr((dir_ / "home").string()))) << name;
   }
-  const json::Value manifest = parsed(folder / "manifest.json");
+  const json::Value manifest = parsed_file(folder / "manifest.json");
   EXPECT_EQ(manifest.find("gitVersion")->as_string(), "2.45.1");
   EXPECT_TRUE(manifest.find("pathsRedacted")->as_bool());
   EXPECT_EQ(manifest.find("redactions")->as_unsigned(), 1u);
@@ -137,7 +137,7 @@ TEST_F(SupportBundleTest, AReportThatNoLongerReadsIsLeftOutAndSaidInTheLog) {
   log::CapturingSink capture;
   auto written = core_->support_bundle_generate(false);
   ASSERT_OK(written);
-  const json::Value reports = parsed(fs::path(written->path) / "doctor-report.json");
+  const json::Value reports = parsed_file(fs::path(written->path) / "doctor-report.json");
   ASSERT_EQ(reports.size(), 1u) << reports.dump();
   EXPECT_EQ(reports.as_array()[0].find("repositoryId")->as_string(), sound);
   const auto warnings = capture.events("app_core");

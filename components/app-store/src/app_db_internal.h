@@ -1,11 +1,19 @@
 // The steps of opening app.db, visible to this component's own sources and tests.
 #pragma once
 
+#include <filesystem>
 #include <mutex>
+#include <string>
 
 #include "vantorel/app-store/app-store.h"
+#include "vantorel/base/text.h"
 
 namespace vnt::store {
+
+// A path as the store's messages show it.
+inline std::string shown(const std::filesystem::path& path) {
+  return text::lossy_utf8(path.native());
+}
 
 class SharedConnection {
  public:

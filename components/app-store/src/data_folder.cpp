@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kLogTarget = "app_store";
 constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
 
-std::string shown(const fs::path& path) { return text::lossy_utf8(path.native()); }
-
 fs::path beside(const fs::path& app_db_path, std::string_view suffix) {
   fs::path out = app_db_path;
   out += std::string(suffix);

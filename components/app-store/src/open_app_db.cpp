@@ -14,8 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string shown(const std::filesystem::path& path) { return text::lossy_utf8(path.native()); }
-
 // The pragma answers with the mode it ended in; a file system without shared memory, for
 // one, leaves the old mode in place without an error.
 // SQLite answers a journal-mode change that could deadlock with another starting program

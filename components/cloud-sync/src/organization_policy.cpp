@@ -1,14 +1,10 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "shared_names.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::cloud {
-namespace {
-
-constexpr std::string_view kLogTarget = "cloud_sync::sync";
-
-}  // namespace
 
 std::optional<LockedSetting> LockedSetting::from_json(const json::Value& element) {
   const json::Value* group = element.find("groupId");

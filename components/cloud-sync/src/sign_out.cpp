@@ -2,13 +2,13 @@
 #include <vector>
 
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "shared_names.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::cloud {
 namespace {
 
-constexpr std::string_view kLogTarget = "cloud_sync::sign_out";
-constexpr std::string_view kSessionEntry = broker::CLOUD_SESSION_ENTRY;
+constexpr std::string_view kSignOutLogTarget = "cloud_sync::sign_out";
 constexpr std::string_view kProviderEntryPrefix = "vantorel/provider/";
 
 // The first column of every row of `sql`.
@@ -51,17 +51,17 @@ Result<SignOutResult> CloudSync::sign_out() {
     // Only a key already stored signs: the coordination lock held here is the one its
     // making takes, and without a key no row could pass its re-check anyway.
     if (auto key = credentials_->read(broker::CLOUD_AUDIT_KEY_ENTRY); !key) {
-      log::warn(kLogTarget, "audit queue not flushed before sign-out",
+      log::warn(kSignOutLogTarget, "audit queue not flushed before sign-out",
                 {log::Field("error", key.error().what_happened)});
     } else if (*key) {
       auto flushed = audit::flush_due(store_, *transport_, *origin, session.session_token, **key,
                                       session.user_id, options_.now_utc(), true);
       if (flushed) {
-        log::info(kLogTarget, "audit queue flushed before sign-out",
+        log::info(kSignOutLogTarget, "audit queue flushed before sign-out",
                   {log::Field("sent", flushed->sent), log::Field("failed", flushed->failed),
                    log::Field("pending", flushed->pending), log::Field("corrupt", flushed->corrupt)});
       } else {
-        log::warn(kLogTarget, "audit queue not flushed before sign-out",
+        log::warn(kSignOutLogTarget, "audit queue not flushed before sign-out",
                   {log::Field("error", flushed.error().what_happened)});
       }
     }
@@ -117,7 +117,7 @@ Result<SignOutResult> CloudSync::sign_out() {
   VNT_TRY_VOID(clear_local_workspace());
   // Every event that goes unsent is counted; none of their content is logged.
   if (dropped > 0)
-    log::warn(kLogTarget, "queued audit events dropped on sign-out", {log::Field("count", dropped)});
+    log::warn(kSignOutLogTarget, "queued audit events dropped on sign-out", {log::Field("count", dropped)});
 
   {
     SessionHold pending(pending_lock_);

@@ -12,7 +12,7 @@ namespace {
 using detail::quoted;
 
 constexpr std::string_view kDiskUntouched = "Repositories on disk are untouched.";
-constexpr std::string_view kNothingExecuted = "Nothing was executed.";
+constexpr std::string_view kNothingWasExecuted = "Nothing was executed.";
 
 std::string in_backquotes(std::string_view command) {
   std::string out = "`";
@@ -96,7 +96,7 @@ VntError git_operation_error(std::string_view label, std::string_view detail) {
 
 VntError invalid_request_error(std::string_view detail) {
   return VntError::from_texts("VNT-OPERATION-0002", "The request was invalid.",
-                              std::string(detail), std::string(kNothingExecuted),
+                              std::string(detail), std::string(kNothingWasExecuted),
                               "Correct the input and retry.");
 }
 
@@ -116,7 +116,7 @@ VntError confirmation_expired_error() {
       "VNT-OPERATION-0003", "The confirmation is too old to execute.",
       "Preview confirmations must be refreshed immediately before execution; this one is "
       "outside the allowed window.",
-      kNothingExecuted, "Re-open the preview, confirm again, and execute promptly.");
+      kNothingWasExecuted, "Re-open the preview, confirm again, and execute promptly.");
 }
 
 VntError branch_leased_error(std::string_view branch, std::string_view holder) {
@@ -143,7 +143,7 @@ VntError needs_review_error(std::string_view risk_level) {
       "VNT-OPERATION-0011", "This needs review before it runs.",
       "The plan is " + std::string(risk_level) +
           " risk, so it cannot execute from a single click without confirmation.",
-      std::string(kNothingExecuted),
+      std::string(kNothingWasExecuted),
       "Open the operation preview, review the plan, and confirm it there.");
 }
 
@@ -167,7 +167,7 @@ VntError operation_not_found_error(std::string_view operation_id) {
   return VntError::from_texts(
       "VNT-OPERATION-0404", "This operation does not exist (or was already executed).",
       "No planned operation awaits confirmation with id " + quoted(operation_id) + ".",
-      std::string(kNothingExecuted), "Plan the operation again from a fresh preview.");
+      std::string(kNothingWasExecuted), "Plan the operation again from a fresh preview.");
 }
 
 VntError diff_changed_error() {

@@ -230,10 +230,25 @@ void make_dirty_repo(GitRepo& repo, std::string_view driver) {
   repo.write("a.txt", "two\n");
 }
 
+// Appends `text` to the repository's .git/config.
+void append_config(GitRepo& repo, const std::string& text) {
+  vnt::testing::write_file(repo / ".git/config",
+                           vnt::testing::read_file(repo / ".git/config") + text);
+}
+
+void make_fifo(const fs::path& path) {
+  fs::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+// A configuration file that Git would wait on (a FIFO) or could not read (a folder) is
+// refused as what it is, before Git is asked anything about the repository.
 TEST(CliHostileRepo, UnreadableConfigurationRefusesTheRun) {
   struct Case {
     const char* name;
     std::function<void(GitRepo&, const Marker&)> spoil;
+    // What the refusal says; nothing where Git's own answer is what refuses.
+    const char* reason;
   };
   const Case cases[] = {
       {"config listing over 1 MiB",
@@ -241,14 +256,37 @@ TEST(CliHostileRepo, UnreadableConfigurationRefusesTheRun) {
          repo.git({"config", "filter.x.clean", m.filter.string()});
          std::string padding = "[pad]\n";
          for (int i = 0; i < 20000; ++i) padding += "\tv = " + std::string(60, 'p') + "\n";
-         std::string config = vnt::testing::read_file(repo / ".git/config");
-         vnt::testing::write_file(repo / ".git/config", config + padding);
-       }},
-      {"FIFO as .git/config",
+         append_config(repo, padding);
+       },
+       nullptr},
+      {"FIFO as .git/config", [](GitRepo& repo, const Marker&) { make_fifo(repo / ".git/config"); },
+       "/.git/config' is a FIFO"},
+      {"FIFO as an included file",
        [](GitRepo& repo, const Marker&) {
-         fs::remove(repo / ".git/config");
-         ASSERT_EQ(::mkfifo((repo / ".git/config").c_str(), 0644), 0);
-       }},
+         make_fifo(repo / ".git/included");
+         append_config(repo, "[include]\n\tpath = included\n");
+       },
+       "/.git/included' is a FIFO"},
+      {"FIFO included from an included file",
+       [](GitRepo& repo, const Marker& m) {
+         make_fifo(m.tools / "deeper");
+         vnt::testing::write_file(repo / ".git/first",
+                                  "[include]\n\tpath = \"" + (m.tools / "deeper").string() + "\"\n");
+         append_config(repo, "[Include] path = first ; the rest of the chain\n");
+       },
+       "/deeper' is a FIFO"},
+      {"FIFO as config.worktree",
+       [](GitRepo& repo, const Marker&) {
+         repo.git({"config", "extensions.worktreeConfig", "true"});
+         make_fifo(repo / ".git/config.worktree");
+       },
+       "/.git/config.worktree' is a FIFO"},
+      {"folder as an included file",
+       [](GitRepo& repo, const Marker&) {
+         fs::create_directory(repo / ".git/folder");
+         append_config(repo, "[include]\n\tpath = folder\n");
+       },
+       "/.git/folder' is a folder"},
   };
   for (const Case& c : cases) {
     GitRepo repo;
@@ -262,8 +300,44 @@ TEST(CliHostileRepo, UnreadableConfigurationRefusesTheRun) {
     // Refused before it started: no exit status is reported for it.
     EXPECT_THAT(out.error().what_happened, HasSubstr("` was not run: ")) << c.name;
     EXPECT_THAT(out.error().what_happened, Not(HasSubstr("exited with"))) << c.name;
+    if (c.reason) {
+      EXPECT_THAT(out.error().what_happened, HasSubstr(c.reason)) << c.name;
+    }
+    EXPECT_FALSE(out.error().what_remains_safe.empty()) << c.name;
+    EXPECT_FALSE(out.error().recommended_action.empty()) << c.name;
     EXPECT_FALSE(marker.set()) << c.name << ": the repository's filter ran";
   }
+}
+
+// Files Git does not read, or reads without waiting, do not refuse the run: a FIFO as
+// config.worktree while worktree configuration is off, the null device as an include, a FIFO
+// under a condition that does not hold, an included file that does not exist.
+TEST(CliHostileRepo, ConfigurationFilesGitDoesNotWaitOnLetTheRunGoAhead) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "one\n");
+  make_fifo(repo / ".git/config.worktree");
+  make_fifo(repo / ".git/conditional");
+  append_config(repo, "[include]\n\tpath = /dev/null\n\tpath = missing\n"
+                      "[includeIf \"onbranch:never\"]\n\tpath = conditional\n");
+  auto out = run_git_checked({"git", repo.root(), false}, {"status", "--porcelain=v2"});
+  ASSERT_OK(out);
+  EXPECT_EQ(out->stdout_bytes, "");
+}
+
+// A FIFO that only Git can tell it will open (an include under a condition that holds) holds
+// Git's own reading until the guard's time limit, and the run is refused all the same.
+TEST(CliHostileRepo, ConfigurationGitDoesNotFinishReadingRefusesTheRun) {
+  GitRepo repo;
+  Marker marker;
+  make_dirty_repo(repo, "x");
+  make_fifo(repo / ".git/conditional");
+  append_config(repo, "[includeIf \"onbranch:main\"]\n\tpath = conditional\n");
+  auto out = run_git_checked({"git", repo.root(), false}, {"diff"});
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_THAT(out.error().what_happened, HasSubstr("` was not run: "));
+  EXPECT_THAT(out.error().what_happened, HasSubstr("did not answer within"));
+  EXPECT_FALSE(marker.set());
 }
 
 // The configuration read takes its time from the run: once the deadline has passed during

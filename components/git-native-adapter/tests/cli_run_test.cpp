@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include "adapter_test_support.h"
 #include "cli/cli.h"
 #include "vantorel/testing/fake_git.h"
 #include "vantorel/testing/testing.h"
@@ -16,14 +17,11 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using testing::context_for;
 using vnt::testing::FakeGit;
 using vnt::testing::FakeGitBehaviour;
 using vnt::testing::eventually;
 using vnt::testing::process_ended;
-
-GitContext fake_context(const FakeGit& fake) {
-  return {fake.program(), std::filesystem::temp_directory_path(), false};
-}
 
 TEST(CliRun, OutputCapIsExactAndComesBeforeTheExitCode) {
   struct Case {
@@ -42,7 +40,7 @@ TEST(CliRun, OutputCapIsExactAndComesBeforeTheExitCode) {
     b.stdout_zero_bytes = c.bytes;
     b.exit_code = c.exit_code;
     FakeGit fake(b);
-    auto out = run_git_checked(fake_context(fake), {"cat-file", "blob", "x"});
+    auto out = run_git_checked(context_for(fake), {"cat-file", "blob", "x"});
     if (c.over_cap) {
       ASSERT_FALSE(out) << c.name;
       EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0005") << c.name;
@@ -61,11 +59,11 @@ TEST(CliRun, SmallCapOfTheCaller) {
   FakeGit fake(b);
   RunOptions options;
   options.cap = 4;
-  auto out = run_git(fake_context(fake), {"show"}, options);
+  auto out = run_git(context_for(fake), {"show"}, options);
   ASSERT_FALSE(out);
   EXPECT_THAT(out.error().what_happened, HasSubstr("4-byte output cap"));
   options.cap = 5;
-  auto at_cap = run_git(fake_context(fake), {"show"}, options);
+  auto at_cap = run_git(context_for(fake), {"show"}, options);
   ASSERT_OK(at_cap);
 }
 
@@ -73,7 +71,7 @@ TEST(CliRun, StandardErrorIsKeptUpToItsLimitWithoutFailing) {
   FakeGitBehaviour b;
   b.stderr_text = std::string(kStderrKeep + 5000, 'e');
   FakeGit fake(b);
-  auto out = run_git_unchecked(fake_context(fake), {"status"});
+  auto out = run_git_unchecked(context_for(fake), {"status"});
   ASSERT_OK(out);
   EXPECT_EQ(out->stderr_text.size(), kStderrKeep);
 }
@@ -99,10 +97,10 @@ TEST(CliRun, FailureTextIsTheTailOfTheRedactedStderr) {
   b.stderr_text = std::string(1960, 'x') + " https://me:secret@host/r\n";
   b.exit_code = 1;
   FakeGit fake(b);
-  auto out = run_git_checked(fake_context(fake), {"fetch"});
+  auto out = run_git_checked(context_for(fake), {"fetch"});
   ASSERT_FALSE(out);
   EXPECT_THAT(out.error().what_happened, Not(HasSubstr("secret")));
-  auto unchecked = run_git_unchecked(fake_context(fake), {"fetch"});
+  auto unchecked = run_git_unchecked(context_for(fake), {"fetch"});
   ASSERT_OK(unchecked);
   EXPECT_THAT(unchecked->stderr_text, HasSubstr(" https://host/r"));
   EXPECT_THAT(stderr_tail(unchecked->stderr_text), StartsWith("\xE2\x80\xA6"));
@@ -126,13 +124,13 @@ TEST(CliRun, ChildEndedBySignalIsAFailureEvenWhenNonZeroIsAllowed) {
   FakeGitBehaviour b;
   b.kill_self_signal = SIGKILL;
   FakeGit fake(b);
-  auto out = run_git_unchecked(fake_context(fake), {"status"});
+  auto out = run_git_unchecked(context_for(fake), {"status"});
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0003");
   EXPECT_THAT(out.error().what_happened, HasSubstr("exited with termination by signal"));
   EXPECT_THAT(out.error().what_happened, HasSubstr("ended by signal 9"));
   // The child keeps the signal apart from the exit code.
-  auto child = build_git_command(fake_context(fake), {"status"}, {}, StdinMode::Null);
+  auto child = build_git_command(context_for(fake), {"status"}, {}, StdinMode::Null);
   ASSERT_OK(child);
   auto ended = (*child)->wait();
   ASSERT_OK(ended);
@@ -149,7 +147,7 @@ TEST(CliRun, DeadlineEndsTheWholeProcessGroup) {
   FakeGit fake(b);
   RunOptions options;
   options.deadline = std::chrono::seconds(1);
-  auto out = run_git(fake_context(fake), {"fetch", "origin"}, options);
+  auto out = run_git(context_for(fake), {"fetch", "origin"}, options);
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0004");
   EXPECT_EQ(out.error().what_happened, "`git fetch origin` did not finish within 1 seconds.");
@@ -164,7 +162,7 @@ TEST(CliRun, GrandchildHoldingThePipesAfterGitEndedIsEndedWithTheRun) {
   FakeGit fake(b);
   // Waiting for the grandchild (`sleep 600`) to let go of the pipes would hold the run past
   // the CTest time-out.
-  auto out = run_git_checked(fake_context(fake), {"status"});
+  auto out = run_git_checked(context_for(fake), {"status"});
   ASSERT_OK(out);
   EXPECT_EQ(out->stdout_bytes, "done");
   ASSERT_NE(fake.background_pid(), 0);
@@ -175,7 +173,7 @@ TEST(CliRun, ZeroDeadlineTimesOut) {
   FakeGit fake;
   RunOptions options;
   options.deadline = Deadline::zero();
-  auto out = run_git(fake_context(fake), {"status"}, options);
+  auto out = run_git(context_for(fake), {"status"}, options);
   ASSERT_FALSE(out);
   EXPECT_THAT(out.error().what_happened, HasSubstr("within 0 seconds"));
 }
@@ -194,7 +192,7 @@ TEST(CliRun, ConcurrentRunsDoNotInheritEachOthersPipes) {
   slow_b.sleep_seconds = 1;
   FakeGit slow(slow_b);
   std::thread slow_run([&] {
-    (void)run_git_with_stdin(fake_context(slow), {"apply"}, std::string(1 << 20, 'x'));
+    (void)run_git_with_stdin(context_for(slow), {"apply"}, std::string(1 << 20, 'x'));
   });
   const bool slow_started = eventually([&] { return slow.started(); });
   auto beside = run_git_checked(list_ctx, {"status"});
@@ -227,7 +225,7 @@ TEST(CliRun, StartedChildForCallersThatReadThePipes) {
   b.background_sleep = true;
   b.sleep_seconds = 600;
   FakeGit fake(b);
-  auto sleeper = build_git_command(fake_context(fake), {"fetch"}, {}, StdinMode::Piped);
+  auto sleeper = build_git_command(context_for(fake), {"fetch"}, {}, StdinMode::Piped);
   ASSERT_OK(sleeper);
   ASSERT_TRUE(eventually([&] { return fake.background_pid() != 0; }));
   sleeper->reset();

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include "adapter_test_support.h"
 #include "vantorel/files/files.h"
 #include "cli/cli.h"
 #include "vantorel/testing/fake_git.h"
@@ -17,13 +18,10 @@ namespace vnt::git {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::context_for;
 using vnt::testing::FakeGit;
 using vnt::testing::FakeGitBehaviour;
 using vnt::testing::TempDir;
-
-GitContext fake_context(const FakeGit& fake) {
-  return {fake.program(), std::filesystem::temp_directory_path(), false};
-}
 
 files::UniqueFd open_output(const std::filesystem::path& path) {
   return files::UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -49,7 +47,7 @@ TEST(CliRunToFile, OutputAboveTheMemoryCapArrivesWhole) {
   TempDir dir;
   auto fd = open_output(dir / "out");
   ASSERT_TRUE(fd.valid());
-  auto run = run_git_to_file(fake_context(fake), {"diff", "--binary"}, fd.get());
+  auto run = run_git_to_file(context_for(fake), {"diff", "--binary"}, fd.get());
   ASSERT_OK(run);
   EXPECT_EQ(run->exit_code, 0);
   EXPECT_EQ(run->write_error, 0);
@@ -74,12 +72,12 @@ TEST(CliRunToFile, ExitCodesAsTheOtherRunners) {
   auto fd = open_output(dir / "out");
   RunOptions tolerant;
   tolerant.allow_nonzero_exit = true;
-  auto allowed = run_git_to_file(fake_context(fake), {"diff"}, fd.get(), tolerant);
+  auto allowed = run_git_to_file(context_for(fake), {"diff"}, fd.get(), tolerant);
   ASSERT_OK(allowed);
   EXPECT_EQ(allowed->exit_code, 128);
   EXPECT_EQ(allowed->stderr_text, "fatal: bad revision\n");
 
-  auto refused = run_git_to_file(fake_context(fake), {"diff"}, fd.get());
+  auto refused = run_git_to_file(context_for(fake), {"diff"}, fd.get());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "VNT-GIT-RUNTIME-0003");
   EXPECT_THAT(refused.error().what_happened, HasSubstr("bad revision"));
@@ -95,7 +93,7 @@ TEST(CliRunToFile, DeadlineEndsTheWholeProcessGroup) {
   RunOptions options;
   options.deadline = std::chrono::seconds(1);
   // Not a read-only subcommand: the sleeping fake must not also answer the config probe.
-  auto run = run_git_to_file(fake_context(fake), {"bundle", "create"}, fd.get(), options);
+  auto run = run_git_to_file(context_for(fake), {"bundle", "create"}, fd.get(), options);
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error().code, "VNT-GIT-RUNTIME-0004");
   ASSERT_NE(fake.background_pid(), 0);
@@ -108,7 +106,7 @@ TEST(CliRunToFile, AFailedWriteEndsTheChildAndIsReported) {
   b.sleep_seconds = 600;
   FakeGit fake(b);
   files::UniqueFd read_only(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  auto run = run_git_to_file(fake_context(fake), {"bundle", "create"}, read_only.get());
+  auto run = run_git_to_file(context_for(fake), {"bundle", "create"}, read_only.get());
   ASSERT_OK(run);
   EXPECT_EQ(run->write_error, EBADF);
   EXPECT_FALSE(run->exit_code == 0);

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "adapter_test_support.h"
 #include "cli/cli.h"
 #include "vantorel/testing/fake_git.h"
 #include "vantorel/testing/testing.h"
@@ -14,13 +15,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using vnt::testing::eventually;
+using testing::context_for;
 using vnt::testing::FakeGit;
 using vnt::testing::FakeGitBehaviour;
 using vnt::testing::process_ended;
-
-GitContext fake_context(const FakeGit& fake) {
-  return {fake.program(), std::filesystem::temp_directory_path(), false};
-}
 
 TEST(CliStdin, RealGitReadsTheInput) {
   vnt::testing::GitRepo repo;
@@ -37,7 +35,7 @@ TEST(CliStdin, LargeInputAndOutputTogetherDoNotDeadlock) {
   b.stdout_zero_bytes = 4 << 20;
   FakeGit fake(b);
   const std::string input(3 << 20, 'i');
-  auto out = run_git_with_stdin(fake_context(fake), {"apply", "--cached"}, input);
+  auto out = run_git_with_stdin(context_for(fake), {"apply", "--cached"}, input);
   ASSERT_OK(out);
   EXPECT_EQ(fake.stdin_bytes(), input);
   EXPECT_EQ(out->stdout_bytes.size(), std::size_t{4} << 20);
@@ -47,7 +45,7 @@ TEST(CliStdin, EmptyInputClosesStandardInputAtOnce) {
   FakeGitBehaviour b;
   b.read_stdin = true;
   FakeGit fake(b);
-  auto out = run_git_with_stdin(fake_context(fake), {"apply"}, "");
+  auto out = run_git_with_stdin(context_for(fake), {"apply"}, "");
   ASSERT_OK(out);
   EXPECT_EQ(fake.stdin_bytes(), "");
 }
@@ -60,7 +58,7 @@ TEST(CliStdin, GitThatExitsWithoutReading) {
     FakeGitBehaviour b;
     b.exit_code = exit_code;
     FakeGit fake(b);
-    auto out = run_git_with_stdin(fake_context(fake), {"apply", "--cached"}, input);
+    auto out = run_git_with_stdin(context_for(fake), {"apply", "--cached"}, input);
     if (exit_code == 0) {
       ASSERT_FALSE(out);
       EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0003");
@@ -80,7 +78,7 @@ TEST(CliStdin, DeadlineAppliesToInputFedRuns) {
   FakeGit fake(b);
   RunOptions options;
   options.deadline = std::chrono::seconds(1);
-  auto out = run_git_with_stdin(fake_context(fake), {"apply"}, std::string(1 << 20, 'x'), options);
+  auto out = run_git_with_stdin(context_for(fake), {"apply"}, std::string(1 << 20, 'x'), options);
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0004");
   EXPECT_EQ(out.error().what_happened, "`git apply` did not finish within 1 seconds.");
@@ -94,7 +92,7 @@ struct Streamed {
 Streamed stream(const FakeGit& fake, Deadline deadline, const std::atomic<bool>* cancel = nullptr,
                 std::vector<std::string> args = {"fetch", "--progress", "origin"}) {
   Streamed s{VntError{}, {}};
-  s.result = run_git_streaming_no_env(fake_context(fake), args, deadline, cancel,
+  s.result = run_git_streaming_no_env(context_for(fake), args, deadline, cancel,
                                       [&](const std::string& line) { s.lines.push_back(line); });
   return s;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter_test_support.h"
 #include "vantorel/testing/remote_daemon.h"
 #include "vantorel/testing/scoped_env.h"
 #include "vantorel/base/text.h"
@@ -23,23 +24,22 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using vnt::testing::ScopedEnv;
+using testing::context_for;
 using vnt::testing::FakeGit;
 using vnt::testing::GitRepo;
 using vnt::testing::TempDir;
 namespace fs = std::filesystem;
 
-std::string trimmed(std::string text) {
+std::string stripped(std::string text) {
   return std::string(vnt::text::trim_ascii_whitespace(text));
 }
-
-GitContext fake_context(const FakeGit& fake) { return {fake.program(), fs::temp_directory_path(), false}; }
 
 TEST(Clone, CommandLineFollowsTheOptions) {
   ScopedEnv off(kAllowLocalCloneSourceEnv, nullptr);
   const std::string url = "https://host/org/repo.git";
   {
     FakeGit fake;
-    auto cloned = ops::clone(fake_context(fake), url, "/dest", {}, nullptr, {});
+    auto cloned = ops::clone(context_for(fake), url, "/dest", {}, nullptr, {});
     ASSERT_OK(cloned);
     EXPECT_THAT(fake.argv(), ElementsAre("clone", "--progress", "--", url, "/dest"));
     EXPECT_EQ(fake.env()["GIT_LFS_SKIP_SMUDGE"], "1");
@@ -47,7 +47,7 @@ TEST(Clone, CommandLineFollowsTheOptions) {
   {
     FakeGit fake;
     CloneOptions all{.depth = 1, .partial = true, .sparse = true, .submodules = true, .lfs = true};
-    auto cloned = ops::clone(fake_context(fake), url, "-dest", all, nullptr, {});
+    auto cloned = ops::clone(context_for(fake), url, "-dest", all, nullptr, {});
     ASSERT_OK(cloned);
     EXPECT_THAT(fake.argv(),
                 ElementsAre("clone", "--progress", "--depth", "1", "--filter=blob:none", "--sparse",
@@ -57,7 +57,7 @@ TEST(Clone, CommandLineFollowsTheOptions) {
   {
     ScopedEnv on(kAllowLocalCloneSourceEnv, "1");
     FakeGit fake;
-    auto cloned = ops::clone(fake_context(fake), "file:///srv/repo", "/dest", {}, nullptr, {});
+    auto cloned = ops::clone(context_for(fake), "file:///srv/repo", "/dest", {}, nullptr, {});
     ASSERT_OK(cloned);
     EXPECT_THAT(fake.argv(), ElementsAre("-c", "protocol.file.allow=always", "clone", "--progress",
                                          "--", "file:///srv/repo", "/dest"));
@@ -69,7 +69,7 @@ TEST(Clone, RefusedUrlsNeverReachGit) {
   for (const char* url : {"file:///srv/repo", "/srv/repo", "ext::sh", "fd::3", "-u",
                           "https://user:token@host/x", "ssh://u:pw@host/x", ""}) {
     FakeGit fake;
-    auto result = ops::clone(fake_context(fake), url, "/dest", {}, nullptr, {});
+    auto result = ops::clone(context_for(fake), url, "/dest", {}, nullptr, {});
     ASSERT_FALSE(result) << url;
     EXPECT_EQ(result.error().code, "VNT-OPERATION-0002") << url;
     EXPECT_FALSE(fake.started()) << url;
@@ -88,7 +88,7 @@ TEST(Clone, LocalSourceClonesOnlyWithTheSwitch) {
     auto cloned = ops::clone(ctx, url, (dest / "copy").string(), {}, nullptr,
                          [&](const std::string& line) { lines.push_back(line); });
     ASSERT_OK(cloned);
-    EXPECT_EQ(trimmed(GitRepo::adopt(dest / "copy").git({"rev-parse", "HEAD"})), head);
+    EXPECT_EQ(stripped(GitRepo::adopt(dest / "copy").git({"rev-parse", "HEAD"})), head);
     EXPECT_THAT(lines, ::testing::Not(IsEmpty()));
   }
   {
@@ -115,8 +115,8 @@ TEST(Clone, ShallowCloneFromADaemonAndCancellation) {
                        {});
   ASSERT_OK(cloned);
   GitRepo copy = GitRepo::adopt(dest / "shallow");
-  EXPECT_EQ(trimmed(copy.git({"rev-parse", "HEAD"})), head);
-  EXPECT_EQ(trimmed(copy.git({"rev-list", "--count", "HEAD"})), "1");
+  EXPECT_EQ(stripped(copy.git({"rev-parse", "HEAD"})), head);
+  EXPECT_EQ(stripped(copy.git({"rev-list", "--count", "HEAD"})), "1");
 
   std::atomic<bool> cancel{true};
   auto cancelled =
@@ -157,11 +157,11 @@ TEST(Init, CreatesTheBranchAndRefusesBadNames) {
   GitContext ctx{"git", dir.path(), false};
   auto initialised = ops::init(ctx, "trunk");
   ASSERT_OK(initialised);
-  EXPECT_EQ(trimmed(GitRepo::adopt(dir.path()).git({"symbolic-ref", "HEAD"})), "refs/heads/trunk");
+  EXPECT_EQ(stripped(GitRepo::adopt(dir.path()).git({"symbolic-ref", "HEAD"})), "refs/heads/trunk");
 
   for (const char* name : {"-x", "a b", "a..b", ""}) {
     FakeGit fake;
-    auto refused = ops::init(fake_context(fake), name);
+    auto refused = ops::init(context_for(fake), name);
     ASSERT_FALSE(refused) << name;
     EXPECT_EQ(refused.error().code, "VNT-OPERATION-0002") << name;
     EXPECT_FALSE(fake.started()) << name;
@@ -188,7 +188,7 @@ TEST_F(CommitTest, AddsTheListedPathsLiterally) {
   auto committed = ops::commit(ctx_, {"a.txt", "[x].txt"}, "-m is just text");
   ASSERT_OK(committed);
   EXPECT_EQ(committed_files(), "[x].txt\na.txt\n");
-  EXPECT_EQ(trimmed(repo_.git({"log", "-1", "--format=%s"})), "-m is just text");
+  EXPECT_EQ(stripped(repo_.git({"log", "-1", "--format=%s"})), "-m is just text");
 }
 
 TEST_F(CommitTest, EmptyListCommitsWhatIsStaged) {
@@ -228,14 +228,14 @@ TEST(Fetch, FetchesFromTheRemoteGitChooses) {
   auto fetched = ops::fetch({"git", local.root(), false},
                        [&](const std::string& line) { lines.push_back(line); });
   ASSERT_OK(fetched);
-  EXPECT_EQ(trimmed(local.git({"rev-parse", "refs/remotes/origin/main"})), next);
+  EXPECT_EQ(stripped(local.git({"rev-parse", "refs/remotes/origin/main"})), next);
   EXPECT_THAT(lines, ::testing::Not(IsEmpty()));
 }
 
 TEST(SparsePaths, NormalisesAndChecksBeforeRunning) {
   {
     FakeGit fake;
-    auto narrowed = ops::set_sparse_paths(fake_context(fake), {"/src/", " docs ", "/"});
+    auto narrowed = ops::set_sparse_paths(context_for(fake), {"/src/", " docs ", "/"});
     ASSERT_OK(narrowed);
     EXPECT_THAT(fake.argv(), ElementsAre("sparse-checkout", "set", "--", "src/", "docs"));
   }
@@ -253,7 +253,7 @@ TEST(SparsePaths, NormalisesAndChecksBeforeRunning) {
   };
   for (const auto& c : nothing_runs) {
     FakeGit fake;
-    auto result = ops::set_sparse_paths(fake_context(fake), c.paths);
+    auto result = ops::set_sparse_paths(context_for(fake), c.paths);
     if (c.refused_with) {
       ASSERT_FALSE(result) << c.name;
       EXPECT_EQ(result.error().what_happened, *c.refused_with) << c.name;

@@ -1,5 +1,5 @@
-// Helpers of the history tests: contexts for the fixture's repositories and long histories
-// made in one git fast-import run.
+// Helpers of the history tests: long histories made in one git fast-import run and reads of
+// a stand-in's arguments (the contexts are in adapter_test_support.h).
 #pragma once
 
 #include <cstdlib>
@@ -7,24 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
-#include "vantorel/testing/fake_git.h"
+#include "adapter_test_support.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::git::testing {
-
-inline GitContext context_for(const vnt::testing::GitRepo& repo) {
-  return {"git", repo.root(), false};
-}
-
-inline GitContext context_for(const vnt::testing::FakeGit& fake) {
-  return {fake.program(), std::filesystem::temp_directory_path(), false};
-}
-
-inline std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
 
 // Appends `count` commits to `branch` (created when new; from its current tip otherwise),
 // each changing the file "n.txt" and with a body of `body_bytes` bytes; returns the new tip.

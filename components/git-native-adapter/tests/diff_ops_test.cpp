@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::context_of;
-using testing::FakeGit;
+using testing::RecordingGit;
 using testing::run_args;
 using testing::trimmed;
 using vnt::testing::GitRepo;
@@ -192,7 +192,7 @@ TEST(FileDiff, ViewRunsFollowTheOptions) {
       {"white space only", space, {whole, head + "--unified=3 --ignore-space-change" + tail}},
   };
   for (const Case& c : cases) {
-    FakeGit git;
+    RecordingGit git;
     auto diff = ops::file_diff(git.context(repo.root()), "f.txt", false, c.options);
     ASSERT_OK(diff) << c.name;
     EXPECT_EQ(run_args(git, head + "--unified="), c.view_runs) << c.name;
@@ -237,7 +237,7 @@ TEST(FileDiff, FailingWholeFileRunFailsTheDiff) {
   GitRepo repo;
   repo.commit("one", "f.txt", "a\n");
   repo.write("f.txt", "b\n");
-  FakeGit git("*--unified=2000000*", "echo boom >&2; exit 7");
+  RecordingGit git("*--unified=2000000*", "echo boom >&2; exit 7");
   DiffDisplayOptions twenty;
   twenty.context_lines = 20;
   auto diff = ops::file_diff(git.context(repo.root()), "f.txt", false, twenty);
@@ -252,7 +252,7 @@ TEST(FileDiff, GivesUpWhileTheFileKeepsChanging) {
   GitRepo repo;
   repo.commit("one", "f.txt", "a\n");
   repo.write("f.txt", "b\n");
-  FakeGit git("*autoRefreshIndex=false?diff*", "date +%s%N >> '" + (repo / "f.txt").string() + "'");
+  RecordingGit git("*autoRefreshIndex=false?diff*", "date +%s%N >> '" + (repo / "f.txt").string() + "'");
   auto diff = ops::file_diff_default(git.context(repo.root()), "f.txt", false);
   ASSERT_FALSE(diff);
   EXPECT_EQ(diff.error().what_happened,

@@ -20,15 +20,14 @@ inline void PrintTo(const VntError& error, std::ostream* os) {
 
 namespace vnt::git::testing {
 
-using status_testing::FakeGit;
-using status_testing::trimmed;
+using status_testing::RecordingGit;
 
 inline GitContext context_of(const vnt::testing::GitRepo& repo) {
   return status_testing::context_for(repo);
 }
 
 // The arguments of the stand-in's logged runs that start with `prefix`.
-inline std::vector<std::string> run_args(const FakeGit& git, const std::string& prefix) {
+inline std::vector<std::string> run_args(const RecordingGit& git, const std::string& prefix) {
   std::vector<std::string> args;
   for (const std::string& line : git.runs(prefix))
     args.push_back(line.substr(line.find('|', line.find('|') + 1) + 1));

@@ -30,8 +30,8 @@ std::string pointer_text(std::string_view oid) {
 
 // Git LFS starts many Git children per call, so tests that are about other things answer
 // its three commands from a script.
-std::vector<testing::ScriptedAnswer> quick_lfs(std::string locks = "") {
-  std::vector<testing::ScriptedAnswer> answers(3);
+std::vector<vnt::testing::ScriptedAnswer> quick_lfs(std::string locks = "") {
+  std::vector<vnt::testing::ScriptedAnswer> answers(3);
   answers[0].args = {"lfs", "env"};
   answers[0].stdout_text = "git-lfs/3.3.0 (GitHub)\n";
   answers[1].args = {"lfs", "ls-files", "-n"};
@@ -109,7 +109,7 @@ TEST(LfsStatus, LinkedWorktreeSharesTheObjectStore) {
   // Only the listing needs the real Git LFS here.
   auto answers = quick_lfs();
   answers.erase(answers.begin() + 1);
-  testing::ScriptedGit git(answers);
+  vnt::testing::ScriptedGit git(answers);
   auto status = ops::lfs_status({git.program(), elsewhere / "wt", false});
   ASSERT_OK(status);
   EXPECT_EQ(status->object_count, 1u);
@@ -123,12 +123,12 @@ TEST(LfsStatus, FailedIndexReadIsAnError) {
   repo.commit("present", "a.bin", "hello\n");
   auto answers = quick_lfs();
   answers.erase(answers.begin() + 1);
-  testing::ScriptedAnswer show;
+  vnt::testing::ScriptedAnswer show;
   show.args = {"show", "--no-textconv", "--no-ext-diff", ":a.bin"};
   show.stderr_text = "fatal: unable to read 0123: Input/output error\n";
   show.exit_code = 128;
   answers.push_back(show);
-  testing::ScriptedGit git(answers);
+  vnt::testing::ScriptedGit git(answers);
   auto status = ops::lfs_status({git.program(), repo.root(), false});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().code, "VNT-GIT-RUNTIME-0003");
@@ -140,7 +140,7 @@ TEST(LfsStatus, FailedObjectListingIsAnError) {
   auto answers = quick_lfs();
   answers[1].stderr_text = "Error: could not read the index\n";
   answers[1].exit_code = 2;
-  testing::ScriptedGit git(answers);
+  vnt::testing::ScriptedGit git(answers);
   auto status = ops::lfs_status({git.program(), repo.root(), false});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().code, "VNT-GIT-RUNTIME-0003");
@@ -148,7 +148,7 @@ TEST(LfsStatus, FailedObjectListingIsAnError) {
 
 TEST(LfsStatus, PatternsComeFromTheRootAttributesFile) {
   GitRepo repo;
-  testing::ScriptedGit git(quick_lfs());
+  vnt::testing::ScriptedGit git(quick_lfs());
   const GitContext ctx{git.program(), repo.root(), false};
   repo.write(".gitattributes",
              "*.psd filter=lfs diff=lfs merge=lfs -text\r\n"
@@ -181,7 +181,7 @@ TEST(LfsStatus, PatternsComeFromTheRootAttributesFile) {
 
 TEST(LfsStatus, ReadsCachedLocks) {
   GitRepo repo;
-  testing::ScriptedGit git(quick_lfs(
+  vnt::testing::ScriptedGit git(quick_lfs(
       "assets/a.psd\towner1\tID:17\n"
       "no tab here\n"
       "\tnobody\tID:2\n"

@@ -13,7 +13,7 @@ namespace vnt::git {
 namespace {
 
 using testing::context_of;
-using testing::FakeGit;
+using testing::RecordingGit;
 using vnt::testing::GitRepo;
 
 // What the executor's step does with a prepared patch.
@@ -261,7 +261,7 @@ TEST(PartialChange, FailedDryRunIsReported) {
   GitRepo repo;
   repo.commit("base", "f.txt", "a\n");
   repo.write("f.txt", "b\n");
-  FakeGit git("\"apply --check\"*", "exit 1");
+  RecordingGit git("\"apply --check\"*", "exit 1");
   auto patch = prepare(git.context(repo.root()), "f.txt", false, {}, PartialChangeMode::Stage);
   ASSERT_FALSE(patch);
   EXPECT_EQ(patch.error(),

@@ -10,14 +10,14 @@
 namespace vnt::git {
 namespace {
 
-struct Case {
+struct RedactionCase {
   const char* name;
   std::string input;
   std::string expected;
 };
 
 TEST(RedactCommandText, Table) {
-  const Case cases[] = {
+  const RedactionCase cases[] = {
       // User information in URLs.
       {"user in https URL", "fatal: unable to access https://user@host/repo.git/: error",
        "fatal: unable to access https://host/repo.git/: error"},
@@ -92,7 +92,7 @@ TEST(RedactCommandText, Table) {
       {"empty", "", ""},
       {"ill-formed bytes", "a\xff\xfe://u@h", "a\xff\xfe://u@h"},
   };
-  for (const Case& c : cases) EXPECT_EQ(redact_command_text(c.input), c.expected) << c.name;
+  for (const RedactionCase& c : cases) EXPECT_EQ(redact_command_text(c.input), c.expected) << c.name;
 }
 
 // The text is redacted a line at a time; that must give exactly what the passes give run over

@@ -26,7 +26,7 @@ using vnt::testing::RemoteDaemon;
 using vnt::testing::GitRepo;
 using vnt::testing::TempDir;
 
-GitContext context_of(const GitRepo& repo) { return {"git", repo.root(), false}; }
+GitContext config_context(const GitRepo& repo) { return {"git", repo.root(), false}; }
 
 std::string runs_program(std::string_view key) {
   return "\"" + std::string(key) +
@@ -129,7 +129,7 @@ TEST_F(RemoteConfigTest, UnsafeLocalConfigurationStopsEveryNetworkOperationBefor
   for (const auto& c : cases) {
     GitRepo repo = local_clone();
     c.setup(repo);
-    const GitContext ctx = context_of(repo);
+    const GitContext ctx = config_context(repo);
 
     auto checked = ops::read_remote_config(ctx, "origin");
     ASSERT_FALSE(checked) << c.name;
@@ -149,7 +149,7 @@ TEST_F(RemoteConfigTest, UnsafeLocalConfigurationStopsEveryNetworkOperationBefor
 
   // The daemon does log connections: a clean repository reaches it.
   GitRepo clean = local_clone();
-  auto reached = ops::test_remote(context_of(clean), "origin");
+  auto reached = ops::test_remote(config_context(clean), "origin");
   ASSERT_OK(reached);
   EXPECT_TRUE(reached->reachable);
   EXPECT_GE(daemon_->connection_count(), 1) << daemon_->log();
@@ -185,7 +185,7 @@ TEST(RemoteConfigSubmodules, FetchDoesNotRecurseIntoSubmodules) {
   ASSERT_TRUE(std::filesystem::exists(marker));
   std::filesystem::remove(marker);
 
-  auto fetched = ops::fetch(context_of(top), {});
+  auto fetched = ops::fetch(config_context(top), {});
   ASSERT_OK(fetched);
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
@@ -199,8 +199,8 @@ TEST_F(RemoteConfigTest, HarmlessSettingsPass) {
   const std::filesystem::path global = std::filesystem::path(std::getenv("HOME")) / ".gitconfig";
   vnt::testing::write_file(global, "[core]\n\tsshCommand = ssh -v\n[credential \"https://h\"]\n"
                                    "\thelper = store\n");
-  auto checked = ops::read_remote_config(context_of(repo), "origin");
-  auto plain = ops::read_remote_config(context_of(repo), "plain");
+  auto checked = ops::read_remote_config(config_context(repo), "origin");
+  auto plain = ops::read_remote_config(config_context(repo), "plain");
   std::filesystem::remove(global);
   EXPECT_OK(checked);
   EXPECT_OK(plain);
@@ -211,14 +211,14 @@ TEST_F(RemoteConfigTest, WithoutANameTheRemoteGitWouldUseIsChecked) {
   GitRepo tracking = local_clone();
   tracking.git({"remote", "add", "upstream", "ext::x"});
   tracking.git({"config", "branch.main.remote", "upstream"});
-  auto refused = ops::read_remote_config(context_of(tracking), std::nullopt);
+  auto refused = ops::read_remote_config(config_context(tracking), std::nullopt);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().what_happened, kExtHelper);
 
   // Else "origin".
   GitRepo fallback = local_clone();
   fallback.git({"remote", "set-url", "origin", "ext::x"});
-  auto from_origin = ops::read_remote_config(context_of(fallback), std::nullopt);
+  auto from_origin = ops::read_remote_config(config_context(fallback), std::nullopt);
   ASSERT_FALSE(from_origin);
   EXPECT_EQ(from_origin.error().what_happened, kExtHelper);
 
@@ -227,11 +227,11 @@ TEST_F(RemoteConfigTest, WithoutANameTheRemoteGitWouldUseIsChecked) {
   detached.commit("c", "a", "a");
   detached.git({"checkout", "-q", "--detach"});
   detached.git({"remote", "add", "other", "ext::x"});
-  auto unchecked = ops::read_remote_config(context_of(detached), std::nullopt);
+  auto unchecked = ops::read_remote_config(config_context(detached), std::nullopt);
   EXPECT_OK(unchecked);
 
   // A given name must be usable.
-  auto bad_name = ops::read_remote_config(context_of(detached), "-x");
+  auto bad_name = ops::read_remote_config(config_context(detached), "-x");
   ASSERT_FALSE(bad_name);
   EXPECT_EQ(bad_name.error().what_happened, "that remote name is not usable");
 }
@@ -263,7 +263,7 @@ TEST_F(RemoteConfigTest, AFailedLookupOfTheRemoteOrItsUrlsIsAnError) {
 
 TEST_F(RemoteConfigTest, TestRemoteReadsTheDefaultBranch) {
   GitRepo repo = local_clone();
-  auto check = ops::test_remote(context_of(repo), " origin ");
+  auto check = ops::test_remote(config_context(repo), " origin ");
   ASSERT_OK(check);
   EXPECT_EQ(check->remote, "origin");
   EXPECT_TRUE(check->reachable);
@@ -276,7 +276,7 @@ TEST_F(RemoteConfigTest, TestRemoteClassifiesWhatItCannotReach) {
   GitRepo repo = local_clone();
   repo.git({"remote", "add", "closed",
             "git://127.0.0.1:" + std::to_string(vnt::testing::closed_loopback_port()) + "/x.git"});
-  auto closed = ops::test_remote(context_of(repo), "closed");
+  auto closed = ops::test_remote(config_context(repo), "closed");
   ASSERT_OK(closed);
   EXPECT_FALSE(closed->reachable);
   EXPECT_EQ(closed->status, RemoteAccessStatus::HostUnreachable);
@@ -284,7 +284,7 @@ TEST_F(RemoteConfigTest, TestRemoteClassifiesWhatItCannotReach) {
   EXPECT_FALSE(closed->default_branch);
 
   const int connections = daemon_->connection_count();
-  auto missing = ops::test_remote(context_of(repo), "nowhere");
+  auto missing = ops::test_remote(config_context(repo), "nowhere");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, "VNT-OPERATION-0002");
   EXPECT_EQ(missing.error().what_happened,

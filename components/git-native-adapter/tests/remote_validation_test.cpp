@@ -25,7 +25,7 @@ std::optional<std::string> refusal(Check check, std::string_view input) {
   return result.error().what_happened;
 }
 
-struct Case {
+struct UrlCase {
   const char* name;
   std::string input;
   std::optional<std::string> refused_with;
@@ -35,7 +35,7 @@ constexpr const char* kCloneScheme = "use an https:// or ssh:// repository URL (
 
 TEST(RemoteValidation, CloneUrls) {
   LocalSourceSwitch off(nullptr);
-  const Case cases[] = {
+  const UrlCase cases[] = {
       {"https padded", "  https://host/org/repo.git  ", std::nullopt},
       {"http", "http://host/repo", std::nullopt},
       {"git", "git://host/repo", std::nullopt},
@@ -94,7 +94,7 @@ TEST(RemoteValidation, LocalCloneSourcesNeedTheExactSwitch) {
 TEST(RemoteValidation, RemoteUrls) {
   const std::string long_path = "https://host/" + std::string(4096 - 13, 'a');
   ASSERT_EQ(long_path.size(), 4096u);
-  const Case cases[] = {
+  const UrlCase cases[] = {
       {"https", "https://host/repo.git", std::nullopt},
       {"exactly 4096 bytes", long_path, std::nullopt},
       {"4097 bytes", long_path + "a", "that remote URL uses an unsupported or unsafe transport"},
@@ -128,7 +128,7 @@ TEST(RemoteValidation, RemoteUrls) {
 }
 
 TEST(RemoteValidation, BranchAndRemoteNames) {
-  const Case branches[] = {
+  const UrlCase branches[] = {
       {"plain", "main", std::nullopt},
       {"trailing dot", "feature/x.", std::nullopt},
       {"at brace", "a@{b", std::nullopt},
@@ -151,7 +151,7 @@ TEST(RemoteValidation, BranchAndRemoteNames) {
     EXPECT_EQ(refusal(validate_branch_name, c.input), c.refused_with) << c.name;
 
   constexpr const char* kBad = "that remote name is not usable";
-  const Case remotes[] = {
+  const UrlCase remotes[] = {
       {"plain", "origin", std::nullopt},
       {"padded", " upstream ", std::nullopt},
       {"trailing dot", "origin.", kBad},
@@ -171,7 +171,7 @@ TEST(RemoteValidation, BranchAndRemoteNames) {
 }
 
 TEST(RemoteValidation, ConfiguredRemoteUrls) {
-  const Case cases[] = {
+  const UrlCase cases[] = {
       {"https", "https://host/repo", std::nullopt},
       {"empty", "  ", "that remote has no configured URL"},
       {"option", "-oProxyCommand=x",

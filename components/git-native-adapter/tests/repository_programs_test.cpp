@@ -113,7 +113,7 @@ const char* hooks_place(HooksAt hooks) {
   return "";
 }
 
-struct Read {
+struct ProgramRead {
   const char* name;
   std::function<Result<void>(const GitContext&, const HostileRepository&)> run;
 };
@@ -123,8 +123,8 @@ Result<void> as_void(auto result) {
   return {};
 }
 
-const std::vector<Read>& reads() {
-  static const std::vector<Read> table = {
+const std::vector<ProgramRead>& reads() {
+  static const std::vector<ProgramRead> table = {
       {"status", [](const GitContext& ctx, const HostileRepository&) {
          return as_void(ops::repository_status(ctx));
        }},
@@ -163,7 +163,7 @@ TEST_F(RepositoryPrograms, NoReadStartsAProgramOfTheRepositoryWhereverItKeepsIts
     fs::permissions(template_hook, fs::perms::owner_all);
     user_config("[init]\n\ttemplateDir = " + (home_.path() / "templates").string() + "\n");
     const GitContext ctx = context_for(hostile.root());
-    for (const Read& read : reads()) {
+    for (const ProgramRead& read : reads()) {
       SCOPED_TRACE(std::string(read.name) + ", hooks in " + hooks_place(hooks));
       // The repository was not changed in between: each read meets the same hostile state.
       const Result<void> ran = read.run(ctx, hostile);

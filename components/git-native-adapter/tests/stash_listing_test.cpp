@@ -11,7 +11,7 @@ namespace vnt::git {
 namespace {
 
 using status_testing::context_for;
-using status_testing::FakeGit;
+using status_testing::RecordingGit;
 using status_testing::trimmed;
 using vnt::testing::GitRepo;
 
@@ -71,7 +71,7 @@ TEST(StashListing, ListsNewestFirstWithCounts) {
 TEST(StashListing, NoStashesRunNoFileListing) {
   GitRepo repo;
   repo.commit("base", "f.txt", "f\n");
-  FakeGit git;
+  RecordingGit git;
   auto list = ops::list_stashes(git.context(repo.root()));
   ASSERT_OK(list);
   EXPECT_TRUE(list->empty());
@@ -81,7 +81,7 @@ TEST(StashListing, NoStashesRunNoFileListing) {
 TEST(StashListing, FailedFileListingKeepsTheStashes) {
   GitRepo repo;
   make_stashes(repo);
-  FakeGit git("log*", "exit 1");
+  RecordingGit git("log*", "exit 1");
   auto list = ops::list_stashes(git.context(repo.root()));
   ASSERT_OK(list);
   ASSERT_EQ(list->size(), 3u);
@@ -92,7 +92,7 @@ TEST(StashListing, FailedFileListingKeepsTheStashes) {
 TEST(StashListing, FailedStashListingIsAnError) {
   GitRepo repo;
   repo.commit("base", "f.txt", "f\n");
-  FakeGit git("stash*", "echo 'fatal: broken' >&2; exit 128");
+  RecordingGit git("stash*", "echo 'fatal: broken' >&2; exit 128");
   auto list = ops::list_stashes(git.context(repo.root()));
   ASSERT_FALSE(list);
   EXPECT_EQ(list.error().code, "VNT-GIT-RUNTIME-0003");

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using status_testing::context_for;
-using status_testing::FakeGit;
+using status_testing::RecordingGit;
 using status_testing::PrivateTmpdir;
 using status_testing::trimmed;
 using vnt::testing::GitRepo;
@@ -48,7 +48,7 @@ TEST(StatusCapture, SnapshotFolderIsPrivateToItsOwner) {
   repo.write("f.txt", "staged\n");
   repo.git({"add", "f.txt"});
   vnt::testing::TempDir out;
-  FakeGit git("write-tree*", "stat -c '%a %n' \"$(dirname \"$GIT_INDEX_FILE\")\" >> '" +
+  RecordingGit git("write-tree*", "stat -c '%a %n' \"$(dirname \"$GIT_INDEX_FILE\")\" >> '" +
                                  (out / "modes").string() + "'");
   auto status = ops::capture_status(git.context(repo.root()));
   ASSERT_OK(status);
@@ -125,7 +125,7 @@ TEST(StatusCapture, AnIndexThatDidNotChangeIsWrittenOnce) {
   repo.commit("base", "f.txt", "base\n");
   repo.write("f.txt", "changed\n");
   {
-    FakeGit git;
+    RecordingGit git;
     auto status = ops::capture_status(git.context(repo.root()));
     ASSERT_OK(status);
     EXPECT_EQ(git.runs("write-tree").size(), 1u);
@@ -137,7 +137,7 @@ TEST(StatusCapture, AnIndexThatDidNotChangeIsWrittenOnce) {
   }
   // Before the second reading: g.txt touched and the index refreshed, so its stat data moves.
   const fs::path count = repo / ".git" / "status-runs";
-  FakeGit git("'status '*", "n=$(cat '" + count.string() + "' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" +
+  RecordingGit git("'status '*", "n=$(cat '" + count.string() + "' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" +
                                 count.string() + "'\nif [ $n -eq 2 ]; then touch -d '+1 hour' '" +
                                 (repo / "g.txt").string() + "'; '" +
                                 status_testing::git_program().string() +
@@ -157,7 +157,7 @@ TEST(StatusCapture, TheTreeOfAnUnchangedIndexIsWrittenAgainOnlyOnceItIsGone) {
   repo.commit("base", "f.txt", "base\n");
   repo.write("f.txt", "staged\n");
   repo.git({"add", "f.txt"});
-  FakeGit git;
+  RecordingGit git;
   auto first = ops::capture_status(git.context(repo.root()));
   ASSERT_OK(first);
   ASSERT_TRUE(first->index_tree_oid);
@@ -222,7 +222,7 @@ TEST(StatusCapture, UnstagedCountsAreThoseOfTheWholeWorktreeDiff) {
     }
   };
   {
-    FakeGit git;
+    RecordingGit git;
     auto status = ops::capture_status(git.context(repo.root()));
     ASSERT_OK(status);
     check(*status, expected_counts());
@@ -231,7 +231,7 @@ TEST(StatusCapture, UnstagedCountsAreThoseOfTheWholeWorktreeDiff) {
   // An intent-to-add entry has no object to rebuild it from: the whole diff counts.
   repo.write("planned.txt", "n\nm\n");
   repo.git({"add", "-N", "planned.txt"});
-  FakeGit git;
+  RecordingGit git;
   auto status = ops::capture_status(git.context(repo.root()));
   ASSERT_OK(status);
   check(*status, expected_counts());
@@ -245,7 +245,7 @@ TEST(StatusCapture, UnmergedPathReturnsTheFirstReading) {
   GitRepo repo;
   status_testing::make_merge_conflict(repo);
 
-  FakeGit git;
+  RecordingGit git;
   auto status = ops::capture_status(git.context(repo.root()));
   ASSERT_OK(status);
   EXPECT_FALSE(status->index_tree_oid);
@@ -263,7 +263,7 @@ TEST(StatusCapture, IndexChangedOnEveryReadingFailsAfterThreeAttempts) {
   GitRepo repo;
   repo.commit("base", "f.txt", "base\n");
   // A background writer: every status run finds a newly staged change.
-  FakeGit git("status*", "date +%s%N >> churn.txt; '" +
+  RecordingGit git("status*", "date +%s%N >> churn.txt; '" +
                                status_testing::git_program().string() + "' add churn.txt");
   auto status = ops::capture_status(git.context(repo.root()));
   ASSERT_FALSE(status);
@@ -282,7 +282,7 @@ TEST(StatusCapture, OneUnstableAttemptIsRetried) {
   PrivateTmpdir tmp;
   GitRepo repo;
   repo.commit("base", "f.txt", "base\n");
-  FakeGit git("status*", "n=$(cat '" + (repo / ".n").string() +
+  RecordingGit git("status*", "n=$(cat '" + (repo / ".n").string() +
                                "' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" +
                                (repo / ".n").string() + "'\n" + "if [ $n -eq 2 ]; then echo x > " +
                                "staged.txt; '" + status_testing::git_program().string() +
@@ -298,7 +298,7 @@ TEST(StatusCapture, UnstagedAndUntrackedChurnDoesNotRetry) {
   PrivateTmpdir tmp;
   GitRepo repo;
   repo.commit("base", "f.txt", "base\n");
-  FakeGit git("status*", "date +%s%N >> f.txt; date +%s%N > \"u-$(date +%s%N)\"");
+  RecordingGit git("status*", "date +%s%N >> f.txt; date +%s%N > \"u-$(date +%s%N)\"");
   auto status = ops::capture_status(git.context(repo.root()));
   ASSERT_OK(status);
   EXPECT_EQ(git.runs("status").size(), 2u);
@@ -320,7 +320,7 @@ TEST(StatusCapture, MalformedOrFailingWriteTreeFails) {
     PrivateTmpdir tmp;
     GitRepo repo;
     repo.commit("base", "f.txt", "base\n");
-    FakeGit git("write-tree*", c.snippet);
+    RecordingGit git("write-tree*", c.snippet);
     auto status = ops::capture_status(git.context(repo.root()));
     ASSERT_FALSE(status) << c.name;
     EXPECT_EQ(status.error().code, c.code) << c.name;
@@ -370,7 +370,7 @@ TEST(StatusCapture, UpstreamOfALocalBranchIsUnderRefsHeads) {
 
   // A branch remote Git could not read leaves the upstream unknown, not remote.
   repo.git({"switch", "-q", "feature"});
-  FakeGit git("'config --get branch.feature.remote'",
+  RecordingGit git("'config --get branch.feature.remote'",
               "echo 'fatal: bad config line 9' >&2; exit 128");
   auto unread = ops::capture_status(git.context(repo.root()));
   ASSERT_FALSE(unread);

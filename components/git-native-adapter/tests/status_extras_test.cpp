@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using status_testing::context_for;
-using status_testing::FakeGit;
+using status_testing::RecordingGit;
 using vnt::testing::GitRepo;
 
 Result<RepositoryStatus> extras(const GitContext& ctx) {
@@ -96,7 +96,7 @@ TEST(StatusExtras, TheLayoutSaysWhatGitSays) {
     if (kind == "file") vnt::testing::write_file(repo / ".git/shallow", "");
     if (kind == "folder") fs::create_directories(repo / ".git/shallow");
     const fs::path start = repo.root() / c.folder;
-    FakeGit git;
+    RecordingGit git;
     auto status = ops::repository_status(git.context(start));
     ASSERT_OK(status) << c.name;
     const std::string shallow =
@@ -145,7 +145,7 @@ TEST(StatusExtras, ListingsKnownToBeEmptyAreNotRun) {
   GitRepo repo;
   repo.commit("base", "f.txt", "f\n");
   repo.write("f.txt", "changed\n");
-  FakeGit git;
+  RecordingGit git;
   auto status = ops::capture_status(git.context(repo.root()));
   ASSERT_OK(status);
   auto filled = ops::sparse_shallow_info(git.context(repo.root()), *status);
@@ -210,7 +210,7 @@ TEST(StatusExtras, AFailingPartFailsTheWhole) {
   repo.git({"worktree", "add", "-q", "--detach", (linked / "other").string()});
   repo.git({"config", "include.path", "absent.inc"});
   for (const auto& c : cases) {
-    FakeGit git(c.pattern, "echo 'fatal: bad config line 1' >&2; exit 128");
+    RecordingGit git(c.pattern, "echo 'fatal: bad config line 1' >&2; exit 128");
     auto whole = ops::repository_status(git.context(repo.root()));
     ASSERT_FALSE(whole) << c.name;
     EXPECT_EQ(whole.error().code, "VNT-GIT-RUNTIME-0003") << c.name;
@@ -258,7 +258,7 @@ TEST(StatusExtras, TheMainWorktreeAloneIsListedAsGitListsIt) {
     repo.commit("base", "f.txt", "f\n");
     c.setup(repo, spare.path());
     repo.write("f.txt", "changed\n");
-    FakeGit git;
+    RecordingGit git;
     auto status = ops::repository_status(git.context(repo.root()));
     ASSERT_OK(status) << c.name;
     auto listed = ops::list_worktrees_with_changes(context_for(repo));
@@ -330,7 +330,7 @@ TEST(StatusExtras, TheReadingsHoldWhatTheReadEstablishedAndNoMore) {
 TEST(StatusExtras, ChangedSettingsAreReadAgain) {
   GitRepo repo;
   repo.commit("base", "dir/f.txt", "f\n");
-  FakeGit git;
+  RecordingGit git;
   RepositoryStatus status;
   auto read = [&] { return ops::sparse_shallow_info(git.context(repo.root()), status); };
   auto filled = read();

@@ -11,7 +11,7 @@ namespace vnt::git {
 namespace {
 
 using status_testing::context_for;
-using status_testing::FakeGit;
+using status_testing::RecordingGit;
 using status_testing::make_merge_conflict;
 using vnt::testing::GitRepo;
 
@@ -60,7 +60,7 @@ TEST(StatusInProgress, AStoppedRebaseCanBeSkipped) {
 TEST(StatusInProgress, PlainStatusRunsDifferOnlyInBranch) {
   GitRepo repo;
   repo.commit("base", "f.txt", "base\n");
-  FakeGit git;
+  RecordingGit git;
   auto with = ops::status_porcelain_v2(git.context(repo.root()), true);
   auto without = ops::status_porcelain_v2(git.context(repo.root()), false);
   ASSERT_OK(with);

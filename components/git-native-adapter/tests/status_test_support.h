@@ -1,5 +1,5 @@
-// Helpers of the status, worktree, submodule and stash tests: the Git program, a context for
-// a fixture repository, a private temporary folder, and a recording stand-in for git.
+// Helpers of the status, worktree, submodule and stash tests: a private temporary folder and
+// a recording stand-in for git, beside the shared contexts (adapter_test_support.h).
 #pragma once
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adapter_test_support.h"
 #include "cli/cli.h"
 #include "vantorel/testing/scoped_env.h"
 #include "vantorel/testing/testing.h"
@@ -20,29 +21,9 @@ namespace vnt::git::status_testing {
 
 namespace fs = std::filesystem;
 
-// The git program on PATH, as an absolute path.
-inline fs::path git_program() {
-  static const fs::path found = [] {
-    std::istringstream dirs(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-      fs::path candidate = fs::path(dir) / "git";
-      if (!dir.empty() && fs::exists(candidate)) return candidate;
-    }
-    return fs::path("/usr/bin/git");
-  }();
-  return found;
-}
-
-inline GitContext context_for(const fs::path& folder) { return {git_program(), folder, false}; }
-inline GitContext context_for(const vnt::testing::GitRepo& repo) {
-  return context_for(repo.root());
-}
-
-inline std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
+using testing::context_for;
+using testing::git_program;
+using testing::trimmed;
 
 // Stops `repo` in a merge with a content conflict on f.txt, from a fresh repository.
 inline void make_merge_conflict(vnt::testing::GitRepo& repo) {
@@ -75,10 +56,11 @@ class PrivateTmpdir {
 // A shell script standing in for git: logs "<GIT_OPTIONAL_LOCKS>|<cwd>|<args>" per run,
 // runs the commands given for matching arguments first (they may exit on their own), then
 // the real git.
-class FakeGit {
+// Named apart from vnt::testing::FakeGit, which other test files of the program use.
+class RecordingGit {
  public:
   // `commands` run first when "$*" matches the shell `case` pattern `pattern`.
-  explicit FakeGit(const std::string& pattern = "", const std::string& commands = "") {
+  explicit RecordingGit(const std::string& pattern = "", const std::string& commands = "") {
     std::string script = "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$GIT_OPTIONAL_LOCKS\" \"$(pwd)\" "
                          "\"$*\" >> '" + log_path().string() + "'\n";
     if (!pattern.empty()) {

@@ -13,7 +13,7 @@ namespace vnt::git {
 namespace {
 
 using status_testing::context_for;
-using status_testing::FakeGit;
+using status_testing::RecordingGit;
 using vnt::testing::GitRepo;
 
 const SubmoduleInfo* find(const std::vector<SubmoduleInfo>& list, std::string_view path) {
@@ -56,7 +56,7 @@ TEST(SubmoduleListing, ReportsEachStateOfASubmodule) {
   super.git({"config", "-f", ".gitmodules", "submodule.lib.url",
              "https://user:secret@example.com/lib.git"});
 
-  FakeGit git;
+  RecordingGit git;
   auto list = ops::list_submodules(git.context(super.root()));
   ASSERT_OK(list);
   ASSERT_EQ(list->size(), 4u);
@@ -113,7 +113,7 @@ TEST(SubmoduleListing, ReadsGitlinksInBatchesOf128) {
   repo.write(".gitmodules", modules);
   repo.git({"update-index", "--index-info"}, index_info);
 
-  FakeGit git;
+  RecordingGit git;
   auto list = ops::list_submodules(git.context(repo.root()));
   ASSERT_OK(list);
   ASSERT_EQ(list->size(), 300u);
@@ -139,11 +139,11 @@ TEST(SubmoduleListing, GitWithoutTheStatusHelperIsAskedThroughThePorcelain) {
   const std::string head = repo.commit("base", "f.txt", "f\n");
   repo.git({"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
   repo.write(".gitmodules", "[submodule \"sub\"]\n\tpath = sub\n\turl = ../sub\n");
-  testing::ScriptedAnswer usage;
+  vnt::testing::ScriptedAnswer usage;
   usage.args = {"submodule--helper", "status", "--recursive", "--"};
   usage.stderr_text = "usage: git submodule--helper <command>\n";
   usage.exit_code = 129;
-  testing::ScriptedGit git({usage});
+  vnt::testing::ScriptedGit git({usage});
   auto list = ops::list_submodules({git.program(), repo.root(), false});
   ASSERT_OK(list);
   ASSERT_EQ(list->size(), 1u);
@@ -177,11 +177,11 @@ TEST(SubmoduleListing, AFailedGitlinkReadingIsAnError) {
   std::string index_info;
   for (const char* stage : {"1", "2", "3"}) index_info += "160000 " + head + " " + stage + "\tsub\n";
   repo.git({"update-index", "--index-info"}, index_info);
-  testing::ScriptedAnswer failing;
+  vnt::testing::ScriptedAnswer failing;
   failing.args = {"ls-files", "--stage", "-z", "--", "sub"};
   failing.stderr_text = "fatal: index file corrupt\n";
   failing.exit_code = 128;
-  testing::ScriptedGit git({failing});
+  vnt::testing::ScriptedGit git({failing});
   auto list = ops::list_submodules({git.program(), repo.root(), false});
   ASSERT_FALSE(list);
   EXPECT_THAT(list.error().what_happened, ::testing::HasSubstr("ls-files"));
@@ -197,11 +197,11 @@ TEST(SubmoduleListing, AnInitializedSubmoduleGitCannotReadFailsTheListing) {
   super.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q",
              inner.root().string(), "sub"});
   super.commit_staged("add sub");
-  testing::ScriptedAnswer failing;
+  vnt::testing::ScriptedAnswer failing;
   failing.args = {"status", "--porcelain=v2", "--branch", "--untracked-files=all", "-z"};
   failing.stderr_text = "fatal: index file corrupt\n";
   failing.exit_code = 128;
-  testing::ScriptedGit git({failing});
+  vnt::testing::ScriptedGit git({failing});
 
   auto list = ops::list_submodules({git.program(), super.root(), false});
   ASSERT_FALSE(list);

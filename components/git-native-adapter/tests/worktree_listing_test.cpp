@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using status_testing::context_for;
-using status_testing::FakeGit;
+using status_testing::RecordingGit;
 using vnt::testing::GitRepo;
 using vnt::testing::TempDir;
 
@@ -40,7 +40,7 @@ TEST(WorktreeListing, MainAndLinkedWorktreesWithChangeCounts) {
   repo.write("new.txt", "n\n");
   vnt::testing::write_file(linked / "topic/x.txt", "x\n");
 
-  FakeGit git;
+  RecordingGit git;
   auto list = ops::list_worktrees_with_changes(git.context(repo.root()));
   ASSERT_OK(list);
   ASSERT_EQ(list->size(), 4u);

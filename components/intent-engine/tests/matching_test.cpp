@@ -4,19 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_entry.h"
 #include "vantorel/intent-engine/intent-engine.h"
 
 namespace vnt::intent {
 namespace {
 
 using Tokens = std::vector<std::string>;
-
-const IntentDefinition& entry_named(const std::string& id) {
-  for (const IntentDefinition& entry : intent_catalogue())
-    if (entry.id == id) return entry;
-  ADD_FAILURE() << "no entry " << id;
-  return intent_catalogue().front();
-}
 
 struct TokenCase {
   const char* name;

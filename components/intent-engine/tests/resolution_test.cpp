@@ -7,6 +7,7 @@
 
 #include "recording_planner.h"
 #include "resolution/rules.h"
+#include "catalogue_entry.h"
 #include "vantorel/intent-engine/intent-engine.h"
 #include "vantorel/intent-engine/intent_json.h"
 #include "vantorel/json/json.h"
@@ -21,13 +22,6 @@ using Params = std::map<std::string, std::string>;
 const git::GitContext kRepository{"git", "/work/repo", false};
 const std::string kTip = "0123456789abcdef0123456789abcdef01234567";
 const std::string kOtherTip = "89abcdef0123456789abcdef0123456789abcdef";
-
-const IntentDefinition& entry_named(const std::string& id) {
-  for (const IntentDefinition& entry : intent_catalogue())
-    if (entry.id == id) return entry;
-  ADD_FAILURE() << "no entry " << id;
-  return intent_catalogue().front();
-}
 
 IntentResolution resolved(std::string_view text, const IntentContext& context,
                           RecordingPlanner& planner) {

@@ -11,9 +11,9 @@ using testing::ProbeTest;
 using testing::TempDir;
 
 // Answers with a fixed outcome and keeps the context it was given.
-class FixedHook : public policy::PolicyHook {
+class ConsultedHook : public policy::PolicyHook {
  public:
-  explicit FixedHook(policy::PolicyEvaluation answer) : answer_(std::move(answer)) {}
+  explicit ConsultedHook(policy::PolicyEvaluation answer) : answer_(std::move(answer)) {}
   policy::PolicyEvaluation evaluate(OperationType, const ParameterMap&,
                                     const policy::PolicyContext& context) override {
     seen = context;
@@ -95,7 +95,7 @@ TEST_F(PolicyConsultationTest, AnswersBecomeTextsInTheHooksOrder) {
   };
   for (const Case& c : cases) {
     SetUp();
-    auto hook = std::make_shared<FixedHook>(c.answer);
+    auto hook = std::make_shared<ConsultedHook>(c.answer);
     orchestrator_->set_policy_hook(hook);
     auto got = consult();
     ASSERT_TRUE(got) << c.name;
@@ -107,7 +107,7 @@ TEST_F(PolicyConsultationTest, AnswersBecomeTextsInTheHooksOrder) {
 }
 
 TEST_F(PolicyConsultationTest, ContextFromTheProbes) {
-  auto hook = std::make_shared<FixedHook>(policy::Allow{});
+  auto hook = std::make_shared<ConsultedHook>(policy::Allow{});
   orchestrator_->set_policy_hook(hook);
   repo_.git({"config", "user.email", "  dev@example.com \n"});
   repo_.git({"update-ref", "refs/remotes/origin/main", repo_.head()});

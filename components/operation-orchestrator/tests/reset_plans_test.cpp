@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::planned;
 
-constexpr const char* kLight = "Light checkpoint: refs, HEAD, index metadata, staged + working patches";
+constexpr const char* kLightCheckpoint = "Light checkpoint: refs, HEAD, index metadata, staged + working patches";
 constexpr const char* kStandard =
     "Standard capsule: refs, HEAD, index, staged + working patches, untracked archive, bundle";
 
@@ -35,7 +35,7 @@ TEST_F(ResetPlans, SoftResetListsTheCommitsItStrandsAndKeepsTheIndex) {
   EXPECT_THAT(soft.commits_unreachable, ElementsAre(UnreachableCommit{commits_[15], "c15", false},
                                                     UnreachableCommit{commits_[14], "c14", false}));
   EXPECT_EQ(soft.risk_level, RiskLevel::Caution);
-  EXPECT_EQ(soft.checkpoint_scope, kLight);
+  EXPECT_EQ(soft.checkpoint_scope, kLightCheckpoint);
   EXPECT_EQ(soft.simulation_confidence, SimulationConfidence::Deterministic);
   EXPECT_THAT(soft.preconditions, ElementsAre(Precondition{"\"HEAD~2\" resolves to a commit", true}));
   EXPECT_THAT(soft.ref_movements,
@@ -136,7 +136,7 @@ TEST_F(ResetPlans, RestoreWithStagedStillTakesACheckpoint) {
         planned(plan(OperationType::Restore, {{"paths", "a.txt,b.txt"}, {"staged", c.staged}}));
     EXPECT_EQ(restore.summary, c.summary) << c.staged;
     EXPECT_EQ(restore.risk_level, RiskLevel::Caution) << c.staged;
-    EXPECT_EQ(restore.checkpoint_scope, kLight) << c.staged;
+    EXPECT_EQ(restore.checkpoint_scope, kLightCheckpoint) << c.staged;
     EXPECT_THAT(restore.files_overwritten, ElementsAre("a.txt", "b.txt"));
     EXPECT_THAT(restore.rollback_plan.steps,
                 ElementsAre("Re-apply the discarded changes from the checkpoint patch"));
@@ -263,7 +263,7 @@ TEST_F(StashPlans, CreateBranchAndClear) {
   EXPECT_EQ(branch.summary,
             "Create branch \"main\" at the stash base, apply stash entry 0, and drop it only if Git "
             "applies it successfully.");
-  EXPECT_EQ(branch.checkpoint_scope, kLight);
+  EXPECT_EQ(branch.checkpoint_scope, kLightCheckpoint);
   OperationPreview one = planned(plan(OperationType::StashClear));
   EXPECT_EQ(one.summary, "Permanently remove all 1 stash entry.");
   EXPECT_TRUE(one.preconditions.at(0).satisfied);

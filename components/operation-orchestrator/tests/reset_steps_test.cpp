@@ -8,7 +8,7 @@ namespace {
 
 using testing::ProbeTest;
 
-std::string outcome(const Result<std::vector<CommandStep>>& steps) {
+std::string reset_outcome(const Result<std::vector<CommandStep>>& steps) {
   if (!steps) return "refused: " + steps.error().what_happened;
   std::string text;
   for (const std::string& a : steps->at(0).argv) text += (text.empty() ? "" : " ") + a;
@@ -74,7 +74,7 @@ TEST_F(ResetAndStashSteps, ArgumentsOfEachType) {
       {"clear", OperationType::StashClear, {{"index", "x"}}, "stash clear [stash-clear]"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(outcome(build_command_steps(ctx(), c.type, c.params)), c.expected) << c.name;
+    EXPECT_EQ(reset_outcome(build_command_steps(ctx(), c.type, c.params)), c.expected) << c.name;
 }
 
 TEST_F(ResetAndStashSteps, CancellationFollowsWhatEachStepCanUndo) {

@@ -15,21 +15,21 @@ namespace fs = std::filesystem;
 using testing::GitRepo;
 using testing::TempDir;
 
-constexpr const char* kRepo = "repo-a";
-constexpr std::string_view kNow = "2026-03-01T12:00:00Z";
+constexpr const char* kStashRepo = "repo-a";
+constexpr std::string_view kStashNow = "2026-03-01T12:00:00Z";
 
-struct Backend : testing::OrchestratorBackend {
-  explicit Backend(const fs::path& data) : OrchestratorBackend(data, std::string(kNow)) {}
+struct StashBackend : testing::OrchestratorBackend {
+  explicit StashBackend(const fs::path& data) : OrchestratorBackend(data, std::string(kStashNow)) {}
 };
 
-Result<OperationRecord> plan_and_execute(Backend& backend, const GitRepo& repo, OperationType type,
+Result<OperationRecord> plan_and_execute(StashBackend& backend, const GitRepo& repo, OperationType type,
                                          ParameterMap parameters) {
   const git::GitContext ctx{"git", repo.root(), false};
-  PlanOperationRequest request{"req-1", kRepo, type, "stash untracked", std::move(parameters)};
-  VNT_TRY(OperationPreview preview, backend.orchestrator->plan_operation(ctx, kRepo, request));
+  PlanOperationRequest request{"req-1", kStashRepo, type, "stash untracked", std::move(parameters)};
+  VNT_TRY(OperationPreview preview, backend.orchestrator->plan_operation(ctx, kStashRepo, request));
   EXPECT_TRUE(preview.operation_id.has_value());
-  return backend.orchestrator->execute_operation(ctx, kRepo,
-                                                 {preview.operation_id.value_or(""), std::string(kNow)});
+  return backend.orchestrator->execute_operation(ctx, kStashRepo,
+                                                 {preview.operation_id.value_or(""), std::string(kStashNow)});
 }
 
 TEST(StashedUntrackedFiles, ASwitchCarriesAnUntrackedFileToTheOtherBranch) {
@@ -38,7 +38,7 @@ TEST(StashedUntrackedFiles, ASwitchCarriesAnUntrackedFileToTheOtherBranch) {
   repo.git({"branch", "feature"});
   repo.write("notes.txt", "notes\n");
   TempDir data;
-  Backend backend(data.path());
+  StashBackend backend(data.path());
 
   auto executed = plan_and_execute(backend, repo, OperationType::SwitchBranch,
                                    {{"ref", "feature"}, {"stash", "true"}});
@@ -54,7 +54,7 @@ TEST(StashedUntrackedFiles, AStashWithUntrackedFilesTakesThemOutOfTheWorkingTree
   repo.commit("first", "a.txt", "a\n");
   repo.write("notes.txt", "notes\n");
   TempDir data;
-  Backend backend(data.path());
+  StashBackend backend(data.path());
 
   auto executed = plan_and_execute(backend, repo, OperationType::StashCreate,
                                    {{"includeUntracked", "true"}, {"message", "wip"}});

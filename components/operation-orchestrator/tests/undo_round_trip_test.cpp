@@ -36,8 +36,8 @@ using testing::GitRepo;
 using testing::TempDir;
 using testing::actions_json;
 
-constexpr const char* kRepo = "repo-a";
-constexpr std::string_view kNow = "2026-03-01T12:00:00Z";
+constexpr const char* kUndoRepo = "repo-a";
+constexpr std::string_view kUndoNow = "2026-03-01T12:00:00Z";
 
 using Snapshot = vnt::testing::RepositoryState;
 Snapshot snapshot(const GitRepo& repo, const std::set<std::string>& unkept = {}) {
@@ -163,8 +163,8 @@ const Row kRows[] = {
 };
 
 // An orchestrator over a fresh app.db for the world's repository.
-struct Backend : testing::OrchestratorBackend {
-  explicit Backend(const fs::path& data) : OrchestratorBackend(data, std::string(kNow)) {}
+struct UndoBackend : testing::OrchestratorBackend {
+  explicit UndoBackend(const fs::path& data) : OrchestratorBackend(data, std::string(kUndoNow)) {}
 };
 
 git::GitContext real(const GitRepo& repo) { return {"git", repo.root(), false}; }
@@ -172,7 +172,7 @@ git::GitContext real(const GitRepo& repo) { return {"git", repo.root(), false}; 
 Result<OperationRecord> restore_complete(OperationOrchestrator& orchestrator,
                                          const git::GitContext& ctx, const std::string& id) {
   restore::RestoreRequest request;
-  request.repository_id = kRepo;
+  request.repository_id = kUndoRepo;
   request.checkpoint_id = id;
   request.domains = {CapsuleDomain::Complete};
   return orchestrator.restore(ctx, request);
@@ -192,19 +192,19 @@ struct Executed {
   std::set<std::string> unkept;
 };
 // `git` runs the operation (the real one unless a test cuts it) and the run must end `ending`.
-Executed plan_and_execute(Backend& backend, const World& world, const Row& row,
+Executed plan_and_execute(UndoBackend& backend, const World& world, const Row& row,
                           const std::optional<git::GitContext>& git = std::nullopt,
                           OperationStatus ending = OperationStatus::Succeeded) {
-  PlanOperationRequest request{std::string("req-") + row.name, kRepo, row.type, "round trip",
+  PlanOperationRequest request{std::string("req-") + row.name, kUndoRepo, row.type, "round trip",
                                row.parameters(world)};
-  auto preview = backend.orchestrator->plan_operation(real(world.repo), kRepo, request);
+  auto preview = backend.orchestrator->plan_operation(real(world.repo), kUndoRepo, request);
   EXPECT_OK(preview);
   if (!preview || !preview->operation_id) return {};
   for (const Precondition& p : preview->preconditions)
     EXPECT_TRUE(p.satisfied) << row.name << ": " << p.description;
   auto executed = backend.orchestrator->execute_operation(
-      git.value_or(real(world.repo)), kRepo,
-      {*preview->operation_id, std::string(kNow)});
+      git.value_or(real(world.repo)), kUndoRepo,
+      {*preview->operation_id, std::string(kUndoNow)});
   EXPECT_OK(executed);
   if (!executed) return {};
   EXPECT_EQ(executed->status, ending) << row.name << ": " << failed_results(*executed);
@@ -224,7 +224,7 @@ TEST_P(UndoRoundTrip, ACompleteRestoreFromTheCheckpointPutsEverythingBack) {
   const Row& row = GetParam();
   World world(row.work);
   TempDir data;
-  Backend backend(data.path());
+  UndoBackend backend(data.path());
   const Snapshot before = snapshot(world.repo);
 
   const Executed executed = plan_and_execute(backend, world, row);
@@ -272,7 +272,7 @@ TEST_P(RollbackRoundTrip, AFailedOperationIsRolledBackToExactlyTheStateBefore) {
   World world(row.work);
   TempDir data;
   TempDir bin;
-  Backend backend(data.path());
+  UndoBackend backend(data.path());
   const Snapshot before = snapshot(world.repo);
   const fs::path failing = vnt::testing::git_that(bin, GetParam().git_word, "\"$GIT\" \"$@\"; exit 1");
   ASSERT_FALSE(failing.empty());
@@ -323,7 +323,7 @@ TEST(UndoAfterAKillHelper, RestoresInTheRoleOfTheBackEnd) {
   if (!std::getline(in, data) || !std::getline(in, git) || !std::getline(in, root) ||
       !std::getline(in, checkpoint))
     vnt::testing::end_helper(2);
-  Backend backend(data);
+  UndoBackend backend(data);
   auto cut = restore_complete(*backend.orchestrator, {git, root, false}, checkpoint);
   vnt::testing::end_helper(cut ? 0 : 1);
 }
@@ -334,7 +334,7 @@ TEST_P(UndoAfterAKill, ASecondStartAndRestoreFromTheSameCheckpointEndsInTheSameS
   const Snapshot before = snapshot(world.repo);
   std::string checkpoint;
   {
-    Backend backend(data.path());
+    UndoBackend backend(data.path());
     checkpoint = plan_and_execute(backend, world, kRows[0]).checkpoint_id;  // the hard reset
   }
   ASSERT_FALSE(checkpoint.empty());
@@ -353,7 +353,7 @@ TEST_P(UndoAfterAKill, ASecondStartAndRestoreFromTheSameCheckpointEndsInTheSameS
   ASSERT_EQ(backend.wait().signal, SIGKILL) << "the restore was not cut";
 
   // The next start settles the restore caught in flight, then restores again.
-  Backend again(data.path());
+  UndoBackend again(data.path());
   auto recovered = journal::recover_interrupted(again.store);
   ASSERT_OK(recovered);
   EXPECT_EQ(recovered->size(), 1u);
@@ -402,17 +402,17 @@ class ConflictedWorkRoundTrip : public ::testing::TestWithParam<bool> {};
 TEST_P(ConflictedWorkRoundTrip, AnAbortIsUndoneWithTheResolutionsAndTheOperationState) {
   Conflicted world(GetParam());
   TempDir data;
-  Backend backend(data.path());
+  UndoBackend backend(data.path());
   const Snapshot before = snapshot(world.repo);
   const std::string state_before = operation_files(world.repo);
   ASSERT_NE(state_before, "");
 
-  PlanOperationRequest request{"req-abort", kRepo, OperationType::OperationAbort, "abort", {}};
-  auto preview = backend.orchestrator->plan_operation(real(world.repo), kRepo, request);
+  PlanOperationRequest request{"req-abort", kUndoRepo, OperationType::OperationAbort, "abort", {}};
+  auto preview = backend.orchestrator->plan_operation(real(world.repo), kUndoRepo, request);
   ASSERT_OK(preview);
   ASSERT_TRUE(preview->operation_id);
-  auto executed = backend.orchestrator->execute_operation(real(world.repo), kRepo,
-                                                          {*preview->operation_id, std::string(kNow)});
+  auto executed = backend.orchestrator->execute_operation(real(world.repo), kUndoRepo,
+                                                          {*preview->operation_id, std::string(kUndoNow)});
   ASSERT_OK(executed);
   ASSERT_EQ(executed->status, OperationStatus::Succeeded) << failed_results(*executed);
   ASSERT_TRUE(executed->checkpoint_id);
@@ -428,11 +428,11 @@ TEST_P(ConflictedWorkRoundTrip, AnAbortIsUndoneWithTheResolutionsAndTheOperation
 TEST_P(ConflictedWorkRoundTrip, AnUntouchedInProgressStateRestoresAsSucceeded) {
   Conflicted world(GetParam());
   TempDir data;
-  Backend backend(data.path());
+  UndoBackend backend(data.path());
   const Snapshot before = snapshot(world.repo);
   const std::string state_before = operation_files(world.repo);
   auto capsule = backend.orchestrator->checkpoint_store().capture(
-      real(world.repo), kRepo, checkpoint::CapsuleType::Standard, "by hand",
+      real(world.repo), kUndoRepo, checkpoint::CapsuleType::Standard, "by hand",
       checkpoint::CapsuleCreator::User, std::nullopt, 90);
   ASSERT_OK(capsule);
   auto restored = restore_complete(*backend.orchestrator, real(world.repo), capsule->id);

@@ -10,7 +10,7 @@ using testing::Args;
 using testing::ProbeTest;
 using ::testing::ElementsAre;
 
-std::string outcome(const Result<std::vector<CommandStep>>& steps) {
+std::string worktree_outcome(const Result<std::vector<CommandStep>>& steps) {
   if (!steps) return "refused: " + steps.error().what_happened;
   std::string text;
   for (const CommandStep& step : *steps) {
@@ -78,7 +78,7 @@ TEST_F(WorktreeSteps, WorktreePathsAndArguments) {
        "worktree prune [worktree-prune]"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(outcome(build_command_steps(ctx(), c.type, c.params)), c.expected) << c.name;
+    EXPECT_EQ(worktree_outcome(build_command_steps(ctx(), c.type, c.params)), c.expected) << c.name;
 }
 
 TEST_F(WorktreeSteps, SubmoduleMaintenanceAndSparseArguments) {
@@ -121,7 +121,7 @@ TEST_F(WorktreeSteps, SubmoduleMaintenanceAndSparseArguments) {
        "[lfs-verify-objects] | lfs checkout -- . [lfs-checkout]"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(outcome(build_command_steps(ctx(), c.type, c.params)), c.expected) << c.name;
+    EXPECT_EQ(worktree_outcome(build_command_steps(ctx(), c.type, c.params)), c.expected) << c.name;
 }
 
 TEST_F(WorktreeSteps, AConfiguredProgramStopsLfsAndSubmoduleFetchesButNotSync) {
@@ -142,7 +142,7 @@ TEST_F(WorktreeSteps, AConfiguredProgramStopsLfsAndSubmoduleFetchesButNotSync) {
 TEST_F(WorktreeSteps, RefusedTypesAreNamed) {
   for (auto [type, name] : {std::pair{OperationType::Clone, "Clone"}, {OperationType::Init, "Init"},
                             {OperationType::TagDelete, "TagDelete"}})
-    EXPECT_EQ(outcome(build_command_steps(ctx(), type, {})),
+    EXPECT_EQ(worktree_outcome(build_command_steps(ctx(), type, {})),
               std::string("refused: operation type ") + name + " is not supported by the engine yet");
 }
 

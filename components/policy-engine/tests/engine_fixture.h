@@ -18,6 +18,9 @@ namespace vnt::policy::testing {
 // "allow", or the variant's name and each decision as "{rule}={description}", joined by
 // " | ", for example "block: protected-branches=deleting the protected branch "main" is blocked".
 std::string describe(const PolicyEvaluation& evaluation);
+
+// The context of an operation on the branch "main".
+inline const PolicyContext kOnMain{"main", std::nullopt, std::nullopt};
 // The decisions of any variant (none for Allow).
 std::vector<PolicyDecision> decisions_of(const PolicyEvaluation& evaluation);
 

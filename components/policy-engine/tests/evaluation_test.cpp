@@ -8,10 +8,10 @@ namespace {
 using testing::decisions_of;
 using testing::describe;
 using testing::EngineTest;
+using testing::kOnMain;
 using testing::policy;
 
 const ParameterMap kDeleteMain{{"name", "main"}};
-const PolicyContext kOnMain{"main", std::nullopt, std::nullopt};
 constexpr std::string_view kProtect = R"({"rules":["protected-branches"]})";
 constexpr std::string_view kProtectAsWarning =
     R"({"rules":[{"id":"protected-branches","effect":"warning"}]})";

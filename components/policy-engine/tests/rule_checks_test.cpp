@@ -5,6 +5,7 @@ namespace vnt::policy {
 namespace {
 
 using testing::describe;
+using testing::kOnMain;
 using testing::policy;
 using Type = OperationType;
 
@@ -17,7 +18,6 @@ struct Case {
   std::string expected;
 };
 
-const PolicyContext kOnMain{"main", std::nullopt, std::nullopt};
 const PolicyContext kOnFeature{"feature", std::nullopt, std::nullopt};
 const PolicyContext kDetached{};
 

@@ -16,19 +16,19 @@ using testing::json_reply;
 using testing::next_link_header;
 using testing::request_lines;
 
-constexpr const char* kToken = "glpat-recognisable-91ab";
+constexpr const char* kGitlabToken = "glpat-recognisable-91ab";
 
 struct GitLabFixture {
   ProviderServer server{"127.0.0.1"};
   ProviderServer elsewhere{"127.0.0.2"};
 
   GitLabClient client(std::string_view base_path = "") const {
-    return GitLabClient(testing::test_ca_transport(), server.url(base_path), std::string(kToken),
+    return GitLabClient(testing::test_ca_transport(), server.url(base_path), std::string(kGitlabToken),
                         [](uint64_t) {});
   }
 };
 
-std::string what(const VntError& error) { return error.code + " " + error.what_happened; }
+std::string what_of(const VntError& error) { return error.code + " " + error.what_happened; }
 
 TEST(GitLabClientReads, ApiRootUnderTheBaseWithoutItsSlashes) {
   GitLabFixture f;
@@ -36,7 +36,7 @@ TEST(GitLabClientReads, ApiRootUnderTheBaseWithoutItsSlashes) {
   f.server.serve("GET", "/gitlab/api/v4/user", json_reply(R"({"id":8,"username":"bo"})"));
   for (std::string_view base : {"", "/", "///"}) {
     auto user = f.client(base).current_user();
-    ASSERT_TRUE(user) << what(user.error());
+    ASSERT_TRUE(user) << what_of(user.error());
     EXPECT_EQ(user->login, "ann");
   }
   EXPECT_EQ(f.client("/gitlab/").current_user().value().login, "bo");
@@ -44,7 +44,7 @@ TEST(GitLabClientReads, ApiRootUnderTheBaseWithoutItsSlashes) {
             (std::vector<std::string>{"GET /api/v4/user", "GET /api/v4/user", "GET /api/v4/user",
                                       "GET /gitlab/api/v4/user"}));
   for (const auto& request : f.server.requests())
-    EXPECT_EQ(request.header("Authorization"), std::string("Bearer ") + kToken);
+    EXPECT_EQ(request.header("Authorization"), std::string("Bearer ") + kGitlabToken);
 }
 
 TEST(GitLabClientReads, CurrentUserAndGroups) {
@@ -70,7 +70,7 @@ TEST(GitLabClientReads, CurrentUserAndGroups) {
     auto user = client.current_user();
     const std::string got = user ? user->id + "|" + user->login + "|" + user->display_name + "|" +
                                        user->avatar_url.value_or("-")
-                                 : what(user.error());
+                                 : what_of(user.error());
     EXPECT_TRUE(got.starts_with(c.expected)) << c.body << " gave " << got;
   }
 
@@ -101,7 +101,7 @@ TEST(GitLabClientReads, ProjectPagesAndLookups) {
   const GitLabClient client = f.client();
   for (const auto& c : cases) {
     auto page = client.projects_page(c.cursor, c.limit);
-    ASSERT_TRUE(page) << what(page.error());
+    ASSERT_TRUE(page) << what_of(page.error());
     EXPECT_EQ(page->repositories.size(), 2u);
     EXPECT_EQ(page->next_cursor, std::nullopt);
     EXPECT_EQ(request_lines(f.server).back(),
@@ -116,7 +116,7 @@ TEST(GitLabClientReads, ProjectPagesAndLookups) {
   f.server.serve("GET", "/api/v4/projects/42", json_reply(R"({"id":42,"path_with_namespace":"g/p"})"));
   const auto by_path = client.project("group/sub/project");
   EXPECT_EQ(request_lines(f.server).back(), "GET /api/v4/projects/group%2Fsub%2Fproject");
-  ASSERT_TRUE(by_path) << what(by_path.error());
+  ASSERT_TRUE(by_path) << what_of(by_path.error());
   EXPECT_EQ(by_path->namespace_, "group/sub");
   EXPECT_EQ(client.project("42").value().provider_repository_id, "42");
   EXPECT_EQ(request_lines(f.server).back(), "GET /api/v4/projects/42");
@@ -159,7 +159,7 @@ TEST(GitLabClientReads, MergeRequestListLimitsAndMore) {
   for (const auto& c : cases) {
     f.server.serve("GET", "/api/v4/projects/g/p/merge_requests", c.reply);
     auto list = client.merge_requests("g/p", "opened", c.limit);
-    ASSERT_TRUE(list) << what(list.error());
+    ASSERT_TRUE(list) << what_of(list.error());
     EXPECT_EQ(list->items.size(), c.items) << c.limit;
     EXPECT_EQ(list->has_more, c.has_more) << c.limit;
     EXPECT_EQ(request_lines(f.server).back(), "GET /api/v4/projects/g%2Fp/merge_requests?state=opened&per_page=" +

@@ -18,14 +18,14 @@ using testing::RecordingTransport;
 using testing::Scripted;
 using Headers = std::vector<http::Header>;
 
-constexpr const char* kToken = "tok-9f8e7d6c5b4a";
+constexpr const char* kRulesToken = "tok-9f8e7d6c5b4a";
 
-struct Fixture {
+struct RulesFixture {
   std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
   std::vector<uint64_t> sleeps;
 
   ProviderHttpClient client(std::string_view base = "https://git.example/api/v4",
-                            std::optional<std::string> token = std::string(kToken)) {
+                            std::optional<std::string> token = std::string(kRulesToken)) {
     return ProviderHttpClient(transport, base, std::move(token),
                               [this](uint64_t s) { sleeps.push_back(s); });
   }
@@ -79,7 +79,7 @@ TEST(ProviderHttpClientRules, SendsOnlyToThePinnedOrigin) {
       {"https://git.example:99999", "/user", no_base},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    RulesFixture f;
     f.transport->script = {{.status = 200, .body = "{}"}};
     auto got = f.client(c.base).get(c.target);
     if (got) {
@@ -92,7 +92,7 @@ TEST(ProviderHttpClientRules, SendsOnlyToThePinnedOrigin) {
 }
 
 TEST(ProviderHttpClientRules, EveryRequestCarriesTheTokenTheProductAndTheLimits) {
-  Fixture f;
+  RulesFixture f;
   f.transport->script = {{.status = 200}, {.status = 201}, {.status = 200}};
   auto client = f.client();
   const auto read_answer = client.get("/user", {{"Accept", "application/json"}, {"X-Trace", "1"}});
@@ -110,7 +110,7 @@ TEST(ProviderHttpClientRules, EveryRequestCarriesTheTokenTheProductAndTheLimits)
   const auto& read = f.transport->requests[0];
   const auto& write = f.transport->requests[1];
   const auto& anonymous = f.transport->requests[2];
-  EXPECT_EQ(read.headers, (Headers{{"Authorization", std::string("Bearer ") + kToken},
+  EXPECT_EQ(read.headers, (Headers{{"Authorization", std::string("Bearer ") + kRulesToken},
                                    {"User-Agent", "Vantorel/0.1.18"},
                                    {"Accept", "application/json"},
                                    {"X-Trace", "1"}}));
@@ -118,7 +118,7 @@ TEST(ProviderHttpClientRules, EveryRequestCarriesTheTokenTheProductAndTheLimits)
   EXPECT_TRUE(read.body.empty());
   EXPECT_EQ(write.method, http::Method::post);
   EXPECT_EQ(write.body, "client_id=abc&scope=repo+read%3Aorg&x=%26%3D%C3%A9*-._%7E%2B%2F&=");
-  EXPECT_EQ(write.headers, (Headers{{"Authorization", std::string("Bearer ") + kToken},
+  EXPECT_EQ(write.headers, (Headers{{"Authorization", std::string("Bearer ") + kRulesToken},
                                     {"User-Agent", "Vantorel/0.1.18"},
                                     {"Accept", "application/json"},
                                     {"Content-Type", "application/x-www-form-urlencoded"}}));
@@ -130,7 +130,7 @@ TEST(ProviderHttpClientRules, EveryRequestCarriesTheTokenTheProductAndTheLimits)
   }
 
   // A token with a line break would add a header of its own; nothing is sent.
-  Fixture g;
+  RulesFixture g;
   auto got = g.client("https://git.example", std::string("tok\r\nX-Evil: 1")).get("/user");
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().code, "VNT-OPERATION-0002");
@@ -198,7 +198,7 @@ TEST(ProviderHttpClientRules, ARateLimitWaitsAtMostTwoSecondsOnceAndReportsThePr
        "VNT-PROVIDER-0001: The API could not be reached: HTTP 500: down."},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    RulesFixture f;
     f.transport->script.assign(c.script.begin(), c.script.end());
     EXPECT_EQ(outcome(f.client().get("/user")), c.expected) << c.name;
     EXPECT_EQ(f.sleeps, c.sleeps) << c.name;
@@ -207,7 +207,7 @@ TEST(ProviderHttpClientRules, ARateLimitWaitsAtMostTwoSecondsOnceAndReportsThePr
   }
 
   // A write is retried once with the same form.
-  Fixture f;
+  RulesFixture f;
   f.transport->script = {{429, {retry_after("1")}}, {200, {}, "done"}};
   EXPECT_EQ(outcome(f.client().post_form("/form", {{"a", "1"}})), "HTTP 200 done");
   EXPECT_EQ(f.sleeps, std::vector<uint64_t>{1});
@@ -239,7 +239,7 @@ TEST(ProviderHttpClientRules, FailingStatusesBecomeTheProviderErrors) {
        "VNT-PROVIDER-0001: The API could not be reached: HTTP 400: ."},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    RulesFixture f;
     f.transport->script = {{c.status, {}, c.body}};
     EXPECT_EQ(outcome(f.client().get("/user")), c.expected) << c.status;
     EXPECT_TRUE(f.sleeps.empty());
@@ -319,7 +319,7 @@ TEST(ProviderHttpClientRules, ReadsFollowThreeCheckedRedirectsAndWritesNone) {
        {}, true},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    RulesFixture f;
     f.transport->script.assign(c.script.begin(), c.script.end());
     auto client = f.client();
     auto got = c.post ? client.post_form("/start", {{"a", "1"}}) : client.get("/start");
@@ -353,14 +353,14 @@ TEST(ProviderHttpClientRules, BodiesAreCappedDecodedAndKeptWhenCutShort) {
        "VNT-PROVIDER-0001: The API could not be reached: Connection refused."},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    RulesFixture f;
     f.transport->script = {c.answer};
     const std::string got = outcome(f.client().get("/user"));
     EXPECT_EQ(got.size(), c.expected.size()) << c.name;
     EXPECT_TRUE(got == c.expected) << c.name << ": " << got.substr(0, 120);
   }
 
-  Fixture f;
+  RulesFixture f;
   f.transport->script = {{200,
                           {{"link", "<https://git.example/api/v4/p?page=2>; rel=\"next\", "
                                     "<https://git.example/api/v4/p?page=9>; rel=\"last\""},
@@ -374,23 +374,23 @@ TEST(ProviderHttpClientRules, BodiesAreCappedDecodedAndKeptWhenCutShort) {
 
 TEST(ProviderHttpClientRules, TheTokenReachesNoLogAndNoError) {
   log::CapturingSink logs;
-  const std::string echoed = std::string("bad credentials Bearer ") + kToken;
+  const std::string echoed = std::string("bad credentials Bearer ") + kRulesToken;
   const std::vector<Scripted> failures[] = {
-      {{.failure = "could not connect with " + std::string(kToken)}},
+      {{.failure = "could not connect with " + std::string(kRulesToken)}},
       {{500, {}, echoed}},
       {{429, {retry_after("1")}, echoed}, {429, {retry_after("1")}, echoed}},
-      {redirect(302, std::string("https://evil.example/?t=") + kToken)},
+      {redirect(302, std::string("https://evil.example/?t=") + kRulesToken)},
   };
   for (const auto& script : failures) {
-    Fixture f;
+    RulesFixture f;
     f.transport->script.assign(script.begin(), script.end());
     auto got = f.client().get("/user");
     ASSERT_FALSE(got);
-    EXPECT_EQ(got.error().to_json().find(kToken), std::string::npos) << got.error().to_json();
+    EXPECT_EQ(got.error().to_json().find(kRulesToken), std::string::npos) << got.error().to_json();
   }
   ASSERT_FALSE(logs.events().empty());
   for (const auto& event : logs.events())
-    EXPECT_EQ(event.text.find(kToken), std::string::npos) << event;
+    EXPECT_EQ(event.text.find(kRulesToken), std::string::npos) << event;
 }
 
 }  // namespace

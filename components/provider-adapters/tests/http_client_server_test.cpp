@@ -15,7 +15,7 @@ namespace {
 using fakes::ProviderReply;
 using fakes::ProviderServer;
 
-constexpr const char* kToken = "glpat-recognisable-7c1d";
+constexpr const char* kServerToken = "glpat-recognisable-7c1d";
 
 http::EnvironmentReader no_environment() {
   return [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
@@ -48,14 +48,14 @@ class ImpatientTransport final : public http::HttpTransport {
   std::shared_ptr<http::HttpTransport> inner_;
 };
 
-struct Fixture {
+struct ServerFixture {
   ProviderServer server{"127.0.0.1"};
   ProviderServer second{"127.0.0.2"};
   std::vector<uint64_t> sleeps;
 
   ProviderHttpClient client(const std::string& path = "/api/v4",
                             std::shared_ptr<http::HttpTransport> transport = trusting_transport()) {
-    return ProviderHttpClient(std::move(transport), server.url(path), std::string(kToken),
+    return ProviderHttpClient(std::move(transport), server.url(path), std::string(kServerToken),
                               [this](uint64_t s) { sleeps.push_back(s); });
   }
 };
@@ -67,7 +67,7 @@ std::vector<std::string> targets(const ProviderServer& server) {
 }
 
 TEST(ProviderHttpClientServer, ReadsGzipAndCutBodiesAndGivesUpOnSilence) {
-  Fixture f;
+  ServerFixture f;
   const std::string json = R"([{"id":1,"title":"caf\u00e9"}])";
   f.server.serve("GET", "/api/v4/gzip", {.body = json, .gzip = true});
   f.server.serve("GET", "/api/v4/endless", {.endless_gzip = true});
@@ -102,7 +102,7 @@ TEST(ProviderHttpClientServer, ReadsGzipAndCutBodiesAndGivesUpOnSilence) {
   const auto requests = f.server.requests();
   ASSERT_FALSE(requests.empty());
   for (const auto& r : requests) {
-    EXPECT_EQ(r.header("Authorization"), std::string("Bearer ") + kToken) << r.target;
+    EXPECT_EQ(r.header("Authorization"), std::string("Bearer ") + kServerToken) << r.target;
     EXPECT_EQ(r.header("User-Agent"), "Vantorel/0.1.18") << r.target;
     EXPECT_EQ(r.header("Accept-Encoding"), "gzip") << r.target;
     EXPECT_FALSE(r.header("If-None-Match")) << r.target;
@@ -110,14 +110,14 @@ TEST(ProviderHttpClientServer, ReadsGzipAndCutBodiesAndGivesUpOnSilence) {
 
   // Nobody listens: unreachable, not an empty answer.
   const fakes::ClosedPort closed;
-  ProviderHttpClient orphan(trusting_transport(), closed.url("/api/v4"), std::string(kToken));
+  ProviderHttpClient orphan(trusting_transport(), closed.url("/api/v4"), std::string(kServerToken));
   auto refused = orphan.get("/user");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "VNT-PROVIDER-0001");
 }
 
 TEST(ProviderHttpClientServer, RedirectsAndNextLinksNeverReachASecondListener) {
-  Fixture f;
+  ServerFixture f;
   const std::string second_port = std::to_string(f.second.port());
   f.server.serve("GET", "/api/v4/to-second", {.status = 302, .headers = {{"Location", f.second.url("/x")}}});
   f.server.serve("GET", "/api/v4/scheme-relative",
@@ -169,7 +169,7 @@ TEST(ProviderHttpClientServer, RedirectsAndNextLinksNeverReachASecondListener) {
 }
 
 TEST(ProviderHttpClientServer, RetriesARateLimitedWriteOnceAndKeepsTheTokenToItself) {
-  Fixture f;
+  ServerFixture f;
   log::CapturingSink logs;
   f.server.serve_sequence("POST", "/login/oauth/access_token",
                           {{.status = 429, .headers = {{"Retry-After", "1"}}},
@@ -198,13 +198,13 @@ TEST(ProviderHttpClientServer, RetriesARateLimitedWriteOnceAndKeepsTheTokenToIts
 
   // A failing call with a recognisable token: neither the error nor any log line holds it.
   const fakes::ClosedPort closed;
-  ProviderHttpClient orphan(trusting_transport(), closed.url(""), std::string(kToken));
+  ProviderHttpClient orphan(trusting_transport(), closed.url(""), std::string(kServerToken));
   auto unreachable = orphan.get("/user");
   ASSERT_FALSE(unreachable);
   for (const VntError* error : {&limited.error(), &unreachable.error()})
-    EXPECT_EQ(error->to_json().find(kToken), std::string::npos) << error->to_json();
+    EXPECT_EQ(error->to_json().find(kServerToken), std::string::npos) << error->to_json();
   ASSERT_FALSE(logs.events().empty());
-  for (const auto& event : logs.events()) EXPECT_EQ(event.text.find(kToken), std::string::npos) << event;
+  for (const auto& event : logs.events()) EXPECT_EQ(event.text.find(kServerToken), std::string::npos) << event;
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ namespace vnt::discovery {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CatalogueTest;
 using testing::kGit;
 using vnt::testing::GitRepo;
 using vnt::testing::TempDir;
@@ -27,7 +26,7 @@ std::string outcome_text(const Result<open::OpenedRepository>& opened) {
   return opened ? std::string("ok") : testing::error_text(opened.error());
 }
 
-using OpenAndCatalogue = CatalogueTest;
+using OpenAndCatalogue = testing::CatalogueTest;
 
 TEST_F(OpenAndCatalogue, SubfolderOpensTheTopLevelAndIsCataloguedOnce) {
   GitRepo repo;

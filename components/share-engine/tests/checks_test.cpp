@@ -12,7 +12,7 @@ namespace vnt::share {
 namespace {
 
 template <class T>
-std::string outcome(const Result<T>& result) {
+std::string check_outcome(const Result<T>& result) {
   if (result) return "ok";
   return result.error().code + ": " + result.error().what_happened;
 }
@@ -50,7 +50,7 @@ TEST(ShareChecksIdentifiers, IdentifierRuleJudgesLengthInBytesBeforeCharacters) 
       {std::string("a\0b", 3), characters},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(outcome(check_share_identifier(c.value, "request id")), c.expected) << c.value;
+    EXPECT_EQ(check_outcome(check_share_identifier(c.value, "request id")), c.expected) << c.value;
 }
 
 TEST(ShareChecksIdentifiers, AuditCursorHasTheShapeTheServiceIssues) {
@@ -73,7 +73,7 @@ TEST(ShareChecksIdentifiers, AuditCursorHasTheShapeTheServiceIssues) {
       {std::string(470, 'a') + "." + tail, refused("the audit cursor must be between 1 and 512 characters")},
       {std::string(468, 'a') + "." + tail, "ok"},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome(check_share_audit_cursor(c.cursor)), c.expected) << c.cursor;
+  for (const Case& c : cases) EXPECT_EQ(check_outcome(check_share_audit_cursor(c.cursor)), c.expected) << c.cursor;
 }
 
 TEST(ShareChecksPaths, IdsAreCheckedInOrderAndJoinedUnescaped) {
@@ -100,8 +100,8 @@ TEST(ShareChecksPaths, IdsAreCheckedInOrderAndJoinedUnescaped) {
        refused("the source authority attempt id must be between 1 and 128 characters")},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(outcome(share_path(c.org, c.second)), c.share) << c.org << " " << c.second;
-    EXPECT_EQ(outcome(source_authority_attempt_path(c.org, c.second)), c.attempt)
+    EXPECT_EQ(check_outcome(share_path(c.org, c.second)), c.share) << c.org << " " << c.second;
+    EXPECT_EQ(check_outcome(source_authority_attempt_path(c.org, c.second)), c.attempt)
         << c.org << " " << c.second;
   }
 }
@@ -140,7 +140,7 @@ TEST(ShareChecksRequests, DirectPushesNeedAModeThatLetsRecipientsPush) {
     ShareCreateRequest request;
     request.mode = c.mode;
     request.recipient_push_target = c.target;
-    EXPECT_EQ(outcome(check_share_creation(request)), c.expected);
+    EXPECT_EQ(check_outcome(check_share_creation(request)), c.expected);
   }
 }
 
@@ -196,7 +196,7 @@ TEST(ShareChecksRequests, SettingsChangesAreJudgedInOrder) {
        {.action = Action::RebindAuthority, .source_authority_evidence_id = std::string(129, 'e')},
        evidence_length},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome(check_share_settings_change(c.change)), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(check_outcome(check_share_settings_change(c.change)), c.expected) << c.name;
 }
 
 TEST(ShareChecksRequests, OrganizationNamesAreTrimmedAndCountedInCharacters) {
@@ -217,24 +217,24 @@ TEST(ShareChecksRequests, OrganizationNamesAreTrimmedAndCountedInCharacters) {
   };
   for (const Case& c : cases) {
     auto checked = check_organization_name(c.name);
-    EXPECT_EQ(checked ? *checked : outcome(checked), c.expected) << c.name;
+    EXPECT_EQ(checked ? *checked : check_outcome(checked), c.expected) << c.name;
   }
 }
 
 TEST(ShareChecksRequests, AppliesNameTheirPreviewAndPreviewsNameNone) {
-  EXPECT_EQ(outcome(require_mutation_preview_id("mp-1", "share revocation")), "ok");
-  EXPECT_EQ(outcome(require_mutation_preview_id(std::nullopt, "share revocation")),
+  EXPECT_EQ(check_outcome(require_mutation_preview_id("mp-1", "share revocation")), "ok");
+  EXPECT_EQ(check_outcome(require_mutation_preview_id(std::nullopt, "share revocation")),
             refused("share revocation requires a server-issued mutation preview"));
-  EXPECT_EQ(outcome(require_mutation_preview_id("mp 1", "share revocation")),
+  EXPECT_EQ(check_outcome(require_mutation_preview_id("mp 1", "share revocation")),
             refused("the mutation preview id may contain only letters, digits, hyphen, and underscore"));
-  EXPECT_EQ(outcome(require_mutation_preview_id("", "rule update")),
+  EXPECT_EQ(check_outcome(require_mutation_preview_id("", "rule update")),
             refused("the mutation preview id must be between 1 and 128 characters"));
 
-  EXPECT_EQ(outcome(forbid_mutation_preview_id(std::nullopt, "share revocation")), "ok");
+  EXPECT_EQ(check_outcome(forbid_mutation_preview_id(std::nullopt, "share revocation")), "ok");
   for (const std::optional<std::string>& id : {std::optional<std::string>("mp-1"),
                                                std::optional<std::string>("not an id"),
                                                std::optional<std::string>("")})
-    EXPECT_EQ(outcome(forbid_mutation_preview_id(id, "invitation acceptance")),
+    EXPECT_EQ(check_outcome(forbid_mutation_preview_id(id, "invitation acceptance")),
               refused("a invitation acceptance preview request cannot carry an earlier preview"));
 }
 
@@ -274,7 +274,7 @@ TEST(ShareChecksSource, SourceIdentityKeepsOnlyTheCanonicalHttpsOrigin) {
       {"gitlab", "gitlab.example.test", "1", refused("the provider URL must be absolute (https://…)")},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(outcome(share_source_identity(c.provider, c.origin, c.repository)), c.expected)
+    EXPECT_EQ(check_outcome(share_source_identity(c.provider, c.origin, c.repository)), c.expected)
         << c.provider << " " << c.origin << " " << c.repository;
 
   const auto kept = share_source_identity("gitlab", "https://gitlab.example.test:8443", "g-1");

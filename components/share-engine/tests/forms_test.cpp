@@ -155,18 +155,18 @@ ShareSourceAuthorityAttempt plain_attempt() {
   return attempt;
 }
 
-struct Golden {
+struct WrittenGolden {
   std::string name;
   std::string written;
   std::string expected;
 };
 
-void expect_goldens(const std::vector<Golden>& goldens) {
-  for (const Golden& g : goldens) EXPECT_EQ(g.written, g.expected) << g.name;
+void expect_goldens(const std::vector<WrittenGolden>& goldens) {
+  for (const WrittenGolden& g : goldens) EXPECT_EQ(g.written, g.expected) << g.name;
 }
 
 // ---------------------------------------------------------------------------------------
-// Golden texts, one table per record family
+// WrittenGolden texts, one table per record family
 
 TEST(ShareFormsShares, GoldenTexts) {
   ShareDetail detail;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "answer_members.h"
 #include "bridge_session.h"
 #include "vantorel/testing/testing.h"
 
@@ -16,17 +17,6 @@ namespace fs = std::filesystem;
 using ::vnt::testing::GitRepo;
 
 std::string quoted_path(const fs::path& path) { return json::quote(path.string()); }
-
-const json::Value* member(const json::Value& value, std::string_view key) {
-  const json::Value* found = value.find(key);
-  static const json::Value missing;
-  return found ? found : &missing;
-}
-
-std::string text_of(const json::Value& value, std::string_view key) {
-  const json::Value* found = value.find(key);
-  return found && found->is_string() ? found->as_string() : "<none>";
-}
 
 class CatalogueBridgeTest : public ::testing::Test {
  protected:
@@ -48,19 +38,19 @@ TEST_F(CatalogueBridgeTest, AddsListsAndRemovesEntriesAndAnswersAsStoredWhenAFol
 
   IpcAnswer added = add(repo->root());
   ASSERT_TRUE(added.ok) << added.body;
-  EXPECT_EQ(text_of(added.value, "type"), "standard");
-  const json::Value& remotes = *member(added.value, "remotes");
+  EXPECT_EQ(text_member(added.value, "type"), "standard");
+  const json::Value& remotes = member(added.value, "remotes");
   ASSERT_EQ(remotes.size(), 1u) << added.body;
-  EXPECT_EQ(text_of(remotes.as_array()[0], "name"), "origin");
+  EXPECT_EQ(text_member(remotes.as_array()[0], "name"), "origin");
   EXPECT_EQ(added.body.find("tok3n"), std::string::npos) << added.body;
 
   IpcAnswer again = add(repo->root());
   ASSERT_FALSE(again.ok);
-  EXPECT_EQ(text_of(again.value, "code"), "VNT-REPO-DISCOVERY-0002");
-  EXPECT_EQ(*member(again.value, "details"), added.value) << again.body;
+  EXPECT_EQ(text_member(again.value, "code"), "VNT-REPO-DISCOVERY-0002");
+  EXPECT_EQ(member(again.value, "details"), added.value) << again.body;
 
   IpcAnswer file = add(repo->root() / "a.txt");
-  EXPECT_EQ(text_of(file.value, "code"), "VNT-REPO-DISCOVERY-0004") << file.body;
+  EXPECT_EQ(text_member(file.value, "code"), "VNT-REPO-DISCOVERY-0004") << file.body;
   IpcAnswer no_path = bridge_.call("catalogue_add", "{}");
   ASSERT_TRUE(no_path.value.is_string()) << no_path.body;
   EXPECT_EQ(no_path.value.as_string(),
@@ -73,12 +63,12 @@ TEST_F(CatalogueBridgeTest, AddsListsAndRemovesEntriesAndAnswersAsStoredWhenAFol
   EXPECT_EQ(listed.value.as_array()[0], added.value);
 
   // A folder that is gone cannot be listed by Git, so the entry keeps what was stored.
-  const std::string id = text_of(added.value, "id");
+  const std::string id = text_member(added.value, "id");
   repo.reset();
   IpcAnswer after = bridge_.call("catalogue_list");
   ASSERT_TRUE(after.ok) << after.body;
   ASSERT_EQ(after.value.size(), 1u);
-  EXPECT_EQ(*member(after.value.as_array()[0], "remotes"), remotes) << after.body;
+  EXPECT_EQ(member(after.value.as_array()[0], "remotes"), remotes) << after.body;
 
   const std::string by_id = R"({"repoId":)" + json::quote(id) + "}";
   EXPECT_EQ(bridge_.call("catalogue_remove", by_id).reply, "true");
@@ -96,7 +86,7 @@ TEST_F(CatalogueBridgeTest, OpensADeclaredSubmoduleAsAnEntryOfItsOwn) {
   parent.git({"commit", "-q", "-m", "add submodule"});
   IpcAnswer added = add(parent.root());
   ASSERT_TRUE(added.ok) << added.body;
-  const std::string parent_id = json::quote(text_of(added.value, "id"));
+  const std::string parent_id = json::quote(text_member(added.value, "id"));
 
   IpcAnswer neither = bridge_.call("catalogue_open_submodule", "{}");
   ASSERT_TRUE(neither.value.is_string()) << neither.body;
@@ -104,16 +94,16 @@ TEST_F(CatalogueBridgeTest, OpensADeclaredSubmoduleAsAnEntryOfItsOwn) {
 
   IpcAnswer escaping = bridge_.call("catalogue_open_submodule",
                                     R"({"parentRepoId":)" + parent_id + R"(,"path":"../libs"})");
-  EXPECT_EQ(text_of(escaping.value, "code"), "VNT-OPERATION-0002");
-  EXPECT_EQ(text_of(escaping.value, "whatHappened"),
+  EXPECT_EQ(text_member(escaping.value, "code"), "VNT-OPERATION-0002");
+  EXPECT_EQ(text_member(escaping.value, "whatHappened"),
             "submodule path must stay inside its parent repository");
 
   IpcAnswer opened = bridge_.call("catalogue_open_submodule",
                                   R"({"parentRepoId":)" + parent_id + R"(,"path":"libs/core"})");
   ASSERT_TRUE(opened.ok) << opened.body;
-  EXPECT_EQ(text_of(opened.value, "type"), "submodule");
-  EXPECT_EQ(json::quote(text_of(opened.value, "parentRepositoryId")), parent_id);
-  EXPECT_EQ(text_of(opened.value, "parentSubmodulePath"), "libs/core");
+  EXPECT_EQ(text_member(opened.value, "type"), "submodule");
+  EXPECT_EQ(json::quote(text_member(opened.value, "parentRepositoryId")), parent_id);
+  EXPECT_EQ(text_member(opened.value, "parentSubmodulePath"), "libs/core");
   EXPECT_EQ(bridge_.call("catalogue_list").value.size(), 2u);
 }
 
@@ -124,12 +114,12 @@ TEST_F(CatalogueBridgeTest, TheEnvironmentReportNamesHelpersByLabelOnly) {
   IpcAnswer report = bridge_.call("environment_get", R"({"ignored":true})");
   ASSERT_TRUE(report.ok) << report.body;
   EXPECT_EQ(report.reply.rfind(R"({"gitRuntimes":[)", 0), 0u) << report.body;
-  EXPECT_EQ(member(report.value, "credentialHelpers")->dump(), R"(["custom helper"])");
+  EXPECT_EQ(member(report.value, "credentialHelpers").dump(), R"(["custom helper"])");
   EXPECT_EQ(report.body.find("s3cret"), std::string::npos) << report.body;
-  EXPECT_EQ(member(report.value, "editors")->size(), 3u) << report.body;
-  EXPECT_TRUE(member(report.value, "selectedGitRuntime")->is_object()) << report.body;
+  EXPECT_EQ(member(report.value, "editors").size(), 3u) << report.body;
+  EXPECT_TRUE(member(report.value, "selectedGitRuntime").is_object()) << report.body;
   // Started without its resources, the program says why no shipped runtime was used.
-  EXPECT_TRUE(member(report.value, "gitRuntimeProblem")->is_object()) << report.body;
+  EXPECT_TRUE(member(report.value, "gitRuntimeProblem").is_object()) << report.body;
 }
 
 }  // namespace

@@ -11,24 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "answer_members.h"
 #include "bridge_session.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/sql_rows.h"
 
 namespace vnt::bridge::testing {
-
-// A member of a parsed answer, or null when the object has none.
-inline const json::Value& member(const json::Value& object, std::string_view key) {
-  static const json::Value absent;
-  const json::Value* found = object.is_object() ? object.find(key) : nullptr;
-  return found ? *found : absent;
-}
-
-inline std::string text_member(const json::Value& object, std::string_view key) {
-  const json::Value& found = member(object, key);
-  return found.is_string() ? found.as_string() : "<" + std::string(key) + " not a text>";
-}
 
 // Git's one-line answer without its line end.
 inline std::string line_of(std::string text) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "answer_members.h"
 #include "bridge_session.h"
 #include "vantorel/base/text.h"
 #include "vantorel/app-store/app-store.h"
@@ -27,12 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-const json::Value& member(const json::Value& object, std::string_view key) {
-  static const json::Value absent;
-  const json::Value* found = object.is_object() ? object.find(key) : nullptr;
-  return found ? *found : absent;
-}
 
 std::string text(const json::Value& object, std::string_view key) {
   const json::Value& found = member(object, key);

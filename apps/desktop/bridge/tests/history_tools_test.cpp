@@ -178,7 +178,7 @@ TEST_F(HistoryToolsBridgeTest, ACommitResetAwayIsListedAndRecoveredOntoANewBranc
   repo.git({"reset", "-q", "--hard", "HEAD~1"});
   const std::string id = catalogue(repo);
 
-  for (const std::string rest : {std::string(), std::string(R"(,"deep":null)"),
+  for (const std::string& rest : {std::string(), std::string(R"(,"deep":null)"),
                                  std::string(R"(,"deep":false)"), std::string(R"(,"deep":true)")}) {
     IpcAnswer listed = bridge_.call("lostwork_list", with_repo(id, rest));
     ASSERT_TRUE(listed.ok) << rest << ": " << listed.body;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "answer_members.h"
 #include "bridge_session.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -11,11 +12,6 @@
 
 namespace vnt::bridge::testing {
 namespace {
-
-std::string text_of(const json::Value& value, std::string_view key) {
-  const json::Value* member = value.find(key);
-  return member && member->is_string() ? member->as_string() : "<" + std::string(key) + " absent>";
-}
 
 class OperationsBridgeTest : public ::testing::Test {
  protected:
@@ -43,8 +39,8 @@ class OperationsBridgeTest : public ::testing::Test {
     std::size_t n = 0;
     for (const LoggedEvent& event : bridge_.events(since)) {
       if (event.event != "repository-changed") continue;
-      EXPECT_EQ(text_of(event.payload, "repositoryId"), repo_id_);
-      EXPECT_EQ(text_of(event.payload, "reason"), "operation-completed");
+      EXPECT_EQ(text_member(event.payload, "repositoryId"), repo_id_);
+      EXPECT_EQ(text_member(event.payload, "reason"), "operation-completed");
       ++n;
     }
     return n;
@@ -58,8 +54,8 @@ class OperationsBridgeTest : public ::testing::Test {
 TEST_F(OperationsBridgeTest, APlannedChangeIsReplayedRehearsedAndExecuted) {
   IpcAnswer planned = bridge_.call("operation_plan", plan_request("req-1", "feature"));
   ASSERT_TRUE(planned.ok) << planned.body;
-  const std::string operation_id = text_of(planned.value, "operationId");
-  EXPECT_EQ(text_of(planned.value, "operationType"), "branch-create");
+  const std::string operation_id = text_member(planned.value, "operationId");
+  EXPECT_EQ(text_member(planned.value, "operationType"), "branch-create");
   IpcAnswer replay = bridge_.call("operation_plan", plan_request("req-1", "feature"));
   ASSERT_TRUE(replay.ok) << replay.body;
   EXPECT_EQ(replay.body, planned.body);
@@ -67,17 +63,17 @@ TEST_F(OperationsBridgeTest, APlannedChangeIsReplayedRehearsedAndExecuted) {
   IpcAnswer rehearsed =
       bridge_.call("operation_simulate", R"({"operationId":")" + operation_id + R"("})");
   ASSERT_TRUE(rehearsed.ok) << rehearsed.body;
-  EXPECT_EQ(text_of(rehearsed.value, "simulationConfidence"), "deterministic");
-  EXPECT_EQ(text_of(rehearsed.value, "operationId"), operation_id);
+  EXPECT_EQ(text_member(rehearsed.value, "simulationConfidence"), "deterministic");
+  EXPECT_EQ(text_member(rehearsed.value, "operationId"), operation_id);
 
   const std::size_t since = bridge_.events().size();
   IpcAnswer executed = bridge_.call(
       "operation_execute",
       R"({"request":{"operationId":")" + operation_id + R"(","confirmedAt":")" + now_utc_text() + R"("}})");
   ASSERT_TRUE(executed.ok) << executed.body;
-  EXPECT_EQ(text_of(executed.value, "id"), operation_id);
-  EXPECT_EQ(text_of(executed.value, "type"), "branch-create");
-  EXPECT_EQ(text_of(executed.value, "status"), "succeeded");
+  EXPECT_EQ(text_member(executed.value, "id"), operation_id);
+  EXPECT_EQ(text_member(executed.value, "type"), "branch-create");
+  EXPECT_EQ(text_member(executed.value, "status"), "succeeded");
   EXPECT_EQ(executed.value.find("operationType"), nullptr);
   EXPECT_EQ(repo_.git_result({"rev-parse", "--verify", "-q", "refs/heads/feature"}).exit_code, 0);
   EXPECT_GE(repository_changes(since), 1u);
@@ -85,8 +81,8 @@ TEST_F(OperationsBridgeTest, APlannedChangeIsReplayedRehearsedAndExecuted) {
   std::string last_status;
   for (const LoggedEvent& event : bridge_.events(since)) {
     if (event.event != "operation-progress") continue;
-    EXPECT_EQ(text_of(event.payload, "operationId"), operation_id) << event.payload.dump();
-    last_status = text_of(event.payload, "status");
+    EXPECT_EQ(text_member(event.payload, "operationId"), operation_id) << event.payload.dump();
+    last_status = text_member(event.payload, "status");
   }
   EXPECT_EQ(last_status, "succeeded");
 }
@@ -94,13 +90,13 @@ TEST_F(OperationsBridgeTest, APlannedChangeIsReplayedRehearsedAndExecuted) {
 TEST_F(OperationsBridgeTest, DirectExecutionReplaysTheStoredRecordAndAnnouncesItAgain) {
   IpcAnswer ran = bridge_.call("operation_execute_direct", plan_request("req-d", "direct"));
   ASSERT_TRUE(ran.ok) << ran.body;
-  EXPECT_EQ(text_of(ran.value, "status"), "succeeded");
+  EXPECT_EQ(text_member(ran.value, "status"), "succeeded");
 
   const std::size_t since = bridge_.events().size();
   IpcAnswer replay = bridge_.call("operation_execute_direct", plan_request("req-d", "direct"));
   ASSERT_TRUE(replay.ok) << replay.body;
-  EXPECT_EQ(text_of(replay.value, "id"), text_of(ran.value, "id"));
-  EXPECT_EQ(text_of(replay.value, "status"), "succeeded");
+  EXPECT_EQ(text_member(replay.value, "id"), text_member(ran.value, "id"));
+  EXPECT_EQ(text_member(replay.value, "status"), "succeeded");
   EXPECT_EQ(repository_changes(since), 1u);
 }
 
@@ -127,8 +123,8 @@ TEST_F(OperationsBridgeTest, RefusalsAnswerTheErrorEnvelope) {
   for (const Case& c : cases) {
     IpcAnswer answer = bridge_.call(c.command, c.arguments);
     EXPECT_FALSE(answer.ok) << c.name;
-    EXPECT_EQ(text_of(answer.value, "code"), c.code) << c.name << ": " << answer.body;
-    EXPECT_EQ(text_of(answer.value, "whatHappened"), c.what_happened) << c.name;
+    EXPECT_EQ(text_member(answer.value, "code"), c.code) << c.name << ": " << answer.body;
+    EXPECT_EQ(text_member(answer.value, "whatHappened"), c.what_happened) << c.name;
   }
 
   IpcAnswer planned = bridge_.call("operation_plan", plan_request("req-1", "feature"));
@@ -137,14 +133,14 @@ TEST_F(OperationsBridgeTest, RefusalsAnswerTheErrorEnvelope) {
   EXPECT_FALSE(mismatch.ok);
   const json::Value* details = mismatch.value.find("details");
   ASSERT_NE(details, nullptr) << mismatch.body;
-  EXPECT_EQ(text_of(*details, "kind"), "operation-plan-request-payload-mismatch");
-  EXPECT_EQ(text_of(*details, "lifecyclePhase"), "planning");
+  EXPECT_EQ(text_member(*details, "kind"), "operation-plan-request-payload-mismatch");
+  EXPECT_EQ(text_member(*details, "lifecyclePhase"), "planning");
 
   IpcAnswer unconfirmed = bridge_.call(
-      "operation_execute", R"({"request":{"operationId":")" + text_of(planned.value, "operationId") +
+      "operation_execute", R"({"request":{"operationId":")" + text_member(planned.value, "operationId") +
                                R"(","confirmedAt":"yesterday"}})");
   EXPECT_FALSE(unconfirmed.ok);
-  EXPECT_EQ(text_of(unconfirmed.value, "whatHappened"), "confirmedAt is not an ISO timestamp")
+  EXPECT_EQ(text_member(unconfirmed.value, "whatHappened"), "confirmedAt is not an ISO timestamp")
       << unconfirmed.body;
   EXPECT_NE(repo_.git_result({"rev-parse", "--verify", "-q", "refs/heads/feature"}).exit_code, 0);
 

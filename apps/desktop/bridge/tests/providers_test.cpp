@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_members.h"
 #include "provider_bridge.h"
 #include "vantorel/testing/private_keyring.h"
 #include "vantorel/testing/testing.h"
@@ -20,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using fakes::cloud_json;
-
-std::string text_at(const json::Value& value, std::string_view key) {
-  const json::Value* found = value.find(key);
-  return found && found->is_string() ? found->as_string() : std::string();
-}
 
 class ProviderBridgeTest : public ::testing::Test {
  protected:
@@ -112,11 +108,11 @@ TEST_F(SignedOutBridgeTest, TheCloudHeldFlowsAskForASignIn) {
            {"provider_browser_connect_poll", R"({"stateId":"s1"})"}}) {
     IpcAnswer answer = bridge_.call(command, arguments);
     ASSERT_FALSE(answer.ok) << command;
-    EXPECT_EQ(text_at(answer.value, "code"), "VNT-CLOUD-0401") << command << answer.body;
+    EXPECT_EQ(text_or_empty(answer.value, "code"), "VNT-CLOUD-0401") << command << answer.body;
   }
   EXPECT_EQ(bridge_.call("provider_connections_list").reply, "[]");
   IpcAnswer unknown = bridge_.call("provider_auth_state", R"({"accountId":"pa-x"})");
-  EXPECT_EQ(text_at(unknown.value, "whatHappened"),
+  EXPECT_EQ(text_or_empty(unknown.value, "whatHappened"),
             "the provider connection is not available for the signed-in product account");
   EXPECT_TRUE(cloud_.requests().empty());
   EXPECT_FALSE(fs::exists(bin_ / "xdg-open.log"));
@@ -143,15 +139,15 @@ TEST_F(KeyringBridgeTest, ATokenConnectionIsTestedDiscoveredAndDisconnected) {
   IpcAnswer connected = bridge_->call(
       "provider_connect_token", R"({"request":{"kind":"github","token":")" + token + R"("}})");
   ASSERT_TRUE(connected.ok) << connected.body;
-  const std::string id = text_at(connected.value, "id");
-  EXPECT_EQ(text_at(connected.value, "origin"), "https://github.com");
-  EXPECT_EQ(text_at(connected.value, "credentialLocation"), "local-keychain");
+  const std::string id = text_or_empty(connected.value, "id");
+  EXPECT_EQ(text_or_empty(connected.value, "origin"), "https://github.com");
+  EXPECT_EQ(text_or_empty(connected.value, "credentialLocation"), "local-keychain");
   EXPECT_EQ(provider_.requests()[0].header("Host"), "api.github.com");
   EXPECT_EQ(provider_.requests()[0].header("Authorization"), "Bearer " + token);
 
   IpcAnswer tested = bridge_->call("provider_connection_test", R"({"connectionId":")" + id + "\"}");
   ASSERT_TRUE(tested.ok) << tested.body;
-  EXPECT_EQ(text_at(tested.value, "status"), "connected");
+  EXPECT_EQ(text_or_empty(tested.value, "status"), "connected");
 
   const std::string repo = R"({"id":1,"name":"app","full_name":"octo/app","owner":{"login":"octo"},)"
                            R"("html_url":"https://github.com/octo/app","private":false,)"
@@ -162,7 +158,7 @@ TEST_F(KeyringBridgeTest, ATokenConnectionIsTestedDiscoveredAndDisconnected) {
        {200, "[" + repo + "]"}});
   IpcAnswer first = bridge_->call("provider_repositories_discover", R"({"connectionId":")" + id + "\"}");
   ASSERT_TRUE(first.ok) << first.body;
-  const std::string cursor = text_at(first.value, "nextCursor");
+  const std::string cursor = text_or_empty(first.value, "nextCursor");
   ASSERT_FALSE(cursor.empty()) << first.body;
   IpcAnswer second = bridge_->call("provider_repositories_discover",
                                    R"({"connectionId":")" + id + R"(","cursor":")" + cursor +
@@ -193,9 +189,9 @@ TEST_F(KeyringBridgeTest, ABrowserAuthorizationOpensThePageAndSavesTheConnection
   EXPECT_EQ(started.reply, R"({"expiresAt":"2099-01-01T00:00:00Z","kind":"github","stateId":"s1"})");
 
   IpcAnswer other = bridge_->call("provider_browser_connect_open", R"({"stateId":"s2"})");
-  EXPECT_EQ(text_at(other.value, "whatHappened"), "this provider authorization attempt is no longer pending");
+  EXPECT_EQ(text_or_empty(other.value, "whatHappened"), "this provider authorization attempt is no longer pending");
   IpcAnswer malformed = bridge_->call("provider_browser_connect_open", R"({"stateId":"bad id"})");
-  EXPECT_EQ(text_at(malformed.value, "code"), "VNT-OPERATION-0002") << malformed.body;
+  EXPECT_EQ(text_or_empty(malformed.value, "code"), "VNT-OPERATION-0002") << malformed.body;
   EXPECT_FALSE(fs::exists(bin_ / "xdg-open.log"));
   EXPECT_EQ(bridge_->call("provider_browser_connect_open", R"({"stateId":"s1"})").reply, "null");
   vnt::testing::eventually([&] { return fs::exists(bin_ / "xdg-open.log"); });
@@ -215,11 +211,11 @@ TEST_F(KeyringBridgeTest, ABrowserAuthorizationOpensThePageAndSavesTheConnection
                       R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-02T00:00:00Z"}}})"));
   IpcAnswer done = bridge_->call("provider_browser_connect_poll", R"({"stateId":"s1"})");
   ASSERT_TRUE(done.ok) << done.body;
-  EXPECT_EQ(text_at(*done.value.find("connection"), "credentialLocation"), "gateway");
+  EXPECT_EQ(text_or_empty(*done.value.find("connection"), "credentialLocation"), "gateway");
   IpcAnswer listed = bridge_->call("provider_connections_list");
   ASSERT_TRUE(listed.ok && listed.value.is_array()) << listed.body;
   ASSERT_EQ(listed.value.as_array().size(), 1u);
-  EXPECT_EQ(text_at(listed.value.as_array()[0], "id"), "gw-1");
+  EXPECT_EQ(text_or_empty(listed.value.as_array()[0], "id"), "gw-1");
   IpcAnswer state = bridge_->call("provider_auth_state", R"({"accountId":"gw-1"})");
   EXPECT_EQ(state.reply, R"({"lastTestedAt":null,"login":"octo","state":"connected"})");
 }

@@ -4,19 +4,13 @@
 
 #include <string>
 
+#include "answer_members.h"
 #include "bridge_session.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::bridge::testing {
 namespace {
-
-// A member of a parsed answer, or null when the object has none.
-const json::Value& member(const json::Value& object, std::string_view key) {
-  static const json::Value absent;
-  const json::Value* found = object.is_object() ? object.find(key) : nullptr;
-  return found ? *found : absent;
-}
 
 class RecoveryBridgeTest : public ::testing::Test {
  protected:

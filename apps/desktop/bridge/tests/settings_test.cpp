@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "answer_members.h"
 #include "bridge_session.h"
 #include "vantorel/testing/testing.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::vnt::testing::GitRepo;
-
-std::string text_at(const json::Value& value, std::string_view key) {
-  const json::Value* found = value.find(key);
-  return found && found->is_string() ? found->as_string() : "<none>";
-}
 
 void write_program(const fs::path& file, const std::string& script) {
   std::ofstream(file) << script;
@@ -70,7 +66,7 @@ class IdentityBridgeTest : public ::testing::Test {
     IpcAnswer added =
         bridge_.call("catalogue_add", R"({"path":)" + json::quote(repo.root().string()) + "}");
     EXPECT_TRUE(added.ok) << added.body;
-    return json::quote(text_at(added.value, "id"));
+    return json::quote(text_member(added.value, "id"));
   }
 
   // Started from inside a repository with an identity of its own, as from a terminal there.
@@ -102,7 +98,7 @@ TEST_F(IdentityBridgeTest, TheOverviewIsTheUsersOwnConfigurationWhereverTheProgr
             R"("state":"available","target":"System agent"})");
   bool store_listed = false;
   for (const json::Value& entry : credentials) {
-    if (text_at(entry, "id") != "cr-helper-store") continue;
+    if (text_member(entry, "id") != "cr-helper-store") continue;
     store_listed = true;
     EXPECT_EQ(entry.dump(),
               R"({"id":"cr-helper-store","kind":"credential-helper","label":"store",)"
@@ -118,7 +114,7 @@ TEST_F(IdentityBridgeTest, TheOverviewIsTheUsersOwnConfigurationWhereverTheProgr
   EXPECT_EQ(bridge_.call("git_authentication_diagnostics", R"({"repoId":null})").reply,
             no_key.reply);
   IpcAnswer unknown = bridge_.call("git_authentication_diagnostics", R"({"repoId":"nope"})");
-  EXPECT_EQ(text_at(unknown.value, "code"), "VNT-REPO-DISCOVERY-0001") << unknown.body;
+  EXPECT_EQ(text_member(unknown.value, "code"), "VNT-REPO-DISCOVERY-0001") << unknown.body;
 }
 
 TEST_F(IdentityBridgeTest, TheAuthorIdentityIsWrittenTrimmedAndReadBack) {
@@ -148,7 +144,7 @@ TEST_F(IdentityBridgeTest, TheAuthorIdentityIsWrittenTrimmedAndReadBack) {
       "git_author_identity_set",
       R"({"repoId":)" + id + R"(,"update":{"scope":"repository","name":"Ada","email":"ada"}})");
   ASSERT_FALSE(refused.ok);
-  EXPECT_EQ(text_at(refused.value, "code"), "VNT-OPERATION-0002") << refused.body;
+  EXPECT_EQ(text_member(refused.value, "code"), "VNT-OPERATION-0002") << refused.body;
 
   IpcAnswer unreadable = bridge_.call("git_author_identity_set",
                                       R"({"repoId":)" + id + R"(,"update":{"scope":"local"}})");
@@ -186,7 +182,7 @@ class OpenInBridgeTest : public ::testing::Test {
     IpcAnswer added =
         bridge_.call("catalogue_add", R"({"path":)" + json::quote(repo_.root().string()) + "}");
     ASSERT_TRUE(added.ok) << added.body;
-    id_ = json::quote(text_at(added.value, "id"));
+    id_ = json::quote(text_member(added.value, "id"));
     root_ = fs::canonical(repo_.root()).string();
   }
 
@@ -206,17 +202,17 @@ TEST_F(OpenInBridgeTest, FilesAreLocatedInsideTheWorkingFolderAndHandedToTheirPr
                 R"(,"exists":false,"editorAvailable":false})");
 
   IpcAnswer outside = bridge_.call("util_open_file", R"({"repoId":)" + id_ + R"(,"path":"../x"})");
-  EXPECT_EQ(text_at(outside.value, "whatHappened"),
+  EXPECT_EQ(text_member(outside.value, "whatHappened"),
             "the file path must be a repository-relative path without traversal")
       << outside.body;
   IpcAnswer folder = bridge_.call("util_open_file", R"({"repoId":)" + id_ + R"(,"path":"src"})");
-  EXPECT_EQ(text_at(folder.value, "whatHappened"),
+  EXPECT_EQ(text_member(folder.value, "whatHappened"),
             "the file does not exist in the current working directory")
       << folder.body;
   IpcAnswer program =
       bridge_.call("util_open_file", R"({"repoId":)" + id_ + R"(,"path":"build.sh"})");
-  EXPECT_EQ(text_at(program.value, "code"), "VNT-OPERATION-0002");
-  EXPECT_EQ(text_at(program.value, "whatHappened"),
+  EXPECT_EQ(text_member(program.value, "code"), "VNT-OPERATION-0002");
+  EXPECT_EQ(text_member(program.value, "whatHappened"),
             "this file is a program or launcher, so Vantorel does not open it; reveal it in the "
             "file manager instead");
   EXPECT_FALSE(fs::exists(bin_ / "xdg-open.log"));
@@ -237,9 +233,9 @@ TEST_F(OpenInBridgeTest, TheRepositoryOpensInATerminalTheFileManagerAndAnEditor)
       << revealed;
 
   IpcAnswer no_editor = bridge_.call("util_open_editor", R"({"repoId":)" + id_ + "}");
-  EXPECT_EQ(text_at(no_editor.value, "code"), "VNT-EDITOR-0001") << no_editor.body;
+  EXPECT_EQ(text_member(no_editor.value, "code"), "VNT-EDITOR-0001") << no_editor.body;
   IpcAnswer unknown = bridge_.call("util_reveal", R"({"repoId":"nope"})");
-  EXPECT_EQ(text_at(unknown.value, "code"), "VNT-REPO-DISCOVERY-0001") << unknown.body;
+  EXPECT_EQ(text_member(unknown.value, "code"), "VNT-REPO-DISCOVERY-0001") << unknown.body;
 
   // Zed's place under HOME is the one install location a test may fill.
   const fs::path zed = bridge_.home() / ".local/bin/zed";

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "answer_members.h"
 #include "bridge_session.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -13,11 +14,6 @@
 
 namespace vnt::bridge::testing {
 namespace {
-
-std::string text_at(const json::Value& value, std::string_view key) {
-  const json::Value* member = value.find(key);
-  return member && member->is_string() ? member->as_string() : "<" + std::string(key) + " absent>";
-}
 
 struct Case {
   const char* name;
@@ -55,18 +51,18 @@ TEST(UndoBridgeTest, HardResetCleanAndStashClearAreUndoneExactly) {
                               R"(","intent":"undo test","parameters":{)" + c.parameters + "}}}");
     ASSERT_TRUE(planned.ok) << c.name << ": " << planned.body;
     IpcAnswer executed = bridge.call(
-        "operation_execute", R"({"request":{"operationId":")" + text_at(planned.value, "operationId") +
+        "operation_execute", R"({"request":{"operationId":")" + text_member(planned.value, "operationId") +
                                  R"(","confirmedAt":")" + now_utc_text() + R"("}})");
     ASSERT_TRUE(executed.ok) << c.name << ": " << executed.body;
-    ASSERT_EQ(text_at(executed.value, "status"), "succeeded") << c.name << ": " << executed.body;
-    const std::string checkpoint = text_at(executed.value, "checkpointId");
+    ASSERT_EQ(text_member(executed.value, "status"), "succeeded") << c.name << ": " << executed.body;
+    const std::string checkpoint = text_member(executed.value, "checkpointId");
     ASSERT_NE(vnt::testing::read_repository_state(repo), before) << c.name;
 
     IpcAnswer restored = bridge.call(
         "operation_restore", R"({"request":{"repositoryId":")" + repo_id + R"(","checkpointId":")" +
                                  checkpoint + R"(","domains":["complete"]}})");
     ASSERT_TRUE(restored.ok) << c.name << ": " << restored.body;
-    EXPECT_EQ(text_at(restored.value, "status"), "succeeded") << c.name << ": " << restored.body;
+    EXPECT_EQ(text_member(restored.value, "status"), "succeeded") << c.name << ": " << restored.body;
     EXPECT_EQ(vnt::testing::read_repository_state(repo), before) << c.name;
   }
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "answer_members.h"
 #include "bridge_session.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
@@ -25,11 +26,6 @@ std::string json_text(std::string_view text) { return json::quote(text); }
 std::string trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
-}
-
-std::string text_at(const json::Value& value, std::string_view key) {
-  const json::Value* member = value.find(key);
-  return member && member->is_string() ? member->as_string() : std::string();
 }
 
 class ViewsBridgeTest : public ::testing::Test {
@@ -71,8 +67,8 @@ class ViewsBridgeTest : public ::testing::Test {
   bool wait_for_change(std::string_view id, std::string_view reason, std::size_t since) {
     for (int i = 0; i < 600; ++i) {
       for (const auto& event : events_named("repository-changed", since))
-        if (text_at(event.payload, "repositoryId") == id &&
-            text_at(event.payload, "reason") == reason)
+        if (text_or_empty(event.payload, "repositoryId") == id &&
+            text_or_empty(event.payload, "reason") == reason)
           return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -82,7 +78,7 @@ class ViewsBridgeTest : public ::testing::Test {
   static void expect_envelope(const IpcAnswer& answer, std::string_view code) {
     EXPECT_FALSE(answer.ok) << answer.body;
     ASSERT_TRUE(answer.value.is_object()) << answer.body;
-    EXPECT_EQ(text_at(answer.value, "code"), code) << answer.body;
+    EXPECT_EQ(text_or_empty(answer.value, "code"), code) << answer.body;
   }
 
   BridgeSession bridge_;
@@ -103,7 +99,7 @@ TEST_F(ViewsBridgeTest, ACataloguedRepositoryOpensAndReadsEndToEnd) {
   IpcAnswer status = call("repository_status", id);
   ASSERT_TRUE(status.ok) << status.body;
   ASSERT_EQ(status.value.find("unstaged")->size(), 1u) << status.body;
-  EXPECT_EQ(text_at(status.value.find("unstaged")->as_array()[0], "path"), "a.txt");
+  EXPECT_EQ(text_or_empty(status.value.find("unstaged")->as_array()[0], "path"), "a.txt");
 
   IpcAnswer diff = call("repository_diff", id, R"(,"fileId":"a.txt","staged":false)");
   ASSERT_TRUE(diff.ok) << diff.body;
@@ -112,7 +108,7 @@ TEST_F(ViewsBridgeTest, ACataloguedRepositoryOpensAndReadsEndToEnd) {
   IpcAnswer log = call("repository_log", id, R"(,"offset":0,"limit":0)");
   ASSERT_TRUE(log.ok) << log.body;
   ASSERT_EQ(log.value.size(), 2u);
-  EXPECT_EQ(text_at(log.value.as_array()[0], "oid"), second);
+  EXPECT_EQ(text_or_empty(log.value.as_array()[0], "oid"), second);
 
   IpcAnswer refs = call("repository_refs", id);
   ASSERT_TRUE(refs.ok) << refs.body;
@@ -120,7 +116,7 @@ TEST_F(ViewsBridgeTest, ACataloguedRepositoryOpensAndReadsEndToEnd) {
 
   IpcAnswer show = call("repository_show", id, ",\"oid\":" + json_text(second));
   ASSERT_TRUE(show.ok) << show.body;
-  EXPECT_EQ(text_at(show.value, "oid"), second);
+  EXPECT_EQ(text_or_empty(show.value, "oid"), second);
 
   IpcAnswer commit_diff = call("repository_commit_file_diff", id,
                                ",\"oid\":" + json_text(second) + R"(,"path":"a.txt","displayOptions":null)");
@@ -171,7 +167,7 @@ TEST_F(ViewsBridgeTest, ALatinOneSubjectReachesThePageAsValidText) {
   IpcAnswer log = call("repository_log", id, R"(,"offset":0,"limit":1)");
   ASSERT_TRUE(log.ok) << log.body;
   ASSERT_EQ(log.value.size(), 1u) << log.body;
-  EXPECT_EQ(text_at(log.value.as_array()[0], "subject"), "caf\xEF\xBF\xBD au lait");
+  EXPECT_EQ(text_or_empty(log.value.as_array()[0], "subject"), "caf\xEF\xBF\xBD au lait");
   EXPECT_EQ(log.body.find('\xE9'), std::string::npos) << "a raw Latin-1 byte reached the page";
 }
 
@@ -188,7 +184,7 @@ TEST_F(ViewsBridgeTest, FailuresAnswerTheEnvelopeOrTheArgumentText) {
                   "VNT-REPO-DISCOVERY-0001");
   IpcAnswer bare_status = call("repository_status", bare_id);
   expect_envelope(bare_status, "VNT-GIT-RUNTIME-0006");
-  EXPECT_EQ(text_at(bare_status.value, "summary"), "This repository has no working tree.");
+  EXPECT_EQ(text_or_empty(bare_status.value, "summary"), "This repository has no working tree.");
   expect_envelope(call("repository_diff", id,
                        R"(,"fileId":"a.txt","staged":false,"displayOptions":{"contextLines":5})"),
                   "VNT-OPERATION-0002");
@@ -266,18 +262,18 @@ TEST_F(ViewsBridgeTest, AFetchIsFramedByTwoProgressEventsAndAnnouncedOnlyOnSucce
       order.push_back("progress");
     } else if (event.event == "repository-changed") {
       order.push_back("changed");
-      EXPECT_EQ(text_at(event.payload, "repositoryId"), id);
-      EXPECT_EQ(text_at(event.payload, "reason"), "operation-completed");
+      EXPECT_EQ(text_or_empty(event.payload, "repositoryId"), id);
+      EXPECT_EQ(text_or_empty(event.payload, "reason"), "operation-completed");
     }
   }
   EXPECT_EQ(order, (std::vector<std::string>{"progress", "progress", "changed"}));
   ASSERT_EQ(fixed.size(), 2u);
-  EXPECT_EQ(text_at(fixed[0].payload, "status"), "executing");
+  EXPECT_EQ(text_or_empty(fixed[0].payload, "status"), "executing");
   EXPECT_EQ(fixed[0].payload.find("percent")->as_unsigned(), 0u);
-  EXPECT_EQ(text_at(fixed[1].payload, "status"), "succeeded");
+  EXPECT_EQ(text_or_empty(fixed[1].payload, "status"), "succeeded");
   EXPECT_EQ(fixed[1].payload.find("percent")->as_unsigned(), 100u);
-  EXPECT_EQ(text_at(fixed[0].payload, "operationId"), text_at(fixed[1].payload, "operationId"));
-  EXPECT_EQ(text_at(fixed[1].payload, "phase"), "fetch");
+  EXPECT_EQ(text_or_empty(fixed[0].payload, "operationId"), text_or_empty(fixed[1].payload, "operationId"));
+  EXPECT_EQ(text_or_empty(fixed[1].payload, "phase"), "fetch");
 
   fs::remove_all(origin);
   since = bridge_.events().size();
@@ -287,7 +283,7 @@ TEST_F(ViewsBridgeTest, AFetchIsFramedByTwoProgressEventsAndAnnouncedOnlyOnSucce
   EXPECT_TRUE(events_named("repository-changed", since).empty());
   auto progress = events_named("operation-progress", since);
   ASSERT_FALSE(progress.empty());
-  EXPECT_EQ(text_at(progress.back().payload, "status"), "failed");
+  EXPECT_EQ(text_or_empty(progress.back().payload, "status"), "failed");
 }
 
 TEST_F(ViewsBridgeTest, ARemoteTestOfAnUnreachableHostStillAnnouncesTheChange) {
@@ -307,7 +303,7 @@ TEST_F(ViewsBridgeTest, ARemoteTestOfAnUnreachableHostStillAnnouncesTheChange) {
   EXPECT_FALSE(tested.value.find("reachable")->as_bool()) << tested.body;
   auto changed = events_named("repository-changed", since);
   ASSERT_EQ(changed.size(), 1u);
-  EXPECT_EQ(text_at(changed[0].payload, "reason"), "operation-completed");
+  EXPECT_EQ(text_or_empty(changed[0].payload, "reason"), "operation-completed");
 }
 
 TEST_F(ViewsBridgeTest, TheLfsStateOfARepositoryWithoutLfsFilesIsItsEmptyRecord) {

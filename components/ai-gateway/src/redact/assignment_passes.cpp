@@ -10,7 +10,6 @@
 namespace vnt::ai_gateway::redact {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
 constexpr std::string_view kRedactedLead = "[REDACTED";
 
 enum class ValueForm {

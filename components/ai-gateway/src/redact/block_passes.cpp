@@ -9,7 +9,6 @@
 namespace vnt::ai_gateway::redact {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
 constexpr std::size_t kMinBearerToken = 20;
 constexpr std::size_t kMaxSchemeLength = 12;
 

@@ -12,6 +12,8 @@
 
 namespace vnt::ai_gateway::redact {
 
+inline constexpr std::size_t npos = std::string_view::npos;
+
 // Byte classes; a byte outside ASCII belongs to none of them.
 inline bool is_alpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }

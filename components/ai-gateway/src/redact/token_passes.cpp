@@ -9,8 +9,6 @@
 namespace vnt::ai_gateway::redact {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
-
 // Replaces each prefixed secret from left to right. `secret_end(in, prefix_end)` answers
 // where the secret that starts with the prefix ends, npos when it is none. A prefix right
 // after a token character is part of a longer word, except where reading resumed exactly

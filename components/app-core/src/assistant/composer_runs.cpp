@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kLogTarget = "app_core::composer";
+constexpr std::string_view kComposerLogTarget = "app_core::composer";
 
 // The repository id as a file name: its bytes in hex, so no id can name another folder.
 std::string mark_name(std::string_view repository_id) {
@@ -60,7 +60,7 @@ void ComposerRunMark::finish() {
   finished_ = true;
   std::error_code ec;
   fs::remove(path_, ec);
-  if (ec) log::warn(kLogTarget, "composer run mark not removed: " + ec.message());
+  if (ec) log::warn(kComposerLogTarget, "composer run mark not removed: " + ec.message());
 }
 
 void ComposerRunMark::write() const {
@@ -69,7 +69,7 @@ void ComposerRunMark::write() const {
   mark.set("repositoryId", repository_id_);
   mark.set("startedAt", started_at_);
   if (auto written = files::write_file_atomically(path_, mark.dump()); !written)
-    log::warn(kLogTarget, "composer run mark not written: " + std::string(written.error().step));
+    log::warn(kComposerLogTarget, "composer run mark not written: " + std::string(written.error().step));
 }
 
 Result<void> record_interrupted_composer_runs(const fs::path& folder,
@@ -83,7 +83,7 @@ Result<void> record_interrupted_composer_runs(const fs::path& folder,
     auto mark = json::parse(text);
     const std::string repository_id = mark ? member_text(*mark, "repositoryId") : std::string();
     if (repository_id.empty()) {
-      log::warn(kLogTarget, "unreadable composer run mark removed: " + path.filename().string());
+      log::warn(kComposerLogTarget, "unreadable composer run mark removed: " + path.filename().string());
     } else {
       flight::FlightEvent event;
       event.id = flight::new_flight_event_id();

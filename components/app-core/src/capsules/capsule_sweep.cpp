@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "log_target.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/log/log.h"
@@ -16,8 +17,6 @@
 
 namespace vnt::core {
 namespace {
-
-constexpr std::string_view kLogTarget = "app_core";
 
 Notification capsules_removed_notification(std::uint64_t removed, std::uint64_t bytes_freed,
                                            const std::optional<std::string>& label,

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "log_target.h"
 #include "trim_notification.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
@@ -13,8 +14,6 @@
 
 namespace vnt::core {
 namespace {
-
-constexpr std::string_view kLogTarget = "app_core";
 
 // The ids of the repository's pinned capsules and checkpoints.
 Result<std::vector<std::string>> pinned_checkpoint_ids(

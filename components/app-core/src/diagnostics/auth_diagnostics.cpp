@@ -30,7 +30,7 @@ bool path_exists(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmed_value(std::string_view text) {
   return std::string(text::trim_unicode_whitespace(text));
 }
 
@@ -227,7 +227,7 @@ Result<std::optional<std::string>> AppCore::remote_credential_helper(
   VNT_TRY(const std::optional<std::string> url, git::ops::remote_url(ctx, remote, access.options));
   if (!url)
     return invalid_request_error("the requested remote is not configured for this repository");
-  const std::string address = trimmed(*url);
+  const std::string address = trimmed_value(*url);
   if (address.empty()) return std::optional<std::string>();
   // Exit 1 is Git's "no such key"; any other non-zero exit is a configuration it could not read.
   return git::ops::config_get_urlmatch(ctx, "credential.helper", address, access);

@@ -25,7 +25,7 @@ constexpr std::string_view kInstallHint =
     " On Debian or Ubuntu run \"sudo apt install git\"; on other systems install it with the "
     "system's package manager or from https://git-scm.com/downloads.";
 
-std::string trimmed(std::string_view text) {
+std::string trimmed_line(std::string_view text) {
   return std::string(text::trim_unicode_whitespace(text));
 }
 
@@ -83,10 +83,10 @@ Expected<SelectedGitRuntime, GitRuntimeProblem> check_sidecar(
     return fail(Kind::SidecarUnusable, "The Git sidecar manifest at " + manifest_path.string() +
                                            " could not be read: " + manifest.error() + ".");
   }
-  const std::string pinned_checksum = trimmed(builtin.sha256);
+  const std::string pinned_checksum = trimmed_line(builtin.sha256);
   if (manifest->git_version != builtin.git_version ||
       manifest->min_supported != builtin.min_supported ||
-      trimmed(manifest->sha256) != pinned_checksum) {
+      trimmed_line(manifest->sha256) != pinned_checksum) {
     return fail(Kind::SidecarUnusable,
                 "The bundled Git manifest pins " + manifest->git_version + " (minimum " +
                     manifest->min_supported + ") but this build was compiled against " +

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "log_target.h"
 #include "held_notices.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -19,8 +20,6 @@ namespace vnt::core {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::string_view kLogTarget = "app_core";
-
 bool is_terminal(OperationStatus status) { return status > OperationStatus::Validating; }
 
 std::string described(const VntError& error) { return error.code + ": " + error.what_happened; }

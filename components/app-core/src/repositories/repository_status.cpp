@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "log_target.h"
 #include "../watching/watch_dispatch.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/crypto/crypto.h"
@@ -62,8 +63,6 @@ std::shared_ptr<StatusRefreshMemo> make_status_refresh_memo() {
 }
 
 namespace {
-
-constexpr std::string_view kLogTarget = "app_core";
 
 // The Git folder and common folder of a worktree, found the way Git finds them from its top
 // folder (".git" a folder, or a file naming one; "commondir" naming the shared one). None

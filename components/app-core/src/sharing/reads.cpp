@@ -21,7 +21,7 @@
 namespace vnt::core {
 namespace {
 
-constexpr std::string_view kLogTarget = "app_core::sharing";
+constexpr std::string_view kSharingLogTarget = "app_core::sharing";
 
 using sharing::required_member;
 
@@ -95,7 +95,7 @@ Result<std::vector<share::ShareListEntry>> ShareServiceClient::list_shares(
   // The cache is never read back, so a failed write costs nothing the user sees; the list
   // the service gave is still the answer, and the context keeps its earlier rows.
   if (auto cached = cache_.replace_list(key, shares, now_utc_text()); !cached)
-    log::warn(kLogTarget, "share list could not be cached: " + cached.error().what_happened);
+    log::warn(kSharingLogTarget, "share list could not be cached: " + cached.error().what_happened);
 
   std::vector<share::ShareListEntry> entries;
   entries.reserve(shares.size() + opaque.size());

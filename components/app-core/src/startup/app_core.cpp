@@ -9,6 +9,7 @@
 #include "../operations/held_notices.h"
 #include "../settings/setting_rows.h"
 #include "../watching/watch_dispatch.h"
+#include "log_target.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/app-core/policy_audit.h"
 #include "vantorel/app-core/providers.h"
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kLogTarget = "app_core";
 constexpr std::uint32_t kCheckpointRetentionDays = 90;
 
 // The folder holding app.db, or "." when the path names no folder.

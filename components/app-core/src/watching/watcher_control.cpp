@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "log_target.h"
 #include "../repositories/safe_mode.h"
 #include "watch_dispatch.h"
 
@@ -39,8 +40,6 @@ std::shared_ptr<WatcherLaunchMarks> make_watcher_launch_marks() {
 namespace {
 
 namespace catalogue = discovery::catalogue;
-
-constexpr std::string_view kLogTarget = "app_core";
 
 void warn_for(std::string_view message, const VntError& error, std::string_view repository_id) {
   log::warn(kLogTarget, std::string(message) + error.fmt_display(),

@@ -1,10 +1,10 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "shared_names.h"
 #include "vantorel/json/json.h"
 
 namespace vnt::cloud {
 namespace {
 
-constexpr std::string_view kConnectionLabel = "provider connection";
 constexpr std::string_view kHidden = "<redacted>";
 
 void hide_spelling(std::string& text, std::string_view spelling) {

@@ -1,11 +1,10 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "shared_names.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::cloud {
 namespace {
 
-constexpr std::string_view kLogTarget = "cloud_sync::sync";
-constexpr std::string_view kUnauthorized = "VNT-CLOUD-0401";
 constexpr std::string_view kNotFound = "VNT-CLOUD-0404";
 
 std::optional<std::string> text_member(const json::Value& body, std::string_view key) {

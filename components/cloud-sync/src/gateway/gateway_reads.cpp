@@ -1,9 +1,9 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "shared_names.h"
 
 namespace vnt::cloud {
 namespace {
 
-constexpr std::string_view kConnectionLabel = "provider connection";
 constexpr std::string_view kRepositoryLabel = "provider repository";
 
 // "limit={size}", then "&cursor={cursor}" when one is given: the page size checked against

@@ -1,11 +1,11 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "shared_names.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::cloud {
 namespace {
 
-constexpr std::string_view kLogTarget = "cloud_sync::sync";
 
 std::optional<std::filesystem::path> lock_path_beside(const store::AppStore& store) {
   if (!store.path || store.path->parent_path().empty()) return std::nullopt;

@@ -1,10 +1,10 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "shared_names.h"
 #include "vantorel/json/json.h"
 
 namespace vnt::cloud {
 namespace {
 
-constexpr std::string_view kSessionEntry = broker::CLOUD_SESSION_ENTRY;
 
 // The cached profile: compact, its keys in byte order.
 std::string profile_text(const std::string& display_name, const std::string& email,

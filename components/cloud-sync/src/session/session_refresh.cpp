@@ -1,11 +1,7 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "shared_names.h"
 
 namespace vnt::cloud {
-namespace {
-
-constexpr std::string_view kSessionEntry = broker::CLOUD_SESSION_ENTRY;
-
-}  // namespace
 
 bool session_refreshed_elsewhere(const broker::StoredSession& before,
                                  const broker::StoredSession& after) {

@@ -6,7 +6,7 @@ namespace vnt::cloud {
 namespace {
 
 // The link's text as the answer has it; anything but a text is no link at all.
-std::string text_member(const json::Value& answer, std::string_view key) {
+std::string text_or_empty(const json::Value& answer, std::string_view key) {
   const json::Value* value = answer.find(key);
   return value && value->is_string() ? value->as_string() : std::string();
 }
@@ -65,13 +65,13 @@ Result<json::Value> CloudSync::start_sign_in(std::string_view attempt_id,
   auto answer = transport_->post_json(*origin, cloud_api_path("/device/code"), body, std::nullopt);
   if (!answer) return abandon_start(attempt_id, std::move(answer).error());
 
-  std::string link = text_member(answer->body, "verificationUri");
+  std::string link = text_or_empty(answer->body, "verificationUri");
   if (auto reason = check_approval_link(link, *domain))
     return abandon_start(attempt_id,
                          cloud_sync_error("the approval link this deployment returned is not "
                                           "one this app will open: it " +
                                           *reason));
-  std::string device_code = text_member(answer->body, "deviceCode");
+  std::string device_code = text_or_empty(answer->body, "deviceCode");
   if (device_code.empty())
     return abandon_start(attempt_id, cloud_sync_error("the sign-in response carried no device code"));
 

@@ -1,9 +1,9 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "shared_names.h"
 
 namespace vnt::cloud {
 namespace {
 
-constexpr std::string_view kUnauthorized = "VNT-CLOUD-0401";
 constexpr std::string_view kNote =
     "Local Git work never depends on this state; only cloud features degrade.";
 

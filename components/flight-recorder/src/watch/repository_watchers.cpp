@@ -15,11 +15,9 @@
 #include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::flight {
-namespace {
-
-namespace fs = std::filesystem;
-
-constexpr auto kQuietPeriod = std::chrono::milliseconds(250);
+// The slots are held by WatcherRegistry, a type the public header declares: theirs have
+// linkage too (a named namespace, not the anonymous one), as a member's type must.
+namespace watch_slots {
 
 // The watcher thread's inbox: the change watcher's results and the stop request, behind one
 // lock so that a wait for either wakes on both.
@@ -72,6 +70,19 @@ struct RunningSlot {
   bool dead = false;  // the thread ended on its own
 };
 using WatchSlot = std::variant<StartingSlot, RunningSlot>;
+
+}  // namespace watch_slots
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using watch_slots::RunningSlot;
+using watch_slots::StartingSlot;
+using watch_slots::WatchInbox;
+using watch_slots::WatchSlot;
+
+constexpr auto kQuietPeriod = std::chrono::milliseconds(250);
 
 void stop_and_join(std::shared_ptr<WatchInbox> inbox, std::thread thread) {
   if (inbox) inbox->request_stop();

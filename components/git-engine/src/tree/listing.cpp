@@ -13,7 +13,9 @@
 #include "vantorel/git-engine/tree.h"
 
 namespace vnt::engine::tree {
-namespace {
+// The sessions are held by the registry's State, a type the public header declares: theirs
+// has linkage too (a named namespace, not the anonymous one), as a member's type must.
+namespace listing {
 
 using Instant = std::chrono::steady_clock::time_point;
 
@@ -35,6 +37,14 @@ struct TreeSession {
 };
 
 using Sessions = std::vector<std::unique_ptr<TreeSession>>;
+
+}  // namespace listing
+
+namespace {
+
+using listing::Instant;
+using listing::Sessions;
+using listing::TreeSession;
 
 VntError moved_on() {
   return invalid_request_error(

@@ -1,8 +1,6 @@
 #include "repo_config_guard.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,10 +10,10 @@
 #include <unordered_map>
 
 #include "child.h"
+#include "config_files.h"
 #include "command.h"
 #include "pump.h"
 #include "vantorel/base/text.h"
-#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "cli/cli.h"
 
@@ -342,30 +340,6 @@ std::vector<FileStamp> stamps_of(std::vector<std::string> paths) {
   return stamps;
 }
 
-// A small file's bytes, read without following a final link and without waiting on a FIFO
-// or device; absent when it is missing, not a regular file or larger than `limit`.
-std::optional<std::string> read_small_file(const fs::path& path, std::size_t limit) {
-  files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) return std::nullopt;
-  struct stat st{};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::size_t>(st.st_size) > limit)
-    return std::nullopt;
-  std::string bytes;
-  char buffer[8192];
-  while (true) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > limit) return std::nullopt;
-  }
-  return bytes;
-}
-
 // True unless the file plainly includes nothing. An include can name a file that does not
 // exist yet or a condition ("onbranch:") that a later checkout fulfils, so an answer built
 // from such a file cannot be kept.
@@ -455,6 +429,9 @@ class ConfigurationReader {
       : ctx_(ctx), global_options_(global_options), probe_env_(probe_env), run_(run) {}
 
   Reading read() {
+    // Git would wait on such a file until the probe's time limit: refused before any probe.
+    if (auto irregular = irregular_configuration_file(ctx_, global_options_, probe_env_))
+      return {std::nullopt, refusal(run_, *irregular), false};
     std::vector<std::string> rev_parse = global_options_;
     rev_parse.insert(rev_parse.end(), {"rev-parse", "--path-format=absolute", "--git-dir",
                                        "--git-common-dir", "--is-inside-work-tree"});

@@ -11,7 +11,7 @@
 
 namespace vnt::shell {
 namespace {
-constexpr std::string_view kTarget = "vantorel_desktop_lib";
+constexpr std::string_view kLogTarget = "vantorel_desktop_lib";
 constexpr std::string_view kAppIdentifier = "dev.vantorel.app";
 
 std::optional<std::filesystem::path> absolute_env(const char* name) {
@@ -46,12 +46,12 @@ std::optional<std::filesystem::path> default_resource_folder() {
 std::shared_ptr<log::FileSink> start_log_files(const std::filesystem::path& database) {
   auto folder = telemetry::LogDirectory::open(database.parent_path() / "logs");
   if (!folder) {
-    log::warn(kTarget, "no log files are written: " + folder.error().what_happened);
+    log::warn(kLogTarget, "no log files are written: " + folder.error().what_happened);
     return nullptr;
   }
   auto sink = log::FileSink::install(folder->file_sink_options());
   if (!sink) {
-    log::warn(kTarget, "no log files are written: " + sink.error());
+    log::warn(kLogTarget, "no log files are written: " + sink.error());
     return nullptr;
   }
   return std::shared_ptr<log::FileSink>(std::move(*sink));
@@ -74,7 +74,7 @@ StartupMaintenance::StartupMaintenance(std::shared_ptr<core::AppCore> core,
       try {
         (step.*part)(held);
       } catch (const std::exception& e) {
-        log::warn(kTarget, "start-up step " + step.name + " failed: " + e.what(),
+        log::warn(kLogTarget, "start-up step " + step.name + " failed: " + e.what(),
                   {{"step", step.name}});
       }
     }
@@ -111,7 +111,7 @@ Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupO
 
   std::optional<std::filesystem::path> resources =
       options.resource_folder ? *options.resource_folder : default_resource_folder();
-  if (!resources) log::warn(kTarget, "no resource directory; the bundled Git runtime cannot be used");
+  if (!resources) log::warn(kLogTarget, "no resource directory; the bundled Git runtime cannot be used");
 
   core::AppCoreOptions core_options;
   core_options.cloud_endpoint = options.cloud_endpoint;

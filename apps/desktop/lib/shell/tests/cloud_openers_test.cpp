@@ -13,7 +13,7 @@
 namespace vnt::shell {
 namespace {
 
-constexpr std::string_view kLink = "https://app.cloud.test/device/authorize#code=WXYZ-2345";
+constexpr std::string_view kDeviceLink = "https://app.cloud.test/device/authorize#code=WXYZ-2345";
 
 class CloudOpenersTest : public ::testing::Test {
  protected:
@@ -53,13 +53,13 @@ TEST_F(CloudOpenersTest, TheApprovalLinkOfThePendingSignInIsOpenedExactlyAsRecei
 
   server_.serve("POST", "/v1/device/code",
                 fakes::cloud_json(200, R"({"deviceCode":"dc-1","userCode":"WXYZ-2345","verificationUri":")" +
-                                           std::string(kLink) + "\"}"));
+                                           std::string(kDeviceLink) + "\"}"));
   auto started = cloud_->start_sign_in("attempt-1", "Desk");
   ASSERT_OK(started);
   auto opened = openers().open_cloud_sign_in_approval();
   ASSERT_OK(opened);
   EXPECT_EQ(*opened, std::nullopt);
-  EXPECT_EQ(opened_, std::vector<std::string>{std::string(kLink)});
+  EXPECT_EQ(opened_, std::vector<std::string>{std::string(kDeviceLink)});
 
   // The command names no attempt: a newer one is the one opened.
   auto newer = cloud_->start_sign_in("attempt-2", "Desk");

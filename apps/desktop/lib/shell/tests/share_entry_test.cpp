@@ -96,7 +96,7 @@ std::string with_preview(std::string text, std::string_view member) {
 
 // One command through the dispatcher: its arguments, the answer the fake gives its route,
 // what the fake receives and what the page gets back.
-struct Row {
+struct ShareRow {
   std::string command;
   std::string arguments;
   std::string method;
@@ -132,7 +132,7 @@ struct Pair {
   std::string body;
 };
 
-void add(std::vector<Row>& rows, const Pair& p) {
+void add(std::vector<ShareRow>& rows, const Pair& p) {
   std::string applied = p.request;
   applied.insert(applied.size() - 1, R"(,"mutationPreviewId":"p1")");
   rows.push_back({p.preview, "{" + p.texts + R"("request":)" + p.request + "}", "POST",
@@ -145,10 +145,10 @@ void add(std::vector<Row>& rows, const Pair& p) {
                   "ok " + kOperation});
 }
 
-std::vector<Row> service_rows(const std::string& repo_id) {
+std::vector<ShareRow> service_rows(const std::string& repo_id) {
   const std::string s = kShareRoute;
   const std::string texts = kOrgAndShare + ",";
-  std::vector<Row> rows = {
+  std::vector<ShareRow> rows = {
       {"share_organizations", "{}", "GET", "/v1/organizations",
        R"({"organizations":[)" + kSummary + "]}", read("/v1/organizations"),
        "ok [" + kSummaryPage + "]"},
@@ -303,7 +303,7 @@ std::vector<Row> service_rows(const std::string& repo_id) {
 }
 
 TEST_F(ShareEntryTest, EachCommandSendsItsRequestAndAnswersItsRecord) {
-  for (const Row& row : service_rows(repo_id_)) {
+  for (const ShareRow& row : service_rows(repo_id_)) {
     SCOPED_TRACE(row.command + " " + row.arguments);
     server_.reset();
     server_.serve_once(row.method, row.route, cloud_json(200, row.answer));
