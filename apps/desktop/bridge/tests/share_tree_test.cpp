@@ -31,14 +31,17 @@ std::string tree_commit(const GitRepo& repo) {
       "blob\nmark :1\ndata 2\nx\n\nblob\nmark :2\ndata 6\nREADME\n"
       "commit refs/heads/main\nmark :3\ncommitter T <t@example.com> 1700000000 +0000\n"
       "data 4\ntree\n";
-  char line[96];
-  auto add = [&](const char* format, int i) {
-    std::snprintf(line, sizeof line, format, i);
-    stream += line;
+  auto add = [&](std::string_view prefix, int i) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", i);
+    stream += "M 100644 :1 ";
+    stream += prefix;
+    stream += number;
+    stream += '\n';
   };
-  for (int i = 0; i < 200; ++i) add("M 100644 :1 exact/f%03d\n", i);
-  for (int i = 0; i < 450; ++i) add("M 100644 :1 big/e%03d\n", i);
-  for (int i = 0; i < 201; ++i) add("M 100644 :1 hay/Needle-%03d\n", i);
+  for (int i = 0; i < 200; ++i) add("exact/f", i);
+  for (int i = 0; i < 450; ++i) add("big/e", i);
+  for (int i = 0; i < 201; ++i) add("hay/Needle-", i);
   stream += "M 100644 :1 links/README\nM 120000 :2 links/readme-link\n"
             "M 160000 " + std::string(40, '1') + " links/module\n\n";
   repo.git({"fast-import", "--quiet"}, stream);
