@@ -116,11 +116,16 @@ Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx) {
 Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointStore& store,
                                                   const git::GitContext& ctx,
                                                   std::string_view repository_id,
-                                                  std::string_view capsule_id, bool patch_computed) {
+                                                  std::string_view capsule_id, bool patch_computed,
+                                                  std::optional<ReadIndex> read_before) {
   VNT_TRY(const std::optional<std::string> index,
           store.read_capsule_file(repository_id, capsule_id, "index.original"));
   std::optional<git::ParsedIndex> parsed;
-  if (index) parsed = git::parse_index_file(*index);
+  if (index && read_before && read_before->bytes == *index) {
+    parsed = std::move(read_before->parsed);
+  } else if (index) {
+    parsed = git::parse_index_file(*index);
+  }
   if (!parsed) return read_tracked_before(ctx);
   const bool plain = parsed->plain;
   TrackedBefore before = tracked_from(std::move(*parsed));
@@ -282,10 +287,13 @@ Result<std::optional<SmallRebuild>> rebuild_in_small_index(
       if (!entry || entry->stage != 0) return Rebuild{};
     }
   }
-  const auto differs_now = [&](const git::ParsedIndexEntry& entry) {
+  // `now` is the first entry of `held` at the entry's path, or none.
+  const auto differs = [&](const git::ParsedIndexEntry& entry, const git::ParsedIndexEntry* now) {
     if (entry.mode == 0160000) return !exists_now(ctx.working_dir / entry.path);
-    const git::ParsedIndexEntry* now = entry_at(held, entry.path);
     return !now || !captured.same_content(*now, entry);
+  };
+  const auto differs_now = [&](const git::ParsedIndexEntry& entry) {
+    return differs(entry, entry_at(held, entry.path));
   };
   SmallRebuild out{std::move(*scratch), {}, {}, {}, {}};
   out.index = out.scratch.path().parent_path() / "index";
@@ -295,15 +303,21 @@ Result<std::optional<SmallRebuild>> rebuild_in_small_index(
     info += listed.mode + " " + listed.object_id + " " + listed.stage + "\t" + listed.path;
     info += '\0';
   };
+  // Both in path order: one walk pairs each captured entry with what its file held.
+  std::size_t next = 0;
   for (const git::ParsedIndexEntry& entry : captured.entries) {
     if (entry.stage != 0) {
       // Listed twice, as the caller takes an unmerged path that Git lists once per stage.
       out.modified.insert(out.modified.end(), 2, entry.path);
       continue;
     }
+    while (next < held.entries.size() && held.entries[next].path < entry.path) ++next;
+    const git::ParsedIndexEntry* now =
+        next < held.entries.size() && held.entries[next].path == entry.path ? &held.entries[next]
+                                                                            : nullptr;
     if (std::binary_search(patched.begin(), patched.end(), entry.path)) {
       take(entry);
-    } else if (differs_now(entry)) {
+    } else if (differs(entry, now)) {
       take(entry);
       out.modified.push_back(entry.path);
     }
@@ -403,10 +417,12 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
                                                const std::optional<std::string>& patch,
                                                const TrackedBefore& before,
                                                const std::set<std::string>& captured_untracked,
-                                               const std::vector<tar::Entry>& conflicted) {
+                                               const std::vector<tar::Entry>& conflicted,
+                                               std::optional<git::ParsedIndex> captured_parsed) {
   WorktreeOutcome outcome;
   const std::set<std::string> unmerged = archived_paths(conflicted);
-  const std::optional<git::ParsedIndex> captured = git::parse_index_file(captured_index);
+  const std::optional<git::ParsedIndex> captured =
+      captured_parsed ? std::move(captured_parsed) : git::parse_index_file(captured_index);
   // An unmerged path's section is a combined diff that no index can take: the path keeps its
   // captured stages and its file comes from the conflicted-files archive.
   const std::string kept_patch = patch ? without_unmerged_sections(*patch) : std::string();
