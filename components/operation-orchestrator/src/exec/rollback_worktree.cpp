@@ -323,9 +323,12 @@ Result<std::optional<SmallRebuild>> rebuild_in_small_index(
     }
   }
   if (!info.empty()) {
-    git::WriteRun listing = pinned_options(out.index);
+    // A path Git refuses to list afresh is left to the copy of the whole index.
+    git::WriteRun listing = pinned_options(out.index, true);
     listing.input = std::move(info);
-    VNT_TRY_VOID(git::ops::run_write(ctx, {"update-index", "-z", "--index-info"}, listing));
+    VNT_TRY(git::GitOutput listed,
+            git::ops::run_write(ctx, {"update-index", "-z", "--index-info"}, listing));
+    if (listed.exit_code != 0) return Rebuild{};
   }
   if (has_patch) {
     VNT_TRY(git::GitOutput applied,
