@@ -234,8 +234,11 @@ TEST_F(RestoreTest, EveryKindOfWorkingTreeChangeComesBackExactly) {
     EXPECT_FALSE(exists(repo_ / "gone.txt"));
     EXPECT_NE(fs::status(repo_ / "tool.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(fs::read_symlink(repo_ / "link"), "sp ace.txt");
-    if (round == 0) EXPECT_EQ(calls_of("update-index").size(), 1u);
-    if (round == 1) EXPECT_TRUE(calls_of("checkout-index").empty());
+    if (round == 0) {
+      EXPECT_EQ(calls_of("update-index").size(), 1u);
+    } else {
+      EXPECT_TRUE(calls_of("checkout-index").empty());
+    }
   }
 }
 

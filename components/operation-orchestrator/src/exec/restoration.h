@@ -137,6 +137,12 @@ struct TrackedBefore {
   // stage-0 entries match them, when a capture taken just before can say it for every file;
   // none otherwise, and the files on disk are then compared with Git.
   std::optional<git::ParsedIndex> on_disk;
+  // Set when the files held exactly what `index` says (a blank patch): `on_disk` stays empty.
+  bool on_disk_is_index = false;
+  // What the files held, when known.
+  const git::ParsedIndex* held() const {
+    return on_disk_is_index ? &index : on_disk ? &*on_disk : nullptr;
+  }
 };
 Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx);
 

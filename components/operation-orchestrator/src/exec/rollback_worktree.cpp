@@ -136,7 +136,7 @@ Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointSt
   // Unmerged paths have no stage-0 entry: their files count as holding anything.
   const std::string kept = without_unmerged_sections(*patch);
   if (is_blank_patch(kept)) {
-    before.on_disk = before.index;
+    before.on_disk_is_index = true;
     return before;
   }
   // The captured index with the captured patch is what the files held; a patch that does not
@@ -188,12 +188,13 @@ Result<std::vector<std::string>> differing_from_capture(const git::GitContext& c
                                                         const fs::path& scratch_index,
                                                         const TrackedBefore& before) {
   std::optional<git::ParsedIndex> target;
-  if (before.on_disk) target = plain_index_at(scratch_index);
+  const git::ParsedIndex* on_disk = before.held();
+  if (on_disk) target = plain_index_at(scratch_index);
   if (!target) return git::ops::list_modified_paths(ctx, git::IndexFile{scratch_index});
   std::vector<std::string> differing;
   // Both lists are in index order, by path: one walk pairs them. Out of that order a path
   // would only count as differing and be written again.
-  const std::vector<git::ParsedIndexEntry>& held = before.on_disk->entries;
+  const std::vector<git::ParsedIndexEntry>& held = on_disk->entries;
   std::size_t next = 0;
   for (const git::ParsedIndexEntry& entry : target->entries) {
     if (entry.stage != 0) {
@@ -207,7 +208,7 @@ Result<std::vector<std::string>> differing_from_capture(const git::GitContext& c
     }
     while (next < held.size() && held[next].path < entry.path) ++next;
     const bool same = next < held.size() && held[next].path == entry.path &&
-                      before.on_disk->id_size == target->id_size &&
+                      on_disk->id_size == target->id_size &&
                       target->same_content(held[next], entry);
     if (!same) differing.push_back(entry.path);
   }
@@ -268,9 +269,9 @@ Result<std::optional<SmallRebuild>> rebuild_in_small_index(
     std::string_view repository_id, const git::ParsedIndex& captured,
     const std::string& kept_patch, bool has_patch, const TrackedBefore& before) {
   using Rebuild = std::optional<SmallRebuild>;
-  if (!captured.plain || !before.on_disk || before.on_disk->id_size != captured.id_size)
-    return Rebuild{};
-  const git::ParsedIndex& held = *before.on_disk;
+  const git::ParsedIndex* on_disk = before.held();
+  if (!captured.plain || !on_disk || on_disk->id_size != captured.id_size) return Rebuild{};
+  const git::ParsedIndex& held = *on_disk;
   auto scratch = ScratchPatch::write(store, repository_id, rollback_patch_name(),
                                      has_patch ? std::string_view(kept_patch) : std::string_view());
   if (!scratch) {
@@ -540,22 +541,26 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
 
   // Files the operation brought into the index that the capture did not track: removed when
   // they are still as the operation wrote them, never when they were untracked work.
-  std::vector<std::string> restored;
+  std::vector<std::string> listed;  // the paths, when Git had to list them
+  std::vector<std::string_view> restored;
   if (captured) {
     restored.reserve(captured->entries.size());
     for (const git::ParsedIndexEntry& entry : captured->entries) restored.push_back(entry.path);
   } else {
-    VNT_TRY(restored, git::ops::list_tracked_paths(ctx));
+    VNT_TRY(listed, git::ops::list_tracked_paths(ctx));
+    restored.assign(listed.begin(), listed.end());
   }
   if (!std::is_sorted(restored.begin(), restored.end()))
     std::sort(restored.begin(), restored.end());
   std::vector<std::string> created;
+  // Both in path order: one walk tells which paths the captured index tracks too.
+  std::size_t next = 0;
   for (std::size_t i = 0; i < before.index.entries.size(); ++i) {
     const std::string& path = before.index.entries[i].path;
     // An unmerged path once.
     if (i > 0 && before.index.entries[i - 1].path == path) continue;
-    if (std::binary_search(restored.begin(), restored.end(), path) ||
-        captured_untracked.contains(path))
+    while (next < restored.size() && restored[next] < path) ++next;
+    if ((next < restored.size() && restored[next] == path) || captured_untracked.contains(path))
       continue;
     if (exists_now(ctx.working_dir / path)) created.push_back(path);
   }
