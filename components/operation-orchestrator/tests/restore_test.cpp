@@ -193,6 +193,55 @@ TEST_F(RestoreTest, TrackedFilesChangedSinceTheCaptureComeBackAsCaptured) {
   }
 }
 
+// The captured working tree is worked out in a private index of only the entries that matter:
+// every kind of working-tree change comes back byte for byte, mode and link target included,
+// also under names Git quotes in a patch, and a second restore finds it all in place.
+TEST_F(RestoreTest, EveryKindOfWorkingTreeChangeComesBackExactly) {
+  namespace fs = std::filesystem;
+  const std::string binary("\x00\x01\xfe\xff binary\n", 12);
+  const std::vector<std::string> texts = {"plain.txt", "tab\there.txt", "line\nbreak.txt",
+                                          "caf\xff.txt", "sp ace.txt", "quote\"d.txt",
+                                          "d/deep.txt"};
+  for (const std::string& name : texts) repo_.write(name, name + " committed\n");
+  repo_.write("gone.txt", "committed\n");
+  repo_.write("tool.sh", "#!/bin/sh\n");
+  repo_.write("bin.dat", binary);
+  fs::create_symlink("plain.txt", repo_ / "link");
+  repo_.git({"add", "-A"});
+  repo_.git({"commit", "-q", "-m", "every kind"});
+
+  for (const std::string& name : texts) repo_.write(name, name + " committed\nchanged\n");
+  fs::remove(repo_ / "gone.txt");
+  fs::permissions(repo_ / "tool.sh", fs::perms::owner_exec, fs::perm_options::add);
+  repo_.write("bin.dat", binary + std::string("\x00more", 5));
+  fs::remove(repo_ / "link");
+  fs::create_symlink("sp ace.txt", repo_ / "link");
+  const std::string status = repo_.git({"status", "--porcelain=v2", "-z"});
+  const auto capsule = capture(CapsuleType::Standard);
+  const std::string patch = vnt::testing::read_file(capsule_file(capsule.id, "unstaged.patch"));
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "after a hard reset" : "everything in place");
+    if (round == 0) repo_.git({"reset", "-q", "--hard"});
+    git_.clear_calls();
+    auto restored = run(from(capsule.id, {CapsuleDomain::Complete}));
+    ASSERT_OK(restored);
+    EXPECT_EQ(restored->status, OperationStatus::Succeeded) << restored->redacted_error.value_or("");
+    EXPECT_EQ(repo_.git({"status", "--porcelain=v2", "-z"}), status);
+    EXPECT_EQ(repo_.git({"diff", "--binary", "--src-prefix=a/", "--dst-prefix=b/"}), patch);
+    for (const std::string& name : texts) EXPECT_EQ(read(name), name + " committed\nchanged\n");
+    EXPECT_EQ(read("bin.dat"), binary + std::string("\x00more", 5));
+    EXPECT_FALSE(exists(repo_ / "gone.txt"));
+    EXPECT_NE(fs::status(repo_ / "tool.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(fs::read_symlink(repo_ / "link"), "sp ace.txt");
+    if (round == 0) {
+      EXPECT_EQ(calls_of("update-index").size(), 1u);
+    } else {
+      EXPECT_TRUE(calls_of("checkout-index").empty());
+    }
+  }
+}
+
 // With a flight recorder, the state the restore left becomes the recorder's baseline, and the
 // status read inside that snapshot is the restore's final status check: Git reads it once.
 TEST_F(RestoreTest, TheStateTheRestoreLeftIsTheBaselineFromItsOneStatusRead) {

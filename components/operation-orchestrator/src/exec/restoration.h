@@ -137,19 +137,34 @@ struct TrackedBefore {
   // stage-0 entries match them, when a capture taken just before can say it for every file;
   // none otherwise, and the files on disk are then compared with Git.
   std::optional<git::ParsedIndex> on_disk;
+  // Set when the files held exactly what `index` says (a blank patch): `on_disk` stays empty.
+  bool on_disk_is_index = false;
+  // What the files held, when known.
+  const git::ParsedIndex* held() const {
+    return on_disk_is_index ? &index : on_disk ? &*on_disk : nullptr;
+  }
 };
 Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx);
+
+// An index file's bytes and what parse_index_file made of them, read once for several steps of
+// one restore.
+struct ReadIndex {
+  std::string bytes;
+  git::ParsedIndex parsed;
+};
 
 // The same read from the restore's own fresh capture `capsule_id`, taken with the lease held:
 // its index file, with its working-tree patch applied to a scratch copy for `on_disk` while
 // `patch_computed` (Git computed that patch) and no entry is marked in a way that hides a
 // file from a worktree diff (assume-unchanged, skip-worktree, intent-to-add). An index file
 // only Git can read is listed by Git, without `on_disk`; the runner's and store's errors are
-// returned as they are.
+// returned as they are. `read_before`, the index read just before that capture, spares
+// parsing the capture's copy again when it holds the same bytes.
 Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointStore& store,
                                                   const git::GitContext& ctx,
                                                   std::string_view repository_id,
-                                                  std::string_view capsule_id, bool patch_computed);
+                                                  std::string_view capsule_id, bool patch_computed,
+                                                  std::optional<ReadIndex> read_before = std::nullopt);
 
 // The files outside the index `now` that putting back the tracked files of the `captured`
 // index can replace or remove: a file or link (ignored ones too) at a path the captured index
@@ -187,7 +202,8 @@ struct WorktreeOutcome {
 // `before.on_disk` the differing files are those whose entry there is not the captured one
 // (no file is read); without it Git compares every file, and the scratch copy takes the
 // captured index file's time (`index_written_at`; none: every entry is compared by content),
-// so that Git checks by content what changed in the capture's second. Errors:
+// so that Git checks by content what changed in the capture's second. `captured_parsed`, when
+// given, is parse_index_file of `captured_index`, read once by the caller. Errors:
 // the runner's and the scratch folder's; a patch Git refuses or a write Git fails is a
 // `problem`, not an error.
 Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore& store,
@@ -198,7 +214,8 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
                                                const std::optional<std::string>& patch,
                                                const TrackedBefore& before,
                                                const std::set<std::string>& captured_untracked,
-                                               const std::vector<tar::Entry>& conflicted);
+                                               const std::vector<tar::Entry>& conflicted,
+                                               std::optional<git::ParsedIndex> captured_parsed = std::nullopt);
 
 // When the capsule's index file was last written, as its capture kept it; none for capsules
 // made before that was kept. An unreadable record is an error.

@@ -116,11 +116,16 @@ Result<TrackedBefore> read_tracked_before(const git::GitContext& ctx) {
 Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointStore& store,
                                                   const git::GitContext& ctx,
                                                   std::string_view repository_id,
-                                                  std::string_view capsule_id, bool patch_computed) {
+                                                  std::string_view capsule_id, bool patch_computed,
+                                                  std::optional<ReadIndex> read_before) {
   VNT_TRY(const std::optional<std::string> index,
           store.read_capsule_file(repository_id, capsule_id, "index.original"));
   std::optional<git::ParsedIndex> parsed;
-  if (index) parsed = git::parse_index_file(*index);
+  if (index && read_before && read_before->bytes == *index) {
+    parsed = std::move(read_before->parsed);
+  } else if (index) {
+    parsed = git::parse_index_file(*index);
+  }
   if (!parsed) return read_tracked_before(ctx);
   const bool plain = parsed->plain;
   TrackedBefore before = tracked_from(std::move(*parsed));
@@ -131,7 +136,7 @@ Result<TrackedBefore> read_tracked_before_capture(const checkpoint::CheckpointSt
   // Unmerged paths have no stage-0 entry: their files count as holding anything.
   const std::string kept = without_unmerged_sections(*patch);
   if (is_blank_patch(kept)) {
-    before.on_disk = before.index;
+    before.on_disk_is_index = true;
     return before;
   }
   // The captured index with the captured patch is what the files held; a patch that does not
@@ -183,12 +188,13 @@ Result<std::vector<std::string>> differing_from_capture(const git::GitContext& c
                                                         const fs::path& scratch_index,
                                                         const TrackedBefore& before) {
   std::optional<git::ParsedIndex> target;
-  if (before.on_disk) target = plain_index_at(scratch_index);
+  const git::ParsedIndex* on_disk = before.held();
+  if (on_disk) target = plain_index_at(scratch_index);
   if (!target) return git::ops::list_modified_paths(ctx, git::IndexFile{scratch_index});
   std::vector<std::string> differing;
   // Both lists are in index order, by path: one walk pairs them. Out of that order a path
   // would only count as differing and be written again.
-  const std::vector<git::ParsedIndexEntry>& held = before.on_disk->entries;
+  const std::vector<git::ParsedIndexEntry>& held = on_disk->entries;
   std::size_t next = 0;
   for (const git::ParsedIndexEntry& entry : target->entries) {
     if (entry.stage != 0) {
@@ -202,11 +208,151 @@ Result<std::vector<std::string>> differing_from_capture(const git::GitContext& c
     }
     while (next < held.size() && held[next].path < entry.path) ++next;
     const bool same = next < held.size() && held[next].path == entry.path &&
-                      before.on_disk->id_size == target->id_size &&
+                      on_disk->id_size == target->id_size &&
                       target->same_content(held[next], entry);
     if (!same) differing.push_back(entry.path);
   }
   return differing;
+}
+
+// The first entry at `path` of an index in path order, or none.
+const git::ParsedIndexEntry* entry_at(const git::ParsedIndex& index, std::string_view path) {
+  const auto at = std::partition_point(index.entries.begin(), index.entries.end(),
+                                       [&](const git::ParsedIndexEntry& e) { return e.path < path; });
+  return at != index.entries.end() && at->path == path ? &*at : nullptr;
+}
+
+// The paths a patch names, each once, as Git itself reads the patch (`apply --numstat -z`).
+// None when Git cannot read it, or for a rename or copy, which names two paths for one file.
+Result<std::optional<std::vector<std::string>>> patched_paths(const git::GitContext& ctx,
+                                                              const fs::path& patch) {
+  using Paths = std::optional<std::vector<std::string>>;
+  VNT_TRY(git::GitOutput listed, git::ops::run_write(ctx, {"apply", "--numstat", "-z", patch.string()},
+                                                     pinned_options(std::nullopt, true)));
+  if (listed.exit_code != 0) return Paths{};
+  std::vector<std::string> paths;
+  std::string_view rest = listed.stdout_bytes;
+  while (!rest.empty()) {
+    // "added<TAB>deleted<TAB>path<NUL>"; a rename leaves the path empty and names both after.
+    const std::size_t first = rest.find('\t');
+    const std::size_t second = first == std::string_view::npos ? first : rest.find('\t', first + 1);
+    if (second == std::string_view::npos) return Paths{};
+    rest.remove_prefix(second + 1);
+    const std::size_t end = rest.find('\0');
+    if (end == std::string_view::npos || end == 0) return Paths{};
+    paths.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  return Paths{std::move(paths)};
+}
+
+// The captured working tree worked out in a private index that holds only the entries the
+// patch names and those whose file differs from its captured entry now: no other entry takes
+// part in applying the patch or in writing the files, so Git neither reads nor writes a copy
+// of the whole captured index. Needs what the files held just before (`before.on_disk`) and
+// a captured index whose entries say what their files are; none otherwise, and for a patch
+// Git reads differently (a rename, a path the captured index does not track), and the caller
+// works in a copy of the whole captured index instead.
+struct SmallRebuild {
+  ScratchPatch scratch;  // its folder holds the private index
+  fs::path index;
+  // The paths whose file differs from the captured working tree, in path order, an unmerged
+  // path once per stage; and those the patch deleted.
+  std::vector<std::string> modified;
+  std::vector<std::string> deleted;
+  std::optional<std::string> problem;
+};
+Result<std::optional<SmallRebuild>> rebuild_in_small_index(
+    const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
+    std::string_view repository_id, const git::ParsedIndex& captured,
+    const std::string& kept_patch, bool has_patch, const TrackedBefore& before) {
+  using Rebuild = std::optional<SmallRebuild>;
+  const git::ParsedIndex* on_disk = before.held();
+  if (!captured.plain || !on_disk || on_disk->id_size != captured.id_size) return Rebuild{};
+  const git::ParsedIndex& held = *on_disk;
+  auto scratch = ScratchPatch::write(store, repository_id, rollback_patch_name(),
+                                     has_patch ? std::string_view(kept_patch) : std::string_view());
+  if (!scratch) {
+    if (scratch.error().folder) return *scratch.error().folder;
+    return store_error("cannot stage patch: " + files::error_text(scratch.error().error));
+  }
+  std::vector<std::string> patched;
+  if (has_patch) {
+    VNT_TRY(std::optional<std::vector<std::string>> named, patched_paths(ctx, scratch->path()));
+    if (!named) return Rebuild{};
+    patched = std::move(*named);
+    for (const std::string& path : patched) {
+      const git::ParsedIndexEntry* entry = entry_at(captured, path);
+      if (!entry || entry->stage != 0) return Rebuild{};
+    }
+  }
+  // `now` is the first entry of `held` at the entry's path, or none.
+  const auto differs = [&](const git::ParsedIndexEntry& entry, const git::ParsedIndexEntry* now) {
+    if (entry.mode == 0160000) return !exists_now(ctx.working_dir / entry.path);
+    return !now || !captured.same_content(*now, entry);
+  };
+  const auto differs_now = [&](const git::ParsedIndexEntry& entry) {
+    return differs(entry, entry_at(held, entry.path));
+  };
+  SmallRebuild out{std::move(*scratch), {}, {}, {}, {}};
+  out.index = out.scratch.path().parent_path() / "index";
+  std::string info;
+  const auto take = [&](const git::ParsedIndexEntry& entry) {
+    const git::IndexEntry listed = captured.listed(entry);
+    info += listed.mode + " " + listed.object_id + " " + listed.stage + "\t" + listed.path;
+    info += '\0';
+  };
+  // Both in path order: one walk pairs each captured entry with what its file held.
+  std::size_t next = 0;
+  for (const git::ParsedIndexEntry& entry : captured.entries) {
+    if (entry.stage != 0) {
+      // Listed twice, as the caller takes an unmerged path that Git lists once per stage.
+      out.modified.insert(out.modified.end(), 2, entry.path);
+      continue;
+    }
+    while (next < held.entries.size() && held.entries[next].path < entry.path) ++next;
+    const git::ParsedIndexEntry* now =
+        next < held.entries.size() && held.entries[next].path == entry.path ? &held.entries[next]
+                                                                            : nullptr;
+    if (std::binary_search(patched.begin(), patched.end(), entry.path)) {
+      take(entry);
+    } else if (differs(entry, now)) {
+      take(entry);
+      out.modified.push_back(entry.path);
+    }
+  }
+  if (!info.empty()) {
+    // A path Git refuses to list afresh is left to the copy of the whole index.
+    git::WriteRun listing = pinned_options(out.index, true);
+    listing.input = std::move(info);
+    VNT_TRY(git::GitOutput listed,
+            git::ops::run_write(ctx, {"update-index", "-z", "--index-info"}, listing));
+    if (listed.exit_code != 0) return Rebuild{};
+  }
+  if (has_patch) {
+    VNT_TRY(git::GitOutput applied,
+            git::ops::run_write(ctx, {"apply", "--cached", out.scratch.path().string()},
+                                pinned_options(out.index, true)));
+    if (applied.exit_code != 0) {
+      out.problem = "the captured working-tree patch does not apply to the captured index: " +
+                    applied.stderr_text;
+      return Rebuild{std::move(out)};
+    }
+    std::optional<git::ParsedIndex> result = plain_index_at(out.index);
+    if (!result || result->id_size != captured.id_size) return Rebuild{};
+    for (const std::string& path : patched) {
+      const git::ParsedIndexEntry* entry = entry_at(*result, path);
+      if (!entry) {
+        out.deleted.push_back(path);
+      } else if (entry->stage != 0 || differs_now(*entry)) {
+        out.modified.push_back(path);
+      }
+    }
+  }
+  std::sort(out.modified.begin(), out.modified.end());
+  return Rebuild{std::move(out)};
 }
 
 }  // namespace
@@ -275,43 +421,67 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
                                                const std::optional<std::string>& patch,
                                                const TrackedBefore& before,
                                                const std::set<std::string>& captured_untracked,
-                                               const std::vector<tar::Entry>& conflicted) {
+                                               const std::vector<tar::Entry>& conflicted,
+                                               std::optional<git::ParsedIndex> captured_parsed) {
   WorktreeOutcome outcome;
   const std::set<std::string> unmerged = archived_paths(conflicted);
-  // The captured working tree as an index: the captured index with the patch applied to it.
-  auto scratch = ScratchPatch::write(store, repository_id, "index", captured_index);
-  if (!scratch) {
-    if (scratch.error().folder) return *scratch.error().folder;
-    return store_error("cannot stage patch: " + files::error_text(scratch.error().error));
-  }
-  const fs::path scratch_index = scratch->path();
+  const std::optional<git::ParsedIndex> captured =
+      captured_parsed ? std::move(captured_parsed) : git::parse_index_file(captured_index);
   // An unmerged path's section is a combined diff that no index can take: the path keeps its
   // captured stages and its file comes from the conflicted-files archive.
   const std::string kept_patch = patch ? without_unmerged_sections(*patch) : std::string();
   const bool has_patch = !is_blank_patch(kept_patch);
-  if (has_patch) {
-    auto written = scratch->add_file(rollback_patch_name(), kept_patch);
-    if (!written)
-      return store_error("cannot stage patch: " + files::error_text(written.error()));
-    VNT_TRY(git::GitOutput applied,
-            git::ops::run_write(ctx, {"apply", "--cached", written->string()},
-                                pinned_options(scratch_index, true)));
-    if (applied.exit_code != 0) {
-      outcome.problem = "the captured working-tree patch does not apply to the captured index: " +
-                        applied.stderr_text;
-      return outcome;
-    }
+
+  // The captured working tree as an index: the captured index with the patch applied to it,
+  // in a private index of the entries that matter when that can be told, else in a copy of
+  // the whole captured index.
+  Result<std::optional<SmallRebuild>> rebuilt =
+      captured ? rebuild_in_small_index(store, ctx, repository_id, *captured, kept_patch,
+                                        has_patch, before)
+               : Result<std::optional<SmallRebuild>>(std::optional<SmallRebuild>{});
+  if (!rebuilt) return std::move(rebuilt).error();
+  std::optional<SmallRebuild>& small = *rebuilt;
+  if (small && small->problem) {
+    outcome.problem = std::move(small->problem);
+    return outcome;
   }
+  std::optional<ScratchPatch> whole;
+  std::vector<std::string> modified;
+  if (small) {
+    modified = std::move(small->modified);
+  } else {
+    auto scratch = ScratchPatch::write(store, repository_id, "index", captured_index);
+    if (!scratch) {
+      if (scratch.error().folder) return *scratch.error().folder;
+      return store_error("cannot stage patch: " + files::error_text(scratch.error().error));
+    }
+    whole.emplace(std::move(*scratch));
+    const fs::path scratch_index = whole->path();
+    if (has_patch) {
+      auto written = whole->add_file(rollback_patch_name(), kept_patch);
+      if (!written)
+        return store_error("cannot stage patch: " + files::error_text(written.error()));
+      VNT_TRY(git::GitOutput applied,
+              git::ops::run_write(ctx, {"apply", "--cached", written->string()},
+                                  pinned_options(scratch_index, true)));
+      if (applied.exit_code != 0) {
+        outcome.problem = "the captured working-tree patch does not apply to the captured index: " +
+                          applied.stderr_text;
+        return outcome;
+      }
+    }
 
-  // Git compares by content only the entries no older than their index file; the copy was
-  // just written, so it gets the captured file's time back (the second alone, as Git may).
-  // Without that time every entry counts as possibly changed.
-  const timespec written_at{index_written_at.value_or(1), 0};
-  const timespec times[2] = {written_at, written_at};
-  if (::utimensat(AT_FDCWD, scratch_index.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-    return store_error("cannot date the scratch index: " + files::error_text(errno));
+    // Git compares by content only the entries no older than their index file; the copy was
+    // just written, so it gets the captured file's time back (the second alone, as Git may).
+    // Without that time every entry counts as possibly changed.
+    const timespec written_at{index_written_at.value_or(1), 0};
+    const timespec times[2] = {written_at, written_at};
+    if (::utimensat(AT_FDCWD, scratch_index.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+      return store_error("cannot date the scratch index: " + files::error_text(errno));
 
-  VNT_TRY(const std::vector<std::string> modified, differing_from_capture(ctx, scratch_index, before));
+    VNT_TRY(modified, differing_from_capture(ctx, scratch_index, before));
+  }
+  const fs::path scratch_index = small ? small->index : whole->path();
   std::vector<std::string> differing;
   std::string previous;
   for (const std::string& path : modified) {
@@ -352,7 +522,12 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
   }
 
   // Files the capture had deleted from disk while the index kept them.
-  if (has_patch && kept_patch.find("\ndeleted file mode ") != std::string::npos) {
+  if (small) {
+    for (const std::string& path : small->deleted) {
+      if (const int error = remove_worktree_file(ctx.working_dir, path); error != 0)
+        outcome.left.push_back(path + " (" + files::error_text(error) + ")");
+    }
+  } else if (has_patch && kept_patch.find("\ndeleted file mode ") != std::string::npos) {
     VNT_TRY(git::GitOutput tree,
             git::ops::run_write(ctx, {"write-tree"}, pinned_options(scratch_index)));
     std::string tree_id = tree.stdout_bytes;
@@ -366,22 +541,26 @@ Result<WorktreeOutcome> put_back_tracked_files(const checkpoint::CheckpointStore
 
   // Files the operation brought into the index that the capture did not track: removed when
   // they are still as the operation wrote them, never when they were untracked work.
-  std::vector<std::string> restored;
-  if (std::optional<git::ParsedIndex> parsed = git::parse_index_file(captured_index)) {
-    restored.reserve(parsed->entries.size());
-    for (git::ParsedIndexEntry& entry : parsed->entries) restored.push_back(std::move(entry.path));
+  std::vector<std::string> listed;  // the paths, when Git had to list them
+  std::vector<std::string_view> restored;
+  if (captured) {
+    restored.reserve(captured->entries.size());
+    for (const git::ParsedIndexEntry& entry : captured->entries) restored.push_back(entry.path);
   } else {
-    VNT_TRY(restored, git::ops::list_tracked_paths(ctx));
+    VNT_TRY(listed, git::ops::list_tracked_paths(ctx));
+    restored.assign(listed.begin(), listed.end());
   }
   if (!std::is_sorted(restored.begin(), restored.end()))
     std::sort(restored.begin(), restored.end());
   std::vector<std::string> created;
+  // Both in path order: one walk tells which paths the captured index tracks too.
+  std::size_t next = 0;
   for (std::size_t i = 0; i < before.index.entries.size(); ++i) {
     const std::string& path = before.index.entries[i].path;
     // An unmerged path once.
     if (i > 0 && before.index.entries[i - 1].path == path) continue;
-    if (std::binary_search(restored.begin(), restored.end(), path) ||
-        captured_untracked.contains(path))
+    while (next < restored.size() && restored[next] < path) ++next;
+    if ((next < restored.size() && restored[next] == path) || captured_untracked.contains(path))
       continue;
     if (exists_now(ctx.working_dir / path)) created.push_back(path);
   }

@@ -115,7 +115,7 @@ Result<void> restore_index(RestoreRun& run) {
   if (run.working_selected) {
     VNT_TRY(before, exec::restoration::read_tracked_before_capture(
                         run.store, run.ctx, run.repository_id, run.fresh_capsule_id,
-                        run.fresh_patch_computed));
+                        run.fresh_patch_computed, std::move(run.index_before)));
   }
   if (auto restored = exec::restore_index_file(git_dir, *index); !restored) {
     run.conflicts.push_back("index restore failed: " + restored.error().fmt_display());
@@ -144,10 +144,14 @@ Result<void> restore_tracked_files(RestoreRun& run) {
           exec::restoration::read_conflicted_files(run.store, run.repository_id, run.capsule_id));
   VNT_TRY(const std::optional<std::int64_t> index_written_at,
           exec::restoration::captured_index_written_at(run.store, run.repository_id, run.capsule_id));
+  std::optional<git::ParsedIndex> parsed;
+  if (run.captured_index && run.captured_index->bytes == *run.restored_index)
+    parsed = std::move(run.captured_index->parsed);
   VNT_TRY(exec::restoration::WorktreeOutcome outcome,
           exec::restoration::put_back_tracked_files(run.store, run.ctx, run.repository_id,
                                                     *run.restored_index, index_written_at, patch,
-                                                    *run.tracked_before, untracked, conflicted));
+                                                    *run.tracked_before, untracked, conflicted,
+                                                    std::move(parsed)));
   if (outcome.problem) {
     run.conflicts.push_back("working-tree patch did not apply: " + *outcome.problem +
                             " (the changes remain in unstaged.patch of " + run.capsule_id + ")");

@@ -31,6 +31,11 @@ struct RestoreRun {
   // before anything was put back, and whether Git computed its working-tree patch.
   std::string fresh_capsule_id{};
   bool fresh_patch_computed = false;
+  // The capsule's index and the repository's just before the fresh capture, as read to choose
+  // what that capture archives; each step that reads one again takes the parse from here while
+  // the bytes are the same.
+  std::optional<exec::restoration::ReadIndex> captured_index{};
+  std::optional<exec::restoration::ReadIndex> index_before{};
   // Refs the checkpoint's own operation created (journaled with no value before), which the
   // refs step removes while they still point where the operation put them.
   std::vector<RefMovement> created_refs{};

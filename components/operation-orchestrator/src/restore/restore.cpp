@@ -89,27 +89,37 @@ Result<bool> no_ref_would_be_lost(const ExecutionServices& services, const git::
 // The files outside the index that the restore's writes can replace, which are all its fresh
 // capture needs to archive of them: the restore writes tracked files only at the captured
 // index's paths and puts the capsule's untracked files beside what exists. None when either
-// index cannot be read here; the capture then archives every untracked file.
-Result<std::optional<std::vector<std::string>>> untracked_the_restore_can_replace(
-    const checkpoint::CheckpointStore& store, const git::GitContext& ctx,
-    const std::string& repository_id, const std::string& capsule_id) {
-  using Paths = std::optional<std::vector<std::string>>;
-  VNT_TRY(const std::optional<std::string> captured_bytes,
+// index cannot be read here; the capture then archives every untracked file. The two indexes
+// read for it are kept for the steps that read them again.
+struct IndexesBefore {
+  std::optional<exec::restoration::ReadIndex> captured;  // the capsule's
+  std::optional<exec::restoration::ReadIndex> now;       // the repository's, before the capture
+  std::optional<std::vector<std::string>> replaceable;
+};
+Result<IndexesBefore> untracked_the_restore_can_replace(const checkpoint::CheckpointStore& store,
+                                                        const git::GitContext& ctx,
+                                                        const std::string& repository_id,
+                                                        const std::string& capsule_id) {
+  IndexesBefore out;
+  VNT_TRY(std::optional<std::string> captured_bytes,
           store.read_capsule_file(repository_id, capsule_id, "index.original"));
-  if (!captured_bytes) return Paths{};
-  const std::optional<git::ParsedIndex> captured = git::parse_index_file(*captured_bytes);
-  if (!captured) return Paths{};
+  if (!captured_bytes) return out;
+  std::optional<git::ParsedIndex> captured = git::parse_index_file(*captured_bytes);
+  if (!captured) return out;
+  out.captured = exec::restoration::ReadIndex{std::move(*captured_bytes), std::move(*captured)};
   VNT_TRY(const std::filesystem::path git_dir, git::resolve_git_dir(ctx));
   git::ParsedIndex now;  // without an index file, nothing is tracked
   auto now_bytes = exec::restoration::read_file(git_dir / "index");
   if (now_bytes) {
     std::optional<git::ParsedIndex> parsed = git::parse_index_file(*now_bytes);
-    if (!parsed) return Paths{};
+    if (!parsed) return out;
     now = std::move(*parsed);
   } else if (now_bytes.error() != ENOENT) {
-    return Paths{};
+    return out;
   }
-  return Paths{exec::restoration::untracked_in_the_way(ctx.working_dir, *captured, now)};
+  out.replaceable = exec::restoration::untracked_in_the_way(ctx.working_dir, out.captured->parsed, now);
+  if (now_bytes) out.now = exec::restoration::ReadIndex{std::move(*now_bytes), std::move(now)};
+  return out;
 }
 
 std::string joined_domains(const std::vector<CapsuleDomain>& domains, std::string_view separator) {
@@ -161,9 +171,9 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   // working-tree step compares with the capsule's instead of reading every file again.
   checkpoint::CaptureReadings fresh_readings;
   fresh_options.readings = &fresh_readings;
-  auto replaceable = untracked_the_restore_can_replace(store, ctx, repository_id, capsule_id);
-  if (!replaceable) return detail::end_after_failure(services, operation, replaceable.error(), false);
-  if (*replaceable) fresh_options.untracked_only = &**replaceable;
+  auto indexes = untracked_the_restore_can_replace(store, ctx, repository_id, capsule_id);
+  if (!indexes) return detail::end_after_failure(services, operation, indexes.error(), false);
+  if (indexes->replaceable) fresh_options.untracked_only = &*indexes->replaceable;
   auto fresh = store.capture(ctx, repository_id, checkpoint::CapsuleType::Standard,
                              "pre-restore " + operation.id, checkpoint::CapsuleCreator::Operation,
                              operation.id, services.retention_days, fresh_options);
@@ -179,6 +189,8 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   run.working_selected = contains(selected, CapsuleDomain::WorkingChanges);
   run.fresh_capsule_id = fresh->id;
   run.fresh_patch_computed = fresh_readings.unstaged_patch_computed;
+  run.captured_index = std::move(indexes->captured);
+  run.index_before = std::move(indexes->now);
   for (CapsuleDomain domain : kRestoreOrder) {
     if (!contains(selected, domain)) continue;
     if (auto ran = detail::run_domain(run, domain); !ran)
