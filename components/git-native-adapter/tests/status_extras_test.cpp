@@ -311,7 +311,7 @@ TEST(StatusExtras, TheReadingsHoldWhatTheReadEstablishedAndNoMore) {
   EXPECT_FALSE(more.no_stash_ref);
   EXPECT_FALSE(more.worktree_paths);
 
-  FakeGit failing("*'status --porcelain=v2'*", "exit 128");
+  RecordingGit failing("*'status --porcelain=v2'*", "exit 128");
   StatusReadings none;
   ASSERT_FALSE(ops::repository_status(failing.context(repo.root()), &none));
   EXPECT_TRUE(none.git_dir.empty());
