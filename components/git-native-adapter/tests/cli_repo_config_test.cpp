@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <latch>
 #include <sstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -22,6 +24,23 @@ using vnt::testing::TempDir;
 void write_script(const fs::path& path, const std::string& body) {
   vnt::testing::write_file(path, "#!/bin/sh\n" + body);
   ::chmod(path.c_str(), 0755);
+}
+
+// A "git" in `tools` that logs its arguments to `tools`/calls, runs the shell `case` branches
+// `cases` (e.g. "*rev-parse*) sleep 1 ;;") and then the real git.
+fs::path logging_git(const TempDir& tools, std::string_view cases = "") {
+  write_script(tools / "git", "echo \"$*\" >> '" + (tools / "calls").string() + "'\ncase \"$*\" in " +
+                                  std::string(cases) + " esac\nexec git \"$@\"\n");
+  return tools / "git";
+}
+
+// How many runs logged by logging_git read the configuration.
+int logged_config_reads(const TempDir& tools) {
+  int reads = 0;
+  std::istringstream lines(vnt::testing::read_file(tools / "calls"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("config --list") != std::string::npos) ++reads;
+  return reads;
 }
 
 // A repository whose .git/config names a program for `filter.x` (used by *.txt) and for
@@ -109,16 +128,8 @@ TEST(CliRepoConfig, ConfigurationIsReadOncePerChange) {
   GitRepo repo;
   repo.commit("first", "a.txt", "one\n");
   TempDir tools;
-  const fs::path log = tools / "calls";
-  write_script(tools / "git", "echo \"$*\" >> '" + log.string() + "'\nexec git \"$@\"\n");
-  GitContext ctx{tools / "git", repo.root(), false};
-  auto count_reads = [&] {
-    int reads = 0;
-    std::istringstream lines(vnt::testing::read_file(log));
-    for (std::string line; std::getline(lines, line);)
-      if (line.find("config --list") != std::string::npos) ++reads;
-    return reads;
-  };
+  GitContext ctx{logging_git(tools), repo.root(), false};
+  auto count_reads = [&] { return logged_config_reads(tools); };
   for (int i = 0; i < 3; ++i) {
     auto out = run_git_checked(ctx, {"status", "--porcelain=v2"});
     ASSERT_OK(out);
@@ -139,6 +150,31 @@ TEST(CliRepoConfig, ConfigurationIsReadOncePerChange) {
   ASSERT_OK(out);
   EXPECT_EQ(count_reads(), 3);
   EXPECT_EQ(out->stdout_bytes.size(), 13u) << "the run itself still honours the repository";
+}
+
+// Runs that start together on a repository not read yet (the reads of one request) wait for
+// one reading of its configuration instead of each asking Git the same.
+TEST(CliRepoConfig, RunsStartedTogetherShareOneReading) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "one\n");
+  TempDir tools;
+  // The reading is slowed so that every run arrives while it is under way.
+  GitContext ctx{logging_git(tools, "*'config --list'*) sleep 0.3 ;;"), repo.root(), false};
+  constexpr int kRuns = 6;
+  std::latch start(kRuns);
+  std::vector<std::optional<Result<GitOutput>>> answers(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i)
+    runs.emplace_back([&, i] {
+      start.arrive_and_wait();
+      answers[static_cast<std::size_t>(i)].emplace(run_git_checked(ctx, {"rev-parse", "HEAD"}));
+    });
+  for (std::thread& run : runs) run.join();
+  for (const auto& answer : answers) {
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_OK(*answer);
+  }
+  EXPECT_EQ(logged_config_reads(tools), 1);
 }
 
 TEST(CliRepoConfig, UsersOwnFilterDriverReplacesTheRepositorys) {
@@ -346,16 +382,13 @@ TEST(CliHostileRepo, ConfigurationReadKeepsTheRunsDeadline) {
   GitRepo repo;
   repo.commit("first", "a.txt", "one\n");
   TempDir tools;
-  const fs::path log = tools / "calls";
-  write_script(tools / "git", "echo \"$*\" >> '" + log.string() +
-                                  "'\ncase \"$*\" in *rev-parse*) exec sleep 600;; esac\n"
-                                  "exec git \"$@\"\n");
+  const fs::path git = logging_git(tools, "*rev-parse*) exec sleep 600;;");
   RunOptions options;
   options.deadline = std::chrono::seconds(1);
-  auto out = run_git({tools / "git", repo.root(), false}, {"status", "--porcelain=v2"}, options);
+  auto out = run_git({git, repo.root(), false}, {"status", "--porcelain=v2"}, options);
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0004");
-  EXPECT_THAT(vnt::testing::read_file(log), Not(HasSubstr("status --porcelain=v2")));
+  EXPECT_THAT(vnt::testing::read_file(tools / "calls"), Not(HasSubstr("status --porcelain=v2")));
 
   options.deadline = Deadline::zero();
   auto none = run_git({tools / "git", repo.root(), false}, {"status"}, options);

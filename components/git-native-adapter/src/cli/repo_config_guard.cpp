@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "child.h"
@@ -75,11 +77,21 @@ struct CacheEntry {
   bool cacheable = true;
 };
 
+// One reading under way and, once it ended, what it answered.
+struct ReadingInFlight {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::optional<Result<std::shared_ptr<const CacheEntry>>> answer;
+};
+
 // Shared by every run; built on first use so that no global constructor runs at start-up.
 // An entry is never changed once kept, so a run holds it without copying it.
 struct OverrideCache {
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<const CacheEntry>> entries;
+  // The readings under way, by location: runs that start together (the reads of one request
+  // on the task pool) wait for the one reading instead of each probing Git the same way.
+  std::unordered_map<std::string, std::shared_ptr<ReadingInFlight>> in_flight;
 };
 
 OverrideCache& cache() {
@@ -571,16 +583,53 @@ Result<std::shared_ptr<const CacheEntry>> current_reading(
   }
   if (cached && still_current(cached->stamps)) return cached;
 
-  Reading fresh = ConfigurationReader(ctx, global_options, probe_env, run).read();
-  if (fresh.error) return *fresh.error;
-  if (fresh.no_repository) return std::shared_ptr<const CacheEntry>();
-  auto entry = std::make_shared<const CacheEntry>(std::move(*fresh.entry));
-  if (entry->settled && entry->cacheable) {
+  std::shared_ptr<ReadingInFlight> joined;
+  std::shared_ptr<ReadingInFlight> own;
+  {
     std::lock_guard lock(c.mutex);
-    if (c.entries.size() >= kMaxCachedLocations) c.entries.clear();
-    c.entries[key] = entry;
+    std::shared_ptr<ReadingInFlight>& slot = c.in_flight[key];
+    if (slot) {
+      joined = slot;
+    } else {
+      slot = std::make_shared<ReadingInFlight>();
+      own = slot;
+    }
   }
-  return entry;
+  if (joined) {
+    std::unique_lock wait(joined->mutex);
+    joined->ended.wait(wait, [&] { return joined->answer.has_value(); });
+    const Result<std::shared_ptr<const CacheEntry>>& answer = *joined->answer;
+    // A reading that began before this run counts for it only where it could have been kept
+    // and its files are unchanged since; anything else this run reads for itself.
+    if (answer && *answer && (*answer)->settled && (*answer)->cacheable &&
+        still_current((*answer)->stamps))
+      return answer;
+  }
+
+  auto read = [&]() -> Result<std::shared_ptr<const CacheEntry>> {
+    Reading fresh = ConfigurationReader(ctx, global_options, probe_env, run).read();
+    if (fresh.error) return *fresh.error;
+    if (fresh.no_repository) return std::shared_ptr<const CacheEntry>();
+    auto entry = std::make_shared<const CacheEntry>(std::move(*fresh.entry));
+    if (entry->settled && entry->cacheable) {
+      std::lock_guard lock(c.mutex);
+      if (c.entries.size() >= kMaxCachedLocations) c.entries.clear();
+      c.entries[key] = entry;
+    }
+    return entry;
+  };
+  if (!own) return read();
+  Result<std::shared_ptr<const CacheEntry>> answer = read();
+  {
+    std::lock_guard lock(c.mutex);
+    c.in_flight.erase(key);
+  }
+  {
+    std::lock_guard lock(own->mutex);
+    own->answer = answer;
+  }
+  own->ended.notify_all();
+  return answer;
 }
 
 }  // namespace
