@@ -116,11 +116,23 @@ Fixture& fixture() {
   return f;
 }
 
+// The first run through a program path the process has not seen reads the repository's
+// configuration for it (the guard's probes), which the timed side did long before: one
+// planning through the recorder first, its children dropped, so that only what a request
+// starts is recorded.
+void warm_up(Fixture& f, const vnt::git::GitContext& recording, vnt::bench::GitRecorder& recorder) {
+  static int n = 0;
+  (void)f.core->orchestrator().plan_operation(recording, f.repo_id,
+                                              f.plan_request("warm-" + std::to_string(++n)));
+  recorder.take();
+}
+
 void BM_PlanOperation(benchmark::State& state) {
   Fixture& f = fixture();
   vnt::bench::GitRecorder recorder;
   vnt::git::GitContext recording = f.ctx;
   recording.git_executable = recorder.program();
+  warm_up(f, recording, recorder);
   // The benchmark runner may call a benchmark more than once: every request id is new.
   static int n = 0;
   if (!f.core->orchestrator().plan_operation(recording, f.repo_id,
@@ -186,6 +198,7 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
   vnt::bench::GitRecorder recorder;
   vnt::git::GitContext recording = f.ctx;
   recording.git_executable = recorder.program();
+  warm_up(f, recording, recorder);
   static int n = 0;
   auto planned = f.core->operation_plan(f.plan_request("recorded-run-" + std::to_string(++n)));
   if (!planned) {
