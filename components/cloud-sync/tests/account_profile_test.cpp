@@ -1,6 +1,8 @@
 // The signed-in account against a real app.db and the fake cloud: the record read from local
 // state alone, and the display-name update, whose every confirmation must hold before the
 // cached profile is rewritten, with what a twice-rejected session takes (the sign-in only).
+#include <thread>
+
 #include "session_fixture.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
@@ -8,6 +10,7 @@
 namespace vnt::cloud::testing {
 namespace {
 
+using ::vnt::testing::eventually;
 using fakes::cloud_json;
 using fakes::cloud_refusal;
 using fakes::ProviderReply;
@@ -263,6 +266,48 @@ TEST_F(AccountProfileTest, AConfirmedNameThatCannotBeSavedSaysTheServiceHoldsIt)
       "write setting: "))
       << updated.error().what_happened;
   EXPECT_EQ(cloud_row("profile"), std::string(kSignedInProfile) + "|global");
+}
+
+TEST_F(AccountProfileTest, AServiceThatDoesNotAnswerEndsTheUpdateAtTheLimitAndTheAccountReadsGoOn) {
+  // The service would answer after a minute; the request's limit, shortened, ends it first.
+  sign_in();
+  ProviderReply slow = confirmed();
+  slow.delay_head = std::chrono::seconds(60);
+  server_.serve_sequence("PUT", kPath, {slow, confirmed("Bea Lima")});
+  CloudEndpoint endpoint = server_.endpoint();
+  endpoint.request_limit = std::chrono::milliseconds(300);
+  CloudSync bounded(store_, broker_, endpoint, HttpCloudTransport::for_endpoint(endpoint),
+                    {.now_utc = [] { return unix_secs_to_utc_text(kNow); }});
+  const std::string before = cloud_row("profile");
+
+  std::optional<Result<json::Value>> updated;
+  std::thread update([&] { updated.emplace(bounded.update_account_profile("Ana Lima")); });
+  ASSERT_TRUE(eventually([&] { return !server_.requests("PUT", kPath).empty(); }));
+  // Read while the update holds the session: it waits for the update, which the limit ends.
+  auto account = bounded.cloud_account();
+  update.join();
+
+  ASSERT_TRUE(updated.has_value());
+  ASSERT_FALSE(*updated);
+  const VntError& failure = updated->error();
+  EXPECT_EQ(failure.code, "VNT-CLOUD-0503");
+  for (const std::string* part : {&failure.summary, &failure.what_happened,
+                                  &failure.what_remains_safe, &failure.recommended_action})
+    EXPECT_FALSE(part->empty()) << failure.to_json();
+  ASSERT_OK(account);
+  ASSERT_TRUE(account->has_value());
+  EXPECT_EQ((*account)->dump(),
+            R"({"displayName":"","email":"u1@example.com","id":"u1","state":"signed-in"})");
+  EXPECT_EQ(cloud_row("profile"), before);
+  EXPECT_EQ(server_.refresh_count(), 0u);
+
+  // Nothing of the timed-out update stays held: the next one goes through at once.
+  auto again = bounded.update_account_profile("Bea Lima");
+  ASSERT_OK(again);
+  EXPECT_EQ(again->dump(),
+            R"({"displayName":"Bea Lima","email":"u1@example.com","id":"u1","state":"signed-in"})");
+  EXPECT_EQ(server_.requests("PUT", kPath).size(), 2u);
+  server_.api().reset();  // lets the first answer's wait go
 }
 
 }  // namespace

@@ -65,7 +65,16 @@ try {
   await fileRow(page, 'b.txt (changes)').focus();
   await page.keyboard.press('m');
   await page.getByRole('menuitem', { name: 'Discard…' }).click();
-  await confirmUntil(page, async () => readFileSync(join(repo, 'b.txt'), 'utf8') === 'b\n', 'b.txt discarded',
+  // Git's checkout removes the file before it writes the committed text: absent is not yet done.
+  const discarded = () => {
+    try {
+      return readFileSync(join(repo, 'b.txt'), 'utf8') === 'b\n';
+    } catch (error) {
+      if (error.code === 'ENOENT') return false;
+      throw error;
+    }
+  };
+  await confirmUntil(page, async () => discarded(), 'b.txt discarded',
     () => screenshot(page, SCENARIO, 'discard-preview'));
   await until(async () => (await fileRow(page, 'b.txt (changes)').count()) === 0, 'b.txt gone from the panel');
 
