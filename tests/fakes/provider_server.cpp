@@ -165,6 +165,12 @@ void ProviderServer::refuse_connections(bool refuse) {
 
 void ProviderServer::answer(ProviderReply reply, uint64_t generation, httplib::Response& res) {
   if (reply.delay_head.count() > 0) hold(generation, reply.delay_head);
+  if (reply.held_head) {
+    std::unique_lock lock(mutex_);
+    stopping_changed_.wait(lock, [&] {
+      return stopping_ || generation_ != generation || heads_released_;
+    });
+  }
   if (reply.silent) {
     hold(generation);
     res.status = 503;
@@ -264,7 +270,16 @@ void ProviderServer::reset() {
     routes_.clear();
     requests_.clear();
     unscripted_.clear();
+    heads_released_ = false;
     ++generation_;
+  }
+  stopping_changed_.notify_all();
+}
+
+void ProviderServer::release_held_heads() {
+  {
+    std::lock_guard lock(mutex_);
+    heads_released_ = true;
   }
   stopping_changed_.notify_all();
 }

@@ -50,6 +50,9 @@ struct ProviderReply {
   std::optional<std::size_t> hold_after{};
   // The head waits this long (cut short when the server is reset or destroyed).
   std::chrono::milliseconds delay_head{0};
+  // The head waits until `release_held_heads` is called (or the server is reset or
+  // destroyed): for a test that must act while the request is surely unanswered.
+  bool held_head = false;
   // The body goes out one byte at a time with this pause before each, its length declared.
   std::optional<std::chrono::milliseconds> trickle{};
   // With `trickle`: the body's bytes are sent again and again without end, chunked, until
@@ -111,6 +114,8 @@ class ProviderServer {
 
   // Forgets every scripted route and recorded request, and lets every held answer go.
   void reset();
+  // Lets every `held_head` answer go, those still to come too, until the next reset.
+  void release_held_heads();
 
   // Refusing: every held answer goes, the listener closes and a connection to the port is
   // refused, as to a server that is down; scripts and records stay. Accepting again listens
@@ -143,6 +148,7 @@ class ProviderServer {
   mutable std::mutex mutex_;
   std::condition_variable stopping_changed_;
   bool stopping_ = false;
+  bool heads_released_ = false;
   uint64_t generation_ = 0;
   std::map<std::pair<std::string, std::string>, Route> routes_;
   std::vector<RecordedRequest> requests_;

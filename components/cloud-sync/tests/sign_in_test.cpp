@@ -305,7 +305,7 @@ TEST_F(SignInTest, ANewerStartOrACancelReplacesAnAttemptOnEverySide) {
   server_.serve_sequence("POST", "/v1/device/code",
                          {[] {
                             ProviderReply held = cloud_json(200, code_answer(kLink, "dc-first"));
-                            held.delay_head = std::chrono::milliseconds(400);
+                            held.held_head = true;
                             return held;
                           }(),
                           cloud_json(200, code_answer(kLink, "dc-second"))});
@@ -314,6 +314,7 @@ TEST_F(SignInTest, ANewerStartOrACancelReplacesAnAttemptOnEverySide) {
   while (code_requests() == 0) std::this_thread::yield();
   {
     auto done = start("attempt-second");
+    server_.api().release_held_heads();
     ASSERT_OK(done);
   }
   racing.join();
@@ -347,12 +348,13 @@ TEST_F(SignInTest, ANewerStartOrACancelReplacesAnAttemptOnEverySide) {
   // A cancel during the start's request fails that start.
   server_.reset();
   ProviderReply held = cloud_json(200, code_answer());
-  held.delay_head = std::chrono::milliseconds(400);
+  held.held_head = true;
   server_.serve("POST", "/v1/device/code", held);
   Result<json::Value> cancelled = json::Value();
   std::thread starting([&] { cancelled = cloud().start_sign_in("attempt-3", "Desk"); });
   while (code_requests() == 0) std::this_thread::yield();
   EXPECT_TRUE(cloud().cancel_sign_in("attempt-3"));
+  server_.api().release_held_heads();
   starting.join();
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error().what_happened, attempt_replaced_error().what_happened);
@@ -371,11 +373,12 @@ TEST_F(SignInTest, TheApprovalOpenerOpensOnlyThePendingAttemptsCheckedLink) {
 
   // Started, its request not answered yet: no link.
   ProviderReply held = cloud_json(200, code_answer());
-  held.delay_head = std::chrono::milliseconds(400);
+  held.held_head = true;
   server_.serve_once("POST", "/v1/device/code", held);
   std::thread starting([&] { (void)start(); });
   while (code_requests() == 0) std::this_thread::yield();
   auto early = cloud().open_sign_in_approval(std::nullopt, open);
+  server_.api().release_held_heads();
   starting.join();
   ASSERT_FALSE(early);
   EXPECT_EQ(early.error().what_happened, "the sign-in has no approval link yet");
