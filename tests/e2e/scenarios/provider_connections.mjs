@@ -237,6 +237,9 @@ try {
   await page.keyboard.press('Enter');
   await search.waitFor({ state: 'detached' });
   assert.match(await linkForm.getByRole('button', { name: 'Provider project' }).textContent(), /^octo\/zeta-service/);
+  // The kit gives the focus back to the form in a timer of its own once the list has gone: an
+  // Escape pressed before that has no form to close and closes the dialog around it instead.
+  await until(() => linkForm.evaluate((form) => form.contains(document.activeElement)), 'the focus back in the link form');
   await page.keyboard.press('Escape');
   await linkForm.waitFor({ state: 'detached' });
   await repoSettings.waitFor();
