@@ -50,7 +50,8 @@ void BM_GatewayPullRequestList(benchmark::State& state) {
       !written)
     throw std::runtime_error(written.error().what_happened);
 
-  const std::string target = std::string(kRoute) + "?state=all&limit=12";
+  std::string target(kRoute);
+  target += "?state=all&limit=12";
   bool ok = true;
   vnt::bench::alternate(
       state,

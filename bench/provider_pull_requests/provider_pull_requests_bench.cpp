@@ -79,22 +79,39 @@ struct World {
   std::unique_ptr<providers::ProviderService> service;
 };
 
+// The project's path with `tail` after it, appended rather than concatenated: GCC 12 warns of a
+// copy out of bounds in the temporary of `std::string(kProject) + tail`.
+std::string project_path(std::string_view tail) {
+  std::string path(kProject);
+  path += tail;
+  return path;
+}
+
 void serve_listing(fakes::ProviderServer& server) {
   std::string list = "[";
   for (int i = 1; i <= 12; ++i) {
-    list += (i > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(100 + i) +
-            R"(,"iid":)" + std::to_string(i) + R"(,"title":"mr"})";
+    if (i > 1) list += ',';
+    list += R"({"id":)";
+    list += std::to_string(100 + i);
+    list += R"(,"iid":)";
+    list += std::to_string(i);
+    list += R"(,"title":"mr"})";
   }
-  server.serve("GET", std::string(kProject) + "/merge_requests",
+  server.serve("GET", project_path("/merge_requests"),
                fakes::ProviderReply{.body = list + "]"});
   for (int i = 1; i <= 12; ++i) {
-    fakes::ProviderReply detail{.body = R"({"id":)" + std::to_string(100 + i) + R"(,"iid":)" +
-                                        std::to_string(i) + R"(,"title":"mr","sha":"s)" +
-                                        std::to_string(i) + R"("})"};
+    std::string body = R"({"id":)";
+    body += std::to_string(100 + i);
+    body += R"(,"iid":)";
+    body += std::to_string(i);
+    body += R"(,"title":"mr","sha":"s)";
+    body += std::to_string(i);
+    body += R"("})";
+    fakes::ProviderReply detail{.body = std::move(body)};
     detail.delay_head = std::chrono::milliseconds(50);
-    server.serve("GET", std::string(kProject) + "/merge_requests/" + std::to_string(i), detail);
+    server.serve("GET", project_path("/merge_requests/" + std::to_string(i)), detail);
   }
-  server.serve("GET", std::string(kProject) + "/pipelines",
+  server.serve("GET", project_path("/pipelines"),
                fakes::ProviderReply{.body = R"([{"id":9,"status":"success"}])"});
 }
 

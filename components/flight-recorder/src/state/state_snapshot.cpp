@@ -156,8 +156,8 @@ void append_joined(std::string& out, std::string_view label,
 }  // namespace
 
 Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitContext& ctx,
-                                                                 const git::StatusReadings* read) {
-  if (read) return capture_after(ctx, *read);
+                                                                 const git::StatusReadings* readings) {
+  if (readings) return capture_after(ctx, *readings);
   // The reads do not depend on each other: each starts at once, and the snapshot costs its
   // slowest read (the status) instead of their sum. Each fills a part of its own.
   // The status is by far the slowest: it is queued first, so that a worker takes it at once.
