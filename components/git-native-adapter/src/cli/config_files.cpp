@@ -60,13 +60,6 @@ bool looks_like_git_dir(const fs::path& dir) {
                                        path_exists(dir / "commondir"));
 }
 
-// The folder a "gitdir: …" file points to, relative to the folder it lies in.
-std::optional<fs::path> git_file_target(const fs::path& git_file) {
-  auto bytes = read_small_file(git_file, kMaxGitFileBytes);
-  if (!bytes || !bytes->starts_with("gitdir: ")) return std::nullopt;
-  fs::path target(std::string(text::trim_end_unicode_whitespace(std::string_view(*bytes).substr(8))));
-  return target.is_relative() ? git_file.parent_path() / target : target;
-}
 
 // The Git directory Git settles in from `start`, found the way Git finds it: the first folder
 // going up with a .git folder or .git file, or that is a Git directory itself; nothing past
@@ -207,6 +200,13 @@ std::optional<std::string> read_small_file(const fs::path& path, std::size_t lim
     if (bytes.size() > limit) return std::nullopt;
   }
   return bytes;
+}
+
+std::optional<fs::path> git_file_target(const fs::path& git_file) {
+  auto bytes = read_small_file(git_file, kMaxGitFileBytes);
+  if (!bytes || !bytes->starts_with("gitdir: ")) return std::nullopt;
+  fs::path target(std::string(text::trim_end_unicode_whitespace(std::string_view(*bytes).substr(8))));
+  return target.is_relative() ? git_file.parent_path() / target : target;
 }
 
 std::optional<std::string> irregular_configuration_file(

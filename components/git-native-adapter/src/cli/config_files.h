@@ -17,6 +17,10 @@ namespace vnt::git {
 // or device; absent when it is missing, not a regular file or larger than `limit`.
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit);
 
+// The folder a "gitdir: …" file (a linked worktree's or a submodule's .git) points to,
+// relative to the folder it lies in; none when it cannot be read as one.
+std::optional<std::filesystem::path> git_file_target(const std::filesystem::path& git_file);
+
 // Why a configuration file that Git would open for a run with `global_options` (the arguments
 // before its subcommand) and `env` cannot be read: the first one of the repository's config,
 // its config.worktree (where the repository turns worktree configuration on) and the files

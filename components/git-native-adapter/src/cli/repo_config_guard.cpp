@@ -392,10 +392,7 @@ std::optional<fs::path> submodule_git_dir(const fs::path& worktree) {
   struct stat st{};
   if (::lstat(dot_git.c_str(), &st) != 0) return std::nullopt;
   if (S_ISDIR(st.st_mode)) return dot_git;
-  auto bytes = read_small_file(dot_git, 4096);
-  if (!bytes || !bytes->starts_with("gitdir: ")) return std::nullopt;
-  fs::path target(std::string(text::trim_end_unicode_whitespace(bytes->substr(8))));
-  return target.is_relative() ? worktree / target : target;
+  return git_file_target(dot_git);
 }
 
 struct Layout {
