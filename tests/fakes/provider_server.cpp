@@ -106,13 +106,16 @@ ProviderServer::ProviderServer(std::string address, const TestCertificates& cert
     uint64_t generation = 0;
     RecordedRequest recorded{req.method, req.target, {}, req.body, req.remote_port};
     for (const auto& [name, value] : req.headers) recorded.headers.emplace_back(name, value);
+    Query query(req.params.begin(), req.params.end());
+    std::optional<ProviderReply> found;
     {
+      // Recorded and answered in one step: requests take a route's replies in the order they
+      // are recorded, so a test that saw the first one arrive knows which reply it has.
       std::lock_guard lock(mutex_);
       requests_.push_back(recorded);
       generation = generation_;
+      found = next_reply(req.method, req.path, query);
     }
-    Query query(req.params.begin(), req.params.end());
-    auto found = next_reply(req.method, req.path, query);
     if (!found) {
       Fallback fallback;
       {
@@ -328,7 +331,6 @@ std::pair<std::string_view, std::vector<std::pair<std::string_view, std::string_
 
 std::optional<ProviderReply> ProviderServer::next_reply(const std::string& method,
                                                         const std::string& path, const Query& query) {
-  std::lock_guard lock(mutex_);
   Route* best = nullptr;
   std::size_t best_size = 0;
   for (auto& [key, route] : routes_) {

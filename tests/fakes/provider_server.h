@@ -129,6 +129,7 @@ class ProviderServer {
   };
   void script(const std::string& method, const std::string& path, Route route);
   using Query = std::vector<std::pair<std::string, std::string>>;
+  // The reply of the route that answers the request; called with `mutex_` held.
   std::optional<ProviderReply> next_reply(const std::string& method, const std::string& path,
                                           const Query& query);
   void answer(ProviderReply reply, uint64_t generation, httplib::Response& res);

@@ -312,12 +312,11 @@ TEST_F(SignInTest, ANewerStartOrACancelReplacesAnAttemptOnEverySide) {
   Result<json::Value> first = json::Value();
   std::thread racing([&] { first = cloud().start_sign_in("attempt-first", "Desk"); });
   while (code_requests() == 0) std::this_thread::yield();
-  {
-    auto done = start("attempt-second");
-    server_.api().release_held_heads();
-    ASSERT_OK(done);
-  }
+  auto second = start("attempt-second");
+  server_.api().release_held_heads();
+  // Joined before any assertion, so that a failure reports itself instead of ending the program.
   racing.join();
+  ASSERT_OK(second);
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().what_happened, attempt_replaced_error().what_happened);
 
