@@ -175,6 +175,9 @@ try {
   await screenshot(page, SCENARIO, 'check-failed');
   await page.keyboard.press('Escape');
   await settings(page).waitFor({ state: 'detached' });
+  // The kit gives the focus back to the button that opened Settings in a timer of its own once
+  // the dialog has gone; About must give back that focus, not the page's before it.
+  await until(async () => (await focusedName(page)) === 'Settings', 'the focus back on Settings');
 
   // About from the application menu's event, with the version the shell answers.
   const before = await focusedName(page);
@@ -212,7 +215,7 @@ try {
     assert.equal(((await text.textContent()) ?? '').split('\n')[0], firstLine, path);
     await licences(page).getByText(label, { exact: true }).first().waitFor();
     if (index === 0) {
-      assert.equal(await focusedName(page), 'All documents');
+      await until(async () => (await focusedName(page)) === 'All documents', 'the focus on "All documents"');
       await screenshot(page, SCENARIO, 'licence-open');
     }
     await licences(page).getByRole('button', { name: 'All documents' }).click();
@@ -223,10 +226,10 @@ try {
   await page.keyboard.press('Escape');
   await licences(page).waitFor({ state: 'detached' });
   await about(page).waitFor();
-  assert.equal(await focusedName(page), 'View licences');
+  await until(async () => (await focusedName(page)) === 'View licences', 'the focus back on "View licences"');
   await page.keyboard.press('Escape');
   await about(page).waitFor({ state: 'detached' });
-  assert.equal(await focusedName(page), before);
+  await until(async () => (await focusedName(page)) === before, 'the focus back where it was before About');
 
   assert.deepEqual(errors, []);
   console.log('PASS: updates and about');
