@@ -11,8 +11,11 @@
 // it to "succeeded", which reads the list again. A second repository whose remote matches exactly
 // one project of the connected account is linked from the offer and shows its empty list.
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { APP_WITH_NAVIGATION, command, focusMenuItem, git, launchReady, openComponent, screenshot, until } from '../harness.mjs';
+import {
+  APP_WITH_NAVIGATION, command, focusMenuItem, git, launchReady, openComponent, outsideThePage, screenshot, until,
+} from '../harness.mjs';
 import {
   json, providerRepo, scriptGithubRepository, scriptGithubRepositoryPages, scriptGithubUser, sentTo, startProviderWorld,
 } from '../provider_world.mjs';
@@ -63,7 +66,8 @@ const header = (request, name) => request.headers.find(([key]) => key.toLowerCas
 try {
   const work = join(bridge.root, 'work');
   const proj = await command(bridge, 'catalogue_add', { path: providerRepo(work, 'proj') });
-  const tools = await command(bridge, 'catalogue_add', { path: providerRepo(work, 'tools') });
+  const toolsPath = providerRepo(work, 'tools');
+  const tools = await command(bridge, 'catalogue_add', { path: toolsPath });
   const { page, errors } = await openComponent(browser, bridge, APP_WITH_NAVIGATION, { width: 1440, height: 900 });
   page.setDefaultTimeout(30_000);
   const area = page.getByRole('region', { name: 'Share', exact: true });
@@ -282,7 +286,20 @@ try {
   await area.getByRole('heading', { name: 'Share from octo/tools', exact: true }).waitFor();
   await area.getByText('Your connected account octo can reach octo/tools, and this repository\'s “origin” remote points at it. Linking records that once. Your Git remotes are not changed.', { exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'link-offer');
-  await area.getByRole('button', { name: 'Link and continue', exact: true }).click();
+  // A change from outside reads the catalogue again. The remotes are as they were, so the offer
+  // stays as it is: a button drawn again could lose the press that was landing on it, and the
+  // projects would be listed again for nothing.
+  const offerButton = area.getByRole('button', { name: 'Link and continue', exact: true });
+  await offerButton.evaluate((button) => { button.dataset.seen = 'yes'; });
+  const listings = (await sentTo(fakes, 'provider', '/user/repos')).length;
+  await page.evaluate(() => { window.__catalogueBefore = window.__pageData.store.getState().repositories; });
+  await outsideThePage(page, tools.id, () => writeFileSync(join(toolsPath, 'outside.txt'), 'outside\n'));
+  await until(() => page.evaluate(() => window.__pageData.store.getState().repositories !== window.__catalogueBefore),
+    'the catalogue read again');
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  assert.equal(await offerButton.evaluate((button) => button.dataset.seen), 'yes', 'the offer is not drawn again');
+  assert.equal((await sentTo(fakes, 'provider', '/user/repos')).length, listings, 'the projects are not listed again');
+  await offerButton.click();
   await area.getByText('No shares yet.', { exact: true }).waitFor();
   await area.getByRole('button', { name: 'Refresh list', exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'no-shares');

@@ -8,7 +8,7 @@ import { appDataStore, navigationStore, useAppData } from "../../stores";
 import { Button } from "../../shell/elements/Button";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
-import { candidateConnections, linkOfferMatch, listConnection, type LinkOffer } from "./linkOffer";
+import { candidateConnections, linkOfferMatch, listConnection, offerRemotesKey, type LinkOffer } from "./linkOffer";
 import { ShareEmptyState } from "./ShareEmptyState";
 import { useReloadCounter } from "./ShareModeScreen";
 
@@ -24,6 +24,9 @@ export function ProviderLinkOffer({ repository }: { repository: Repository }) {
   const [failure, setFailure] = useState<string | null>(null);
   const candidates = candidateConnections(connections);
   const candidateKey = candidates.map((c) => c.id).join("\u0000");
+  // Each catalogue read brings new remote records: the search runs again only when what the
+  // match reads of them changed, so that the offer is not drawn again under a press.
+  const remotesKey = offerRemotesKey(repository.remotes);
 
   // The connections are read afresh first (the store may not hold them yet), and again when
   // the person comes back to the window, having connected one elsewhere.
@@ -45,9 +48,9 @@ export function ProviderLinkOffer({ repository }: { repository: Repository }) {
       setSearch(offer ? { status: "offer", offer } : { status: "choice" });
     });
     return () => { current = false; };
-    // The candidates are named by their ids.
+    // The candidates are named by their ids, the remotes by their key.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [client, connectionsRead, candidateKey, repository.remotes]);
+  }, [client, connectionsRead, candidateKey, remotesKey]);
 
   const openRemotes = () => navigationStore.getState().openRepositorySettings(repository.id, "remotes");
   if (!connectionsRead) return <ShareEmptyState busy title={t("share.linkSearching")} help={t("share.linkSearchingHelp")} />;

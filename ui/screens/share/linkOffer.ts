@@ -39,6 +39,12 @@ export const candidateConnections = (connections: readonly ProviderConnection[])
 
 export interface LinkOffer { connection: ProviderConnection; remote: RemoteInfo; repository: ProviderRepository }
 
+// What the match reads of a repository's remotes: their names and URLs. Their access state,
+// which every fetch rewrites, changes no offer.
+export function offerRemotesKey(remotes: readonly RemoteInfo[]): string {
+  return JSON.stringify(remotes.map((remote) => [remote.name, remote.urlRedacted ?? null, remote.pushUrlRedacted ?? null]));
+}
+
 // Exactly one (connection, remote, repository) match, with every listing complete.
 export function linkOfferMatch(remotes: readonly RemoteInfo[], listings: readonly ConnectionListing[]): LinkOffer | null {
   if (listings.length === 0 || listings.some((listing) => !listing.complete)) return null;

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ProviderConnection, ProviderRepository, RemoteInfo, Share, ShareListEntry, ShareOrganizationSummary } from "../../bridge/records";
 import { memoryStorage, scriptedClient, flush } from "../../stores/testing";
 import { translate } from "../../text";
-import { linkOfferMatch, listConnection, OFFER_MAX_PAGES, type DiscoveryClient } from "./linkOffer";
+import { linkOfferMatch, listConnection, OFFER_MAX_PAGES, offerRemotesKey, type DiscoveryClient } from "./linkOffer";
 import {
   opaqueEnforcementLine, providerLinkFingerprint, rebindAvailable, rowActions, selectedOrganization, selectedShareId, shareGate, shareRowLine,
   shareStatusLabel, shareStatusTone, shownShares, type Loadable,
@@ -159,6 +159,15 @@ describe("the provider link offer", () => {
       { connection: connection("c2"), complete: false, repositories: [] }]],
     ["no match", [{ connection: connection("c1"), complete: true, repositories: [project("2", "tools")] }]],
   ])("gives the choice for %s", (_name, listings) => expect(linkOfferMatch(remotes, listings)).toBeNull());
+
+  it.each([
+    ["their access state changed", [{ ...remotes[0], lastAccess: { status: "failed", message: "offline" }, authState: "unknown" }, remotes[1]], true],
+    ["a URL changed", [{ ...remotes[0], urlRedacted: "git@github.com:octo/other" }, remotes[1]], false],
+    ["a push URL was set", [{ ...remotes[0], pushUrlRedacted: "git@github.com:octo/app" }, remotes[1]], false],
+    ["a remote was renamed", [{ ...remotes[0], name: "upstream" }, remotes[1]], false],
+    ["a remote was removed", [remotes[0]], false],
+  ])("keys the remotes for a new search by what it matches: when %s, the key is the same: %s", (_name, next, same) =>
+    expect(offerRemotesKey(next as RemoteInfo[]) === offerRemotesKey(remotes)).toBe(same));
 
   it("pages a connection until a page names no next cursor", async () => {
     const { client, calls } = scriptedClient<DiscoveryClient>();
