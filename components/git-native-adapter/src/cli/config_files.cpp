@@ -60,7 +60,6 @@ bool looks_like_git_dir(const fs::path& dir) {
                                        path_exists(dir / "commondir"));
 }
 
-
 // The Git directory Git settles in from `start`, found the way Git finds it: the first folder
 // going up with a .git folder or .git file, or that is a Git directory itself; nothing past
 // a change of file system or above the root.
