@@ -335,6 +335,18 @@ export async function menuReady(page, menu) {
   await until(() => menu.evaluate((element) => element.contains(document.activeElement)), 'the menu focused');
 }
 
+// The accessible name of what holds the focus: its label, else its text.
+export const focusedName = (page) => page.evaluate(() =>
+  document.activeElement?.getAttribute('aria-label') || document.activeElement?.textContent?.trim() || '');
+
+// A control reached as a person reaches it with the keyboard: Tab until it holds the focus.
+export async function tabTo(page, name, presses = 60) {
+  for (let pressed = 0; (await focusedName(page)) !== name; pressed += 1) {
+    if (pressed > presses) throw new Error(`Tab never reached "${name}"`);
+    await page.keyboard.press('Tab');
+  }
+}
+
 // A menu's item reached as a person reaches it: once the menu holds the focus (the kit focuses
 // it as it opens, over any focus given from outside before that), arrow keys down to the item,
 // each pressed on the focus the previous one left.

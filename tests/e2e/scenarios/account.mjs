@@ -13,7 +13,9 @@
 // sign-in; a declined attempt and the whole sign-in again by Tab and Enter, after which the menu
 // says the server session was not revoked.
 import assert from 'node:assert/strict';
-import { CHROMIUM, bridgeWithKeyring, fakeServices, openApp, playwrightOrSkip, screenshot, until } from '../harness.mjs';
+import {
+  CHROMIUM, bridgeWithKeyring, fakeServices, focusedName, openApp, playwrightOrSkip, screenshot, tabTo, until,
+} from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const SCENARIO = 'account';
@@ -63,13 +65,6 @@ const accountControl = (page) => titleBar(page).getByRole('button', { name: `Acc
 const signInDialog = (page, title) => page.getByRole('dialog', { name: title, exact: true });
 const codeField = (page) => page.getByRole('textbox', { name: 'Enter this code in your browser', exact: true });
 const settings = (page) => page.getByRole('dialog', { name: 'Settings' });
-const focusedName = (page) => page.evaluate(() => document.activeElement?.getAttribute('aria-label') || document.activeElement?.textContent?.trim() || '');
-async function tabTo(page, name) {
-  for (let presses = 0; (await focusedName(page)) !== name; presses += 1) {
-    if (presses > 40) throw new Error(`Tab never reached "${name}"`);
-    await page.keyboard.press('Tab');
-  }
-}
 
 try {
   // Held, the start shows its phase; let go, it fails and says so.

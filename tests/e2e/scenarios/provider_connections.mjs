@@ -11,7 +11,9 @@
 // dialog's provider source lists the account's repositories and fills the URL and the folder.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { APP_WITH_NAVIGATION, command, fixtureRepo, focusMenuItem, git, openComponent, screenshot, until } from '../harness.mjs';
+import {
+  APP_WITH_NAVIGATION, command, fixtureRepo, focusMenuItem, focusedName, git, openComponent, screenshot, tabTo, until,
+} from '../harness.mjs';
 import {
   bearerOf, hostOf, json, scriptGithubRepository, scriptGithubRepositoryPages, scriptGithubUser, sentTo, signInThroughCloud, startProviderWorld,
 } from '../provider_world.mjs';
@@ -26,13 +28,6 @@ const settings = (page) => page.getByRole('dialog', { name: 'Settings' });
 const group = (page) => settings(page).getByRole('region', { name: 'Provider connections' });
 const providerRow = (page, name) => group(page).getByRole('listitem', { name, exact: true });
 const card = (page, name) => group(page).getByRole('list', { name: 'Connected accounts' }).getByRole('listitem', { name, exact: true });
-const focusedName = (page) => page.evaluate(() => document.activeElement?.getAttribute('aria-label') || document.activeElement?.textContent?.trim() || '');
-async function tabTo(page, name) {
-  for (let presses = 0; (await focusedName(page)) !== name; presses += 1) {
-    if (presses > 60) throw new Error(`Tab never reached "${name}"`);
-    await page.keyboard.press('Tab');
-  }
-}
 async function openProviders(page) {
   await page.getByRole('navigation', { name: 'Primary modes' }).getByRole('button', { name: 'Settings' }).click();
   await settings(page).getByRole('button', { name: 'Provider connections' }).click();

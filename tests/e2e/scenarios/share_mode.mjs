@@ -14,7 +14,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  APP_WITH_NAVIGATION, command, focusMenuItem, git, launchReady, openComponent, outsideThePage, screenshot, until,
+  APP_WITH_NAVIGATION, command, focusMenuItem, git, launchReady, openComponent, outsideThePage, screenshot, tabTo, until,
 } from '../harness.mjs';
 import {
   json, providerRepo, scriptGithubRepository, scriptGithubRepositoryPages, scriptGithubUser, sentTo, startProviderWorld,
@@ -299,7 +299,9 @@ try {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   assert.equal(await offerButton.evaluate((button) => button.dataset.seen), 'yes', 'the offer is not drawn again');
   assert.equal((await sentTo(fakes, 'provider', '/user/repos')).length, listings, 'the projects are not listed again');
-  await offerButton.click();
+  // Linked by the keyboard, as a person reaches the offer: Tab to it, Enter.
+  await tabTo(page, 'Link and continue');
+  await page.keyboard.press('Enter');
   await area.getByText('No shares yet.', { exact: true }).waitFor();
   await area.getByRole('button', { name: 'Refresh list', exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'no-shares');

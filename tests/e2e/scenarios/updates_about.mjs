@@ -13,7 +13,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, emitEvent, fakeServices, openApp, playwrightOrSkip, screenshot, until,
+  CHROMIUM, bridgeForTest, command, emitEvent, fakeServices, focusedName, openApp, playwrightOrSkip, screenshot, tabTo, until,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -55,17 +55,10 @@ const notice = (page) => page.locator('.vnt-update-notice');
 const settings = (page) => page.getByRole('dialog', { name: 'Settings' });
 const about = (page) => page.getByRole('dialog', { name: 'About Vantorel' });
 const licences = (page) => page.getByRole('dialog', { name: 'Licences' });
-const focusedName = (page) => page.evaluate(() => document.activeElement?.getAttribute('aria-label') || document.activeElement?.textContent?.trim() || '');
 async function openUpdatesGroup(page) {
   await page.getByRole('navigation', { name: 'Primary modes' }).getByRole('button', { name: 'Settings' }).click();
   await settings(page).getByRole('navigation', { name: 'Settings groups' }).getByRole('button', { name: 'Updates & release channel' }).click();
   return settings(page).locator('.vnt-update-check');
-}
-async function tabTo(page, name) {
-  for (let presses = 0; (await focusedName(page)) !== name; presses += 1) {
-    if (presses > 30) throw new Error(`Tab never reached "${name}"`);
-    await page.keyboard.press('Tab');
-  }
 }
 
 try {
