@@ -75,10 +75,12 @@ class OperationCommandsTest : public AppCoreTest {
   }
 
   std::vector<std::string> operations() { return rows("SELECT id, status FROM operations"); }
+  // The repository changes announced since the first `counted_from_` events.
   std::size_t repository_changes() {
     std::size_t n = 0;
-    for (const CoreEvent& event : sink_->events())
-      if (auto* changed = std::get_if<RepositoryChanged>(&event)) {
+    const std::vector<CoreEvent> events = sink_->events();
+    for (std::size_t i = counted_from_; i < events.size(); ++i)
+      if (auto* changed = std::get_if<RepositoryChanged>(&events[i])) {
         EXPECT_EQ(changed->repository_id, repo_id_);
         EXPECT_EQ(changed->reason, RepositoryChangeReason::OperationCompleted);
         ++n;
@@ -91,8 +93,22 @@ class OperationCommandsTest : public AppCoreTest {
     start(system_git(git.program()));
   }
 
+  // Waits until the watcher has announced what the test did to the repository from outside,
+  // and counts from there.
+  void settle_outside_changes() {
+    ASSERT_TRUE(::vnt::testing::eventually([&] {
+      for (const CoreEvent& event : sink_->events())
+        if (auto* changed = std::get_if<RepositoryChanged>(&event);
+            changed && changed->reason == RepositoryChangeReason::ExternalChange)
+          return true;
+      return false;
+    }));
+    counted_from_ = sink_->events().size();
+  }
+
   GitRepo repo_;
   std::string repo_id_;
+  std::size_t counted_from_ = 0;
 };
 
 TEST_F(OperationCommandsTest, PlanningTwiceIsOneOperationAndAReplayRunsNothing) {
@@ -238,6 +254,9 @@ TEST_F(OperationCommandsTest, AnExecutionThatAnswersAnErrorOnceClaimedIsAnnounce
   other.commit("elsewhere", "x.txt", "x\n");
   other.git({"push", "-q", "origin", "main"});
   repo_.commit("here", "b.txt", "b\n");
+  // Announced apart from the pushes below: an operation that began first would take that
+  // outside work into its own.
+  settle_outside_changes();
 
   for (const bool direct : {false, true}) {
     const std::string request_id = direct ? "push-direct" : "push-confirmed";
