@@ -13,13 +13,6 @@
 #include "vantorel/testing/sql_rows.h"
 #include "vantorel/testing/testing.h"
 
-// ASSERT_OK of a call's result.
-#define ASSERT_CALL_OK(call)      \
-  do {                            \
-    const auto vnt_result_ = call; \
-    ASSERT_OK(vnt_result_);       \
-  } while (false)
-
 namespace vnt::ai_gateway::testing {
 
 class RecordingAdapter : public AiProviderAdapter {

@@ -313,10 +313,13 @@ TEST_F(CommitCommandTest, ResolvingAConflictTakesTheLeaseAndReportsOnlySuccess) 
   ASSERT_OK(file);
   const git::ConflictResolutionRequest use_theirs{"README", file->state_token,
                                                   git::ResolveUseTheirs{}};
+  // The merge above is outside work, announced as such when it is found; the resolutions
+  // announce only their own.
   const auto changed_events = [&] {
     std::size_t count = 0;
     for (const CoreEvent& event : sink_->events())
-      count += std::holds_alternative<RepositoryChanged>(event);
+      if (const auto* changed = std::get_if<RepositoryChanged>(&event))
+        count += changed->reason == RepositoryChangeReason::OperationCompleted;
     return count;
   };
   const std::size_t before = changed_events();

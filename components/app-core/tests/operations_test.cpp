@@ -280,6 +280,39 @@ TEST_F(OperationCommandsTest, AnExecutionThatAnswersAnErrorOnceClaimedIsAnnounce
   }
 }
 
+// Work done outside just before an operation, which no watcher has reported yet, is recorded
+// and announced as outside work before the operation runs; the operation's own end does not
+// take it into its baseline unseen. With no watcher running, only the operation can find it.
+TEST_F(OperationCommandsTest, OutsideWorkJustBeforeAnOperationIsRecordedAndAnnouncedFirst) {
+  ASSERT_CALL_OK(core_->watch_set(repo_id_, false));
+  ASSERT_CALL_OK(core_->repository_status(repo_id_));
+  const std::string outside = repo_.commit("outside", "b.txt", "b\n");
+  counted_from_ = sink_->events().size();
+
+  auto ran = core_->operation_execute_direct(branch_create("req-after-outside"));
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->status, OperationStatus::Succeeded);
+  std::vector<RepositoryChangeReason> reasons;
+  const std::vector<CoreEvent> events = sink_->events();
+  for (std::size_t i = counted_from_; i < events.size(); ++i)
+    if (auto* changed = std::get_if<RepositoryChanged>(&events[i])) reasons.push_back(changed->reason);
+  EXPECT_EQ(reasons, (std::vector<RepositoryChangeReason>{RepositoryChangeReason::ExternalChange,
+                                                          RepositoryChangeReason::OperationCompleted}));
+
+  auto timeline = core_->flight_list(repo_id_, 10);
+  ASSERT_OK(timeline);
+  std::vector<std::string> outside_titles;
+  for (const flight::FlightEvent& event : *timeline)
+    if (event.initiator == flight::FlightInitiator::External) outside_titles.push_back(event.title);
+  EXPECT_THAT(outside_titles, ::testing::Contains(HasSubstr(outside.substr(0, 7))));
+  // What the operation did is its own, and nothing of it is reported as outside work later.
+  auto again = core_->repository_status(repo_id_);
+  ASSERT_OK(again);
+  auto after = core_->flight_list(repo_id_, 10);
+  ASSERT_OK(after);
+  EXPECT_EQ(after->size(), timeline->size());
+}
+
 TEST_F(OperationCommandsTest, DirectExecutionRunsOnceAndReplaysTheStoredRecord) {
   auto ran = core_->operation_execute_direct(branch_create("req-d"));
   ASSERT_OK(ran);

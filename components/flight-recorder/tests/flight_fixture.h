@@ -41,9 +41,3 @@ class FlightTest : public ::testing::Test {
 FlightEvent sample_event(std::string id, std::string timestamp, std::string title = "Branch created: main");
 
 }  // namespace vnt::flight::testing
-
-// ASSERT_OK and EXPECT_OK for a call, which they would otherwise evaluate twice.
-#define ASSERT_CALL_OK(call)                     \
-  if (auto&& vnt_call_result_ = (call); false) { \
-  } else                                         \
-    ASSERT_OK(vnt_call_result_)

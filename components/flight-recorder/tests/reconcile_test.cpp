@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -316,6 +317,90 @@ TEST_F(ReconcileTest, OwnWorkBegunDuringAReconciliationIsNotReportedAsOutsideWor
   ASSERT_OK(*during);
   EXPECT_EQ(titles(**during), Titles{});
   EXPECT_EQ(titles(reconcile()), Titles{});
+}
+
+// Outside work made just before the program's own work (within a watcher's quiet period, or
+// while no watcher ran) is recorded as the work begins and its listener told once; the work's
+// end takes only the work into its baseline. The state the work read before its first write
+// serves without asking Git again; inside other own work, and before any baseline, nothing is
+// read.
+TEST_F(ReconcileTest, OutsideWorkBeforeOwnWorkIsRecordedAsItBegins) {
+  repo_.commit("one", "a.txt", "a");
+  const git::GitContext broken{"/nonexistent/git", repo_.root(), false};
+  std::vector<std::string> told;
+  recorder_->on_outside_changes_before_own_work(
+      [&told](const std::string& repository_id) { told.push_back(repository_id); });
+  auto begin_after_outside_commit = [&](std::string_view message) {
+    const std::string outside = repo_.commit(std::string(message), "a.txt", std::string(message));
+    recorder_->begin_own_work("repo-a");
+    return outside;
+  };
+
+  {  // before any baseline, nothing to compare
+    begin_after_outside_commit("no baseline");
+    auto outcome = recorder_->reconcile_before_own_work(broken, "repo-a");
+    ASSERT_OK(outcome);
+    EXPECT_FALSE(outcome->changed);
+    ASSERT_CALL_OK(recorder_->end_own_work(ctx(), "repo-a"));
+  }
+  {  // the state the work read is the one compared
+    const std::string outside = begin_after_outside_commit("given state");
+    auto now = RepositoryStateSnapshot::capture(ctx());
+    ASSERT_OK(now);
+    auto outcome = recorder_->reconcile_before_own_work(broken, "repo-a", &*now);
+    ASSERT_OK(outcome);
+    EXPECT_TRUE(outcome->changed);
+    ASSERT_EQ(outcome->events.size(), 2u);
+    EXPECT_NE(outcome->events[0].title.find(outside.substr(0, 7)), std::string::npos);
+    EXPECT_EQ(outcome->events[0].initiator, FlightInitiator::External);
+    repo_.git({"branch", "mine"});
+    ASSERT_CALL_OK(recorder_->end_own_work(ctx(), "repo-a"));
+    EXPECT_EQ(titles(reconcile()), Titles{});
+  }
+  {  // inside other own work, whose writes the state may hold
+    recorder_->begin_own_work("repo-a");
+    begin_after_outside_commit("nested");
+    auto outcome = recorder_->reconcile_before_own_work(broken, "repo-a");
+    ASSERT_OK(outcome);
+    EXPECT_FALSE(outcome->changed);
+    ASSERT_CALL_OK(recorder_->end_own_work(ctx(), "repo-a"));
+    ASSERT_CALL_OK(recorder_->end_own_work(ctx(), "repo-a"));
+  }
+  EXPECT_EQ(told, std::vector<std::string>{"repo-a"});
+
+  {  // a capture that fails is returned and keeps the baseline
+    const auto kept = recorder_->baseline_hash("repo-a");
+    begin_after_outside_commit("broken");
+    EXPECT_FALSE(recorder_->reconcile_before_own_work(broken, "repo-a"));
+    EXPECT_EQ(recorder_->baseline_hash("repo-a"), kept);
+    ASSERT_CALL_OK(recorder_->end_own_work(ctx(), "repo-a"));
+  }
+}
+
+// The scope records the outside work as it begins, from its own capture or from the state its
+// work hands over before the first write; a work that never wrote records it as it ends.
+TEST_F(ReconcileTest, AnOwnWorkScopeRecordsTheOutsideWorkBeforeIt) {
+  std::string previous = repo_.commit("one", "a.txt", "a");
+  baseline();
+  for (const std::string_view how : {"own capture", "handed over", "never wrote"}) {
+    const std::string outside = repo_.commit(std::string(how), "a.txt", std::string(how));
+    std::optional<OwnWorkScope> scope;
+    if (how == "own capture") {
+      scope.emplace(recorder_.get(), ctx(), "repo-a", "a test");
+    } else {
+      scope.emplace(recorder_.get(), ctx(), "repo-a", "a test", OwnWorkScope::StateBeforeFollows{});
+      if (how == "handed over") scope->began_in(RepositoryStateSnapshot::capture(ctx()));
+    }
+    if (how != "never wrote") repo_.git({"branch", "mine-" + outside.substr(0, 7)});
+    scope.reset();
+    const auto listed = recorder_->list_events("repo-a", 10);
+    ASSERT_OK(listed);
+    EXPECT_TRUE(std::ranges::any_of(*listed, [&](const FlightEvent& event) {
+      return event.title == "Branch updated: main (" + arrow(previous.substr(0, 7), outside.substr(0, 7)) + ")";
+    })) << how;
+    EXPECT_EQ(titles(reconcile()), Titles{}) << how;
+    previous = outside;
+  }
 }
 
 TEST_F(ReconcileTest, AGarbagePackedRefsLineAddsNoEventAndKeepsTheBaseline) {

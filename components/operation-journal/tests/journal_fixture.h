@@ -40,12 +40,3 @@ OperationPreview sample_preview(std::string operation_id);
 
 }  // namespace vnt::journal::testing
 
-// ASSERT_OK and EXPECT_OK for a call, which they would otherwise evaluate twice.
-#define ASSERT_CALL_OK(call) \
-  if (auto&& vnt_call_result_ = (call); false) {                   \
-  } else                                                             \
-    ASSERT_OK(vnt_call_result_)
-#define EXPECT_CALL_OK(call) \
-  if (auto&& vnt_call_result_ = (call); false) {                   \
-  } else                                                             \
-    EXPECT_OK(vnt_call_result_)

@@ -175,14 +175,3 @@ struct OrchestratorBackend {
 
 }  // namespace vnt::orchestrator::testing
 
-// ASSERT_OK and EXPECT_OK for a call, which they would otherwise evaluate twice.
-#ifndef ASSERT_CALL_OK
-#define ASSERT_CALL_OK(call)                     \
-  if (auto&& vnt_call_result_ = (call); false) { \
-  } else                                         \
-    ASSERT_OK(vnt_call_result_)
-#define EXPECT_CALL_OK(call)                     \
-  if (auto&& vnt_call_result_ = (call); false) { \
-  } else                                         \
-    EXPECT_OK(vnt_call_result_)
-#endif

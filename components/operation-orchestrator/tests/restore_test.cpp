@@ -269,6 +269,29 @@ TEST_F(RestoreTest, TheStateTheRestoreLeftIsTheBaselineFromItsOneStatusRead) {
   EXPECT_EQ(orchestrator_->flight_recorder()->baseline_hash(kRepo), now->state_hash());
 }
 
+// A commit made outside a moment before a restore, which no watcher has reported, is recorded
+// as outside work before the restore writes: its undo is offered on the timeline, and the
+// restore's end does not take it into the baseline unseen.
+TEST_F(RestoreTest, OutsideWorkJustBeforeARestoreIsRecordedFirst) {
+  const flight::FlightRecorder& recorder = *orchestrator_->flight_recorder();
+  const auto capsule = capture(CapsuleType::Standard);
+  ASSERT_CALL_OK(recorder.record_baseline(ctx(), kRepo));
+  const std::string outside = repo_.commit("outside", "b.txt", "b\n");
+
+  auto restored = run(from(capsule.id, {CapsuleDomain::WorkingChanges}));
+  ASSERT_OK(restored);
+  EXPECT_EQ(restored->status, OperationStatus::Succeeded) << restored->redacted_error.value_or("");
+  auto events = recorder.list_events(kRepo, 20);
+  ASSERT_OK(events);
+  EXPECT_TRUE(std::ranges::any_of(*events, [&](const flight::FlightEvent& event) {
+    return event.initiator == flight::FlightInitiator::External &&
+           event.title.find(outside.substr(0, 7)) != std::string::npos;
+  }));
+  auto now = flight::RepositoryStateSnapshot::capture(ctx());
+  ASSERT_OK(now);
+  EXPECT_EQ(recorder.baseline_hash(kRepo), now->state_hash());
+}
+
 // Files outside the index that the tracked files land on (one at a tracked path, an ignored
 // one, a file where a folder was) are what the fresh capture keeps of the untracked work, and
 // its undo gives each back; an untracked file nothing lands on stays where it is throughout.

@@ -132,6 +132,12 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   core->selected_git_runtime_ = std::move(resolution.runtime);
   core->git_runtime_problem_ = std::move(resolution.problem);
   core->event_sink_ = std::move(event_sink);
+  // Outside changes found as the program's own work begins are announced as the watcher's
+  // would be, before the work's own notice.
+  core->flight_recorder_.on_outside_changes_before_own_work(
+      [sink = core->event_sink_](const std::string& repository_id) {
+        sink->emit(RepositoryChanged{repository_id, RepositoryChangeReason::ExternalChange});
+      });
 
   // The provider service holds the broker, so the broker comes first; it connects to the
   // secret store only when first used, so a start never waits on it.

@@ -177,6 +177,39 @@ void FlightRecorder::begin_own_work(std::string_view repository_id) const {
   ++entry->second;
 }
 
+Result<ReconcileOutcome> FlightRecorder::reconcile_before_own_work(
+    const git::GitContext& ctx, std::string_view repository_id,
+    const RepositoryStateSnapshot* now) const {
+  std::function<void(const std::string&)> listener;
+  Result<ReconcileOutcome> outcome = ReconcileOutcome{};
+  {
+    std::lock_guard reconciling(shared_->reconcile_lock);
+    {
+      std::lock_guard swapping(shared_->baselines_mutex);
+      const auto work = shared_->own_work.find(repository_id);
+      // Inside other work of the program the state may already hold its writes; and with
+      // no baseline there is nothing to compare: the work's end takes the first.
+      if (work == shared_->own_work.end() || work->second != 1 ||
+          !shared_->baselines.contains(repository_id))
+        return ReconcileOutcome{};
+      listener = shared_->outside_changes_listener;
+    }
+    Result<RepositoryStateSnapshot> captured =
+        now ? Result<RepositoryStateSnapshot>(*now) : RepositoryStateSnapshot::capture(ctx);
+    if (!captured) return std::move(captured).error();
+    outcome = record_against_baseline(repository_id, std::move(*captured),
+                                      ReconcileTrigger::ExplicitCheck);
+  }
+  if (outcome && outcome->changed && listener) listener(std::string(repository_id));
+  return outcome;
+}
+
+void FlightRecorder::on_outside_changes_before_own_work(
+    std::function<void(const std::string&)> listener) const {
+  std::lock_guard swapping(shared_->baselines_mutex);
+  shared_->outside_changes_listener = std::move(listener);
+}
+
 Result<void> FlightRecorder::end_own_work(const git::GitContext& ctx,
                                           std::string_view repository_id,
                                           std::optional<RepositoryStateSnapshot> ended) const {
@@ -218,7 +251,12 @@ Result<ReconcileOutcome> FlightRecorder::reconcile_external_changes(
     if (shared_->own_work.contains(repository_id)) return ReconcileOutcome{};
   }
   VNT_TRY(RepositoryStateSnapshot captured, RepositoryStateSnapshot::capture(ctx, read));
+  return record_against_baseline(repository_id, std::move(captured), trigger);
+}
 
+Result<ReconcileOutcome> FlightRecorder::record_against_baseline(std::string_view repository_id,
+                                                                 RepositoryStateSnapshot captured,
+                                                                 ReconcileTrigger trigger) const {
   std::optional<RepositoryStateSnapshot> previous;
   RepositoryStateSnapshot current;
   {

@@ -1,6 +1,7 @@
 // The state every copy of a recorder shares with the reconciliation of outside changes.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,6 +23,9 @@ struct ReconcileState {
   // Repositories the program itself is changing, with how many of its operations are under
   // way on each; behind `baselines_mutex`.
   std::map<std::string, int, std::less<>> own_work;
+  // Told of a repository whose outside changes were recorded as the program's own work on
+  // it began; behind `baselines_mutex`.
+  std::function<void(const std::string&)> outside_changes_listener;
 };
 
 }  // namespace vnt::flight

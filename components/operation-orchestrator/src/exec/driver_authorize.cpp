@@ -289,6 +289,7 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
     // Without the hash the flight event cannot say what the operation changed; the
     // operation itself does not depend on it.
     auto snapshot = before.get();
+    own_work.began_in(snapshot);
     if (snapshot)
       plan.before_state_hash = snapshot->state_hash();
     else
@@ -365,8 +366,10 @@ Result<OperationRecord> execute_operation(const ExecutionServices& services,
   record.status = OperationStatus::Ready;
   record.started_at = claimed_at;
   // Ends, success or failure, while the lease (this call's or the caller's) is still held.
+  // The state before the steps, which the execution reads anyway, is the one the outside
+  // changes are recorded against.
   flight::OwnWorkScope own_work(services.recorder(), ctx, std::string(repository_id),
-                                      "an operation");
+                                "an operation", flight::OwnWorkScope::StateBeforeFollows{});
   return authorize_and_run(services, ctx, repository_id, request, direct, std::move(record),
                            own_work);
 }

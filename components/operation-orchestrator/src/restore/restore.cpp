@@ -147,7 +147,13 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   VNT_TRY(std::vector<CapsuleDomain> selected,
           select_restore_domains(capsule->domains, request.domains));
   VNT_TRY(RepositoryLease lease, services.acquire_repository_lease(repository_id));
-  flight::OwnWorkScope own_work(services.recorder(), ctx, repository_id, "a restore");
+  flight::OwnWorkScope own_work(services.recorder(), ctx, repository_id, "a restore",
+                                flight::OwnWorkScope::StateBeforeFollows{});
+  // The state before the first write, which the outside changes are recorded against, is
+  // read beside the checks and the fresh capture: none of them writes what it holds.
+  tasks::Part<Result<flight::RepositoryStateSnapshot>> before;
+  if (own_work.compares_outside_changes())
+    before = tasks::side_by_side([&ctx] { return flight::RepositoryStateSnapshot::capture(ctx); });
 
   OperationRecord operation = detail::new_restore_operation(repository_id);
   operation.intent =
@@ -177,6 +183,10 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   auto fresh = store.capture(ctx, repository_id, checkpoint::CapsuleType::Standard,
                              "pre-restore " + operation.id, checkpoint::CapsuleCreator::Operation,
                              operation.id, services.retention_days, fresh_options);
+  if (before.valid())
+    own_work.began_in(before.get());
+  else
+    own_work.began();
   if (!fresh) return detail::end_after_failure(services, operation, fresh.error(), false);
   operation.checkpoint_id = fresh->id;
   operation.rollback_plan.checkpoint_id = fresh->id;

@@ -139,6 +139,19 @@ class FlightRecorder {
   // `ended`, when given, is the state the work left, captured after its last write: it is
   // the baseline then, and no second capture asks Git the same again.
   void begin_own_work(std::string_view repository_id) const;
+  // Once own work has begun and before its first write: what changed outside since the
+  // baseline (made within a watcher's quiet period, or while no watcher ran) is recorded as
+  // a reconciliation would, so that the work's end does not take it into its own baseline
+  // unreported; when it changed the state, the listener is told. `now`, when given, is the
+  // state at this moment, so that no capture asks Git again. Nothing is read within other
+  // own work on the repository, whose writes the state may already hold, nor before its
+  // first baseline. A capture failure is returned; the baseline stays.
+  Result<ReconcileOutcome> reconcile_before_own_work(const git::GitContext& ctx,
+                                                     std::string_view repository_id,
+                                                     const RepositoryStateSnapshot* now = nullptr) const;
+  // Who announces the repositories in which reconcile_before_own_work found outside
+  // changes; called on the working thread, outside the recorder's locks.
+  void on_outside_changes_before_own_work(std::function<void(const std::string&)> listener) const;
   Result<void> end_own_work(const git::GitContext& ctx, std::string_view repository_id,
                             std::optional<RepositoryStateSnapshot> ended = std::nullopt) const;
   // The state hash of the repository's baseline; none before its first baseline.
@@ -153,6 +166,10 @@ class FlightRecorder {
  private:
   Result<std::vector<FlightEvent>> list_up_to(std::string_view repository_id,
                                               std::int64_t limit) const;
+  // Compares `captured` with the baseline and records the differences; under reconcile_lock.
+  Result<ReconcileOutcome> record_against_baseline(std::string_view repository_id,
+                                                   RepositoryStateSnapshot captured,
+                                                   ReconcileTrigger trigger) const;
 
   store::AppStore store_;
   Clock clock_;
@@ -160,26 +177,45 @@ class FlightRecorder {
 };
 
 // The program's own work on one repository for as long as this lives: `begin_own_work` when
-// made, `end_own_work` when it goes. Make it once the repository's lease is held and let it
-// go before the lease does. When the baseline cannot be taken at the end, a warning names
-// `what` (the work may then be reported as outside work, never lost). Without a recorder it
-// does nothing.
+// made, then the outside changes before it recorded, and `end_own_work` when it goes. Make it
+// once the repository's lease is held and let it go before the lease does. When the baseline
+// cannot be taken at the end, a warning names `what` (the work may then be reported as
+// outside work, never lost). Without a recorder it does nothing.
 class OwnWorkScope {
  public:
+  // The outside changes are recorded at once, from a capture of the scope's own.
   OwnWorkScope(const FlightRecorder* recorder, const git::GitContext& ctx,
                std::string repository_id, std::string_view what);
+  // The work takes the state before its first write itself and hands it to `began_in`
+  // before that write. A scope that ends without it ends work that wrote nothing, and
+  // records the outside changes then.
+  struct StateBeforeFollows {};
+  OwnWorkScope(const FlightRecorder* recorder, const git::GitContext& ctx,
+               std::string repository_id, std::string_view what, StateBeforeFollows);
   ~OwnWorkScope();
   OwnWorkScope(const OwnWorkScope&) = delete;
   OwnWorkScope& operator=(const OwnWorkScope&) = delete;
+  // Whether a state read before the work's first write would be compared with anything:
+  // whether the repository has a baseline yet.
+  bool compares_outside_changes() const;
+  // The state before the work's first write; when it could not be read, the scope captures
+  // it again.
+  void began_in(const Result<RepositoryStateSnapshot>& before);
+  // The same where the work read no state, as nothing compared it: the scope captures one
+  // only where a baseline has come since.
+  void began() { reconcile_outside_changes(nullptr); }
   // The state the work left, captured after its last write to the repository (nothing of
   // the work may write after it): the end takes it as the baseline instead of capturing.
   void ended_in(RepositoryStateSnapshot snapshot) { ended_ = std::move(snapshot); }
 
  private:
+  void reconcile_outside_changes(const RepositoryStateSnapshot* now);
+
   const FlightRecorder* recorder_;
   git::GitContext ctx_;
   std::string repository_id_;
   std::string what_;
+  bool outside_changes_recorded_ = false;
   std::optional<RepositoryStateSnapshot> ended_;
 };
 

@@ -106,3 +106,13 @@ std::string unwalkable_commit(const GitRepo& repo, std::string_view parent);
   ASSERT_TRUE(::vnt::testing::is_ok((result).has_value() ? nullptr : &(result).error()))
 #define EXPECT_OK(result)                                                                   \
   EXPECT_TRUE(::vnt::testing::is_ok((result).has_value() ? nullptr : &(result).error()))
+
+// ASSERT_OK and EXPECT_OK for a call, which they would otherwise evaluate twice.
+#define ASSERT_CALL_OK(call)                     \
+  if (auto&& vnt_call_result_ = (call); false) { \
+  } else                                         \
+    ASSERT_OK(vnt_call_result_)
+#define EXPECT_CALL_OK(call)                     \
+  if (auto&& vnt_call_result_ = (call); false) { \
+  } else                                         \
+    EXPECT_OK(vnt_call_result_)
