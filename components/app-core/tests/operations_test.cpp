@@ -254,8 +254,8 @@ TEST_F(OperationCommandsTest, AnExecutionThatAnswersAnErrorOnceClaimedIsAnnounce
   other.commit("elsewhere", "x.txt", "x\n");
   other.git({"push", "-q", "origin", "main"});
   repo_.commit("here", "b.txt", "b\n");
-  // Announced apart from the pushes below: an operation that began first would take that
-  // outside work into its own.
+  // Announced apart from the pushes below, whose own announcements are counted: had the
+  // watcher not reported that outside work yet, the first push would announce it first.
   settle_outside_changes();
 
   for (const bool direct : {false, true}) {
