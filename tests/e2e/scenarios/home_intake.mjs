@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, command, fixtureRepo, git, openApp, playwrightOrSkip, queueDialog, screenshot, until, writeFile,
+  CHROMIUM, bridgeForTest, command, fixtureRepo, focusedName, git, openApp, playwrightOrSkip, queueDialog, screenshot, until, writeFile,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -82,12 +82,16 @@ try {
   // Create: README, Node and MIT; one commit with the three files, the holder in LICENSE.
   const parent = join(work, 'made');
   mkdirSync(parent, { recursive: true });
-  // Reached by keyboard alone: Escape closes the dialog, the arrow keys move between its tabs.
-  await page.getByRole('button', { name: 'Open…', exact: true }).click();
+  // Reached by keyboard alone: Escape closes the dialog and gives the focus back to the button
+  // that opened it, the arrow keys move between its tabs.
+  await page.getByRole('button', { name: 'Open…', exact: true }).focus();
+  await page.keyboard.press('Enter');
   await addDialog(page).waitFor();
   await page.keyboard.press('Escape');
   await addDialog(page).waitFor({ state: 'detached' });
-  await page.getByRole('button', { name: 'Open…', exact: true }).click();
+  await until(async () => (await focusedName(page)) === 'Open…', 'the focus back on "Open…"');
+  await page.keyboard.press('Enter');
+  await addDialog(page).waitFor();
   await page.getByRole('tab', { name: 'Open' }).focus();
   await page.keyboard.press('ArrowRight');
   await until(async () => (await page.getByRole('tab', { name: 'Create' }).getAttribute('aria-selected')) === 'true', 'the Create tab');

@@ -1,9 +1,10 @@
-// The one dialog frame: sizes, a dimmed backdrop, a busy state that holds it open, and the
-// header, body and footer every dialog is drawn with.
+// The one dialog frame: sizes, a dimmed backdrop, a busy state that holds it open, the focus
+// given back on closing, and the header, body and footer every dialog is drawn with.
 import { X } from "lucide-react";
 import { Dialog as Kit } from "radix-ui";
-import { useId, type ReactNode } from "react";
+import { useId, useLayoutEffect, useRef, type ReactNode } from "react";
 import { translate } from "../../text";
+import { returnFocus, type FocusTarget } from "../focus";
 import { cx } from "../primitives/classes";
 import { Button } from "./Button";
 
@@ -26,7 +27,7 @@ export interface DialogFrameProps {
   dismissible?: boolean;
   footerStart?: ReactNode;
   footer?: ReactNode;
-  // Where the focus goes on closing; by default the kit's choice.
+  // Where the focus goes on closing; by default back to what had it as the dialog opened.
   onCloseAutoFocus?: (event: Event) => void;
   children?: ReactNode;
 }
@@ -35,12 +36,26 @@ export function DialogFrame({ open, onOpenChange, title, description, hiddenDesc
   className, busy = false, dismissible = true, footerStart, footer, onCloseAutoFocus, children }: DialogFrameProps) {
   const held = busy || !dismissible;
   const hold = (event: Event) => { if (held) event.preventDefault(); };
+  // The kit gives the focus back only to a trigger of its own, which the dialogs a store or a
+  // screen opens have none of: the focus would fall to the page's body, and a keyboard user
+  // would start again from the top. Read before the dialog takes the focus.
+  const opener = useRef<FocusTarget | null>(null);
+  useLayoutEffect(() => {
+    if (!open) return;
+    const focused = document.activeElement;
+    opener.current = focused instanceof HTMLElement && focused !== document.body ? focused : null;
+  }, [open]);
+  const giveFocusBack = (event: Event) => {
+    const element = opener.current;
+    opener.current = null;
+    if (returnFocus(element)) event.preventDefault();
+  };
   return (
     <Kit.Root open={open} onOpenChange={(next) => { if (next || !held) onOpenChange(next); }}>
       <Kit.Portal>
         <Kit.Overlay className="vnt-dialog-backdrop" />
         <Kit.Content className={cx("vnt-dialog", `vnt-dialog-${size}`, className)} aria-busy={busy || undefined}
-          onEscapeKeyDown={hold} onPointerDownOutside={hold} onInteractOutside={hold} onCloseAutoFocus={onCloseAutoFocus}
+          onEscapeKeyDown={hold} onPointerDownOutside={hold} onInteractOutside={hold} onCloseAutoFocus={onCloseAutoFocus ?? giveFocusBack}
           {...(description || hiddenDescription ? {} : { "aria-describedby": undefined })}>
           <header className="vnt-dialog-header">
             {icon && <span className="vnt-dialog-icon" aria-hidden="true">{icon}</span>}
