@@ -93,16 +93,12 @@ class OperationCommandsTest : public AppCoreTest {
     start(system_git(git.program()));
   }
 
-  // Waits until the watcher has announced what the test did to the repository from outside,
-  // and counts from there.
-  void settle_outside_changes() {
-    ASSERT_TRUE(::vnt::testing::eventually([&] {
-      for (const CoreEvent& event : sink_->events())
-        if (auto* changed = std::get_if<RepositoryChanged>(&event);
-            changed && changed->reason == RepositoryChangeReason::ExternalChange)
-          return true;
-      return false;
-    }));
+  // Without a watcher, outside work the test does is found only where the test says.
+  void stop_watching() { ASSERT_CALL_OK(core_->watch_set(repo_id_, false)); }
+  // Records and announces the outside work done so far (a status read does, while no watcher
+  // runs), and counts the announcements from here.
+  void count_from_here() {
+    ASSERT_CALL_OK(core_->repository_status(repo_id_));
     counted_from_ = sink_->events().size();
   }
 
@@ -246,6 +242,7 @@ TEST_F(OperationCommandsTest, ExecutionAnswersTheRecordAndAnnouncesTheChange) {
 // claimed: what it did and what it found done by others reach the page once, as an answer
 // does, and a refusal before any claim reaches it not at all.
 TEST_F(OperationCommandsTest, AnExecutionThatAnswersAnErrorOnceClaimedIsAnnouncedOnce) {
+  stop_watching();
   GitRepo remote({"--bare"});
   repo_.git({"remote", "add", "origin", remote.root().string()});
   repo_.git({"push", "-q", "-u", "origin", "main"});
@@ -254,9 +251,9 @@ TEST_F(OperationCommandsTest, AnExecutionThatAnswersAnErrorOnceClaimedIsAnnounce
   other.commit("elsewhere", "x.txt", "x\n");
   other.git({"push", "-q", "origin", "main"});
   repo_.commit("here", "b.txt", "b\n");
-  // Announced apart from the pushes below, whose own announcements are counted: had the
-  // watcher not reported that outside work yet, the first push would announce it first.
-  settle_outside_changes();
+  // Announced apart from the pushes below, whose own announcements are counted: the first
+  // push would announce it first.
+  count_from_here();
 
   for (const bool direct : {false, true}) {
     const std::string request_id = direct ? "push-direct" : "push-confirmed";
@@ -284,10 +281,9 @@ TEST_F(OperationCommandsTest, AnExecutionThatAnswersAnErrorOnceClaimedIsAnnounce
 // and announced as outside work before the operation runs; the operation's own end does not
 // take it into its baseline unseen. With no watcher running, only the operation can find it.
 TEST_F(OperationCommandsTest, OutsideWorkJustBeforeAnOperationIsRecordedAndAnnouncedFirst) {
-  ASSERT_CALL_OK(core_->watch_set(repo_id_, false));
-  ASSERT_CALL_OK(core_->repository_status(repo_id_));
+  stop_watching();
+  count_from_here();
   const std::string outside = repo_.commit("outside", "b.txt", "b\n");
-  counted_from_ = sink_->events().size();
 
   auto ran = core_->operation_execute_direct(branch_create("req-after-outside"));
   ASSERT_OK(ran);
@@ -299,7 +295,7 @@ TEST_F(OperationCommandsTest, OutsideWorkJustBeforeAnOperationIsRecordedAndAnnou
   EXPECT_EQ(reasons, (std::vector<RepositoryChangeReason>{RepositoryChangeReason::ExternalChange,
                                                           RepositoryChangeReason::OperationCompleted}));
 
-  auto timeline = core_->flight_list(repo_id_, 10);
+  auto timeline = core_->flight_list(repo_id_, 100);
   ASSERT_OK(timeline);
   std::vector<std::string> outside_titles;
   for (const flight::FlightEvent& event : *timeline)
@@ -308,7 +304,7 @@ TEST_F(OperationCommandsTest, OutsideWorkJustBeforeAnOperationIsRecordedAndAnnou
   // What the operation did is its own, and nothing of it is reported as outside work later.
   auto again = core_->repository_status(repo_id_);
   ASSERT_OK(again);
-  auto after = core_->flight_list(repo_id_, 10);
+  auto after = core_->flight_list(repo_id_, 100);
   ASSERT_OK(after);
   EXPECT_EQ(after->size(), timeline->size());
 }

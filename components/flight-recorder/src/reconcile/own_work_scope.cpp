@@ -18,7 +18,7 @@ OwnWorkScope::OwnWorkScope(const FlightRecorder* recorder, const git::GitContext
 }
 
 bool OwnWorkScope::compares_outside_changes() const {
-  return recorder_ && recorder_->baseline_hash(repository_id_).has_value();
+  return recorder_ && recorder_->has_baseline(repository_id_);
 }
 
 void OwnWorkScope::began_in(const Result<RepositoryStateSnapshot>& before) {

@@ -225,6 +225,11 @@ Result<void> FlightRecorder::end_own_work(const git::GitContext& ctx,
   return Ok{};
 }
 
+bool FlightRecorder::has_baseline(std::string_view repository_id) const {
+  std::lock_guard swapping(shared_->baselines_mutex);
+  return shared_->baselines.contains(repository_id);
+}
+
 std::optional<std::string> FlightRecorder::baseline_hash(std::string_view repository_id) const {
   std::lock_guard swapping(shared_->baselines_mutex);
   const auto found = shared_->baselines.find(repository_id);

@@ -156,6 +156,8 @@ class FlightRecorder {
                             std::optional<RepositoryStateSnapshot> ended = std::nullopt) const;
   // The state hash of the repository's baseline; none before its first baseline.
   std::optional<std::string> baseline_hash(std::string_view repository_id) const;
+  // Whether the repository has a baseline yet, without hashing it.
+  bool has_baseline(std::string_view repository_id) const;
   // The status entries of the repository's baseline (`status_entries_fingerprint`); none
   // before its first baseline, or while its status was never read.
   std::optional<std::string> baseline_status_entries(std::string_view repository_id) const;
