@@ -43,7 +43,9 @@ export function ModeArea({ catalogueFailed, onRetryCatalogue }: { catalogueFaile
   } else {
     content = <ModeScreen mode={mode} />;
   }
-  return <section className="vnt-mode-area" aria-label={label}>{content}</section>;
+  // Focusable by the page alone: the focus's fallback (`FOCUS_FALLBACK`) when a dialog closes
+  // whose opener has gone.
+  return <section className="vnt-mode-area" aria-label={label} tabIndex={-1} data-focus-fallback="">{content}</section>;
 }
 
 function LoadingPlaceholder() {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { FOCUS_RETURNED, createOpenerMemory, handOverFocus, rememberFocus, restoreFocus } from "./focus";
+import { FOCUS_RETURNED, createOpenerMemory, handOverFocus, rememberFocus, restoreFocus, returnFocus } from "./focus";
 
 // A stand-in for a page element: whether it is on the page, what focused it, its attributes and
 // its blur listeners.
@@ -73,5 +73,26 @@ describe("the focus return of the palette and the dialogs it opens", () => {
     memory.remember("not an element");
     expect(restore()).toBe(false);
     expect(log).toEqual(["clone card (ring)"]);
+  });
+
+  it.each<[string, boolean, "none" | "on the page" | "gone", boolean, string[]]>([
+    ["an opener on the page takes it, whatever the fallback", true, "on the page", true, ["opener (ring)"]],
+    ["an opener gone hands it to the fallback", false, "on the page", true, ["mode area (ring)"]],
+    ["an opener gone and no fallback: the kit's choice", false, "none", false, []],
+    ["an opener gone and a fallback gone as well: the kit's choice", false, "gone", false, []],
+  ])("%s", (_name, openerThere, fallbackState, ours, focused) => {
+    const log: string[] = [];
+    const opener = element("opener", log);
+    opener.isConnected = openerThere;
+    const area = element("mode area", log);
+    area.isConnected = fallbackState === "on the page";
+    expect(returnFocus(opener, () => (fallbackState === "none" ? null : area))).toBe(ours);
+    expect(log).toEqual(focused);
+  });
+
+  it("nothing remembered is not handed to the fallback", () => {
+    const log: string[] = [];
+    expect(returnFocus(null, () => element("mode area", log))).toBe(false);
+    expect(log).toEqual([]);
   });
 });

@@ -21,13 +21,26 @@ const isTarget = (element: unknown): element is FocusTarget =>
   typeof element === "object" && element !== null && typeof (element as FocusTarget).focus === "function"
   && typeof (element as FocusTarget).setAttribute === "function";
 
-// Focuses `element` with its ring shown; answers false (and does nothing) when it has left the page.
-export function returnFocus(element: FocusTarget | null): boolean {
-  if (!element || !element.isConnected) return false;
-  element.setAttribute(FOCUS_RETURNED, "");
-  element.addEventListener("blur", () => element.removeAttribute(FOCUS_RETURNED), { once: true });
+// Marks the element that takes the focus when the control that had it has left the page, as an
+// action that moves to another screen leaves it: the mode area, so that a keyboard user goes on
+// from the screen now shown, not from the top of the page.
+export const FOCUS_FALLBACK = "data-focus-fallback";
+
+const pageFallback = (): FocusTarget | null => {
+  const element = typeof document === "undefined" ? null : document.querySelector(`[${FOCUS_FALLBACK}]`);
+  return isTarget(element) ? element : null;
+};
+
+// Focuses `element` with its ring shown, or the fallback where `element` has left the page;
+// answers false (and does nothing) when neither can take it.
+export function returnFocus(element: FocusTarget | null, fallback: () => FocusTarget | null = pageFallback): boolean {
+  if (!element) return false;
+  const target = element.isConnected ? element : fallback();
+  if (!target || !target.isConnected) return false;
+  target.setAttribute(FOCUS_RETURNED, "");
+  target.addEventListener("blur", () => target.removeAttribute(FOCUS_RETURNED), { once: true });
   // The option is Chromium's way to the same ring; the attribute draws it where it is not known.
-  element.focus({ focusVisible: true } as FocusOptions);
+  target.focus({ focusVisible: true } as FocusOptions);
   return true;
 }
 
@@ -46,8 +59,9 @@ export function handOverFocus() {
   if (remembered) handedOver = true;
 }
 
-// A dialog's close handler: gives the focus to the remembered element and forgets it. Where none
-// is remembered, or it has left the page, the dialog kit's own choice stands.
+// A dialog's close handler: gives the focus to the remembered element (or, where it has left the
+// page, to the fallback) and forgets it. Where none is remembered, the dialog kit's own choice
+// stands.
 export function restoreFocus(event: { preventDefault(): void }) {
   if (handedOver) {
     handedOver = false;

@@ -38,7 +38,8 @@ export function DialogFrame({ open, onOpenChange, title, description, hiddenDesc
   const hold = (event: Event) => { if (held) event.preventDefault(); };
   // The kit gives the focus back only to a trigger of its own, which the dialogs a store or a
   // screen opens have none of: the focus would fall to the page's body, and a keyboard user
-  // would start again from the top. Read before the dialog takes the focus.
+  // would start again from the top. Read before the dialog takes the focus; an opener gone by
+  // the close (the dialog's action moved to another screen) hands it to the mode area.
   const opener = useRef<FocusTarget | null>(null);
   useLayoutEffect(() => {
     if (!open) return;
