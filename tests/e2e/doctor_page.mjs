@@ -1,5 +1,6 @@
 // The whole interface on a component page, for the doctor's scenarios: the navigation store
 // reachable for steps another screen would take, the rail's doctor button and the doctor's tabs.
+import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { APP_WITH_NAVIGATION, command, fixtureRepo, git, openComponent, until } from './harness.mjs';
 
@@ -79,6 +80,8 @@ export function overviewScanner(page, bridge) {
     await hero.locator(`[data-last-scan="${await lastScan(repoId)}"]`).waitFor();
     await until(async () => (await scanButton.textContent()) === 'Run health scan' && (await scanButton.getAttribute('aria-busy')) === null,
       'the scan and its reload ended');
+    // Busy, the button kept the focus the click gave it: a keyboard user goes on from there.
+    assert.equal(await scanButton.evaluate((b) => b === document.activeElement), true, 'the focus kept on the scan button');
   };
   return { scan, scanButton, hero };
 }

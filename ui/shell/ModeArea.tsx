@@ -2,7 +2,7 @@
 // the bare repository notice, the placeholder of a mode without a repository, or the mode's
 // screen. Modes without a screen in this version keep an empty area.
 import { Terminal } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { DoctorMode } from "../screens/doctor/DoctorMode";
 import { HistoryMode } from "../screens/history/HistoryMode";
 import { ReviewMode } from "../screens/review/ReviewMode";
@@ -15,6 +15,7 @@ import type { Mode } from "../stores/navigation";
 import { navigationStore, useActiveRepository, useAppData, useNavigation } from "../stores";
 import { Badge } from "./elements/Badge";
 import { Button } from "./elements/Button";
+import { returnFocus } from "./focus";
 import { modeEntry } from "./modes";
 import { useCoreClient } from "./StartGate";
 import { useText } from "./TextLookup";
@@ -25,6 +26,16 @@ export function ModeArea({ catalogueFailed, onRetryCatalogue }: { catalogueFaile
   const mode = useNavigation((s) => s.mode);
   const active = useActiveRepository();
   const label = t(modeEntry(mode).labelKey);
+  // A mode switched while the focus was in the screen it left (Ctrl+3 on a file's row) drops the
+  // focus to the page's body with that screen: the new screen takes it, so that a keyboard user
+  // goes on from there. Focus elsewhere (the rail, a dialog) stays where it is.
+  const area = useRef<HTMLElement>(null);
+  const shownMode = useRef(mode);
+  useEffect(() => {
+    if (shownMode.current === mode) return;
+    shownMode.current = mode;
+    if (document.activeElement === document.body || document.activeElement === null) returnFocus(area.current);
+  }, [mode]);
   let content;
   if (catalogueFailed) {
     content = (
@@ -45,7 +56,7 @@ export function ModeArea({ catalogueFailed, onRetryCatalogue }: { catalogueFaile
   }
   // Focusable by the page alone: the focus's fallback (`FOCUS_FALLBACK`) when a dialog closes
   // whose opener has gone.
-  return <section className="vnt-mode-area" aria-label={label} tabIndex={-1} data-focus-fallback="">{content}</section>;
+  return <section ref={area} className="vnt-mode-area" aria-label={label} tabIndex={-1} data-focus-fallback="">{content}</section>;
 }
 
 function LoadingPlaceholder() {

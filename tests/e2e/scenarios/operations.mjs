@@ -89,6 +89,13 @@ try {
   await switchBranch('main').focus();
   await page.keyboard.press('Control+k');
   await palette.waitFor();
+  // Ctrl+K again closes it as well, and what was typed is gone when it opens next.
+  await page.keyboard.type('go to');
+  await page.keyboard.press('Control+k');
+  await palette.waitFor({ state: 'detached' });
+  await page.keyboard.press('Control+k');
+  await palette.waitFor();
+  assert.equal(await palette.getByRole('combobox').inputValue(), '');
   await page.keyboard.press('Escape');
   await palette.waitFor({ state: 'detached' });
   await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('aria-label')))?.startsWith('Switch branch: main'),

@@ -13,8 +13,8 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, openComponent, playwrightOrSkip, screenshot, selectPaletteItem,
-  until,
+  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, focusMenuItem, git, openComponent, playwrightOrSkip, screenshot,
+  selectPaletteItem, until,
 } from '../harness.mjs';
 import { confirmUntil } from '../preview_steps.mjs';
 
@@ -247,7 +247,17 @@ try {
   const palette = page.getByRole('dialog', { name: 'Command palette' });
   const paletteItem = palette.getByRole('option', { name: /^Repository settings…/ });
   const actions = toolbar.getByRole('button', { name: 'Actions' });
+  const focusBackOnActions = () => until(() => actions.evaluate((b) => b === document.activeElement && b.hasAttribute('data-focus-returned')
+    && getComputedStyle(b).outlineStyle !== 'none'), 'the focus back on "Actions" with its ring');
+  // The same item of the "Actions" menu, by keys: the menu and its item are gone when the dialog
+  // closes, and the focus goes back to "Actions".
   await actions.focus();
+  await page.keyboard.press('Enter');
+  await focusMenuItem(page, page.getByRole('menu'), 'Repository settings…');
+  await page.keyboard.press('Enter');
+  await dialog.getByRole('heading', { name: 'Overview', exact: true }).waitFor();
+  await closeDialog();
+  await focusBackOnActions();
   await page.keyboard.press('Control+k');
   await palette.waitFor();
   await page.keyboard.type('repository settings');
@@ -258,8 +268,7 @@ try {
   await dialog.getByRole('heading', { name: 'Overview', exact: true }).waitFor();
   await page.getByRole('dialog', { name: `Repository settings: ${repository.displayName}` }).waitFor();
   await closeDialog();
-  await until(() => actions.evaluate((b) => b === document.activeElement && b.hasAttribute('data-focus-returned')
-    && getComputedStyle(b).outlineStyle !== 'none'), 'the focus back on "Actions" with its ring');
+  await focusBackOnActions();
   await screenshot(page, SCENARIO, 'palette-focus-back');
   // With no repository open the item is listed, disabled, with the reason.
   await nav(() => window.__navigation.getState().openTabIds.forEach((id) => window.__navigation.getState().closeRepoTab(id)));

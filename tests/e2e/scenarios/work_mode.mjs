@@ -138,6 +138,11 @@ try {
   assert.match(await page.locator('.vnt-composer-success').textContent(), new RegExp(`^Committed ${git(repo, 'rev-parse', '--short=7', 'HEAD')} on main`));
   assert.equal(Number(git(repo, 'rev-list', '--count', 'HEAD')), before + 1);
   assert.equal(git(repo, 'log', '-1', '--format=%s'), 'fix: last line');
+  // The field was held read-only while the commit ran, so the focus Ctrl+Enter left in it stayed;
+  // a mode switched from there drops it with the Work screen, and the History screen takes it.
+  assert.equal(await message.evaluate((field) => field === document.activeElement), true, 'the focus kept in the message');
+  await page.keyboard.press('Control+3');
+  await until(() => page.evaluate(() => document.activeElement?.matches('section[aria-label="History"]')), 'the focus on the History screen');
   await page.reload();
   await launchReady(page);
   await page.keyboard.press('Control+2');

@@ -42,6 +42,9 @@ export function CommandPalette() {
   const { query, resolution: held } = useStore(session.store);
   const resolution = shownResolution(held, activeRepoId);
 
+  // Closed from outside the dialog too (Ctrl+K again): the next opening starts from an empty query.
+  useEffect(() => { if (!open) session.close(); }, [open, session]);
+
   useEffect(() => {
     if (!open || !activeRepoId) return;
     if (!appDataStore.getState().refsByRepo[activeRepoId]) void appDataStore.getState().loadRefs(client, activeRepoId).catch(() => undefined);

@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useRef, useState, type HTMLAttributes, type Ref } from "react";
 import type { PullRequest } from "../../bridge/records";
 import { Button } from "../../shell/elements/Button";
+import { rememberFocus } from "../../shell/focus";
 import { EmptyState } from "../../shell/elements/Callout";
 import { VirtualList } from "../../shell/lists/VirtualList";
 import { ResizablePanel, ResizablePanelGroup, ResizeHandle } from "../../shell/primitives/Resizable";
@@ -107,7 +108,8 @@ function MessageAction({ action, repositoryId }: { action: "link" | "settings"; 
   const t = useText();
   const nav = navigationStore.getState();
   if (action === "link") {
-    return <Button variant="primary" onClick={() => nav.openRepositorySettings(repositoryId, "remotes")}>{t("review.linkProviderRepository")}</Button>;
+    return <Button variant="primary" onClick={(event) => { rememberFocus(event.currentTarget); nav.openRepositorySettings(repositoryId, "remotes"); }}>
+      {t("review.linkProviderRepository")}</Button>;
   }
   return <Button variant="primary" onClick={() => nav.openSettings("providers")}>{t("review.openProviderSettings")}</Button>;
 }

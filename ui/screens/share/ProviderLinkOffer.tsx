@@ -6,6 +6,7 @@ import { describeError } from "../../bridge/errors";
 import type { Repository } from "../../bridge/records";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
 import { Button } from "../../shell/elements/Button";
+import { rememberFocus } from "../../shell/focus";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
 import { candidateConnections, linkOfferMatch, listConnection, offerRemotesKey, type LinkOffer } from "./linkOffer";
@@ -52,7 +53,10 @@ export function ProviderLinkOffer({ repository }: { repository: Repository }) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [client, connectionsRead, candidateKey, remotesKey]);
 
-  const openRemotes = () => navigationStore.getState().openRepositorySettings(repository.id, "remotes");
+  const openRemotes = (event: { currentTarget: Element }) => {
+    rememberFocus(event.currentTarget);
+    navigationStore.getState().openRepositorySettings(repository.id, "remotes");
+  };
   if (!connectionsRead) return <ShareEmptyState busy title={t("share.linkSearching")} help={t("share.linkSearchingHelp")} />;
   if (candidates.length === 0) {
     return <ShareEmptyState title={t("share.noProviderConnection")} help={t("share.noProviderConnectionHelp")}

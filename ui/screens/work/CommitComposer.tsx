@@ -113,7 +113,10 @@ export function CommitComposer({ repositoryId, status, safeMode }: { repositoryI
       </div>
       <div className="vnt-composer-message">
         <label htmlFor={messageId} className="vnt-visually-hidden">{t("work.commitMessagePlaceholder")}</label>
-        <TextInput id={messageId} value={draft.message} placeholder={t("work.commitMessagePlaceholder")} disabled={disabled}
+        {/* Read-only rather than disabled while a commit runs: a disabled field drops the focus
+            that Ctrl+Enter left in it to the page's body. */}
+        <TextInput id={messageId} value={draft.message} placeholder={t("work.commitMessagePlaceholder")}
+          readOnly={disabled} aria-disabled={disabled || undefined}
           onChange={(event) => update({ message: event.target.value })}
           onKeyDown={(event) => { if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) { event.preventDefault(); send(); } }} />
         <span className={cx("vnt-composer-counter", length > SUBJECT_GOAL && "vnt-composer-counter-over")} aria-live="polite"
@@ -128,7 +131,7 @@ export function CommitComposer({ repositoryId, status, safeMode }: { repositoryI
         ))}
       </div>
       <TextArea className="vnt-composer-description" value={draft.description} placeholder={t("work.commitDescriptionPlaceholder")}
-        aria-label={t("work.commitDescriptionPlaceholder")} disabled={disabled} onChange={(event) => update({ description: event.target.value })} />
+        aria-label={t("work.commitDescriptionPlaceholder")} readOnly={disabled} aria-disabled={disabled || undefined} onChange={(event) => update({ description: event.target.value })} />
       <div className="vnt-composer-amend">
         <label className="vnt-check-label">
           <Checkbox checked={draft.amend} disabled={safeMode || disabled} onCheckedChange={(checked) => update({ amend: checked === true })} />

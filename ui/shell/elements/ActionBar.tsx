@@ -4,6 +4,7 @@ import { Info, Trash2, TriangleAlert } from "lucide-react";
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { translate } from "../../text";
+import { returnFocus } from "../focus";
 import { cx } from "../primitives/classes";
 import { actionBarStore, initialValues, type ActionBarStore, type ActionBarValues } from "./actionBarStore";
 import { Button } from "./Button";
@@ -33,7 +34,8 @@ export function ActionBar({ store = actionBarStore }: { store?: ActionBarStore }
     if (request) return;
     const back = before.current;
     before.current = null;
-    if (back instanceof HTMLElement && back.isConnected) back.focus();
+    // Where the prompt's work removed that control (a discarded file's row), the screen takes it.
+    if (back instanceof HTMLElement) returnFocus(back);
   }, [request]);
 
   if (!request) return null;

@@ -22,8 +22,12 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
     type = "button", ...props }, ref) {
   const reasonId = useId();
   const blocked = !!disabledReason;
+  // A busy button keeps the focus it has: a natively disabled one drops it to the page's body,
+  // and a keyboard user would start again from the top once the work ends. Meanwhile it takes
+  // no click, nor a form's implicit submission, which clicks it.
+  const held = blocked || loading;
   const click = (event: MouseEvent<HTMLButtonElement>) => {
-    if (blocked) {
+    if (held) {
       event.preventDefault();
       return;
     }
@@ -31,7 +35,7 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
   };
   const button = (
     <button ref={ref} type={type} className={cx("vnt-button", `vnt-button-${variant}`, `vnt-button-${size}`, className)}
-      disabled={disabled || loading} aria-busy={loading || undefined} aria-disabled={blocked || undefined}
+      disabled={disabled && !loading} aria-busy={loading || undefined} aria-disabled={held || undefined}
       aria-describedby={blocked ? reasonId : props["aria-describedby"]} onClick={click} {...props}>
       {loading && <Spinner inline />}
       {children}

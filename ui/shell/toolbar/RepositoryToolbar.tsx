@@ -2,13 +2,14 @@
 // repository actions. Fetch and ordinary pulls and pushes run at once; rebasing pulls, force
 // pushes and the stash changes go through the operation preview.
 import { ChevronDown, Download, GitBranch, Search, Terminal, Undo2, Upload, Archive, ArchiveRestore, RefreshCw } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { errorText, describeError } from "../../bridge/errors";
 import type { EnvironmentReport, RemoteInfo } from "../../bridge/records";
 import { appDataStore, navigationStore, safeModeState, useActiveRepository, useAppData } from "../../stores";
 import { afterBackgroundFetch } from "../../stores/backgroundFetch";
 import type { PullMode } from "../../stores/remoteChoice";
 import { Button } from "../elements/Button";
+import { rememberFocus } from "../focus";
 import { showToast } from "../elements/toastStore";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../primitives/Menu";
 import { useCoreClient } from "../StartGate";
@@ -34,6 +35,7 @@ export function RepositoryToolbar() {
   const fetchingInBackground = useAppData((s) => s.backgroundFetchRunningByRepo[id] === true);
   const [remoteCheck, setRemoteCheck] = useState<{ repositoryId: string; message: string } | null>(null);
   const [editors, setEditors] = useState<EnvironmentReport["editors"] | null>(null);
+  const actionsTrigger = useRef<HTMLButtonElement>(null);
   const remotes = useMemo(() => repository?.remotes.map((r) => r.name) ?? [], [repository]);
   if (!repository) return null;
   const shownBusy = busy ?? (fetchingInBackground ? "fetch" : null);
@@ -163,14 +165,16 @@ export function RepositoryToolbar() {
       <span className="vnt-toolbar-gap" />
       <MenuRoot onOpenChange={(open) => { if (open) readEditors(); }}>
         <MenuTrigger asChild>
-          <Button size="sm" variant="ghost">{t("toolbar.actions")}<ChevronDown aria-hidden="true" className="vnt-icon-sm" /></Button>
+          <Button ref={actionsTrigger} size="sm" variant="ghost">{t("toolbar.actions")}<ChevronDown aria-hidden="true" className="vnt-icon-sm" /></Button>
         </MenuTrigger>
         <MenuContent align="end">
           <MenuItem disabled={noEditor} onSelect={() => { client.openRepositoryInEditor(id).catch(failureToast); }}>{t("contextMenu.openInEditor")}</MenuItem>
           <MenuItem onSelect={() => { client.revealRepository(id).catch(failureToast); }}>
             {t(revealKey(navigator.platform ?? "", navigator.userAgent ?? ""))}</MenuItem>
           <MenuSeparator />
-          <MenuItem onSelect={() => navigationStore.getState().openRepositorySettings(id, "overview")}>{t("toolbar.repoSettings")}</MenuItem>
+          {/* The menu and its item are gone by the time the dialog closes: it goes back to "Actions". */}
+          <MenuItem onSelect={() => { rememberFocus(actionsTrigger.current); navigationStore.getState().openRepositorySettings(id, "overview"); }}>
+            {t("toolbar.repoSettings")}</MenuItem>
           {/* Below every item: the editors are read as the menu opens, and their answer must not
               move an item from under the pointer. */}
           {noEditor && <p className="vnt-menu-note">{t("repoContext.toolbar.noEditor")}</p>}
