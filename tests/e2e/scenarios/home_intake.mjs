@@ -50,8 +50,8 @@ try {
   await folderField.press('Enter');
   await until(() => inWork(page), 'work mode');
   // "Open…" went with home: the focus goes on from the screen now shown, not from the page's top.
-  await until(() => page.evaluate(() => document.activeElement?.matches('section[aria-label="Work"]')),
-    'the focus on the Work screen');
+  await until(() => page.evaluate(() => document.activeElement?.matches('section[aria-label="Work"]')
+    && getComputedStyle(document.activeElement).outlineStyle !== 'none'), 'the focus on the Work screen, its ring shown');
   const [alpha] = await catalogue();
   assert.equal(alpha.pathAlias, alphaPath);
   await page.keyboard.press('Control+1');

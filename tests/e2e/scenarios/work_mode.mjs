@@ -142,7 +142,8 @@ try {
   // a mode switched from there drops it with the Work screen, and the History screen takes it.
   assert.equal(await message.evaluate((field) => field === document.activeElement), true, 'the focus kept in the message');
   await page.keyboard.press('Control+3');
-  await until(() => page.evaluate(() => document.activeElement?.matches('section[aria-label="History"]')), 'the focus on the History screen');
+  await until(() => page.evaluate(() => document.activeElement?.matches('section[aria-label="History"]')
+    && getComputedStyle(document.activeElement).outlineStyle !== 'none'), 'the focus on the History screen, its ring shown');
   await page.reload();
   await launchReady(page);
   await page.keyboard.press('Control+2');
