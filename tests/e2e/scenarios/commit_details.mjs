@@ -172,6 +172,17 @@ try {
   await page.keyboard.press('Escape');
   await until(async () => (await inspector.count()) === 0, 'the inspector closed');
   await page.getByRole('list', { name: 'Commit graph' }).waitFor();
+  // By keys: Enter on a file of the commit opens the inspector with the focus on "Back to commit",
+  // its panes and diff next by Tab; Escape gives the focus back to that file.
+  const appFile = files.getByRole('button', { name: 'View changes in src/app.ts' });
+  await appFile.focus();
+  await page.keyboard.press('Enter');
+  await inspector.waitFor();
+  await until(() => inspector.getByRole('button', { name: 'Back to commit' }).evaluate((b) => b === document.activeElement),
+    'the focus on "Back to commit"');
+  await page.keyboard.press('Escape');
+  await until(async () => (await inspector.count()) === 0, 'the inspector closed by Escape from its own button');
+  await until(() => appFile.evaluate((b) => b === document.activeElement), 'the focus back on the file');
 
   // Markup in a file stays text in every layout, highlighted and beyond the highlighter's limit.
   await commitRow(page, 'Add page').click();

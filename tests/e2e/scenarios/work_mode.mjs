@@ -78,10 +78,13 @@ try {
     () => screenshot(page, SCENARIO, 'discard-preview'));
   await until(async () => (await fileRow(page, 'b.txt (changes)').count()) === 0, 'b.txt gone from the panel');
 
-  // The reader in "Changes only": one changed line of two staged through the preview.
+  // The reader in "Changes only": one changed line of two staged through the preview. Opened
+  // from the row, it takes the focus on "Back to graph": its actions and diff come next by Tab.
   await fileRow(page, 'a.txt (changes)').click();
   const reader = page.getByRole('region', { name: 'a.txt' });
   await reader.waitFor();
+  await until(() => reader.getByRole('button', { name: 'Back to graph' }).evaluate((b) => b === document.activeElement),
+    'the focus on "Back to graph"');
   await reader.getByRole('radio', { name: 'Changes only' }).click();
   const grid = reader.getByRole('grid', { name: 'Diff lines' });
   await grid.waitFor();

@@ -1,12 +1,13 @@
 // The file inspector in place of the graph: one file of a commit with its diff, its history (each
 // entry showing its own diff) and its blame at the current commit; Escape goes back to the commit.
 import { ArrowLeft } from "lucide-react";
-import { useEffect, useId, useMemo, useState, type ReactNode } from "react";
+import { useEffect, useId, useMemo, useRef, useState, type ReactNode } from "react";
 import type { BlameLine, CommitNode, FileDiff } from "../../bridge/records";
 import { navigationStore } from "../../stores";
 import { isAvailable, NOT_AVAILABLE_KEY } from "../../shell/availability";
 import { Badge } from "../../shell/elements/Badge";
 import { Button } from "../../shell/elements/Button";
+import { useFocusFromOpener } from "../../shell/useFocusFromOpener";
 import { EmptyState } from "../../shell/elements/Callout";
 import { PlaceholderBlock } from "../../shell/elements/Feedback";
 import { VirtualList } from "../../shell/lists/VirtualList";
@@ -78,6 +79,10 @@ function InspectorBody({ repositoryId, oid, file, initialPane, onBack, onOpenCom
   }), []);
   const reasonId = useId();
 
+  // "Back to commit" takes the focus, so that the panes and the diff come next by Tab.
+  const back = useRef<HTMLButtonElement>(null);
+  useFocusFromOpener(back);
+
   const options = displayOptions(preferences);
   const diffRead = useCachedRead(caches.diffs, pane === "blame" ? null : cacheKey(repositoryId, commit, file.path, options.whitespace, options.contextLines),
     () => client.getCommitFileDiff(repositoryId, commit, file.path, options));
@@ -115,7 +120,7 @@ function InspectorBody({ repositoryId, oid, file, initialPane, onBack, onOpenCom
   return (
     <div className="vnt-file-inspector" aria-label={t("history.fileInspectorLabel")} role="region">
       <div className="vnt-inspector-header">
-        <Button size="sm" variant="ghost" onClick={onBack}><ArrowLeft aria-hidden="true" className="vnt-icon-sm" />{t("history.fileInspectorBack")}</Button>
+        <Button ref={back} size="sm" variant="ghost" onClick={onBack}><ArrowLeft aria-hidden="true" className="vnt-icon-sm" />{t("history.fileInspectorBack")}</Button>
         <span className="vnt-inspector-path" title={fileLabel(file)}>{fileLabel(file)}</span>
         <Badge tone="outline" className="vnt-mono vnt-inspector-commit">{short(commit)}</Badge>
         <ToggleGroup className="vnt-inspector-panes" value={pane} label={t("history.fileInspectorLabel")}

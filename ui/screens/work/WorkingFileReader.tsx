@@ -3,7 +3,7 @@
 // staging through the preview. The diff is read again whenever the status changes, so a
 // selection never outlives the diff it was made on.
 import { ArrowLeft, ChevronDown, ChevronUp, Image } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { DiffHunk, FileDiff, RepositoryStatus } from "../../bridge/records";
 import { navigationStore, useCommitDrafts } from "../../stores";
@@ -18,6 +18,7 @@ import { ToggleGroup, ToggleItem } from "../../shell/primitives/Kit";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../../shell/primitives/Menu";
 import { useCoreClient } from "../../shell/StartGate";
 import { useText } from "../../shell/TextLookup";
+import { useFocusFromOpener } from "../../shell/useFocusFromOpener";
 import { escapeClosesInspector } from "../history/detailsView";
 import { ChangeOverview } from "../history/diff/ChangeOverview";
 import { displayOptions } from "../history/diff/diffPreferences";
@@ -48,6 +49,9 @@ export function WorkingFileReader({ repositoryId, fileId, group, status, safeMod
   const draft = useCommitDrafts((s) => s.byRepo[repositoryId]);
   const entry = readerEntry(status, fileId, group);
   const location = useFileLocation(repositoryId, entry?.path ?? "");
+  // "Back to graph" takes the focus, so that the reader's actions and its diff come next by Tab.
+  const back = useRef<HTMLButtonElement>(null);
+  useFocusFromOpener(back);
   const staged = group === "staged";
   const [read, setRead] = useState<Read | null>(null);
   const [selected, setSelected] = useState<{ token: string; keys: Set<string> }>({ token: "", keys: new Set() });
@@ -137,7 +141,7 @@ export function WorkingFileReader({ repositoryId, fileId, group, status, safeMod
   return (
     <div className="vnt-reader" role="region" aria-label={entry.path}>
       <div className="vnt-reader-head">
-        <Button size="sm" variant="ghost" onClick={onBack}><ArrowLeft aria-hidden="true" className="vnt-icon-sm" />{t("work.surface.wip.backToGraph")}</Button>
+        <Button ref={back} size="sm" variant="ghost" onClick={onBack}><ArrowLeft aria-hidden="true" className="vnt-icon-sm" />{t("work.surface.wip.backToGraph")}</Button>
         <Badge tone={kindBadgeTone(kind)}>{kind.charAt(0).toUpperCase()}</Badge>
         <span className="vnt-reader-path">
           {entry.oldPath ? <><s>{entry.oldPath}</s> → {entry.path}</> : entry.path}
