@@ -14,7 +14,7 @@
 // says the server session was not revoked.
 import assert from 'node:assert/strict';
 import {
-  CHROMIUM, bridgeWithKeyring, fakeServices, focusedName, openApp, playwrightOrSkip, screenshot, tabTo, until,
+  CHROMIUM, bridgeWithKeyring, fakeServices, focusMenuItem, openApp, playwrightOrSkip, screenshot, tabTo, until,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -229,16 +229,9 @@ try {
   await tabTo(page, `Account: ${EMAIL}`);
   await page.keyboard.press('Enter');
   await menu.waitFor();
-  // The menu takes the focus as it opens; an arrow pressed before then would be lost.
-  await until(() => menu.evaluate((element) => element.contains(document.activeElement)), 'the menu focused');
-  const path = [];
-  for (let presses = 0; ; presses += 1) {
-    const now = await focusedName(page);
-    if (now === 'Sign out') break;
-    path.push(now || '(nothing)');
-    if (presses > 6) throw new Error(`the arrows never reached "Sign out"; the focus went ${path.join(' → ')}`);
-    await page.keyboard.press('ArrowDown');
-  }
+  // The kit moves the focus for an arrow in a timer of its own: each item is read after it, or a
+  // busy page shows the item before and the next arrow is pressed from there again.
+  await focusMenuItem(page, menu, 'Sign out');
   await page.keyboard.press('Enter');
   await signInControl(page).waitFor();
   assert.equal((await sent('POST', '/v1/session/logout')).length, 1);

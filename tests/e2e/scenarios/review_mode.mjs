@@ -236,7 +236,8 @@ try {
     await screenshot(p, SCENARIO, 'keyboard-file-menu');
     await p.keyboard.press('Escape');
     await until(async () => (await p.getByRole('menu').count()) === 0, 'the menu closed');
-    assert.equal(await focusedLabel(), 'a.txt, +2 −1');
+    // The kit gives the focus back after the menu has gone, in a turn of its own.
+    await until(async () => (await focusedLabel()) === 'a.txt, +2 −1', 'the focus back on the row');
     await screenshot(p, SCENARIO, 'keyboard-compare');
     assert.deepEqual(e, []);
     await c.close();
