@@ -51,6 +51,9 @@ export class ScopeTreeModel {
   private readonly storage: KeyValueStorage;
   // Request ids whose listing may be open in the back end.
   private readonly issued = new Set<string>();
+  // A folder's request id is the same at every opening: its closing's cancel, still on its way,
+  // would end the listing that the next opening starts. That opening waits for it.
+  private readonly cancelling = new Map<string, Promise<void>>();
   // Bumped by every load of a folder, so that only the latest load's answer lands.
   private readonly loads = new Map<string, number>();
   private loadCount = 0;
@@ -189,7 +192,9 @@ export class ScopeTreeModel {
     this.setFolder(folderKey, shown);
     const wanted = () => !this.disposed && this.state.treeKey === treeKey && this.issued.has(requestId) && this.loads.get(folderKey) === load;
     const request: ShareTreeRequest = { sourceOid: target.sourceOid, dir, cursor, limit: TREE_PAGE_SIZE, requestId, rules: [...this.rules] };
-    this.client.shareTreeChildren(target.orgId, target.repositoryId, request).then(
+    const read = () => this.client.shareTreeChildren(target.orgId, target.repositoryId, request);
+    const cancelling = this.cancelling.get(requestId);
+    (cancelling ? cancelling.then(() => (wanted() ? read() : new Promise<never>(() => undefined))) : read()).then(
       (page) => {
         if (!wanted()) return;
         // The back end ends a listing that has no more pages.
@@ -221,7 +226,9 @@ export class ScopeTreeModel {
   }
 
   private cancel(requestId: string) {
-    this.client.cancelShareTreeRequest(requestId).catch(() => undefined);
+    const done = this.client.cancelShareTreeRequest(requestId).then(() => undefined, () => undefined);
+    this.cancelling.set(requestId, done);
+    void done.then(() => { if (this.cancelling.get(requestId) === done) this.cancelling.delete(requestId); });
   }
 
   private searchStale() {

@@ -198,7 +198,34 @@ describe("the tree's reads", () => {
     await children()[1].answer(page([entry("big/1")], "c1"));
     tree.collapse(entry("big", "dir"));
     tree.expand(entry("big", "dir"));
+    // Once the closing's cancel is answered.
+    await flush();
     expect(children()[2].args[2]).toMatchObject({ dir: "big", cursor: null });
+  });
+
+  it("a folder opened again waits for its closing's cancel, which would end the new listing under the same id", async () => {
+    const held = scriptedClient<ScopeTreeClient>();
+    const tree = new ScopeTreeModel(held.client, {});
+    tree.setTarget(target);
+    await held.pending("shareTreeChildren")[0].answer(page([entry("big", "dir")]));
+    tree.expand(entry("big", "dir"));
+    await held.pending("shareTreeChildren")[1].answer(page([entry("big/1")], "c1"));
+    tree.collapse(entry("big", "dir"));
+    tree.expand(entry("big", "dir"));
+    await flush();
+    expect(held.pending("shareTreeChildren")).toHaveLength(2);
+    expect(paths(tree)).toEqual(["big", "loading"]);
+    await held.pending("cancelShareTreeRequest")[0].answer(null);
+    expect(held.pending("shareTreeChildren")[2].args[2]).toMatchObject({ dir: "big", cursor: null, requestId: `share-tree:${treeKey}:id:big` });
+    await held.pending("shareTreeChildren")[2].answer(page([entry("big/1")], "c2"));
+    expect(paths(tree)).toEqual(["big", "big/1", "more"]);
+
+    // A failed cancel ends its wait as well; a folder closed again meanwhile sends nothing.
+    tree.collapse(entry("big", "dir"));
+    tree.expand(entry("big", "dir"));
+    tree.collapse(entry("big", "dir"));
+    await held.pending("cancelShareTreeRequest")[1].fail(new Error("gone"));
+    expect(held.pending("shareTreeChildren")).toHaveLength(3);
   });
 
   it("a failed page keeps what was shown, and Try again reads the folder from the start", async () => {
