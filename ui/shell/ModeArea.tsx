@@ -15,7 +15,7 @@ import type { Mode } from "../stores/navigation";
 import { navigationStore, useActiveRepository, useAppData, useNavigation } from "../stores";
 import { Badge } from "./elements/Badge";
 import { Button } from "./elements/Button";
-import { returnFocus } from "./focus";
+import { focusedControl, returnFocus } from "./focus";
 import { modeEntry } from "./modes";
 import { useCoreClient } from "./StartGate";
 import { useText } from "./TextLookup";
@@ -34,7 +34,7 @@ export function ModeArea({ catalogueFailed, onRetryCatalogue }: { catalogueFaile
   useEffect(() => {
     if (shownMode.current === mode) return;
     shownMode.current = mode;
-    if (document.activeElement === document.body || document.activeElement === null) returnFocus(area.current);
+    if (!focusedControl()) returnFocus(area.current);
   }, [mode]);
   let content;
   if (catalogueFailed) {

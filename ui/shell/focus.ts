@@ -21,6 +21,13 @@ const isTarget = (element: unknown): element is FocusTarget =>
   typeof element === "object" && element !== null && typeof (element as FocusTarget).focus === "function"
   && typeof (element as FocusTarget).setAttribute === "function";
 
+// The control that holds the focus; none while the focus rests on the page's body, where it falls
+// when its control leaves the page.
+export function focusedControl(): HTMLElement | null {
+  const held = document.activeElement;
+  return held instanceof HTMLElement && held !== document.body ? held : null;
+}
+
 // Marks the element that takes the focus when the control that had it has left the page, as an
 // action that moves to another screen leaves it: the mode area, so that a keyboard user goes on
 // from the screen now shown, not from the top of the page.

@@ -2,15 +2,14 @@
 // focus on `target`, so that its own controls come next by Tab, not behind the focus; closing it
 // gives the focus back to that control, or to the screen where the control has gone.
 import { useEffect, type RefObject } from "react";
-import { returnFocus } from "./focus";
+import { focusedControl, returnFocus } from "./focus";
 
 export function useFocusFromOpener(target: RefObject<HTMLElement | null>) {
   useEffect(() => {
-    const held = document.activeElement;
-    const opener = held instanceof HTMLElement && held !== document.body ? held : null;
+    const opener = focusedControl();
     if (opener) target.current?.focus();
     return () => {
-      if (opener && (document.activeElement === document.body || document.activeElement === null)) returnFocus(opener);
+      if (opener && !focusedControl()) returnFocus(opener);
     };
   }, [target]);
 }

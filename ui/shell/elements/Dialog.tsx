@@ -4,7 +4,7 @@ import { X } from "lucide-react";
 import { Dialog as Kit } from "radix-ui";
 import { useId, useLayoutEffect, useRef, type ReactNode } from "react";
 import { translate } from "../../text";
-import { returnFocus, type FocusTarget } from "../focus";
+import { focusedControl, returnFocus, type FocusTarget } from "../focus";
 import { cx } from "../primitives/classes";
 import { Button } from "./Button";
 
@@ -43,8 +43,7 @@ export function DialogFrame({ open, onOpenChange, title, description, hiddenDesc
   const opener = useRef<FocusTarget | null>(null);
   useLayoutEffect(() => {
     if (!open) return;
-    const focused = document.activeElement;
-    opener.current = focused instanceof HTMLElement && focused !== document.body ? focused : null;
+    opener.current = focusedControl();
   }, [open]);
   const giveFocusBack = (event: Event) => {
     const element = opener.current;
