@@ -339,6 +339,23 @@ export async function menuReady(page, menu) {
 export const focusedName = (page) => page.evaluate(() =>
   document.activeElement?.getAttribute('aria-label') || document.activeElement?.textContent?.trim() || '');
 
+// The accessible names of the controls the focus passed through while `steps` ran, in order.
+// A focus taken back and given again shows here, where the focus at the end looks the same.
+export async function focusPath(page, steps) {
+  await page.evaluate(() => {
+    const path = [];
+    const record = (event) => path.push(event.target.getAttribute?.('aria-label') || event.target.textContent?.trim() || '');
+    document.addEventListener('focusin', record, true);
+    window.__vntFocusPath = { path, record };
+  });
+  await steps();
+  return page.evaluate(() => {
+    const { path, record } = window.__vntFocusPath;
+    document.removeEventListener('focusin', record, true);
+    return path;
+  });
+}
+
 // A control reached as a person reaches it with the keyboard: Tab until it holds the focus.
 export async function tabTo(page, name, presses = 60) {
   for (let pressed = 0; (await focusedName(page)) !== name; pressed += 1) {

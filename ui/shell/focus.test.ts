@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { FOCUS_RETURNED, createOpenerMemory, handOverFocus, rememberFocus, restoreFocus, returnFocus } from "./focus";
+import { FOCUS_RETURNED, createOpenerMemory, handOverFocus, rememberFocus, restoreFocus, returnFocus, yieldingFocusReturn } from "./focus";
 
 // A stand-in for a page element: whether it is on the page, what focused it, its attributes and
 // its blur listeners.
@@ -94,5 +94,24 @@ describe("the focus return of the palette and the dialogs it opens", () => {
     const log: string[] = [];
     expect(returnFocus(null, () => element("mode area", log))).toBe(false);
     expect(log).toEqual([]);
+  });
+});
+
+describe("the focus return of a closing list, menu or popover", () => {
+  // The kit's return comes in a timer after the layer has gone; by then the person may have
+  // moved on to another control.
+  it.each<[string, "the body" | "another control", boolean, boolean, string[]]>([
+    ["a focus fallen to the body with the layer: the kit gives it back", "the body", false, false, []],
+    ["a focus fallen to the body: the layer's own return runs", "the body", true, false, ["own return"]],
+    ["a control taken meanwhile keeps it, the kit's return set aside", "another control", false, true, []],
+    ["a control taken meanwhile keeps it, the layer's own return set aside too", "another control", true, true, []],
+  ])("%s", (_name, holder, ownReturn, prevented, ran) => {
+    const log: string[] = [];
+    let setAside = false;
+    const event = { preventDefault: () => { setAside = true; } } as unknown as Event;
+    const held = () => (holder === "the body" ? null : {});
+    yieldingFocusReturn(ownReturn ? () => log.push("own return") : undefined, held)(event);
+    expect(setAside).toBe(prevented);
+    expect(log).toEqual(ran);
   });
 });

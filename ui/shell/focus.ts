@@ -28,6 +28,21 @@ export function focusedControl(): HTMLElement | null {
   return held instanceof HTMLElement && held !== document.body ? held : null;
 }
 
+// The focus return of a closing list, menu or popover. The kit gives the focus back to the
+// layer's trigger in a timer of its own, after the layer has left the page; on a busy page a key
+// pressed meanwhile comes first (input goes before timers), so the person may already have moved
+// on — opened the next control and begun typing into it. The return is only for a focus that
+// fell to the page's body with the layer: one that another control holds stays there.
+export function yieldingFocusReturn(giveBack?: (event: Event) => void, held: () => unknown = focusedControl) {
+  return (event: Event) => {
+    if (held() !== null) {
+      event.preventDefault();
+      return;
+    }
+    giveBack?.(event);
+  };
+}
+
 // Marks the element that takes the focus when the control that had it has left the page, as an
 // action that moves to another screen leaves it: the mode area, so that a keyboard user goes on
 // from the screen now shown, not from the top of the page.

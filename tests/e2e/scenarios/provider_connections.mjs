@@ -12,7 +12,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  APP_WITH_NAVIGATION, command, fixtureRepo, focusMenuItem, focusedName, git, openComponent, screenshot, tabTo, until,
+  APP_WITH_NAVIGATION, command, fixtureRepo, focusMenuItem, focusPath, focusedName, git, openComponent, screenshot, tabTo, until,
 } from '../harness.mjs';
 import {
   bearerOf, hostOf, json, scriptGithubRepository, scriptGithubRepositoryPages, scriptGithubUser, sentTo, signInThroughCloud, startProviderWorld,
@@ -221,13 +221,21 @@ try {
   await focusMenuItem(page, page.getByRole('listbox'), 'upstream');
   await page.keyboard.press('Enter');
   assert.equal(await linkForm.getByRole('combobox', { name: 'Remote' }).textContent(), 'upstream');
+  await until(async () => (await focusedName(page)) === 'Remote', 'the focus back on the remote');
   await linkForm.getByRole('button', { name: 'Provider project' }).focus();
-  await page.keyboard.press('Enter');
+  // The search field holds the focus from the moment it is drawn: a focus that went back to the
+  // button first, until the list had set itself up, sent the first keys typed on a busy page to
+  // the button.
   const search = page.getByRole('textbox', { name: 'Filter authorized repositories…' });
-  await search.waitFor();
+  assert.deepEqual(await focusPath(page, async () => {
+    await page.keyboard.press('Enter');
+    await search.waitFor();
+    await until(() => search.evaluate((field) => field === document.activeElement), 'the search field focused');
+  }), ['Filter authorized repositories…']);
   await page.keyboard.type('zeta');
   const options = page.getByRole('listbox', { name: 'Provider project' }).getByRole('option');
   await until(async () => (await options.count()) === 1, 'the filter keeps one project');
+  await screenshot(page, SCENARIO, 'project-filtered');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
   await search.waitFor({ state: 'detached' });

@@ -4,6 +4,7 @@ import { Check, ChevronDown, Minus } from "lucide-react";
 import { Accordion as A, Checkbox as C, ContextMenu as CM, Dialog as D, ScrollArea as SA, Select as S, Separator as Sep,
   Tabs as T, ToggleGroup as TG } from "radix-ui";
 import { useState, type ComponentProps, type InputHTMLAttributes, type ReactNode, type TextareaHTMLAttributes } from "react";
+import { yieldingFocusReturn } from "../focus";
 import { cx } from "./classes";
 
 export function Checkbox({ className, checked, ...props }: ComponentProps<typeof C.Root>) {
@@ -26,10 +27,11 @@ export function SelectTrigger({ className, children, ...props }: ComponentProps<
     </S.Trigger>
   );
 }
-export function SelectContent({ className, children, ...props }: ComponentProps<typeof S.Content>) {
+export function SelectContent({ className, children, onCloseAutoFocus, ...props }: ComponentProps<typeof S.Content>) {
   return (
     <S.Portal>
-      <S.Content position="popper" sideOffset={4} className={cx("vnt-menu vnt-select-content", className)} {...props}>
+      <S.Content position="popper" sideOffset={4} className={cx("vnt-menu vnt-select-content", className)}
+        onCloseAutoFocus={yieldingFocusReturn(onCloseAutoFocus)} {...props}>
         <S.Viewport>{children}</S.Viewport>
       </S.Content>
     </S.Portal>
@@ -136,8 +138,13 @@ export const Separator = ({ className, orientation = "horizontal", ...props }: C
 
 export const ContextMenuRoot = CM.Root;
 export const ContextMenuTrigger = CM.Trigger;
-export function ContextMenuContent({ className, ...props }: ComponentProps<typeof CM.Content>) {
-  return <CM.Portal><CM.Content className={cx("vnt-menu vnt-context-menu", className)} collisionPadding={8} {...props} /></CM.Portal>;
+export function ContextMenuContent({ className, onCloseAutoFocus, ...props }: ComponentProps<typeof CM.Content>) {
+  return (
+    <CM.Portal>
+      <CM.Content className={cx("vnt-menu vnt-context-menu", className)} collisionPadding={8}
+        onCloseAutoFocus={yieldingFocusReturn(onCloseAutoFocus)} {...props} />
+    </CM.Portal>
+  );
 }
 export function ContextMenuItem({ className, danger, ...props }: ComponentProps<typeof CM.Item> & { danger?: boolean }) {
   return <CM.Item className={cx("vnt-menu-item", danger && "vnt-menu-item-danger", className)} {...props} />;

@@ -1,16 +1,19 @@
 // The drop-down menu kit with the theme's look: content 4 px from its trigger, items, labels,
-// separators. Keyboard and focus return come from the kit.
+// separators. Keyboard and focus return come from the kit, the return yielding to a control the
+// person has moved to meanwhile.
 import { DropdownMenu as Kit } from "radix-ui";
 import type { ComponentProps } from "react";
+import { yieldingFocusReturn } from "../focus";
 import { cx } from "./classes";
 
 export const MenuRoot = Kit.Root;
 export const MenuTrigger = Kit.Trigger;
 
-export function MenuContent({ className, ...props }: ComponentProps<typeof Kit.Content>) {
+export function MenuContent({ className, onCloseAutoFocus, ...props }: ComponentProps<typeof Kit.Content>) {
   return (
     <Kit.Portal>
-      <Kit.Content sideOffset={4} align="start" collisionPadding={8} className={cx("vnt-menu", className)} {...props} />
+      <Kit.Content sideOffset={4} align="start" collisionPadding={8} className={cx("vnt-menu", className)}
+        onCloseAutoFocus={yieldingFocusReturn(onCloseAutoFocus)} {...props} />
     </Kit.Portal>
   );
 }

@@ -2,15 +2,17 @@
 // kept 8 px inside the window; non-modal, closed by Escape or a click outside.
 import { Popover as Kit } from "radix-ui";
 import type { ComponentProps } from "react";
+import { yieldingFocusReturn } from "../focus";
 import { cx } from "./classes";
 
 export const PopoverRoot = Kit.Root;
 export const PopoverTrigger = Kit.Trigger;
 
-export function PopoverPanel({ className, ...props }: ComponentProps<typeof Kit.Content>) {
+export function PopoverPanel({ className, onCloseAutoFocus, ...props }: ComponentProps<typeof Kit.Content>) {
   return (
     <Kit.Portal>
-      <Kit.Content side="bottom" align="end" sideOffset={6} collisionPadding={8} className={cx("vnt-popover", className)} {...props} />
+      <Kit.Content side="bottom" align="end" sideOffset={6} collisionPadding={8} className={cx("vnt-popover", className)}
+        onCloseAutoFocus={yieldingFocusReturn(onCloseAutoFocus)} {...props} />
     </Kit.Portal>
   );
 }
