@@ -1,7 +1,9 @@
 // The repository views and the watcher control in the core, against real repositories, real
 // inotify and app.db: what the status does before it reads, what opening checks and stamps,
 // and how the start routine, the two passes and the watch switch treat the stored wish.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -221,6 +223,31 @@ TEST_F(ViewsCoreTest, AReconcilingStatusReadAsksGitNothingItsCaptureAnswered) {
   EXPECT_NE(outcome(core_->repository_status(id)), "ok");
   EXPECT_FALSE(core_->flight_recorder().baseline_status_entries(id));
   EXPECT_TRUE(core_->flight_recorder().baseline_hash(id)) << "the rest was read";
+}
+
+// A configuration include that Git would wait on (a FIFO) refuses the status read and the
+// doctor's scan at once, naming it, before any Git child starts in the repository.
+TEST_F(ViewsCoreTest, AnIncludeGitWouldWaitOnRefusesStatusAndScanBeforeAnyGitChild) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const ::vnt::testing::ScriptedGit git;
+  start(system_git(git.program()));
+  const std::string id = catalogue(repo.root());
+  ASSERT_EQ(::mkfifo((repo / ".git/held").c_str(), 0600), 0);
+  repo.git({"config", "include.path", "held"});
+  git.clear_calls();
+
+  const std::string status = outcome(core_->repository_status(id));
+  EXPECT_THAT(status, ::testing::StartsWith("VNT-GIT-RUNTIME-0003: "));
+  EXPECT_THAT(status, ::testing::HasSubstr("/.git/held' is a FIFO"));
+  // The scan gives no verdict on a repository Git would not read, and stores none.
+  const std::string scanned = outcome(core_->doctor_scan(id, false));
+  EXPECT_THAT(scanned, ::testing::StartsWith("VNT-GIT-RUNTIME-0003: "));
+  EXPECT_THAT(scanned, ::testing::HasSubstr("/.git/held' is a FIFO"));
+  EXPECT_EQ(outcome(core_->health_last(id)), "ok");
+  EXPECT_FALSE(*core_->health_last(id));
+  for (const std::vector<std::string>& call : git.calls())
+    EXPECT_EQ(call, std::vector<std::string>{"--version"}) << ::testing::PrintToString(call);
 }
 
 TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCannotStart) {

@@ -2,6 +2,8 @@
 // no program chosen by the repository starts, and parsed output stays plain.
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <latch>
 #include <sstream>
@@ -342,7 +344,33 @@ TEST(CliHostileRepo, UnreadableConfigurationRefusesTheRun) {
     EXPECT_FALSE(out.error().what_remains_safe.empty()) << c.name;
     EXPECT_FALSE(out.error().recommended_action.empty()) << c.name;
     EXPECT_FALSE(marker.set()) << c.name << ": the repository's filter ran";
+    if (!c.reason) continue;
+    // A file Git would wait on holds every run that reads the configuration, guarded or
+    // not: each is refused before any Git child starts.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"status", "--porcelain=v2"}, {"remote", "-v"},
+          {"symbolic-ref", "HEAD"}, {"config", "--get", "core.bare"}}) {
+      TempDir tools;
+      auto refused = run_git_checked({logging_git(tools), repo.root(), false}, args);
+      ASSERT_FALSE(refused) << c.name << ": " << args.front();
+      EXPECT_THAT(refused.error().what_happened, HasSubstr(c.reason)) << c.name << ": " << args.front();
+      EXPECT_FALSE(fs::exists(tools / "calls")) << c.name << ": " << args.front() << " started Git";
+    }
   }
+}
+
+// Git repeats a value it refuses; the guard's refusal carries it redacted as every other
+// standard error is.
+TEST(CliHostileRepo, ARefusedValueReachesTheRefusalRedacted) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "one\n");
+  repo.git({"config", "core.bare", "https://bob:SECRET-TOKEN@host/r.git"});
+  auto out = run_git_checked({"git", repo.root(), false}, {"status", "--porcelain=v2"});
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_THAT(out.error().what_happened, HasSubstr("bad boolean config value 'https://host/r.git'"));
+  EXPECT_THAT(out.error().fmt_display() + out.error().what_happened, Not(HasSubstr("SECRET-TOKEN")));
+  EXPECT_THAT(out.error().what_happened, Not(HasSubstr("bob")));
 }
 
 // Files Git does not read, or reads without waiting, do not refuse the run: a FIFO as
@@ -372,8 +400,32 @@ TEST(CliHostileRepo, ConfigurationGitDoesNotFinishReadingRefusesTheRun) {
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().code, "VNT-GIT-RUNTIME-0003");
   EXPECT_THAT(out.error().what_happened, HasSubstr("` was not run: "));
-  EXPECT_THAT(out.error().what_happened, HasSubstr("did not answer within"));
+  EXPECT_THAT(out.error().what_happened, HasSubstr(" did not answer within 10 seconds)"));
   EXPECT_FALSE(marker.set());
+}
+
+// A cancel reaches the configuration read: a probe that would never answer ends with the
+// run's cancellation, and the run itself never starts.
+TEST(CliHostileRepo, ACancelEndsTheConfigurationRead) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "one\n");
+  TempDir tools;
+  const fs::path git = logging_git(tools, "*rev-parse*) exec sleep 600;;");
+  std::atomic<bool> cancel{false};
+  std::thread canceller([&] {
+    // Once the probe is under way (or, should it never start, after a while all the same).
+    for (int i = 0; i < 2000 && !fs::exists(tools / "calls"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancel = true;
+  });
+  auto out = run_git_streaming({git, repo.root(), false}, {"fetch", "origin"},
+                               std::chrono::seconds(600), {}, &cancel, [](const std::string&) {});
+  canceller.join();
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().code, "VNT-OPERATION-0010") << out.error().what_happened;
+  EXPECT_THAT(out.error().what_happened, HasSubstr("git fetch origin"));
+  EXPECT_THAT(vnt::testing::read_file(tools / "calls"), Not(HasSubstr("\nfetch")));
+  EXPECT_THAT(vnt::testing::read_file(tools / "calls"), Not(::testing::StartsWith("fetch")));
 }
 
 // The configuration read takes its time from the run: once the deadline has passed during

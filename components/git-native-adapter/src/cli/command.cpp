@@ -223,7 +223,8 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
                                           const EnvPairs& env, bool literal_pathspecs,
                                           SteadyTime end, Deadline deadline,
                                           bool pin_signature_programs,
-                                          bool pin_repository_programs) {
+                                          bool pin_repository_programs,
+                                          const std::atomic<bool>* cancel) {
   VNT_TRY_VOID(refuse_nul_bytes(args, env));
   GitCommandSpec spec;
   spec.program = ctx.git_executable;
@@ -250,11 +251,12 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
 
   EnvPairs config = fixed_config_overrides(ctx.safe_mode || pin_all);
   const EnvPairs base = hardened_base_env();
-  if (pin_all || (sub && pin_signature_programs)) {
-    const std::vector<std::string> global_options(
-        args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub));
-    const std::string command = command_display_text(args);
-    const GuardedRun run{command, end, whole_seconds(deadline)};
+  const bool guarded = pin_all || (sub && pin_signature_programs);
+  std::vector<std::string> global_options;
+  if (sub) global_options.assign(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*sub));
+  const std::string command = sub ? command_display_text(args) : std::string();
+  const GuardedRun run{command, end, whole_seconds(deadline), cancel};
+  if (guarded) {
     VNT_TRY(EnvPairs overrides,
             repository_program_overrides(ctx, global_options, base, env, run));
     // A writing command outside Safe Mode keeps the repository's filters (a clean filter such
@@ -270,6 +272,9 @@ Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
   append_config_overrides(spec.env, config);
   if (literal_pathspecs) set_env(spec.env, "GIT_LITERAL_PATHSPECS", "1");
   for (const auto& [name, value] : env) set_env(spec.env, name, value);
+  // The guard's reading looked at these files already; every other run that reads the
+  // repository's configuration (remote, symbolic-ref, config, …) is looked at here.
+  if (sub && !guarded) VNT_TRY_VOID(refuse_irregular_configuration(ctx, global_options, spec.env, run));
   return spec;
 }
 

@@ -1,6 +1,7 @@
 // How a Git command line is read and hardened; shared by the runners and the probes.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,12 +43,15 @@ bool is_filter_relief(std::string_view key);
 const EnvPairs& fixed_config_overrides(bool disable_hooks);
 
 // git_command_spec for a run that must end by `end`: the configuration read of a read-only
-// run takes its time from the run's deadline (`deadline` names it in the time-out error).
+// run takes its time from the run's deadline (`deadline` names it in the time-out error) and
+// ends on the run's `cancel` flag. A run the configuration is not read for is refused all the
+// same where a configuration file Git opens first would hold it (a FIFO, say).
 Result<GitCommandSpec> command_spec_until(const GitContext& ctx,
                                           const std::vector<std::string>& args,
                                           const EnvPairs& env, bool literal_pathspecs,
                                           SteadyTime end, Deadline deadline,
                                           bool pin_signature_programs = false,
-                                          bool pin_repository_programs = false);
+                                          bool pin_repository_programs = false,
+                                          const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace vnt::git

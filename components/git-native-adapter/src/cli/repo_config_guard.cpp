@@ -18,6 +18,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "cli/cli.h"
+#include "vantorel/git-native-adapter/redact.h"
 
 namespace vnt::git {
 namespace {
@@ -25,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr Deadline kProbeDeadline = std::chrono::seconds(10);
+// How often a run waiting for another's reading looks at its cancel flag, as the pump does.
+constexpr auto kCancelPoll = std::chrono::milliseconds(250);
 constexpr std::size_t kProbeOutputLimit = 1 << 20;
 constexpr std::size_t kProbeStderrKeep = 4096;
 constexpr std::size_t kMaxCachedLocations = 512;
@@ -147,7 +150,7 @@ std::string location_key(const GitContext& ctx, const std::vector<std::string>& 
   return key;
 }
 
-enum class ProbeEnd { Answered, NoRepository, Refused, RunDeadline, NotStarted };
+enum class ProbeEnd { Answered, NoRepository, Refused, RunDeadline, Cancelled, NotStarted };
 
 struct ProbeAnswer {
   ProbeEnd end = ProbeEnd::Answered;
@@ -159,8 +162,8 @@ struct ProbeAnswer {
 
 ProbeAnswer refused(std::string reason) { return {ProbeEnd::Refused, {}, 0, std::move(reason)}; }
 
-// Runs one configuration probe under the probe's own bound and the run's deadline. Exit
-// codes in `accepted` are answers; any other ends the probe as Refused.
+// Runs one configuration probe under the probe's own bound, the run's deadline and its cancel
+// flag. Exit codes in `accepted` are answers; any other ends the probe as Refused.
 ProbeAnswer probe(const GitContext& ctx, const std::vector<std::string>& args,
                   const EnvPairs& env, const GuardedRun& run,
                   std::initializer_list<int> accepted = {0}) {
@@ -179,15 +182,19 @@ ProbeAnswer probe(const GitContext& ctx, const std::vector<std::string>& args,
   request.stdout_keep = kProbeOutputLimit;
   request.stderr_keep = kProbeStderrKeep;
   request.end = std::min(run.end, deadline_from_now(kProbeDeadline));
+  request.cancel = run.cancel;
   PumpOutcome outcome = pump_child(**child, request);
+  if (outcome.end == PumpEnd::Cancelled) return {ProbeEnd::Cancelled, {}, 0, {}};
   if (outcome.end == PumpEnd::TimedOut) {
     if (request.end == run.end) return {ProbeEnd::RunDeadline, {}, 0, {}};
     return refused(command + " did not answer within " +
-                   std::to_string(kProbeDeadline.count()) + " seconds");
+                   std::to_string(whole_seconds(kProbeDeadline)) + " seconds");
   }
   if (outcome.end != PumpEnd::Exited || !outcome.exit_code)
     return refused(command + " did not end normally");
-  const std::string err = stderr_tail(lossy_utf8_string(outcome.err));
+  // Git repeats a value it refuses ("bad boolean config value '…'"), which may be a URL with
+  // its credentials: redacted like the standard error of every other run.
+  const std::string err = stderr_tail(redact_command_text(lossy_utf8_string(outcome.err)));
   if (std::find(accepted.begin(), accepted.end(), *outcome.exit_code) == accepted.end()) {
     // Without a repository (or one Git refuses to use) there is no configuration to guard.
     if (err.find("not a git repository") != std::string::npos ||
@@ -408,20 +415,25 @@ struct Reading {
   bool no_repository = false;
 };
 
+constexpr std::string_view kRefusalDetails = R"({"kind":"configuration-unreadable"})";
+
 // The run never started, so its text says so rather than reporting an exit status.
 VntError refusal(const GuardedRun& run, std::string_view reason) {
   return VntError::from_texts(
-      "VNT-GIT-RUNTIME-0003", "A Git command failed.",
-      "`" + std::string(run.command_text) +
-          "` was not run: the repository's configuration could not be read to keep the "
-          "programs it names out of this run (" + std::string(reason) + ")",
-      "Nothing was run; the repository is unchanged.",
-      "Check that the repository's configuration files are readable, then retry.");
+             "VNT-GIT-RUNTIME-0003", "A Git command failed.",
+             "`" + std::string(run.command_text) +
+                 "` was not run: the repository's configuration could not be read to keep the "
+                 "programs it names out of this run (" + std::string(reason) + ")",
+             "Nothing was run; the repository is unchanged.",
+             "Check that the repository's configuration files are readable, then retry.")
+      .with_details(kRefusalDetails);
 }
 
 Reading failed(const GuardedRun& run, const ProbeAnswer& answer) {
   if (answer.end == ProbeEnd::RunDeadline)
     return {std::nullopt, git_timeout_error(run.command_text, run.deadline_secs), false};
+  if (answer.end == ProbeEnd::Cancelled)
+    return {std::nullopt, cancelled_error(run.command_text), false};
   if (answer.end == ProbeEnd::NotStarted)
     return {std::nullopt,
             git_command_failed_error(run.command_text, std::nullopt,
@@ -593,8 +605,14 @@ Result<std::shared_ptr<const CacheEntry>> current_reading(
     }
   }
   if (joined) {
+    // Another run's reading, under this run's own bounds: its deadline and its cancel flag.
     std::unique_lock wait(joined->mutex);
-    joined->ended.wait(wait, [&] { return joined->answer.has_value(); });
+    while (!joined->answer) {
+      if (run.cancel && run.cancel->load()) return cancelled_error(run.command_text);
+      const SteadyTime now = std::chrono::steady_clock::now();
+      if (now >= run.end) return git_timeout_error(run.command_text, run.deadline_secs);
+      joined->ended.wait_until(wait, std::min(run.end, now + kCancelPoll));
+    }
     const Result<std::shared_ptr<const CacheEntry>>& answer = *joined->answer;
     // A reading that began before this run counts for it only where it could have been kept
     // and its files are unchanged since; anything else this run reads for itself.
@@ -638,6 +656,16 @@ Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
   VNT_TRY(std::shared_ptr<const CacheEntry> reading,
           current_reading(ctx, global_options, base_env, env, run));
   return reading ? reading->overrides : EnvPairs{};
+}
+
+bool is_configuration_refusal(const VntError& error) { return error.details == kRefusalDetails; }
+
+Result<void> refuse_irregular_configuration(const GitContext& ctx,
+                                            const std::vector<std::string>& global_options,
+                                            const EnvPairs& env, const GuardedRun& run) {
+  if (auto irregular = irregular_configuration_file(ctx, global_options, env))
+    return refusal(run, *irregular);
+  return Ok{};
 }
 
 Result<std::optional<KeptReading>> kept_reading(const GitContext& ctx, const GuardedRun& run) {

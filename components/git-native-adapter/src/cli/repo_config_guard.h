@@ -2,6 +2,7 @@
 // would start (filter and merge drivers, signature programs).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,9 @@ struct GuardedRun {
   SteadyTime end;
   // The run's deadline in whole seconds, for its time-out error.
   uint64_t deadline_secs = 0;
+  // The run's cancel flag, when it has one: it ends the configuration read as it would end
+  // the run (VNT-OPERATION-0010 labelled with the run's command).
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Configuration pairs to add to a pinned run: every key of pinned_keys() pinned by the
@@ -38,7 +42,9 @@ struct GuardedRun {
 // when a repository file includes another); the cache is shared by all threads. Where Git
 // answers that there is no repository, nothing is added. Where the configuration cannot be
 // read otherwise (too long, unreadable, Git failing), the run is refused with
-// VNT-GIT-RUNTIME-0003; where the run's deadline passes first, VNT-GIT-RUNTIME-0004.
+// VNT-GIT-RUNTIME-0003, whose text holds Git's standard error redacted like every other;
+// where the run's deadline passes first, VNT-GIT-RUNTIME-0004; where its cancel flag is set,
+// VNT-OPERATION-0010.
 // `base_env` is the run's hardened_base_env(), built once for the run and its guard.
 Result<EnvPairs> repository_program_overrides(const GitContext& ctx,
                                               const std::vector<std::string>& global_options,
@@ -60,5 +66,14 @@ struct KeptReading {
   std::optional<KeptConfiguration> configuration;
 };
 Result<std::optional<KeptReading>> kept_reading(const GitContext& ctx, const GuardedRun& run);
+
+// For a run the guard does not read for (one that starts the repository's programs anyway):
+// refuses it with the guard's VNT-GIT-RUNTIME-0003 where a configuration file Git would open
+// first is one Git would wait on or could not read (see irregular_configuration_file), so
+// that no child starts to hang on it until the run's deadline. `env` is the run's whole
+// environment.
+Result<void> refuse_irregular_configuration(const GitContext& ctx,
+                                            const std::vector<std::string>& global_options,
+                                            const EnvPairs& env, const GuardedRun& run);
 
 }  // namespace vnt::git

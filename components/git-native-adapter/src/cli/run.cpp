@@ -51,7 +51,7 @@ Result<Ended> start_and_pump(const GitContext& ctx, const std::vector<std::strin
   request.end = deadline_from_now(deadline);
   VNT_TRY(const GitCommandSpec spec,
           command_spec_until(ctx, args, env, literal_pathspecs, request.end, deadline,
-                             pin_signature_programs, pin_repository_programs));
+                             pin_signature_programs, pin_repository_programs, request.cancel));
   VNT_TRY(auto child, PosixChild::start(spec, stdin_mode, run.command));
   run.outcome = pump_child(*child, request);
   return run;

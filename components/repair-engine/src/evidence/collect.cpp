@@ -185,6 +185,10 @@ RepositoryEvidence collect(const git::GitContext& ctx, bool deep, const CollectO
   fs::path git_dir;
   if (auto resolved = git::resolve_git_dir(ctx)) {
     git_dir = *resolved;
+  } else if (git::is_configuration_refusal(resolved.error())) {
+    // Every other probe would be refused the same way.
+    evidence.refused = resolved.error();
+    return evidence;
   } else {
     std::error_code ec;
     const fs::path dot_git = working_dir / ".git";

@@ -122,6 +122,8 @@ Result<HealthReport> RepairStore::scan(const git::GitContext& ctx, std::string_v
                                        bool deep, const flight::FlightRecorder& flight,
                                        const checkpoint::CheckpointStore& capsules) const {
   const evidence::RepositoryEvidence evidence = evidence::collect(ctx, deep, collect_options_);
+  // A repository Git would not read is no healthy one: the scan answers why, stores nothing.
+  if (evidence.refused) return *evidence.refused;
   const std::string scan_id = "scn-" + crypto::uuid_v4();
 
   auto events = flight.list_events(repository_id, kFlightEventLimit);

@@ -40,6 +40,11 @@ Result<std::string> show_toplevel(const GitContext& ctx);
 // The absolute Git directory exactly as Git prints it, trimmed; no canonical resolution.
 Result<std::filesystem::path> resolve_git_dir(const GitContext& ctx);
 
+// Whether a run was refused because the repository's own configuration could not be read (a
+// file Git would wait on, a value Git refuses): no Git run of the repository can go ahead
+// until that is mended. Such an error carries the details {"kind":"configuration-unreadable"}.
+bool is_configuration_refusal(const VntError& error);
+
 namespace ops {
 
 // What `git --version` prints, as lossy UTF-8, trimmed (such as "git version 2.39.5"). Any

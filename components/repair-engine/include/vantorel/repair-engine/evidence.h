@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vantorel/git-domain/git-domain.h"
+
 namespace vnt::git {
 struct GitContext;
 struct ParsedIndex;
@@ -194,6 +196,10 @@ struct RepositoryEvidence {
   std::vector<std::string> notes;
   // The probes that could not be read, each once, in the order they ran.
   std::vector<Probe> unread;
+  // Set when Git would not read the repository at all because its own configuration could
+  // not be read (a file Git would wait on, a value it refuses): nothing else is collected,
+  // and no verdict can be given.
+  std::optional<VntError> refused;
   bool was_read(Probe probe) const;
 };
 
