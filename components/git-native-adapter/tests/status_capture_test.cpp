@@ -1,4 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
+#include <thread>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -238,6 +244,82 @@ TEST(StatusCapture, UnstagedCountsAreThoseOfTheWholeWorktreeDiff) {
   EXPECT_TRUE(git.runs("-c core.splitIndex=false update-index").empty());
   EXPECT_EQ(find(status->unstaged, "planned.txt")->additions, 2u);
   EXPECT_TRUE(tmp.leftovers().empty());
+}
+
+// A file staged after the readings were taken, while the counts run: the answer still
+// describes one state, the counts being those of the index the readings saw (its copy), not
+// of the live index, where the staged file has no worktree change left (0 and 0 lines).
+TEST(StatusCapture, UnstagedCountsComeFromTheIndexOfTheReading) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  repo.commit("base", "a.txt", "one\n");
+  repo.commit("more", "b.txt", "b\n");
+  repo.write("a.txt", "two\n");
+  vnt::testing::TempDir tools;
+  const std::string git = status_testing::git_program().string();
+  auto counter = [&](const char* name) {
+    const std::string file = (tools / name).string();
+    return "n=$(cat '" + file + "' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" + file + "'\n";
+  };
+  // The second reading also finds b.txt changed, so the counts taken beside it are set aside
+  // and taken again from the final reading, by the second worktree diff: that one stages
+  // a.txt in the repository's own index first.
+  vnt::testing::write_file(
+      tools / "git",
+      "#!/bin/sh\ncase \"$*\" in\n"
+      "  status*) " + counter("statuses") +
+          "    if [ $n -eq 2 ]; then echo changed > '" + (repo / "b.txt").string() + "'; fi ;;\n"
+      "  *'diff --numstat -z') " + counter("diffs") +
+          "    if [ $n -eq 2 ]; then env -u GIT_INDEX_FILE '" + git + "' -C '" +
+          repo.root().string() + "' add a.txt || exit 99; fi ;;\n"
+      "esac\nexec '" + git + "' \"$@\"\n");
+  fs::permissions(tools / "git", fs::perms::owner_all);
+
+  auto status = ops::capture_status({tools / "git", repo.root(), false});
+  ASSERT_OK(status);
+  ASSERT_EQ(trimmed(vnt::testing::read_file(tools / "diffs")), "2") << "the counts were not taken again";
+  ASSERT_EQ(trimmed(repo.git({"diff", "--cached", "--name-only"})), "a.txt") << "a.txt was not staged";
+  EXPECT_TRUE(status->staged.empty());
+  ASSERT_EQ(status->unstaged.size(), 2u);
+  for (const char* path : {"a.txt", "b.txt"}) {
+    const StatusEntry* entry = find(status->unstaged, path);
+    ASSERT_NE(entry, nullptr) << path;
+    EXPECT_EQ(entry->kind, ChangeKind::Modified) << path;
+    EXPECT_EQ(entry->additions, 1u) << path;
+    EXPECT_EQ(entry->deletions, 1u) << path;
+  }
+  EXPECT_TRUE(tmp.leftovers().empty());
+}
+
+// Git trusts an index entry's stat data only where the file is older than the index; the
+// counts' copy of the index keeps the index's time, so a change of the same size whose
+// times equal the staged ones is still counted, as the status reading itself sees it.
+TEST(StatusCapture, AChangeThatLooksStagedByItsTimesIsCounted) {
+  PrivateTmpdir tmp;
+  GitRepo repo;
+  repo.commit("base", "a.txt", "one\n");
+  const struct timespec past[2] = {{::time(nullptr) - 1000, 0}, {::time(nullptr) - 1000, 0}};
+  auto backdate = [&](const fs::path& path) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << path;
+  };
+  // Early in a second, so that the staging and the change share their status time (the file
+  // system's clock may lag the system clock by some milliseconds).
+  const auto second = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  std::this_thread::sleep_until(second + std::chrono::milliseconds(1100));
+  repo.write("a.txt", "two\n");
+  backdate(repo / "a.txt");
+  repo.git({"add", "a.txt"});
+  backdate(repo / ".git/index");
+  repo.write("a.txt", "xyz\n");
+  backdate(repo / "a.txt");
+
+  RecordingGit git;
+  auto status = ops::capture_status(git.context(repo.root()));
+  ASSERT_OK(status);
+  const StatusEntry* entry = find(status->unstaged, "a.txt");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->additions, 1u);
+  EXPECT_EQ(entry->deletions, 1u);
 }
 
 TEST(StatusCapture, UnmergedPathReturnsTheFirstReading) {

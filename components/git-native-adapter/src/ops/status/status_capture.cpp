@@ -44,12 +44,16 @@ RunOptions without_optional_locks() {
 
 using status_support::UnstagedIndexSide;
 
-// A reading, with the index side of each unstaged entry for its line counts, and the output
-// it was parsed from.
+// A reading, with the index side of each unstaged entry for its line counts, the output it
+// was parsed from, and the copy of the index taken with it, which the unstaged counts are
+// taken against: the live index may have moved on since (a file staged meanwhile would count
+// 0 and 0 in a reading that lists it as modified). None only where no copy could be taken
+// beside an unmerged reading; the counts then read the live index.
 struct Reading {
   RepositoryStatus status;
   std::vector<UnstagedIndexSide> unstaged_index;
   std::string output;
+  std::shared_ptr<IndexReading> index;
 };
 
 Result<Reading> read_status(const GitContext& ctx) {
@@ -162,26 +166,36 @@ std::optional<std::uint32_t> index_entry_count(const fs::path& index) {
          std::uint32_t{header[10]} << 8 | std::uint32_t{header[11]};
 }
 
+// `index` is the reading's copy of the index, or none for the live one.
 Result<GitOutput> unstaged_numstat(const GitContext& ctx, const fs::path& git_dir,
                                    const std::vector<StatusEntry>& entries,
-                                   const std::vector<UnstagedIndexSide>& sides) {
+                                   const std::vector<UnstagedIndexSide>& sides,
+                                   const IndexSnapshot* index) {
   // Where the listed entries' own diff fails (a FIFO among them, say), the whole diff below
   // decides.
-  const std::optional<std::uint32_t> indexed = index_entry_count(git_dir / "index");
+  const std::optional<std::uint32_t> indexed =
+      index_entry_count(index ? index->index_file() : git_dir / "index");
   if (!indexed || *indexed > kMaxWholeDiffEntries)
     if (auto listed = listed_numstat(ctx, git_dir, entries, sides); listed && *listed)
       return std::move(**listed);
+  RunOptions options = without_optional_locks();
+  if (index) {
+    const std::string index_file = index->index_file().string();
+    if (!text::is_valid_utf8(index_file))
+      return git_operation_error(kLabel, "The temporary index snapshot path is not valid UTF-8.");
+    options.env.emplace_back("GIT_INDEX_FILE", index_file);
+  }
   // A worktree diff refreshes and rewrites the index whenever it meets stat-only changes,
   // GIT_OPTIONAL_LOCKS notwithstanding; the capture must leave the index alone.
   std::vector<std::string> args = {"-c", "diff.autoRefreshIndex=false", "diff", "--numstat", "-z"};
-  auto counted = run_git(ctx, args, without_optional_locks());
+  auto counted = run_git(ctx, args, options);
   if (counted) return counted;
   const std::vector<std::string> skipped = special_files(ctx, entries);
   if (skipped.empty()) return counted;
   // Those entries stay listed, uncounted.
   args.insert(args.end(), {"--", ":(top)"});
   for (const std::string& path : skipped) args.push_back(":(exclude,top,literal)" + path);
-  return run_git(ctx, args, without_optional_locks());
+  return run_git(ctx, args, options);
 }
 
 // The tree Git knows without storing it, in the object format of `like`.
@@ -226,11 +240,15 @@ Result<void> add_line_counts(const GitContext& ctx, const fs::path& git_dir, Rea
   }
   // A list without entries has nothing to count; its diff run is skipped. The two counts are
   // independent, so the staged one runs beside the other.
+  const IndexSnapshot* index = nullptr;
+  if (reading.index && !status.unstaged.empty()) {
+    VNT_TRY(index, reading.index->snapshot());
+  }
   tasks::Part<Result<GitOutput>> staged;
   if (!status.staged.empty())
     staged = tasks::side_by_side([&ctx, &status] { return staged_numstat(ctx, status); });
   if (!status.unstaged.empty()) {
-    auto unstaged = unstaged_numstat(ctx, git_dir, status.unstaged, reading.unstaged_index);
+    auto unstaged = unstaged_numstat(ctx, git_dir, status.unstaged, reading.unstaged_index, index);
     if (staged.valid()) staged.wait();
     VNT_TRY(GitOutput counted, std::move(unstaged));
     apply_numstat(status.unstaged, parse_numstat_z(counted.stdout_bytes));
@@ -367,36 +385,47 @@ Result<Reading> read_stable_status(const GitContext& ctx, GitDir& dir, EarlyCoun
     // the index is copied beside it.
     tasks::Part<Result<Reading>> first_run = tasks::side_by_side([&ctx] { return read_status(ctx); });
     VNT_TRY(const fs::path* git_dir, dir.get());
-    Result<IndexReading> first_index = IndexReading::take(*git_dir, WrittenTrees::kMaxIndexBytes);
+    Result<IndexReading> taken = IndexReading::take(*git_dir, WrittenTrees::kMaxIndexBytes);
     VNT_TRY(Reading first, first_run.get());
+    if (taken) first.index = std::make_shared<IndexReading>(std::move(*taken));
     // A conflicted index is shown as read (write-tree would refuse its unmerged entries).
     if (!first.status.conflicted.empty()) return first;
-    if (!first_index) return std::move(first_index).error();
+    if (!taken) return std::move(taken).error();
+    IndexReading& first_index = *first.index;
     // The staged counts are taken against the first reading's tree, so it is written now;
     // without staged entries nothing needs it before the second copy of the index is there.
     std::optional<std::string> first_tree;
     if (!first.status.staged.empty()) {
-      VNT_TRY(first_tree, snapshot_tree(ctx, *git_dir, *first_index));
+      VNT_TRY(first_tree, snapshot_tree(ctx, *git_dir, first_index));
     }
+    // The counts below read the copy while this thread may still write a tree from it: it
+    // is made here, once, and only read from then on.
+    if (!first.status.unstaged.empty()) VNT_TRY_VOID(first_index.snapshot());
     // Counted from the first reading: the answer is given only when the second reading
     // wrote the same tree.
     early = tasks::side_by_side([&ctx, git_dir, tree = first_tree,
-                                 counted = Reading{first.status, first.unstaged_index, {}}]() mutable
-                                    -> Result<Reading> {
-      counted.status.index_tree_oid = std::move(tree);
-      VNT_TRY_VOID(add_line_counts(ctx, *git_dir, counted));
-      return counted;
+                                 counted = Reading{first.status, first.unstaged_index, {},
+                                                   first.index}]() mutable -> Result<Reading> {
+      // The copy of the index goes when the counts are done, not whenever the pool lets go
+      // of this part: the capture leaves no snapshot folder behind.
+      Reading mine = std::move(counted);
+      mine.status.index_tree_oid = std::move(tree);
+      VNT_TRY_VOID(add_line_counts(ctx, *git_dir, mine));
+      mine.index.reset();
+      return mine;
     });
     VNT_TRY(Reading second, read_status(ctx));
     if (!second.status.conflicted.empty()) continue;
-    VNT_TRY(IndexReading second_index, IndexReading::take(*git_dir, WrittenTrees::kMaxIndexBytes));
+    VNT_TRY(IndexReading second_taken, IndexReading::take(*git_dir, WrittenTrees::kMaxIndexBytes));
+    second.index = std::make_shared<IndexReading>(std::move(second_taken));
+    IndexReading& second_index = *second.index;
     VNT_TRY(std::string second_tree, snapshot_tree(ctx, *git_dir, second_index));
     // Git writes one tree for one index: two copies with the same bytes need one write-tree.
     if (!first_tree) {
-      if (first_index->same_as(second_index)) {
+      if (first_index.same_as(second_index)) {
         first_tree = second_tree;
       } else {
-        VNT_TRY(first_tree, snapshot_tree(ctx, *git_dir, *first_index));
+        VNT_TRY(first_tree, snapshot_tree(ctx, *git_dir, first_index));
       }
     }
     if (*first_tree == second_tree && same_index_state(first.status, second.status)) {

@@ -55,12 +55,22 @@ Result<IndexSnapshot> create_index_folder() {
 
 Result<IndexSnapshot> create_index_snapshot(const fs::path& git_dir) {
   VNT_TRY(IndexSnapshot snapshot, create_index_folder());
+  // Taken before the copy: an index replaced meanwhile then only looks older than it is,
+  // which makes Git examine more files, never fewer.
+  struct stat before {};
+  const bool stamped = ::stat((git_dir / "index").c_str(), &before) == 0;
   std::error_code ec;
   fs::copy_file(git_dir / "index", snapshot.index_file(), ec);
   // No index yet means nothing staged: Git then writes the empty tree.
   if (ec && ec != std::errc::no_such_file_or_directory) {
     return git_operation_error(
         kLabel, "Cannot copy the repository index for verification: " + ec.message() + ".");
+  }
+  if (!ec && stamped) {
+    const struct timespec times[2] = {before.st_mtim, before.st_mtim};
+    if (::utimensat(AT_FDCWD, snapshot.index_file().c_str(), times, 0) != 0)
+      return git_operation_error(kLabel, "Cannot copy the repository index for verification: " +
+                                             files::error_text(errno) + ".");
   }
   return snapshot;
 }
@@ -70,7 +80,8 @@ namespace {
 // The whole file, or none when it cannot be read; `absent` tells a missing file. Read in
 // large blocks into a buffer of the file's size: an index of ten thousand entries is a
 // megabyte, read several times per capture.
-std::optional<std::string> file_bytes(const fs::path& path, bool& absent) {
+std::optional<std::string> file_bytes(const fs::path& path, bool& absent,
+                                      struct timespec* modified = nullptr) {
   absent = false;
   files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
@@ -80,6 +91,7 @@ std::optional<std::string> file_bytes(const fs::path& path, bool& absent) {
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::nullopt;
+  if (modified) *modified = st.st_mtim;
   std::string bytes;
   bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
   std::size_t size = 0;
@@ -117,7 +129,7 @@ Result<IndexReading> IndexReading::take(const fs::path& git_dir, std::uintmax_t 
   const std::uintmax_t size = fs::file_size(index, ec);
   if (ec == std::errc::no_such_file_or_directory || (!ec && size <= limit)) {
     bool absent = false;
-    std::optional<std::string> bytes = file_bytes(index, absent);
+    std::optional<std::string> bytes = file_bytes(index, absent, &reading.modified_);
     if (bytes && bytes->size() <= limit) {
       reading.absent_ = absent;
       reading.bytes_ = std::move(bytes);
@@ -143,6 +155,10 @@ Result<const IndexSnapshot*> IndexReading::snapshot() {
     if (auto written = files::write_all(fd.get(), *bytes_); !written)
       return git_operation_error(kLabel, "Cannot copy the repository index for verification: " +
                                              files::error_text(written.error()) + ".");
+    const struct timespec times[2] = {modified_, modified_};
+    if (::futimens(fd.get(), times) != 0)
+      return git_operation_error(kLabel, "Cannot copy the repository index for verification: " +
+                                             files::error_text(errno) + ".");
   }
   copy_.emplace(std::move(copy));
   return &*copy_;

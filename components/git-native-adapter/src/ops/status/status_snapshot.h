@@ -2,6 +2,8 @@
 // write without ever locking or rewriting the repository's own index.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,7 +34,9 @@ class IndexSnapshot {
 };
 
 // Copies `git_dir`/index into a new snapshot folder. VNT-OPERATION-0001 when the folder cannot
-// be made or the index cannot be copied (the folder is then removed again).
+// be made or the index cannot be copied (the folder is then removed again). The copy keeps
+// the index's modification time, which Git reads to tell which entries' stat data it cannot
+// trust: a diff against the copy examines the same files a diff against the index would.
 Result<IndexSnapshot> create_index_snapshot(const std::filesystem::path& git_dir);
 
 // A new snapshot folder with no index in it yet, for an index built from chosen entries.
@@ -46,7 +50,9 @@ bool same_index_bytes(const IndexSnapshot& a, const IndexSnapshot& b);
 // The repository's index as one reading of the status capture: held in memory where it is at
 // most `limit` bytes (or absent), so that a tree already known for the same bytes needs no
 // copy on disk; copied into a snapshot folder otherwise. The private copy Git computes the
-// tree on is written from the bytes that were read, on first use.
+// tree on is written from the bytes that were read, on first use, with the index's
+// modification time. Once snapshot() has answered, the reading may be read from several
+// threads at once.
 class IndexReading {
  public:
   // VNT-OPERATION-0001 as create_index_snapshot when the index cannot be read or copied.
@@ -63,6 +69,8 @@ class IndexReading {
  private:
   std::optional<std::string> bytes_;
   bool absent_ = false;
+  // The held bytes' modification time, given to their copy.
+  struct timespec modified_ {};
   std::optional<IndexSnapshot> copy_;
 };
 
