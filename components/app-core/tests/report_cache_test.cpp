@@ -3,6 +3,7 @@
 // "no report", links planted where the cache keeps its folders, and a save that fails half
 // way, which leaves the previous report and no temporary file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <cctype>
@@ -201,6 +202,21 @@ TEST_F(ReportCacheTest, LinksPlantedInTheCacheAreNeverFollowed) {
   auto blocked = save_commit_report(ctx(), oid_, explanation("m"));
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().code, "VNT-AI-0008");
+}
+
+// A FIFO in the report's place is refused as no report file at once, never waited on; the
+// next save puts a report in its place.
+TEST_F(ReportCacheTest, AFifoInTheReportsPlaceIsRefusedWithoutWaiting) {
+  fs::create_directories(reports());
+  ASSERT_EQ(::mkfifo(report_file().c_str(), 0600), 0);
+  auto read = load_saved_commit_report(ctx(), oid_);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().code, "VNT-AI-0008");
+  EXPECT_TRUE(read.error().what_happened.starts_with("The report could not be read"))
+      << read.error().what_happened;
+  auto saved = save_commit_report(ctx(), oid_, explanation("m"));
+  ASSERT_OK(saved);
+  EXPECT_EQ(loaded(ctx(), oid_), explanation("m").dump());
 }
 
 // Root writes into read-only folders, so the failing write is a file-size limit: the

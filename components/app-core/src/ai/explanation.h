@@ -90,8 +90,9 @@ std::vector<json::Value> json_list(const json::Value& value);
 
 // Reads the provider's answer; never fails. The object the answer holds (found between its
 // first "{" and last "}", or completed where the answer was cut short) gives the lists; when
-// there is none, or the answer is longer than kAnswerMaxBytes or nested deeper than the JSON
-// reader reads, the result is built from `commit_facts` (the commit metadata tool's value):
+// there is none, the object fills none of the eight lists, or the answer is longer than
+// kAnswerMaxBytes or nested deeper than the JSON reader reads, the result is built from
+// `commit_facts` (the commit metadata tool's value):
 // observed lines of its subject, author, id, file count and merge, and one unknowns line.
 ExplanationResult parse_explanation_result(std::string_view answer,
                                            const json::Value& commit_facts);

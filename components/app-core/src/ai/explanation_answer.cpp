@@ -109,6 +109,14 @@ std::vector<json::Value> observed_facts(const json::Value& facts) {
   return lines;
 }
 
+bool says_nothing(const ExplanationResult& result) {
+  for (const std::vector<json::Value>* list :
+       {&result.summary, &result.observed, &result.inference, &result.impact,
+        &result.recommendation, &result.risk, &result.unknowns, &result.deterministic_next_actions})
+    if (!list->empty()) return false;
+  return true;
+}
+
 ExplanationResult fallback(const json::Value& facts) {
   ExplanationResult result;
   result.observed = observed_facts(facts);
@@ -130,7 +138,11 @@ ExplanationResult parse_explanation_result(std::string_view answer,
   std::optional<json::Value> object = direct_read(answer);
   if (!object) object = repaired_read(answer);
   if (!object || !object->is_object()) return fallback(commit_facts);
-  return from_object(*object);
+  ExplanationResult result = from_object(*object);
+  // An object that fills none of the eight lists ({"foo": 1}, or every one empty) explains
+  // nothing: it falls back, note and all, as prose does.
+  if (says_nothing(result)) return fallback(commit_facts);
+  return result;
 }
 
 }  // namespace vnt::core::ai

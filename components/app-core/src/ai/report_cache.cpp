@@ -164,7 +164,10 @@ Result<std::optional<json::Value>> load_saved_commit_report(const git::GitContex
   if (!folder) return ai_report_cache_error("read", cause_of(folder.error()));
 
   const std::string name = target.filename().string();
-  const int fd = ::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Without waiting: a FIFO in the report's place answers at once (and is refused below as
+  // no regular file) instead of holding the read until some writer opens it.
+  const int fd =
+      ::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0 && errno == ENOENT) return Absent();
   if (fd < 0) return ai_report_cache_error("read", cause_of(errno));
   files::UniqueFd file(fd);

@@ -53,8 +53,9 @@ Result<void> save_commit_report(const git::GitContext& ctx, std::string_view oid
 
 // The explanation saved for the commit `revision` names. None when no report is saved, or
 // the file is not a report, is of another version or belongs to another commit. A file that
-// cannot be read (permissions, bytes that are not UTF-8, a link in its place) is VNT-AI-0008
-// "read": a report that exists but cannot be shown is not "no report".
+// cannot be read (permissions, bytes that are not UTF-8, a link, a FIFO or any other kind of
+// file in its place, which is never waited on) is VNT-AI-0008 "read": a report that exists
+// but cannot be shown is not "no report".
 Result<std::optional<json::Value>> load_saved_commit_report(const git::GitContext& ctx,
                                                             std::string_view revision);
 
