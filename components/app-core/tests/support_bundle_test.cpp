@@ -10,7 +10,9 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/json/json.h"
+#include "vantorel/log/file_sink.h"
 #include "vantorel/log/log.h"
+#include "vantorel/telemetry/telemetry.h"
 #include "vantorel/testing/scoped_env.h"
 
 namespace vnt::core {
@@ -129,20 +131,46 @@ TEST_F(SupportBundleTest, WithoutHomeOnlyTheRepositoriesAreMasked) {
             "{\"message\":\"<repo> under " + dir_.path().string() + "\"}\n");
 }
 
-TEST_F(SupportBundleTest, AReportThatNoLongerReadsIsLeftOutAndSaidInTheLog) {
+// A stored report that no longer reads has an entry of its own with the error, apart from a
+// repository never scanned (no entry); the log copy already holds the warning logged about
+// it, the file sink's thread notwithstanding.
+TEST_F(SupportBundleTest, AReportThatNoLongerReadsIsNamedWithItsErrorInTheReportsAndTheLog) {
   start(system_git("/usr/bin/git"));
   const std::string broken = scanned(dir_ / "work/broken");
   const std::string sound = scanned(dir_ / "work/sound");
+  fs::create_directories(dir_ / "work/never");
+  vnt::testing::GitRepo never = vnt::testing::GitRepo::adopt(dir_ / "work/never");
+  never.git({"init", "-q", "-b", "main"});
+  auto never_added = core_->catalogue_add((dir_ / "work/never").string());
+  ASSERT_OK(never_added);
   exec("UPDATE doctor_scans SET report_json = '{' WHERE repository_id = '" + broken + "'");
+  auto folder = telemetry::LogDirectory::open(data() / "logs");
+  ASSERT_OK(folder);
+  auto sink = log::FileSink::install(folder->file_sink_options());
+  ASSERT_TRUE(sink) << sink.error();
   log::CapturingSink capture;
   auto written = core_->support_bundle_generate(false);
   ASSERT_OK(written);
   const json::Value reports = parsed_file(fs::path(written->path) / "doctor-report.json");
-  ASSERT_EQ(reports.size(), 1u) << reports.dump();
-  EXPECT_EQ(reports.as_array()[0].find("repositoryId")->as_string(), sound);
+  ASSERT_EQ(reports.size(), 2u) << reports.dump();
+  std::set<std::string> entries;
+  for (const json::Value& entry : reports.as_array()) {
+    const std::string id = entry.find("repositoryId")->as_string();
+    entries.insert(id);
+    const json::Value* unread = entry.find("unreadableReport");
+    EXPECT_EQ(unread != nullptr, id == broken) << entry.dump();
+    if (!unread) continue;
+    EXPECT_EQ(unread->find("code")->as_string(), "VNT-STORE-0001");
+    EXPECT_THAT(unread->find("whatHappened")->as_string(), HasSubstr("corrupt scan row"));
+  }
+  EXPECT_EQ(entries, (std::set<std::string>{broken, sound}));
   const auto warnings = capture.events("app_core");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_THAT(warnings[0].text, HasSubstr("repo=" + broken));
+  const std::string copied = read_file(fs::path(written->path) / "logs" / folder->current_file().filename());
+  EXPECT_THAT(copied, HasSubstr("support bundle left out a doctor report that could not be read"));
+  EXPECT_THAT(copied, HasSubstr(broken));
+  sink->reset();
 
   // A catalogue that cannot be read stops it.
   exec("ALTER TABLE repositories RENAME TO repositories_gone");

@@ -104,6 +104,12 @@ class Registry {
     return {logger_locked(target), files_};
   }
 
+  // The log files installed now.
+  std::shared_ptr<const FileCores> files() {
+    std::lock_guard lock(mutex_);
+    return files_;
+  }
+
   // Whether standard error or a capture takes events of this level.
   bool spdlog_enabled(Level level) const {
     return static_cast<int>(level) >= spdlog_threshold_.load(std::memory_order_relaxed);
@@ -227,6 +233,11 @@ void remove_file_core(const std::shared_ptr<FileSink::Core>& core) {
 bool enabled(Level level) { return Registry::instance().enabled(level); }
 
 void set_stderr_level(Level level) { Registry::instance().set_stderr_level(level); }
+
+void flush_files() {
+  // The list taken now: a sink installed later holds no event logged before the call.
+  for (const auto& core : *Registry::instance().files()) core->flush();
+}
 
 CapturingSink::CapturingSink() : buffer_(std::make_shared<Buffer>()) {
   Registry::instance().install(buffer_);

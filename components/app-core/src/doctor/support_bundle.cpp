@@ -19,6 +19,16 @@ constexpr std::string_view kTarget = "app_core";
 // The log files a bundle carries: the current one and the two before it.
 constexpr std::size_t kBundledLogFiles = 3;
 
+// The doctor document's entry for a repository whose stored report could not be read: its
+// id and the error, as the page would show it.
+json::Value unread_report_entry(const std::string& repository_id, const VntError& error) {
+  json::Value entry = json::Value::object();
+  entry.set("repositoryId", repository_id);
+  auto envelope = json::parse(error.to_json());
+  entry.set("unreadableReport", envelope ? std::move(*envelope) : json::Value(error.fmt_display()));
+  return entry;
+}
+
 }  // namespace
 
 Result<SupportBundle> AppCore::support_bundle_generate(bool redact_paths) const {
@@ -30,9 +40,11 @@ Result<SupportBundle> AppCore::support_bundle_generate(bool redact_paths) const 
   for (const Repository& repository : catalogued) {
     auto latest = repair_store_.latest_report(repository.id);
     if (!latest) {
-      // The bundle still goes out; its log copy says what it lacks.
+      // The bundle still goes out, and says in the report's place what it could not read:
+      // an unreadable report is not the never-scanned repository that no entry means.
       log::warn(kTarget, "support bundle left out a doctor report that could not be read",
                 {{"repo", repository.id}, {"error", latest.error().what_happened}});
+      reports.push_back(unread_report_entry(repository.id, latest.error()));
       continue;
     }
     if (!*latest) continue;
@@ -40,6 +52,9 @@ Result<SupportBundle> AppCore::support_bundle_generate(bool redact_paths) const 
     reports.push_back(value ? std::move(*value) : json::Value());
   }
 
+  // The log is written by a thread of its own: what was logged until now, the lines above
+  // included, is in the files before they are copied.
+  log::flush_files();
   std::vector<fs::path> log_files;
   const fs::path log_folder = data_folder / "logs";
   std::error_code ec;

@@ -79,6 +79,11 @@ bool enabled(Level level);
 // level regardless.
 void set_stderr_level(Level level);
 
+// Returns once every event logged before the call is in the log files of every file sink
+// installed (or its write has failed), for a reader of those files such as a copy of them;
+// at once when none is installed.
+void flush_files();
+
 // One event as a capturing sink saw it: the text is the rendered message with its fields.
 struct Event {
   Level level = Level::info;
