@@ -135,9 +135,8 @@ fs::path space_reserve_path(const fs::path& app_db_path) { return beside(app_db_
 
 Result<DataFolderLock> lock_data_folder(const fs::path& app_db_path) {
   const fs::path folder = folder_of(app_db_path);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return store_error("cannot create " + shown(folder) + ": " + ec.message());
+  if (auto made = files::create_private_folders(folder); !made)
+    return store_error("cannot create " + shown(folder) + ": " + files::error_text(made.error()));
   const fs::path lock_path = data_folder_lock_path(app_db_path);
   // The file stays after the hold ends: removing it would let a start that opened the old
   // file and one that made a new file both believe they hold the lock.
@@ -158,6 +157,21 @@ Result<DataFolderLock> lock_data_folder(const fs::path& app_db_path) {
                        files::error_text(errno));
   }
   return DataFolderLock(fd.release());
+}
+
+void keep_data_folder_private(const fs::path& app_db_path) {
+  const fs::path folder = folder_of(app_db_path);
+  auto keep = [](const fs::path& path) {
+    if (auto kept = files::keep_to_owner(path); !kept)
+      log::warn(kLogTarget, "cannot keep a data file to its owner",
+                {log::Field("path", shown(path)), log::Field("error", files::error_text(kept.error()))});
+  };
+  keep(folder);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) keep(it->path());
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    log::warn(kLogTarget, "cannot list the data folder to keep it to its owner",
+              {log::Field("path", shown(folder)), log::Field("error", ec.message())});
 }
 
 void release_space_reserve(const fs::path& app_db_path) {

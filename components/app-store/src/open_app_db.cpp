@@ -7,6 +7,7 @@
 
 #include "app_db_internal.h"
 #include "vantorel/base/text.h"
+#include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::store {
@@ -61,10 +62,11 @@ Result<void> configure_app_db(const AppStore& store) {
 Result<AppStore> open_app_db_with_migrations(const std::filesystem::path& path,
                                              std::span<const Migration> migrations) {
   if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return store_error("cannot create " + shown(path.parent_path()) + ": " + ec.message());
+    if (auto made = files::create_private_folders(path.parent_path()); !made)
+      return store_error("cannot create " + shown(path.parent_path()) + ": " +
+                         files::error_text(made.error()));
   }
+  keep_data_folder_private(path);
   VNT_TRY_VOID(refuse_unreadable_app_db(path));
   auto connection = Connection::open(path);
   if (!connection) return connection.error().to_store_error("cannot open " + shown(path));

@@ -1,7 +1,10 @@
 #include <fstream>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "store_fixture.h"
+#include "vantorel/testing/scoped_env.h"
 
 namespace vnt::store {
 namespace {
@@ -68,6 +71,43 @@ TEST(OpenAppDb, FirstStartCreatesFolderBackupAndWholeSchema) {
       "repository_provider_links", "schema_migrations", "settings", "telemetry_queue"};
   EXPECT_EQ(shell_tables(path), expected);
   EXPECT_EQ(integrity(path), "ok");
+}
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Under the ordinary umask 022: the folders made, app.db, its WAL and shared memory and the
+// backup are the owner's alone; what an earlier version left readable is narrowed at start.
+TEST(OpenAppDb, TheDataFolderIsPrivateWhateverTheUmask) {
+  const ::vnt::testing::ScopedUmask umask(022);
+  TempDir dir;
+  const auto folder = dir / "data/vantorel";
+  const auto path = folder / "app.db";
+  const std::vector<std::filesystem::path> files = {path, folder / "app.db-wal", folder / "app.db-shm",
+                                                    folder / "app.backup-v0"};
+  {
+    auto store = open_app_db(path);
+    ASSERT_OK(store);
+    EXPECT_EQ(mode_of(dir / "data"), 0700u);
+    EXPECT_EQ(mode_of(folder), 0700u);
+    for (const auto& file : files) EXPECT_EQ(mode_of(file), 0600u) << file;
+  }
+  // As an earlier version left them, with a folder and a file of another component.
+  std::filesystem::create_directory(folder / "logs");
+  ::vnt::testing::write_file(folder / "logs/vantorel-2024-05-01T10-00-00Z.jsonl", "{}\n");
+  ::vnt::testing::write_file(folder / "cloud-session.lock", "");
+  for (const auto& wide : {folder, folder / "logs"}) ::chmod(wide.c_str(), 0755);
+  for (const auto& wide : {path, folder / "app.backup-v0", folder / "cloud-session.lock"})
+    ::chmod(wide.c_str(), 0644);
+  auto store = open_app_db(path);
+  ASSERT_OK(store);
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(mode_of(folder / "logs"), 0700u);
+  for (const auto& file : files) EXPECT_EQ(mode_of(file), 0600u) << file;
+  EXPECT_EQ(mode_of(folder / "cloud-session.lock"), 0600u);
 }
 
 TEST(OpenAppDb, CurrentDatabaseIsLeftAsItIs) {

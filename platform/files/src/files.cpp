@@ -127,4 +127,51 @@ Expected<void, int> move_entry_no_follow(const std::filesystem::path& source,
   return Ok{};
 }
 
+Expected<void, int> create_private_folders(const std::filesystem::path& folder) {
+  const auto made = [&]() -> Expected<void, int> {
+    // mkdir honours the umask, which could take the owner's bits too.
+    if (::chmod(folder.c_str(), 0700) != 0) return errno;
+    return Ok{};
+  };
+  if (::mkdir(folder.c_str(), 0700) == 0) return made();
+  int error = errno;
+  if (error == ENOENT && folder.has_parent_path() && folder.parent_path() != folder) {
+    if (auto parent = create_private_folders(folder.parent_path()); !parent) return parent;
+    if (::mkdir(folder.c_str(), 0700) == 0) return made();
+    error = errno;
+  }
+  if (error == EEXIST) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Ok{};
+    return ENOTDIR;
+  }
+  return error;
+}
+
+Expected<void, int> create_private_file(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) {
+    if (errno == EEXIST) return Ok{};
+    return errno;
+  }
+  if (::fchmod(fd.get(), 0600) != 0) return errno;
+  return Ok{};
+}
+
+Expected<void, int> keep_to_owner(const std::filesystem::path& path) {
+  // Opened without following a link and without waiting on a FIFO, so that the mode changed
+  // is the one of the entry looked at.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT || errno == ELOOP) return Ok{};
+    return errno;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return Ok{};
+  if ((st.st_mode & 07077) == 0) return Ok{};
+  if (::fchmod(fd.get(), st.st_mode & 0700) != 0) return errno;
+  return Ok{};
+}
+
 }  // namespace vnt::files

@@ -7,10 +7,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "vantorel/testing/scoped_env.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::files {
 namespace {
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,6 +60,54 @@ TEST(UniqueFd, ClosesOnceAcrossMoves) {
   EXPECT_EQ(b.get(), raw);
   b.reset();
   EXPECT_EQ(::fcntl(raw, F_GETFD), -1);
+}
+
+// Under the ordinary umask 022 what is created is its owner's alone; what exists is left, or
+// loses only its group's and others' permissions.
+TEST(PrivateEntries, AreCreatedAndKeptToTheirOwnerWhateverTheUmask) {
+  const testing::ScopedUmask umask(022);
+  testing::TempDir dir;
+  const auto deep = dir.path() / "a/b/c";
+  ASSERT_TRUE(create_private_folders(deep));
+  for (const auto& folder : {dir.path() / "a", dir.path() / "a/b", deep})
+    EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  EXPECT_EQ(mode_of(dir.path()), 0700u) << "the temporary folder itself, made private by TempDir";
+  ::chmod(dir.path().c_str(), 0755);
+  ASSERT_TRUE(create_private_folders(deep));
+  EXPECT_EQ(mode_of(dir.path()), 0755u) << "a folder that exists is left as it is";
+  std::ofstream(dir.path() / "file") << "x";
+  EXPECT_EQ(create_private_folders(dir.path() / "file").error(), ENOTDIR);
+
+  const auto made = deep / "db";
+  ASSERT_TRUE(create_private_file(made));
+  EXPECT_EQ(mode_of(made), 0600u);
+  std::ofstream(made) << "kept";
+  ASSERT_TRUE(create_private_file(made));
+  EXPECT_EQ(read_file(made), "kept");
+
+  // Kept to the owner: a wide file and folder narrowed, the owner's own bits kept, a link
+  // and a FIFO left alone (and never waited on).
+  const auto wide = dir.path() / "wide";
+  std::ofstream(wide) << "w";
+  ::chmod(wide.c_str(), 0664);
+  const auto read_only = dir.path() / "read-only";
+  std::ofstream(read_only) << "r";
+  ::chmod(read_only.c_str(), 0444);
+  const auto fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto linked = dir.path() / "linked";
+  std::ofstream(linked) << "l";
+  ::chmod(linked.c_str(), 0644);
+  std::filesystem::create_symlink(linked, dir.path() / "link");
+  for (const auto& path : {wide, read_only, dir.path() / "a", fifo, dir.path() / "link", dir.path() / "missing"})
+    EXPECT_TRUE(keep_to_owner(path)) << path;
+  ::chmod((dir.path() / "a").c_str(), 0755);
+  ASSERT_TRUE(keep_to_owner(dir.path() / "a"));
+  EXPECT_EQ(mode_of(wide), 0600u);
+  EXPECT_EQ(mode_of(read_only), 0400u);
+  EXPECT_EQ(mode_of(dir.path() / "a"), 0700u);
+  EXPECT_EQ(mode_of(fifo), 0644u);
+  EXPECT_EQ(mode_of(linked), 0644u);
 }
 
 }  // namespace

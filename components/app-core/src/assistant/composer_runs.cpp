@@ -43,8 +43,8 @@ ComposerRunMark::ComposerRunMark(fs::path folder, std::string repository_id)
     : path_(folder / mark_name(repository_id)),
       repository_id_(std::move(repository_id)),
       started_at_(now_utc_text()) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  // A failure shows when the mark is written.
+  (void)files::create_private_folders(folder);
   write();
 }
 
@@ -68,7 +68,9 @@ void ComposerRunMark::write() const {
   mark.set("checkpointId", checkpoint_id_.empty() ? json::Value() : json::Value(checkpoint_id_));
   mark.set("repositoryId", repository_id_);
   mark.set("startedAt", started_at_);
-  if (auto written = files::write_file_atomically(path_, mark.dump()); !written)
+  files::AtomicWriteOptions options;
+  options.mode = 0600;
+  if (auto written = files::write_file_atomically(path_, mark.dump(), options); !written)
     log::warn(kComposerLogTarget, "composer run mark not written: " + std::string(written.error().step));
 }
 

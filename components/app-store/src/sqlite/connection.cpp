@@ -6,9 +6,19 @@
 #include <sqlite3.h>
 
 #include "vantorel/base/text.h"
+#include "vantorel/files/files.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::store {
+namespace {
+
+// A name the library reads as no file of that name: a URI, an in-memory or a temporary
+// database.
+bool is_special_name(std::string_view name) {
+  return name.empty() || name == ":memory:" || name.starts_with("file:");
+}
+
+}  // namespace
 
 DbResult<Connection> Connection::open(const std::filesystem::path& path) {
   const std::string& bytes = path.native();
@@ -16,6 +26,10 @@ DbResult<Connection> Connection::open(const std::filesystem::path& path) {
     return DbError{SQLITE_CANTOPEN, "the path contains a NUL character"};
   if (!text::is_valid_utf8(bytes)) return DbError{SQLITE_CANTOPEN, "the path is not valid UTF-8"};
 
+  // SQLite would make a new file 0644 under the usual umask; made first, 0600, it keeps to
+  // its owner, and so does every side file SQLite makes with its mode. Where that fails,
+  // SQLite's own open says why.
+  if (!is_special_name(bytes)) (void)files::create_private_file(path);
   sqlite3* db = nullptr;
   // Without SQLite's own mutex: the owner of the connection serialises every use.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;

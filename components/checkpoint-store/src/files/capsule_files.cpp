@@ -19,19 +19,7 @@ namespace fs = std::filesystem;
 namespace detail {
 
 Expected<void, int> make_private_dirs(const fs::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) == 0) return Ok{};
-  int error = errno;
-  if (error == ENOENT && folder.has_parent_path() && folder.parent_path() != folder) {
-    if (auto parent = make_private_dirs(folder.parent_path()); !parent) return parent;
-    if (::mkdir(folder.c_str(), 0700) == 0) return Ok{};
-    error = errno;
-  }
-  if (error == EEXIST) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Ok{};
-    return unexpected(ENOTDIR);
-  }
-  return unexpected(error);
+  return files::create_private_folders(folder);
 }
 
 files::UniqueFd open_private_file(const fs::path& path) {

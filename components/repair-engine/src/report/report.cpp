@@ -124,11 +124,13 @@ Result<DoctorExport> RepairStore::export_report(std::string_view repository_id, 
       render(technical, *report, runs, environment, repository_id, request.repository_label));
   if (request.redact_paths) text = redact_known_paths(*request.redact_paths, text);
 
-  std::error_code ec;
-  fs::create_directories(request.folder, ec);
-  if (ec) return store_error("cannot create export dir: " + ec.message());
+  // In the data folder, and like all of it its owner's alone.
+  if (auto made = files::create_private_folders(request.folder); !made)
+    return store_error("cannot create export dir: " + files::error_text(made.error()));
   const fs::path path = request.folder / ("doctor-" + request.kind + "-" + compact_time(now_utc_text()) + ".txt");
-  if (auto written = files::write_file_atomically(path, text); !written)
+  files::AtomicWriteOptions options;
+  options.mode = 0600;
+  if (auto written = files::write_file_atomically(path, text, options); !written)
     return store_error("cannot write export: " + std::string(written.error().step) + ": " +
                        std::error_code(written.error().error, std::generic_category()).message());
   return DoctorExport{path, evidence::first_chars(text, kPreviewChars)};

@@ -29,10 +29,11 @@ constexpr int kMaxFolderAttempts = 10000;
 // A part's file, in the bundle's own new folder: no other writer can be there, so it is
 // written in place (a file of the same name is replaced) and not waited onto the disk — a
 // bundle cut short by a crash is simply made again. A part that fails is removed again, so
-// only whole files stay behind. The error is the errno value.
+// only whole files stay behind. Like every file of the data folder, it is its owner's alone.
+// The error is the errno value.
 Expected<void, int> write_part(const std::filesystem::path& target, std::string_view content) {
   files::UniqueFd fd(
-      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return errno;
   if (auto written = files::write_all(fd.get(), content); !written) {
     fd.reset();
@@ -52,9 +53,8 @@ Expected<void, int> write_part(const std::filesystem::path& target, std::string_
 // that two bundles of one second never share (and overwrite) a folder.
 Result<std::filesystem::path> make_bundle_folder(const std::filesystem::path& parent,
                                                  std::string_view stamp) {
-  std::error_code ec;
-  std::filesystem::create_directories(parent, ec);
-  if (ec) return store_error("cannot create bundle dir: " + ec.message());
+  if (auto made = files::create_private_folders(parent); !made)
+    return store_error("cannot create bundle dir: " + files::error_text(made.error()));
   const std::string base = std::string(kFolderPrefix) + std::string(stamp);
   for (int n = 1; n <= kMaxFolderAttempts; ++n) {
     const std::filesystem::path folder = parent / (n == 1 ? base : base + "-" + std::to_string(n));
@@ -211,9 +211,8 @@ Result<SupportBundleOutcome> write_support_bundle(const std::filesystem::path& p
   VNT_TRY_VOID(std::move(parts));
 
   if (copies) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder / kLogsFolder, ec);
-    if (ec) return store_error("cannot create logs dir: " + ec.message());
+    if (auto made = files::create_private_folders(folder / kLogsFolder); !made)
+      return store_error("cannot create logs dir: " + files::error_text(made.error()));
     VNT_TRY_VOID(copies->copy(outcome));
   }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "vantorel/files/files.h"
+
 namespace vnt::telemetry {
 namespace {
 
@@ -19,9 +21,9 @@ std::string file_name_for(std::string_view utc_text) {
 
 Result<LogDirectory> LogDirectory::open(const std::filesystem::path& folder,
                                         std::string_view utc_text) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return store_error("cannot create log dir: " + ec.message());
+  // Private to its owner, as the whole data folder is: the logs name repositories and files.
+  if (auto made = files::create_private_folders(folder); !made)
+    return store_error("cannot create log dir: " + files::error_text(made.error()));
   const std::optional<std::uint64_t> moment = parse_utc_timestamp(utc_text);
   return LogDirectory(folder, folder / file_name_for(utc_text),
                       static_cast<std::int64_t>(moment.value_or(0)));

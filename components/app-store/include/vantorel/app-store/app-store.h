@@ -180,6 +180,9 @@ class Connection {
  public:
   // Opens (creating when missing) the file at `path`; SQLite URI file names are accepted.
   // Extended result codes are on. Fails for a path that is not valid UTF-8 or holds a NUL.
+  // A file it creates is its owner's alone (0600 whatever the umask), and so are the
+  // journal, write-ahead log and shared-memory files SQLite makes beside it, which take the
+  // database file's mode.
   static DbResult<Connection> open(const std::filesystem::path& path);
 
   Connection(Connection&& other) noexcept;
@@ -342,7 +345,8 @@ class DataFolderLock {
 // "app.db.lock" beside "app.db": the name with ".lock" appended.
 std::filesystem::path data_folder_lock_path(const std::filesystem::path& app_db_path);
 
-// Creates the folder of `app_db_path` when missing and takes its lock without waiting. Taken
+// Creates the folder of `app_db_path` when missing (0700, as every missing folder above it)
+// and takes its lock without waiting. Taken
 // before anything reads or writes app.db, and held for as long as the process uses it. Fails
 // with data_folder_in_use_error while another process (or another hold in this one) has it,
 // with data_folder_full_error when the disk has no room for a new lock file, and with
@@ -360,7 +364,8 @@ void release_space_reserve(const std::filesystem::path& app_db_path);
 // has none). The caller holds the data folder's lock.
 void renew_space_reserve(const std::filesystem::path& app_db_path);
 
-// Opens app.db at `path` (creating its folder and the file when missing), enables WAL and
+// Opens app.db at `path` (creating its folder and the file when missing, both private to
+// their owner: see keep_data_folder_private), enables WAL and
 // foreign keys with a 5 s busy time-out, and brings the schema to SUPPORTED_SCHEMA_VERSION:
 // when migrations are pending, a backup of the database as it was is written first (see
 // `pre_migration_backup_path`) and all pending migrations run in one transaction, so the
@@ -371,6 +376,13 @@ void renew_space_reserve(const std::filesystem::path& app_db_path);
 // app_db_unreadable_error naming the pre-migration backups beside it. Only in an otherwise
 // empty folder does an empty file start a new database.
 Result<AppStore> open_app_db(const std::filesystem::path& path);
+
+// Keeps the data folder of `app_db_path` to its owner, as it may not be after an earlier
+// version or a copy: the folder and every folder directly in it become 0700, every file
+// directly in it (app.db, its WAL and shared memory, the backups, the lock) 0600, by taking
+// the group's and others' permissions away. Links are not followed; what cannot be changed is
+// logged and left. open_app_db calls it before it opens app.db.
+void keep_data_folder_private(const std::filesystem::path& app_db_path);
 
 // Runs `pending` in one "BEGIN DEFERRED" transaction, recording each in schema_migrations.
 // On failure nothing of the batch remains. The caller holds the lock.

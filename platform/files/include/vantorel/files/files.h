@@ -70,6 +70,21 @@ Expected<void, AtomicWriteFailure> write_file_atomically(const std::filesystem::
                                                           std::string_view content,
                                                           const AtomicWriteOptions& options = {});
 
+// Creates `folder` and each missing folder above it with mode 0700 (exactly, whatever the
+// umask); a folder already there is left as it is, and something else there is ENOTDIR. The
+// errno value on failure.
+Expected<void, int> create_private_folders(const std::filesystem::path& folder);
+
+// Creates an empty file at `path` with mode 0600 (exactly, whatever the umask), never through
+// a link; an entry already there is left as it is. The errno value on failure.
+Expected<void, int> create_private_file(const std::filesystem::path& path);
+
+// Takes from the regular file or folder at `path` every permission of its group and of
+// others (the owner's are kept: 0644 becomes 0600, 0755 0700), without following a link; a
+// missing entry, a link and any other kind of entry are left alone. The errno value on
+// failure (EPERM for an entry of another owner).
+Expected<void, int> keep_to_owner(const std::filesystem::path& path);
+
 // Moves the entry at `source` (a regular file or a symbolic link, never what a link names) to
 // `target`, which must not exist: a rename where both lie on one file system, else a copy of
 // the bytes (or of the link) created exclusively, then the source removed. The errno value on

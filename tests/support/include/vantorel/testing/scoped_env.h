@@ -1,6 +1,8 @@
 // Environment variables of the test process changed for one scope and put back after it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +30,19 @@ class ScopedHome {
 
  private:
   ScopedEnv home_;
+};
+
+// The process's umask set to `mask` until destroyed, then restored. Process-wide: not for
+// tests that run threads creating files meanwhile.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(saved_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t saved_;
 };
 
 }  // namespace vnt::testing
