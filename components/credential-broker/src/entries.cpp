@@ -1,3 +1,6 @@
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,16 +41,35 @@ std::string credential_entry_label(std::string_view name) {
   return "Provider token (" + describe_credential_entry(name) + ")";
 }
 
+namespace {
+
+// One mutex per entry name, made on first use and kept for the life of the process (a
+// process names a handful of entries).
+class LockTable {
+ public:
+  std::mutex& of(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    auto found = locks_.find(name);
+    if (found == locks_.end())
+      found = locks_.emplace(std::string(name), std::make_unique<std::mutex>()).first;
+    return *found->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<std::mutex>, std::less<>> locks_;
+};
+
+}  // namespace
+
 std::mutex& credential_lock_for(std::string_view name) {
-  static std::mutex general;
-  static std::mutex audit_key;
-  return name == CLOUD_AUDIT_KEY_ENTRY ? audit_key : general;
+  static LockTable* const table = new LockTable;  // never destroyed: used until exit
+  return table->of(name);
 }
 
 std::mutex& secret_store_lock_for(std::string_view name) {
-  static std::mutex general;
-  static std::mutex audit_key;
-  return name == CLOUD_AUDIT_KEY_ENTRY ? audit_key : general;
+  static LockTable* const table = new LockTable;
+  return table->of(name);
 }
 
 }  // namespace vnt::broker

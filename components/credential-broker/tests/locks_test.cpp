@@ -6,10 +6,14 @@
 #include <string>
 #include <thread>
 
+#include "vantorel/credentials/bounded_access.h"
+
 #include "broker_fixture.h"
 
 namespace vnt::broker::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Whether another thread can take the mutex right now.
 bool free_elsewhere(std::mutex& mutex) {
@@ -21,25 +25,24 @@ bool free_elsewhere(std::mutex& mutex) {
   return taken;
 }
 
-TEST(CredentialLocks, TheAuditKeyHasALockOfItsOwnInEachPair) {
-  std::mutex& general = credential_lock_for("cloud/session");
-  EXPECT_EQ(&credential_lock_for(kConnectionEntry), &general);
-  EXPECT_EQ(&credential_lock_for("vantorel/provider/github/alice"), &general);
-  EXPECT_EQ(&credential_lock_for("cloud/audit-key/"), &general);
-  EXPECT_NE(&credential_lock_for("cloud/audit-key"), &general);
-  std::mutex& os_general = secret_store_lock_for("cloud/session");
-  EXPECT_NE(&os_general, &general);
-  EXPECT_NE(&secret_store_lock_for("cloud/audit-key"), &os_general);
+TEST(CredentialLocks, EachEntryHasLocksOfItsOwn) {
+  std::mutex& session = credential_lock_for("cloud/session");
+  EXPECT_EQ(&credential_lock_for(std::string("cloud/") + "session"), &session);
+  EXPECT_NE(&credential_lock_for(kConnectionEntry), &session);
+  EXPECT_NE(&credential_lock_for("vantorel/provider/github/alice"), &session);
+  EXPECT_NE(&credential_lock_for("cloud/audit-key"), &credential_lock_for("cloud/audit-key/"));
+  EXPECT_NE(&secret_store_lock_for("cloud/session"), &session);
   EXPECT_NE(&secret_store_lock_for("cloud/audit-key"), &credential_lock_for("cloud/audit-key"));
 }
 
 // Inside a store's secret-store call: its credential lock is held, the secret-store lock of
-// the call too, and the audit key's locks are free.
-TEST_F(BrokerTest, AStoreHoldsItsCredentialLockThroughoutAndLeavesTheAuditKeyFree) {
+// the call too, and every other entry's locks are free.
+TEST_F(BrokerTest, AStoreHoldsItsCredentialLockThroughoutAndLeavesOtherEntriesFree) {
   int calls = 0;
   access_->on_call([&](Op, std::string_view) {
     ++calls;
-    EXPECT_FALSE(free_elsewhere(credential_lock_for("vantorel/provider/connection/other")));
+    EXPECT_FALSE(free_elsewhere(credential_lock_for("cloud/session")));
+    EXPECT_TRUE(free_elsewhere(credential_lock_for("vantorel/provider/connection/other")));
     EXPECT_TRUE(free_elsewhere(credential_lock_for("cloud/audit-key")));
     EXPECT_TRUE(free_elsewhere(secret_store_lock_for("cloud/audit-key")));
     EXPECT_FALSE(free_elsewhere(secret_store_lock_for("cloud/session")));
@@ -75,33 +78,54 @@ TEST_F(BrokerTest, AStoreOfTheSessionNeverWaitsForAReadOfTheAuditKey) {
   EXPECT_EQ(access_->get("cloud/session"), "s");
 }
 
-// Two stores of different connections from two brokers: the second starts while the first
-// is inside the secret store, and none of its calls comes before the first has finished.
-TEST_F(BrokerTest, StoresOfTwoConnectionsRunOneAfterTheOther) {
+// A store of one connection that waits inside the secret store (a keyring call up to its
+// limit) does not hold back a store of another connection: the second completes while the
+// first is still inside its write.
+TEST_F(BrokerTest, AStoreOfOneConnectionNeverWaitsForAnother) {
   const std::string first = "vantorel/provider/connection/first";
   const std::string second = "vantorel/provider/connection/second";
   CredentialBroker other(app_store_, std::make_unique<OsCredentialStore>(access_));
+  std::promise<void> second_done;
+  std::shared_future<void> done = second_done.get_future().share();
   std::thread second_store;
-  bool started = false;
-  access_->on_call([&](Op, std::string_view entry) {
-    if (entry != first || started) return;
-    started = true;
-    second_store = std::thread([&] { EXPECT_DONE(other.store(second, "2")); });
-    EXPECT_FALSE(free_elsewhere(credential_lock_for(second)));
+  access_->on_call([&, done](Op op, std::string_view entry) {
+    if (op != Op::write || entry != first) return;
+    second_store = std::thread([&] {
+      EXPECT_DONE(other.store(second, "2"));
+      second_done.set_value();
+    });
+    done.wait();
   });
   ASSERT_DONE(broker_.store(first, "1"));
   second_store.join();
   access_->on_call({});
-
-  bool second_seen = false;
-  for (const auto& [op, entry] : access_->calls()) {
-    if (entry == second) second_seen = true;
-    if (entry == first) {
-      EXPECT_FALSE(second_seen) << "a call for the second came first";
-    }
-  }
-  EXPECT_TRUE(second_seen);
+  EXPECT_EQ(access_->get(second), "2");
   EXPECT_EQ(rows().size(), 2u);
+}
+
+// A keyring that does not answer within its limit: the four-part time-out, never a wait and
+// never "no secret".
+TEST_F(BrokerTest, AKeyringCallThatDoesNotAnswerIsTheTimeOutError) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  access_->on_call([released](Op, std::string_view entry) {
+    if (entry == "cloud/session") released.wait();
+  });
+  CredentialBroker bounded(app_store_, std::make_unique<OsCredentialStore>(
+                                           credentials::bounded_access(access_, 200ms)));
+  auto read = bounded.read("cloud/session");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().code, "VNT-OPERATION-0001");
+  EXPECT_EQ(read.error().summary, "The system keyring did not answer in time.");
+  EXPECT_EQ(read.error().what_happened,
+            "the OS credential store did not answer the read (no answer within 0.2 seconds): "
+            "the keyring may be locked and waiting for an unlock prompt that has not appeared, "
+            "or its service is not responding");
+  EXPECT_FALSE(bounded.store("cloud/session", "s"));
+  // The audit key's entry is not held back.
+  EXPECT_DONE(bounded.store("cloud/audit-key", "k"));
+  release.set_value();
+  access_->on_call({});
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 //   credential_probe keyring <folder> <step>...   run inside a private session bus: reads once
 //       with no Secret Service, starts an unlocked gnome-keyring-daemon whose files live in
 //       <folder>, runs each step ("write <entry> <hex>", "read <entry>", "delete <entry>",
-//       "nobus-read <entry>") as a probe process of its own, prints "<step>: <answer>" per
-//       step, and stops the daemon. Exits 77 when the daemon cannot be started at all.
+//       "nobus-read <entry>", "quick-read <entry>" with a 300 ms limit) as a probe process of
+//       its own, or "pause"/"resume" (the daemon stopped and continued, so that it answers
+//       nothing meanwhile), prints "<step>: <answer>" per step, and stops the daemon. Exits
+//       77 when the daemon cannot be started at all.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +21,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -58,6 +62,7 @@ std::string answer_of(const AccessResult& result, bool with_bytes) {
     case AccessStatus::done: return with_bytes ? "bytes " + hex_of(result.bytes) : "done";
     case AccessStatus::no_entry: return "none";
     case AccessStatus::failed: return "failed: " + result.detail;
+    case AccessStatus::timed_out: return "timed out: " + result.detail;
   }
   return "failed";
 }
@@ -91,7 +96,11 @@ int one_call(const std::vector<std::string>& args) {
     std::puts(lock_default_collection().c_str());
     return 0;
   }
-  auto access = vnt::credentials::secret_service_access();
+  // VNT_PROBE_LIMIT_MS shortens the time limit of the call.
+  const char* limit = std::getenv("VNT_PROBE_LIMIT_MS");
+  auto access = limit ? vnt::credentials::secret_service_access(
+                            std::chrono::milliseconds(std::stol(limit)))
+                      : vnt::credentials::secret_service_access();
   const std::string& op = args[0];
   if (op == "write" && args.size() == 3) {
     std::puts(answer_of(access->write_secret(args[1], bytes_of(args[2])), false).c_str());
@@ -212,6 +221,7 @@ int host_keyring(const std::string& folder, const std::vector<std::string>& step
   ::close(in[1]);
 
   auto stop_daemon = [&] {
+    ::kill(daemon, SIGCONT);
     ::kill(daemon, SIGTERM);
     int status = 0;
     while (::waitpid(daemon, &status, 0) < 0 && errno == EINTR) {
@@ -237,7 +247,17 @@ int host_keyring(const std::string& folder, const std::vector<std::string>& step
 
   for (const std::string& step : steps) {
     std::vector<std::string> words = words_of(step);
+    if (words[0] == "pause" || words[0] == "resume") {
+      ::kill(daemon, words[0] == "pause" ? SIGSTOP : SIGCONT);
+      std::printf("%s: done\n", step.c_str());
+      std::fflush(stdout);
+      continue;
+    }
     std::map<std::string, std::string> env;
+    if (words[0] == "quick-read") {
+      words[0] = "read";
+      env["VNT_PROBE_LIMIT_MS"] = "300";
+    }
     if (words[0] == "nobus-read") {
       words[0] = "read";
       env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + folder + "/no-bus";

@@ -5,10 +5,48 @@
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include "vantorel/credentials/bounded_access.h"
 
 namespace vnt::credentials {
 namespace {
+
+// A cancellable that is cancelled once `limit` has passed, unless the call it serves ended
+// first: an unlock prompt that never comes (no prompter, nobody at the screen) then ends the
+// call instead of keeping it, and its entry, busy for ever.
+class CancelAfter {
+ public:
+  explicit CancelAfter(std::chrono::milliseconds limit)
+      : cancellable_(g_cancellable_new()), timer_([this, limit] {
+          std::unique_lock lock(mutex_);
+          if (!ended_.wait_for(lock, limit, [this] { return done_; }))
+            g_cancellable_cancel(cancellable_);
+        }) {}
+  ~CancelAfter() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    timer_.join();
+    g_object_unref(cancellable_);
+  }
+  CancelAfter(const CancelAfter&) = delete;
+  CancelAfter& operator=(const CancelAfter&) = delete;
+  GCancellable* get() const { return cancellable_; }
+
+ private:
+  GCancellable* cancellable_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread timer_;
+};
 
 // Our own schema: its name is matched too, so items of other programs never answer.
 const SecretSchema* credential_schema() {
@@ -77,13 +115,17 @@ AccessResult open_service(ServiceRef& out) {
 
 // The items of the entry, every one unlocked (unlocking may prompt). A locked item left after
 // the unlock (a dismissed prompt, a refused password) is a failure, never "no entry".
-AccessResult find_items(SecretService* service, const std::string& entry, ItemList& out) {
+AccessResult find_items(SecretService* service, const std::string& entry,
+                        std::chrono::milliseconds unlock_limit, ItemList& out) {
   ErrorHolder error;
   Attributes attributes(entry);
   const int flags = SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK;
+  CancelAfter bound(unlock_limit);
   out.items = secret_service_search_sync(service, credential_schema(), attributes.table,
-                                         static_cast<SecretSearchFlags>(flags), nullptr,
+                                         static_cast<SecretSearchFlags>(flags), bound.get(),
                                          &error.error);
+  if (g_cancellable_is_cancelled(bound.get()))
+    return AccessResult::timed_out("the unlock prompt did not come within the time limit");
   if (error.error) return AccessResult::failed(error.text("cannot search the Secret Service"));
   if (!out.items) return AccessResult::no_entry();
   for (GList* node = out.items; node; node = node->next) {
@@ -104,7 +146,8 @@ struct PathList {
 // (unlocking may prompt); empty when there is none. A locked item left after the unlock is a
 // failure, never "no entry". By path, so that no item object is made: a read is one search
 // and one secret request on the bus.
-AccessResult find_item_path(SecretService* service, const std::string& entry, std::string& out) {
+AccessResult find_item_path(SecretService* service, const std::string& entry,
+                            std::chrono::milliseconds unlock_limit, std::string& out) {
   ErrorHolder error;
   Attributes attributes(entry);
   PathList unlocked;
@@ -116,9 +159,12 @@ AccessResult find_item_path(SecretService* service, const std::string& entry, st
   if (!locked.empty()) {
     ErrorHolder unlock_error;
     PathList opened;
+    CancelAfter bound(unlock_limit);
     const gint count = secret_service_unlock_dbus_paths_sync(
-        service, const_cast<const gchar**>(locked.paths), nullptr, &opened.paths,
+        service, const_cast<const gchar**>(locked.paths), bound.get(), &opened.paths,
         &unlock_error.error);
+    if (g_cancellable_is_cancelled(bound.get()))
+      return AccessResult::timed_out("the unlock prompt did not come within the time limit");
     if (unlock_error.error)
       return AccessResult::failed(unlock_error.text("cannot search the Secret Service"));
     if (count < 0 || static_cast<std::size_t>(count) < locked.size())
@@ -140,15 +186,18 @@ bool usable_name(std::string_view entry) {
 }
 
 // The service and the entry's items, unlocked.
-AccessResult open_and_find(std::string_view entry, ServiceRef& service,
-                           ItemList& items) {
+AccessResult open_and_find(std::string_view entry, std::chrono::milliseconds unlock_limit,
+                           ServiceRef& service, ItemList& items) {
   if (!usable_name(entry)) return AccessResult::failed("unusable entry name");
   if (auto opened = open_service(service); opened.status != AccessStatus::done) return opened;
-  return find_items(service.service, std::string(entry), items);
+  return find_items(service.service, std::string(entry), unlock_limit, items);
 }
 
 class SecretServiceAccess final : public CredentialAccess {
  public:
+  explicit SecretServiceAccess(std::chrono::milliseconds unlock_limit)
+      : unlock_limit_(unlock_limit) {}
+
   AccessResult write_secret(std::string_view entry, std::string_view bytes) override {
     if (!usable_name(entry)) return AccessResult::failed("unusable entry name");
     ServiceRef service;
@@ -173,7 +222,7 @@ class SecretServiceAccess final : public CredentialAccess {
     ServiceRef service;
     if (auto opened = open_service(service); opened.status != AccessStatus::done) return opened;
     std::string path;
-    if (auto found = find_item_path(service.service, std::string(entry), path);
+    if (auto found = find_item_path(service.service, std::string(entry), unlock_limit_, path);
         found.status != AccessStatus::done)
       return found;
     ErrorHolder error;
@@ -188,7 +237,7 @@ class SecretServiceAccess final : public CredentialAccess {
   AccessResult delete_secret(std::string_view entry) override {
     ServiceRef service;
     ItemList items;
-    if (auto found = open_and_find(entry, service, items);
+    if (auto found = open_and_find(entry, unlock_limit_, service, items);
         found.status != AccessStatus::done)
       return found;
     for (GList* node = items.items; node; node = node->next) {
@@ -198,6 +247,9 @@ class SecretServiceAccess final : public CredentialAccess {
     }
     return AccessResult::done();
   }
+
+ private:
+  std::chrono::milliseconds unlock_limit_;
 };
 
 }  // namespace
@@ -207,8 +259,13 @@ std::string secret_item_label(std::string_view entry) {
 }
 
 std::shared_ptr<CredentialAccess> secret_service_access() {
-  static const std::shared_ptr<CredentialAccess> access = std::make_shared<SecretServiceAccess>();
+  static const std::shared_ptr<CredentialAccess> access =
+      secret_service_access(KEYRING_CALL_LIMIT);
   return access;
+}
+
+std::shared_ptr<CredentialAccess> secret_service_access(std::chrono::milliseconds limit) {
+  return bounded_access(std::make_shared<SecretServiceAccess>(limit), limit);
 }
 
 }  // namespace vnt::credentials

@@ -100,6 +100,25 @@ TEST(SecretService, EntriesCrossProcessesAsRawBytesAndFailuresAreNeverNoEntry) {
   EXPECT_EQ(run.lines[13], "read " + alice + "2: none");
 }
 
+// A keyring daemon that answers nothing (stopped): the call ends at its limit as a time-out,
+// not a failure after the bus's own 25 s nor a wait; once the daemon answers again, so does
+// the entry.
+TEST(SecretService, ACallTheKeyringDoesNotAnswerEndsAtItsLimit) {
+  TempDir folder;
+  const std::string alice = "vantorel/provider/connection/alice";
+  KeyringRun run = run_in_private_keyring(
+      folder, {"write " + alice + " 61", "pause", "quick-read " + alice, "resume", "read " + alice});
+  if (run.exit_code == 77) GTEST_SKIP() << "no keyring daemon could start here: " << run.text;
+  if (run.exit_code == 127) GTEST_SKIP() << "dbus-run-session could not start: " << run.text;
+  ASSERT_EQ(run.exit_code, 0) << run.text;
+  ASSERT_EQ(run.lines.size(), 6u) << run.text;
+  EXPECT_EQ(run.lines[1], "write " + alice + " 61: done");
+  EXPECT_EQ(run.lines[3].rfind("quick-read " + alice + ": timed out: no answer within 0.3 seconds", 0),
+            0u)
+      << run.lines[3];
+  EXPECT_EQ(run.lines[5], "read " + alice + ": bytes 61");
+}
+
 TEST(SecretService, ItemsAreLabelledWithTheEntryName) {
   EXPECT_EQ(secret_item_label("cloud/session"), "Vantorel: cloud/session");
 }

@@ -8,8 +8,11 @@
 //   - a store or a delete completes in both places, or leaves the secret store as it was
 //     (the previous secret is written back and read back to prove it); a delete is believed
 //     only once a read shows the entry gone;
-//   - no two broker operations on the secret store interleave anywhere in the process: every
-//     broker shares four process-wide locks, chosen by entry name (see `credential_lock_for`);
+//   - no two broker operations on one entry interleave anywhere in the process: every broker
+//     shares the process-wide locks of each entry name (see `credential_lock_for`), and
+//     operations on different entries never wait for each other;
+//   - a secret store that does not answer within its limit (an unlock prompt that never
+//     comes) is VNT-OPERATION-0001 "The system keyring did not answer in time.", not a wait;
 //   - a locked or unreachable secret store is a failure, never "no secret".
 //
 // Secrets never reach a log line, an error text or app.db. All operations block the calling
@@ -47,10 +50,11 @@ std::string describe_credential_entry(std::string_view name);
 // The label column: "Provider token (" + the description + ")".
 std::string credential_entry_label(std::string_view name);
 
-// The two lock pairs of the process. "cloud/audit-key" has a lock of its own in each pair,
-// every other name shares the general one, so the audit queue never waits for a session or
-// token operation. Order: a credential lock, then one secret-store lock or the app.db lock
-// at a time; the secret-store lock and the app.db lock are never held together.
+// The two locks of each entry name in the process: a keyring call that waits (up to its
+// limit) holds back only the operations of its own entry, never the audit key's, the
+// session's or another connection's. Order: a credential lock, then one secret-store lock or
+// the app.db lock at a time; the secret-store lock and the app.db lock are never held
+// together.
 std::mutex& credential_lock_for(std::string_view name);
 std::mutex& secret_store_lock_for(std::string_view name);
 

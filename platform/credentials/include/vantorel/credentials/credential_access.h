@@ -12,6 +12,8 @@ enum class AccessStatus {
   done,      // written, read (the bytes are in `bytes`) or deleted
   no_entry,  // the store itself answered that it holds no such entry
   failed,    // anything else: no store reachable, locked, refused, dismissed prompt
+  timed_out, // no answer within the call's time limit (an unlock prompt that never came, a
+             // store that does not respond); what the call did, if anything, is unknown
 };
 
 struct AccessResult {
@@ -26,6 +28,9 @@ struct AccessResult {
   static AccessResult read(std::string bytes) { return {AccessStatus::done, std::move(bytes), {}}; }
   static AccessResult failed(std::string detail) {
     return {AccessStatus::failed, {}, std::move(detail)};
+  }
+  static AccessResult timed_out(std::string detail) {
+    return {AccessStatus::timed_out, {}, std::move(detail)};
   }
 };
 
