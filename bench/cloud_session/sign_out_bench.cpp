@@ -1,7 +1,8 @@
 // A sign-out over a data folder with 50 catalogued repositories, 100,000 flight events and
-// 10,000 journal rows, the logout answered at once by the fake cloud on 127.0.0.1, against
-// the local clean-up alone on a copy of the same app.db, alternating in one run (goal: ratio
-// at most 1.2; the user waits on it with the window blocked).
+// 10,000 journal rows (all of which it keeps), the logout answered at once by the fake cloud
+// on 127.0.0.1, against the same logout sent bare through the transport and the session and
+// its four account rows removed bare, on a copy of the same app.db, alternating in one run
+// (goal: ratio at most 1.2; the user waits on it with the window blocked).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -73,12 +74,19 @@ void BM_SignOut(benchmark::State& state) {
   std::optional<store::AppStore> bare_store;
   std::optional<store::AppStore> ours_store;
   std::unique_ptr<cloud::CloudSync> cloud;
+  std::unique_ptr<cloud::CloudSync> bare_cloud;
+  std::shared_ptr<broker::CredentialBroker> bare_broker;
   std::shared_ptr<credentials::MemoryCredentialAccess> secrets;
   bench::alternate(
       state,
       [&] {
-        auto cleared = store::clear_local_tables_on_sign_out(*bare_store);
-        if (!cleared) throw std::runtime_error(cleared.error().what_happened);
+        auto origin = cloud::cloud_api_base_url(endpoint);
+        if (!origin) throw std::runtime_error(origin.error().what_happened);
+        auto logout = transport->post_json(*origin, cloud::cloud_api_path("/session/logout"),
+                                           json::Value::object(), std::string("st-1"));
+        if (!logout) throw std::runtime_error(logout.error().what_happened);
+        must(bare_broker->delete_entry(broker::CLOUD_SESSION_ENTRY));
+        must(bare_cloud->clear_cloud_account_settings());
       },
       [&] {
         auto result = cloud->sign_out();
@@ -87,6 +95,8 @@ void BM_SignOut(benchmark::State& state) {
       [&] {
         // Both sides start from the same file; the signed-in session only on ours.
         cloud.reset();
+        bare_cloud.reset();
+        bare_broker.reset();
         bare_store.reset();
         ours_store.reset();
         bare_store = fresh_copy(from, dir.path() / "bare");
@@ -95,6 +105,12 @@ void BM_SignOut(benchmark::State& state) {
         auto broker = std::make_shared<broker::CredentialBroker>(
             *ours_store, std::make_unique<broker::OsCredentialStore>(secrets));
         cloud = std::make_unique<cloud::CloudSync>(*ours_store, broker, endpoint, transport);
+        bare_broker = std::make_shared<broker::CredentialBroker>(
+            *bare_store, std::make_unique<broker::OsCredentialStore>(
+                             std::make_shared<credentials::MemoryCredentialAccess>()));
+        bare_cloud = std::make_unique<cloud::CloudSync>(*bare_store, bare_broker, endpoint, transport);
+        must(bare_broker->store(broker::CLOUD_SESSION_ENTRY,
+                                broker::write_stored_session({"st-1", "rt-1", "u1", "d1", std::nullopt})));
         must(broker->store(broker::CLOUD_SESSION_ENTRY,
                            broker::write_stored_session({"st-1", "rt-1", "u1", "d1", std::nullopt})));
         must(cloud->write_setting("cloud", "profile",

@@ -15,9 +15,6 @@ void expect_poisoned(const AppStore& store, const char* how) {
   ASSERT_FALSE(locked) << how;
   EXPECT_EQ(locked.error().code, "VNT-STORE-0001") << how;
   EXPECT_EQ(locked.error().what_happened, "app.db connection lock poisoned") << how;
-  auto cleared = clear_local_tables_on_sign_out(store);
-  ASSERT_FALSE(cleared) << how;
-  EXPECT_EQ(cleared.error().what_happened, "app.db connection lock poisoned") << how;
   // Still poisoned on the next try: it never heals.
   EXPECT_FALSE(lock_app_db(store)) << how;
 }

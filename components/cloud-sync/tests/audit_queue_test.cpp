@@ -144,7 +144,11 @@ TEST_F(AuditQueueTest, DueRowsGoOutOneBatchPerOrganizationInByteOrder) {
   exec("INSERT INTO cloud_audit_queue VALUES ('aq-broken', 'org-B', 'not json', '" +
        crypto::hmac_sha256_hex(key_text, "not json") +
        "', '2026-01-01T00:00:00Z', 0, '2026-01-01T00:00:00Z');"
-       "INSERT INTO cloud_audit_owner VALUES ('aq-broken', 'u1');");
+       "INSERT INTO cloud_audit_owner VALUES ('aq-broken', 'u1');"
+       "INSERT INTO cloud_audit_seal VALUES ('aq-broken', '" +
+       audit::local_check_code(key_text, "aq-broken", "org-B", "u1", "2026-01-01T00:00:00Z",
+                               "not json") +
+       "');");
   accept_batches();
   auto flushed = flush();
   ASSERT_OK(flushed);

@@ -7,6 +7,7 @@
 
 #include "session_fixture.h"
 #include "vantorel/json/json.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::cloud::testing {
 namespace {
@@ -182,6 +183,54 @@ TEST_F(GatewayFrameTest, AnotherProcessHoldingTheSessionLockFailsTheCallBeforeAn
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "VNT-STORE-0001");
   EXPECT_TRUE(server_.requests().empty());
+}
+
+}  // namespace
+}  // namespace vnt::cloud::testing
+
+namespace vnt::cloud::testing {
+namespace {
+
+// A refusal that echoes what this device holds (its session and refresh tokens, a provider
+// token) and credential-shaped text answers with none of them, in any of its texts, its
+// details, or the log; a 2xx body that echoes the session is masked too.
+TEST_F(GatewayFrameTest, TheServicesTextsNeverCarryTheDevicesSecrets) {
+  const std::string refresh = "refresh-0123456789abcdef";
+  const std::string token = "st-" + refresh;
+  const std::string provider = "glpat-provider-token-0123456789";
+  store_session(session(refresh));
+  put_cloud_row("profile", R"({"displayName":"","email":"e","userId":"u1"})");
+  put_cloud_row("sessionExpiresAt", "2026-01-01T01:00:00Z");
+  put_cloud_row("deviceId", "d1");
+  {
+    auto stored = broker_->store_provider_connection("c1", provider);
+    ASSERT_OK(stored);
+  }
+  const std::string echo = "session " + token + " refresh " + refresh + " provider " + provider +
+                           " url https://bob:hunter22@git.example/r.git";
+  json::Value envelope = json::Value::object();
+  envelope.set("code", "VNT-OPERATION-0002");
+  envelope.set("summary", echo);
+  envelope.set("whatHappened", echo);
+  envelope.set("recommendedAction", echo);
+  json::Value details = json::Value::object();
+  details.set("echo", echo);
+  envelope.set("details", details);
+  server_.serve_once("POST", kRoute, cloud_json(400, envelope.dump()));
+  log::CapturingSink logs;
+  auto refused = cloud().gateway_connection_test("gw-1");
+  ASSERT_FALSE(refused);
+  const std::string texts = refused.error().to_json();
+  for (const std::string& secret : {token, refresh, provider, std::string("hunter22")})
+    EXPECT_EQ(texts.find(secret), std::string::npos) << secret << " in " << texts;
+  EXPECT_NE(texts.find("[REDACTED:device-secret]"), std::string::npos) << texts;
+  for (const log::Event& line : logs.events())
+    EXPECT_EQ(line.text.find(refresh), std::string::npos) << line;
+
+  server_.serve_once("POST", kRoute, cloud_json(200, R"({"health":{"note":")" + token + R"("}})"));
+  auto answered = cloud().gateway_connection_test("gw-1");
+  ASSERT_OK(answered);
+  EXPECT_EQ(answered->dump().find(refresh), std::string::npos) << answered->dump();
 }
 
 }  // namespace

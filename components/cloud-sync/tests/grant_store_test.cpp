@@ -412,23 +412,5 @@ TEST_F(GrantStoreTest, TheCachedProfileAndAccountIdReadOnlyTheRow) {
   EXPECT_TRUE(server_.requests().empty());
 }
 
-TEST_F(GrantStoreTest, ClearingTheLocalWorkspaceEmptiesItsTablesAndKeepsSettings) {
-  seed_local_work();
-  put_cloud_row("profile", R"({"userId":"u1"})");
-  log::CapturingSink logs;
-  {
-    auto done = cloud().clear_local_workspace();
-    ASSERT_OK(done);
-  }
-  EXPECT_EQ(local_work(), "repositories=0 operations=0 capsules=0 flight_events=0 "
-                          "installationId=9b2f4d6e-1c3a-4e5b-8f7a-0d9c8b7a6f5e|global");
-  EXPECT_EQ(cloud_row("profile"), R"({"userId":"u1"}|global)");
-  auto events = logs.events("cloud_sync::sync");
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].level, log::Level::info);
-  EXPECT_TRUE(events[0].text.starts_with("local workspace cleared on sign-out")) << events[0];
-  EXPECT_NE(events[0].text.find("tables"), std::string::npos) << events[0];
-}
-
 }  // namespace
 }  // namespace vnt::cloud::testing

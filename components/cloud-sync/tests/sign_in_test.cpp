@@ -247,6 +247,9 @@ TEST_F(SignInTest, PollsGoFromPendingThroughSlowDownToAStoredSessionWithoutItsSe
       EXPECT_EQ(line.text.find(secret), std::string::npos) << line;
 }
 
+constexpr const char* kUnknownStatus =
+    "the sign-in poll answered with no status this app knows; the sign-in is still waiting";
+
 TEST_F(SignInTest, EachAnswerEndsOrKeepsTheAttemptAsItSays) {
   struct Case {
     std::string name;
@@ -257,8 +260,13 @@ TEST_F(SignInTest, EachAnswerEndsOrKeepsTheAttemptAsItSays) {
   const Case cases[] = {
       {"denied", cloud_json(200, R"({"status":"denied"})"), false, ""},
       {"expired", cloud_json(200, R"({"status":"expired"})"), false, ""},
-      {"another status", cloud_json(200, R"({"status":"Approved"})"), true, ""},
-      {"no status", cloud_json(200, R"({"x":1})"), true, ""},
+      {"pending", cloud_json(200, R"({"status":"pending"})"), true, ""},
+      {"slow down", cloud_json(200, R"({"interval":10,"status":"slow_down"})"), true, ""},
+      // Anything the service is not known to send is refused, the attempt kept.
+      {"another status", cloud_json(200, R"({"status":"Approved"})"), true, kUnknownStatus},
+      {"a status never sent", cloud_json(200, R"({"status":"weird"})"), true, kUnknownStatus},
+      {"no status", cloud_json(200, R"({"x":1})"), true, kUnknownStatus},
+      {"not an object", cloud_json(200, "[1,2]"), true, kUnknownStatus},
       {"a refusal", cloud_refusal(503, "VNT-CLOUD-0503", "maintenance"), true,
        "The request to the cloud service could not be completed: maintenance."},
       {"a drop", fakes::cloud_dropped(), true, "?"},
@@ -402,6 +410,57 @@ TEST_F(SignInTest, TheApprovalOpenerOpensOnlyThePendingAttemptsCheckedLink) {
       std::nullopt, [](std::string_view) -> std::optional<std::string> { return "no browser"; });
   ASSERT_OK(failed);
   EXPECT_EQ(*failed, std::optional<std::string>("no browser"));
+}
+
+}  // namespace
+}  // namespace vnt::cloud::testing
+
+namespace vnt::cloud::testing {
+namespace {
+
+// The device name goes out under the display name's rules: trimmed, refused before anything
+// is recorded or sent when it is too long or holds a control or formatting character, and
+// this computer's name (or the program's) when it is empty.
+TEST_F(SignInTest, TheDeviceNameIsCheckedBeforeItGoesOut) {
+  struct Case {
+    std::string name;
+    std::string device_name;
+    std::string sent;     // the deviceName sent; empty: refused
+    std::string refusal;  // what happened when refused
+  };
+  const std::string long_name(5'000'000, 'a');
+  const Case cases[] = {
+      {"trimmed", "  Desk\u3000 ", "Desk", ""},
+      {"too long", long_name, "", "a device name must be at most 64 characters"},
+      {"65 characters", std::string(65, 'x'), "", "a device name must be at most 64 characters"},
+      {"a NUL", std::string("De\0sk", 5), "", "a device name cannot contain control or formatting characters"},
+      {"a bidi override", "Desk\u202e", "", "a device name cannot contain control or formatting characters"},
+      {"a line break inside", "De\nsk", "", "a device name cannot contain control or formatting characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.reset();
+    serve_code();
+    cloud().cancel_sign_in("attempt-1");
+    auto started = cloud().start_sign_in("attempt-1", c.device_name);
+    if (c.sent.empty()) {
+      ASSERT_FALSE(started);
+      EXPECT_EQ(started.error().code, "VNT-OPERATION-0002");
+      EXPECT_EQ(started.error().what_happened, c.refusal);
+      EXPECT_TRUE(server_.requests().empty());
+      EXPECT_FALSE(cloud().sign_in_pending());
+      continue;
+    }
+    ASSERT_OK(started);
+    const auto sent = server_.requests("POST", "/v1/device/code");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(json::parse(sent[0].body)->find("deviceName")->as_string(), c.sent);
+  }
+  // Empty once trimmed: a default, itself within the rules.
+  auto fallback = device_name_to_send(" \t ");
+  ASSERT_OK(fallback);
+  EXPECT_FALSE(fallback->empty());
+  EXPECT_TRUE(validate_shown_name(*fallback, "a device name"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Sign-out against the fake cloud on a real app.db: the logout's outcomes, the refusal under
-// a running operation, and a device left with nothing of the account: no session, no
-// provider secret, and no queued event dropped without being counted.
+// Sign-out against the fake cloud on a real app.db: the logout's outcomes, and a device left
+// with nothing of the account (no session, no account row, none of its cloud data, no queued
+// event dropped without being counted) and everything of its local work.
 #include "session_fixture.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
@@ -17,9 +17,8 @@ constexpr std::string_view kRevokedNote = "Signed out on this device and the ses
 constexpr std::string_view kStaysValidNote =
     "Signed out on this device. The session could not be revoked on the server and stays valid "
     "until it expires: revoke it from another device if this one may be compromised.";
-constexpr std::string_view kEmptied =
-    "repositories=0 operations=0 capsules=0 flight_events=0 "
-    "installationId=9b2f4d6e-1c3a-4e5b-8f7a-0d9c8b7a6f5e|global";
+constexpr std::string_view kNoSessionNote =
+    "This device held no session, so there was none to revoke on the server.";
 constexpr std::string_view kKept =
     "repositories=1 operations=1 capsules=1 flight_events=1 "
     "installationId=9b2f4d6e-1c3a-4e5b-8f7a-0d9c8b7a6f5e|global";
@@ -78,7 +77,8 @@ TEST_F(SignOutTest, TheLogoutIsSentOnceAndTheDeviceEndsSignedOutWhateverItsAnswe
   };
   const Case cases[] = {
       {"revoked", cloud_json(200, "{}"), true, "null"},
-      {"no session", std::nullopt, true, "null"},
+      // Nothing was sent, so nothing was revoked.
+      {"no session", std::nullopt, false, "null"},
       {"a server error", cloud_refusal(500, "VNT-CLOUD-0500", "maintenance"), false,
        "The request to the cloud service could not be completed: maintenance."},
       {"an answer of another status", cloud_json(302, "{}"), false, "the service answered HTTP 302"},
@@ -106,7 +106,8 @@ TEST_F(SignOutTest, TheLogoutIsSentOnceAndTheDeviceEndsSignedOutWhateverItsAnswe
     const json::Value out = result->to_json();
     EXPECT_EQ(out.find("localCredentialCleared")->as_bool(), true);
     EXPECT_EQ(out.find("remoteSessionRevoked")->as_bool(), c.revoked);
-    EXPECT_EQ(out.find("note")->as_string(), c.revoked ? kRevokedNote : kStaysValidNote);
+    EXPECT_EQ(out.find("note")->as_string(),
+              c.revoked ? kRevokedNote : c.logout ? kStaysValidNote : kNoSessionNote);
     const json::Value& remote = *out.find("remoteError");
     if (c.remote_error == "?") {
       ASSERT_TRUE(remote.is_string());
@@ -128,7 +129,10 @@ TEST_F(SignOutTest, TheLogoutIsSentOnceAndTheDeviceEndsSignedOutWhateverItsAnswe
     EXPECT_EQ(secrets_->get(broker::CLOUD_AUDIT_KEY_ENTRY), std::nullopt);
     EXPECT_EQ(session_secret(), std::nullopt);
     EXPECT_EQ(account_rows(), "----");
-    EXPECT_EQ(local_work(), kEmptied);
+    // The local safety net stays whole.
+    EXPECT_EQ(local_work(), kKept);
+    exec("DELETE FROM flight_events; DELETE FROM capsules; DELETE FROM operations; "
+         "DELETE FROM repositories");
     auto account = cloud().cached_account_id();
     ASSERT_OK(account);
     EXPECT_EQ(*account, std::nullopt);
@@ -168,13 +172,19 @@ TEST_F(SignOutTest, ASessionThatCannotBeDeletedKeepsEverything) {
   EXPECT_NE(session_secret(), std::nullopt);
   EXPECT_EQ(account_rows(), "++++");
   EXPECT_EQ(local_work(), kKept);
+  // No later start signs the device out behind the user's back.
+  auto left = broker_->intents("");
+  ASSERT_OK(left);
+  EXPECT_TRUE(left->empty());
   // Neither the token nor the session's text reaches the error or a log line.
   EXPECT_EQ(result.error().what_happened.find("st-rt-1"), std::string::npos);
   for (const log::Event& line : logs.events())
     EXPECT_EQ(line.text.find("st-rt-1"), std::string::npos) << line;
 }
 
-TEST_F(SignOutTest, ARunningOperationRefusesItUntilItEnds) {
+// Nothing of the journal is touched, so an operation that runs does not hold a sign-out up
+// and keeps its row.
+TEST_F(SignOutTest, ARunningOperationNeitherStopsItNorLosesItsRow) {
   seed_local_work();
   sign_in();
   exec(R"(INSERT INTO operations (id, repository_id, type, intent, initiator, origin, risk_level,
@@ -183,33 +193,47 @@ TEST_F(SignOutTest, ARunningOperationRefusesItUntilItEnds) {
           VALUES ('op2', 'r1', 'commit', 'i', 'user', 'ui', 'low', '[]', '{}', '[]', '[]',
             '2026-01-01T00:00:00Z', '[]', '{}', 'executing'))");
   server_.serve("POST", "/v1/session/logout", cloud_json(200, "{}"));
-  auto refused = cloud().sign_out();
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().code, "VNT-OPERATION-0001");
-  EXPECT_EQ(refused.error().what_happened, operation_in_flight_error("r1").what_happened);
-  EXPECT_EQ(logouts(), 0u);
-  EXPECT_NE(session_secret(), std::nullopt);
-  EXPECT_EQ(account_rows(), "++++");
-  EXPECT_EQ(rows("SELECT count(*) FROM operations"), std::vector<std::string>{"2"});
-
-  exec("UPDATE operations SET status = 'succeeded' WHERE id = 'op2'");
   auto done = cloud().sign_out();
   ASSERT_OK(done);
   EXPECT_TRUE(done->remote_session_revoked);
   EXPECT_EQ(logouts(), 1u);
-  EXPECT_EQ(local_work(), kEmptied);
+  EXPECT_EQ(session_secret(), std::nullopt);
+  EXPECT_EQ(rows("SELECT status FROM operations WHERE id = 'op2'"),
+            std::vector<std::string>{"executing"});
 }
 
-TEST_F(SignOutTest, QueuedEventsGoFirstAndProviderSecretsGoWithTheirRows) {
+// The account's queued events go first; then its unsent rows and the cloud data other
+// components keep for it (through the core's hook, in the sign-out's transaction) go, while
+// another account's rows, the local provider connections and their tokens stay.
+TEST_F(SignOutTest, QueuedEventsGoFirstAndOnlyTheAccountsCloudDataGoesAfter) {
+  std::vector<std::string> cleared_for;
+  CloudSyncOptions options;
+  options.clear_account_data = [&](store::Connection& db,
+                                   std::string_view account) -> Result<void> {
+    cleared_for.emplace_back(account);
+    // Inside the sign-out's transaction, on its locked connection.
+    VNT_TRY_VOID(store::with_step(db.execute("DELETE FROM provider_cache"), "hook"));
+    return Ok{};
+  };
+  CloudSync hooked = make_cloud(std::move(options));
   seed_local_work();
   sign_in();
   connect_provider();
+  exec("INSERT INTO provider_cache VALUES ('prs:c1:r1', NULL, '[]', '2026-01-01T00:00:00Z')");
   queue_events(2);
+  {
+    // A row of another account, queued under it earlier.
+    auto key = cloud().audit_key();
+    ASSERT_OK(key);
+    json::Value event = json::Value::object();
+    auto queued = audit::insert_event(store_, "org-2", event, *key, "u2", "2026-01-01T00:00:00Z");
+    ASSERT_OK(queued);
+  }
   server_.serve("POST", "/v1/audit/batch", cloud_json(200, "{}"));
   server_.serve("POST", "/v1/session/logout", cloud_json(200, "{}"));
   log::CapturingSink logs;
 
-  auto result = cloud().sign_out();
+  auto result = hooked.sign_out();
   ASSERT_OK(result);
   EXPECT_TRUE(result->remote_session_revoked);
   const auto requests = server_.requests();
@@ -219,13 +243,14 @@ TEST_F(SignOutTest, QueuedEventsGoFirstAndProviderSecretsGoWithTheirRows) {
   EXPECT_EQ(requests[1].target, "/v1/session/logout");
 
   EXPECT_EQ(secrets_->get(broker::CLOUD_SESSION_ENTRY), std::nullopt);
-  EXPECT_TRUE(provider_secrets().empty());
-  EXPECT_EQ(rows("SELECT count(*) FROM provider_accounts"), std::vector<std::string>{"0"});
-  EXPECT_EQ(rows("SELECT count(*) FROM credential_entries WHERE id LIKE 'vantorel/provider/%'"),
-            std::vector<std::string>{"0"});
+  EXPECT_EQ(cleared_for, std::vector<std::string>{"u1"});
+  EXPECT_EQ(rows("SELECT count(*) FROM provider_cache"), std::vector<std::string>{"0"});
+  EXPECT_EQ(provider_secrets(), (std::vector<std::string>{"vantorel/provider/connection/c1",
+                                                          "vantorel/provider/github/bob"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM provider_accounts"), std::vector<std::string>{"1"});
+  EXPECT_EQ(rows("SELECT org_id FROM cloud_audit_queue"), std::vector<std::string>{"org-2"});
+  EXPECT_EQ(local_work(), kKept);
   EXPECT_TRUE(logs.events("cloud_sync::sign_out").size() == 1u) << "only the flush's outcome";
-  for (const log::Event& line : logs.events())
-    EXPECT_EQ(line.text.find("dropped on sign-out"), std::string::npos) << line;
 }
 
 TEST_F(SignOutTest, EveryEventLeftUnsentIsCountedOnceAndNeverStopsTheSignOut) {
@@ -245,6 +270,8 @@ TEST_F(SignOutTest, EveryEventLeftUnsentIsCountedOnceAndNeverStopsTheSignOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server_.reset();
+    exec("DELETE FROM flight_events; DELETE FROM capsules; DELETE FROM operations; "
+         "DELETE FROM repositories");
     seed_local_work();
     sign_in();
     queue_events(c.queued);
@@ -264,28 +291,31 @@ TEST_F(SignOutTest, EveryEventLeftUnsentIsCountedOnceAndNeverStopsTheSignOut) {
   }
 }
 
-TEST_F(SignOutTest, AProviderSecretThatCannotBeRemovedKeepsTheTablesForTheNextSignOut) {
+// A sign-out whose app.db part fails after the session went is not left half done: the
+// intent it recorded first makes the next start finish it.
+TEST_F(SignOutTest, AFailureAfterTheSessionWentIsFinishedByTheNextStart) {
+  CloudSyncOptions failing;
+  failing.clear_account_data = [](store::Connection&, std::string_view) -> Result<void> {
+    return store_error("the disk is full");
+  };
+  CloudSync broken = make_cloud(std::move(failing));
   seed_local_work();
   sign_in();
-  connect_provider();
   server_.serve("POST", "/v1/session/logout", cloud_json(200, "{}"));
-  // The session goes; the connection's token does not.
-  secrets_->script(MemoryCredentialAccess::Operation::remove,
-                   MemoryCredentialAccess::Answer::proceed_as_usual());
-  secrets_->script(MemoryCredentialAccess::Operation::remove, MemoryCredentialAccess::Answer::fail());
-  auto failed = cloud().sign_out();
+  auto failed = broken.sign_out();
   ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().what_happened, "the disk is full");
   EXPECT_EQ(session_secret(), std::nullopt);
-  EXPECT_EQ(rows("SELECT count(*) FROM provider_accounts"), std::vector<std::string>{"1"});
-  EXPECT_EQ(local_work(), kKept);
-  EXPECT_FALSE(provider_secrets().empty());
+  EXPECT_EQ(account_rows(), "++++");
 
-  auto again = cloud().sign_out();
-  ASSERT_OK(again);
-  EXPECT_TRUE(again->remote_session_revoked);
+  auto settled = cloud().finish_unfinished_changes();
+  ASSERT_OK(settled);
+  EXPECT_EQ(account_rows(), "----");
+  auto account = cloud().cached_account_id();
+  ASSERT_OK(account);
+  EXPECT_EQ(*account, std::nullopt);
   EXPECT_EQ(logouts(), 1u);
-  EXPECT_TRUE(provider_secrets().empty());
-  EXPECT_EQ(local_work(), kEmptied);
+  EXPECT_EQ(local_work(), kKept);
 }
 
 }  // namespace

@@ -184,6 +184,43 @@ TEST_F(StatusTest, ASessionGoneBeforeTheLocksWereTakenIsSignedOutWithoutReauth) 
   EXPECT_TRUE(server_.requests().empty());
 }
 
+// A session the account rows do not describe (left by a stop between the keyring and app.db,
+// or written by anything else) is never refreshed or probed: it is removed and the device is
+// signed out. Rows without a session are cleared the same way.
+TEST_F(StatusTest, ASessionWithoutItsAccountRowsIsRemovedNeverRefreshed) {
+  struct Case {
+    const char* name;
+    const char* profile;  // nullptr: no row
+  };
+  const Case cases[] = {{"no rows", nullptr},
+                        {"another account's rows", R"({"displayName":"","email":"e","userId":"u2"})"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.reset();
+    seed_local_work();
+    store_session(session("rt-1"));
+    exec("DELETE FROM settings WHERE group_id = 'cloud' AND key <> 'installationId'");
+    if (c.profile) put_cloud_row("profile", c.profile);
+    server_.serve("POST", "/v1/session/refresh", refreshed());
+    server_.serve("GET", "/v1/session", probe_ok());
+    auto status = cloud().status();
+    ASSERT_OK(status);
+    EXPECT_EQ(status->find("state")->as_string(), "signed-out");
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_EQ(session_secret(), std::nullopt);
+    EXPECT_EQ(cloud_row("profile"), "<no row>");
+    exec("DELETE FROM flight_events; DELETE FROM capsules; DELETE FROM operations; "
+         "DELETE FROM repositories");
+  }
+  put_cloud_row("profile", R"({"displayName":"","email":"e","userId":"u1"})");
+  put_cloud_row("deviceId", "d1");
+  auto status = cloud().status();
+  ASSERT_OK(status);
+  EXPECT_EQ(status->find("state")->as_string(), "signed-out");
+  EXPECT_EQ(cloud_row("profile"), "<no row>");
+  EXPECT_EQ(cloud_row("deviceId"), "<no row>");
+}
+
 TEST_F(StatusTest, OnlyALocalFailureIsAnError) {
   sign_in();
   server_.serve("GET", "/v1/session", probe_ok());

@@ -218,16 +218,20 @@ TEST_F(ShareCacheTest, ReplacementWaitsForAnotherWriterThenLands) {
   EXPECT_EQ(cached().size(), 2u);
 }
 
-TEST_F(ShareCacheTest, RowsGoWithTheirRepositoryAndAtSignOut) {
+TEST_F(ShareCacheTest, RowsGoWithTheirRepositoryAndWithTheirAccountAtSignOut) {
   ASSERT_TRUE(replace(key_, {share("A")}));
   ASSERT_TRUE(replace({"acct-1", "org-1", "repo-2"}, {share("A")}));
+  ASSERT_TRUE(replace({"acct-2", "org-1", "repo-2"}, {share("B")}));
   exec("DELETE FROM repositories WHERE id = 'repo-1'");
-  EXPECT_EQ(cached(), (std::vector<std::string>{"acct-1|org-1|repo-2|A|2026-01-02T00:00:00Z"}));
+  EXPECT_EQ(cached(), (std::vector<std::string>{"acct-1|org-1|repo-2|A|2026-01-02T00:00:00Z",
+                                                "acct-2|org-1|repo-2|B|2026-01-02T00:00:00Z"}));
 
-  auto cleared = store::clear_local_tables_on_sign_out(*store_);
-  ASSERT_TRUE(cleared);
-  EXPECT_NE(std::find(cleared->begin(), cleared->end(), "share_cache"), cleared->end());
-  EXPECT_TRUE(cached().empty());
+  {
+    auto guard = store::lock_app_db(*store_);
+    ASSERT_TRUE(guard);
+    ASSERT_TRUE(ShareCache::clear_account(guard->connection(), "acct-1"));
+  }
+  EXPECT_EQ(cached(), (std::vector<std::string>{"acct-2|org-1|repo-2|B|2026-01-02T00:00:00Z"}));
 }
 
 }  // namespace

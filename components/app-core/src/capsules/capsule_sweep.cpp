@@ -1,5 +1,6 @@
-// The start-up sweep that removes expired capsules and reclaims capsule folders left
-// without a row, and the notification that says what it freed.
+// The start-up sweep that indexes again whole capsules found without a row, removes expired
+// capsules and reclaims capsule folders left without a row, and the notification that says
+// what it freed.
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -56,14 +57,18 @@ std::string capsule_size_text(std::uint64_t bytes) {
 }
 
 void AppCore::capsule_retention_sweep() const {
+  const checkpoint::CheckpointStore& checkpoints = orchestrator_->checkpoint_store();
+  const std::optional<std::uint32_t> retention_days = orchestrator_->checkpoint_retention_days();
+  // Capsules whose rows an older sign-out deleted are listed again first: the pruning below
+  // would take their folders for orphans.
+  if (auto found = checkpoints.index_found_capsules(retention_days, utc_now()); !found)
+    log::warn(kLogTarget, "capsules without a row not indexed: " + found.error().fmt_display());
   auto listed = discovery::catalogue::list_repositories(store_);
   if (!listed) {
     log::warn(kLogTarget,
               "capsule retention skipped, catalogue unreadable: " + listed.error().fmt_display());
     return;
   }
-  const checkpoint::CheckpointStore& checkpoints = orchestrator_->checkpoint_store();
-  const std::optional<std::uint32_t> retention_days = orchestrator_->checkpoint_retention_days();
 
   std::uint64_t removed_total = 0;
   std::uint64_t bytes_freed = 0;

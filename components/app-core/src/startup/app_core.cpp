@@ -49,8 +49,15 @@ std::shared_ptr<cloud::CloudSync> build_cloud(const store::AppStore& store,
   std::shared_ptr<cloud::CloudTransport> transport =
       options.cloud_transport ? options.cloud_transport
                               : cloud::HttpCloudTransport::for_endpoint(endpoint);
+  cloud::CloudSyncOptions cloud_options;
+  // A signed-out account's cloud-derived caches go with it; the local work stays.
+  cloud_options.clear_account_data = [](store::Connection& db,
+                                        std::string_view account_id) -> Result<void> {
+    VNT_TRY_VOID(share::ShareCache::clear_account(db, account_id));
+    return provider_adapters::ProviderStore::clear_account_cache(db, account_id);
+  };
   return std::make_shared<cloud::CloudSync>(store, std::move(broker), std::move(endpoint),
-                                            std::move(transport));
+                                            std::move(transport), std::move(cloud_options));
 }
 
 }  // namespace
@@ -174,6 +181,15 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
       std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store_)));
   core->agents_folder_ = beside_app_db(app_db_path, "agents");
   core->cloud_ = build_cloud(core->store_, core->credential_broker_, core->options_);
+  // Changes across the keyring and app.db that a stop caught half done are settled before
+  // anything reads the account or a connection; a keyring that cannot be read leaves them
+  // for the next start (and for the next cloud status).
+  if (auto settled = core->cloud_->finish_unfinished_changes(); !settled)
+    log::warn(kLogTarget, "cannot finish an interrupted sign-in change: " +
+                              settled.error().fmt_display());
+  if (auto settled = providers::finish_unfinished_connection_saves(*core->providers_); !settled)
+    log::warn(kLogTarget, "cannot finish an interrupted provider connection save: " +
+                              settled.error().fmt_display());
   VNT_TRY(share::ShareCache share_cache, share::ShareCache::open(core->store_));
   core->sharing_ = std::make_shared<ShareServiceClient>(std::move(share_cache), core->cloud_);
   // The gateway's own transport has no network and the local placeholder refuses every

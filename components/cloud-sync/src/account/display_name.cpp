@@ -14,7 +14,13 @@ namespace {
 
 constexpr std::size_t kMaxScalars = 64;
 
-VntError refused(std::string_view rule) { return invalid_request_error(std::string(rule)); }
+VntError refused(std::string_view what, std::string_view rule) {
+  return invalid_request_error(std::string(what) + " " + std::string(rule));
+}
+
+// Past this many bytes no name can be 64 characters once trimmed but of white space that no
+// one types: refused before any conversion.
+constexpr std::size_t kMaxBytes = 64 * 1024;
 
 bool trimmed(UChar32 c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
@@ -88,10 +94,15 @@ std::string to_utf8(std::u16string_view text) {
 }  // namespace
 
 Result<std::string> validate_display_name(std::string_view name) {
+  return validate_shown_name(name, "a display name");
+}
+
+Result<std::string> validate_shown_name(std::string_view name, std::string_view what) {
+  if (name.size() > kMaxBytes) return refused(what, "must be at most 64 characters");
   auto utf16 = to_utf16(name);
-  if (!utf16) return refused("a display name must be UTF-8 text");
+  if (!utf16) return refused(what, "must be UTF-8 text");
   auto normal = to_nfc(*utf16);
-  if (!normal) return refused("a display name could not be normalized");
+  if (!normal) return refused(what, "could not be normalized");
 
   // The code points, checked for control and format characters before any trimming.
   std::vector<UChar32> points;
@@ -103,7 +114,7 @@ Result<std::string> validate_display_name(std::string_view name) {
     U16_NEXT(units, i, length, c);
     const int8_t type = u_charType(c);
     if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR)
-      return refused("a display name cannot contain control or formatting characters");
+      return refused(what, "cannot contain control or formatting characters");
     points.push_back(c);
   }
 
@@ -113,8 +124,8 @@ Result<std::string> validate_display_name(std::string_view name) {
   while (end > begin && trimmed(points[end - 1])) --end;
   bool any_visible = false;
   for (std::size_t i = begin; i < end && !any_visible; ++i) any_visible = visible(points[i]);
-  if (!any_visible) return refused("a display name must contain at least one visible character");
-  if (end - begin > kMaxScalars) return refused("a display name must be at most 64 characters");
+  if (!any_visible) return refused(what, "must contain at least one visible character");
+  if (end - begin > kMaxScalars) return refused(what, "must be at most 64 characters");
 
   // Back to UTF-8 from the units of the kept code points.
   std::size_t unit_begin = 0;

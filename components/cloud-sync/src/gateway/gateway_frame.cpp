@@ -62,10 +62,14 @@ Result<json::Value> CloudSync::gateway_request(std::string_view path, GatewaySen
                                                const json::Value* body,
                                                std::string_view label) const {
   const std::string target = cloud_api_path(path);
+  // The session's tokens as sent: what the gateway echoes of them never reaches the page.
+  std::vector<std::string> sent;
   VNT_TRY(CloudAnswer answer,
           send_authorized([&](std::string_view origin, const broker::StoredSession& session,
                               bool again) -> Result<CloudAnswer> {
             const std::string_view token = session.session_token;
+            sent.push_back(session.session_token);
+            sent.push_back(session.refresh_token);
             switch (send) {
               case GatewaySend::get_json: return transport_->get_json(origin, target, token);
               case GatewaySend::delete_: return transport_->delete_(origin, target, token);
@@ -79,6 +83,7 @@ Result<json::Value> CloudSync::gateway_request(std::string_view path, GatewaySen
             return transport_->get_json(origin, target, token);
           }));
 
+  answer.body = mask_device_secrets(std::move(answer.body), sent);
   // Not-found first, so that a 2xx carrying the code is one.
   if (answer.status == 404 || text_member(answer.body, "code") == kNotFound)
     return cloud_not_found_error(

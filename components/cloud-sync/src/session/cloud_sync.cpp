@@ -20,9 +20,32 @@ CloudSync::CloudSync(store::AppStore store, std::shared_ptr<broker::CredentialBr
     : store_(std::move(store)),
       credentials_(std::move(credentials)),
       endpoint_(std::move(endpoint)),
-      transport_(std::move(transport)),
+      transport_(masking_transport(std::move(transport), [this] { return device_secrets(); })),
       options_(std::move(options)),
       lock_path_(lock_path_beside(store_)) {}
+
+std::vector<std::string> CloudSync::device_secrets() const {
+  std::vector<std::string> secrets;
+  {
+    // The session as last read (every request with it read it first): no keyring call.
+    std::lock_guard lock(parsed_session_lock_);
+    if (parsed_session_) {
+      secrets.push_back(parsed_session_->session.session_token);
+      secrets.push_back(parsed_session_->session.refresh_token);
+    }
+  }
+  // Provider tokens, by the entries the broker lists; one that cannot be read is not held.
+  std::vector<std::string> entries;
+  if (auto guard = store::lock_app_db(store_)) {
+    auto statement = (*guard)->prepare(
+        "SELECT id FROM credential_entries WHERE substr(id, 1, 18) = 'vantorel/provider/'");
+    while (statement && statement->step().value_or(false))
+      if (auto id = statement->column_text(0)) entries.push_back(*std::move(id));
+  }
+  for (const std::string& entry : entries)
+    if (auto token = credentials_->read(entry); token && *token) secrets.push_back(**token);
+  return secrets;
+}
 
 std::uint64_t cloud_now_seconds() { return parse_utc_timestamp(now_utc_text()).value_or(0); }
 
@@ -60,11 +83,5 @@ Result<std::optional<std::string>> CloudSync::cached_account_id() const {
   return std::optional<std::string>(std::move(id));
 }
 
-Result<void> CloudSync::clear_local_workspace() const {
-  VNT_TRY(auto cleared, store::clear_local_tables_on_sign_out(store_));
-  log::info(kLogTarget, "local workspace cleared on sign-out",
-            {log::Field("tables", cleared.size())});
-  return Ok{};
-}
 
 }  // namespace vnt::cloud

@@ -1,6 +1,7 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "shared_names.h"
 #include "vantorel/json/json.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::cloud {
 namespace {
@@ -52,28 +53,47 @@ Result<SignInGrant> read_sign_in_grant(const json::Value& document, std::string_
   return grant;
 }
 
-namespace {
+std::string account_rows_payload(const AccountRows& rows) {
+  json::Value values = json::Value::object();
+  for (const auto& [key, value] : rows) values.set(key, value);
+  json::Value payload = json::Value::object();
+  payload.set("rows", std::move(values));
+  return payload.dump();
+}
 
-// The four account rows of a grant in one transaction.
-Result<void> write_account_rows(const store::AppStore& store, const SignInGrant& grant) {
+std::optional<AccountRows> account_rows_from_payload(std::string_view payload) {
+  auto parsed = json::parse(payload);
+  if (!parsed) return std::nullopt;
+  const json::Value* values = parsed->find("rows");
+  if (!values) return std::nullopt;
+  AccountRows rows;
+  for (std::string_view key : kAccountSettingKeys) {
+    const json::Value* value = values->find(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    rows.emplace_back(std::string(key), value->as_string());
+  }
+  return rows;
+}
+
+// The four account rows of a grant, with the intent that announced them cleared, in one
+// transaction.
+Result<void> write_account_rows(const store::AppStore& store, const AccountRows& rows,
+                                std::string_view intent_id) {
   VNT_TRY(auto guard, store::lock_app_db(store));
   VNT_TRY(auto transaction, store::with_step(guard->begin(store::TransactionKind::immediate),
                                              "cannot start the cloud account settings batch"));
-  const std::pair<std::string_view, const std::string*> rows[] = {
-      {"profile", &grant.profile},
-      {"sessionExpiresAt", &grant.session_expires_at},
-      {"refreshExpiresAt", &grant.refresh_expires_at},
-      {"deviceId", &grant.device_id},
-  };
   for (const auto& [key, value] : rows)
     VNT_TRY_VOID(store::with_step(
         guard->execute("INSERT INTO settings (group_id, key, value, source) VALUES ('cloud', ?1, ?2, "
                        "'global')\n"
                        "                 ON CONFLICT (group_id, key) DO UPDATE SET value = ?2",
-                       key, *value),
+                       key, value),
         "cannot write cloud account setting"));
+  VNT_TRY_VOID(broker::CredentialBroker::clear_intent(guard.connection(), intent_id));
   return store::with_step(transaction.commit(), "cannot commit the cloud account settings batch");
 }
+
+namespace {
 
 // The account rows as the snapshot found them, in one transaction.
 Result<void> restore_account_rows(const store::AppStore& store,
@@ -110,9 +130,25 @@ Result<void> CloudSync::persist_sign_in_grant(SignInGrant grant) const {
   }
   // The record writer cannot fail: every member is a text or none.
   const std::string secret = broker::write_stored_session(grant.session);
+  const AccountRows rows = {{"profile", grant.profile},
+                            {"sessionExpiresAt", grant.session_expires_at},
+                            {"refreshExpiresAt", grant.refresh_expires_at},
+                            {"deviceId", grant.device_id}};
 
+  // The rows the keyring's new session needs are in app.db before the keyring changes: a
+  // kill after the keyring write leaves them for the next start to finish with.
+  VNT_TRY(const broker::KeyringIntent intent,
+          credentials_->record_intent(kSignInIntent, kSessionEntry, secret,
+                                      account_rows_payload(rows)));
+  // Once the keyring is as before (or the sign-in gone), the intent has nothing to finish.
+  auto forget_intent = [&] {
+    if (auto cleared = credentials_->clear_intent(intent.id); !cleared)
+      log::warn(kLogTarget, "cannot clear a finished sign-in change",
+                {log::Field("error", cleared.error().what_happened)});
+  };
   auto written = credentials_->store(kSessionEntry, secret);
   if (!written) {
+    forget_intent();
     VntError write_error = std::move(written).error();
     auto now = credentials_->read(kSessionEntry);
     if (now && *now == previous) return write_error;  // nothing changed
@@ -131,9 +167,14 @@ Result<void> CloudSync::persist_sign_in_grant(SignInGrant grant) const {
     return write_error;  // the device is signed out now
   }
 
-  auto batch = write_account_rows(store_, grant);
+  auto batch = write_account_rows(store_, rows, intent.id);
   if (batch) return Ok{};
   VntError batch_error = std::move(batch).error();
+  // However the rollback below ends, the keyring stops holding the new session.
+  struct Forget {
+    const decltype(forget_intent)& forget;
+    ~Forget() { forget(); }
+  } forget_at_end{forget_intent};
 
   // The credential back as it was, or else gone.
   bool restored = false;
@@ -153,15 +194,15 @@ Result<void> CloudSync::persist_sign_in_grant(SignInGrant grant) const {
           deleted.error().what_happened);
     }
   }
-  auto rows = restored ? restore_account_rows(store_, snapshot) : clear_cloud_account_settings();
-  if (rows) return batch_error;
+  auto settled = restored ? restore_account_rows(store_, snapshot) : clear_cloud_account_settings();
+  if (settled) return batch_error;
   auto deleted = credentials_->delete_entry(kSessionEntry);
   (void)clear_cloud_account_settings();
   if (deleted)
     return cloud_sync_error(
         "the sign-in was not saved; local account settings could not be returned to their prior "
         "state, so the stored credential was removed: " +
-        rows.error().what_happened);
+        settled.error().what_happened);
   return cloud_sync_error(
       "the sign-in was not saved; neither its account settings nor its stored credential could "
       "be recovered: " +

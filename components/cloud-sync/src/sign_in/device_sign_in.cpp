@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include "vantorel/base/text.h"
 #include "vantorel/base/version.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/crypto/crypto.h"
@@ -12,6 +15,14 @@ std::string text_or_empty(const json::Value& answer, std::string_view key) {
 }
 
 }  // namespace
+
+Result<std::string> device_name_to_send(std::string_view name) {
+  if (!text::trim_unicode_whitespace(name).empty()) return validate_shown_name(name, "a device name");
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) == 0)
+    if (auto named = validate_shown_name(host, "a device name")) return named;
+  return std::string("Vantorel desktop");
+}
 
 Result<std::string> CloudSync::installation_id() const {
   // Two first starts make one identity: the second reads what the first wrote.
@@ -46,6 +57,8 @@ bool CloudSync::sign_in_pending() const {
 Result<json::Value> CloudSync::start_sign_in(std::string_view attempt_id,
                                              std::string_view device_name) {
   VNT_TRY_VOID(validate_attempt_id(attempt_id));
+  // Checked before anything is recorded or sent.
+  VNT_TRY(const std::string name, device_name_to_send(device_name));
   {
     SessionHold second = lock_second();
     SessionHold pending(pending_lock_);
@@ -59,7 +72,7 @@ Result<json::Value> CloudSync::start_sign_in(std::string_view attempt_id,
   if (!installation) return abandon_start(attempt_id, std::move(installation).error());
 
   json::Value body = json::Value::object();
-  body.set("deviceName", device_name);
+  body.set("deviceName", name);
   body.set("installationId", *installation);
   body.set("platform", platform_name());
   auto answer = transport_->post_json(*origin, cloud_api_path("/device/code"), body, std::nullopt);
@@ -93,14 +106,20 @@ Result<json::Value> CloudSync::poll_sign_in(std::string_view attempt_id,
     if (!pending_is(attempt_id, device_code)) return attempt_replaced_error();
   }
   // A failed request keeps the attempt: the caller polls again.
+  VNT_TRY(const std::string name, device_name_to_send(device_name));
   VNT_TRY(std::string origin, cloud_api_base_url(endpoint_));
   json::Value body = json::Value::object();
   body.set("deviceCode", device_code);
-  body.set("deviceName", device_name);
+  body.set("deviceName", name);
   VNT_TRY(CloudAnswer answer,
           transport_->post_json(origin, cloud_api_path("/device/token"), body, std::nullopt));
 
-  const DeviceSignInStatus status = device_sign_in_status(answer.body);
+  // An answer of no known status is no answer: the attempt stays, as after a failed request.
+  const std::optional<DeviceSignInStatus> known = device_sign_in_status(answer.body);
+  if (!known)
+    return cloud_sync_error("the sign-in poll answered with no status this app knows; the "
+                            "sign-in is still waiting");
+  const DeviceSignInStatus status = *known;
   {
     SessionHold pending(pending_lock_);
     if (!pending_is(attempt_id, device_code)) return attempt_replaced_error();

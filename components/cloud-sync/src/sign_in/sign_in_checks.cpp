@@ -19,14 +19,15 @@ bool opaque_id(std::string_view text, std::size_t shortest) {
 
 }  // namespace
 
-DeviceSignInStatus device_sign_in_status(const json::Value& answer) {
+std::optional<DeviceSignInStatus> device_sign_in_status(const json::Value& answer) {
   const json::Value* status = answer.find("status");
-  if (!status || !status->is_string()) return DeviceSignInStatus::pending;
+  if (!status || !status->is_string()) return std::nullopt;
   const std::string& text = status->as_string();
   if (text == "approved") return DeviceSignInStatus::approved;
   if (text == "denied") return DeviceSignInStatus::denied;
   if (text == "expired") return DeviceSignInStatus::expired;
-  return DeviceSignInStatus::pending;
+  if (text == "pending" || text == "slow_down") return DeviceSignInStatus::pending;
+  return std::nullopt;
 }
 
 Result<void> validate_attempt_id(std::string_view attempt_id) {
@@ -83,8 +84,9 @@ std::optional<std::string> check_approval_link(std::string_view link, std::strin
 json::Value SignOutResult::to_json() const {
   json::Value out = json::Value::object();
   out.set("localCredentialCleared", true);
-  out.set("note", remote_session_revoked
-                      ? "Signed out on this device and the session was revoked."
+  out.set("note", remote_session_revoked ? "Signed out on this device and the session was revoked."
+                  : !session_stored
+                      ? "This device held no session, so there was none to revoke on the server."
                       : "Signed out on this device. The session could not be revoked on the "
                         "server and stays valid until it expires: revoke it from another "
                         "device if this one may be compromised.");

@@ -1,5 +1,6 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "shared_names.h"
+#include "vantorel/log/log.h"
 
 namespace vnt::cloud {
 namespace {
@@ -36,20 +37,45 @@ std::optional<std::string> probe_mismatch(const json::Value& body,
 
 }  // namespace
 
+Result<std::optional<std::string>> CloudSync::cached_account_id_or_none() const {
+  auto account = cached_account_id();
+  // A profile that cannot be read describes no account either.
+  if (!account && account.error().code == "VNT-CLOUD-0510") return std::optional<std::string>();
+  return account;
+}
+
 Result<bool> CloudSync::capsule_sync_enabled() const {
   VNT_TRY(auto value, read_setting("cloud", "capsuleSync"));
   return value == std::optional<std::string>("on");
 }
 
 Result<json::Value> CloudSync::status() const {
+  // A sign-in or sign-out a stop caught half done is settled before anything is reported.
+  VNT_TRY_VOID(finish_unfinished_changes());
   VNT_TRY(SessionLockGuard coordination, lock_session());
   VNT_TRY(std::string origin, cloud_api_base_url(endpoint_));
   Check check;
   VNT_TRY(auto first_read, read_stored_session());
+  if (!first_read) {
+    // Account rows without a session describe no sign-in: the device is signed out.
+    VNT_TRY(auto profile, read_setting("cloud", "profile"));
+    if (profile) VNT_TRY_VOID(clear_cloud_account_settings());
+  }
   if (first_read) {
     SessionHold first = lock_first();
     SessionHold second = lock_second();
     VNT_TRY(check.held, read_stored_session());
+    // A session whose account rows are missing, or name another account, was never stored
+    // by a finished sign-in: it is removed, never refreshed or probed.
+    if (check.held) {
+      VNT_TRY(auto account, cached_account_id_or_none());
+      if (account != check.held->user_id) {
+        log::warn(kLogTarget, "removed a stored session that no account rows describe");
+        VNT_TRY_VOID(credentials_->delete_entry(kSessionEntry));
+        VNT_TRY_VOID(clear_cloud_account_settings());
+        check.held.reset();
+      }
+    }
 
     // Removes the sign-in after a rejection; the working values follow.
     auto sign_out = [&](std::string error) -> Result<void> {

@@ -102,4 +102,17 @@ Result<void> ProviderStore::store_cached_response(std::string_view cache_key,
                  payload_json, now_utc_text());
 }
 
+Result<void> ProviderStore::clear_account_cache(store::Connection& db,
+                                                std::string_view account_id) {
+  // Entries are keyed "{kind}:{connection id}:…": the connection id follows the first ':'.
+  VNT_TRY_VOID(store::with_step(
+      db.execute("DELETE FROM provider_cache WHERE EXISTS (SELECT 1 FROM "
+                 "provider_connection_metadata m WHERE m.product_account_id = ?1 AND "
+                 "substr(provider_cache.cache_key, instr(provider_cache.cache_key, ':') + 1, "
+                 "length(m.account_id) + 1) = m.account_id || ':')",
+                 account_id),
+      "cannot clear the provider cache"));
+  return Ok{};
+}
+
 }  // namespace vnt::provider_adapters

@@ -79,4 +79,12 @@ Result<void> ShareCache::replace_list(const ShareCacheKey& key, std::span<const 
   return store::with_step(tx.commit(), "cannot commit the share cache write");
 }
 
+Result<void> ShareCache::clear_account(store::Connection& db, std::string_view account_id) {
+  auto deleted = db.execute("DELETE FROM share_cache WHERE account_id = ?1", account_id);
+  if (!deleted && deleted.error().message.find("no such table: share_cache") != std::string::npos)
+    return Ok{};
+  VNT_TRY_VOID(store::with_step(std::move(deleted), "cannot clear the share cache"));
+  return Ok{};
+}
+
 }  // namespace vnt::share

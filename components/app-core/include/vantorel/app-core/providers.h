@@ -189,6 +189,12 @@ pa::ProviderConnection local_connection_record(std::string id, ProviderKind kind
 Result<void> save_connection_with_credential(const ProviderService& service,
                                              const pa::ProviderConnection& connection,
                                              std::string_view token);
+// Both record the change before the token is written, so that a stop between the keyring and
+// the rows is finished by `finish_unfinished_connection_saves` at the next start: a token
+// that reached the keyring gets its rows, one that did not leaves the rows as they were.
+// Finishes or drops every connection change a stop caught half done; run at start before
+// anything lists a connection. A keyring or database failure is returned.
+Result<void> finish_unfinished_connection_saves(const ProviderService& service);
 // The connection with its token in place of `old_id`, moving its repository links.
 Result<void> replace_connection_with_credential(const ProviderService& service,
                                                 std::string_view old_id,

@@ -394,17 +394,6 @@ Result<void> apply_migration_batch(Connection& connection, std::span<const Migra
 std::filesystem::path pre_migration_backup_path(const std::filesystem::path& path,
                                                 std::uint32_t version);
 
-// Empties every table but "settings", "schema_migrations" and "release_manifests" in one
-// transaction (all or nothing; table definitions stay) and returns the names of the tables
-// it emptied in ascending order. Refused as `refuse_operation_in_flight` says, inside that
-// transaction.
-Result<std::vector<std::string>> clear_local_tables_on_sign_out(const AppStore& store);
-
-// VNT-OPERATION-0001 for the repository of the oldest operation whose executor still writes
-// its journal row (ready, checkpointing, simulating, executing or validating), on the locked
-// connection; nothing when none is. "cannot read the operation journal: {}".
-Result<void> refuse_operation_in_flight(Connection& db);
-
 // The change sets and the repositories each one spans, whole, for the workspace document:
 // read by id (and repository) under the caller's lock; written with INSERT OR REPLACE of
 // the portable columns inside the caller's transaction, answering the rows written.

@@ -344,6 +344,15 @@ class CheckpointStore {
       std::optional<std::uint32_t> default_retention_days, std::string_view now,
       const RemovalHook& on_removed) const;
 
+  // Indexes again every whole capsule folder (of any repository folder, catalogued or not)
+  // that has no row: its manifest and checksum list read, the manifest naming the folder and
+  // its repository; the row is made from the manifest, unverified, its retention the default
+  // period from `now` (none without a default). Folders that hold no whole capsule are left
+  // alone. Returns the ids indexed; an unreadable store root or a failed insert is an error.
+  // Runs before `prune_orphan_dirs`, which would otherwise take those folders for orphans.
+  Result<std::vector<std::string>> index_found_capsules(std::optional<std::uint32_t> retention_days,
+                                                        std::string_view now) const;
+
   // Removes "chk-…"/"cap-…" folders of the repository that have no row (links to folders,
   // temporary folders and other names are left alone); returns the removed names.
   Result<std::vector<std::string>> prune_orphan_dirs(std::string_view repository_id) const;

@@ -58,6 +58,11 @@ struct CloudSyncOptions {
   std::function<std::string()> now_utc = now_utc_text;
   // The overall limit of one hosted assistant request.
   std::chrono::milliseconds assistant_limit{std::chrono::seconds(65)};
+  // Removes what other components keep for a signed-out account (its share cache, its
+  // connections' provider caches), on the locked connection inside the sign-out's
+  // transaction; none: nothing beyond the cloud's own rows.
+  std::function<Result<void>(store::Connection&, std::string_view account_id)>
+      clear_account_data;
 };
 
 // The cloud account service: its locks across threads and processes, the "cloud" settings,
@@ -166,9 +171,13 @@ class CloudSync {
   // The profile's "userId"; none when no profile is cached. Reads local state only: no lock,
   // no request, no check of the stored session.
   Result<std::optional<std::string>> cached_account_id() const;
-  // Empties every local table but the settings (explicit sign-out only), logging how many;
-  // refused, keeping them all, while an operation is in flight.
-  Result<void> clear_local_workspace() const;
+  // Finishes or undoes, under the session locks, every change of the sign-in that a stop
+  // caught between the keyring and app.db: a sign-out is completed; a sign-in whose session
+  // reached the keyring gets its account rows, one that did not leaves the rows as they are.
+  // Run at start before anything reads the account, and again by `status`; without such a
+  // change it costs one query and touches neither the keyring nor a lock. A keyring or
+  // database failure is returned and leaves the rest for the next run.
+  Result<void> finish_unfinished_changes() const;
 
   // The account record of the stored session's cached profile, from local state alone (no
   // request, no refresh) under the second in-process lock only; none when no session is
@@ -238,10 +247,13 @@ class CloudSync {
   // Whether an attempt is pending (of any id).
   bool sign_in_pending() const;
 
-  // Signs this device out: refused while an operation runs; the signed-in account's queued
-  // audit events sent first when they can be; the logout sent once; then the stored sign-in,
-  // the account rows, the provider connections' secrets, the local tables, the pending
-  // sign-in and the pending provider authorization removed. The caller holds no session lock.
+  // Signs this device out: the intent recorded first (a stop from there on is finished at
+  // the next start); the signed-in account's queued audit events sent first when they can
+  // be; the logout sent once (revoked only when it was sent and answered 2xx); then the
+  // stored sign-in, and in one transaction the account rows, the account's unsent audit
+  // rows and the data `clear_account_data` names; last the pending sign-in and the pending
+  // provider authorization. The catalogue, the journal, capsules, the flight recorder, scans,
+  // provider connections and every other local table stay. The caller holds no session lock.
   Result<SignOutResult> sign_out();
 
   // -- The provider gateway ---------------------------------------------------------------
@@ -335,6 +347,11 @@ class CloudSync {
   // The injected clock in whole Unix seconds (0 when its text cannot be read).
   std::uint64_t now_seconds() const;
 
+  // The secrets this device holds, for masking what the service says: the stored session's
+  // two tokens as last read and every provider token the broker lists (read from the
+  // keyring; one that cannot be read is left out).
+  std::vector<std::string> device_secrets() const;
+
  private:
   // One authenticated exchange under every session lock: the due refresh, the stored
   // session handed to `send`, and after a refusal with VNT-CLOUD-0401 one forced
@@ -349,6 +366,12 @@ class CloudSync {
   // The same with every session lock already held by the caller.
   Result<CloudAnswer> send_authorized_held(const AuthorizedSend& send,
                                            const SessionCheck& check = {}) const;
+  // `cached_account_id`, with a profile that cannot be read taken as none.
+  Result<std::optional<std::string>> cached_account_id_or_none() const;
+  // In one transaction: the account rows, the account's audit rows and `clear_account_data`
+  // (only with an account), and the intent cleared.
+  Result<void> clear_signed_out_account(std::optional<std::string_view> account,
+                                        std::string_view intent_id) const;
   // Removes the sign-in after a second VNT-CLOUD-0401; the refusal, or the error of the
   // removal, given back.
   VntError clear_rejected_sign_in(VntError refusal) const;

@@ -22,6 +22,13 @@ struct CloudAnswer;
 // character data is the system ICU's (Unicode 15.0 on Debian 12): a character assigned in a
 // later version counts as unassigned, so it is no visible character.
 Result<std::string> validate_display_name(std::string_view name);
+// The same rules for another name the user gives, the refusals naming it (`what`, such as
+// "a device name") in place of "a display name".
+Result<std::string> validate_shown_name(std::string_view name, std::string_view what);
+
+// The device name a sign-in sends: the caller's under the display name's rules, or, when it
+// is empty once trimmed, this computer's host name (if it passes them) or "Vantorel desktop".
+Result<std::string> device_name_to_send(std::string_view name);
 
 // {"displayName","email","id","state":"signed-in"} from a cached profile: "userId" and
 // "email" must be non-empty texts ("the cached profile carried no account id", "… no email

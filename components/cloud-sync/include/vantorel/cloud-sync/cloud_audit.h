@@ -69,6 +69,16 @@ Result<AuditFlushOutcome> flush_due(const store::AppStore& store, CloudTransport
                                     std::string_view key, std::string_view account_id,
                                     std::string_view now, bool every_row_due = false);
 
+// The local check code of a row (table cloud_audit_seal, beside the integrity code the
+// service receives, which covers the event's text alone): HMAC-SHA-256 under a key derived
+// from the audit key over the row's id, organization, account, creation time and text, each
+// length-prefixed. A flush drops as corrupt, unsent, every row whose code is missing or does
+// not match: a row moved to another organization or account, or copied under another id.
+// Rows queued before the table existed are sealed as they stand when it is made.
+std::string local_check_code(std::string_view key, std::string_view id, std::string_view org_id,
+                             std::string_view account_id, std::string_view created_at,
+                             std::string_view event_json);
+
 // Columns 0 to 3 as text and 4 as the attempts (a value outside 32 bits is clamped).
 store::DbResult<AuditQueueRow> read_queue_row(const store::Statement& statement);
 
@@ -82,6 +92,9 @@ std::uint64_t retry_delay_seconds(std::uint32_t attempts);
 
 // The row and its owner; an id that is gone already succeeds. "cannot drop audit row: {}".
 Result<void> delete_row(const store::AppStore& store, std::string_view id);
+// Deletes every row of `account_id` (queue and owner) on the caller's locked connection,
+// inside its transaction; the number deleted. "cannot drop audit row: {}".
+Result<std::uint32_t> delete_account_rows(store::Connection& db, std::string_view account_id);
 // Every row, due or not, of every account. "cannot count audit queue: {}".
 Result<std::uint32_t> count_queued(const store::AppStore& store);
 

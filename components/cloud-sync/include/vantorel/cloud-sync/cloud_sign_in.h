@@ -22,8 +22,9 @@ struct PendingSignIn {
 
 // What a token answer's "status" means here; compared exactly.
 enum class DeviceSignInStatus { approved, denied, expired, pending };
-// "pending" for any other text, or none.
-DeviceSignInStatus device_sign_in_status(const json::Value& answer);
+// "pending" and "slow_down" are pending; none for any other text, for no text, and for an
+// answer that is no object: no status the service is known to send.
+std::optional<DeviceSignInStatus> device_sign_in_status(const json::Value& answer);
 
 // VNT-OPERATION-0002 "the sign-in attempt id is not a valid opaque identifier" unless the id
 // has 8 to 128 characters, each an ASCII letter, digit, '-' or '_'.
@@ -44,8 +45,11 @@ std::optional<std::string> check_user_code(std::string_view code);
 
 // The outcome of a sign-out that removed the sign-in from this device.
 struct SignOutResult {
-  // Whether the service confirmed the revocation (or no session was stored).
+  // Whether a logout was sent and the service answered it with 2xx; never for a device that
+  // held no session, where nothing was sent.
   bool remote_session_revoked = false;
+  // Whether a session (readable or not) was stored when the sign-out began.
+  bool session_stored = true;
   // Why it was not revoked.
   std::optional<std::string> remote_error;
 

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <span>
+#include <vector>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -202,6 +205,28 @@ class CloudTransport {
                                                         const CloudRequest& request,
                                                         std::optional<std::string_view> bearer) = 0;
 };
+
+// ---------------------------------------------------------------------------------------
+// The service's texts
+
+// The secrets this device holds (session and refresh token, provider tokens), read when a
+// text is to be masked.
+using DeviceSecrets = std::function<std::vector<std::string>()>;
+
+// `text` with every occurrence of each secret of 8 bytes or more replaced by
+// "[REDACTED:device-secret]", then every credential-shaped text (bearer tokens, URL
+// passwords, vendor tokens, secret-like assignments) by the assistant's redaction.
+std::string mask_peer_text(std::string_view text, std::span<const std::string> secrets);
+// The error's four texts and its details (every string in them) masked so.
+VntError mask_peer_error(VntError error, std::span<const std::string> secrets);
+// Every string of `value` with the secrets masked (and nothing else: an answer's links and
+// identifiers are the caller's to use).
+json::Value mask_device_secrets(json::Value value, std::span<const std::string> secrets);
+// `inner` whose every failure comes back masked for the request's own bearer and body
+// tokens and for `secrets()`; answers pass unchanged (their bodies are the caller's to mask
+// where it passes them on).
+std::shared_ptr<CloudTransport> masking_transport(std::shared_ptr<CloudTransport> inner,
+                                                  DeviceSecrets secrets);
 
 // `post_json` with the empty object {} as its body.
 Result<CloudAnswer> post_empty_json_object(CloudTransport& transport, std::string_view origin,

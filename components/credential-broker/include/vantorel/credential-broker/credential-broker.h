@@ -58,6 +58,23 @@ std::string credential_entry_label(std::string_view name);
 std::mutex& credential_lock_for(std::string_view name);
 std::mutex& secret_store_lock_for(std::string_view name);
 
+// A change that writes both the keyring and app.db, as recorded in app.db before the keyring
+// is touched (table credential_intents, made on first use). The owner of the change clears it
+// in the transaction that completes the app.db side; an intent still there at the next start
+// is one a kill caught in between, which the owner finishes or undoes before anything reads
+// what it changes.
+struct KeyringIntent {
+  std::string id;      // "ki-" and a UUID
+  std::string kind;    // the owner's name for the change, such as "cloud-sign-in"
+  std::string entry;   // the entry the change writes or removes
+  bool removes = false;
+  // The owner's description of the app.db side, enough to finish it; never a secret.
+  std::string payload;
+  // A salted digest of the secret the entry is to hold (none for a removal): whether the
+  // keyring write happened can be told without the secret being in app.db.
+  std::optional<std::string> secret_check;
+};
+
 // ---------------------------------------------------------------------------------------
 // The secret store under the broker
 
@@ -128,6 +145,25 @@ class CredentialBroker {
   // credential lock (taking it again would deadlock).
   Result<void> store_unlocked(std::string_view name, std::string_view secret) const;
   Result<void> delete_unlocked(std::string_view name) const;
+
+  // -- Changes across the keyring and app.db ----------------------------------------------
+
+  // Records the intent to put `secret` under `entry` (none: to remove the entry), one
+  // statement. VNT-STORE-0001 "cannot record the credential change: {}".
+  Result<KeyringIntent> record_intent(std::string_view kind, std::string_view entry,
+                                      std::optional<std::string_view> secret,
+                                      std::string_view payload) const;
+  // Clears the intent on the caller's locked connection, inside the transaction that
+  // finishes the change; a missing intent or table is no error.
+  static Result<void> clear_intent(store::Connection& db, std::string_view id);
+  // The same as a statement of its own.
+  Result<void> clear_intent(std::string_view id) const;
+  // The unfinished intents whose kind begins with `kind_prefix`, oldest first; none without
+  // the table.
+  Result<std::vector<KeyringIntent>> intents(std::string_view kind_prefix) const;
+  // Whether the keyring holds what the intent meant to leave there: the secret it names, or
+  // no entry for a removal. A keyring read that fails is returned.
+  Result<bool> intent_applied(const KeyringIntent& intent) const;
 
   // -- Provider connections --------------------------------------------------------------
 

@@ -109,6 +109,12 @@ class ProviderStore {
 
   const store::AppStore& app_store() const { return app_store_; }
 
+  // Deletes the response cache of every connection owned by the product account
+  // `account_id` (it signed out), on the caller's locked connection inside its transaction.
+  // The connections themselves, their links and their tokens stay. "cannot clear the
+  // provider cache: {}".
+  static Result<void> clear_account_cache(store::Connection& db, std::string_view account_id);
+
  private:
   store::AppStore app_store_;
 };

@@ -1055,6 +1055,11 @@ class ShareCache {
 
   const store::AppStore& store() const { return store_; }
 
+  // Deletes every row of `account_id` on the caller's locked connection, inside its
+  // transaction (the account signed out); a missing table holds none. "cannot clear the
+  // share cache: {}".
+  static Result<void> clear_account(store::Connection& db, std::string_view account_id);
+
  private:
   explicit ShareCache(store::AppStore store) : store_(std::move(store)) {}
   store::AppStore store_;
