@@ -615,3 +615,54 @@ TEST_F(CaptureTest, TwoCapturesOfOneRepositoryGetTheirOwnFolders) {
 
 }  // namespace
 }  // namespace vnt::checkpoint
+
+namespace vnt::checkpoint::testing {
+namespace {
+
+// Real capsules whose rows are gone (an older program emptied the table at a cloud sign-out)
+// are listed again from their manifests, with a fresh retention and left unverified; folders
+// that hold no whole capsule stay unlisted, for pruning to reclaim; the sweep's pruning then
+// leaves every found capsule in place.
+TEST_F(CaptureTest, CapsulesWithoutARowAreFoundAgainFromTheirManifests) {
+  auto light = capture(CapsuleType::LightCheckpoint, context());
+  ASSERT_OK(light);
+  auto standard = capture(CapsuleType::Standard, context(), "repo-2");
+  ASSERT_OK(standard);
+  {
+    auto guard = store::lock_app_db(store().app_store());
+    ASSERT_OK(guard);
+    ASSERT_TRUE((*guard)->execute_batch("DELETE FROM capsules"));
+  }
+  // A capture cut before its checksum list, and a manifest naming another folder.
+  const fs::path cut = store().capsule_dir("repo-1", "cap-cut");
+  fs::create_directories(cut);
+  fs::copy_file(store().capsule_dir("repo-1", light->id) / "manifest.json", cut / "manifest.json");
+  const fs::path moved = store().capsule_dir("repo-1", "chk-moved");
+  fs::copy(store().capsule_dir("repo-1", light->id), moved);
+
+  auto found = store().index_found_capsules(30, "2026-03-01T00:00:00Z");
+  ASSERT_OK(found);
+  EXPECT_THAT(*found, ::testing::UnorderedElementsAre(light->id, standard->id));
+  for (const CapsuleRecord& before : {*light, *standard}) {
+    auto listed = store().get_capsule(before.repository_id, before.id);
+    ASSERT_OK(listed);
+    ASSERT_TRUE(listed->has_value()) << before.id;
+    CapsuleRecord expected = before;
+    expected.retention_expires_at = "2026-03-31T00:00:00Z";
+    EXPECT_EQ(**listed, expected);
+  }
+  // Found once: a second look indexes nothing.
+  auto again = store().index_found_capsules(30, "2026-03-01T00:00:00Z");
+  ASSERT_OK(again);
+  EXPECT_TRUE(again->empty());
+  auto pruned = store().prune_orphan_dirs("repo-1");
+  ASSERT_OK(pruned);
+  EXPECT_THAT(*pruned, ::testing::UnorderedElementsAre("cap-cut", "chk-moved"));
+  EXPECT_TRUE(fs::exists(store().capsule_dir("repo-1", light->id) / "manifest.json"));
+  auto verified = store().verify_integrity("repo-2", standard->id);
+  ASSERT_OK(verified);
+  EXPECT_EQ(*verified, CapsuleIntegrity::Verified);
+}
+
+}  // namespace
+}  // namespace vnt::checkpoint::testing

@@ -252,6 +252,62 @@ TEST_F(AuditQueueTest, ARowChangedInTheDatabaseIsDroppedUnsentAndNamedInTheLog) 
   EXPECT_EQ(outcome_text(*after), "sent=0 pending=0 failed=0 corrupt=1");
 }
 
+// What a local program can do to the rows without the key: move one to another organization
+// or account, copy one (with its owner and seal) under a new id, back-date one. Each such row
+// is dropped unsent; the original of the copy is sent once; the wire code stays the HMAC of
+// the event's text alone.
+TEST_F(AuditQueueTest, ARowMovedCopiedOrReDatedIsDroppedAndNeverSentTwice) {
+  sign_in_as("u1");
+  enqueue("org-1", "commit");
+  enqueue("org-1", "push");
+  enqueue("org-1", "fetch");
+  enqueue("org-1", "merge");
+  const std::string commit = rows("SELECT id FROM cloud_audit_queue WHERE event_json LIKE '%commit%'")[0];
+  exec("UPDATE cloud_audit_queue SET org_id = 'org-evil' WHERE event_json LIKE '%push%';"
+       "UPDATE cloud_audit_queue SET created_at = '2025-01-01T00:00:00Z' "
+       "WHERE event_json LIKE '%fetch%';"
+       "INSERT INTO cloud_audit_queue SELECT 'aq-copy', org_id, event_json, integrity, created_at, "
+       "attempts, next_retry_at FROM cloud_audit_queue WHERE id = '" + commit + "';"
+       "INSERT INTO cloud_audit_owner SELECT 'aq-copy', account_id FROM cloud_audit_owner "
+       "WHERE id = '" + commit + "';"
+       "INSERT INTO cloud_audit_seal SELECT 'aq-copy', check_code FROM cloud_audit_seal "
+       "WHERE id = '" + commit + "';");
+  accept_batches();
+  auto flushed = flush();
+  ASSERT_OK(flushed);
+  EXPECT_EQ(outcome_text(*flushed), "sent=2 pending=0 failed=0 corrupt=3");
+  const auto sent = server_.requests("POST", "/v1/audit/batch");
+  ASSERT_EQ(sent.size(), 1u) << "nothing goes to org-evil";
+  auto body = json::parse(sent[0].body);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->find("orgId")->as_string(), "org-1");
+  const json::Value& events = *body->find("events");
+  ASSERT_EQ(events.size(), 2u);
+  std::vector<std::string> types;
+  for (const json::Value& e : events.as_array()) {
+    types.push_back(e.find("operationType")->as_string());
+    json::Value bare = e;
+    bare.erase("integrity");
+    EXPECT_EQ(e.find("integrity")->as_string(),
+              crypto::hmac_sha256_hex(*key(), canonical_json(bare)));
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"commit", "merge"}));
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(rows("SELECT count(*) FROM cloud_audit_seal"), std::vector<std::string>{"0"});
+}
+
+// Rows queued before the seal table existed are sealed as they stand when it is made, and
+// go out as before.
+TEST_F(AuditQueueTest, RowsQueuedBeforeTheSealsStaySendable) {
+  sign_in_as("u1");
+  enqueue("org-1", "commit");
+  exec("DROP TABLE cloud_audit_seal");
+  accept_batches();
+  auto flushed = flush();
+  ASSERT_OK(flushed);
+  EXPECT_EQ(outcome_text(*flushed), "sent=1 pending=0 failed=0 corrupt=0");
+}
+
 TEST_F(AuditQueueTest, AFlushTakesTheHundredOldestDueRows) {
   sign_in_as("u1");
   for (int i = 0; i < 150; ++i) {

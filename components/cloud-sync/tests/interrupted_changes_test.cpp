@@ -17,37 +17,7 @@ namespace fs = std::filesystem;
 using credentials::AccessResult;
 using credentials::CredentialAccess;
 
-// Kills its own process at the `kill_at`-th moment: the moments are just before and just
-// after each call.
-class KillingAccess final : public CredentialAccess {
- public:
-  KillingAccess(std::shared_ptr<CredentialAccess> inner, int kill_at)
-      : inner_(std::move(inner)), kill_at_(kill_at) {}
-  AccessResult write_secret(std::string_view entry, std::string_view bytes) override {
-    return around([&] { return inner_->write_secret(entry, bytes); });
-  }
-  AccessResult read_secret(std::string_view entry) override {
-    return around([&] { return inner_->read_secret(entry); });
-  }
-  AccessResult delete_secret(std::string_view entry) override {
-    return around([&] { return inner_->delete_secret(entry); });
-  }
-
- private:
-  template <class Call>
-  AccessResult around(const Call& call) {
-    moment();
-    AccessResult result = call();
-    moment();
-    return result;
-  }
-  void moment() {
-    if (++moments_ == kill_at_) ::kill(::getpid(), SIGKILL);
-  }
-  std::shared_ptr<CredentialAccess> inner_;
-  int kill_at_;
-  std::atomic<int> moments_{0};
-};
+using credentials::KillingAccess;
 
 struct Device {
   store::AppStore store;

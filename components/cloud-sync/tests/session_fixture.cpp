@@ -22,47 +22,6 @@ store::AppStore open_store(const std::filesystem::path& path) {
 
 }  // namespace
 
-FolderCredentialAccess::FolderCredentialAccess(std::filesystem::path folder)
-    : folder_(std::move(folder)) {
-  std::filesystem::create_directories(folder_);
-}
-
-std::filesystem::path FolderCredentialAccess::file_of(std::string_view entry) const {
-  return folder_ / crypto::hex_lower(entry);
-}
-
-credentials::AccessResult FolderCredentialAccess::write_secret(std::string_view entry,
-                                                               std::string_view bytes) {
-  const std::filesystem::path file = file_of(entry);
-  const std::filesystem::path part = file.string() + "." + crypto::uuid_v4();
-  {
-    std::ofstream out(part, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return credentials::AccessResult::failed("cannot write the entry file");
-  }
-  std::error_code error;
-  std::filesystem::rename(part, file, error);
-  if (error) return credentials::AccessResult::failed(error.message());
-  return credentials::AccessResult::done();
-}
-
-credentials::AccessResult FolderCredentialAccess::read_secret(std::string_view entry) {
-  std::ifstream in(file_of(entry), std::ios::binary);
-  if (!in) return credentials::AccessResult::no_entry();
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return credentials::AccessResult::read(bytes.str());
-}
-
-credentials::AccessResult FolderCredentialAccess::delete_secret(std::string_view entry) {
-  std::error_code error;
-  if (!std::filesystem::remove(file_of(entry), error)) {
-    if (error) return credentials::AccessResult::failed(error.message());
-    return credentials::AccessResult::no_entry();
-  }
-  return credentials::AccessResult::done();
-}
-
 SessionTest::SessionTest()
     : store_(open_store(dir_ / "app.db")),
       broker_(std::make_shared<broker::CredentialBroker>(

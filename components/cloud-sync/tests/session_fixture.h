@@ -11,6 +11,7 @@
 
 #include "fakes/cloud_server.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "vantorel/credentials/folder_access.h"
 #include "vantorel/credentials/memory_access.h"
 #include "vantorel/testing/helper_process.h"
 #include "vantorel/testing/testing.h"
@@ -32,19 +33,7 @@ using ::vnt::testing::end_helper;
 using ::vnt::testing::helper_role;
 using ::vnt::testing::HelperProcess;
 
-// A secret store of files in a folder, one per entry, replaced whole by a rename: a desktop
-// secret store that several processes of a test share.
-class FolderCredentialAccess final : public credentials::CredentialAccess {
- public:
-  explicit FolderCredentialAccess(std::filesystem::path folder);
-  credentials::AccessResult write_secret(std::string_view entry, std::string_view bytes) override;
-  credentials::AccessResult read_secret(std::string_view entry) override;
-  credentials::AccessResult delete_secret(std::string_view entry) override;
-
- private:
-  std::filesystem::path file_of(std::string_view entry) const;
-  std::filesystem::path folder_;
-};
+using credentials::FolderCredentialAccess;
 
 class SessionTest : public ::testing::Test {
  public:
