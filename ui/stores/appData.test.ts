@@ -568,7 +568,7 @@ describe("catalogue and account", () => {
     expect(store.getState().repositories).toHaveLength(2);
   });
 
-  it("signing out empties the catalogue copies; the same account again keeps them", async () => {
+  it("signing out keeps the local copies and drops only the account's provider reads", async () => {
     const { store, navigation } = setup();
     navigation.getState().openShareWizard({ step: 1 });
     const { client } = scriptedClient({ listProviderConnections: () => [] });
@@ -576,8 +576,10 @@ describe("catalogue and account", () => {
     store.setState({ statusByRepo: { a: status() } });
     store.getState().setAccount(client, { id: "acc", state: "signed-in", displayName: "Ada" });
     expect(store.getState()).toMatchObject({ account: { displayName: "Ada" }, statusByRepo: { a: {} } });
+    store.setState({ prsByRepo: { a: [] } });
     store.getState().setAccount(client, { id: "acc", state: "signed-out" });
-    expect(store.getState()).toMatchObject({ repositories: [], workspaces: [], statusByRepo: {}, attention: [] });
+    expect(store.getState().repositories).toHaveLength(2);
+    expect(store.getState()).toMatchObject({ statusByRepo: { a: {} }, prsByRepo: {} });
     expect(navigation.getState().shareWizard).toBeNull();
   });
 

@@ -166,13 +166,9 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
         accountEpoch += 1;
         const epoch = accountEpoch;
         navigation.getState().closeShareWizard();
+        // Only what the account's connections gave goes: the catalogue, the journal, capsules and
+        // every other local record stay on the device whoever is signed in.
         set({ account, providerAccounts: [], providerConnections: [], providerLinksByRepo: {}, prsByRepo: {}, providerReadByRepo: {} });
-        if (!account || account.state === "signed-out") {
-          // The back end clears its local tables on sign-out.
-          set({ repositories: [], workspaces: [], changeSets: [], agentSessions: [], attention: [], notifications: [],
-            statusByRepo: {}, statusReadByRepo: {}, healthByRepo: {}, healthReadByRepo: {}, healthLoadedByRepo: {},
-            capsulesReadByRepo: {}, keptTipByRepo: {}, refsByRepo: {}, commitsByRepo: {}, historySnapshotByRepo: {} });
-        }
         client.listProviderConnections().then(
           (providerConnections) => { if (epoch === accountEpoch) set({ providerConnections }); }, () => undefined);
       },

@@ -42,15 +42,16 @@ void mask_json_strings(json::Value& value, const Mask& mask) {
   }
 }
 
-// The request's own secrets: its bearer token and the tokens its body carries.
+// The request's own session secrets: its bearer token and the refresh token its body carries.
+// (A body's other tokens, such as an enrolled or an invitation token, are masked by the
+// caller that sent them, in its own words.)
 std::vector<std::string> request_secrets(std::optional<std::string_view> bearer,
                                          const json::Value* body) {
   std::vector<std::string> out;
   if (bearer) out.emplace_back(*bearer);
   if (body && body->is_object())
-    for (std::string_view key : {"refreshToken", "token", "deviceCode"})
-      if (const json::Value* member = body->find(key); member && member->is_string())
-        out.push_back(member->as_string());
+    if (const json::Value* member = body->find("refreshToken"); member && member->is_string())
+      out.push_back(member->as_string());
   return out;
 }
 
