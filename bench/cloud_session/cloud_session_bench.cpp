@@ -98,8 +98,9 @@ void BM_SignIn(benchmark::State& state) {
     grant.session = broker::StoredSession{"st-" + std::to_string(i), "rt-" + std::to_string(i),
                                           "u1", "d1", "2099-02-01T00:00:00Z"};
     grant.profile = R"({"displayName":"Ana","email":"ana@example.com","userId":"u1"})";
-    grant.session_expires_at = "2099-01-01T00:00:00Z";
-    grant.refresh_expires_at = "2099-02-01T00:00:00Z";
+    // Each sign-in's rows differ from the last one's, as a refresh's expiries do.
+    grant.session_expires_at = unix_secs_to_utc_text(4'000'000'000 + static_cast<std::uint64_t>(i));
+    grant.refresh_expires_at = unix_secs_to_utc_text(4'100'000'000 + static_cast<std::uint64_t>(i));
     grant.device_id = "d1";
     return grant;
   };

@@ -10,7 +10,8 @@
 namespace vnt::broker {
 namespace {
 
-// Made where it is first needed, like the other tables that belong to no migration.
+// Made where it is first needed, like the other tables that belong to no migration. One
+// B-tree (no rowid): a change writes one page more, not two.
 constexpr std::string_view kCreateIntents =
     "CREATE TABLE IF NOT EXISTS credential_intents (\n"
     "  id TEXT PRIMARY KEY,\n"
@@ -18,8 +19,9 @@ constexpr std::string_view kCreateIntents =
     "  entry TEXT NOT NULL,\n"
     "  secret_check TEXT,\n"
     "  payload_json TEXT NOT NULL,\n"
-    "  created_at TEXT NOT NULL\n"
-    ")";
+    "  created_at TEXT NOT NULL,\n"
+    "  seq INTEGER NOT NULL\n"
+    ") WITHOUT ROWID";
 
 bool no_intents_table(const store::DbError& error) {
   return error.message.find("no such table: credential_intents") != std::string::npos;
@@ -29,6 +31,23 @@ bool no_intents_table(const store::DbError& error) {
 // being recoverable from it or comparable across rows.
 std::string secret_check(std::string_view intent_id, std::string_view secret) {
   return crypto::sha256_hex(std::string(intent_id) + ":" + std::string(secret));
+}
+
+// Runs `write` with the commit written to the WAL but not synced to the disk: an intent must
+// outlive the process (a kill leaves what was written in the system's cache), and the next
+// synced commit, the one that finishes the change, carries it to the disk with its own. The
+// connection's setting is put back whatever `write` gave.
+template <class Write>
+Result<void> without_sync(store::Connection& db, std::string_view step, const Write& write) {
+  VNT_TRY(auto read, store::with_step(db.prepare("PRAGMA synchronous"), step));
+  VNT_TRY(bool has_row, store::with_step(read.step(), step));
+  VNT_TRY(std::int64_t level, has_row ? store::with_step(read.column_int64(0), step)
+                                      : Result<std::int64_t>(std::int64_t{2}));
+  VNT_TRY_VOID(store::with_step(db.execute_batch("PRAGMA synchronous = NORMAL"), step));
+  Result<void> written = write();
+  auto restored = db.execute_batch("PRAGMA synchronous = " + std::to_string(level));
+  VNT_TRY_VOID(std::move(written));
+  return store::with_step(std::move(restored), step);
 }
 
 }  // namespace
@@ -47,15 +66,19 @@ Result<KeyringIntent> CredentialBroker::record_intent(std::string_view kind,
   auto insert = [&] {
     return db.execute(
         "INSERT INTO credential_intents (id, kind, entry, secret_check, payload_json, "
-        "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+        "created_at, seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+        "(SELECT COALESCE(MAX(seq), 0) + 1 FROM credential_intents))",
         intent.id, intent.kind, intent.entry, check, intent.payload, now_utc_text());
   };
-  auto inserted = insert();
-  if (!inserted && no_intents_table(inserted.error())) {
-    VNT_TRY_VOID(store::with_step(db.execute_batch(kCreateIntents), step));
-    inserted = insert();
-  }
-  VNT_TRY_VOID(store::with_step(std::move(inserted), step));
+  VNT_TRY_VOID(without_sync(db, step, [&]() -> Result<void> {
+    auto inserted = insert();
+    if (!inserted && no_intents_table(inserted.error())) {
+      VNT_TRY_VOID(store::with_step(db.execute_batch(kCreateIntents), step));
+      inserted = insert();
+    }
+    VNT_TRY_VOID(store::with_step(std::move(inserted), step));
+    return Ok{};
+  }));
   intent.secret_check = std::move(check);
   return intent;
 }
@@ -69,7 +92,9 @@ Result<void> CredentialBroker::clear_intent(store::Connection& db, std::string_v
 
 Result<void> CredentialBroker::clear_intent(std::string_view id) const {
   VNT_TRY(auto guard, store::lock_app_db(store_));
-  return clear_intent(guard.connection(), id);
+  // An intent that comes back after a power cut is finished again, to the same end.
+  return without_sync(guard.connection(), "cannot clear the credential change",
+                      [&] { return clear_intent(guard.connection(), id); });
 }
 
 Result<std::vector<KeyringIntent>> CredentialBroker::intents(std::string_view kind_prefix) const {
@@ -77,7 +102,7 @@ Result<std::vector<KeyringIntent>> CredentialBroker::intents(std::string_view ki
   VNT_TRY(auto guard, store::lock_app_db(store_));
   auto prepared = guard->prepare(
       "SELECT id, kind, entry, secret_check, payload_json FROM credential_intents\n"
-      " WHERE substr(kind, 1, length(?1)) = ?1 ORDER BY created_at, rowid");
+      " WHERE substr(kind, 1, length(?1)) = ?1 ORDER BY seq");
   std::vector<KeyringIntent> found;
   if (!prepared && no_intents_table(prepared.error())) return found;
   VNT_TRY(auto statement, store::with_step(std::move(prepared), step));

@@ -149,7 +149,9 @@ class CredentialBroker {
   // -- Changes across the keyring and app.db ----------------------------------------------
 
   // Records the intent to put `secret` under `entry` (none: to remove the entry), one
-  // statement. VNT-STORE-0001 "cannot record the credential change: {}".
+  // statement whose commit is written but not synced (it outlives a kill; the synced commit
+  // that finishes the change takes it to the disk). VNT-STORE-0001 "cannot record the
+  // credential change: {}".
   Result<KeyringIntent> record_intent(std::string_view kind, std::string_view entry,
                                       std::optional<std::string_view> secret,
                                       std::string_view payload) const;
