@@ -2,7 +2,9 @@
 // 10,000 journal rows (all of which it keeps), the logout answered at once by the fake cloud
 // on 127.0.0.1, against the same logout sent bare through the transport and the session and
 // its four account rows removed bare, on a copy of the same app.db, alternating in one run
-// (goal: ratio at most 1.2; the user waits on it with the window blocked).
+// (goal: under 50 ms, whatever the size of the local work it keeps; the user waits on it with
+// the window blocked. The ratio counts the recorded intent and the one transaction of the
+// account's data beyond the bare side).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -33,36 +33,32 @@ std::string secret_check(std::string_view intent_id, std::string_view secret) {
   return crypto::sha256_hex(std::string(intent_id) + ":" + std::string(secret));
 }
 
-// Runs `write` with the commit written to the WAL but not synced to the disk: an intent must
-// outlive the process (a kill leaves what was written in the system's cache), and the next
-// synced commit, the one that finishes the change, carries it to the disk with its own. The
-// connection's setting is put back whatever `write` gave.
-template <class Write>
-Result<void> without_sync(store::Connection& db, std::string_view step, const Write& write) {
-  VNT_TRY(auto read, store::with_step(db.prepare("PRAGMA synchronous"), step));
-  VNT_TRY(bool has_row, store::with_step(read.step(), step));
-  VNT_TRY(std::int64_t level, has_row ? store::with_step(read.column_int64(0), step)
-                                      : Result<std::int64_t>(std::int64_t{2}));
-  VNT_TRY_VOID(store::with_step(db.execute_batch("PRAGMA synchronous = NORMAL"), step));
-  Result<void> written = write();
-  auto restored = db.execute_batch("PRAGMA synchronous = " + std::to_string(level));
-  VNT_TRY_VOID(std::move(written));
-  return store::with_step(std::move(restored), step);
-}
-
 }  // namespace
 
 Result<KeyringIntent> CredentialBroker::record_intent(std::string_view kind,
                                                       std::string_view entry,
                                                       std::optional<std::string_view> secret,
                                                       std::string_view payload) const {
+  VNT_TRY(auto guard, store::lock_app_db(store_));
+  KeyringIntent intent;
+  VNT_TRY_VOID(store::without_commit_sync(
+      guard.connection(), "cannot record the credential change", [&]() -> Result<void> {
+        VNT_TRY(intent, record_intent_on(guard.connection(), kind, entry, secret, payload));
+        return Ok{};
+      }));
+  return intent;
+}
+
+Result<KeyringIntent> CredentialBroker::record_intent_on(store::Connection& db,
+                                                         std::string_view kind,
+                                                         std::string_view entry,
+                                                         std::optional<std::string_view> secret,
+                                                         std::string_view payload) {
   KeyringIntent intent{"ki-" + crypto::uuid_v4(), std::string(kind), std::string(entry),
                        !secret.has_value(), std::string(payload)};
   std::optional<std::string> check;
   if (secret) check = secret_check(intent.id, *secret);
   constexpr std::string_view step = "cannot record the credential change";
-  VNT_TRY(auto guard, store::lock_app_db(store_));
-  store::Connection& db = guard.connection();
   auto insert = [&] {
     return db.execute(
         "INSERT INTO credential_intents (id, kind, entry, secret_check, payload_json, "
@@ -70,15 +66,12 @@ Result<KeyringIntent> CredentialBroker::record_intent(std::string_view kind,
         "(SELECT COALESCE(MAX(seq), 0) + 1 FROM credential_intents))",
         intent.id, intent.kind, intent.entry, check, intent.payload, now_utc_text());
   };
-  VNT_TRY_VOID(without_sync(db, step, [&]() -> Result<void> {
-    auto inserted = insert();
-    if (!inserted && no_intents_table(inserted.error())) {
-      VNT_TRY_VOID(store::with_step(db.execute_batch(kCreateIntents), step));
-      inserted = insert();
-    }
-    VNT_TRY_VOID(store::with_step(std::move(inserted), step));
-    return Ok{};
-  }));
+  auto inserted = insert();
+  if (!inserted && no_intents_table(inserted.error())) {
+    VNT_TRY_VOID(store::with_step(db.execute_batch(kCreateIntents), step));
+    inserted = insert();
+  }
+  VNT_TRY_VOID(store::with_step(std::move(inserted), step));
   intent.secret_check = std::move(check);
   return intent;
 }
@@ -93,8 +86,8 @@ Result<void> CredentialBroker::clear_intent(store::Connection& db, std::string_v
 Result<void> CredentialBroker::clear_intent(std::string_view id) const {
   VNT_TRY(auto guard, store::lock_app_db(store_));
   // An intent that comes back after a power cut is finished again, to the same end.
-  return without_sync(guard.connection(), "cannot clear the credential change",
-                      [&] { return clear_intent(guard.connection(), id); });
+  return store::without_commit_sync(guard.connection(), "cannot clear the credential change",
+                                    [&] { return clear_intent(guard.connection(), id); });
 }
 
 Result<std::vector<KeyringIntent>> CredentialBroker::intents(std::string_view kind_prefix) const {

@@ -123,11 +123,6 @@ Result<void> restore_account_rows(const store::AppStore& store,
 
 Result<void> CloudSync::persist_sign_in_grant(SignInGrant grant) const {
   VNT_TRY(const std::optional<std::string> previous, credentials_->read(kSessionEntry));
-  std::vector<CloudSettingSnapshot> snapshot;
-  {
-    VNT_TRY(auto guard, store::lock_app_db(store_));
-    VNT_TRY(snapshot, cloud_setting_snapshot(guard.connection(), kAccountSettingKeys));
-  }
   // The record writer cannot fail: every member is a text or none.
   const std::string secret = broker::write_stored_session(grant.session);
   const AccountRows rows = {{"profile", grant.profile},
@@ -135,11 +130,23 @@ Result<void> CloudSync::persist_sign_in_grant(SignInGrant grant) const {
                             {"refreshExpiresAt", grant.refresh_expires_at},
                             {"deviceId", grant.device_id}};
 
-  // The rows the keyring's new session needs are in app.db before the keyring changes: a
-  // kill after the keyring write leaves them for the next start to finish with.
-  VNT_TRY(const broker::KeyringIntent intent,
-          credentials_->record_intent(kSignInIntent, kSessionEntry, secret,
-                                      account_rows_payload(rows)));
+  // The rows as they were, and the rows the keyring's new session needs recorded in app.db
+  // before the keyring changes: a kill after the keyring write leaves them for the next
+  // start to finish with. One transaction, its commit left for the batch's to sync.
+  std::vector<CloudSettingSnapshot> snapshot;
+  broker::KeyringIntent intent;
+  {
+    VNT_TRY(auto guard, store::lock_app_db(store_));
+    store::Connection& db = guard.connection();
+    VNT_TRY_VOID(store::without_commit_sync(db, "cannot record the sign-in", [&]() -> Result<void> {
+      VNT_TRY(auto transaction, store::with_step(db.begin(store::TransactionKind::immediate),
+                                                 "cannot record the sign-in"));
+      VNT_TRY(snapshot, cloud_setting_snapshot(db, kAccountSettingKeys));
+      VNT_TRY(intent, broker::CredentialBroker::record_intent_on(db, kSignInIntent, kSessionEntry,
+                                                                 secret, account_rows_payload(rows)));
+      return store::with_step(transaction.commit(), "cannot record the sign-in");
+    }));
+  }
   // Once the keyring is as before (or the sign-in gone), the intent has nothing to finish.
   auto forget_intent = [&] {
     if (auto cleared = credentials_->clear_intent(intent.id); !cleared)

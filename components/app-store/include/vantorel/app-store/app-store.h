@@ -394,6 +394,14 @@ Result<void> apply_migration_batch(Connection& connection, std::span<const Migra
 std::filesystem::path pre_migration_backup_path(const std::filesystem::path& path,
                                                 std::uint32_t version);
 
+// Runs `work` on the locked connection with its commits written to the WAL but not synced to
+// the disk (synchronous NORMAL), then puts the connection's setting back whatever `work`
+// gave: what it commits outlives a killed process (the system's cache keeps it), and the next
+// synced commit takes it to the disk with its own. For records that only announce a change
+// whose own commit follows. Failures of the setting are store_error naming `step`.
+Result<void> without_commit_sync(Connection& db, std::string_view step,
+                                 const std::function<Result<void>()>& work);
+
 // The change sets and the repositories each one spans, whole, for the workspace document:
 // read by id (and repository) under the caller's lock; written with INSERT OR REPLACE of
 // the portable columns inside the caller's transaction, answering the rows written.

@@ -155,6 +155,11 @@ class CredentialBroker {
   Result<KeyringIntent> record_intent(std::string_view kind, std::string_view entry,
                                       std::optional<std::string_view> secret,
                                       std::string_view payload) const;
+  // The same on the caller's locked connection, inside its transaction (and with its sync).
+  static Result<KeyringIntent> record_intent_on(store::Connection& db, std::string_view kind,
+                                                std::string_view entry,
+                                                std::optional<std::string_view> secret,
+                                                std::string_view payload);
   // Clears the intent on the caller's locked connection, inside the transaction that
   // finishes the change; a missing intent or table is no error.
   static Result<void> clear_intent(store::Connection& db, std::string_view id);
