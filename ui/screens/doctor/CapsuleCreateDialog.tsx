@@ -3,14 +3,14 @@
 import { useEffect, useState } from "react";
 import type { Capsule } from "../../bridge/records";
 import { errorText } from "../../bridge/errors";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { DialogFrame, Field } from "../../shell/elements/Dialog";
-import { restoreFocus } from "../../shell/focus";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { DialogFrame, Field } from "../../kit/elements/Dialog";
+import { restoreFocus } from "../../kit/focus";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { CAPTURE_SETS, CREATABLE_TYPES, domainShortKey, type CreatableType } from "./recovery";
 
 export function CapsuleCreateDialog({ open, repositoryId, onClose, onCreated }: {

@@ -2,11 +2,11 @@
 // restore dialogs.
 import { useState } from "react";
 import type { Capsule, HealthReport } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { Callout, EmptyState } from "../../shell/elements/Callout";
-import { rememberFocus } from "../../shell/focus";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout, EmptyState } from "../../kit/elements/Callout";
+import { rememberFocus } from "../../kit/focus";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { errorText } from "../../bridge/errors";
 import { appDataStore } from "../../stores";
 import { CapsuleCard } from "./CapsuleCard";

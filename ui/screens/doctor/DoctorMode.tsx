@@ -2,14 +2,14 @@
 // every change of repository, the Safe Mode banner, the tab row and the selected tab.
 import { useEffect, useState } from "react";
 import type { HealthReport } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { TabsContent, TabsList, TabsRoot, TabsTrigger } from "../../shell/primitives/Kit";
-import { Tooltip } from "../../shell/primitives/Tooltip";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { TabsContent, TabsList, TabsRoot, TabsTrigger } from "../../kit/primitives/Kit";
+import { Tooltip } from "../../kit/primitives/Tooltip";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavigation } from "../../stores";
 import { capsulesBadge, findingsBadge, type CountBadge } from "./doctorModel";
 import { CapsulesTab } from "./CapsulesTab";

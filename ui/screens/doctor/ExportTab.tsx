@@ -3,12 +3,12 @@
 import { Check } from "lucide-react";
 import { useId, useState } from "react";
 import { errorText } from "../../bridge/errors";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { isAvailable, NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { Switch } from "../../shell/primitives/Switch";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { isAvailable, NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { Switch } from "../../kit/primitives/Switch";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { translateList } from "../../text";
 import { SurfaceFrame } from "./Surface";
 

@@ -3,11 +3,11 @@
 import { useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { HealthReport, MaintenanceTask, OperationRecord } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout, EmptyState } from "../../shell/elements/Callout";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout, EmptyState } from "../../kit/elements/Callout";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore } from "../../stores";
 import { formatBytes, formatDuration } from "../../text";
 import { Paged } from "./Paged";

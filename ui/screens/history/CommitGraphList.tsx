@@ -3,8 +3,8 @@
 // commits as its end comes into view.
 import { useCallback, useMemo, useState, type ReactNode, type WheelEvent } from "react";
 import type { CommitNode, HealthStatus, RepositoryStatus } from "../../bridge/records";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { useText } from "../../shell/TextLookup";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { useText } from "../../kit/TextLookup";
 import { indexCommits, rebaseActions, type GraphRow } from "./commitGraph";
 import { commitMenu, stashMenu, type MenuAction } from "./commitMenu";
 import { CommitRow } from "./CommitRow";

@@ -1,9 +1,9 @@
 // The overlays menu: stays open while items are toggled; arrows move, Space toggles.
 import { Layers } from "lucide-react";
 import { DropdownMenu as Kit } from "radix-ui";
-import { Button } from "../../shell/elements/Button";
-import { MenuContent, MenuRoot, MenuTrigger } from "../../shell/primitives/Menu";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { MenuContent, MenuRoot, MenuTrigger } from "../../kit/primitives/Menu";
+import { useText } from "../../kit/TextLookup";
 import { OVERLAYS, type Overlay, type Overlays } from "./rowModel";
 
 const LABELS: Readonly<Record<Overlay, string>> = {

@@ -1,10 +1,10 @@
 // Git's reflog: one row per entry, with the doors into the doctor's lost work and flight recorder.
 import type { ReflogEntry } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Spinner } from "../../shell/elements/Feedback";
-import { isModeAvailable } from "../../shell/modes";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Spinner } from "../../kit/elements/Feedback";
+import { isModeAvailable } from "../../kit/modes";
+import { useText } from "../../kit/TextLookup";
 import { navigationStore } from "../../stores";
 import { formatRelativeTime } from "../../text";
 

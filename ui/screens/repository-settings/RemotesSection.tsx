@@ -3,10 +3,10 @@
 import { Globe } from "lucide-react";
 import { useState, type KeyboardEvent, type ReactNode } from "react";
 import type { RemoteInfo, Repository } from "../../bridge/records";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { Button } from "../../shell/elements/Button";
-import { TextInput } from "../../shell/primitives/Kit";
-import { useText } from "../../shell/TextLookup";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { Button } from "../../kit/elements/Button";
+import { TextInput } from "../../kit/primitives/Kit";
+import { useText } from "../../kit/TextLookup";
 import { navigationStore, safeModeState, useAppData, useNavigation } from "../../stores";
 import { ProviderLinkPanel } from "./ProviderLinkPanel";
 import {

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { describeError } from "../../bridge/errors";
 import type { ProviderLink } from "../../bridge/records";
-import { useCoreClient } from "../../shell/StartGate";
+import { useCoreClient } from "../../kit/StartGate";
 import { translate } from "../../text";
 import { appDataStore, useAppData } from "../../stores";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SettingEntryRecord, SettingsGroupRecord } from "../../bridge/records";
-import { OLDER_THEME_KEY, presetFor, THEME_KEY, themePreference } from "../../shell/theme";
+import { OLDER_THEME_KEY, presetFor, THEME_KEY, themePreference } from "../../kit/theme";
 import { memoryStorage, scriptedClient } from "../../stores/testing";
 import { translate } from "../../text";
 import { AI_FEATURES, consentRequest, hostedAvailability, providerChoice } from "./aiConsent";

@@ -6,22 +6,22 @@
 import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
 import type { ProviderLink } from "../../bridge/records";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { DialogFrame } from "../../shell/elements/Dialog";
-import { SearchableChoice } from "../../shell/elements/SearchableChoice";
-import { Spinner } from "../../shell/elements/Feedback";
-import { showToast } from "../../shell/elements/toastStore";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { DialogFrame } from "../../kit/elements/Dialog";
+import { SearchableChoice } from "../../kit/elements/SearchableChoice";
+import { Spinner } from "../../kit/elements/Feedback";
+import { showToast } from "../../kit/elements/toastStore";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { formatBytes } from "../../text";
 import { isSignedIn } from "../account/account";
 import {
   addConfirmationTexts, branchAddBlockers, branchAddCandidates, branchAddReady, branchAddRequest, branchAddStatus,
 } from "./branches";
 import { snapshotMessageToSend } from "./creation";
-import type { ShareDetailDialogProps } from "./detailTabs";
+import type { ShareDetailDialogProps } from "./detailTabProps";
 import { FirstCommitMessageField, useFirstCommitMessage } from "./FirstCommitMessage";
 import { authoritySupported, fetchShareSource, shareExpiryDue } from "./proof";
 import { ShareMutationController } from "./protocol";

@@ -5,13 +5,13 @@ import { useEffect, useState } from "react";
 import { describeError } from "../../bridge/errors";
 import type { Repository } from "../../bridge/records";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
-import { Button } from "../../shell/elements/Button";
-import { rememberFocus } from "../../shell/focus";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { rememberFocus } from "../../kit/focus";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { candidateConnections, linkOfferMatch, listConnection, offerRemotesKey, type LinkOffer } from "./linkOffer";
 import { ShareEmptyState } from "./ShareEmptyState";
-import { useReloadCounter } from "./ShareModeScreen";
+import { useReloadCounter } from "./useReloadCounter";
 
 type Search = { status: "searching" } | { status: "offer"; offer: LinkOffer } | { status: "choice" };
 

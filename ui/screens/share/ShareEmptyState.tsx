@@ -2,8 +2,8 @@
 // title, the help text and an optional row of actions.
 import { Share2 } from "lucide-react";
 import type { ReactNode } from "react";
-import { Spinner } from "../../shell/elements/Feedback";
-import { PlaceholderBlock } from "../../shell/elements/Feedback";
+import { Spinner } from "../../kit/elements/Feedback";
+import { PlaceholderBlock } from "../../kit/elements/Feedback";
 
 export function ShareEmptyState({ title, help, action, busy = false, icon }: {
   title: ReactNode; help?: ReactNode; action?: ReactNode; busy?: boolean; icon?: ReactNode;

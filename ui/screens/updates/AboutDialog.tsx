@@ -2,10 +2,10 @@
 // for, and the way to the licences of everything that ships with it.
 import { useEffect, useRef, useState } from "react";
 import { errorText } from "../../bridge/errors";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
-import { Button } from "../../shell/elements/Button";
-import { DialogFrame } from "../../shell/elements/Dialog";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { DialogFrame } from "../../kit/elements/Dialog";
 import { isAboutRequest, returnFocus, setAboutOpen, setLicencesOpen, useAboutDialogs } from "./dialogs";
 
 type VersionRead = { state: "unread" } | { state: "reading" } | { state: "ready"; version: string } | { state: "failed"; error: string };

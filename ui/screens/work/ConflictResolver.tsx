@@ -5,13 +5,13 @@ import { useEffect, useMemo, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { RepositoryStatus } from "../../bridge/records";
 import { appDataStore, navigationStore, type KeptTip } from "../../stores";
-import { Button } from "../../shell/elements/Button";
-import { PlaceholderBlock } from "../../shell/elements/Feedback";
-import { lastSegment } from "../../shell/lists/fileLocation";
-import { cx } from "../../shell/primitives/classes";
-import { TextArea } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { PlaceholderBlock } from "../../kit/elements/Feedback";
+import { lastSegment } from "../../kit/lists/fileLocation";
+import { cx } from "../../kit/primitives/classes";
+import { TextArea } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import {
   activePath, conflictBlocks, decisionText, derivedResult, operationControls, operationName, sideLabels, wholeFileChoices, workingText, writeButton, writeDecision,
   type BlockChoice, type ConflictFile, type ConflictResolution, type WholeFileChoice,

@@ -2,9 +2,9 @@
 // summary of what changed by kind. A click selects the uncommitted changes; its menu stashes,
 // stages, unstages or discards everything through the preview.
 import { useMemo, useRef, useState } from "react";
-import { Badge } from "../../shell/elements/Badge";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import type { TopRowGeometry } from "../history/CommitGraphList";
 import { opensMenu } from "../history/CommitRow";
 import type { MenuAction } from "../history/commitMenu";

@@ -4,10 +4,10 @@
 // connections are the data store's.
 import { useEffect, useMemo } from "react";
 import { useStore } from "zustand";
-import { Button } from "../../../shell/elements/Button";
-import { Callout } from "../../../shell/elements/Callout";
-import { useCoreClient } from "../../../shell/StartGate";
-import { useText } from "../../../shell/TextLookup";
+import { Button } from "../../../kit/elements/Button";
+import { Callout } from "../../../kit/elements/Callout";
+import { useCoreClient } from "../../../kit/StartGate";
+import { useText } from "../../../kit/TextLookup";
 import { appDataStore, navigationStore, useAppData } from "../../../stores";
 import { isSignedIn } from "../../account/account";
 import { GroupPage } from "../GroupPage";
