@@ -137,6 +137,7 @@ function BranchSwitcher() {
   const active = useActiveRepository();
   const status = useAppData((s) => (active ? s.statusByRepo[active.id] : undefined));
   const refs = useAppData((s) => (active ? s.refsByRepo[active.id] : undefined));
+  const refsError = useAppData((s) => (active ? s.refsReadByRepo[active.id]?.error ?? null : null));
   if (!active || !status) return null;
   const badge = upstreamBadge(status);
   const items = branchItems(refs ?? [], status);
@@ -161,6 +162,7 @@ function BranchSwitcher() {
       </MenuTrigger>
       <MenuContent>
         <MenuLabel>{t("nav.branches")}</MenuLabel>
+        {refsError && <div className="vnt-menu-label vnt-field-error" role="alert">{refsError}</div>}
         {items.map((item) => (
           <MenuItem key={item.name} disabled={item.current} onSelect={() => checkOut(item.name)}>
             {item.current ? <Check aria-hidden="true" className="vnt-icon-xs" /> : <span className="vnt-menu-check-gap" />}

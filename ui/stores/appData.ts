@@ -7,7 +7,7 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import { describeError } from "../bridge/errors";
 import type { Repository } from "../bridge/records";
 import { attentionConcern } from "./data/attention";
-import { keep, type SliceContext } from "./data/context";
+import { answered, emptySlot, failed, keep, type SliceContext } from "./data/context";
 import { flightConcern } from "./data/flight";
 import { healthConcern } from "./data/health";
 import { historyConcern } from "./data/history";
@@ -39,12 +39,13 @@ export const LAUNCH_READS_DELAY_MS = 1000;
 
 const EMPTY_FIELDS: AppDataFields = {
   ready: false, repositories: [], workspaces: [], catalogueError: null, attention: [], attentionError: null,
-  notifications: [], account: null, providerAccounts: [], providerConnections: [], providerLinksByRepo: {},
-  providerReadByRepo: {}, prsByRepo: {}, changeSets: [], agentSessions: [], statusByRepo: {}, statusReadByRepo: {},
-  healthByRepo: {}, healthReadByRepo: {}, healthLoadedByRepo: {}, capsulesReadByRepo: {}, keptTipByRepo: {},
-  refsByRepo: {}, commitsByRepo: {}, historySnapshotByRepo: {}, reflogByRepo: {}, lfsByRepo: {}, flightByRepo: {},
-  flightStateByRepo: {}, flightStateReadByRepo: {}, lastFetchAttemptByRepo: {}, backgroundFetchFailuresByRepo: {},
-  backgroundFetchRunningByRepo: {},
+  notifications: [], notificationsRead: emptySlot(), account: null, providerAccounts: [], providerConnections: [],
+  providerConnectionsRead: emptySlot(), providerLinksByRepo: {}, providerLinksReadByRepo: {}, providerReadByRepo: {},
+  prsByRepo: {}, changeSets: [], agentSessions: [], statusByRepo: {}, statusReadByRepo: {}, healthByRepo: {},
+  healthReadByRepo: {}, healthLoadedByRepo: {}, capsulesReadByRepo: {}, keptTipByRepo: {}, refsByRepo: {},
+  refsReadByRepo: {}, commitsByRepo: {}, historySnapshotByRepo: {}, reflogByRepo: {}, reflogReadByRepo: {}, lfsByRepo: {},
+  lfsReadByRepo: {}, flightByRepo: {}, flightReadByRepo: {}, flightStateByRepo: {}, flightStateReadByRepo: {},
+  lastFetchAttemptByRepo: {}, backgroundFetchFailuresByRepo: {}, backgroundFetchRunningByRepo: {},
 };
 
 function failures(results: PromiseSettledResult<unknown>[]): unknown[] {
@@ -118,11 +119,12 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
             later(LAUNCH_READS_DELAY_MS, () => {
               if (!get().ready) return;
               void actions.refreshAttention(client);
-              client.listNotifications().then((notifications) => set({ notifications }),
-                (error: unknown) => log.warn("[vantorel] launch notification load failed:", error));
-              const epoch = accountEpoch;
-              client.listProviderConnections().then(
-                (providerConnections) => { if (epoch === accountEpoch) set({ providerConnections }); },
+              client.listNotifications().then((notifications) => set({ notifications, notificationsRead: answered(notifications, now()) }),
+                (error: unknown) => {
+                  set((s) => ({ notificationsRead: failed(s.notificationsRead, error) }));
+                  log.warn("[vantorel] launch notification load failed:", error);
+                });
+              actions.reloadProviderConnections(client).catch(
                 (error: unknown) => log.warn("[vantorel] provider connection metadata could not be loaded:", error));
             });
           } finally {
@@ -164,17 +166,18 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
           return;
         }
         accountEpoch += 1;
-        const epoch = accountEpoch;
         navigation.getState().closeShareWizard();
-        set({ account, providerAccounts: [], providerConnections: [], providerLinksByRepo: {}, prsByRepo: {}, providerReadByRepo: {} });
+        set({ account, providerAccounts: [], providerConnections: [], providerConnectionsRead: emptySlot(), providerLinksByRepo: {},
+          providerLinksReadByRepo: {}, prsByRepo: {}, providerReadByRepo: {} });
         if (!account || account.state === "signed-out") {
           // The back end clears its local tables on sign-out.
           set({ repositories: [], workspaces: [], changeSets: [], agentSessions: [], attention: [], notifications: [],
-            statusByRepo: {}, statusReadByRepo: {}, healthByRepo: {}, healthReadByRepo: {}, healthLoadedByRepo: {},
-            capsulesReadByRepo: {}, keptTipByRepo: {}, refsByRepo: {}, commitsByRepo: {}, historySnapshotByRepo: {} });
+            notificationsRead: emptySlot(), statusByRepo: {}, statusReadByRepo: {}, healthByRepo: {}, healthReadByRepo: {},
+            healthLoadedByRepo: {}, capsulesReadByRepo: {}, keptTipByRepo: {}, refsByRepo: {}, refsReadByRepo: {},
+            commitsByRepo: {}, historySnapshotByRepo: {} });
         }
-        client.listProviderConnections().then(
-          (providerConnections) => { if (epoch === accountEpoch) set({ providerConnections }); }, () => undefined);
+        // Its failure stays in the connections' slot, where the screens that need them show it.
+        actions.reloadProviderConnections(client).catch(() => undefined);
       },
 
       noteRepositoryChanged: (id) => {
@@ -215,8 +218,9 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
             delete next[id];
             return next;
           };
-          return { refsByRepo: drop(s.refsByRepo), commitsByRepo: drop(s.commitsByRepo),
-            historySnapshotByRepo: drop(s.historySnapshotByRepo), reflogByRepo: drop(s.reflogByRepo), lfsByRepo: drop(s.lfsByRepo) };
+          return { refsByRepo: drop(s.refsByRepo), refsReadByRepo: drop(s.refsReadByRepo), commitsByRepo: drop(s.commitsByRepo),
+            historySnapshotByRepo: drop(s.historySnapshotByRepo), reflogByRepo: drop(s.reflogByRepo),
+            reflogReadByRepo: drop(s.reflogReadByRepo), lfsByRepo: drop(s.lfsByRepo), lfsReadByRepo: drop(s.lfsReadByRepo) };
         });
       },
     };

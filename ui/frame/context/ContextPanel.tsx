@@ -39,7 +39,9 @@ export function ContextPanel() {
   const commits = useAppData((s) => s.commitsByRepo[id]);
   const health = useAppData((s) => s.healthByRepo[id]);
   const lfs = useAppData((s) => s.lfsByRepo[id]);
-  const [lfsFailure, setLfsFailure] = useState<{ id: string; text: string } | null>(null);
+  const lfsError = useAppData((s) => s.lfsReadByRepo[id]?.error ?? null);
+  // The branches, remotes and tags come from one read: its failure is not "none of them".
+  const refsError = useAppData((s) => s.refsReadByRepo[id]?.error ?? null);
   const [filterText, setFilterText] = useState("");
   const [collapsed, setCollapsed] = useState<Collapsed>(() => readCollapsed(storage, id, mode));
   const filter = normalisedFilter(filterText);
@@ -47,9 +49,8 @@ export function ContextPanel() {
   useEffect(() => { setCollapsed(readCollapsed(storage, id, mode)); }, [id, mode]);
   useEffect(() => {
     if (!id || appDataStore.getState().lfsByRepo[id]) return;
-    setLfsFailure(null);
-    appDataStore.getState().loadLfs(client, id).catch((error: unknown) => setLfsFailure({ id, text: t("repoContext.panel.lfsFailed", { reason: errorText(error) }) }));
-  }, [client, id, t]);
+    appDataStore.getState().loadLfs(client, id).catch(() => undefined);
+  }, [client, id]);
   const platformReveal = useMemo(() => revealKey(navigator.platform ?? "", navigator.userAgent ?? ""), []);
 
   if (!repository || !status) return null;
@@ -88,6 +89,7 @@ export function ContextPanel() {
       </header>
       <TextInput className="vnt-panel-filter" type="search" aria-label={t("panel.filterHint")} placeholder={t("panel.filterHint")}
         value={filterText} onChange={(event) => setFilterText(event.target.value)} />
+      {refsError && <p className="vnt-field-error vnt-panel-read-error" role="alert">{refsError}</p>}
       <div className="vnt-panel-sections">
         <LocalBranchSection {...section("local")} />
         <RemoteSection {...section("remote")} />
@@ -96,7 +98,8 @@ export function ContextPanel() {
         <TagSection {...section("tags")} />
         <SubmoduleSection {...section("submodules")} />
         <ConfigurationSection {...section("configuration")} />
-        <LfsSection {...section("lfs")} lfs={lfs} failure={lfsFailure?.id === id ? lfsFailure.text : null} />
+        <LfsSection {...section("lfs")} lfs={lfs}
+          failure={lfsError ? t("repoContext.panel.lfsFailed", { reason: lfsError }) : null} />
       </div>
     </aside>
   );

@@ -13,7 +13,14 @@ export function LfsSection(props: SectionProps & { lfs: LfsStatus | undefined; f
   const t = useText();
   let body;
   if (!lfs && failure) body = <p className="vnt-field-error" role="alert">{failure}</p>;
-  else if (!lfs) body = <p className="vnt-panel-note">{t("panel.lfsLoading")}</p>;
+  else if (lfs && failure) {
+    // The newest read failed: what an earlier one answered stays, with why it may be out of date.
+    body = <>
+      <p className="vnt-field-error" role="alert">{failure}</p>
+      <p className="vnt-panel-note">{!lfs.enabled ? t("panel.lfsUnavailable") : lfs.objectCount === 0 ? t("panel.lfsReady")
+        : t("panel.lfsTracked", { count: lfs.objectCount })}</p>
+    </>;
+  } else if (!lfs) body = <p className="vnt-panel-note">{t("panel.lfsLoading")}</p>;
   else if (!lfs.enabled) body = <p className="vnt-panel-note" title={t("panel.lfsUnavailableDetail")}>{t("panel.lfsUnavailable")}</p>;
   else {
     body = <>

@@ -48,7 +48,7 @@ export function HistoryMode() {
   const [compareBusy, setCompareBusy] = useState(false);
   const compareGeneration = useRef(0);
   const [fileHistory, setFileHistory] = useState<FileHistory | null>(null);
-  const [reflogFailure, setReflogFailure] = useState<string | null>(null);
+  const reflogFailure = useAppData((s) => s.reflogReadByRepo[id]?.error ?? null);
   const [statusFailure, setStatusFailure] = useState<string | null>(null);
   const [inspected, setInspected] = useState<Inspected | null>(null);
   const commits = loaded ?? NO_COMMITS;
@@ -75,8 +75,7 @@ export function HistoryMode() {
 
   useEffect(() => {
     if (mode !== "reflog" || !id || appDataStore.getState().reflogByRepo[id]) return;
-    setReflogFailure(null);
-    appDataStore.getState().loadReflog(client, id).catch((error: unknown) => setReflogFailure(errorText(error)));
+    appDataStore.getState().loadReflog(client, id).catch(() => undefined);
   }, [client, id, mode]);
 
   useEffect(() => {

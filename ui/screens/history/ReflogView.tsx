@@ -19,8 +19,9 @@ export function ReflogView({ entries, failure }: { entries: ReflogEntry[] | unde
         <Button size="sm" disabledReason={doctor} onClick={() => open("lost-work")}>{t("history.openLostWork")}</Button>
         <Button size="sm" disabledReason={doctor} onClick={() => open("flight-recorder")}>{t("history.openFlightRecorder")}</Button>
       </div>
-      {failure ? <p className="vnt-field-error" role="alert">{failure}</p>
-        : !entries ? <Spinner />
+      {failure && <p className="vnt-field-error" role="alert">{failure}</p>}
+      {/* A failed newer read leaves what an earlier one listed, marked by the line above. */}
+      {!entries ? (!failure && <Spinner />)
         : entries.length === 0 ? <p className="vnt-muted">{t("history.reflogEmpty")}</p>
         : (
           <ul className="vnt-reflog-list" aria-label={t("history.reflogList")}>

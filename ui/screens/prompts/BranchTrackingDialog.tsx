@@ -14,6 +14,8 @@ export function BranchTrackingDialog({ repository, branch, onClose }: { reposito
   const t = useText();
   const k = "repoPrompts.tracking.";
   const refs = useAppData((s) => s.refsByRepo[repository.id]) ?? [];
+  // A failed read of the references is not "no branches on the remote".
+  const refsError = useAppData((s) => s.refsReadByRepo[repository.id]?.error ?? null);
   const [chosenRemote, setChosenRemote] = useState<string | null>(null);
   const [chosenBranch, setChosenBranch] = useState<string | null>(null);
   const remotes = repository.remotes.map((r) => r.name);
@@ -64,7 +66,8 @@ export function BranchTrackingDialog({ repository, branch, onClose }: { reposito
             </SelectRoot>
           )}
         </Field>
-        {choice.remoteBranches.length === 0 && <Callout tone="warning">{t(`${k}noBranches`)}</Callout>}
+        {refsError ? <Callout tone="danger">{refsError}</Callout>
+          : choice.remoteBranches.length === 0 && <Callout tone="warning">{t(`${k}noBranches`)}</Callout>}
       </>}
     </DialogFrame>
   );

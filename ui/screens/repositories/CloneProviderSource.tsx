@@ -38,11 +38,13 @@ export function useCloneRepositories(connectionId: string | null): RepositoriesR
   return read;
 }
 
-export function CloneProviderSource({ usable, connectionId, read, url, onConnection, onRepository, onManage }: {
-  usable: readonly ProviderConnection[]; connectionId: string | null; read: RepositoriesRead; url: string;
+export function CloneProviderSource({ usable, connectionsError, connectionId, read, url, onConnection, onRepository, onManage }: {
+  usable: readonly ProviderConnection[]; connectionsError: string | null; connectionId: string | null; read: RepositoriesRead; url: string;
   onConnection(id: string): void; onRepository(repository: ProviderRepository): void; onManage(): void;
 }) {
   const t = useText();
+  // A failed read of the connections is not "no connection".
+  if (usable.length === 0 && connectionsError) return <Callout tone="danger">{connectionsError}</Callout>;
   if (usable.length === 0) {
     return (
       <Callout tone="info">

@@ -69,6 +69,7 @@ export function CloneWizard({ onClose, onCloseAutoFocus }: { onClose(): void; on
   const linked = useRef(new Set<string>());
   const set = (changes: Partial<CloneChoices>) => setC((old) => ({ ...old, ...changes }));
   const usable = usableConnections(useAppData((s) => s.providerConnections));
+  const connectionsError = useAppData((s) => s.providerConnectionsRead.error);
   const shownConnection = source === "provider" ? (usable.find((u) => u.id === connectionId) ?? usable[0])?.id ?? null : null;
   const providerRead = useCloneRepositories(shownConnection);
   const listed = providerRead.state === "ready" ? providerRead.repositories : [];
@@ -246,7 +247,7 @@ export function CloneWizard({ onClose, onCloseAutoFocus }: { onClose(): void; on
               ))}
             </fieldset>
             {source === "provider" ? (
-              <CloneProviderSource usable={usable} connectionId={shownConnection} read={providerRead} url={c.url}
+              <CloneProviderSource usable={usable} connectionsError={connectionsError} connectionId={shownConnection} read={providerRead} url={c.url}
                 onManage={() => manageProviderConnections(onClose)}
                 onConnection={(id) => { setConnectionId(id); setFromProvider(null); set({ url: "", folderName: "" }); }}
                 onRepository={(repository) => { setFromProvider(repository); set({ url: cloneAddressOf(repository), folderName: repository.name }); }} />

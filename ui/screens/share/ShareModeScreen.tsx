@@ -90,7 +90,8 @@ export function ShareModeScreen() {
         action={<Button variant="primary" onClick={() => navigationStore.getState().setSignInOpen(true)}>{t("cloudAccount.signIn")}</Button>} />;
       break;
     case "organizations-failed":
-      content = <ShareEmptyState title={t("share.offline")} help={t("share.offlineHelp")}
+      // The read's own error under the help: a failed links read is not the service being offline.
+      content = <ShareEmptyState title={t("share.offline")} help={t("share.offlineHelp")} error={gate.message}
         action={<Button onClick={retry}>{t("common.retry")}</Button>} />;
       break;
     case "no-provider-link":

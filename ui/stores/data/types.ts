@@ -63,10 +63,15 @@ export interface AppDataFields {
   // is never shown as an empty, healthy list.
   attentionError: string | null;
   notifications: unknown[];
+  notificationsRead: ReadSlot<unknown[]>;
   account: ProductAccount | null;
   providerAccounts: unknown[];
   providerConnections: ProviderConnection[];
+  // Whether the connections above were read, and why the newest read failed: an empty list
+  // read is "none", an empty list not read is not.
+  providerConnectionsRead: ReadSlot<ProviderConnection[]>;
   providerLinksByRepo: ByRepo<ProviderLink[]>;
+  providerLinksReadByRepo: ByRepo<ReadSlot<ProviderLink[]>>;
   providerReadByRepo: ByRepo<ProviderReadState>;
   prsByRepo: ByRepo<PullRequest[]>;
   changeSets: unknown[];
@@ -80,11 +85,15 @@ export interface AppDataFields {
   capsulesReadByRepo: ByRepo<ReadSlot<Capsule[]>>;
   keptTipByRepo: ByRepo<KeptTip>;
   refsByRepo: ByRepo<Reference[]>;
+  refsReadByRepo: ByRepo<ReadSlot<Reference[]>>;
   commitsByRepo: ByRepo<CommitNode[]>;
   historySnapshotByRepo: ByRepo<HistorySnapshotState>;
   reflogByRepo: ByRepo<ReflogEntry[]>;
+  reflogReadByRepo: ByRepo<ReadSlot<ReflogEntry[]>>;
   lfsByRepo: ByRepo<LfsStatus>;
+  lfsReadByRepo: ByRepo<ReadSlot<LfsStatus>>;
   flightByRepo: ByRepo<FlightEvent[]>;
+  flightReadByRepo: ByRepo<ReadSlot<FlightEvent[]>>;
   flightStateByRepo: ByRepo<FlightRecorderState>;
   flightStateReadByRepo: ByRepo<ReadSlot<FlightRecorderState>>;
   lastFetchAttemptByRepo: ByRepo<number>;
@@ -94,9 +103,10 @@ export interface AppDataFields {
 }
 
 export const PER_REPOSITORY = [
-  "providerLinksByRepo", "providerReadByRepo", "prsByRepo", "statusByRepo", "statusReadByRepo", "healthByRepo",
-  "healthReadByRepo", "healthLoadedByRepo", "capsulesReadByRepo", "keptTipByRepo", "refsByRepo", "commitsByRepo",
-  "historySnapshotByRepo", "reflogByRepo", "lfsByRepo", "flightByRepo", "flightStateByRepo", "flightStateReadByRepo",
+  "providerLinksByRepo", "providerLinksReadByRepo", "providerReadByRepo", "prsByRepo", "statusByRepo", "statusReadByRepo",
+  "healthByRepo", "healthReadByRepo", "healthLoadedByRepo", "capsulesReadByRepo", "keptTipByRepo", "refsByRepo",
+  "refsReadByRepo", "commitsByRepo", "historySnapshotByRepo", "reflogByRepo", "reflogReadByRepo", "lfsByRepo",
+  "lfsReadByRepo", "flightByRepo", "flightReadByRepo", "flightStateByRepo", "flightStateReadByRepo",
   "lastFetchAttemptByRepo", "backgroundFetchFailuresByRepo", "backgroundFetchRunningByRepo",
 ] as const satisfies readonly (keyof AppDataFields)[];
 export type PerRepositoryField = (typeof PER_REPOSITORY)[number];
