@@ -9,7 +9,7 @@ import { Callout } from "../../kit/elements/Callout";
 import { DialogFrame } from "../../kit/elements/Dialog";
 import { cx } from "../../kit/primitives/classes";
 import { useCoreClient } from "../../kit/StartGate";
-import { moveRow, rebaseRequest, rebaseRows, type RebaseRow } from "./rules";
+import { moveRow, rebaseRequest, rebaseRows, rebaseTree, type RebaseRow } from "./rules";
 
 const ACTIONS: readonly RebaseAction[] = ["pick", "squash", "fixup", "drop"];
 export const REBASE_DIRTY_TEXT = "Uncommitted changes present: commit or stash them before rebasing.";
@@ -26,6 +26,7 @@ function InteractiveRebase({ request }: { request: Request }) {
   const client = useCoreClient();
   const { repositoryId, baseOid } = request;
   const status = useAppData((s) => s.statusByRepo[repositoryId]);
+  const tree = rebaseTree(useAppData((s) => s.statusReadByRepo[repositoryId]));
   const commits = useAppData((s) => s.commitsByRepo[repositoryId]);
   useEffect(() => {
     const data = appDataStore.getState();
@@ -40,7 +41,8 @@ function InteractiveRebase({ request }: { request: Request }) {
   // Rebuilt when the commits first arrive; the user's edits are kept after that.
   const rows = edited ?? built;
   const baseShort = commits?.find((c) => c.oid === baseOid)?.shortOid ?? baseOid.slice(0, 7);
-  const dirty = !!status && status.staged.length + status.unstaged.length + status.untracked.length + status.conflicted.length > 0;
+  const treeText = tree.kind === "dirty" ? REBASE_DIRTY_TEXT : tree.kind === "clean" ? "Working tree is clean. Rebase can start."
+    : tree.error ?? "Reading the working tree…";
   const close = () => navigationStore.getState().setInteractiveRebase(null);
   const setAction = (i: number, action: RebaseAction) => setEdited(rows.map((r, j) => (j === i ? { ...r, action } : r)));
   const move = (i: number, direction: "up" | "down") => setEdited(moveRow(rows, i, direction));
@@ -53,12 +55,12 @@ function InteractiveRebase({ request }: { request: Request }) {
     <DialogFrame open size="lg" onOpenChange={(open) => { if (!open) close(); }} title="Interactive rebase"
       trailing={<span className="vnt-muted">{`Replaying ${n} ${n === 1 ? "commit" : "commits"} onto ${baseShort}`}</span>}
       footerStart={<>
-        <span className={cx(dirty && "vnt-field-error")}>{dirty ? REBASE_DIRTY_TEXT : "Working tree is clean. Rebase can start."}</span>
+        <span className={cx(tree.kind !== "clean" && "vnt-field-error")} role="status">{treeText}</span>
         {rows[0] && <Badge tone="outline">{`original tip: ${rows[0].shortOid}`}</Badge>}
       </>}
       footer={<>
         <Button variant="ghost" onClick={close}>Cancel</Button>
-        <Button variant="primary" onClick={start} disabledReason={n === 0 ? undefined : dirty ? REBASE_DIRTY_TEXT : undefined}
+        <Button variant="primary" onClick={start} disabledReason={n === 0 || tree.kind === "clean" ? undefined : treeText}
           disabled={n === 0}>Start rebase</Button>
       </>}>
       <Callout tone="warning">History will be rewritten. Vantorel captures a checkpoint of the original tip first, and the preview shows the exact result before anything moves.</Callout>

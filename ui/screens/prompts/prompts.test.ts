@@ -6,6 +6,7 @@ import { branchCreatePrompt, stashBranchPrompt, stashWithMessagePrompt, tagCreat
 import {
   folderProblem, isValidBranchName, moveRow, rebaseRequest, rebaseRows, splitRemoteBranch, trackableBranches, trackingChoice,
   worktreeFolderFor,
+  rebaseTree,
 } from "./rules";
 
 describe("branch names", () => {
@@ -120,5 +121,23 @@ describe("prompt requests", () => {
     expect(initialValues(spec.fields).name).toBe("stash/2");
     expect(spec.message).toBe("New branch from stash 2: wip");
     expect(tagCreatePrompt(t, { oid: "f", shortOid: "abc" }, true).message).toBe("New annotated tag at abc");
+  });
+});
+
+describe("the tree an interactive rebase starts over", () => {
+  const st = (over: Record<string, unknown[]> = {}) => ({ staged: [], unstaged: [], untracked: [], conflicted: [], ...over }) as never;
+  const slot = (value: unknown, error: string | null = null) => ({ value, error, readAt: 1, stale: false }) as never;
+  it.each<[string, unknown, string, string | null]>([
+    ["clean", slot(st()), "clean", null],
+    ["untracked files only: the operation leaves them", slot(st({ untracked: [{}] })), "clean", null],
+    ["unstaged changes", slot(st({ unstaged: [{}] })), "dirty", null],
+    ["staged changes", slot(st({ staged: [{}] })), "dirty", null],
+    ["conflicts", slot(st({ conflicted: [{}] })), "dirty", null],
+    ["not read yet", undefined, "unknown", null],
+    ["a failed newest read over a clean one", slot(st(), "VNT-GIT-0001: status failed"), "unknown", "VNT-GIT-0001: status failed"],
+  ])("%s", (_name, given, kind, error) => {
+    const tree = rebaseTree(given as never);
+    expect(tree.kind).toBe(kind);
+    expect(tree.kind === "unknown" ? tree.error : null).toBe(error);
   });
 });

@@ -1,8 +1,9 @@
 // The checks and derivations the repository prompts and dialogs share: Git's branch-name rule
 // (tags too), the split of a remote-branch name by the longest remote, the linked-worktree
 // folder, and the rows, moves and request of an interactive rebase.
-import type { CommitNode, Reference } from "../../bridge/records";
+import type { CommitNode, Reference, RepositoryStatus } from "../../bridge/records";
 import type { RebaseAction } from "../../stores/navigation";
+import type { ReadSlot } from "../../stores/data/types";
 
 const FORBIDDEN = new Set(["~", "^", ":", "?", "*", "[", "\\"]);
 
@@ -122,4 +123,15 @@ export function rebaseRequest(rows: readonly RebaseRow[], baseOid: string, baseS
       actions: JSON.stringify([...rows].reverse().map(({ oid, action, subject }) => ({ oid, action, subject }))),
     },
   };
+}
+
+// The working tree as the rebase sees it: the operation refuses staged, unstaged and conflicted
+// changes (it does not stash them; untracked files stay where they are), and a tree not read
+// yet, or whose newest read failed, is not known to be clean.
+export type RebaseTree = { kind: "clean" } | { kind: "dirty" } | { kind: "unknown"; error: string | null };
+
+export function rebaseTree(slot: ReadSlot<RepositoryStatus> | undefined): RebaseTree {
+  if (!slot || slot.error || !slot.value) return { kind: "unknown", error: slot?.error ?? null };
+  const { staged, unstaged, conflicted } = slot.value;
+  return staged.length + unstaged.length + conflicted.length > 0 ? { kind: "dirty" } : { kind: "clean" };
 }

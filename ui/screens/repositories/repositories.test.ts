@@ -6,6 +6,7 @@ import { createCommands, createRequest, type CreateChoices } from "./createModel
 import { jobFailureText, scanNote, withFound } from "./discoverModel";
 import { alreadyCataloguedId } from "./openModel";
 import { EARLY_EVENT_LIMIT, createProvisioningTracker } from "./provisioningTracker";
+import { guardedStart } from "./useTracker";
 
 const choices = (fields: Partial<CloneChoices>): CloneChoices => ({
   url: "git@example.com:team/project.git", destination: "~/dev", folderName: "", mode: "full", lfs: false,
@@ -175,5 +176,18 @@ describe("the clone's provider source", () => {
     expect(link).toHaveBeenNthCalledWith(1, { repositoryId: "repo-1", remoteName: "origin", connectionId: "pa-1", providerRepositoryId: "7",
       namespace: "octo", name: "app-7", webUrl: "https://github.com/octo/app-7" });
     expect(loadProviderLinks.mock.calls).toEqual([["repo-1"], ["repo-2"]]);
+  });
+});
+
+describe("a tracker not yet hearing its events", () => {
+  it("refuses a start, and starts once it hears them", async () => {
+    let listening = false;
+    const tracker = guardedStart(createProvisioningTracker({ kind: "clone", deliver: () => undefined, cancelJob: async () => true }),
+      () => listening);
+    const startJob = vi.fn(async () => "job-1");
+    await expect(tracker.start(startJob)).rejects.toThrow("provisioning tracker is not ready");
+    expect(startJob).not.toHaveBeenCalled();
+    listening = true;
+    await expect(tracker.start(startJob)).resolves.toBe("job-1");
   });
 });
