@@ -19,6 +19,7 @@ import { applyAccessibility } from "../kit/accessibility";
 import { ContextColumn } from "./context/ContextColumn";
 import { ActionBar } from "../kit/elements/ActionBar";
 import { Toasts } from "../kit/elements/Toasts";
+import { readNotification } from "./notifications";
 import { contextMenuRule } from "./contextMenu";
 import { rememberFocus } from "../kit/focus";
 import { ModeArea } from "./ModeArea";
@@ -125,6 +126,12 @@ export function Shell() {
       document.removeEventListener("visibilitychange", onVisible);
     };
   }, [client, activeUsable, activeId]);
+
+  // What the core tells the person: listed in the notification centre.
+  useEffect(() => client.subscribe("notification", (payload) => {
+    const notification = readNotification(payload);
+    if (notification) appDataStore.getState().receiveNotification(notification);
+  }), [client]);
 
   // 8: changes reported by the back end.
   // The active repository is read again at once when the catalogue the page holds can show it,

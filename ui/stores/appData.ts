@@ -5,7 +5,7 @@
 // store never makes one, and no screen reads the back end's state behind it.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { describeError } from "../bridge/errors";
-import type { Repository } from "../bridge/records";
+import type { AppNotification, Repository } from "../bridge/records";
 import { attentionConcern } from "./data/attention";
 import { answered, emptySlot, failed, keep, type SliceContext } from "./data/context";
 import { flightConcern } from "./data/flight";
@@ -47,6 +47,11 @@ const EMPTY_FIELDS: AppDataFields = {
   lfsReadByRepo: {}, flightByRepo: {}, flightReadByRepo: {}, flightStateByRepo: {}, flightStateReadByRepo: {},
   lastFetchAttemptByRepo: {}, backgroundFetchFailuresByRepo: {}, backgroundFetchRunningByRepo: {},
 };
+
+function mergeNotifications(held: readonly AppNotification[], more: readonly AppNotification[]): AppNotification[] {
+  const fresh = new Set(more.map((n) => n.id));
+  return [...held.filter((n) => !fresh.has(n.id)), ...more];
+}
 
 function failures(results: PromiseSettledResult<unknown>[]): unknown[] {
   return results.filter((r): r is PromiseRejectedResult => r.status === "rejected").map((r) => r.reason);
@@ -112,14 +117,17 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
         bootstrapPending ??= (async () => {
           try {
             const [repositories, workspaces] = await Promise.all([client.listRepositories(), client.listWorkspaces()]);
-            set({ ready: true, repositories, workspaces, attention: [], notifications: [] });
+            set({ ready: true, repositories, workspaces, attention: [] });
             const recorded = readRecordedTabs(storage);
             const ids = repositories.map((r) => r.id);
             navigation.getState().setTabs(reconcileTabs(recorded, ids, recorded ? undefined : ids[0]));
             later(LAUNCH_READS_DELAY_MS, () => {
               if (!get().ready) return;
               void actions.refreshAttention(client);
-              client.listNotifications().then((notifications) => set({ notifications, notificationsRead: answered(notifications, now()) }),
+              client.listNotifications().then((listed) => {
+                const notifications = mergeNotifications(get().notifications, listed as AppNotification[]);
+                set({ notifications, notificationsRead: answered(notifications, now()) });
+              },
                 (error: unknown) => {
                   set((s) => ({ notificationsRead: failed(s.notificationsRead, error) }));
                   log.warn("[vantorel] launch notification load failed:", error);
@@ -179,6 +187,8 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
         // Its failure stays in the connections' slot, where the screens that need them show it.
         actions.reloadProviderConnections(client).catch(() => undefined);
       },
+
+      receiveNotification: (notification) => set((s) => ({ notifications: mergeNotifications(s.notifications, [notification]) })),
 
       noteRepositoryChanged: (id) => {
         markStatusChanged(id);

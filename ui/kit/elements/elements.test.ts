@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ACTION_BAR_FALLBACK, actionBarErrorText, createActionBarStore, initialValues, type ActionBarRequest } from "./actionBarStore";
 import { avatarColourNumber, avatarInitials } from "./avatarColour";
+import { codeSpans } from "./CodeSpans";
 import { PatchUnavailableError } from "./patchUnavailable";
 import { createToastStore } from "./toastStore";
 
@@ -150,5 +151,17 @@ describe("patch unavailable", () => {
   it("names the file", () => {
     const error = new PatchUnavailableError("src/a.ts");
     expect([error.name, error.message]).toEqual(["PatchUnavailableError", "no faithful patch text is available for src/a.ts"]);
+  });
+});
+
+describe("code spans", () => {
+  it.each<[string, string, [boolean, string][]]>([
+    ["a command inside a sentence", "Run `git gc` now.", [[false, "Run "], [true, "git gc"], [false, " now."]]],
+    ["two commands", "`a` and `b`", [[true, "a"], [false, " and "], [true, "b"]]],
+    ["none", "Plain text.", [[false, "Plain text."]]],
+    ["a lone backquote kept", "It's `half", [[false, "It's `half"]]],
+    ["a lone one after a pair", "`a` then `b", [[true, "a"], [false, " then `b"]]],
+  ])("%s", (_name, text, expected) => {
+    expect(codeSpans(text).map((s) => [s.code, s.text])).toEqual(expected);
   });
 });

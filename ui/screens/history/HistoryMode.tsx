@@ -197,6 +197,7 @@ export function HistoryMode() {
             <CommitGraphList rows={rows} all={commits} overlays={overlays} headOid={headOid} selectedOid={selectedOid} rewritten={rewritten}
               incoming={incoming.oids} boundary={incoming.boundary} diverged={incoming.diverged} emphasis={emphasis} currentBranch={currentBranch}
               compare={compare} health={health} select={select} toggleCompare={pick} act={act}
+              onToggleOverlay={(o: Overlay) => setOverlays((c) => ({ ...c, [o]: !c[o] }))}
               onNearEnd={mode === "file-history" ? undefined : loadMore} />
           )}
           {snapshot?.loadingMore && <p className="vnt-history-more vnt-muted" role="status">{t("history.loadingMore")}</p>}

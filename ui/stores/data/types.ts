@@ -1,7 +1,7 @@
 // The data store's record and actions, shared by the concerns that build it.
 import type { CoreClient } from "../../bridge/client";
 import type {
-  AttentionItem, Capsule, CommitNode, FlightEvent, FlightRecorderState, HealthReport, LfsStatus, ProductAccount,
+  AppNotification, AttentionItem, Capsule, CommitNode, FlightEvent, FlightRecorderState, HealthReport, LfsStatus, ProductAccount,
   ProviderConnection, ProviderLink, ProviderWarning, PullRequest, Reference, ReflogEntry, Repository,
   RepositoryStatus, RestoreResult, Workspace,
 } from "../../bridge/records";
@@ -62,8 +62,8 @@ export interface AppDataFields {
   // Why the last scan of what needs attention failed; null once one succeeds. A failed scan
   // is never shown as an empty, healthy list.
   attentionError: string | null;
-  notifications: unknown[];
-  notificationsRead: ReadSlot<unknown[]>;
+  notifications: AppNotification[];
+  notificationsRead: ReadSlot<AppNotification[]>;
   account: ProductAccount | null;
   providerAccounts: unknown[];
   providerConnections: ProviderConnection[];
@@ -147,6 +147,8 @@ export interface AppDataActions {
   refreshAttention(client: DataClient): Promise<void>;
   reloadProviderAccounts(client: DataClient): Promise<void>;
   reloadProviderConnections(client: DataClient): Promise<void>;
+  // A notification the core sent: listed once, by its id, the newest copy kept.
+  receiveNotification(notification: AppNotification): void;
 }
 
 export type AppDataState = AppDataFields & AppDataActions;
