@@ -90,7 +90,7 @@ export function AiGroup() {
       <ProviderCard />
       <AvailabilityBox />
       <p className="vnt-muted vnt-settings-hint">{t("settings.ai.consentNote")}</p>
-      <GroupForm backend="ai" without={["provider"]} />
+      <GroupForm backend="ai" without={["provider"]} alone={false} />
     </GroupPage>
   );
 }
@@ -129,7 +129,7 @@ export function AiFeaturesGroup() {
         })}
       </ul>
       <p className="vnt-muted vnt-settings-hint">{t("settings.aiConsentPreviewNote")}</p>
-      <GroupForm backend="ai-features" />
+      <GroupForm backend="ai-features" alone={false} />
     </GroupPage>
   );
 }

@@ -93,7 +93,7 @@ export function AppearanceGroup() {
       <Callout tone="info">{t("settings.appearance.note")}</Callout>
       <ThemeCards />
       <ScalePresets />
-      <GroupForm backend="appearance" />
+      <GroupForm backend="appearance" alone={false} />
     </GroupPage>
   );
 }

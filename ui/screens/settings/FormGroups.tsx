@@ -19,7 +19,7 @@ export function UpdatesGroup() {
         <p className="vnt-settings-card-name">{t("about.version", { version: version ?? t("about.versionChecking") })}</p>
         <UpdateCheck />
       </div>
-      <GroupForm backend="updates" />
+      <GroupForm backend="updates" alone={false} />
     </GroupPage>
   );
 }

@@ -93,7 +93,7 @@ function SettingsBody({ initialGroup }: { initialGroup: SettingsGroupId }) {
         <div className="vnt-settings-layout">
           <GroupNavigation current={group} searching={searching} onChoose={(id) => { setGroup(id); setSearch(""); }} />
           <div className="vnt-settings-content">
-            {searching ? <SearchResults text={search} /> : <Page />}
+            {searching ? <SearchResults text={search} onOpenGroup={(id) => { setGroup(id); setSearch(""); }} /> : <Page />}
           </div>
         </div>
       </DialogFrame>
