@@ -32,7 +32,7 @@ import { modeAtPosition, shownMode } from "../kit/modes";
 import { CreateWorktreeDialog } from "../screens/prompts/CreateWorktreeDialog";
 import { EditCommitMessageDialog } from "../screens/prompts/EditCommitMessageDialog";
 import { InteractiveRebaseDialog } from "../screens/prompts/InteractiveRebaseDialog";
-import { appearanceFromSettings, interfaceScale, setInterfaceScale } from "../kit/scale";
+import { appearanceFromSettings, followScaleInPage, interfaceScale, setInterfaceScale } from "../kit/scale";
 import { shortcutApplies, shortcutFor } from "./shortcuts";
 import { finishLaunchOnce, useCoreClient } from "../kit/StartGate";
 import { StatusBar } from "./StatusBar";
@@ -69,6 +69,7 @@ export function Shell() {
 
   // 1, 2: theme and the context-menu rule.
   useEffect(() => followTheme(), []);
+  useEffect(() => followScaleInPage(window, document.documentElement), []);
   useEffect(() => {
     window.addEventListener("contextmenu", contextMenuRule);
     return () => window.removeEventListener("contextmenu", contextMenuRule);

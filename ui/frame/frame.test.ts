@@ -5,7 +5,7 @@ import { keepsNativeMenu, type MenuTarget } from "./contextMenu";
 import { createDoublePress } from "./doublePress";
 import { modeAtPosition, shownMode } from "../kit/modes";
 import { detectPlatform, shortcutHint } from "../kit/platform";
-import { appearanceFromSettings, clampScale, createScale, scaleDown, scaleUp } from "../kit/scale";
+import { appearanceFromSettings, clampScale, createScale, followScaleInPage, scaleDown, scaleUp } from "../kit/scale";
 import { shortcutApplies, shortcutFor, type ShortcutAction } from "./shortcuts";
 import { flightTexts, monitoringState, monitoringTexts, nextFlightPoll } from "./statusTexts";
 import { branchItems, branchName, changeCount, switcherMenu, upstreamBadge } from "./switchers";
@@ -16,6 +16,25 @@ const press = (key: string, mods: { ctrl?: boolean; meta?: boolean; alt?: boolea
   ({ key, ctrlKey: !!mods.ctrl, metaKey: !!mods.meta, altKey: !!mods.alt });
 
 describe("interface scale", () => {
+  it.each<[string, object, string[]]>([
+    ["a page the shell does not zoom scales its root", { __VANTOREL__: { invoke() {} } }, ["1.5", "", "0.8"]],
+    ["the desktop window zooms itself: the root is left alone", { __VANTOREL__: { zoomsWindow: true } }, ["", "", ""]],
+  ])("%s", (_name, scope, zooms) => {
+    const scale = createScale(150);
+    const root = { style: { zoom: "" } };
+    const seen: string[] = [];
+    const stop = followScaleInPage(scope, root, scale);
+    seen.push(root.style.zoom);
+    scale.set(100);
+    seen.push(root.style.zoom);
+    scale.set(80);
+    seen.push(root.style.zoom);
+    stop();
+    scale.set(200);
+    expect(seen).toEqual(zooms);
+    expect(root.style.zoom).toBe(zooms[2]);
+  });
+
   it.each([
     ["up from 100", scaleUp(100), 110], ["up from 190", scaleUp(190), 200], ["up from 200", scaleUp(200), 200],
     ["up from 79", scaleUp(79), 80], ["down from 80", scaleDown(80), 80], ["down from 85", scaleDown(85), 80],

@@ -77,3 +77,15 @@ const pageScale = createScale();
 export const setInterfaceScale = (percent: number) => pageScale.set(percent);
 export const onInterfaceScaleChange = (listener: ScaleListener) => pageScale.subscribe(listener);
 export const interfaceScale = () => pageScale.get();
+
+// The desktop window zooms itself for the scale (its page shim says so); a page the shell does
+// not zoom (the same interface in a browser) scales its own root instead, so that the scale a
+// person chose applies there too. Answers the function that stops following.
+export function followScaleInPage(scope: object, root: { style: { zoom: string } },
+  scale: Pick<ReturnType<typeof createScale>, "get" | "subscribe"> = pageScale): () => void {
+  const shim = (scope as { __VANTOREL__?: { zoomsWindow?: unknown } }).__VANTOREL__;
+  if (shim?.zoomsWindow === true) return () => {};
+  const apply = (percent: number) => { root.style.zoom = percent === SCALE_DEFAULT ? "" : String(percent / 100); };
+  apply(scale.get());
+  return scale.subscribe(apply);
+}
