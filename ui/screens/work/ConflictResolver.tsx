@@ -206,14 +206,16 @@ export function ConflictResolver({ repositoryId, status, safeMode }: { repositor
                   <h4>{t("work.conflictResult")}</h4>
                   {reason && <p className="vnt-resolver-reason">{reason}</p>}
                   {choicesRow}
-                  <Button size="sm" variant={writing.primary ? "primary" : "secondary"} disabled={busy || !writing.enabled}
-                    disabledReason={safeMode ? safeText : undefined} onClick={write}>
-                    {t(writing.labelKey)}
-                  </Button>
+                  {writing.shown && (
+                    <Button size="sm" variant={writing.primary ? "primary" : "secondary"} disabled={busy || !writing.enabled}
+                      disabledReason={safeMode ? safeText : undefined} onClick={write}>
+                      {t(writing.labelKey)}
+                    </Button>
+                  )}
                 </header>
                 {deletionWarning}
                 <TextArea className="vnt-mono vnt-resolver-editor" value={draft} aria-label={t("work.conflictResult")}
-                  placeholder={t("work.surface.conflict.resultPlaceholder")} readOnly={busy || safeMode || workingText(file) === null}
+                  placeholder={t("work.surface.conflict.resultPlaceholder")} readOnly={busy || safeMode || workingText(file) === null || !writing.shown}
                   onChange={(event) => { setDraft(event.target.value); setAskSide(null); setWriteAnyway(false); }} />
               </section>
             </>
