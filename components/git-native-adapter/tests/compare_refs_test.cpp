@@ -129,7 +129,7 @@ TEST(CompareRefs, AMergeBaseGitCannotCalculateIsAFailure) {
   repo.commit("tip", "a.txt", "c\n");
   repo.git({"checkout", "-q", "-b", "side", root});
   repo.commit("side", "s.txt", "s\n");
-  std::filesystem::remove(repo.path() / ".git" / "objects" / middle.substr(0, 2) / middle.substr(2));
+  std::filesystem::remove(repo / ".git" / "objects" / middle.substr(0, 2) / middle.substr(2));
   auto summary = ops::compare_refs(context_for(repo), "side", "main");
   ASSERT_FALSE(summary);
   EXPECT_EQ(summary.error().code, "VNT-OPERATION-0001");

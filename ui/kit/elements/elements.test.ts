@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ACTION_BAR_FALLBACK, actionBarErrorText, createActionBarStore, initialValues, type ActionBarRequest } from "./actionBarStore";
 import { avatarColourNumber, avatarInitials } from "./avatarColour";
 import { codeSpans } from "./CodeSpans";
+import { overflowOf } from "./ScrollCue";
 import { PatchUnavailableError } from "./patchUnavailable";
 import { createToastStore } from "./toastStore";
 
@@ -164,4 +165,13 @@ describe("code spans", () => {
   ])("%s", (_name, text, expected) => {
     expect(codeSpans(text).map((s) => [s.code, s.text])).toEqual(expected);
   });
+});
+
+describe("a row's overflow", () => {
+  it.each<[string, number, number, number, [boolean, boolean]]>([
+    ["all of it in view", 0, 800, 800, [false, false]],
+    ["more after", 0, 600, 900, [false, true]],
+    ["scrolled to the middle", 150, 600, 900, [true, true]],
+    ["scrolled to the end, a fraction of a pixel short", 299.5, 600, 900, [true, false]],
+  ])("%s", (_name, left, client, scroll, [before, after]) => expect(overflowOf(left, client, scroll)).toEqual({ before, after }));
 });
