@@ -66,11 +66,13 @@ export function RowSelect({ value, valueText, label, id, className, disabled, on
     </S.Root>
   );
 }
-export function SelectItem({ className, children, ...props }: ComponentProps<typeof S.Item>) {
+// `description`: a line under the item in the list only; the closed select shows the item alone.
+export function SelectItem({ className, children, description, ...props }: ComponentProps<typeof S.Item> & { description?: string }) {
   return (
-    <S.Item className={cx("vnt-menu-item vnt-menu-item-inset", className)} {...props}>
+    <S.Item className={cx("vnt-menu-item vnt-menu-item-inset", description && "vnt-select-item-described", className)} {...props}>
       <S.ItemIndicator className="vnt-menu-indicator"><Check aria-hidden="true" className="vnt-icon-sm" /></S.ItemIndicator>
       <S.ItemText>{children}</S.ItemText>
+      {description && <span className="vnt-select-item-description">{description}</span>}
     </S.Item>
   );
 }

@@ -41,8 +41,8 @@ export function CapsuleCreateDialog({ open, repositoryId, onClose, onCreated }: 
       setBusy(false);
     }
   };
-  const typeText = (value: CreatableType) =>
-    `${t(`doctor.surface.capsules.types.${value}.label`)}: ${t(`doctor.surface.capsules.types.${value}.description`)}`;
+  const typeLabel = (value: CreatableType) => t(`doctor.surface.capsules.types.${value}.label`);
+  const typeDescription = (value: CreatableType) => t(`doctor.surface.capsules.types.${value}.description`);
   return (
     <DialogFrame onCloseAutoFocus={restoreFocus} open={open} onOpenChange={(next) => { if (!next) onClose(); }} busy={busy}
       title={t("doctor.capsuleCreate")} description={t("doctor.surface.capsules.neverSecrets")}
@@ -50,12 +50,14 @@ export function CapsuleCreateDialog({ open, repositoryId, onClose, onCreated }: 
         <Button onClick={onClose} disabled={busy}>{t("common.cancel")}</Button>
         <Button variant="primary" loading={busy} onClick={() => void create()}>{t("common.create")}</Button>
       </>}>
-      <Field label={t("doctor.capsuleType")}>
-        {(id) => (
+      <Field label={t("doctor.capsuleType")} hint={typeDescription(type)}>
+        {(id, described) => (
           <SelectRoot value={type} onValueChange={(v) => setType(v as CreatableType)}>
-            <SelectTrigger id={id} autoFocus className="vnt-doctor-wide"><SelectValue /></SelectTrigger>
+            <SelectTrigger id={id} aria-describedby={described} autoFocus className="vnt-doctor-wide"><SelectValue /></SelectTrigger>
             <SelectContent>
-              {CREATABLE_TYPES.map((value) => <SelectItem key={value} value={value}>{typeText(value)}</SelectItem>)}
+              {CREATABLE_TYPES.map((value) => (
+                <SelectItem key={value} value={value} description={typeDescription(value)}>{typeLabel(value)}</SelectItem>
+              ))}
             </SelectContent>
           </SelectRoot>
         )}
