@@ -24,9 +24,9 @@ export function RemotesSection({ repository }: { repository: Repository }) {
   const locked = lock ? t(lock) : previewing ? t("repoSettings.previewBusy") : undefined;
   const preview = (request: RemoteRequest | null) => {
     if (!request) return;
-    const nav = navigationStore.getState();
-    nav.closeRepositorySettings();
-    nav.openPreview({ repositoryId: repository.id, ...request });
+    // The dialog comes back on this section once the preview closes: the remote just added,
+    // renamed or removed shows here, and the next change can follow.
+    navigationStore.getState().openPreviewFromRepositorySettings({ repositoryId: repository.id, ...request });
   };
   return (
     <>
