@@ -66,6 +66,10 @@ export function returnFocus(element: FocusTarget | null, fallback: () => FocusTa
   return true;
 }
 
+// Gives the focus to the page's fallback (the mode area), as a screen that closed with nothing
+// of its own to give it back to does; false when there is none.
+export const focusPageFallback = () => returnFocus(pageFallback());
+
 let remembered: FocusTarget | null = null;
 let handedOver = false;
 

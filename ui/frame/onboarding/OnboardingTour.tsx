@@ -1,13 +1,14 @@
 // The first-start tour: the four promises, the detected environment and the four ways to add a
 // repository. Shown once, never while the Git runtime gate is up, and only finished by choice.
 import { Loader2 } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { EnvironmentReport } from "../../bridge/records";
 import { navigationStore, useNavigation } from "../../stores";
 import type { AddRepoTab } from "../../stores/navigation";
 import { Badge } from "../../kit/elements/Badge";
 import { Button } from "../../kit/elements/Button";
 import { DialogFrame } from "../../kit/elements/Dialog";
+import { focusPageFallback } from "../../kit/focus";
 import { useCoreClient } from "../../kit/StartGate";
 import { StartCard } from "../home/StartCard";
 import { useText } from "../../kit/TextLookup";
@@ -24,6 +25,10 @@ export function OnboardingTour() {
   const [step, setStep] = useState(1);
   const [report, setReport] = useState<EnvironmentReport | null>(null);
   const [read, setRead] = useState(false);
+  // Shown on this page: finishing closes it (not unmounts it), so that the focus is given on.
+  const shown = useRef(false);
+  // Finished into the add-repository dialog, which takes the focus itself.
+  const handedOn = useRef(false);
 
   useEffect(() => {
     let current = true;
@@ -37,8 +42,10 @@ export function OnboardingTour() {
     return () => { current = false; window.removeEventListener(GIT_ENVIRONMENT_CHANGED, onChange); };
   }, [client]);
 
-  if (done || !read || gateShown(report)) return null;
+  if (!read || gateShown(report) || (done && !shown.current)) return null;
+  shown.current = true;
   const finish = (tab?: AddRepoTab) => {
+    handedOn.current = !!tab;
     const nav = navigationStore.getState();
     nav.completeOnboarding();
     if (tab) nav.setAddRepoTab(tab);
@@ -49,7 +56,13 @@ export function OnboardingTour() {
     checkFailed: (reason) => t("intake.tour.checkFailed", { reason }) }) : [];
 
   return (
-    <DialogFrame open onOpenChange={() => undefined} dismissible={false} size="lg"
+    <DialogFrame open={!done} onOpenChange={() => undefined} dismissible={false} size="lg"
+      onCloseAutoFocus={(event) => {
+        // The tour opened on its own, so there is no control to give the focus back to: it goes
+        // on to the mode area, or stays with the dialog "Start working" handed on to.
+        event.preventDefault();
+        if (!handedOn.current) focusPageFallback();
+      }}
       icon={<img src="/brand/vantorel-mark-light.png" alt="" width={24} height={28} />}
       title={t(titles[step - 1])} description={step === 1 ? t("common.tagline") : undefined}
       trailing={<span className="vnt-home-muted">{t("intake.tour.stepOf", { current: step, total: TOTAL })}</span>}
