@@ -124,7 +124,7 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
 
   const remotes = repository?.remotes.map((r) => r.name) ?? [];
   const fetchChoice = remoteChoice({ remotes, branch, upstreamRef: status?.upstream?.ref });
-  const counts = useMemo(() => kindCounts([...groups.changes, ...groups.staged]), [groups]);
+  const counts = kindCounts(groups);
 
   return (
     <section className="vnt-changes-panel" aria-label={t("work.surface.wip.title")}>

@@ -36,7 +36,7 @@ describe("changes panel", () => {
   it("orders the changes group conflicted, unstaged, untracked", () => {
     expect(groups.changes.map((f) => f.entry.id)).toEqual(["c", "m1", "m2", "n"]);
     expect(groups.staged.map((f) => f.entry.id)).toEqual(["s"]);
-    expect(kindCountsText(kindCounts([...groups.changes, ...groups.staged]))).toBe("1 conflicted, 3 modified, 1 new file (untracked)");
+    expect(kindCountsText(kindCounts(groups))).toBe("1 conflicted, 3 modified, 1 new file (untracked)");
     expect(["added", "untracked", "deleted", "renamed", "conflicted", "modified"].map((k) => kindGlyph(k as never))).toEqual(["+", "+", "−", "↔", "!", "~"]);
   });
 
