@@ -109,13 +109,13 @@ try {
   }
 
   // A folder the person chooses: the report is written there, and the page says where.
-  const chosen = join(bridge.root, 'reports');
-  mkdirSync(chosen);
-  await queueDialog(bridge, chosen);
+  const reports = join(bridge.root, 'reports');
+  mkdirSync(reports);
+  await queueDialog(bridge, reports);
   await exporter.getByRole('button', { name: 'Choose folder…' }).click();
-  await exporter.getByText(chosen, { exact: true }).waitFor();
+  await exporter.getByText(reports, { exact: true }).waitFor();
   await exporter.getByRole('button', { name: 'Export plain report' }).click();
-  await until(async () => ((await shown.textContent()) ?? '').startsWith(`${chosen}/`), 'the report written in the chosen folder');
+  await until(async () => ((await shown.textContent()) ?? '').startsWith(`${reports}/`), 'the report written in the chosen folder');
   const there = await shown.textContent();
   assert.ok(existsSync(there) && !readFileSync(there, 'utf8').includes(path), there);
   await screenshot(page, SCENARIO, 'export-chosen-folder');
