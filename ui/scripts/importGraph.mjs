@@ -33,14 +33,14 @@ const SPECIFIER = /(?:^|[\s;])(?:import|export)\s[^"';]*?from\s*["']([^"']+)["']
 export function importsOf(text) {
   const out = [];
   for (const m of text.replace(/\/\*[\s\S]*?\*\//g, "").replace(/^\s*\/\/.*$/gm, "").matchAll(SPECIFIER)) {
-    const spec = m[1] ?? m[2] ?? m[3];
-    if (spec.startsWith(".")) out.push(spec);
+    const specifier = m[1] ?? m[2] ?? m[3];
+    if (specifier.startsWith(".")) out.push(specifier);
   }
   return out;
 }
 
-function resolveSpecifier(from, spec) {
-  const base = resolve(dirname(from), spec);
+function resolveSpecifier(from, specifier) {
+  const base = resolve(dirname(from), specifier);
   for (const candidate of [base, `${base}.ts`, `${base}.tsx`, `${base}.mjs`, join(base, "index.ts"), join(base, "index.tsx")]) {
     if (existsSync(candidate) && statSync(candidate).isFile()) return candidate;
   }
@@ -51,7 +51,7 @@ export function importGraph(root = UI_ROOT) {
   const graph = new Map();
   for (const file of sourceFiles(root)) {
     const targets = importsOf(readFileSync(file, "utf8"))
-      .map((spec) => resolveSpecifier(file, spec))
+      .map((specifier) => resolveSpecifier(file, specifier))
       .filter((target) => target && SOURCE.test(target));
     graph.set(file, [...new Set(targets)]);
   }
