@@ -41,6 +41,8 @@ export function ProviderLinkPanel({ repository }: { repository: Repository }) {
   const client = useCoreClient();
   const { read, reload } = useProviderLinks(repository.id);
   const connections = useAppData((s) => s.providerConnections);
+  // A failed read of the connections is said as it is, not as "no provider connections".
+  const connectionsError = useAppData((s) => s.providerConnectionsRead.error);
   const usable = usableConnections(connections);
   const [form, setForm] = useState<LinkForm | null>(null);
   const [busy, setBusy] = useState<Busy>(null);
@@ -122,8 +124,9 @@ export function ProviderLinkPanel({ repository }: { repository: Repository }) {
       )}
       {read.state === "read" && (
         <>
-          <p className="vnt-muted">{t(panelStatusKey(links, usable))}</p>
-          {links.length === 0 && usable.length === 0 && (
+          {connectionsError && usable.length === 0 ? <Callout tone="danger">{connectionsError}</Callout>
+            : <p className="vnt-muted">{t(panelStatusKey(links, usable))}</p>}
+          {links.length === 0 && usable.length === 0 && !connectionsError && (
             <div className="vnt-repo-settings-actions">
               <Button size="sm" onClick={openConnections}>{t("repoSettings.openProviderConnections")}</Button>
             </div>
