@@ -155,6 +155,8 @@ try {
   // the dialog follows the keyboard's scale.
   await dialog(page).getByRole('radio', { name: '125%' }).check();
   await until(() => zoomCalls.some((c) => c.percent === 125), 'ui_set_zoom with 125');
+  // It applies in this page as in the window: the page scales its own root.
+  await until(() => page.evaluate(() => document.documentElement.style.zoom === '1.25'), 'the page scaled to 125 %');
   await until(() => logged.some((l) => l.startsWith('[vantorel] interface scale could not be applied:')), 'the refusal logged');
   assert.equal(await dialog(page).getByRole('radio', { name: '125%' }).isChecked(), true);
   await page.keyboard.press('Control+0');
