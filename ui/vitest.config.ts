@@ -6,7 +6,7 @@ process.env.TZ = "UTC";
 // Logic tests only: no browser, no network.
 export default defineConfig({
   test: {
-    include: ["bridge/**/*.test.ts", "stores/**/*.test.ts", "text/**/*.test.ts", "shell/**/*.test.ts", "screens/**/*.test.ts"],
+    include: ["bridge/**/*.test.ts", "stores/**/*.test.ts", "text/**/*.test.ts", "kit/**/*.test.ts", "frame/**/*.test.ts", "screens/**/*.test.ts", "scripts/**/*.test.mjs"],
     environment: "node",
     testTimeout: 20000,
   },

@@ -152,7 +152,7 @@ async function launchTimes(repositories) {
 
 const LIST = `
 import { createRoot } from 'react-dom/client';
-import { VirtualList } from './shell/lists/VirtualList';
+import { VirtualList } from './kit/lists/VirtualList';
 createRoot(document.getElementById('component')).render(
   <VirtualList count={100000} rowHeight={25} maxHeight={600} ariaLabel="Rows"
     renderRow={(i) => <div className="row">Row {i} <span>{(i * 7919) % 100003}</span></div>} />);
@@ -229,9 +229,9 @@ requestAnimationFrame(seen);
 const FINDINGS = `
 import { createRoot } from 'react-dom/client';
 import { FindingsTab } from './screens/doctor/FindingsTab';
-import { StartGate } from './shell/StartGate';
-import { TextProvider } from './shell/TextLookup';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TextProvider } from './kit/TextLookup';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 const source = (s, available) => ({ source: s, available });
 const groups = Array.from({ length: 20 }, (_, g) => ({ id: 'g' + g, rootCause: 'Root cause ' + g, severity: g % 3 === 0 ? 'error' : 'warning',
   findings: Array.from({ length: 500 }, (_, f) => ({ id: 'f' + g + '-' + f, category: 'index', severity: 'warning', confidence: 'high', status: 'open',
@@ -259,9 +259,9 @@ requestAnimationFrame(seen);
 const repositorySettingsEntry = (section, firstRow, answers = '') => `
 import { createRoot } from 'react-dom/client';
 import { RepositorySettingsDialog } from './screens/repository-settings/RepositorySettingsDialog';
-import { StartGate } from './shell/StartGate';
-import { TextProvider } from './shell/TextLookup';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TextProvider } from './kit/TextLookup';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { appDataStore, navigationStore } from './stores';
 const remotes = Array.from({ length: 10000 }, (_, i) => ({ name: 'remote-' + i, urlRedacted: 'git@example.com:team/project-' + i + '.git',
   protocol: 'ssh', isReachable: false, authState: i % 2 ? 'ok' : 'untested' }));
@@ -308,9 +308,9 @@ const PROVIDER_LINK_ANSWERS = `
 const PROVIDERS_GROUP = `
 import { createRoot } from 'react-dom/client';
 import { ProvidersGroup } from './screens/settings/providers/ProvidersGroup';
-import { StartGate } from './shell/StartGate';
-import { TextProvider } from './shell/TextLookup';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TextProvider } from './kit/TextLookup';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 const states = ['connected', 'expired', 'pending', 'revoked', 'unreachable'];
 const connections = Array.from({ length: 100 }, (_, i) => ({ id: 'pa-' + i, kind: i % 3 ? 'github' : 'gitlab', displayName: 'Account ' + i,
   login: 'login-' + i, origin: i % 5 ? 'https://github.com' : 'https://git.example.test', authMethod: i % 2 ? 'personal-access-token' : 'browser-oauth',
@@ -338,9 +338,9 @@ requestAnimationFrame(seen);
 const LINK_FORM = `
 import { createRoot } from 'react-dom/client';
 import { ProviderLinkPanel } from './screens/repository-settings/ProviderLinkPanel';
-import { StartGate } from './shell/StartGate';
-import { TextProvider } from './shell/TextLookup';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TextProvider } from './kit/TextLookup';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { appDataStore } from './stores';
 const shim = window.__VANTOREL__;
 const invoke = shim.invoke.bind(shim);
@@ -407,9 +407,9 @@ async function linkFormFilter() {
 const PULL_REQUESTS = `
 import { createRoot } from 'react-dom/client';
 import { PullRequestsTab } from './screens/review/PullRequestsTab';
-import { StartGate } from './shell/StartGate';
-import { TextProvider } from './shell/TextLookup';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TextProvider } from './kit/TextLookup';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 const states = ['open', 'open', 'merged', 'closed'];
 const checkStates = ['success', 'failure', 'pending', 'success'];
 const pullRequests = Array.from({ length: 10000 }, (_, i) => ({ id: 'gh-pr-' + i, repositoryId: 'bench', number: i + 1, provider: 'github',
@@ -514,9 +514,9 @@ const seen = (selector) => {
 const ACCOUNT_OVERVIEW = `
 import { createRoot } from 'react-dom/client';
 import { AccountOverviewGroup } from './screens/account/AccountOverviewGroup';
-import { StartGate } from './shell/StartGate';
-import { TextProvider } from './shell/TextLookup';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TextProvider } from './kit/TextLookup';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { appDataStore } from './stores';
 ${ACCOUNT_BENCH_DATA}
 appDataStore.setState({ account });
@@ -530,9 +530,9 @@ seen('.vnt-account-org');
 const ACCOUNT_MENU = `
 import { createRoot } from 'react-dom/client';
 import { AccountControl } from './screens/account/AccountControl';
-import { StartGate } from './shell/StartGate';
-import { TextProvider } from './shell/TextLookup';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TextProvider } from './kit/TextLookup';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 ${ACCOUNT_BENCH_DATA}
 createRoot(document.getElementById('component')).render(
   <div role="region" aria-label="Title bar" style={{ display: 'flex', justifyContent: 'flex-end' }}>
@@ -584,9 +584,9 @@ const DOCTOR_LISTS = {
 const doctorListEntry = ({ tab, command: name, card, item }) => `
 import { createRoot } from 'react-dom/client';
 import { ${tab} } from './screens/doctor/${tab}';
-import { StartGate } from './shell/StartGate';
-import { TextProvider } from './shell/TextLookup';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TextProvider } from './kit/TextLookup';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { appDataStore } from './stores';
 const items = Array.from({ length: 10000 }, ${item});
 const shim = window.__VANTOREL__;
@@ -1041,7 +1041,7 @@ import { useState } from 'react';
 import { createSettingsSession } from './screens/settings/session';
 import { SessionContext } from './screens/settings/sessionContext';
 import { GroupForm, SearchResults } from './screens/settings/SettingsForm';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 const unanswered = new Proxy({}, { get: () => () => new Promise(() => {}) });
 const session = createSettingsSession(unanswered, { dispatchEvent() {}, applyAppearance() {} });
 const entries = Array.from({ length: 10000 }, (_, i) => ({ key: 'option' + i,
@@ -1141,8 +1141,8 @@ async function reviewScroll(commits, files) {
 const shareTreeEntry = (repositoryId, sourceOid) => `
 import { createRoot } from 'react-dom/client';
 import { useState } from 'react';
-import { StartGate } from './shell/StartGate';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { EMPTY_DRAFT, ShareScopeTree } from './screens/share';
 function Host() {
   const [draft, setDraft] = useState(EMPTY_DRAFT);
@@ -1229,8 +1229,8 @@ async function shareTree(n) {
 // first drawn card, the sampled paths from "Show all" to the drawn list, then each scrolled.
 const SHARE_REVIEW_LISTS = `
 import { createRoot } from 'react-dom/client';
-import { StartGate } from './shell/StartGate';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { accessSummary, ShareFindingsReview } from './screens/share';
 import { SampledPaths } from './screens/share/ShareReviewPanel';
 const N = 10000;
@@ -1285,8 +1285,8 @@ async function shareReviewLists() {
 // drawn row, then scrolled.
 const SHARE_LIST = `
 import { createRoot } from 'react-dom/client';
-import { StartGate } from './shell/StartGate';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { appDataStore } from './stores';
 import { ShareListPane } from './screens/share';
 appDataStore.setState({ providerLinksByRepo: { 'repo-1': [{ remoteName: 'origin', connectionId: 'c1', providerRepositoryId: '101' }] } });
@@ -1349,8 +1349,8 @@ const shareList = (n) => answerToRows(SHARE_LIST, 'share_list', JSON.stringify({
 // (share_get's answer fulfilled in the page): from the answer to the first drawn row, then scrolled.
 const shareDetailEntry = (tab) => `
 import { createRoot } from 'react-dom/client';
-import { StartGate } from './shell/StartGate';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { appDataStore } from './stores';
 import { ShareDetailView } from './screens/share';
 appDataStore.setState({ providerLinksByRepo: { 'repo-1': [{ remoteName: 'origin', connectionId: 'c1', providerRepositoryId: '101' }] } });
@@ -1390,8 +1390,8 @@ const shareFiles = () => shareDetailTab('scope', { rules: benchRules(2000) }, '.
 // may hold or send: the lists must bear what a draft is given): from the mount to the first rows.
 const mountedList = (imports, element) => `
 import { createRoot } from 'react-dom/client';
-import { StartGate } from './shell/StartGate';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 const N = 10000;
 ${imports}
 window.__start = performance.now();
@@ -1414,8 +1414,8 @@ const draft = { rules: Array.from({ length: N }, (_, i) => ({ path: 'docs/module
 // keystroke a frame apart, and the long tasks meanwhile.
 const WIZARD_NAME = `
 import { createRoot } from 'react-dom/client';
-import { StartGate } from './shell/StartGate';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { ShareWizard } from './screens/share/ShareWizard';
 import { draftStorageKey } from './screens/share/wizardDraft';
 const rules = Array.from({ length: 2000 }, (_, i) => ({ path: 'docs/module-' + String(i).padStart(5, '0'), kind: 'include', isDir: true }));
@@ -1472,8 +1472,8 @@ async function wizardKeystrokes() {
 // drawn candidate, then the open list scrolled; its long tasks from the press on.
 const BRANCH_ADD = `
 import { createRoot } from 'react-dom/client';
-import { StartGate } from './shell/StartGate';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { appDataStore } from './stores';
 import { BranchAddDialog } from './screens/share/BranchAddDialog';
 const refs = Array.from({ length: 10000 }, (_, i) => {
@@ -1534,8 +1534,8 @@ async function branchAddCandidates() {
 // pages of 200, each "Load older records" from its answer to its last row drawn.
 const shareActivityEntry = (auditPages) => `
 import { createRoot } from 'react-dom/client';
-import { StartGate } from './shell/StartGate';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { ShareActivityTab } from './screens/share/ShareActivityTab';
 const N = ${auditPages === 1 ? 10000 : 3};
 const T = '2026-01-01T00:00:00Z';

@@ -276,7 +276,7 @@ export async function openComponent(browser, bridge, entry, { width = 1000, heig
 // store with the page's running fetches as `window.__pageData` for `outsideThePage`.
 export const APP_WITH_NAVIGATION = `
 import { createRoot } from 'react-dom/client';
-import { App } from './shell/App';
+import { App } from './frame/App';
 import { appDataStore, navigationStore, runningBackgroundFetch } from './stores';
 window.__navigation = navigationStore;
 window.__pageData = { store: appDataStore, runningBackgroundFetch };

@@ -267,7 +267,8 @@ export class CoreClient {
   listRepairRuns = (repoId: string) => this.call<RepairRun[]>("listRepairRuns", { repoId });
   listMaintenanceFindings = (repoId: string) => this.call<MaintenanceTask[]>("listMaintenanceFindings", { repoId });
   runMaintenance = (repoId: string, findingId: string) => this.call<OperationRecord>("runMaintenance", { repoId, findingId });
-  exportDoctorReport = (repoId: string, kind: "plain" | "technical", options: { redactPaths?: boolean } = {}) =>
+  // `folder`: one the person chose; left out, the back end's export folder of the repository.
+  exportDoctorReport = (repoId: string, kind: "plain" | "technical", options: { redactPaths?: boolean; folder?: string } = {}) =>
     this.call<DoctorExport>("exportDoctorReport", { repoId, kind, ...options });
   generateSupportBundle = (options: { redactPaths?: boolean } = {}) => this.call<SupportBundle>("generateSupportBundle", { ...options });
 

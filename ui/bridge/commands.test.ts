@@ -66,7 +66,7 @@ runRepair repair_run repoId findingGroupId recipeId worktreeFolder
 listRepairRuns repair_runs_list repoId
 listMaintenanceFindings maintenance_list repoId
 runMaintenance maintenance_run repoId findingId
-exportDoctorReport doctor_export repoId kind redactPaths=false
+exportDoctorReport doctor_export repoId kind redactPaths=false folder
 generateSupportBundle support_bundle_generate redactPaths=false
 listProviderAccounts provider_accounts_list
 listProviderConnections provider_connections_list

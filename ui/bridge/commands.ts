@@ -77,7 +77,7 @@ export const COMMANDS = {
   listRepairRuns: row("repair_runs_list", "repoId"),
   listMaintenanceFindings: row("maintenance_list", "repoId"),
   runMaintenance: row("maintenance_run", "repoId", "findingId"),
-  exportDoctorReport: row("doctor_export", "repoId", "kind", ["redactPaths", false]),
+  exportDoctorReport: row("doctor_export", "repoId", "kind", ["redactPaths", false], "folder"),
   generateSupportBundle: row("support_bundle_generate", ["redactPaths", false]),
   listProviderAccounts: row("provider_accounts_list"),
   listProviderConnections: row("provider_connections_list"),

@@ -1125,3 +1125,24 @@ export interface ShareSourceReviewReceipt {
   treeOid: string;
   fetchedAt: string;
 }
+
+// A notification as the core sends it with the "notification" event.
+export type NotificationKind =
+  | "operation-in-progress" | "operation-failed" | "conflict-requires-input" | "agent-requires-input"
+  | "provider-auth-expired" | "pr-ci-state-changed" | "repo-health-changed" | "update-available"
+  | "recovery-retention-expiring";
+export const NOTIFICATION_KINDS: readonly NotificationKind[] = [
+  "operation-in-progress", "operation-failed", "conflict-requires-input", "agent-requires-input", "provider-auth-expired",
+  "pr-ci-state-changed", "repo-health-changed", "update-available", "recovery-retention-expiring",
+];
+export interface NotificationAction { label: string; command: string }
+export interface AppNotification {
+  id: string;
+  kind: NotificationKind;
+  title: string;
+  body: string;
+  createdAt: string;
+  read: boolean;
+  repositoryId?: string;
+  action?: NotificationAction;
+}

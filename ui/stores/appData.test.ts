@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CommitNode, HealthReport, HistorySnapshotPage, RepositoryStatus } from "../bridge/records";
-import { checkpointCount, createAppDataStore, healthScanWanted, providerReadStatus, safeModeState, type AppDataStore, type DataClient, type SafeModeState } from "./appData";
+import { checkpointCount, createAppDataStore, healthScanWanted, providerReadStatus, safeModeState, type AppDataState, type AppDataStore, type DataClient, type ReadSlot, type SafeModeState } from "./appData";
 import { afterBackgroundFetch, backgroundFetchDelay } from "./backgroundFetch";
 import { NAVIGATION_KEY, createNavigationStore } from "./navigation";
 import { flush, memoryStorage, scriptedClient } from "./testing";
@@ -152,6 +152,69 @@ describe("status reads", () => {
     void store.getState().loadStatus(client, "a");
     await pending("getStatus")[1].answer(status({ headOid: "after" }));
     expect(store.getState().statusReadByRepo.a).toMatchObject({ value: { headOid: "after" }, stale: false });
+  });
+});
+
+describe("every cached model keeps its read state", () => {
+  const locked = { code: "VNT-STORE-0001", summary: "database is locked" };
+  type Load = (store: AppDataStore, client: DataClient) => Promise<unknown>;
+  it.each<[string, keyof DataClient, Load, (s: AppDataState) => unknown, (s: AppDataState) => ReadSlot<unknown> | undefined, unknown]>([
+    ["references", "getRefs", (st, c) => st.getState().loadRefs(c, "a", { force: true }), (s) => s.refsByRepo.a, (s) => s.refsReadByRepo.a,
+      [{ name: "refs/heads/main", shortName: "main", type: "local-branch", oid: "1" }]],
+    ["reflog", "listReflog", (st, c) => st.getState().loadReflog(c, "a", { force: true }), (s) => s.reflogByRepo.a, (s) => s.reflogReadByRepo.a,
+      [{ oid: "1", selector: "HEAD@{0}", action: "commit", message: "m", occurredAt: "2026-01-01T00:00:00Z" }]],
+    ["LFS state", "getLfsStatus", (st, c) => st.getState().loadLfs(c, "a", { force: true }), (s) => s.lfsByRepo.a, (s) => s.lfsReadByRepo.a,
+      { enabled: true, objectCount: 2, missingLocal: 0, missingRemote: 0, trackedPatterns: ["*.bin"], locks: [] }],
+    ["provider links", "listRepositoryProviderLinks", (st, c) => st.getState().loadProviderLinks(c, "a"),
+      (s) => s.providerLinksByRepo.a, (s) => s.providerLinksReadByRepo.a, [{ id: "link-1" }]],
+    ["provider connections", "listProviderConnections", (st, c) => st.getState().reloadProviderConnections(c),
+      (s) => s.providerConnections, (s) => s.providerConnectionsRead, [{ id: "conn-1", kind: "github" }]],
+    ["flight timeline", "listFlightEvents", (st, c) => st.getState().loadFlight(c, "a"), (s) => s.flightByRepo.a, (s) => s.flightReadByRepo.a,
+      [{ id: "fe-1" }]],
+    ["flight recorder state", "getFlightRecorderState", (st, c) => st.getState().loadFlightRecorderState(c, "a"),
+      (s) => s.flightStateByRepo.a, (s) => s.flightStateReadByRepo.a, { recording: true }],
+    ["capsules", "listCapsules", (st, c) => st.getState().loadCapsules(c, "a"), (s) => s.capsulesReadByRepo.a?.value,
+      (s) => s.capsulesReadByRepo.a, [{ id: "cap-1" }]],
+    ["status", "getStatus", (st, c) => st.getState().reconcileStatus(c, "a"), (s) => s.statusByRepo.a, (s) => s.statusReadByRepo.a, status()],
+  ])("%s: not read, then answered, then a rejected read leaves the value and puts its error in the slot",
+    async (_name, method, load, valueOf, slotOf, value) => {
+      const { store } = setup();
+      const { client, pending } = scriptedClient();
+      // Not read: no slot, so no reader can take the missing value for "none".
+      expect(slotOf(store.getState())?.readAt ?? null).toBeNull();
+      const first = load(store, client);
+      await pending(method)[0].answer(value);
+      await first;
+      expect(valueOf(store.getState())).toEqual(value);
+      expect(slotOf(store.getState())).toMatchObject({ value, error: null });
+      const second = load(store, client).catch(() => undefined);
+      await pending(method)[1].fail(locked);
+      await second;
+      expect(valueOf(store.getState())).toEqual(value);
+      expect(slotOf(store.getState())).toMatchObject({ value, error: "VNT-STORE-0001: database is locked" });
+    });
+
+  it("a failed first read of the connections is an error, not an empty list; an account change starts over", async () => {
+    const { store } = setup();
+    const { client, pending } = scriptedClient();
+    const read = store.getState().reloadProviderConnections(client).catch(() => undefined);
+    await pending("listProviderConnections")[0].fail(locked);
+    await read;
+    expect(store.getState().providerConnectionsRead).toMatchObject({ value: undefined, error: "VNT-STORE-0001: database is locked" });
+    store.getState().setAccount(client, { id: "acc-2", state: "signed-in" } as never);
+    expect(store.getState().providerConnectionsRead).toEqual({ value: undefined, error: null, readAt: null, stale: false });
+    await pending("listProviderConnections")[1].fail(locked);
+    expect(store.getState().providerConnectionsRead.error).toBe("VNT-STORE-0001: database is locked");
+  });
+
+  it("a dropped repository cache forgets the slots with the values", async () => {
+    const { store } = setup();
+    const { client } = scriptedClient({ getRefs: () => [], listReflog: () => [], getLfsStatus: () => ({ enabled: false }) });
+    await Promise.all([store.getState().loadRefs(client, "a"), store.getState().loadReflog(client, "a"), store.getState().loadLfs(client, "a")]);
+    expect(store.getState().refsReadByRepo.a?.readAt).not.toBeNull();
+    store.getState().invalidateRepoCache("a");
+    const state = store.getState();
+    expect([state.refsReadByRepo.a, state.reflogReadByRepo.a, state.lfsReadByRepo.a]).toEqual([undefined, undefined, undefined]);
   });
 });
 

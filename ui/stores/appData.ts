@@ -5,9 +5,9 @@
 // store never makes one, and no screen reads the back end's state behind it.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { describeError } from "../bridge/errors";
-import type { Repository } from "../bridge/records";
+import type { AppNotification, Repository } from "../bridge/records";
 import { attentionConcern } from "./data/attention";
-import { keep, type SliceContext } from "./data/context";
+import { answered, emptySlot, failed, keep, type SliceContext } from "./data/context";
 import { flightConcern } from "./data/flight";
 import { healthConcern } from "./data/health";
 import { historyConcern } from "./data/history";
@@ -39,13 +39,19 @@ export const LAUNCH_READS_DELAY_MS = 1000;
 
 const EMPTY_FIELDS: AppDataFields = {
   ready: false, repositories: [], workspaces: [], catalogueError: null, attention: [], attentionError: null,
-  notifications: [], account: null, providerAccounts: [], providerConnections: [], providerLinksByRepo: {},
-  providerReadByRepo: {}, prsByRepo: {}, changeSets: [], agentSessions: [], statusByRepo: {}, statusReadByRepo: {},
-  healthByRepo: {}, healthReadByRepo: {}, healthLoadedByRepo: {}, capsulesReadByRepo: {}, keptTipByRepo: {},
-  refsByRepo: {}, commitsByRepo: {}, historySnapshotByRepo: {}, reflogByRepo: {}, lfsByRepo: {}, flightByRepo: {},
-  flightStateByRepo: {}, flightStateReadByRepo: {}, lastFetchAttemptByRepo: {}, backgroundFetchFailuresByRepo: {},
-  backgroundFetchRunningByRepo: {},
+  notifications: [], notificationsRead: emptySlot(), account: null, providerAccounts: [], providerConnections: [],
+  providerConnectionsRead: emptySlot(), providerLinksByRepo: {}, providerLinksReadByRepo: {}, providerReadByRepo: {},
+  prsByRepo: {}, changeSets: [], agentSessions: [], statusByRepo: {}, statusReadByRepo: {}, healthByRepo: {},
+  healthReadByRepo: {}, healthLoadedByRepo: {}, capsulesReadByRepo: {}, keptTipByRepo: {}, refsByRepo: {},
+  refsReadByRepo: {}, commitsByRepo: {}, historySnapshotByRepo: {}, reflogByRepo: {}, reflogReadByRepo: {}, lfsByRepo: {},
+  lfsReadByRepo: {}, flightByRepo: {}, flightReadByRepo: {}, flightStateByRepo: {}, flightStateReadByRepo: {},
+  lastFetchAttemptByRepo: {}, backgroundFetchFailuresByRepo: {}, backgroundFetchRunningByRepo: {},
 };
+
+function mergeNotifications(held: readonly AppNotification[], more: readonly AppNotification[]): AppNotification[] {
+  const fresh = new Set(more.map((n) => n.id));
+  return [...held.filter((n) => !fresh.has(n.id)), ...more];
+}
 
 function failures(results: PromiseSettledResult<unknown>[]): unknown[] {
   return results.filter((r): r is PromiseRejectedResult => r.status === "rejected").map((r) => r.reason);
@@ -111,18 +117,22 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
         bootstrapPending ??= (async () => {
           try {
             const [repositories, workspaces] = await Promise.all([client.listRepositories(), client.listWorkspaces()]);
-            set({ ready: true, repositories, workspaces, attention: [], notifications: [] });
+            set({ ready: true, repositories, workspaces, attention: [] });
             const recorded = readRecordedTabs(storage);
             const ids = repositories.map((r) => r.id);
             navigation.getState().setTabs(reconcileTabs(recorded, ids, recorded ? undefined : ids[0]));
             later(LAUNCH_READS_DELAY_MS, () => {
               if (!get().ready) return;
               void actions.refreshAttention(client);
-              client.listNotifications().then((notifications) => set({ notifications }),
-                (error: unknown) => log.warn("[vantorel] launch notification load failed:", error));
-              const epoch = accountEpoch;
-              client.listProviderConnections().then(
-                (providerConnections) => { if (epoch === accountEpoch) set({ providerConnections }); },
+              client.listNotifications().then((listed) => {
+                const notifications = mergeNotifications(get().notifications, listed as AppNotification[]);
+                set({ notifications, notificationsRead: answered(notifications, now()) });
+              },
+                (error: unknown) => {
+                  set((s) => ({ notificationsRead: failed(s.notificationsRead, error) }));
+                  log.warn("[vantorel] launch notification load failed:", error);
+                });
+              actions.reloadProviderConnections(client).catch(
                 (error: unknown) => log.warn("[vantorel] provider connection metadata could not be loaded:", error));
             });
           } finally {
@@ -164,14 +174,16 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
           return;
         }
         accountEpoch += 1;
-        const epoch = accountEpoch;
         navigation.getState().closeShareWizard();
         // Only what the account's connections gave goes: the catalogue, the journal, capsules and
         // every other local record stay on the device whoever is signed in.
-        set({ account, providerAccounts: [], providerConnections: [], providerLinksByRepo: {}, prsByRepo: {}, providerReadByRepo: {} });
-        client.listProviderConnections().then(
-          (providerConnections) => { if (epoch === accountEpoch) set({ providerConnections }); }, () => undefined);
+        set({ account, providerAccounts: [], providerConnections: [], providerConnectionsRead: emptySlot(), providerLinksByRepo: {},
+          providerLinksReadByRepo: {}, prsByRepo: {}, providerReadByRepo: {} });
+        // Its failure stays in the connections' slot, where the screens that need them show it.
+        actions.reloadProviderConnections(client).catch(() => undefined);
       },
+
+      receiveNotification: (notification) => set((s) => ({ notifications: mergeNotifications(s.notifications, [notification]) })),
 
       noteRepositoryChanged: (id) => {
         markStatusChanged(id);
@@ -211,8 +223,9 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
             delete next[id];
             return next;
           };
-          return { refsByRepo: drop(s.refsByRepo), commitsByRepo: drop(s.commitsByRepo),
-            historySnapshotByRepo: drop(s.historySnapshotByRepo), reflogByRepo: drop(s.reflogByRepo), lfsByRepo: drop(s.lfsByRepo) };
+          return { refsByRepo: drop(s.refsByRepo), refsReadByRepo: drop(s.refsReadByRepo), commitsByRepo: drop(s.commitsByRepo),
+            historySnapshotByRepo: drop(s.historySnapshotByRepo), reflogByRepo: drop(s.reflogByRepo),
+            reflogReadByRepo: drop(s.reflogReadByRepo), lfsByRepo: drop(s.lfsByRepo), lfsReadByRepo: drop(s.lfsReadByRepo) };
         });
       },
     };

@@ -106,6 +106,22 @@ describe("navigation store", () => {
     expect(store.getState().previewRequest?.planRequestId).toBe("u2");
   });
 
+  it("a preview opened from the repository settings gives the dialog back when it closes, once", () => {
+    const store = createNavigationStore({ storage: memoryStorage() });
+    const request = { repositoryId: "a", type: "remote-add", intent: "Add remote up", parameters: { name: "up", url: "/r.git" } };
+    store.getState().openRepositorySettings("a", "remotes");
+    store.getState().openPreviewFromRepositorySettings(request);
+    expect(store.getState().repositorySettings).toBeNull();
+    expect(store.getState().previewRequest).toMatchObject(request);
+    store.getState().closePreview();
+    expect(store.getState().repositorySettings).toEqual({ repositoryId: "a", section: "remotes" });
+    // A preview opened elsewhere afterwards leaves the dialog as it is.
+    store.getState().closeRepositorySettings();
+    store.getState().openPreview(request);
+    store.getState().closePreview();
+    expect(store.getState().repositorySettings).toBeNull();
+  });
+
   it("names ids by time and random number without random UUIDs", () => {
     const store = createNavigationStore({ storage: memoryStorage(), ids: { now: () => 36 ** 3, random: () => 0.5 } });
     store.getState().openPreview({ repositoryId: "a", type: "fetch", intent: "", parameters: {} });

@@ -46,6 +46,8 @@ export interface NavigationState extends Tabs {
   previewRequest: PreviewRequest | null;
   addRepoTab: AddRepoTab | null;
   repositorySettings: { repositoryId: string; section: string } | null;
+  // The repository settings a preview was opened from, shown again once that preview closes.
+  previewReturn: { repositoryId: string; section: string } | null;
   selectedShareOrgByAccount: Record<string, string>;
   shareWizard: unknown | null;
   shareCreationNotice: ShareCreationNotice | null;
@@ -93,6 +95,8 @@ export interface NavigationActions {
   openRepositorySettings(repositoryId: string, section?: string): void;
   closeRepositorySettings(): void;
   openPreview(request: OperationRequest): void;
+  // The preview in place of the repository settings dialog, which comes back when it closes.
+  openPreviewFromRepositorySettings(request: OperationRequest): void;
   closePreview(): void;
   selectShareOrganization(accountId: string, orgId: string): void;
   publishShareCreation(notice: Omit<ShareCreationNotice, "nonce">): void;
@@ -159,6 +163,7 @@ export function createNavigationStore({ storage: given, ids }: NavigationOptions
       onboardingDone: storage.getItem(ONBOARDING_KEY) === "true",
       hoveredBranch: null,
       previewRequest: null,
+      previewReturn: null,
       addRepoTab: null,
       repositorySettings: null,
       selectedShareOrgByAccount: {},
@@ -217,7 +222,14 @@ export function createNavigationStore({ storage: given, ids }: NavigationOptions
         if (get().previewRequest) return;
         set({ previewRequest: { ...request, planRequestId: freshRequestId("plan", ids) } });
       },
-      closePreview: () => set({ previewRequest: null }),
+      openPreviewFromRepositorySettings: (request) => {
+        const from = get().repositorySettings;
+        if (get().previewRequest) return;
+        set({ repositorySettings: null, previewReturn: from });
+        get().openPreview(request);
+      },
+      closePreview: () => set((s) => ({ previewRequest: null, previewReturn: null,
+        ...(s.previewReturn ? { repositorySettings: s.previewReturn } : {}) })),
       selectShareOrganization: (accountId, orgId) => set((s) => ({
         selectedShareOrgByAccount: { ...s.selectedShareOrgByAccount, [accountId]: orgId }, shareWizard: null })),
       publishShareCreation: (notice) => set({ shareCreationNotice: { ...notice, nonce: freshNonce(ids) } }),

@@ -145,7 +145,7 @@ TEST_F(CapsuleSweepTest, OnlyUnpinnedExpiredCapsulesNoUnfinishedOperationNeedsGo
 
   const auto sent = notifications();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].kind, "recovery-retention-expiring");
+  EXPECT_EQ(sent[0].kind, NotificationKind::RecoveryRetentionExpiring);
   EXPECT_EQ(sent[0].title, "Expired recovery capsules removed");
   EXPECT_EQ(sent[0].body,
             "3 expired capsule(s) removed for Alpha, freeing 3.0 KB. Pinned capsules and "

@@ -108,7 +108,7 @@ TEST_F(RetentionTest, OneNotificationSumsTheRepositoriesAndNamesTheLastThatLostE
   auto sent = notifications();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].id.rfind("ntf-", 0), 0u) << sent[0].id;
-  EXPECT_EQ(sent[0].kind, "recovery-retention-expiring");
+  EXPECT_EQ(sent[0].kind, NotificationKind::RecoveryRetentionExpiring);
   EXPECT_EQ(sent[0].title, "Flight history trimmed by retention");
   EXPECT_EQ(sent[0].body,
             "3 older flight event(s) expired for Bee. Pinned checkpoints and events linked to "

@@ -9,7 +9,7 @@ namespace {
 
 TEST(FlightTrimNotification, NamesTheTotalAndTheRepositoryWithAFreshId) {
   const Notification first = flight_trim_notification(37, "Widgets");
-  EXPECT_EQ(first.kind, "recovery-retention-expiring");
+  EXPECT_EQ(first.kind, NotificationKind::RecoveryRetentionExpiring);
   EXPECT_EQ(first.title, "Flight history trimmed by retention");
   EXPECT_EQ(first.body,
             "37 older flight event(s) expired for Widgets. Pinned checkpoints and events linked "

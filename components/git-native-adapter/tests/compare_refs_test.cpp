@@ -120,6 +120,22 @@ TEST(CompareRefs, CommitListStopsAtFiveHundred) {
   EXPECT_EQ(exact->commits.back().lane_edges.at(0).to_row, 500u);
 }
 
+// A history Git cannot walk (an ancestor's object is gone) is the comparison's failure, never
+// "no merge base".
+TEST(CompareRefs, AMergeBaseGitCannotCalculateIsAFailure) {
+  GitRepo repo;
+  const std::string root = repo.commit("root", "a.txt", "a\n");
+  const std::string middle = repo.commit("middle", "a.txt", "b\n");
+  repo.commit("tip", "a.txt", "c\n");
+  repo.git({"checkout", "-q", "-b", "side", root});
+  repo.commit("side", "s.txt", "s\n");
+  std::filesystem::remove(repo / ".git" / "objects" / middle.substr(0, 2) / middle.substr(2));
+  auto summary = ops::compare_refs(context_for(repo), "side", "main");
+  ASSERT_FALSE(summary);
+  EXPECT_EQ(summary.error().code, "VNT-OPERATION-0001");
+  EXPECT_EQ(summary.error().what_happened, "Git could not calculate a merge base for these refs.");
+}
+
 TEST(CompareRefs, RefusedRefsRunNothingFurther) {
   GitRepo repo;
   repo.commit("one", "a.txt", "a\n");

@@ -9,7 +9,7 @@ const [bridgeProgram] = process.argv.slice(2);
 const bridge = await bridgeForTest(bridgeProgram);
 
 try {
-  const { AVAILABILITY, availabilityMismatches } = await importInterfaceModule('shell/availability');
+  const { AVAILABILITY, availabilityMismatches } = await importInterfaceModule('kit/availability');
   assert.ok(AVAILABILITY.length > 0);
   const listed = await servedCommands(bridge);
   assert.ok(listed.includes('core_ping') && listed.includes('repository_status'), `listed: ${listed}`);
@@ -20,7 +20,7 @@ try {
     assert.equal(failure, `Command ${unlisted} not found`);
   }
   assert.deepEqual(availabilityMismatches(listed), [], `served: ${listed.join(', ')}`);
-  const { MODES } = await importInterfaceModule('shell/modes');
+  const { MODES } = await importInterfaceModule('kit/modes');
   const sharing = AVAILABILITY.find((entry) => entry.family === 'sharing');
   assert.equal(MODES.find((entry) => entry.mode === 'share').available, sharing.available);
   assert.equal(sharing.available, sharing.commands.every((name) => listed.includes(name)));

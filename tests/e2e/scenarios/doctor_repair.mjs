@@ -150,7 +150,8 @@ try {
   const headRow = list.locator('[data-row-focus]').filter({ has: page.getByText('HEAD', { exact: true }) });
   await headRow.waitFor();
   assert.equal(await headRow.locator('.vnt-commit-health').count(), 0, 'the overlay is off at first');
-  await page.getByRole('button', { name: 'Toggle graph overlays' }).click();
+  // The toolbar's "Overlays" (the graph's column header has the same menu behind its icon).
+  await page.getByRole('button', { name: 'Toggle graph overlays' }).filter({ hasText: 'Overlays' }).click();
   await page.getByRole('menuitemcheckbox', { name: 'Health' }).click();
   await page.keyboard.press('Escape');
   await headRow.locator('.vnt-commit-health').getByText('Healthy', { exact: true }).waitFor();

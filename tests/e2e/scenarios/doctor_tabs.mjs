@@ -37,7 +37,9 @@ try {
   await createDialog.waitFor();
   const typeSelect = createDialog.getByRole('combobox', { name: 'Capsule type' });
   await until(() => typeSelect.evaluate((el) => el === document.activeElement), 'the type select focused');
-  assert.match(await typeSelect.textContent(), /^Standard: Adds untracked files/);
+  // The closed select holds the type's name; its description stands beneath it.
+  assert.equal(await typeSelect.textContent(), 'Standard');
+  await createDialog.getByText('Adds untracked files and a repository bundle. Default before risky operations.', { exact: true }).waitFor();
   assert.deepEqual(await createDialog.getByRole('group', { name: 'Included state' }).locator('.vnt-badge').allTextContents(),
     ['refs', 'index', 'staged', 'working', 'untracked', 'op-state']);
   await page.keyboard.press('Tab');

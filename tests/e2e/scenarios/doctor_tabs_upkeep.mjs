@@ -3,10 +3,10 @@
 // deleted outside, and the plain and technical reports and the support bundle written with path
 // redaction.
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { basename, join, relative } from 'node:path';
 import { fieldChecker, openDoctorPage } from '../doctor_page.mjs';
-import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, until, writeFile } from '../harness.mjs';
+import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, queueDialog, screenshot, until, writeFile } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -97,7 +97,9 @@ try {
     await until(async () => (await shown.count()) === 1 && (await shown.textContent()) !== previous
       && (await exporter.getByRole('button', { name }).getAttribute('aria-busy')) === null, `${name} written`);
     const written = await shown.textContent();
-    await exporter.getByText(`Exported ${written}`, { exact: true }).waitFor();
+    // The sentence names the file; its whole path stands once, beneath it.
+    await exporter.getByText(`Exported ${basename(written)}`, { exact: true }).waitFor();
+    assert.equal(await exporter.getByText(written, { exact: true }).count(), 1, 'the path is shown once');
     assert.ok(existsSync(written), written);
     const text = readFileSync(written, 'utf8');
     assert.ok(text.length > 0, written);
@@ -105,6 +107,22 @@ try {
     previous = written;
     await screenshot(page, SCENARIO, shot);
   }
+
+  // A folder the person chooses: the report is written there, and the page says where.
+  const reports = join(bridge.root, 'reports');
+  mkdirSync(reports);
+  await queueDialog(bridge, reports);
+  await exporter.getByRole('button', { name: 'Choose folder…' }).click();
+  await exporter.getByText(reports, { exact: true }).waitFor();
+  await exporter.getByRole('button', { name: 'Export plain report' }).click();
+  await until(async () => ((await shown.textContent()) ?? '').startsWith(`${reports}/`), 'the report written in the chosen folder');
+  const there = await shown.textContent();
+  assert.ok(existsSync(there) && !readFileSync(there, 'utf8').includes(path), there);
+  await screenshot(page, SCENARIO, 'export-chosen-folder');
+  await assert.rejects(command(bridge, 'doctor_export', { repoId: repository.id, kind: 'plain', redactPaths: false, folder: 'reports' }),
+    /absolute path/, 'a folder not given by its absolute path is refused');
+  await exporter.getByRole('button', { name: "Use Vantorel's folder" }).click();
+  previous = there;
 
   // The support bundle by keys: its folder holds exactly the manifest's files, as many as the
   // page says, with the redaction count the page shows, and none names the repository's folder.

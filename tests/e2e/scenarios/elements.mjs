@@ -14,14 +14,14 @@ const SCENARIO = 'elements';
 const PAGE = `
 import { createRoot } from 'react-dom/client';
 import { useState } from 'react';
-import { TooltipProvider, Tooltip } from './shell/primitives/Tooltip';
-import { MenuRoot, MenuTrigger, MenuContent, MenuItem } from './shell/primitives/Menu';
-import { Button } from './shell/elements/Button';
-import { DialogFrame } from './shell/elements/Dialog';
-import { ActionBar } from './shell/elements/ActionBar';
-import { Toasts } from './shell/elements/Toasts';
-import { showActionBar } from './shell/elements/actionBarStore';
-import { showToast } from './shell/elements/toastStore';
+import { TooltipProvider, Tooltip } from './kit/primitives/Tooltip';
+import { MenuRoot, MenuTrigger, MenuContent, MenuItem } from './kit/primitives/Menu';
+import { Button } from './kit/elements/Button';
+import { DialogFrame } from './kit/elements/Dialog';
+import { ActionBar } from './kit/elements/ActionBar';
+import { Toasts } from './kit/elements/Toasts';
+import { showActionBar } from './kit/elements/actionBarStore';
+import { showToast } from './kit/elements/toastStore';
 window.__show = { bar: showActionBar, toast: showToast };
 function Page() {
   const [open, setOpen] = useState(false);

@@ -81,6 +81,10 @@ try {
   await screenshot(page, SCENARIO, 'tour-clone-closed');
   await page.getByRole('button', { name: 'Start working' }).click();
   await page.getByRole('dialog', { name: 'Get started' }).waitFor({ state: 'detached' });
+  // The tour gives the focus on to the mode area: not dropped on the page's body.
+  await until(() => page.evaluate(() => document.activeElement?.hasAttribute('data-focus-fallback') ?? false),
+    'the focus on the mode area after "Start working"');
+  await screenshot(page, SCENARIO, 'tour-finished');
   assert.equal(await page.evaluate(() => localStorage.getItem('vantorel.onboardingDone')), 'true');
   await page.reload();
   await page.getByRole('heading', { name: 'What needs your attention?' }).waitFor();

@@ -96,8 +96,12 @@ try {
   assert.equal(await list.locator(`[data-virtual-index="${stashIndex + 1}"] [data-row-focus]`).getAttribute('aria-label'),
     'Local only commit, Ada Tester, HEAD');
 
-  // The overlays menu stays open while items are toggled: tags off hides the tag badge.
-  await page.getByRole('button', { name: 'Toggle graph overlays' }).click();
+  // The graph's column header, as written, with the overlays menu behind its icon button (the
+  // toolbar's "Overlays" opens the same); the menu stays open while items are toggled: tags
+  // off hides the tag badge.
+  const header = page.locator('.vnt-commit-graph .vnt-graph-header');
+  assert.deepEqual(await header.locator('.vnt-graph-header-cell').allTextContents(), ['Branch / tag', 'Graph', 'Commit message']);
+  await header.getByRole('button', { name: 'Toggle graph overlays' }).click();
   const overlays = page.getByRole('menu', { name: 'Overlays' });
   await overlays.getByRole('menuitemcheckbox', { name: 'Tags' }).focus();
   await page.keyboard.press(' ');
@@ -142,7 +146,11 @@ try {
 
   // Keyboard: Tab into the list, arrows, Enter selects, the context-menu key opens the menu and
   // Escape gives the focus back to the row.
+  // The column header's overlays button comes first, then the list.
   await page.getByRole('button', { name: 'Compare' }).focus();
+  await page.keyboard.press('Tab');
+  await until(() => page.evaluate(() => document.activeElement?.closest('.vnt-graph-header') !== null
+    && document.activeElement?.getAttribute('aria-label') === 'Toggle graph overlays'), 'the header\'s overlays button focused');
   await page.keyboard.press('Tab');
   const focusedOid = () => page.evaluate(() => document.activeElement?.getAttribute('data-oid'));
   await until(async () => !!(await focusedOid()), 'a row has the focus');

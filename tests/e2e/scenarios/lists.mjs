@@ -12,7 +12,7 @@ const SCENARIO = 'lists';
 
 const LIST = `
 import { createRoot } from 'react-dom/client';
-import { VirtualList } from './shell/lists/VirtualList';
+import { VirtualList } from './kit/lists/VirtualList';
 window.__activated = [];
 window.__pressed = [];
 createRoot(document.getElementById('component')).render(
@@ -27,14 +27,14 @@ createRoot(document.getElementById('component')).render(
 // Rows with nothing focusable in them: a press hands the focus to the list itself.
 const PLAIN_LIST = `
 import { createRoot } from 'react-dom/client';
-import { VirtualList } from './shell/lists/VirtualList';
+import { VirtualList } from './kit/lists/VirtualList';
 createRoot(document.getElementById('component')).render(
   <VirtualList count={100} rowHeight={25} maxHeight={250} ariaLabel="Plain rows" renderRow={(i) => <span>Plain {i}</span>} />);
 `;
 
 const TREE = `
 import { createRoot } from 'react-dom/client';
-import { PathTreeList } from './shell/lists/PathTreeList';
+import { PathTreeList } from './kit/lists/PathTreeList';
 const files = [{ path: 'a/b/c.txt' }, { path: 'a/d.txt' }, { path: 'z.txt' }];
 window.__opened = [];
 createRoot(document.getElementById('component')).render(

@@ -80,8 +80,17 @@ try {
   assert.equal(await dialog(page).locator('[data-setting]').count(), 1);
   assert.equal(await groupButton(page, 'Account overview').getAttribute('aria-current'), null, 'no group marked while searching');
   await screenshot(page, SCENARIO, 'search-whitespace');
-  await search.fill('Interface');
+  await search.fill('retention');
   await dialog(page).getByText('No settings match your search.', { exact: true }).waitFor();
+  // A page is found by the names on it: "ssh" opens SSH & credentials, "scale" Appearance.
+  const pages = dialog(page).getByRole('region', { name: 'Settings pages' });
+  for (const [text, group] of [['ssh', 'SSH & credentials'], ['scale', 'Appearance & accessibility']]) {
+    await search.fill(text);
+    await pages.getByRole('button', { name: group, exact: true }).click();
+    assert.equal(await search.inputValue(), '', 'opening a found page clears the search');
+    await dialog(page).getByRole('heading', { name: group, exact: true }).waitFor();
+  }
+  await screenshot(page, SCENARIO, 'search-pages');
 
   // Diff & merge tools: Unified saved, read back, then reset.
   await groupButton(page, 'Diff & merge tools').click();
@@ -146,6 +155,8 @@ try {
   // the dialog follows the keyboard's scale.
   await dialog(page).getByRole('radio', { name: '125%' }).check();
   await until(() => zoomCalls.some((c) => c.percent === 125), 'ui_set_zoom with 125');
+  // It applies in this page as in the window: the page scales its own root.
+  await until(() => page.evaluate(() => document.documentElement.style.zoom === '1.25'), 'the page scaled to 125 %');
   await until(() => logged.some((l) => l.startsWith('[vantorel] interface scale could not be applied:')), 'the refusal logged');
   assert.equal(await dialog(page).getByRole('radio', { name: '125%' }).isChecked(), true);
   await page.keyboard.press('Control+0');

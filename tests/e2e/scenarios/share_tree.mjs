@@ -41,8 +41,8 @@ function sharedCommit(repo) {
 const entry = (repositoryId, sourceOid, snapshot) => `
 import { createRoot } from 'react-dom/client';
 import { useState } from 'react';
-import { StartGate } from './shell/StartGate';
-import { TooltipProvider } from './shell/primitives/Tooltip';
+import { StartGate } from './kit/StartGate';
+import { TooltipProvider } from './kit/primitives/Tooltip';
 import { EMPTY_DRAFT, ShareReviewPanel, ShareScopeTree, scopeTreeStorageKey, useShareManifestMeasure } from './screens/share';
 const REPO = ${JSON.stringify(repositoryId)};
 const OID = ${JSON.stringify(sourceOid)};

@@ -314,7 +314,7 @@ try {
   const narrowed = JSON.parse(rulesPreview.body);
   assert.deepEqual([narrowed.rules, narrowed.expectedLatestGeneration], [[{ isDir: true, kind: 'include', path: 'docs' }], 2]);
   assert.deepEqual(JSON.parse(rulesApply.body), { ...narrowed, mutationPreviewId: 'pv-rules' });
-  await docs.getByText('1 submitted changes are still being checked.', { exact: true }).waitFor();
+  await docs.getByText('1 submitted change is still being checked.', { exact: true }).waitFor();
 
   assert.deepEqual(errors, []);
 } finally {

@@ -124,6 +124,10 @@ try {
   assert.deepEqual(zoomCalls.map((body) => JSON.parse(body)), [{ percent: 110 }]);
   const line = logged.find((l) => l.startsWith('[vantorel] interface scale could not be applied:'));
   assert.ok(line.includes('the main window is unavailable') && !line.includes('{'), line);
+  // The page the shell does not zoom scales itself, as the window would; Ctrl+0 undoes it.
+  assert.equal(await page.evaluate(() => document.documentElement.style.zoom), '1.1');
+  await page.keyboard.press('Control+0');
+  await until(() => page.evaluate(() => document.documentElement.style.zoom === ''), 'the page back at 100 %');
 
   // The context-menu rule: kept in a text field, suppressed on a menu row.
   const kept = await page.evaluate(() => {

@@ -178,6 +178,14 @@ try {
   await about(page).waitFor();
   await about(page).getByText(`Version ${current}`, { exact: true }).waitFor();
   await about(page).getByRole('img', { name: 'Vantorel' }).waitFor();
+  // Its blocks: support, updates and security with the check and the two pages, the documents
+  // published with each release, the licences and the maker, whose site is the footer's link.
+  for (const name of ['Support', 'Updates and security', 'Documentation', 'Licences', 'The Vantorel authors']) {
+    await about(page).getByRole('heading', { name, exact: true }).waitFor();
+  }
+  for (const name of ['View releases', 'Security advisories', 'Vantorel website']) await about(page).getByRole('button', { name, exact: true }).waitFor();
+  assert.deepEqual(await about(page).locator('.vnt-about-docs li').allTextContents(), ['Setup', 'Recovery', 'Privacy', 'Support', 'Uninstall']);
+  await about(page).getByText(`Copyright © ${new Date().getFullYear()} the Vantorel authors`, { exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'about');
 
   // By keyboard: Tab to "View licences", Enter; the five documents are a list of buttons.

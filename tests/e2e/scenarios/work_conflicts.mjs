@@ -101,7 +101,8 @@ try {
     const offered = await result.getByRole('button').allTextContents();
     assert.ok(offered.includes('Stage the deletion'), offered.join(', '));
     assert.ok(!offered.some((text) => /^Use (ours|theirs) & stage$/.test(text)), offered.join(', '));
-    assert.ok(await result.getByRole('button', { name: /Write (resolved file|anyway) & stage/ }).isDisabled(), 'no write over a file no side has');
+    assert.equal(await result.getByRole('button', { name: /Write (resolved file|anyway) & stage/ }).count(), 0,
+      'no write offered over a file no side has: staging the deletion is its one resolution');
     await screenshot(p, SCENARIO, 'rename-rename-both-deleted');
     await result.getByRole('button', { name: 'Stage the deletion' }).click();
     await until(() => !unmerged(renames).split('\n').includes('x.txt'), 'x.txt resolved');

@@ -3,12 +3,12 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { describeError } from "../../bridge/errors";
 import type { ProductAccount } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { DialogFrame, Field } from "../../shell/elements/Dialog";
-import { TextInput } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { DialogFrame, Field } from "../../kit/elements/Dialog";
+import { TextInput } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore, useAppData } from "../../stores";
 import { canSaveProfile, isSignedIn, normalisedName, profileNameError } from "./account";
 import { accountScreenStore, useAccountScreen } from "./store";

@@ -1,9 +1,9 @@
 // One capsule: what it is and holds, how long it is kept, and the way to restore from it.
 import { Pin, PinOff } from "lucide-react";
 import type { Capsule } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { useText } from "../../kit/TextLookup";
 import { useNavigation } from "../../stores";
 import { formatBytes, formatRelativeTime } from "../../text";
 import { CAPSULE_TYPE_TONES, domainShortKey, integrityLook, retentionText } from "./recovery";

@@ -3,14 +3,14 @@
 import { useEffect, useState } from "react";
 import type { Capsule } from "../../bridge/records";
 import { errorText } from "../../bridge/errors";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { DialogFrame, Field } from "../../shell/elements/Dialog";
-import { restoreFocus } from "../../shell/focus";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { DialogFrame, Field } from "../../kit/elements/Dialog";
+import { restoreFocus } from "../../kit/focus";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { CAPTURE_SETS, CREATABLE_TYPES, domainShortKey, type CreatableType } from "./recovery";
 
 export function CapsuleCreateDialog({ open, repositoryId, onClose, onCreated }: {
@@ -41,8 +41,8 @@ export function CapsuleCreateDialog({ open, repositoryId, onClose, onCreated }: 
       setBusy(false);
     }
   };
-  const typeText = (value: CreatableType) =>
-    `${t(`doctor.surface.capsules.types.${value}.label`)}: ${t(`doctor.surface.capsules.types.${value}.description`)}`;
+  const typeLabel = (value: CreatableType) => t(`doctor.surface.capsules.types.${value}.label`);
+  const typeDescription = (value: CreatableType) => t(`doctor.surface.capsules.types.${value}.description`);
   return (
     <DialogFrame onCloseAutoFocus={restoreFocus} open={open} onOpenChange={(next) => { if (!next) onClose(); }} busy={busy}
       title={t("doctor.capsuleCreate")} description={t("doctor.surface.capsules.neverSecrets")}
@@ -50,12 +50,14 @@ export function CapsuleCreateDialog({ open, repositoryId, onClose, onCreated }: 
         <Button onClick={onClose} disabled={busy}>{t("common.cancel")}</Button>
         <Button variant="primary" loading={busy} onClick={() => void create()}>{t("common.create")}</Button>
       </>}>
-      <Field label={t("doctor.capsuleType")}>
-        {(id) => (
+      <Field label={t("doctor.capsuleType")} hint={typeDescription(type)}>
+        {(id, described) => (
           <SelectRoot value={type} onValueChange={(v) => setType(v as CreatableType)}>
-            <SelectTrigger id={id} autoFocus className="vnt-doctor-wide"><SelectValue /></SelectTrigger>
+            <SelectTrigger id={id} aria-describedby={described} autoFocus className="vnt-doctor-wide"><SelectValue /></SelectTrigger>
             <SelectContent>
-              {CREATABLE_TYPES.map((value) => <SelectItem key={value} value={value}>{typeText(value)}</SelectItem>)}
+              {CREATABLE_TYPES.map((value) => (
+                <SelectItem key={value} value={value} description={typeDescription(value)}>{typeLabel(value)}</SelectItem>
+              ))}
             </SelectContent>
           </SelectRoot>
         )}

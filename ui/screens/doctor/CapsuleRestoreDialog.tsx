@@ -3,13 +3,13 @@
 import { useState } from "react";
 import type { Capsule } from "../../bridge/records";
 import { errorText } from "../../bridge/errors";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { DialogFrame } from "../../shell/elements/Dialog";
-import { restoreFocus } from "../../shell/focus";
-import { Checkbox } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { DialogFrame } from "../../kit/elements/Dialog";
+import { restoreFocus } from "../../kit/focus";
+import { Checkbox } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { DOMAINS, domainLabelKey, initialSelection, isShownChecked, restoreFailure, selectableDomains, toggleDomain, type Domain } from "./recovery";
 
 export function CapsuleRestoreDialog({ capsule, repositoryId, onClose, onRestored }: {

@@ -2,28 +2,27 @@
 // restore dialogs.
 import { useState } from "react";
 import type { Capsule, HealthReport } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { Callout, EmptyState } from "../../shell/elements/Callout";
-import { rememberFocus } from "../../shell/focus";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
-import { errorText } from "../../bridge/errors";
+import { Button } from "../../kit/elements/Button";
+import { Callout, EmptyState } from "../../kit/elements/Callout";
+import { rememberFocus } from "../../kit/focus";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore } from "../../stores";
 import { CapsuleCard } from "./CapsuleCard";
+import { createdOutcome, failedOutcome, setCapsuleOutcome, useCapsuleOutcome, type CapsuleOutcome } from "./capsuleOutcome";
 import { CapsuleCreateDialog } from "./CapsuleCreateDialog";
 import { CapsuleRestoreDialog } from "./CapsuleRestoreDialog";
 import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";
 import { SurfaceFrame, SurfaceSkeleton, useHeldData, useSurface } from "./Surface";
 
-type Outcome = { tone: "success" | "warning" | "danger"; text: string } | null;
-
 export function CapsulesTab({ repositoryId, report }: { repositoryId: string; report: HealthReport }) {
   const t = useText();
   const client = useCoreClient();
   const capsules = useSurface((id: string) => client.listCapsules(id), repositoryId);
   const listed = useHeldData(capsules);
-  const [outcome, setOutcome] = useState<Outcome>(null);
+  const outcome = useCapsuleOutcome(repositoryId);
+  const setOutcome = (next: CapsuleOutcome) => setCapsuleOutcome(repositoryId, next);
   const [creating, setCreating] = useState(false);
   const [restoring, setRestoring] = useState<Capsule | null>(null);
   const [pinning, setPinning] = useState<ReadonlySet<string>>(new Set());
@@ -35,7 +34,7 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
       await client.setCapsulePinned(repositoryId, capsule.id, !capsule.pinned);
       capsules.reload();
     } catch (error) {
-      setOutcome({ tone: "danger", text: errorText(error) });
+      setOutcome(failedOutcome(error));
     } finally {
       setPinning((s) => { const next = new Set(s); next.delete(capsule.id); return next; });
     }
@@ -67,10 +66,7 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
       <CapsuleCreateDialog open={creating} repositoryId={repositoryId} onClose={() => setCreating(false)}
         onCreated={(made) => {
           setCreating(false);
-          // "Integrity-verified" only when the answer says so.
-          setOutcome(made.integrity === "verified"
-            ? { tone: "success", text: t("doctor.surface.capsules.created", { label: made.label }) }
-            : { tone: "warning", text: t("doctor.surface.capsules.createdUnverified", { label: made.label }) });
+          setOutcome(createdOutcome(made, t));
           capsules.reload();
           // The overview's capsule figures and the tab's count come from the report.
           void appDataStore.getState().loadHealth(client, repositoryId);

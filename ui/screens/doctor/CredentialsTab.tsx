@@ -4,11 +4,11 @@ import { KeyRound, KeySquare, Lock, Terminal, type LucideIcon } from "lucide-rea
 import { useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { IdentitySnapshot, RemoteAccessCheck, RemoteInfo } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout, SectionHeader } from "../../shell/elements/Callout";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout, SectionHeader } from "../../kit/elements/Callout";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore, useAppData } from "../../stores";
 import { formatRelativeTime } from "../../text";
 import { SurfaceSkeleton, SurfaceFrame, useSurface, type Surface } from "./Surface";

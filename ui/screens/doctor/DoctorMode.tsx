@@ -2,14 +2,15 @@
 // every change of repository, the Safe Mode banner, the tab row and the selected tab.
 import { useEffect, useState } from "react";
 import type { HealthReport } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { TabsContent, TabsList, TabsRoot, TabsTrigger } from "../../shell/primitives/Kit";
-import { Tooltip } from "../../shell/primitives/Tooltip";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { ScrollCue } from "../../kit/elements/ScrollCue";
+import { NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { TabsContent, TabsList, TabsRoot, TabsTrigger } from "../../kit/primitives/Kit";
+import { Tooltip } from "../../kit/primitives/Tooltip";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavigation } from "../../stores";
 import { capsulesBadge, findingsBadge, type CountBadge } from "./doctorModel";
 import { CapsulesTab } from "./CapsulesTab";
@@ -54,27 +55,29 @@ export function DoctorMode() {
     <div className="vnt-doctor">
       {report?.safeMode && <SafeModeBanner report={report} />}
       <TabsRoot value={tab} onValueChange={(value) => selectTab(shownDoctorTab(value))} className="vnt-doctor-tabs" activationMode="automatic">
-        <TabsList aria-label={t("doctor.title")} className="vnt-doctor-tab-row">
-          {DOCTOR_SECTIONS.map((section) => {
-            const badge = section.id === "findings" ? findings : section.id === "capsules" ? capsules : null;
-            const trigger = (
-              <TabsTrigger key={section.id} value={section.id} disabled={!section.available}
-                aria-describedby={section.available ? undefined : `doctor-tab-reason-${section.id}`}>
-                {t(section.labelKey)}
-                {badge && <TabCount badge={badge} />}
-              </TabsTrigger>
-            );
-            if (section.available) return trigger;
-            return (
-              <Tooltip key={section.id} content={t(NOT_AVAILABLE_KEY)}>
-                <span className="vnt-doctor-tab-disabled">
-                  {trigger}
-                  <span id={`doctor-tab-reason-${section.id}`} className="vnt-visually-hidden">{t(NOT_AVAILABLE_KEY)}</span>
-                </span>
-              </Tooltip>
-            );
-          })}
-        </TabsList>
+        <ScrollCue className="vnt-doctor-tab-cue">
+          <TabsList aria-label={t("doctor.title")} className="vnt-doctor-tab-row">
+            {DOCTOR_SECTIONS.map((section) => {
+              const badge = section.id === "findings" ? findings : section.id === "capsules" ? capsules : null;
+              const trigger = (
+                <TabsTrigger key={section.id} value={section.id} disabled={!section.available}
+                  aria-describedby={section.available ? undefined : `doctor-tab-reason-${section.id}`}>
+                  {t(section.labelKey)}
+                  {badge && <TabCount badge={badge} />}
+                </TabsTrigger>
+              );
+              if (section.available) return trigger;
+              return (
+                <Tooltip key={section.id} content={t(NOT_AVAILABLE_KEY)}>
+                  <span className="vnt-doctor-tab-disabled">
+                    {trigger}
+                    <span id={`doctor-tab-reason-${section.id}`} className="vnt-visually-hidden">{t(NOT_AVAILABLE_KEY)}</span>
+                  </span>
+                </Tooltip>
+              );
+            })}
+          </TabsList>
+        </ScrollCue>
         <TabsContent value={tab} className="vnt-doctor-body">
           {report ? <TabContent tab={tab} repositoryId={id} report={report} />
             : failedFor === id ? <ReportFailed onRetry={() => setAttempt((n) => n + 1)} />

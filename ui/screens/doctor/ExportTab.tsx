@@ -3,12 +3,12 @@
 import { Check } from "lucide-react";
 import { useId, useState } from "react";
 import { errorText } from "../../bridge/errors";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { isAvailable, NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { Switch } from "../../shell/primitives/Switch";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { isAvailable, NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { Switch } from "../../kit/primitives/Switch";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { translateList } from "../../text";
 import { SurfaceFrame } from "./Surface";
 
@@ -23,6 +23,22 @@ export function ExportTab({ repositoryId }: { repositoryId: string }) {
   const [running, setRunning] = useState<ReadonlySet<Kind>>(new Set());
   const [result, setResult] = useState<Result | null>(null);
   const [error, setError] = useState<string | null>(null);
+  // Where the reports go: a folder the person chose, else the program's own export folder.
+  const [folder, setFolder] = useState<string | null>(null);
+  const [picking, setPicking] = useState(false);
+  const chooseFolder = async () => {
+    setPicking(true);
+    setError(null);
+    try {
+      const picked = await client.pickDirectory(t("doctor.surface.export.chooseFolderTitle"));
+      if (picked.kind === "picked") setFolder(picked.path);
+      else if (picked.kind === "failed") setError(picked.reason);
+    } catch (failure) {
+      setError(errorText(failure, t("doctor.surface.export.failed")));
+    } finally {
+      setPicking(false);
+    }
+  };
 
   const run = async (kind: Kind) => {
     setRunning((s) => new Set(s).add(kind));
@@ -32,7 +48,7 @@ export function ExportTab({ repositoryId }: { repositoryId: string }) {
         const bundle = await client.generateSupportBundle({ redactPaths });
         setResult({ kind: "bundle", path: bundle.path, files: bundle.files.length, redactions: bundle.redactions });
       } else {
-        const report = await client.exportDoctorReport(repositoryId, kind, { redactPaths });
+        const report = await client.exportDoctorReport(repositoryId, kind, { redactPaths, ...(folder ? { folder } : {}) });
         setResult({ kind: "report", path: report.path });
       }
     } catch (failure) {
@@ -48,6 +64,12 @@ export function ExportTab({ repositoryId }: { repositoryId: string }) {
       <div className="vnt-doctor-row">
         <Switch id={switchId} checked={redactPaths} onCheckedChange={setRedactPaths} />
         <label htmlFor={switchId}>{t("doctor.surface.export.redactPaths")}</label>
+      </div>
+      <div className="vnt-doctor-row vnt-export-destination">
+        <span>{t("doctor.surface.export.destinationLabel")}</span>
+        <span className={folder ? "vnt-mono vnt-doctor-break" : "vnt-muted"}>{folder ?? t("doctor.surface.export.destinationDefault")}</span>
+        <Button size="sm" variant="outline" loading={picking} onClick={() => void chooseFolder()}>{t("doctor.surface.export.chooseFolder")}</Button>
+        {folder && <Button size="sm" variant="ghost" onClick={() => setFolder(null)}>{t("doctor.surface.export.useDefault")}</Button>}
       </div>
       <div className="vnt-doctor-pair">
         <ReportCard title={t("doctor.exportPlain")} body={t("doctor.surface.export.plainBody")} listKey="doctor.surface.export.plainIncludes"
@@ -68,7 +90,7 @@ export function ExportTab({ repositoryId }: { repositoryId: string }) {
         <Callout tone="success">
           <p>{result.kind === "bundle"
             ? t("doctor.surface.export.bundleExported", { files: result.files, redactions: result.redactions })
-            : t("doctor.surface.export.exported", { file: result.path })}</p>
+            : t("doctor.surface.export.exported", { file: fileName(result.path) })}</p>
           <p className="vnt-mono vnt-doctor-break" data-export-path>{result.path}</p>
         </Callout>
       )}
@@ -76,6 +98,9 @@ export function ExportTab({ repositoryId }: { repositoryId: string }) {
     </SurfaceFrame>
   );
 }
+
+// The last part of a path, for the sentence; the whole path is shown once beneath it.
+export const fileName = (path: string) => path.replace(/[\\/]+$/, "").split(/[\\/]/).pop() ?? path;
 
 function ReportCard({ title, body, listKey, action, busy, onExport }: {
   title: string; body: string; listKey: string; action: string; busy: boolean; onExport(): void;

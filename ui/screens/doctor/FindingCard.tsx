@@ -1,11 +1,11 @@
 // One finding: what was found, its evidence, cause and impact, what is at risk, where it can be
 // recovered from and the repairs that address it.
 import type { DoctorFinding } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { ConfidenceBadge, SeverityBadge } from "../../shell/primitives/Badges";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { ConfidenceBadge, SeverityBadge } from "../../kit/primitives/Badges";
+import { useText } from "../../kit/TextLookup";
 import { navigationStore, useNavigation } from "../../stores";
 import { findingStatusTone } from "./doctorModel";
 import { RecoverySourceList } from "./RecoverySourceList";

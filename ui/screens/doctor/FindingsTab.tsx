@@ -2,13 +2,13 @@
 // findings, which belong to the performance tab. Long groups are drawn a page at a time.
 import { useState } from "react";
 import type { DoctorFinding, FindingGroup, HealthReport } from "../../bridge/records";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout, EmptyState, SectionHeader } from "../../shell/elements/Callout";
-import { AccordionContent, AccordionItem, AccordionRoot, AccordionTrigger } from "../../shell/primitives/Kit";
-import { SeverityBadge } from "../../shell/primitives/Badges";
-import { useText } from "../../shell/TextLookup";
+import { NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout, EmptyState, SectionHeader } from "../../kit/elements/Callout";
+import { AccordionContent, AccordionItem, AccordionRoot, AccordionTrigger } from "../../kit/primitives/Kit";
+import { SeverityBadge } from "../../kit/primitives/Badges";
+import { useText } from "../../kit/TextLookup";
 import { navigationStore } from "../../stores";
 import { maintenanceGroups, repairGroups } from "./doctorModel";
 import { FindingCard } from "./FindingCard";

@@ -4,10 +4,10 @@
 import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { FlightEvent, HealthReport } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { Callout, EmptyState } from "../../shell/elements/Callout";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout, EmptyState } from "../../kit/elements/Callout";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
 import { FlightEventItem, type EventMessage, type FlightEventActions } from "./FlightEventItem";
 import {
@@ -35,7 +35,7 @@ export function FlightRecorderTab({ repositoryId, report }: { repositoryId: stri
   const settledEvents = useDeferredValue(events);
   const status = useAppData((s) => s.statusByRepo[repositoryId]);
   const recorder = useAppData((s) => s.flightStateReadByRepo[repositoryId]);
-  const [readError, setReadError] = useState<string | null>(null);
+  const readError = useAppData((s) => s.flightReadByRepo[repositoryId]?.error ?? null);
   const [attempt, setAttempt] = useState(0);
   const [filter, setFilter] = useState<OriginFilter>("all");
   // The first answer and a switched filter draw the cards in view in their own frame, and the
@@ -49,20 +49,13 @@ export function FlightRecorderTab({ repositoryId, report }: { repositoryId: stri
 
   // The status read records what changed outside since the last one; the timeline is read after it.
   useEffect(() => {
-    let current = true;
     const data = appDataStore.getState();
-    setReadError(null);
     void (async () => {
       await data.loadStatus(client, repositoryId);
       data.loadFlightRecorderState(client, repositoryId).catch(() => undefined);
-      try {
-        await data.loadFlight(client, repositoryId);
-      } catch (error) {
-        if (current) setReadError(errorText(error, t("doctor.surface.readFailed")));
-      }
+      await data.loadFlight(client, repositoryId).catch(() => undefined);
     })();
-    return () => { current = false; };
-  }, [client, repositoryId, attempt, t]);
+  }, [client, repositoryId, attempt]);
 
   const restoreFrom = async (event: FlightEvent, domain: string, doneKey: string, values: Record<string, string>) => {
     setBusy(event.id);

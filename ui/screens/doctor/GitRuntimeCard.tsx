@@ -1,10 +1,10 @@
 // The Git runtime card: which Git runs the repository commands, whether it is verified, and the
 // runtime problem the environment reports. A failed read shows its error, never an empty card.
 import type { EnvironmentReport } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Callout } from "../../shell/elements/Callout";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Callout } from "../../kit/elements/Callout";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { gitRuntimeCard } from "./gitRuntime";
 import { SurfaceSkeleton, useSurface } from "./Surface";
 

@@ -3,11 +3,11 @@
 import { Archive, Bot, Copy, FileArchive, GitBranch, GitPullRequest, History, Layers, Plane, Search, type LucideIcon } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import type { HealthReport, LostWorkCandidate } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout, EmptyState } from "../../shell/elements/Callout";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout, EmptyState } from "../../kit/elements/Callout";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { navigationStore, useNavigation } from "../../stores";
 import { formatRelativeTime } from "../../text";
 import { reachability, recoveryBranchName } from "./recovery";

@@ -3,11 +3,12 @@
 import { useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { HealthReport, MaintenanceTask, OperationRecord } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout, EmptyState } from "../../shell/elements/Callout";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout, EmptyState } from "../../kit/elements/Callout";
+import { useCoreClient } from "../../kit/StartGate";
+import { CodeSpans } from "../../kit/elements/CodeSpans";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore } from "../../stores";
 import { formatBytes, formatDuration } from "../../text";
 import { Paged } from "./Paged";
@@ -65,7 +66,7 @@ export function MaintenanceTab({ repositoryId, report }: { repositoryId: string;
                   {task.destructivePotential && <Badge tone="warning">{t("doctor.surface.performance.destructive")}</Badge>}
                 </div>
               </div>
-              <p>{task.description}</p>
+              <p><CodeSpans text={task.description} /></p>
               <p className="vnt-muted">
                 {[hasSavings(task) ? t("doctor.surface.performance.savings", { size: formatBytes(task.estimatedSavingBytes ?? 0) }) : null,
                   typeof task.estimatedDurationSec === "number"

@@ -2,11 +2,11 @@
 // runtime, the recovery sources and the capsules.
 import { Activity, CircleCheck, LifeBuoy, OctagonAlert, ShieldQuestion, TriangleAlert } from "lucide-react";
 import type { HealthReport, HealthStatus } from "../../bridge/records";
-import { Badge, HealthBadge, type BadgeTone } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { ConfidenceBadge } from "../../shell/primitives/Badges";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { useText } from "../../shell/TextLookup";
+import { Badge, HealthBadge, type BadgeTone } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { ConfidenceBadge } from "../../kit/primitives/Badges";
+import { NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { useText } from "../../kit/TextLookup";
 import { formatBytes, formatRelativeTime } from "../../text";
 import { navigationStore } from "../../stores";
 import { STATUS_TONES } from "./doctorModel";

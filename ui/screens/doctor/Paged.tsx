@@ -2,8 +2,8 @@
 // thousands of cards never block the page. `drawn` draws only that many of the page for now
 // (the cards in view), the caller drawing the whole page in its next render.
 import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
-import { Button } from "../../shell/elements/Button";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { useText } from "../../kit/TextLookup";
 
 export const SURFACE_PAGE = 50;
 

@@ -1,7 +1,7 @@
 // The six recovery sources in their fixed order, available ones with a check.
 import { Check, Minus } from "lucide-react";
 import type { RecoverySourceInfo } from "../../bridge/records";
-import { useText } from "../../shell/TextLookup";
+import { useText } from "../../kit/TextLookup";
 import { recoverySourceRows } from "./doctorModel";
 
 export function RecoverySourceList({ sources, label }: { sources: readonly RecoverySourceInfo[]; label: string }) {

@@ -1,11 +1,11 @@
 // Repair history: every journaled repair run of the repository with its recipe's title, result,
 // times and the findings a partial run left open.
 import type { RepairRecipe, RepairRun } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { EmptyState } from "../../shell/elements/Callout";
-import { Spinner } from "../../shell/elements/Feedback";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { EmptyState } from "../../kit/elements/Callout";
+import { Spinner } from "../../kit/elements/Feedback";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { formatDateTime, formatDuration } from "../../text";
 import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";

@@ -2,12 +2,12 @@
 // the journaled run, ending in an outcome that never claims more than the result says.
 import { Check, CircleDashed, CircleX, SkipForward, X } from "lucide-react";
 import type { FindingGroup, OperationStepRecord, RepairRecipe } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { Spinner } from "../../shell/elements/Feedback";
-import { ConfidenceBadge } from "../../shell/primitives/Badges";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { Spinner } from "../../kit/elements/Feedback";
+import { ConfidenceBadge } from "../../kit/primitives/Badges";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore, useNavigation } from "../../stores";
 import { simulationTone } from "./doctorModel";
 import { choosesWorktreeFolder, repairOutcome, shownSteps, startBlock, type RepairPhase } from "./repairPlan";

@@ -2,10 +2,10 @@
 // select and shown as its plan card.
 import { useState } from "react";
 import type { FindingGroup, HealthReport, RepairRecipe } from "../../bridge/records";
-import { Callout, EmptyState } from "../../shell/elements/Callout";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Callout, EmptyState } from "../../kit/elements/Callout";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore } from "../../stores";
 import { candidateRecipeIds, findingGroupFor } from "./doctorModel";
 import { PLAN, choosesWorktreeFolder, runRepairPlan, type RepairPhase } from "./repairPlan";

@@ -3,10 +3,10 @@
 import { memo, useId, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { SettingsGroupRecord } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { RETENTION_MAX, RETENTION_MIN, retentionEntry } from "./recovery";
 import { useSurface } from "./Surface";
 

@@ -1,8 +1,8 @@
 // "Run health scan": busy while the scan and the report's reload run; a failure says why.
 import { RefreshCw } from "lucide-react";
-import { Button } from "../../shell/elements/Button";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore } from "../../stores";
 import { scanAndReload, useScans } from "./scan";
 

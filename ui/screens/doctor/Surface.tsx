@@ -1,7 +1,7 @@
 // The doctor's surfaces: `useSurface` reads a tab's own data through the surface loader, and
 // `SurfaceFrame` is the centred column every tab's content sits in.
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { useText } from "../../shell/TextLookup";
+import { useText } from "../../kit/TextLookup";
 import { createSurfaceLoader, SURFACE_IDLE, type SurfaceLoader, type SurfaceState } from "./surfaceLoader";
 
 export interface Surface<T> extends SurfaceState<T> { reload(): void }

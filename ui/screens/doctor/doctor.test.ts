@@ -8,6 +8,7 @@ import { paletteItems } from "../operations/palette";
 import {
   candidateRecipeIds, capsulesBadge, findingGroupFor, findingsBadge, recoverySourceRows, remainingFindings, showsCriticalDot,
 } from "./doctorModel";
+import { capsuleOutcomeOf, createCapsuleReported } from "./capsuleOutcome";
 import { gitRuntimeCard } from "./gitRuntime";
 import { PLAN, repairOutcome, runRepairPlan, shownSteps, startBlock, type RepairClient } from "./repairPlan";
 import { createScanStore, scanAndReload } from "./scan";
@@ -282,4 +283,21 @@ describe("the doors", () => {
     ["no critical finding", report({ groups: [group("g", [finding("a")])] }), "home", false],
     ["no report", undefined, "home", false],
   ] as const)("the rail's dot: %s", (_name, given, mode, shown) => expect(showsCriticalDot(given, mode)).toBe(shown));
+});
+
+describe("a capsule made from outside the capsules tab", () => {
+  it.each<[string, (call: { answer(v: unknown): Promise<void>; fail(e: unknown): Promise<void> }) => Promise<void>, unknown]>([
+    ["verified", (c) => c.answer({ id: "cap-1", label: "Quick", integrity: "verified" }),
+      { tone: "success", text: translate("doctor.surface.capsules.created", { label: "Quick" }) }],
+    ["unverified", (c) => c.answer({ id: "cap-1", label: "Quick", integrity: "unverified" }),
+      { tone: "warning", text: translate("doctor.surface.capsules.createdUnverified", { label: "Quick" }) }],
+    ["failed", (c) => c.fail({ code: "VNT-STORE-0001", summary: "database is locked" }),
+      { tone: "danger", text: "VNT-STORE-0001: database is locked" }],
+  ])("%s: its outcome waits for the tab", async (_name, end, expected) => {
+    const { client, pending } = scriptedClient<{ createCapsule(r: string, t: string, l: string): Promise<never> }>();
+    const made = createCapsuleReported(client, "repo-1", "standard", "Quick", translate);
+    await end(pending("createCapsule")[0]);
+    await made;
+    expect(capsuleOutcomeOf("repo-1")).toEqual(expected);
+  });
 });

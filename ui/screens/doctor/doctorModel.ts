@@ -4,7 +4,7 @@
 import type {
   DoctorFinding, FindingGroup, HealthReport, HealthStatus, RecoverySource, RecoverySourceInfo, SimulationConfidence,
 } from "../../bridge/records";
-import type { BadgeTone, Tone } from "../../shell/elements/Badge";
+import type { BadgeTone, Tone } from "../../kit/elements/Badge";
 import type { Mode } from "../../stores/navigation";
 
 export const MAINTENANCE_CATEGORY = "performance-maintenance";

@@ -1,7 +1,7 @@
 // The Git runtime card's reading of the environment report: the source badge, the selected
 // runtime's lines, and the problem callout with its tone.
 import type { EnvironmentReport } from "../../bridge/records";
-import type { BadgeTone, Tone } from "../../shell/elements/Badge";
+import type { BadgeTone, Tone } from "../../kit/elements/Badge";
 
 const KNOWN_PROBLEMS: ReadonlySet<string> = new Set([
   "sidecar-missing", "sidecar-wrong-architecture", "sidecar-checksum-mismatch", "sidecar-unusable", "system-git-too-old", "no-git-found",

@@ -3,7 +3,7 @@
 // Pure; the tabs only draw the answers.
 import type { Capsule, FlightEvent, HealthReport, LostWorkCandidate, RepositoryStatus, RestoreResult, SettingsGroupRecord } from "../../bridge/records";
 import type { Translate } from "../../text";
-import type { BadgeTone } from "../../shell/elements/Badge";
+import type { BadgeTone } from "../../kit/elements/Badge";
 
 export const DOMAINS = [
   "refs", "index", "staged-changes", "working-changes", "untracked-files", "operation-state", "config", "complete",

@@ -4,7 +4,7 @@
 import type { CoreClient } from "../../bridge/client";
 import { describeError } from "../../bridge/errors";
 import type { FindingGroup, HealthReport, OperationStepRecord, RepairRecipe, RepairRunResult } from "../../bridge/records";
-import type { Tone } from "../../shell/elements/Badge";
+import type { Tone } from "../../kit/elements/Badge";
 import type { Translate } from "../../text";
 import { remainingFindings } from "./doctorModel";
 

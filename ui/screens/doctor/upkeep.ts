@@ -4,7 +4,7 @@
 import type {
   CredentialRecord, HealthReport, MaintenanceTask, OperationRecord, RemoteAccessCheck, RemoteInfo, RepairRun, SigningIdentityRecord,
 } from "../../bridge/records";
-import type { BadgeTone, Tone } from "../../shell/elements/Badge";
+import type { BadgeTone, Tone } from "../../kit/elements/Badge";
 import { formatDuration } from "../../text";
 
 export type MaintenanceBlock = "safe-mode" | "unhealthy" | "running" | "done" | null;

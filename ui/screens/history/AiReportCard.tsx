@@ -3,12 +3,12 @@
 import { useEffect } from "react";
 import { useStore } from "zustand";
 import type { CoreClient } from "../../bridge/client";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { showToast } from "../../shell/elements/toastStore";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { showToast } from "../../kit/elements/toastStore";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { translate } from "../../text";
 import { createCommitReportStore, reportKey, reportLines, type CommitReportController } from "./commitReport";
 

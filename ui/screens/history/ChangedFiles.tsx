@@ -2,14 +2,14 @@
 // repository, and one row per file that opens its diff, with the file menu on its context menu.
 import { ContextMenu as CM } from "radix-ui";
 import type { ChangedFile } from "../../bridge/records";
-import { isAvailable, NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { pathTreeKey, pathTreeViewKey, PATH_TREE_ROW_HEIGHT, folderIndent } from "../../shell/lists/pathTree";
-import { PathTreeList, usePathViewChoice } from "../../shell/lists/PathTreeList";
-import { useFileLocation } from "../../shell/lists/useFileLocation";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { cx } from "../../shell/primitives/classes";
-import { ContextMenuContent, ContextMenuItem, ToggleGroup, ToggleItem } from "../../shell/primitives/Kit";
-import { useText } from "../../shell/TextLookup";
+import { isAvailable, NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { pathTreeKey, pathTreeViewKey, PATH_TREE_ROW_HEIGHT, folderIndent } from "../../kit/lists/pathTree";
+import { PathTreeList, usePathViewChoice } from "../../kit/lists/PathTreeList";
+import { useFileLocation } from "../../kit/lists/useFileLocation";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { cx } from "../../kit/primitives/classes";
+import { ContextMenuContent, ContextMenuItem, ToggleGroup, ToggleItem } from "../../kit/primitives/Kit";
+import { useText } from "../../kit/TextLookup";
 import { changedFileKind, fileLabel, filesChip, shortPath } from "./detailsView";
 import { FileActionsMenu } from "./FileActionsMenu";
 import { FILE_KINDS } from "./rowModel";

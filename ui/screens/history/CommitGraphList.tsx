@@ -3,14 +3,15 @@
 // commits as its end comes into view.
 import { useCallback, useMemo, useState, type ReactNode, type WheelEvent } from "react";
 import type { CommitNode, HealthStatus, RepositoryStatus } from "../../bridge/records";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { useText } from "../../shell/TextLookup";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { useText } from "../../kit/TextLookup";
 import { indexCommits, rebaseActions, type GraphRow } from "./commitGraph";
 import { commitMenu, stashMenu, type MenuAction } from "./commitMenu";
 import { CommitRow } from "./CommitRow";
 import { clampGraphOffset, graphEdges, indexEdges, laneColour, laneLayout, ROW_HEIGHT, VISIBLE_GRAPH_WIDTH, wheelSideways } from "./graphGeometry";
 import type { GraphListShared } from "./graphListShared";
-import type { Overlays } from "./rowModel";
+import type { Overlay, Overlays } from "./rowModel";
+import { OverlaysMenu } from "./OverlaysMenu";
 import { StashRow } from "./StashRow";
 import { useElementSize } from "./useElementSize";
 
@@ -42,6 +43,8 @@ export interface CommitGraphListProps {
   view?: "graph" | "list";
   // Work mode's uncommitted-changes row, above the first commit, drawn with the graph's geometry.
   topRow?: (geometry: TopRowGeometry) => ReactNode;
+  // Offered in the column header's overlays menu when given.
+  onToggleOverlay?: (overlay: Overlay) => void;
 }
 
 export interface TopRowGeometry {
@@ -54,8 +57,11 @@ export interface TopRowGeometry {
   headIndex: number;
 }
 
+// The column header above the rows: it stays where it is while they scroll.
+const GRAPH_HEADER_HEIGHT = 28;
+
 export function CommitGraphList({ rows, all, overlays, headOid, selectedOid, rewritten, incoming, boundary, diverged, emphasis,
-  currentBranch, compare, health = null, select, toggleCompare, act, onNearEnd, view = "graph", topRow }: CommitGraphListProps) {
+  currentBranch, compare, health = null, select, toggleCompare, act, onNearEnd, view = "graph", topRow, onToggleOverlay }: CommitGraphListProps) {
   const t = useText();
   const [box, size] = useElementSize<HTMLDivElement>();
   const [menuOid, setMenuOid] = useState<string | null>(null);
@@ -104,7 +110,18 @@ export function CommitGraphList({ rows, all, overlays, headOid, selectedOid, rew
   return (
     <div ref={box} className="vnt-commit-graph" data-view={view} onWheel={wheel}
       style={{ ["--vantorel-graph-offset" as string]: `${graphOffset}px` }}>
-      <VirtualList count={rows.length} rowHeight={ROW_HEIGHT} overscan={GRAPH_OVERSCAN} header={top} headerHeight={ROW_HEIGHT} maxHeight={Math.max(size.height - (hidden > 0 ? 10 : 0), ROW_HEIGHT)}
+      {showGraph && (
+        <div className="vnt-graph-header" role="presentation">
+          <span className="vnt-graph-header-cell vnt-graph-header-refs" style={{ width: refWidth }}>{t("history.columnRefs")}</span>
+          <span className="vnt-graph-header-cell" style={{ width: Math.min(layout.width, VISIBLE_GRAPH_WIDTH) }}>{t("history.columnGraph")}</span>
+          <span className="vnt-graph-header-cell vnt-graph-header-message">
+            {t("history.columnMessage")}
+            {onToggleOverlay && <OverlaysMenu overlays={overlays} onToggle={onToggleOverlay} compact />}
+          </span>
+        </div>
+      )}
+      <VirtualList count={rows.length} rowHeight={ROW_HEIGHT} overscan={GRAPH_OVERSCAN} header={top} headerHeight={ROW_HEIGHT}
+        maxHeight={Math.max(size.height - (hidden > 0 ? 10 : 0) - (showGraph ? GRAPH_HEADER_HEIGHT : 0), ROW_HEIGHT)}
         ariaLabel={t(showGraph ? "history.commitGraph" : "history.commitList")}
         onActivate={(i) => select(rows[i].oid)} onFirstVisibleIndexChange={firstVisible} itemKey={(i) => rows[i].oid}
         renderRow={(i, current) => {

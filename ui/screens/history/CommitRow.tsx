@@ -2,10 +2,10 @@
 // author and time; the whole row is one focusable button.
 import { memo, useRef, type KeyboardEvent } from "react";
 import { Check, CircleHelp, X } from "lucide-react";
-import { Avatar } from "../../shell/elements/Avatar";
-import { Badge, HealthBadge } from "../../shell/elements/Badge";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { Avatar } from "../../kit/elements/Avatar";
+import { Badge, HealthBadge } from "../../kit/elements/Badge";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import { formatRelativeTime } from "../../text";
 import { CommitSubject } from "./CommitSubject";
 import { GraphCell } from "./GraphCell";

@@ -1,8 +1,8 @@
 // The comparison bar: the picked base and head, "Compare range", its result or failure.
 import { X } from "lucide-react";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { useText } from "../../kit/TextLookup";
 
 export type CompareResult = { kind: "summary"; files: number; additions: number; deletions: number } | { kind: "failed"; text: string };
 

@@ -2,12 +2,12 @@
 // context menu or a drop-down menu. Opening the menu prepares the file's location; until it is
 // read the location is unknown and the items that need it stay disabled.
 import { ContextMenu as CM } from "radix-ui";
-import type { FileLocation } from "../../shell/lists/fileLocation";
-import type { useFileLocation } from "../../shell/lists/useFileLocation";
-import { pagePlatform } from "../../shell/platform";
-import { ContextMenuItem } from "../../shell/primitives/Kit";
-import { MenuItem, MenuSeparator } from "../../shell/primitives/Menu";
-import { useText } from "../../shell/TextLookup";
+import type { FileLocation } from "../../kit/lists/fileLocation";
+import type { useFileLocation } from "../../kit/lists/useFileLocation";
+import { pagePlatform } from "../../kit/platform";
+import { ContextMenuItem } from "../../kit/primitives/Kit";
+import { MenuItem, MenuSeparator } from "../../kit/primitives/Menu";
+import { useText } from "../../kit/TextLookup";
 
 type Location = FileLocation & Partial<{ exists: boolean; editorAvailable: boolean }>;
 export type FileActions = ReturnType<typeof useFileLocation>;

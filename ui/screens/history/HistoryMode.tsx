@@ -4,10 +4,10 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { CommitNode } from "../../bridge/records";
 import { appDataStore, healthScanWanted, navigationStore, useActiveRepository, useAppData, useNavigation } from "../../stores";
-import { Button } from "../../shell/elements/Button";
-import { EmptyState } from "../../shell/elements/Callout";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { EmptyState } from "../../kit/elements/Callout";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import type { InspectorPane } from "./ChangedFiles";
 import { CommitDetailsPanel } from "./CommitDetailsPanel";
 import { CommitGraphList } from "./CommitGraphList";
@@ -48,7 +48,7 @@ export function HistoryMode() {
   const [compareBusy, setCompareBusy] = useState(false);
   const compareGeneration = useRef(0);
   const [fileHistory, setFileHistory] = useState<FileHistory | null>(null);
-  const [reflogFailure, setReflogFailure] = useState<string | null>(null);
+  const reflogFailure = useAppData((s) => s.reflogReadByRepo[id]?.error ?? null);
   const [statusFailure, setStatusFailure] = useState<string | null>(null);
   const [inspected, setInspected] = useState<Inspected | null>(null);
   const commits = loaded ?? NO_COMMITS;
@@ -75,8 +75,7 @@ export function HistoryMode() {
 
   useEffect(() => {
     if (mode !== "reflog" || !id || appDataStore.getState().reflogByRepo[id]) return;
-    setReflogFailure(null);
-    appDataStore.getState().loadReflog(client, id).catch((error: unknown) => setReflogFailure(errorText(error)));
+    appDataStore.getState().loadReflog(client, id).catch(() => undefined);
   }, [client, id, mode]);
 
   useEffect(() => {
@@ -198,6 +197,7 @@ export function HistoryMode() {
             <CommitGraphList rows={rows} all={commits} overlays={overlays} headOid={headOid} selectedOid={selectedOid} rewritten={rewritten}
               incoming={incoming.oids} boundary={incoming.boundary} diverged={incoming.diverged} emphasis={emphasis} currentBranch={currentBranch}
               compare={compare} health={health} select={select} toggleCompare={pick} act={act}
+              onToggleOverlay={(o: Overlay) => setOverlays((c) => ({ ...c, [o]: !c[o] }))}
               onNearEnd={mode === "file-history" ? undefined : loadMore} />
           )}
           {snapshot?.loadingMore && <p className="vnt-history-more vnt-muted" role="status">{t("history.loadingMore")}</p>}

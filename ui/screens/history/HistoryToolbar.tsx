@@ -1,8 +1,8 @@
 // History mode's toolbar: search, graph mode, overlays, counts, view and compare toggles.
 import { GitCompare, Search, X } from "lucide-react";
-import { Button } from "../../shell/elements/Button";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, ToggleGroup, ToggleItem } from "../../shell/primitives/Kit";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, ToggleGroup, ToggleItem } from "../../kit/primitives/Kit";
+import { useText } from "../../kit/TextLookup";
 import { GRAPH_MODES, type GraphMode } from "./historyView";
 import { OverlaysMenu } from "./OverlaysMenu";
 import type { Overlay, Overlays } from "./rowModel";

@@ -1,9 +1,9 @@
 // The overlays menu: stays open while items are toggled; arrows move, Space toggles.
 import { Layers } from "lucide-react";
 import { DropdownMenu as Kit } from "radix-ui";
-import { Button } from "../../shell/elements/Button";
-import { MenuContent, MenuRoot, MenuTrigger } from "../../shell/primitives/Menu";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { MenuContent, MenuRoot, MenuTrigger } from "../../kit/primitives/Menu";
+import { useText } from "../../kit/TextLookup";
 import { OVERLAYS, type Overlay, type Overlays } from "./rowModel";
 
 const LABELS: Readonly<Record<Overlay, string>> = {
@@ -11,13 +11,15 @@ const LABELS: Readonly<Record<Overlay, string>> = {
   signatures: "history.overlaySignatures", health: "history.overlayHealth", pendingRewrite: "history.overlayPendingRewrite",
 };
 
-export function OverlaysMenu({ overlays, onToggle }: { overlays: Overlays; onToggle(overlay: Overlay): void }) {
+// `compact`: the small button of the graph's column header, its icon alone.
+export function OverlaysMenu({ overlays, onToggle, compact = false }: { overlays: Overlays; onToggle(overlay: Overlay): void; compact?: boolean }) {
   const t = useText();
   return (
     // Not modal: the graph stays readable beside the menu while overlays are toggled.
     <MenuRoot modal={false}>
       <MenuTrigger asChild>
-        <Button size="sm" variant="ghost" aria-label={t("history.overlaysLabel")}><Layers aria-hidden="true" className="vnt-icon-sm" />{t("history.overlays")}</Button>
+        <Button size={compact ? "iconXs" : "sm"} variant="ghost" aria-label={t("history.overlaysLabel")} tooltip={compact ? t("history.overlaysLabel") : undefined}>
+          <Layers aria-hidden="true" className="vnt-icon-sm" />{!compact && t("history.overlays")}</Button>
       </MenuTrigger>
       <MenuContent aria-label={t("history.overlays")}>
         {OVERLAYS.map((overlay) => (

@@ -1,8 +1,8 @@
 // A row's reference badges: at most two, then "+{n}"; the checked-out branch in bold with a check.
 import { Check, Cloud, GitBranch, Tag } from "lucide-react";
 import type { CommitRef } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { useText } from "../../kit/TextLookup";
 import { laneColour } from "./graphGeometry";
 import { badgeTooltip, referenceBadges, type Overlays, type RefBadge } from "./rowModel";
 

@@ -1,10 +1,10 @@
 // Git's reflog: one row per entry, with the doors into the doctor's lost work and flight recorder.
 import type { ReflogEntry } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Spinner } from "../../shell/elements/Feedback";
-import { isModeAvailable } from "../../shell/modes";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Spinner } from "../../kit/elements/Feedback";
+import { isModeAvailable } from "../../kit/modes";
+import { useText } from "../../kit/TextLookup";
 import { navigationStore } from "../../stores";
 import { formatRelativeTime } from "../../text";
 
@@ -19,8 +19,9 @@ export function ReflogView({ entries, failure }: { entries: ReflogEntry[] | unde
         <Button size="sm" disabledReason={doctor} onClick={() => open("lost-work")}>{t("history.openLostWork")}</Button>
         <Button size="sm" disabledReason={doctor} onClick={() => open("flight-recorder")}>{t("history.openFlightRecorder")}</Button>
       </div>
-      {failure ? <p className="vnt-field-error" role="alert">{failure}</p>
-        : !entries ? <Spinner />
+      {failure && <p className="vnt-field-error" role="alert">{failure}</p>}
+      {/* A failed newer read leaves what an earlier one listed, marked by the line above. */}
+      {!entries ? (!failure && <Spinner />)
         : entries.length === 0 ? <p className="vnt-muted">{t("history.reflogEmpty")}</p>
         : (
           <ul className="vnt-reflog-list" aria-label={t("history.reflogList")}>

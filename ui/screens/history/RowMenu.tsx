@@ -4,10 +4,10 @@
 import { MoreHorizontal } from "lucide-react";
 import { DropdownMenu as Kit } from "radix-ui";
 import type { RefObject } from "react";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../../shell/primitives/Menu";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../../kit/primitives/Menu";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import { actionReady, type MenuAction, type MenuEntry } from "./commitMenu";
 
 function Entries({ entries, onAction }: { entries: MenuEntry[]; onAction(action: MenuAction): void }) {

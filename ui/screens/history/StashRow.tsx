@@ -1,9 +1,9 @@
 // A stash row: its message in the feature colour, "stash@{N}" and its time; its menu applies,
 // pops or drops it.
 import { memo, useRef } from "react";
-import { Badge } from "../../shell/elements/Badge";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import { formatRelativeTime } from "../../text";
 import { opensMenu } from "./CommitRow";
 import { GraphCell } from "./GraphCell";

@@ -3,9 +3,9 @@
 import type { CommitNode } from "../../bridge/records";
 import { navigationStore } from "../../stores";
 import type { RebaseAction } from "../../stores/navigation";
-import { promptBranchCreate } from "../../shell/prompts/promptBranchCreate";
-import { promptTagCreate } from "../../shell/prompts/promptTagCreate";
-import type { ChoiceField } from "../../shell/elements/actionBarStore";
+import { promptBranchCreate } from "../prompts/promptBranchCreate";
+import { promptTagCreate } from "../prompts/promptTagCreate";
+import type { ChoiceField } from "../../kit/elements/actionBarStore";
 import type { Translate } from "../../text";
 import type { RebaseActions } from "./commitGraph";
 

@@ -4,7 +4,7 @@ import { translate } from "../../text";
 import {
   ancestorSet, firstParentChain, headCommit, incomingCommits, indexCommits, interleaveStashes, rebaseActions, type Stash,
 } from "./commitGraph";
-import { actionBarStore } from "../../shell/elements/actionBarStore";
+import { actionBarStore } from "../../kit/elements/actionBarStore";
 import { navigationStore } from "../../stores";
 import { actionReady, commitMenu, mainlinePreview, mainlinePrompt, stashMenu, type MenuEntry } from "./commitMenu";
 import {

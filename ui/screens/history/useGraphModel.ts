@@ -4,9 +4,9 @@
 import { useCallback, useMemo } from "react";
 import type { CommitNode, RepositoryStatus } from "../../bridge/records";
 import { navigationStore, useNavigation } from "../../stores";
-import { actionBarStore, showActionBar } from "../../shell/elements/actionBarStore";
-import { copyText } from "../../shell/lists/fileLocation";
-import { useText } from "../../shell/TextLookup";
+import { actionBarStore, showActionBar } from "../../kit/elements/actionBarStore";
+import { copyText } from "../../kit/lists/fileLocation";
+import { useText } from "../../kit/TextLookup";
 import { firstParentChain, headCommit, incomingCommits, indexCommits } from "./commitGraph";
 import { mainlinePreview, mainlinePrompt, type MenuAction, type PreviewAction } from "./commitMenu";
 import { currentBranchName, rewriteSet } from "./historyView";

@@ -4,17 +4,18 @@ import { Command } from "cmdk";
 import { Search } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
-import { isAvailable } from "../../shell/availability";
-import { HealthBadge, RiskBadge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { DialogFrame } from "../../shell/elements/Dialog";
-import { KeyHint, Spinner } from "../../shell/elements/Feedback";
-import { handOverFocus, restoreFocus } from "../../shell/focus";
-import { MODES } from "../../shell/modes";
-import { shortcutHint } from "../../shell/platform";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { isAvailable } from "../../kit/availability";
+import { HealthBadge, RiskBadge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { DialogFrame } from "../../kit/elements/Dialog";
+import { KeyHint, Spinner } from "../../kit/elements/Feedback";
+import { handOverFocus, restoreFocus } from "../../kit/focus";
+import { createCapsuleReported } from "../doctor/capsuleOutcome";
+import { MODES } from "../../kit/modes";
+import { shortcutHint } from "../../kit/platform";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
 import { scanAndReload } from "../doctor/scan";
 import { riskLevelOf } from "./decision";
@@ -35,6 +36,7 @@ export function CommandPalette() {
   const repositories = useAppData((s) => s.repositories);
   const status = useAppData((s) => s.statusByRepo[activeRepoId]);
   const refs = useAppData((s) => s.refsByRepo[activeRepoId]);
+  const refsError = useAppData((s) => s.refsReadByRepo[activeRepoId]?.error ?? null);
   const healthByRepo = useAppData((s) => s.healthByRepo);
   const intentsServed = isAvailable("intents");
   const session = useMemo(() => createPaletteSession(client, (repositoryId) =>
@@ -99,8 +101,8 @@ export function CommandPalette() {
       case "settings": nav.openSettings(); break;
       case "repositorySettings": if (action.repositoryId) nav.openRepositorySettings(action.repositoryId); break;
       case "capsule":
-        // Whatever the outcome, the capsules tab shows where things stand.
-        void client.createCapsule(action.repositoryId, "standard", t("palette.capsuleLabel")).catch(() => undefined).then(() => {
+        // Whatever the outcome, the capsules tab shows it, with the list as it now stands.
+        void createCapsuleReported(client, action.repositoryId, "standard", t("palette.capsuleLabel"), t).then(() => {
           void appDataStore.getState().loadHealth(client, action.repositoryId);
           navigationStore.getState().navigate({ mode: "doctor", repoId: action.repositoryId, doctorTab: "capsules" });
         });
@@ -127,6 +129,7 @@ export function CommandPalette() {
             <KeyHint>{t("palette.escHint")}</KeyHint>
           </div>
           <Command.List className="vnt-palette-list">
+            {refsError && <div className="vnt-palette-empty vnt-field-error" role="alert">{refsError}</div>}
             {listing.groups.length === 0 && !listing.resolve && <div className="vnt-palette-empty" role="presentation">{t("palette.empty")}</div>}
             {listing.resolve && (
               <Command.Item value={RESOLVE_VALUE} onSelect={() => { void session.resolve(activeRepoId); }}>

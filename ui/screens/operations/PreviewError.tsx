@@ -2,9 +2,9 @@
 // copy for support, and the way out that fits the kind of error.
 import { useState } from "react";
 import { useStore } from "zustand";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { useText } from "../../kit/TextLookup";
 import { supportLines } from "./previewText";
 import type { PreviewController } from "./previewController";
 import { useCopied } from "./useCopied";

@@ -4,10 +4,10 @@
 import { ArrowRight, CircleCheck, CircleX } from "lucide-react";
 import { useStore } from "zustand";
 import type { OperationPreview } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { useText } from "../../kit/TextLookup";
 import { formatDateTime } from "../../text";
 import { rollbackLine, shortOid, showsCheckpoint } from "./decision";
 import type { PreviewController } from "./previewController";

@@ -81,16 +81,21 @@ describe("paging and cancelling", () => {
     expect(model.store.getState().loadError).toContain("The journal is locked.");
   });
 
-  it("a reopened sheet never shows the list it showed last time", async () => {
+  it("a reopened sheet keeps its list while it reads, and beside the error when that read fails", async () => {
     const { client, pending } = scriptedClient<ActivityClient>();
     const model = createActivityModel(client);
     void model.open();
     await pending("listOperations")[0].answer(page(0, 2));
     void model.open();
-    expect(model.store.getState()).toMatchObject({ list: [], loading: true, loadError: null });
+    expect(model.store.getState()).toMatchObject({ loading: true, loadError: null });
+    expect(model.store.getState().list).toHaveLength(2);
     await pending("listOperations")[1].fail({ code: "VNT-DB", summary: "The journal is locked." });
-    expect(model.store.getState()).toMatchObject({ list: [], loading: false });
+    expect(model.store.getState()).toMatchObject({ loading: false });
+    expect(model.store.getState().list).toHaveLength(2);
     expect(model.store.getState().loadError).toContain("The journal is locked.");
+    void model.open();
+    await pending("listOperations")[2].answer(page(10, 1));
+    expect(model.store.getState().list.map((r) => r.id)).toEqual(page(10, 1).map((r) => r.id));
   });
 
   it("sends one cancellation per operation at a time; a failure stays on that card", async () => {

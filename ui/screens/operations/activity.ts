@@ -119,7 +119,8 @@ export interface ActivityState {
 
 export interface ActivityModel {
   store: StoreApi<ActivityState>;
-  // The sheet opened: the list it last showed is dropped and read afresh.
+  // The sheet opened: the first page is read afresh; the list it last showed stays, marked as
+  // being read, until that page replaces it, and stays beside the error when the read fails.
   open(): Promise<void>;
   // The sheet stays open: the list shows until its new first page replaces it.
   refresh(): Promise<void>;
@@ -149,7 +150,7 @@ export function createActivityModel(client: ActivityClient): ActivityModel {
   }
 
   function open() {
-    set({ list: [], morePages: false, loadError: null, loading: true });
+    set({ loadError: null, loading: true });
     return refresh();
   }
 

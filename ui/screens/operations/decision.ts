@@ -1,8 +1,8 @@
 // How much confirmation a plan needs, and the texts the action bar's question is made of. Pure:
 // the preview dialog, the activity centre and the palette read it.
 import type { OperationPreview, OperationRecord, OperationStatus } from "../../bridge/records";
-import type { ActionBarTone } from "../../shell/elements/actionBarStore";
-import type { RiskLevel } from "../../shell/elements/Badge";
+import type { ActionBarTone } from "../../kit/elements/actionBarStore";
+import type { RiskLevel } from "../../kit/elements/Badge";
 import type { Translate } from "../../text";
 
 export const OPERATION_TYPES = [

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { OperationRecord } from "../../bridge/records";
-import { createActionBarStore } from "../../shell/elements/actionBarStore";
+import { createActionBarStore } from "../../kit/elements/actionBarStore";
 import { createNavigationStore, type OperationRequest } from "../../stores/navigation";
 import { flush, memoryStorage, scriptedClient } from "../../stores/testing";
 import { translate } from "../../text";

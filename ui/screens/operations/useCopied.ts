@@ -1,6 +1,6 @@
 // A copy button's state: the text goes to the clipboard and "Copied" shows for 1.5 s.
 import { useEffect, useRef, useState } from "react";
-import { copyText } from "../../shell/lists/fileLocation";
+import { copyText } from "../../kit/lists/fileLocation";
 
 export const COPIED_MS = 1500;
 

@@ -4,15 +4,15 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { errorText } from "../../bridge/errors";
 import type { GitAuthorIdentities, GitAuthorScope, Repository } from "../../bridge/records";
-import { Avatar } from "../../shell/elements/Avatar";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { Field } from "../../shell/elements/Dialog";
-import { PermissionRecoveryPanel } from "../../shell/elements/PermissionRecoveryPanel";
-import { TextInput } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Avatar } from "../../kit/elements/Avatar";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { Field } from "../../kit/elements/Dialog";
+import { PermissionRecoveryPanel } from "../../kit/elements/PermissionRecoveryPanel";
+import { TextInput } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { safeModeState, useAppData } from "../../stores";
 import {
   authorText, formFrom, hasOverride, identityKnown, saveBlockedKey, saveCheck, type IdentityForm, type IdentityRead,

@@ -2,7 +2,7 @@
 // its author, primary remote, authentication and signing, each with the way to change it.
 import type { Repository } from "../../bridge/records";
 import type { Translate } from "../../text";
-import { useText } from "../../shell/TextLookup";
+import { useText } from "../../kit/TextLookup";
 import { navigationStore, useAppData } from "../../stores";
 import {
   authorText, hasOverride, identityKnown, incompleteAuthor, primaryRemote, verifiedRemotes, withoutPrefix, type IdentityRead, type Section,

@@ -6,15 +6,15 @@ import { ArrowRight, ChevronDown } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { describeError } from "../../bridge/errors";
 import type { ProviderConnection, ProviderRepository, Repository } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { SearchableChoice } from "../../shell/elements/SearchableChoice";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { useEscapeWithin } from "../../shell/elements/useEscapeWithin";
-import { MenuContent, MenuItem, MenuRoot, MenuTrigger } from "../../shell/primitives/Menu";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { SearchableChoice } from "../../kit/elements/SearchableChoice";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { useEscapeWithin } from "../../kit/elements/useEscapeWithin";
+import { MenuContent, MenuItem, MenuRoot, MenuTrigger } from "../../kit/primitives/Menu";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
 import { usableConnections } from "../settings/providers/connectionModel";
 import {
@@ -41,6 +41,8 @@ export function ProviderLinkPanel({ repository }: { repository: Repository }) {
   const client = useCoreClient();
   const { read, reload } = useProviderLinks(repository.id);
   const connections = useAppData((s) => s.providerConnections);
+  // A failed read of the connections is said as it is, not as "no provider connections".
+  const connectionsError = useAppData((s) => s.providerConnectionsRead.error);
   const usable = usableConnections(connections);
   const [form, setForm] = useState<LinkForm | null>(null);
   const [busy, setBusy] = useState<Busy>(null);
@@ -122,8 +124,9 @@ export function ProviderLinkPanel({ repository }: { repository: Repository }) {
       )}
       {read.state === "read" && (
         <>
-          <p className="vnt-muted">{t(panelStatusKey(links, usable))}</p>
-          {links.length === 0 && usable.length === 0 && (
+          {connectionsError && usable.length === 0 ? <Callout tone="danger">{connectionsError}</Callout>
+            : <p className="vnt-muted">{t(panelStatusKey(links, usable))}</p>}
+          {links.length === 0 && usable.length === 0 && !connectionsError && (
             <div className="vnt-repo-settings-actions">
               <Button size="sm" onClick={openConnections}>{t("repoSettings.openProviderConnections")}</Button>
             </div>

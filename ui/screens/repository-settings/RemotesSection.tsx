@@ -3,10 +3,10 @@
 import { Globe } from "lucide-react";
 import { useState, type KeyboardEvent, type ReactNode } from "react";
 import type { RemoteInfo, Repository } from "../../bridge/records";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { Button } from "../../shell/elements/Button";
-import { TextInput } from "../../shell/primitives/Kit";
-import { useText } from "../../shell/TextLookup";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { Button } from "../../kit/elements/Button";
+import { TextInput } from "../../kit/primitives/Kit";
+import { useText } from "../../kit/TextLookup";
 import { navigationStore, safeModeState, useAppData, useNavigation } from "../../stores";
 import { ProviderLinkPanel } from "./ProviderLinkPanel";
 import {
@@ -24,9 +24,9 @@ export function RemotesSection({ repository }: { repository: Repository }) {
   const locked = lock ? t(lock) : previewing ? t("repoSettings.previewBusy") : undefined;
   const preview = (request: RemoteRequest | null) => {
     if (!request) return;
-    const nav = navigationStore.getState();
-    nav.closeRepositorySettings();
-    nav.openPreview({ repositoryId: repository.id, ...request });
+    // The dialog comes back on this section once the preview closes: the remote just added,
+    // renamed or removed shows here, and the next change can follow.
+    navigationStore.getState().openPreviewFromRepositorySettings({ repositoryId: repository.id, ...request });
   };
   return (
     <>

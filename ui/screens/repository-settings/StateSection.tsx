@@ -1,10 +1,10 @@
 // Repository state: how the clone is shaped and how Git stores it, read-only, with the folder
 // revealed in the file manager.
 import type { Repository } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { revealKey } from "../../shell/context/panelModel";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { revealKey } from "../../kit/platform";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { useAppData } from "../../stores";
 import { Tile } from "./Tiles";
 

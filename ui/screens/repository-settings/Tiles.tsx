@@ -1,8 +1,8 @@
 // The dialog's small pieces: a tile (label, value, hint) and an effective-configuration row.
 import type { ReactNode } from "react";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { cx } from "../../shell/primitives/classes";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { cx } from "../../kit/primitives/classes";
 
 export function Tile({ label, value, hint, warning = false }: { label: string; value: ReactNode; hint?: ReactNode; warning?: boolean }) {
   return (

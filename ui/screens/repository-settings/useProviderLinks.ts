@@ -1,34 +1,27 @@
 // A repository's provider links as a section reads them when shown: reading, read (the data
 // store keeps the list) or failed with its text, never an empty list in place of a failure.
-import { useCallback, useEffect, useRef, useState } from "react";
-import { describeError } from "../../bridge/errors";
+import { useCallback, useEffect, useState } from "react";
 import type { ProviderLink } from "../../bridge/records";
-import { useCoreClient } from "../../shell/StartGate";
-import { translate } from "../../text";
+import { useCoreClient } from "../../kit/StartGate";
 import { appDataStore, useAppData } from "../../stores";
 
 export type LinksRead = { state: "reading" } | { state: "read"; links: ProviderLink[] } | { state: "failed"; error: string };
 
 export function useProviderLinks(repositoryId: string): { read: LinksRead; reload(): Promise<void> } {
   const client = useCoreClient();
-  const [state, setState] = useState<"reading" | "read" | { error: string }>("reading");
-  const links = useAppData((s) => s.providerLinksByRepo[repositoryId]);
-  const sequence = useRef(0);
+  // Read again each time the section is shown: until that read ends, the section is reading.
+  const [settled, setSettled] = useState(false);
+  const slot = useAppData((s) => s.providerLinksReadByRepo[repositoryId]);
   const reload = useCallback(async () => {
-    const mine = ++sequence.current;
-    try {
-      await appDataStore.getState().loadProviderLinks(client, repositoryId);
-      if (mine === sequence.current) setState("read");
-    } catch (error) {
-      if (mine === sequence.current) setState({ error: describeError(error, translate("providers.linkReadFailed")).display });
-    }
+    await appDataStore.getState().loadProviderLinks(client, repositoryId).catch(() => undefined);
   }, [client, repositoryId]);
   useEffect(() => {
-    setState("reading");
-    void reload();
-    return () => { sequence.current += 1; };
+    let current = true;
+    setSettled(false);
+    void reload().then(() => { if (current) setSettled(true); });
+    return () => { current = false; };
   }, [reload]);
-  const read: LinksRead = state === "reading" ? { state: "reading" } : state === "read" ? { state: "read", links: links ?? [] }
-    : { state: "failed", error: state.error };
+  const read: LinksRead = !settled || !slot ? { state: "reading" } : slot.error ? { state: "failed", error: slot.error }
+    : { state: "read", links: slot.value ?? [] };
   return { read, reload };
 }

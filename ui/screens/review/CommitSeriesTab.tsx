@@ -2,14 +2,13 @@
 // their signature state, and the push that goes through the operation preview.
 import { Check, CircleHelp, Minus, Upload, X } from "lucide-react";
 import type { CommitNode } from "../../bridge/records";
-import { Avatar } from "../../shell/elements/Avatar";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout, EmptyState, SectionHeader } from "../../shell/elements/Callout";
-import { Tooltip } from "../../shell/primitives/Tooltip";
-import { SAFE_MODE_TEXT } from "../../shell/toolbar/toolbarModel";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Avatar } from "../../kit/elements/Avatar";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout, EmptyState, SectionHeader } from "../../kit/elements/Callout";
+import { Tooltip } from "../../kit/primitives/Tooltip";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
 import { formatRelativeTime } from "../../text";
 import { ReviewSkeleton } from "./ReviewSkeleton";
@@ -56,7 +55,7 @@ export function CommitSeriesTab({ repositoryId, statusFailure }: { repositoryId:
         <h2 className="vnt-review-card-title">{t("review.series.title")}</h2>
         <p className="vnt-muted">{upstreamText}</p>
         {push && (
-          <Button variant="primary" disabled={push.disabled} disabledReason={safeMode ? SAFE_MODE_TEXT : undefined} onClick={openPush}>
+          <Button variant="primary" disabled={push.disabled} disabledReason={safeMode ? t("work.surface.safeMode.disabled") : undefined} onClick={openPush}>
             <Upload aria-hidden="true" className="vnt-icon-sm" />{t(push.labelKey)}
           </Button>
         )}

@@ -3,12 +3,12 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { CompareSummary, Reference } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { Callout, EmptyState } from "../../shell/elements/Callout";
-import { Spinner } from "../../shell/elements/Feedback";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout, EmptyState } from "../../kit/elements/Callout";
+import { Spinner } from "../../kit/elements/Feedback";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { useAppData } from "../../stores";
 import { ComparisonResult } from "./ComparisonResult";
 import { ReviewSkeleton } from "./ReviewSkeleton";

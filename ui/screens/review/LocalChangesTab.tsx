@@ -1,10 +1,10 @@
 // The local changes tab: what the working tree still holds, an interrupted operation, and the
 // way to Work mode where it is dealt with.
 import { ArrowRight } from "lucide-react";
-import { Button } from "../../shell/elements/Button";
-import { Callout, EmptyState, SectionHeader } from "../../shell/elements/Callout";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout, EmptyState, SectionHeader } from "../../kit/elements/Callout";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import { navigationStore, useAppData } from "../../stores";
 import { FILE_KINDS } from "../history/rowModel";
 import { ReviewSkeleton } from "./ReviewSkeleton";

@@ -1,8 +1,8 @@
 // A pull request's state as its icon, coloured by its tone, with the state said for screen
 // readers. The icons are plain elements made once: the list draws one per row as it scrolls.
 import type { PullRequest } from "../../bridge/records";
-import { plainIcon } from "../../shell/elements/plainIcon";
-import { useText } from "../../shell/TextLookup";
+import { plainIcon } from "../../kit/elements/plainIcon";
+import { useText } from "../../kit/TextLookup";
 import { shownState, stateLabelKey } from "./pullRequests";
 
 const RINGS = "M9 6a3 3 0 1 1-6 0 3 3 0 0 1 6 0M21 18a3 3 0 1 1-6 0 3 3 0 0 1 6 0";

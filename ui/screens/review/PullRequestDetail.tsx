@@ -4,14 +4,14 @@
 import { ExternalLink, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import type { PullRequest } from "../../bridge/records";
-import { Avatar } from "../../shell/elements/Avatar";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { CheckStateBadge } from "../../shell/primitives/Badges";
-import { ProviderMark, providerOfWord } from "../../shell/primitives/ProviderMarks";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Avatar } from "../../kit/elements/Avatar";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { CheckStateBadge } from "../../kit/primitives/Badges";
+import { ProviderMark, providerOfWord } from "../../kit/primitives/ProviderMarks";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { formatRelativeTime } from "../../text";
 import { PrStateIcon } from "./PrStateIcon";
 import {

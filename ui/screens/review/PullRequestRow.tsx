@@ -2,10 +2,10 @@
 // its refs, checks summary, "CI failing", the mergeable and review badges and its labels.
 import { memo } from "react";
 import type { PullRequest } from "../../bridge/records";
-import { Avatar } from "../../shell/elements/Avatar";
-import { Badge } from "../../shell/elements/Badge";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { Avatar } from "../../kit/elements/Avatar";
+import { Badge } from "../../kit/elements/Badge";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import { formatRelativeTime } from "../../text";
 import { PrStateIcon } from "./PrStateIcon";
 import { checksSummary, decisionBadge, mergeableBadge } from "./pullRequests";

@@ -3,14 +3,14 @@
 // list and its detail. Every failure class of the read shows its own title and way out.
 import { useEffect, useMemo, useRef, useState, type HTMLAttributes, type Ref } from "react";
 import type { PullRequest } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { rememberFocus } from "../../shell/focus";
-import { EmptyState } from "../../shell/elements/Callout";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { ResizablePanel, ResizablePanelGroup, ResizeHandle } from "../../shell/primitives/Resizable";
-import { ToggleGroup, ToggleItem } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { rememberFocus } from "../../kit/focus";
+import { EmptyState } from "../../kit/elements/Callout";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { ResizablePanel, ResizablePanelGroup, ResizeHandle } from "../../kit/primitives/Resizable";
+import { ToggleGroup, ToggleItem } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
 import { prSelectionStore, useSelectedPr } from "./prSelection";
 import { PullRequestDetail } from "./PullRequestDetail";

@@ -2,11 +2,11 @@
 // the preferences, with the layout switch and the shared diff viewer.
 import { Columns2, FoldVertical, Rows3 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
-import { EmptyState } from "../../shell/elements/Callout";
-import { ToggleGroup, ToggleItem } from "../../shell/primitives/Kit";
-import { Tooltip } from "../../shell/primitives/Tooltip";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { EmptyState } from "../../kit/elements/Callout";
+import { ToggleGroup, ToggleItem } from "../../kit/primitives/Kit";
+import { Tooltip } from "../../kit/primitives/Tooltip";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { displayOptions } from "../history/diff/diffPreferences";
 import { DIFF_LAYOUTS, showsFullContextNotice } from "../history/diff/diffRows";
 import { DiffViewer } from "../history/diff/DiffViewer";

@@ -2,12 +2,12 @@
 // repositories, then the compare, commit series, local changes and pull requests tabs.
 import { useEffect, useId, useState, type ReactNode } from "react";
 import { errorText } from "../../bridge/errors";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { cx } from "../../shell/primitives/classes";
-import { TabsContent, TabsList, TabsRoot, TabsTrigger } from "../../shell/primitives/Kit";
-import { Tooltip } from "../../shell/primitives/Tooltip";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { cx } from "../../kit/primitives/classes";
+import { TabsContent, TabsList, TabsRoot, TabsTrigger } from "../../kit/primitives/Kit";
+import { Tooltip } from "../../kit/primitives/Tooltip";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavigation } from "../../stores";
 import { CommitSeriesTab } from "./CommitSeriesTab";
 import { CompareTab } from "./CompareTab";

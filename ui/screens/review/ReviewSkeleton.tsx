@@ -1,6 +1,6 @@
 // The review tabs' loading state: a few placeholder bars, announced as loading.
-import { PlaceholderBlock } from "../../shell/elements/Feedback";
-import { useText } from "../../shell/TextLookup";
+import { PlaceholderBlock } from "../../kit/elements/Feedback";
+import { useText } from "../../kit/TextLookup";
 
 export function ReviewSkeleton({ bars, label }: { bars: number; label?: string }) {
   const t = useText();

@@ -3,7 +3,7 @@
 // the notices and the body of a read, and the detail's statistics line, merge cards and
 // sentence. Pure; the clock is passed in where time matters.
 import type { CheckRun, Policy, PrComment, ProviderWarning, PullRequest } from "../../bridge/records";
-import type { BadgeTone } from "../../shell/elements/Badge";
+import type { BadgeTone } from "../../kit/elements/Badge";
 import type { ProviderReadState } from "../../stores/data/types";
 import { formatRelativeTime, type Translate } from "../../text";
 

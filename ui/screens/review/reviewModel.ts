@@ -2,7 +2,7 @@
 // and the defaults chosen among them, the commits a branch would publish, and the working-tree
 // summary.
 import type { CommitNode, Reference, RepositoryStatus, StatusEntry } from "../../bridge/records";
-import { isAvailable } from "../../shell/availability";
+import { isAvailable } from "../../kit/availability";
 import { currentBranch } from "../../stores/remoteChoice";
 import { fileKindOf } from "../work/changesModel";
 import type { StatusList } from "../work/changesModel";

@@ -1,12 +1,12 @@
 // AI & data sharing (the data classes, the provider choice and its availability) and AI feature
 // consent (one switch per feature that asks for it).
 import { errorText } from "../../bridge/errors";
-import { Badge } from "../../shell/elements/Badge";
-import { Callout } from "../../shell/elements/Callout";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../shell/primitives/Kit";
-import { StatusDot } from "../../shell/primitives/StatusDot";
-import { Switch } from "../../shell/primitives/Switch";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Callout } from "../../kit/elements/Callout";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../kit/primitives/Kit";
+import { StatusDot } from "../../kit/primitives/StatusDot";
+import { Switch } from "../../kit/primitives/Switch";
+import { useText } from "../../kit/TextLookup";
 import { useAppData } from "../../stores";
 import { AI_FEATURES, dataClassOf, dataClassTone, hostedAvailability, providerChoice, recordOf } from "./aiConsent";
 import { changeId, findEntry, shownValue } from "./form";
@@ -90,7 +90,7 @@ export function AiGroup() {
       <ProviderCard />
       <AvailabilityBox />
       <p className="vnt-muted vnt-settings-hint">{t("settings.ai.consentNote")}</p>
-      <GroupForm backend="ai" without={["provider"]} />
+      <GroupForm backend="ai" without={["provider"]} alone={false} />
     </GroupPage>
   );
 }
@@ -129,7 +129,7 @@ export function AiFeaturesGroup() {
         })}
       </ul>
       <p className="vnt-muted vnt-settings-hint">{t("settings.aiConsentPreviewNote")}</p>
-      <GroupForm backend="ai-features" />
+      <GroupForm backend="ai-features" alone={false} />
     </GroupPage>
   );
 }

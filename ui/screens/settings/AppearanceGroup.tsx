@@ -2,11 +2,11 @@
 // then the form of the appearance group.
 import { useEffect, useState } from "react";
 import { errorText } from "../../bridge/errors";
-import { Callout } from "../../shell/elements/Callout";
-import { clampScale, interfaceScale, onInterfaceScaleChange, SCALE_STEPS, setInterfaceScale } from "../../shell/scale";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
-import { themePreference } from "../../shell/theme";
+import { Callout } from "../../kit/elements/Callout";
+import { clampScale, interfaceScale, onInterfaceScaleChange, SCALE_STEPS, setInterfaceScale } from "../../kit/scale";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
+import { themePreference } from "../../kit/theme";
 import { safeStorage } from "../../stores/storage";
 import { GroupForm } from "./SettingsForm";
 import { GroupPage } from "./GroupPage";
@@ -93,7 +93,7 @@ export function AppearanceGroup() {
       <Callout tone="info">{t("settings.appearance.note")}</Callout>
       <ThemeCards />
       <ScalePresets />
-      <GroupForm backend="appearance" />
+      <GroupForm backend="appearance" alone={false} />
     </GroupPage>
   );
 }

@@ -1,6 +1,6 @@
 // The groups that are their back-end group's form: Diff & merge tools, and Updates with the
 // version line and the update check above it.
-import { useText } from "../../shell/TextLookup";
+import { useText } from "../../kit/TextLookup";
 import { UpdateCheck } from "../updates/UpdateCheck";
 import { GroupForm } from "./SettingsForm";
 import { GroupPage } from "./GroupPage";
@@ -19,7 +19,7 @@ export function UpdatesGroup() {
         <p className="vnt-settings-card-name">{t("about.version", { version: version ?? t("about.versionChecking") })}</p>
         <UpdateCheck />
       </div>
-      <GroupForm backend="updates" />
+      <GroupForm backend="updates" alone={false} />
     </GroupPage>
   );
 }

@@ -1,6 +1,6 @@
 // A group's page: its title and description, then its contents.
 import type { ReactNode } from "react";
-import { useText } from "../../shell/TextLookup";
+import { useText } from "../../kit/TextLookup";
 import type { SettingsGroupId } from "./descriptors";
 
 export function GroupPage({ group, children }: { group: SettingsGroupId; children: ReactNode }) {

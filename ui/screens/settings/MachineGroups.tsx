@@ -2,10 +2,10 @@
 // each read failing on its own with a way to read it again.
 import { KeyRound, TriangleAlert } from "lucide-react";
 import { errorText } from "../../bridge/errors";
-import { Badge } from "../../shell/elements/Badge";
-import { Callout } from "../../shell/elements/Callout";
-import { PermissionRecoveryPanel } from "../../shell/elements/PermissionRecoveryPanel";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Callout } from "../../kit/elements/Callout";
+import { PermissionRecoveryPanel } from "../../kit/elements/PermissionRecoveryPanel";
+import { useText } from "../../kit/TextLookup";
 import { GroupPage } from "./GroupPage";
 import { agentBadge, helperLine, noUsableSigningKey, signingTone, sshRows, useHttpPathText } from "./machineIdentity";
 import { useSession, useSessionState } from "./sessionContext";

@@ -5,11 +5,11 @@ import { Bot, Brush, Cable, GitCompareArrows, KeyRound, PenLine, RefreshCw, Sear
 import { useEffect, useMemo, useRef, useState, type ComponentType, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { AccountOverviewGroup } from "../account/AccountOverviewGroup";
-import { DialogFrame } from "../../shell/elements/Dialog";
-import { restoreFocus } from "../../shell/focus";
-import { TextInput } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { DialogFrame } from "../../kit/elements/Dialog";
+import { restoreFocus } from "../../kit/focus";
+import { TextInput } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { navigationStore, useNavigation } from "../../stores";
 import { AiFeaturesGroup, AiGroup } from "./AiGroups";
 import { AppearanceGroup } from "./AppearanceGroup";
@@ -93,7 +93,7 @@ function SettingsBody({ initialGroup }: { initialGroup: SettingsGroupId }) {
         <div className="vnt-settings-layout">
           <GroupNavigation current={group} searching={searching} onChoose={(id) => { setGroup(id); setSearch(""); }} />
           <div className="vnt-settings-content">
-            {searching ? <SearchResults text={search} /> : <Page />}
+            {searching ? <SearchResults text={search} onOpenGroup={(id) => { setGroup(id); setSearch(""); }} /> : <Page />}
           </div>
         </div>
       </DialogFrame>

@@ -3,19 +3,21 @@
 import { Check, Lock } from "lucide-react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { memo, useCallback, useId, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { errorText } from "../../bridge/errors";
 import type { SettingEntryRecord } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { EmptyState } from "../../shell/elements/Callout";
-import { plainIcon } from "../../shell/elements/plainIcon";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../shell/primitives/Kit";
-import { Switch } from "../../shell/primitives/Switch";
-import { Tooltip } from "../../shell/primitives/Tooltip";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { EmptyState } from "../../kit/elements/Callout";
+import { plainIcon } from "../../kit/elements/plainIcon";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../kit/primitives/Kit";
+import { Switch } from "../../kit/primitives/Switch";
+import { Tooltip } from "../../kit/primitives/Tooltip";
+import { useText } from "../../kit/TextLookup";
 import type { Translate } from "../../text";
-import type { SettingDescriptor } from "./descriptors";
+import type { SettingDescriptor, SettingsGroupId } from "./descriptors";
 import {
   canReset, changeId, footerLine, formRows, rowIssue, searchSettings, validate, valueWith, type FormRow, type PendingChange,
+  searchGroupPages,
 } from "./form";
 import { useSession, useSessionState } from "./sessionContext";
 
@@ -199,23 +201,41 @@ function NothingHere() {
 const NONE: readonly string[] = [];
 
 // The form of one back-end group; `without` leaves out entries another control of the page edits.
-export function GroupForm({ backend, without = NONE }: { backend: string; without?: readonly string[] }) {
+// `alone`: the form is all the page holds, so an empty one says there is nothing to configure;
+// beside other content it says nothing.
+export function GroupForm({ backend, without = NONE, alone = true }: { backend: string; without?: readonly string[]; alone?: boolean }) {
   const rows = useSessionState((s) => s.rows);
   const shown = useMemo(() => (rows.state === "ready" ? formRows(rows.value, backend).filter((row) => !without.includes(row.entry.key)) : []),
     [rows, backend, without]);
-  if (rows.state !== "ready") return rows.state === "failed" ? <NothingHere /> : null;
-  if (shown.length === 0) return <NothingHere />;
+  // A failed read of the settings is its error, never a group with nothing in it.
+  if (rows.state === "failed") return <p className="vnt-field-error" role="alert">{errorText(rows.error)}</p>;
+  if (rows.state !== "ready") return null;
+  if (shown.length === 0) return alone ? <NothingHere /> : null;
   return <SettingRows rows={shown} />;
 }
 
-export function SearchResults({ text }: { text: string }) {
+export function SearchResults({ text, onOpenGroup }: { text: string; onOpenGroup(id: SettingsGroupId): void }) {
   const t = useText();
   const rows = useSessionState((s) => s.rows);
   const pending = useSessionState((s) => s.pending);
   const found = useMemo(() => (rows.state === "ready" ? searchSettings(rows.value, text, pending) : []), [rows, text, pending]);
-  if (found.length === 0) return <p className="vnt-settings-no-match" role="status">{t("settings.noMatch")}</p>;
+  const pages = useMemo(() => searchGroupPages(text, t), [text, t]);
+  if (found.length === 0 && pages.length === 0) return <p className="vnt-settings-no-match" role="status">{t("settings.noMatch")}</p>;
   return (
     <div className="vnt-settings-results">
+      {pages.length > 0 && (
+        <section aria-label={t("settings.searchSections")} className="vnt-settings-result-group">
+          <h3 className="vnt-settings-page-title">{t("settings.searchSections")}</h3>
+          <ul className="vnt-settings-result-pages">
+            {pages.map(({ id, matched }) => (
+              <li key={id}>
+                <Button size="sm" variant="ghost" onClick={() => onOpenGroup(id)}>{t(`settings.groups.${id}`)}</Button>
+                {matched !== t(`settings.groups.${id}`) && <span className="vnt-muted">{matched}</span>}
+              </li>
+            ))}
+          </ul>
+        </section>
+      )}
       {found.map(({ group, rows: matches }) => (
         <section key={group.id} aria-label={t(group.titleKey)} className="vnt-settings-result-group">
           <h3 className="vnt-settings-page-title">{t(group.titleKey)}</h3>

@@ -1,7 +1,7 @@
 // The AI groups' model: the features that ask for consent, the data classes in both of their
 // forms, the consent call a switch makes, and whether the hosted provider can be used.
 import type { AiFeatureConsent, AiProviderEntry } from "../../bridge/records";
-import type { BadgeTone } from "../../shell/elements/Badge";
+import type { BadgeTone } from "../../kit/elements/Badge";
 
 export const HOSTED_PROVIDER = "vantorel-hosted";
 

@@ -19,6 +19,20 @@ export const SETTINGS_GROUPS: readonly { id: SettingsGroupId; backend: string }[
 
 export const DEFAULT_GROUP: SettingsGroupId = "identities";
 
+// The headings of each group's page beside its form: what a search finds the group by, with
+// the group's own title and description.
+export const GROUP_SECTIONS: Readonly<Record<SettingsGroupId, readonly string[]>> = {
+  identities: [],
+  appearance: ["settings.theme.label", "settings.appearance.scaleLabel"],
+  providers: ["providers.connectedAccountsTitle", "providers.addConnectionTitle"],
+  credentials: ["identity.sshAgent", "identity.httpsHelpers"],
+  signing: ["identity.detectedSigningIdentities"],
+  diffTools: [],
+  ai: ["settings.ai.providerTitle", "settings.ai.providerStatus", "settings.ai.dataClassesTitle"],
+  aiFeatures: [],
+  updates: [],
+};
+
 export const isSettingsGroup = (id: string): id is SettingsGroupId => SETTINGS_GROUPS.some((g) => g.id === id);
 export const backendGroupOf = (id: SettingsGroupId) => SETTINGS_GROUPS.find((g) => g.id === id)?.backend ?? id;
 const SHOWN_BACKENDS = new Set(SETTINGS_GROUPS.map((g) => g.backend));

@@ -1,7 +1,8 @@
 // The settings form's model: pending changes over the stored rows, the editing rules, validation,
 // the footer's line, the one patch a save writes, and the search over the entries.
 import type { SettingEntryRecord, SettingsGroupRecord, SettingsWriteEntry } from "../../bridge/records";
-import { descriptorFor, isShownBackendGroup, storedKind, type SettingDescriptor } from "./descriptors";
+import type { Translate } from "../../text";
+import { descriptorFor, GROUP_SECTIONS, isShownBackendGroup, SETTINGS_GROUPS, storedKind, type SettingDescriptor, type SettingsGroupId } from "./descriptors";
 
 export type PendingChange = { kind: "set"; value: string } | { kind: "reset" };
 // Keyed by the back-end group id, a colon and the key.
@@ -171,6 +172,18 @@ export function searchSettings(rows: readonly SettingsGroupRecord[], text: strin
     if (matches.length > 0) found.push({ group, rows: matches });
   }
   return found;
+}
+
+// The groups whose title, description or one of whose section headings holds the trimmed text
+// (in lower case), in navigation order, each with the first of those texts that holds it.
+export function searchGroupPages(text: string, t: Translate): { id: SettingsGroupId; matched: string }[] {
+  const needle = text.trim().toLowerCase();
+  if (!needle) return [];
+  return SETTINGS_GROUPS.flatMap(({ id }) => {
+    const texts = [t(`settings.groups.${id}`), t(`settings.groupDescriptions.${id}`), ...GROUP_SECTIONS[id].map((key) => t(key))];
+    const matched = texts.find((shown) => shown.toLowerCase().includes(needle));
+    return matched ? [{ id, matched }] : [];
+  });
 }
 
 // The back end lists ai/provider only once it is stored; its absence means "none", and the

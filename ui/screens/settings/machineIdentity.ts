@@ -1,7 +1,7 @@
 // What the SSH & credentials and Signing groups say about the machine's Git configuration:
 // each value the diagnostics and the identity snapshot answer, put in words.
 import type { GitAuthenticationDiagnostics, IdentitySnapshot } from "../../bridge/records";
-import type { BadgeTone } from "../../shell/elements/Badge";
+import type { BadgeTone } from "../../kit/elements/Badge";
 import type { Translate } from "../../text";
 
 const wordOf = (table: Readonly<Record<string, string>>, value: string, otherwise: string) =>

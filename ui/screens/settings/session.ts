@@ -6,8 +6,8 @@ import { errorText } from "../../bridge/errors";
 import type {
   AiFeatureConsent, AiProviderEntry, GitAuthenticationDiagnostics, IdentitySnapshot, SettingsGroupRecord,
 } from "../../bridge/records";
-import { appearanceFromSettings } from "../../shell/scale";
-import { applyAccessibility } from "../../shell/accessibility";
+import { appearanceFromSettings } from "../../kit/scale";
+import { applyAccessibility } from "../../kit/accessibility";
 import { consentRequest, type AiFeature } from "./aiConsent";
 import { changeSetting, dropChange, patchOf, resetSetting, validate, withImpliedEntries, type PendingChanges } from "./form";
 

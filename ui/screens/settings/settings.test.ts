@@ -1,12 +1,12 @@
 import { describe, expect, it } from "vitest";
 import type { SettingEntryRecord, SettingsGroupRecord } from "../../bridge/records";
-import { OLDER_THEME_KEY, presetFor, THEME_KEY, themePreference } from "../../shell/theme";
+import { OLDER_THEME_KEY, presetFor, THEME_KEY, themePreference } from "../../kit/theme";
 import { memoryStorage, scriptedClient } from "../../stores/testing";
 import { translate } from "../../text";
 import { AI_FEATURES, consentRequest, hostedAvailability, providerChoice } from "./aiConsent";
 import { descriptorFor, fallbackLabel } from "./descriptors";
 import {
-  changeSetting, footerLine, formRows, patchOf, resetSetting, rowIssue, searchSettings, validate, VALIDATION_TEXTS, valueWith,
+  changeSetting, footerLine, formRows, patchOf, resetSetting, rowIssue, searchGroupPages, searchSettings, validate, VALIDATION_TEXTS, valueWith,
   withImpliedEntries, type PendingChange, type PendingChanges,
 } from "./form";
 import { agentBadge, helperLine, identitiesText, noUsableSigningKey, signingTone, sshRows } from "./machineIdentity";
@@ -137,6 +137,20 @@ describe("search", () => {
     ["retention", []],
     ["   ", []],
   ])("%j finds %j", (text, groups) => expect(found(text)).toEqual(groups));
+
+  // The pages a search finds beside the form's entries: by their titles, descriptions and the
+  // headings on them, so that a name a person sees on a page finds that page.
+  it.each<[string, [string, string][]]>([
+    ["theme", [["appearance", "Theme, interface scale, and accessibility preferences for this device."]]],
+    ["SCALE", [["appearance", "Theme, interface scale, and accessibility preferences for this device."]]],
+    ["ssh", [["credentials", "SSH & credentials"]]],
+    ["signing", [["signing", "Signing"]]],
+    ["color theme", [["appearance", "Color theme"]]],
+    ["whitespace", []],
+    ["  ", []],
+  ])("the pages %j finds", (text, pages) => {
+    expect(searchGroupPages(text, translate).map((p) => [p.id, p.matched])).toEqual(pages);
+  });
 
   it("matches the value the form shows and lists the AI provider only here", () => {
     expect(found("unified", { "diff-tools:viewMode": { kind: "set", value: "unified" } })).toEqual([["diff-tools", ["viewMode"]]]);

@@ -1,6 +1,6 @@
 // The theme cards: which preset each shows, and choosing one (stored under both keys, applied at
 // once, announced to the page).
-import { applyTheme, OLDER_THEME_KEY, presetFor, THEME_KEY } from "../../shell/theme";
+import { applyTheme, OLDER_THEME_KEY, presetFor, THEME_KEY } from "../../kit/theme";
 import type { KeyValueStorage } from "../../stores/storage";
 import { palette, type PresetId } from "../../theme/palette";
 

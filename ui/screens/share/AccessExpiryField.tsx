@@ -1,7 +1,7 @@
 // The access expiry picker: no expiry, a preset, or a custom local day (also used by quick share).
 import { useLayoutEffect, useRef, useState } from "react";
-import { RowSelect, SelectItem } from "../../shell/primitives/Kit";
-import { useText } from "../../shell/TextLookup";
+import { RowSelect, SelectItem } from "../../kit/primitives/Kit";
+import { useText } from "../../kit/TextLookup";
 import { formatDate } from "../../text";
 import { EXPIRY_PRESETS, parseAccessExpiry, presetExpiry, shownPreset, type ExpiryPreset } from "./accessExpiry";
 

@@ -6,28 +6,29 @@
 import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
 import type { ProviderLink } from "../../bridge/records";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { DialogFrame } from "../../shell/elements/Dialog";
-import { SearchableChoice } from "../../shell/elements/SearchableChoice";
-import { Spinner } from "../../shell/elements/Feedback";
-import { showToast } from "../../shell/elements/toastStore";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { DialogFrame } from "../../kit/elements/Dialog";
+import { SearchableChoice } from "../../kit/elements/SearchableChoice";
+import { Spinner } from "../../kit/elements/Feedback";
+import { showToast } from "../../kit/elements/toastStore";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { formatBytes } from "../../text";
 import { isSignedIn } from "../account/account";
 import {
   addConfirmationTexts, branchAddBlockers, branchAddCandidates, branchAddReady, branchAddRequest, branchAddStatus,
 } from "./branches";
 import { snapshotMessageToSend } from "./creation";
-import type { ShareDetailDialogProps } from "./detailTabs";
+import type { ShareDetailDialogProps } from "./detailTabProps";
 import { FirstCommitMessageField, useFirstCommitMessage } from "./FirstCommitMessage";
 import { authoritySupported, fetchShareSource, shareExpiryDue } from "./proof";
 import { ShareMutationController } from "./protocol";
 import { ruleDraftFrom } from "./rules";
 import { ShareBlockers } from "./ShareBlockers";
 import { ShareFindingsReview, ShareUnprojectableNames } from "./ShareFindingsReview";
+import { useSourceReads } from "./sourceReads";
 import { useShareManifestMeasure } from "./useShareManifestMeasure";
 import { useShareSourceProof } from "./useShareSourceProof";
 
@@ -42,19 +43,12 @@ export function BranchAddDialog({ open, accountId, orgId, repositoryId, detail, 
   const t = useText();
   const client = useCoreClient();
   const messageId = useId();
-  const links = useAppData((s) => s.providerLinksByRepo[repositoryId]);
-  const connections = useAppData((s) => s.providerConnections);
-  const refs = useAppData((s) => s.refsByRepo[repositoryId]);
+  const { links, connections, connectionsRead, refs, error: readError } = useSourceReads(client, repositoryId);
   const signedIn = useAppData((s) => isSignedIn(s.account) && s.account.id === accountId);
   const [chosen, setChosen] = useState<string | null>(null);
   const [fetchState, setFetchState] = useState<FetchState>({ kind: "idle" });
   const [spentReceiptId, setSpentReceiptId] = useState<string | null>(null);
   const [typedMessage, setTypedMessage] = useState<string | null>(null);
-
-  useEffect(() => {
-    if (!links) void appDataStore.getState().loadProviderLinks(client, repositoryId).catch(() => undefined);
-    if (!refs) void appDataStore.getState().loadRefs(client, repositoryId).catch(() => undefined);
-  }, [client, repositoryId, links, refs]);
 
   const link: ProviderLink | null = links?.find((l) => l.providerRepositoryId === detail.providerRepositoryId) ?? null;
   const connection = link ? connections.find((c) => c.id === link.connectionId) ?? null : null;
@@ -112,8 +106,8 @@ export function BranchAddDialog({ open, accountId, orgId, repositoryId, detail, 
   }, []);
 
   const linksLoading = links === undefined;
-  const bodyProblem = linksLoading ? null : !link ? "no-link" : !connection ? "no-connection"
-    : !authoritySupported(connection) ? "unsupported" : null;
+  const bodyProblem = readError !== null ? "read-failed" : linksLoading ? null : !link ? "no-link"
+    : !connection ? (connectionsRead ? "no-connection" : "reading") : !authoritySupported(connection) ? "unsupported" : null;
   const blockers = current ? branchAddBlockers(measured.contentBlockers, proof.authorityEvidenceId, proof.moved) : [];
   const state = { proof, branch, bodyProblem: bodyProblem !== null || !draft, manifest,
     measuring: current && measured.preview?.status === "loading", blockers };
@@ -149,7 +143,11 @@ export function BranchAddDialog({ open, accountId, orgId, repositoryId, detail, 
   };
 
   let body;
-  if (!linksLoading && bodyProblem === "no-link") {
+  if (bodyProblem === "read-failed") {
+    body = <Callout tone="danger">{readError}</Callout>;
+  } else if (bodyProblem === "reading") {
+    body = <Spinner label={t("common.loading")} />;
+  } else if (!linksLoading && bodyProblem === "no-link") {
     body = (
       <Callout tone="warning">
         <p>{t("share.branches.addNoLink")}</p>

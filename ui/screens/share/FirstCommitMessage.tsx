@@ -1,9 +1,9 @@
 // The message recipients see on the share's first commit: the reviewed commit's own message to
 // start with, kept as the person edits it when the commit changes (also the branch-add dialog's).
 import { useEffect, useState } from "react";
-import { TextArea } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { TextArea } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 
 export const commitMessageOf = (commit: { subject: string; body?: string }) =>
   commit.body && commit.body.trim() !== "" ? `${commit.subject}\n\n${commit.body}` : commit.subject;

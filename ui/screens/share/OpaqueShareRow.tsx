@@ -1,9 +1,9 @@
 // A share the signed-in user may no longer view: only its state, its enforcement and the two
 // controls that still work on it.
 import type { OpaqueShare } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { useText } from "../../kit/TextLookup";
 import { formatDateTime } from "../../text";
 import { isTerminalShare, opaqueEnforcementLine, shareStatusLabel, shareStatusTone } from "./list";
 

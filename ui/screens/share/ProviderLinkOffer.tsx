@@ -5,13 +5,13 @@ import { useEffect, useState } from "react";
 import { describeError } from "../../bridge/errors";
 import type { Repository } from "../../bridge/records";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
-import { Button } from "../../shell/elements/Button";
-import { rememberFocus } from "../../shell/focus";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { rememberFocus } from "../../kit/focus";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { candidateConnections, linkOfferMatch, listConnection, offerRemotesKey, type LinkOffer } from "./linkOffer";
 import { ShareEmptyState } from "./ShareEmptyState";
-import { useReloadCounter } from "./ShareModeScreen";
+import { useReloadCounter } from "./useReloadCounter";
 
 type Search = { status: "searching" } | { status: "offer"; offer: LinkOffer } | { status: "choice" };
 
@@ -19,6 +19,7 @@ export function ProviderLinkOffer({ repository }: { repository: Repository }) {
   const t = useText();
   const client = useCoreClient();
   const connections = useAppData((s) => s.providerConnections);
+  const connectionsError = useAppData((s) => s.providerConnectionsRead.error);
   const [connectionsRead, setConnectionsRead] = useState(false);
   const [search, setSearch] = useState<Search>({ status: "searching" });
   const [linking, setLinking] = useState(false);
@@ -58,6 +59,11 @@ export function ProviderLinkOffer({ repository }: { repository: Repository }) {
     navigationStore.getState().openRepositorySettings(repository.id, "remotes");
   };
   if (!connectionsRead) return <ShareEmptyState busy title={t("share.linkSearching")} help={t("share.linkSearchingHelp")} />;
+  // A failed read of the connections is its error, not "no provider connection".
+  if (candidates.length === 0 && connectionsError) {
+    return <ShareEmptyState title={t("share.connectionsReadFailed")} error={connectionsError}
+      action={<Button onClick={() => appDataStore.getState().reloadProviderConnections(client).catch(() => undefined)}>{t("common.retry")}</Button>} />;
+  }
   if (candidates.length === 0) {
     return <ShareEmptyState title={t("share.noProviderConnection")} help={t("share.noProviderConnectionHelp")}
       action={<Button variant="primary" onClick={() => navigationStore.getState().openSettings("providers")}>{t("share.connectProvider")}</Button>} />;

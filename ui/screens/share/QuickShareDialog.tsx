@@ -3,18 +3,18 @@
 // change. The host keeps it mounted (and its fields) while the confirmation covers it.
 import { useEffect, useId, useState } from "react";
 import type { ShareOrganizationMember } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { DialogFrame, Field } from "../../shell/elements/Dialog";
-import { showToast } from "../../shell/elements/toastStore";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { DialogFrame, Field } from "../../kit/elements/Dialog";
+import { showToast } from "../../kit/elements/toastStore";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { formatDate } from "../../text";
 import { AccessExpiryField } from "./AccessExpiryField";
 import { isTerminalShare } from "./list";
 import { addGrantTexts, checkQuickShare, grantCanChange, type GrantRole } from "./people";
-import type { ShareDetailDialogProps } from "./detailTabs";
+import type { ShareDetailDialogProps } from "./detailTabProps";
 import { ShareMutationController } from "./protocol";
 
 // `open` is false while the confirmation covers the dialog, which keeps its fields.

@@ -2,10 +2,10 @@
 // badges, or a folder's status line (loading, failed with "Try again", more, empty).
 import { Check, ChevronRight, File, Folder, FolderGit2, FolderOpen, Link, Minus, TriangleAlert } from "lucide-react";
 import type { SharePathProblem, ShareRule } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Spinner } from "../../shell/elements/Feedback";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Spinner } from "../../kit/elements/Feedback";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import type { Translate } from "../../text";
 import { partialCount, scopeRowState, type FolderState, type ScopeRow } from "./scopeRows";
 

@@ -1,9 +1,9 @@
 // The selected-paths view of the scope tree: the draft's rules, filtered by the filter text.
 import { useMemo } from "react";
 import type { ShareRule } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { useText } from "../../kit/TextLookup";
 import { SCOPE_ROW_HEIGHT } from "./ScopeTreeRow";
 
 export function SelectedPaths({ rules, filter, maxHeight }: { rules: readonly ShareRule[]; filter: string; maxHeight: number }) {

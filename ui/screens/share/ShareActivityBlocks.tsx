@@ -2,9 +2,9 @@
 // with their rows, and, while the servers that admit Git have not taken the latest generation,
 // the access update details.
 import type { ShareDetail } from "../../bridge/records";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
-import type { ShareDetailTabId } from "./detailTabs";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
+import type { ShareDetailTabId } from "./detailTabProps";
 import { isRetired } from "./list";
 import { isTerminalDetail } from "./detail";
 import { pollContextNow } from "./poller";

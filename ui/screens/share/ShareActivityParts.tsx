@@ -3,11 +3,11 @@
 // thousands of items cost what a screenful does.
 import { useState, type ReactNode } from "react";
 import type { ShareAuditEntry, ShareContribution, ShareFinding, ShareGrant } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import { formatDateTime, formatRelativeTime } from "../../text";
 import { auditActor, contributionModel, findingActions, findingCategoryLabel, findingPathText, findingStateLabel } from "./activity";
 

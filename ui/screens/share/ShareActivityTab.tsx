@@ -6,12 +6,12 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { describeError } from "../../bridge/errors";
 import type { ShareDetail, ShareFinding } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout, EmptyState } from "../../shell/elements/Callout";
-import { StatusDot } from "../../shell/primitives/StatusDot";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout, EmptyState } from "../../kit/elements/Callout";
+import { StatusDot } from "../../kit/primitives/StatusDot";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { formatRelativeTime } from "../../text";
 import {
   acknowledgeConfirmation, activeBranchNames, appendAuditPage, autoSyncLine, behindCount, canLoadOlder, currentFindingCount,
@@ -22,7 +22,7 @@ import { isTerminalShare } from "./list";
 import type { ShareConfirmationRequest } from "./protocol";
 import { AuditTable, Collapsible, ContributionList, FindingList } from "./ShareActivityParts";
 import { shareSyncSummary } from "./detail";
-import type { ShareDetailTabProps } from "./detailTabs";
+import type { ShareDetailTabProps } from "./detailTabProps";
 
 export interface ShareActivityTabProps {
   orgId: string;

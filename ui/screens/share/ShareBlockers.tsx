@@ -1,6 +1,6 @@
 // Why a share cannot be created (or a branch added) yet: one bullet per blocker.
-import { Callout } from "../../shell/elements/Callout";
-import { useText } from "../../shell/TextLookup";
+import { Callout } from "../../kit/elements/Callout";
+import { useText } from "../../kit/TextLookup";
 import { blockerTextKey, type Blocker, type BlockerVariant } from "./manifest";
 
 export function ShareBlockers({ blockers, variant }: { blockers: readonly Blocker[]; variant: BlockerVariant }) {

@@ -1,16 +1,16 @@
 // A share's Branches tab: the branches it serves with their state, the way to add another
 // (or why not yet), and removal, withdrawn or rebuilt, through the detail's confirmation.
 import type { ShareBranch } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { showToast } from "../../shell/elements/toastStore";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { Tooltip } from "../../shell/primitives/Tooltip";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { showToast } from "../../kit/elements/toastStore";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { Tooltip } from "../../kit/primitives/Tooltip";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { formatRelativeTime } from "../../text";
 import { ADD_BLOCKED_TEXTS, addBlockedReason, branchServingState, HEADS, removalTexts, removalToast, SERVING_BADGES, withoutHeads } from "./branches";
-import type { ShareDetailTabProps } from "./detailTabs";
+import type { ShareDetailTabProps } from "./detailTabProps";
 import { ShareMutationController } from "./protocol";
 import { shareSyncSummary } from "./detail";
 import { rowControlKeys } from "./rowControls";

@@ -3,11 +3,11 @@
 // hint for the other branches a clone carries; and the status band below it.
 import { useEffect, useState } from "react";
 import type { ShareDetail, ShareOperation } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { copyText } from "../../shell/lists/fileLocation";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { copyText } from "../../kit/lists/fileLocation";
+import { NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { useText } from "../../kit/TextLookup";
 import { formatDateTime } from "../../text";
 import { cloneBranchesText, isTerminalDetail, shareSyncSummary, statusBand } from "./detail";
 import { branchShortName, shareStatusLabel, shareStatusTone } from "./list";

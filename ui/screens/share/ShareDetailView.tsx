@@ -6,21 +6,21 @@ import { useCallback, useEffect, useId, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { describeError } from "../../bridge/errors";
 import type { ShareDetail, ShareOperation } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { TabsContent, TabsList, TabsRoot, TabsTrigger } from "../../shell/primitives/Kit";
-import { Tooltip } from "../../shell/primitives/Tooltip";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { TabsContent, TabsList, TabsRoot, TabsTrigger } from "../../kit/primitives/Kit";
+import { Tooltip } from "../../kit/primitives/Tooltip";
+import { NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { isTerminalDetail, pendingOperations } from "./detail";
-import { SHARE_DETAIL_DIALOGS, SHARE_DETAIL_TABS, dialogAvailable, tabAvailable, tabPanelKey, type ShareDetailDialogId, type ShareDetailTabId }
-  from "./detailTabs";
+import { SHARE_DETAIL_DIALOGS, SHARE_DETAIL_TABS, dialogAvailable, tabAvailable, tabPanelKey } from "./detailTabs";
+import type { ShareDetailDialogId, ShareDetailTabId } from "./detailTabProps";
 import { isTerminal, type ShareConfirmationRequest } from "./protocol";
 import { ShareActivityBlocks } from "./ShareActivityBlocks";
 import { ShareConfirmDialog } from "./ShareConfirmDialog";
 import { ShareDetailHeader, ShareStatusBand } from "./ShareDetailHeader";
 import { ShareEmptyState, ShareLoading } from "./ShareEmptyState";
-import { useReloadCounter } from "./ShareModeScreen";
+import { useReloadCounter } from "./useReloadCounter";
 import { shareContextKey, shareOperationTracker, type TrackedShareOperation } from "./tracker";
 
 export interface ShareDetailViewProps {
@@ -133,7 +133,7 @@ export function ShareDetailView({ accountId, orgId, repositoryId, shareId, initi
             {id === tab && Panel && (
               <Panel key={tabPanelKey(entry, detail)} accountId={accountId} orgId={orgId} repositoryId={repositoryId}
                 detail={detail} terminal={terminal} readOnly={terminal && readOnlyWhenTerminal} confirm={setConfirmation}
-                openTab={openTab} openDialog={openDialog} tracked={tracked} activityBlocks={activityBlocks} reload={read} />
+                openTab={openTab} tabAvailable={tabAvailable} openDialog={openDialog} tracked={tracked} activityBlocks={activityBlocks} reload={read} />
             )}
           </TabsContent>
           );

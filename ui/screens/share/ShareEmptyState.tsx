@@ -2,17 +2,18 @@
 // title, the help text and an optional row of actions.
 import { Share2 } from "lucide-react";
 import type { ReactNode } from "react";
-import { Spinner } from "../../shell/elements/Feedback";
-import { PlaceholderBlock } from "../../shell/elements/Feedback";
+import { Spinner } from "../../kit/elements/Feedback";
+import { PlaceholderBlock } from "../../kit/elements/Feedback";
 
-export function ShareEmptyState({ title, help, action, busy = false, icon }: {
-  title: ReactNode; help?: ReactNode; action?: ReactNode; busy?: boolean; icon?: ReactNode;
+export function ShareEmptyState({ title, help, error, action, busy = false, icon }: {
+  title: ReactNode; help?: ReactNode; error?: string; action?: ReactNode; busy?: boolean; icon?: ReactNode;
 }) {
   return (
     <div className="vnt-share-empty" role={busy ? "status" : undefined} aria-live={busy ? "polite" : undefined}>
       <div className="vnt-share-empty-icon" aria-hidden="true">{busy ? <Spinner inline /> : icon ?? <Share2 className="vnt-icon-md" />}</div>
       <h2 className="vnt-share-empty-title">{title}</h2>
       {help && <p className="vnt-share-empty-help">{help}</p>}
+      {error && <p className="vnt-field-error" role="alert">{error}</p>}
       {action && <div className="vnt-share-empty-actions">{action}</div>}
     </div>
   );

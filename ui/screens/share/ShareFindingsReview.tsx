@@ -2,10 +2,10 @@
 // advisory; advisory ones that may be acknowledged carry the button that does it.
 import { CircleCheck, TriangleAlert } from "lucide-react";
 import type { ShareFindingCategory, ShareScanFinding } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { useText } from "../../kit/TextLookup";
 import type { ShareAccessSummary } from "./manifest";
 import { reasonText } from "./ScopeTreeRow";
 

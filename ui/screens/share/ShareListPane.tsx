@@ -9,14 +9,15 @@ import { useStore } from "zustand";
 import { describeError } from "../../bridge/errors";
 import type { OpaqueShare, Share, ShareListEntry, ShareOperation } from "../../bridge/records";
 import { navigationStore, useAppData, useNavigation } from "../../stores";
-import { Button } from "../../shell/elements/Button";
-import { showToast } from "../../shell/elements/toastStore";
-import { copyText } from "../../shell/lists/fileLocation";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { showToast } from "../../kit/elements/toastStore";
+import { copyText } from "../../kit/lists/fileLocation";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { useElementSize } from "../history/useElementSize";
-import { dialogAvailable, tabAvailable, type ShareDetailTabId } from "./detailTabs";
+import type { ShareDetailTabId } from "./detailTabProps";
+import { dialogAvailable, tabAvailable } from "./detailTabs";
 import { listContextKey, selectedShareId, shownShares, type RowAction } from "./list";
 import { OpaqueShareRow } from "./OpaqueShareRow";
 import { shareListPreferences } from "./preferences";
@@ -27,7 +28,7 @@ import { ShareEmptyState, ShareLoading } from "./ShareEmptyState";
 import { SHARE_ROW_HEIGHT, ShareRow } from "./ShareRow";
 import { shareContextKey, shareOperationTracker } from "./tracker";
 import { useOpaqueRebind } from "./useOpaqueRebind";
-import { useReloadCounter } from "./ShareModeScreen";
+import { useReloadCounter } from "./useReloadCounter";
 
 type ListState =
   | { status: "loading" }

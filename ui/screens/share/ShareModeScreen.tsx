@@ -5,34 +5,19 @@ import { useCallback, useEffect, useState } from "react";
 import { describeError } from "../../bridge/errors";
 import type { ProviderLink, ShareOrganizationSummary } from "../../bridge/records";
 import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavigation } from "../../stores";
-import { Button } from "../../shell/elements/Button";
-import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { isSignedIn } from "../account/account";
 import { providerLinkFingerprint, shareGate, type Loadable } from "./list";
 import { ProviderLinkOffer } from "./ProviderLinkOffer";
 import { ShareEmptyState, ShareLoading } from "./ShareEmptyState";
 import { ShareListPane } from "./ShareListPane";
 import { ShareWizardHost } from "./ShareWizardHost";
+import { useReloadCounter } from "./useReloadCounter";
 
 const NO_LINKS: readonly ProviderLink[] = [];
-
-// Grows on every window focus and whenever the document becomes visible.
-export function useReloadCounter(): number {
-  const [count, setCount] = useState(0);
-  useEffect(() => {
-    const bump = () => setCount((n) => n + 1);
-    const visible = () => { if (document.visibilityState === "visible") bump(); };
-    window.addEventListener("focus", bump);
-    document.addEventListener("visibilitychange", visible);
-    return () => {
-      window.removeEventListener("focus", bump);
-      document.removeEventListener("visibilitychange", visible);
-    };
-  }, []);
-  return count;
-}
 
 function OrganizationSelect({ organizations, value, onChange, placeholder }: {
   organizations: readonly ShareOrganizationSummary[]; value: string | null; onChange(id: string): void; placeholder?: string;
@@ -105,7 +90,8 @@ export function ShareModeScreen() {
         action={<Button variant="primary" onClick={() => navigationStore.getState().setSignInOpen(true)}>{t("cloudAccount.signIn")}</Button>} />;
       break;
     case "organizations-failed":
-      content = <ShareEmptyState title={t("share.offline")} help={t("share.offlineHelp")}
+      // The read's own error under the help: a failed links read is not the service being offline.
+      content = <ShareEmptyState title={t("share.offline")} help={t("share.offlineHelp")} error={gate.message}
         action={<Button onClick={retry}>{t("common.retry")}</Button>} />;
       break;
     case "no-provider-link":

@@ -3,7 +3,7 @@
 // window focus and whenever the web view comes back online.
 import { useEffect } from "react";
 import { appDataStore, useAppData } from "../../stores";
-import { useCoreClient } from "../../shell/StartGate";
+import { useCoreClient } from "../../kit/StartGate";
 import { isSignedIn } from "../account/account";
 import { createPollerLoop, POLL_TICK_MS, type PollDependencies } from "./poller";
 import { shareOperationTracker } from "./tracker";

@@ -4,14 +4,14 @@
 import { TriangleAlert } from "lucide-react";
 import { memo, useMemo, useRef, useState } from "react";
 import type { ShareGrant } from "../../bridge/records";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { RowSelect, SelectItem } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { RowSelect, SelectItem } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { formatDate, formatDateTime } from "../../text";
 import { accessExpiryText } from "./accessExpiry";
 import { AccessExpiryField } from "./AccessExpiryField";
@@ -19,7 +19,7 @@ import {
   expiryEdit, grantActions, grantCanChange, grantLineKey, grantLines, grantStatusBadge, grantUpdateBody, grantUpdateTexts, recipientName,
   resendTexts, roleSelect, tokenCount, type GrantLine, type GrantRole, type GrantUpdate,
 } from "./people";
-import { tabAvailable, type ShareDetailTabProps } from "./detailTabs";
+import type { ShareDetailTabProps } from "./detailTabProps";
 import { ShareMutationController } from "./protocol";
 import { rowControlKeys } from "./rowControls";
 
@@ -28,9 +28,9 @@ const GRANT_HEADER_HEIGHT = 32;
 const GRANTS_MAX_HEIGHT = 560;
 
 // "Enable contributions…" opens the Settings tab; the add button opens quick share.
-export type ShareRecipientsTabProps = Pick<ShareDetailTabProps, "orgId" | "detail" | "readOnly" | "confirm" | "openTab" | "openDialog">;
+export type ShareRecipientsTabProps = Pick<ShareDetailTabProps, "orgId" | "detail" | "readOnly" | "confirm" | "openTab" | "tabAvailable" | "openDialog">;
 
-export function ShareRecipientsTab({ orgId, detail, readOnly, confirm, openTab, openDialog }: ShareRecipientsTabProps) {
+export function ShareRecipientsTab({ orgId, detail, readOnly, confirm, openTab, tabAvailable, openDialog }: ShareRecipientsTabProps) {
   const t = useText();
   const client = useCoreClient();
   const [edited, setEdited] = useState<Readonly<Record<string, string>>>({});

@@ -5,11 +5,11 @@
 import { ChevronDown } from "lucide-react";
 import { useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import type { ShareCreateMode, ShareManifestPreview, ShareRecipientPushTarget, ShareSourceReviewSnapshot } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { Separator } from "../../shell/primitives/Kit";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { Separator } from "../../kit/primitives/Kit";
+import { useText } from "../../kit/TextLookup";
 import { formatBytes, formatDateTime } from "../../text";
 import { nearSizeLimit, SHARE_SIZE_LIMIT, type Blocker, type RulePath, type ShareAccessSummary } from "./manifest";
 import { ShareBlockers } from "./ShareBlockers";

@@ -4,11 +4,11 @@
 import { MoreHorizontal } from "lucide-react";
 import { useRef, useState, type KeyboardEvent } from "react";
 import type { Share } from "../../bridge/records";
-import { NOT_AVAILABLE_KEY } from "../../shell/availability";
-import { Badge } from "../../shell/elements/Badge";
-import { MenuContent, MenuItem, MenuRoot, MenuTrigger } from "../../shell/primitives/Menu";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { NOT_AVAILABLE_KEY } from "../../kit/availability";
+import { Badge } from "../../kit/elements/Badge";
+import { MenuContent, MenuItem, MenuRoot, MenuTrigger } from "../../kit/primitives/Menu";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import { formatDateTime } from "../../text";
 import { isRetired, rowActions, shareRowLine, shareStatusLabel, shareStatusTone, type RowAction } from "./list";
 

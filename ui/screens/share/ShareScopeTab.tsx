@@ -6,12 +6,12 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { describeError } from "../../bridge/errors";
 import type { ShareSourceReviewSnapshot } from "../../bridge/records";
 import { appDataStore, useAppData } from "../../stores";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { ruleDifference, scopeChangeTexts, scopeRulesIntent } from "./detail";
-import type { ShareDetailTabProps } from "./detailTabs";
+import type { ShareDetailTabProps } from "./detailTabProps";
 import { branchShortName } from "./list";
 import { fetchShareSource } from "./proof";
 import { ShareMutationController, type ShareConfirmationRequest } from "./protocol";
@@ -33,21 +33,18 @@ export function ShareScopeTab({ accountId, orgId, repositoryId, detail, readOnly
   const t = useText();
   const client = useCoreClient();
   const links = useAppData((s) => s.providerLinksByRepo[repositoryId]);
-  const [linksFailure, setLinksFailure] = useState<string | null>(null);
+  const linksFailure = useAppData((s) => s.providerLinksReadByRepo[repositoryId]?.error ?? null);
   const [linkReads, setLinkReads] = useState(0);
   useEffect(() => {
-    if (links) return;
-    let current = true;
-    appDataStore.getState().loadProviderLinks(client, repositoryId).catch((error: unknown) => {
-      if (current) setLinksFailure(describeError(error).display);
-    });
-    return () => { current = false; };
-  }, [client, links, repositoryId, linkReads]);
+    const data = appDataStore.getState();
+    if (data.providerLinksByRepo[repositoryId] && linkReads === 0) return;
+    data.loadProviderLinks(client, repositoryId).catch(() => undefined);
+  }, [client, repositoryId, linkReads]);
   const link = links?.find((candidate) => candidate.providerRepositoryId === detail.providerRepositoryId) ?? null;
 
   if (!links && linksFailure) {
     return <ShareEmptyState title={t("share.detail.scopeLinksFailed")} help={linksFailure}
-      action={<Button onClick={() => { setLinksFailure(null); setLinkReads((n) => n + 1); }}>{t("common.retry")}</Button>} />;
+      action={<Button onClick={() => setLinkReads((n) => n + 1)}>{t("common.retry")}</Button>} />;
   }
   if (!links) return <ShareLoading label={t("share.detail.loading")} blocks={2} />;
   if (!link) return <ShareEmptyState title={t("share.detail.scopeNoLink")} help={t("share.detail.scopeNoLinkHelp")} />;

@@ -4,12 +4,12 @@
 import { Search } from "lucide-react";
 import { useEffect, useMemo, useState, type HTMLAttributes, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
-import { Callout, EmptyState } from "../../shell/elements/Callout";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { cx } from "../../shell/primitives/classes";
-import { ToggleGroup, ToggleItem } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Callout, EmptyState } from "../../kit/elements/Callout";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { cx } from "../../kit/primitives/classes";
+import { ToggleGroup, ToggleItem } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { ruleBudget, type RuleDraft } from "./rules";
 import { ARIA_CHECKED, REFUSAL_TEXTS, applyScopeClick, scopeRowState, canExpand, treeKeyMove, type ScopeRow } from "./scopeRows";
 import { isFiltering, rowsOf, ScopeTreeModel, type ScopeTreeClient, type ScopeTreeView } from "./scopeTreeModel";

@@ -5,15 +5,15 @@
 import { useState } from "react";
 import type { ShareDetail } from "../../bridge/records";
 import { useAppData } from "../../stores";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { TextInput } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { TextInput } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { isSignedIn } from "../account/account";
 import { branchShortName, isTerminalShare } from "./list";
-import type { ShareDetailTabProps } from "./detailTabs";
+import type { ShareDetailTabProps } from "./detailTabProps";
 import type { ShareConfirmationRequest } from "./protocol";
 import {
   allowPushesConfirmation, allowPushesHelp, availabilityConfirmation, availabilityNote, grantedAttempt, modeNote, pushAuthorityBinding,

@@ -8,14 +8,14 @@ import { describeError } from "../../bridge/errors";
 import type { ShareOrganizationDetail, ShareRecipientPushTarget } from "../../bridge/records";
 import { appDataStore, navigationStore, useAppData } from "../../stores";
 import { safeStorage } from "../../stores/storage";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { DialogFrame } from "../../shell/elements/Dialog";
-import { Spinner } from "../../shell/elements/Feedback";
-import { Checkbox } from "../../shell/primitives/Kit";
-import { cx } from "../../shell/primitives/classes";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { DialogFrame } from "../../kit/elements/Dialog";
+import { Spinner } from "../../kit/elements/Feedback";
+import { Checkbox } from "../../kit/primitives/Kit";
+import { cx } from "../../kit/primitives/classes";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { formatBytes } from "../../text";
 import { isSignedIn } from "../account/account";
 import { creationDraft, scopeRefusal, shareStepBlockers, snapshotMessageToSend } from "./creation";
@@ -28,6 +28,7 @@ import { normalizeShareRules, ruleBudget, ruleDraftFrom, EMPTY_DRAFT, type RuleD
 import { scopeTreeStorageKey } from "./scopeRows";
 import { ShareReviewPanel } from "./ShareReviewPanel";
 import { ShareScopeTree } from "./ShareScopeTree";
+import { useSourceReads } from "./sourceReads";
 import { useShareCreation } from "./useShareCreation";
 import { useShareManifestMeasure } from "./useShareManifestMeasure";
 import { useShareSourceProof } from "./useShareSourceProof";
@@ -69,16 +70,12 @@ export function ShareWizard({ accountId, orgId, repositoryId }: ShareWizardProps
   const account = useAppData((s) => s.account);
   const signedIn = isSignedIn(account) && account.id === accountId;
   const repository = useAppData((s) => s.repositories.find((r) => r.id === repositoryId) ?? null);
-  const links = useAppData((s) => s.providerLinksByRepo[repositoryId]);
-  const connections = useAppData((s) => s.providerConnections);
-  const refs = useAppData((s) => s.refsByRepo[repositoryId]);
+  const { links, connections, connectionsRead, refs, error: readError } = useSourceReads(client, repositoryId);
   const status = useAppData((s) => s.statusByRepo[repositoryId]);
 
   // What is missing of the repository, and the organisation for its name and members.
   useEffect(() => {
     const data = appDataStore.getState();
-    if (!data.providerLinksByRepo[repositoryId]) void data.loadProviderLinks(client, repositoryId).catch(() => undefined);
-    if (!data.refsByRepo[repositoryId]) void data.loadRefs(client, repositoryId).catch(() => undefined);
     if (!data.statusByRepo[repositoryId]) void data.loadStatus(client, repositoryId).catch(() => undefined);
   }, [client, repositoryId]);
   useEffect(() => {
@@ -125,7 +122,8 @@ export function ShareWizard({ accountId, orgId, repositoryId }: ShareWizardProps
   }, [draftKey, name, typedSlug, chosenBranch, rules, recipients, pushTarget]);
 
   const refusal = scopeRefusal({
-    repositoryOpen: !!repository, linksLoaded: !!links, linkCount: links?.length ?? 0, connectionKnown: !!connection, name, slug, branch,
+    repositoryOpen: !!repository, readError, linksLoaded: !!links, linkCount: links?.length ?? 0, connectionsRead,
+    connectionKnown: !!connection, name, slug, branch,
     reviewed, ruleCount: rules.rules.length,
   });
   const rechecking = !proof.snapshot && !!proof.recheckingSnapshot;
@@ -224,7 +222,7 @@ export function ShareWizard({ accountId, orgId, repositoryId }: ShareWizardProps
             reviewed={reviewed} name={typedName === "" ? "" : typedName} onName={setTypedName} slug={slug} typedSlug={typedSlug}
             onSlug={setTypedSlug} commitMessage={shown ? { value: typedMessage ?? firstCommit.message, loading: firstCommit.loading,
               onChange: setTypedMessage } : null}
-            linkCount={links?.length ?? 0} linksLoaded={!!links} connectionMissing={!!link && !connection}
+            linkCount={links?.length ?? 0} linksLoaded={!!links} connectionMissing={!!link && connectionsRead && !connection && !readError}
             organizationFailed={organization.status === "failed"} remoteKnown={!!remote} signedIn={signedIn}
             onOpenRemotes={() => { close(); navigationStore.getState().openRepositorySettings(repositoryId, "remotes"); }}
             onSignIn={() => navigationStore.getState().setSignInOpen(true)} />

@@ -1,8 +1,8 @@
 // One submitted share change as a list item (the share detail's activity lists them).
-import { Button } from "../../shell/elements/Button";
-import { Spinner } from "../../shell/elements/Feedback";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Spinner } from "../../kit/elements/Feedback";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import { formatDateTime } from "../../text";
 import type { TrackedShareOperation } from "./tracker";
 import { trackedRowModel, type TrackedRowButton } from "./trackedRow";

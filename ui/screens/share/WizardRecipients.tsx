@@ -4,12 +4,12 @@
 import { X } from "lucide-react";
 import { memo, useId, useRef, useState } from "react";
 import type { ShareOrganizationMember, ShareRecipientPushTarget } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Spinner } from "../../shell/elements/Feedback";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { RowSelect, SelectItem, TextInput } from "../../shell/primitives/Kit";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Spinner } from "../../kit/elements/Feedback";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { RowSelect, SelectItem, TextInput } from "../../kit/primitives/Kit";
+import { useText } from "../../kit/TextLookup";
 import { accessExpiryText } from "./accessExpiry";
 import { AccessExpiryField } from "./AccessExpiryField";
 import { addRecipient, memberSuggestions, recipientExpiry, type RecipientRole, type WizardRecipient } from "./recipients";

@@ -4,15 +4,15 @@
 // review, each with the action that resolves it.
 import { useId, type ReactNode } from "react";
 import type { ShareCreateMode } from "../../bridge/records";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
-import { Field } from "../../shell/elements/Dialog";
-import { Spinner } from "../../shell/elements/Feedback";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
+import { Field } from "../../kit/elements/Dialog";
+import { Spinner } from "../../kit/elements/Feedback";
 import {
   AccordionContent, AccordionItem, AccordionRoot, AccordionTrigger, SelectContent, SelectItem, SelectRoot, SelectTrigger, SelectValue, TextInput,
-} from "../../shell/primitives/Kit";
-import { useText } from "../../shell/TextLookup";
+} from "../../kit/primitives/Kit";
+import { useText } from "../../kit/TextLookup";
 import { FirstCommitMessageField } from "./FirstCommitMessage";
 import type { ShareSourceProofResult } from "./sourceProof";
 import { ADDRESS_PATTERN } from "./wizardDraft";

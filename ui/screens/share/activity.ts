@@ -4,8 +4,8 @@
 // hands to the confirmation (sync now, retry a delivery, acknowledge a finding).
 import type { ShareAuditEntry, ShareAuditPage, ShareContribution, ShareDetail, ShareFinding, ShareMutationPreview, ShareOperation, ShareSyncStatus }
   from "../../bridge/records";
-import type { BadgeTone } from "../../shell/elements/Badge";
-import type { StatusTone } from "../../shell/primitives/StatusDot";
+import type { BadgeTone } from "../../kit/elements/Badge";
+import type { StatusTone } from "../../kit/primitives/StatusDot";
 import type { Translate } from "../../text";
 import { branchShortName } from "./list";
 import { ShareMutationController, type ShareConfirmationRequest } from "./protocol";

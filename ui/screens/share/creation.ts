@@ -94,8 +94,12 @@ export const snapshotMessageToSend = (typed: string | null, commitMessage: strin
 
 export interface ScopeStepInput {
   repositoryOpen: boolean;
+  // The newest read of the links, the connections or the references failed: its error line.
+  readError: string | null;
   linksLoaded: boolean;
   linkCount: number;
+  // The connections were answered: until then a link without one is not "not connected".
+  connectionsRead: boolean;
   connectionKnown: boolean;
   name: string;
   slug: string;
@@ -104,12 +108,20 @@ export interface ScopeStepInput {
   ruleCount: number;
 }
 
-// The first reason the first step cannot be left, as a text key.
-export function scopeRefusal(input: ScopeStepInput): string | null {
-  if (!input.repositoryOpen) return "share.wizard.refusalNoRepository";
+// The first reason the first step cannot be left: a text key, or a failed read's own error.
+export type Refusal = { key: string } | { error: string };
+
+export function scopeRefusal(input: ScopeStepInput): Refusal | null {
+  if (!input.repositoryOpen) return { key: "share.wizard.refusalNoRepository" };
+  if (input.readError !== null) return { error: input.readError };
+  const key = scopeRefusalKey(input);
+  return key === null ? null : { key };
+}
+
+function scopeRefusalKey(input: ScopeStepInput): string | null {
   if (input.linkCount > 1) return "share.wizard.ambiguousSource";
   if (input.linksLoaded && input.linkCount === 0) return "share.wizard.refusalNoLink";
-  if (input.linkCount === 1 && !input.connectionKnown) return "share.wizard.refusalNoConnection";
+  if (input.linkCount === 1 && input.connectionsRead && !input.connectionKnown) return "share.wizard.refusalNoConnection";
   if (input.name.trim() === "") return "share.wizard.refusalNoName";
   if (!ADDRESS_PATTERN.test(input.slug)) return "share.wizard.refusalSlug";
   if (!input.branch) return "share.wizard.refusalNoBranch";

@@ -69,6 +69,7 @@ describe("the status band", () => {
     ["enforcement pending", { authorizationPropagation: { state: "pending", requiredGeneration: 3, nativeGeneration: 2 } }, [],
       "Applying access changes. New Git access is blocked until this finishes."],
     ["submitted changes pending", {}, [operation("rules", "running"), operation("grant", "pending")], "2 submitted changes are still being checked."],
+    ["one submitted change pending", {}, [operation("rules", "running")], "1 submitted change is still being checked."],
   ])("%s", (_name, more, pending, expected) => {
     expect(statusBand(detailOf(more), pending, translate)?.text ?? null).toBe(expected);
   });

@@ -73,7 +73,9 @@ export function statusBand(share: BandShare, pending: readonly ShareOperation[],
   if (enforcement === "failed") return activity("share.detail.accessFailedSummary");
   if (enforcement === "pending") return activity("share.detail.accessPendingSummary");
   if (enforcement !== "current") return activity("share.detail.accessPendingSummary");
-  if (pending.length > 0) return activity("share.detail.updatesSummary", { count: pending.length });
+  if (pending.length > 0) {
+    return activity(pending.length === 1 ? "share.detail.updatesSummaryOne" : "share.detail.updatesSummary", { count: pending.length });
+  }
   return null;
 }
 

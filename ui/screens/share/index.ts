@@ -26,6 +26,7 @@ export { ShareListPane } from "./ShareListPane";
 export { ShareEmptyState } from "./ShareEmptyState";
 // The share detail: its frame, the tab and dialog tables the tabs fill in, and the Files tab.
 export * from "./detail";
+export * from "./detailTabProps";
 export * from "./detailTabs";
 export { ShareDetailView, type ShareDetailViewProps } from "./ShareDetailView";
 export { ShareScopeTab, type ShareScopeTabProps } from "./ShareScopeTab";

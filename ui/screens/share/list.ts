@@ -4,7 +4,7 @@
 import type { OpaqueShare, ProviderConnection, ProviderLink, Share, ShareListEntry, ShareOrganizationSummary, ShareSyncStatus }
   from "../../bridge/records";
 import type { Translate } from "../../text";
-import type { Tone } from "../../shell/elements/Badge";
+import type { Tone } from "../../kit/elements/Badge";
 
 // --- Status ---
 

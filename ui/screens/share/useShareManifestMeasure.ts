@@ -2,7 +2,7 @@
 // acknowledgements, the access summary and the content blockers.
 import { useEffect, useLayoutEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { ShareManifestPreview } from "../../bridge/records";
-import { useCoreClient } from "../../shell/StartGate";
+import { useCoreClient } from "../../kit/StartGate";
 import { accessSummary, contentBlockers, type Blocker, type MeasureState, type ShareAccessSummary } from "./manifest";
 import { ShareManifestMeasure, type ManifestClient } from "./manifestMeasure";
 import type { RuleDraft } from "./rules";

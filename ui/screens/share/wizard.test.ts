@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ShareMutationPreview, ShareOperation } from "../../bridge/records";
-import { memoryStorage, flush } from "../../stores/testing";
+import { createAppDataStore } from "../../stores/appData";
+import { createNavigationStore } from "../../stores/navigation";
+import { memoryStorage, flush, scriptedClient } from "../../stores/testing";
 import { translate } from "../../text";
 import { isInvalidAccessExpiry, parseAccessExpiry, presetExpiry, accessExpiryText, shownPreset } from "./accessExpiry";
 import {
@@ -9,10 +11,11 @@ import {
 } from "./creation";
 import { ShareCreationFlow, type CreationHooks } from "./creationFlow";
 import { currentBinding } from "./sourceProof";
+import { sourceReadError } from "./sourceReads";
 import { addRecipient, shareModeOf, type WizardRecipient } from "./recipients";
 import { createShareOperationTracker } from "./tracker";
 import { wizardRequest } from "./ShareWizardHost";
-import { consentFor, footerStatus, shareStepButton, type FooterInput } from "./wizardFooter";
+import { consentFor, footerStatus, refusalText, shareStepButton, type FooterInput } from "./wizardFooter";
 import { ADDRESS_PATTERN, effectiveBranch, effectiveName, effectiveSlug, readShareDraft, slugFor } from "./wizardDraft";
 
 const validDraft = {
@@ -93,8 +96,8 @@ describe("the effective name, address and branch", () => {
   });
 });
 
-const scope = (more: Partial<ScopeStepInput> = {}): ScopeStepInput => ({ repositoryOpen: true, linksLoaded: true, linkCount: 1,
-  connectionKnown: true, name: "Docs", slug: "docs", branch: "main", reviewed: true, ruleCount: 1, ...more });
+const scope = (more: Partial<ScopeStepInput> = {}): ScopeStepInput => ({ repositoryOpen: true, readError: null, linksLoaded: true,
+  linkCount: 1, connectionsRead: true, connectionKnown: true, name: "Docs", slug: "docs", branch: "main", reviewed: true, ruleCount: 1, ...more });
 
 describe("the first step's refusals", () => {
   it.each<[string, Partial<ScopeStepInput>, string | null]>([
@@ -102,14 +105,37 @@ describe("the first step's refusals", () => {
     ["two provider links", { linkCount: 2, name: "" }, "This clone has more than one linked source. Choose the source remote in Repository Settings before sharing."],
     ["no link", { linkCount: 0 }, "This repository is not linked to a provider repository."],
     ["no connection", { connectionKnown: false }, "The provider account behind this repository link is not connected."],
+    // A failed read is its own error, whatever it left missing; one not answered yet says nothing of it.
+    ["failed connections read", { connectionKnown: false, readError: "VNT-STORE-0001: database is locked" },
+      "VNT-STORE-0001: database is locked"],
+    ["failed links read", { linksLoaded: false, linkCount: 0, branch: null, readError: "VNT-STORE-0001: database is locked" },
+      "VNT-STORE-0001: database is locked"],
+    ["connections not read yet", { connectionKnown: false, connectionsRead: false }, null],
     ["a blank name", { name: "  " }, "Give this share a name."],
     ["an invalid address", { slug: "A" }, "Fix the address before continuing."],
     ["no branch", { branch: null }, "Choose the branch to share from."],
     ["no review", { reviewed: false }, "Review the branch before choosing what to share."],
     ["nothing selected", { ruleCount: 0 }, "Select at least one file or folder."],
   ])("%s", (_name, more, expected) => {
-    const key = scopeRefusal(scope(more));
-    expect(key === null ? null : translate(key)).toBe(expected);
+    const refusal = scopeRefusal(scope(more));
+    expect(refusal === null ? null : refusalText(refusal, translate)).toBe(expected);
+  });
+});
+
+describe("the first step over the store's reads", () => {
+  it("a rejected connections read refuses with its error, and its next answer lifts that", async () => {
+    const store = createAppDataStore({ navigation: createNavigationStore({ storage: memoryStorage() }), log: { warn: vi.fn() } });
+    const { client, pending } = scriptedClient();
+    const refusal = () => scopeRefusal(scope({ connectionKnown: store.getState().providerConnections.length > 0,
+      connectionsRead: store.getState().providerConnectionsRead.readAt !== null, readError: sourceReadError(store.getState(), "a") }));
+    const first = store.getState().reloadProviderConnections(client).catch(() => undefined);
+    await pending("listProviderConnections")[0].fail({ code: "VNT-STORE-0001", summary: "database is locked" });
+    await first;
+    expect(refusal()).toEqual({ error: "VNT-STORE-0001: database is locked" });
+    const second = store.getState().reloadProviderConnections(client);
+    await pending("listProviderConnections")[1].answer([]);
+    await second;
+    expect(refusal()).toEqual({ key: "share.wizard.refusalNoConnection" });
   });
 });
 
@@ -161,7 +187,7 @@ describe("the footer", () => {
     ["an unknown outcome first", { submit: { kind: "unknown", message: "Lost." }, prepared: { text: "t", state: "preparing" } }, "Lost."],
     ["reconciling", { submit: { kind: "reconciling" } }, "The service did not answer whether the share was created. Recovering the original request…"],
     ["no review on the second step", { anyReview: false, authorityFailure: "No authority." }, "No authority."],
-    ["the first step's refusal", { step: "scope", refusal: "share.wizard.refusalNoName" }, "Give this share a name."],
+    ["the first step's refusal", { step: "scope", refusal: { key: "share.wizard.refusalNoName" } }, "Give this share a name."],
     ["nothing to say", { step: "scope" }, null],
   ])("%s", (_name, more, expected) => {
     expect(footerStatus(footer(more), translate)).toBe(expected);

@@ -1,7 +1,10 @@
 // What the share wizard's footer says and offers: the one status line (the first of its cases
 // that applies) and the step's main button, decided from the wizard's state alone.
 import type { Translate } from "../../text";
+import type { Refusal } from "./creation";
 import type { Prepared, SubmitState } from "./useShareCreation";
+
+export const refusalText = (refusal: Refusal, t: Translate) => ("error" in refusal ? refusal.error : t(refusal.key));
 
 export type WizardStep = "scope" | "share";
 export const WIZARD_STEPS: readonly { id: WizardStep; labelKey: string }[] = [
@@ -18,8 +21,8 @@ export interface FooterInput {
   authorityFailure: string | null;
   sourceFailure: string | null;
   prepared: Prepared | null;
-  // The first refusal of the first step, as a text key.
-  refusal: string | null;
+  // The first refusal of the first step.
+  refusal: Refusal | null;
   blocked: boolean;
   pendingEmail: string;
   consented: boolean;
@@ -34,7 +37,7 @@ export function footerStatus(input: FooterInput, t: Translate): string | null {
   if (prepared?.state === "failed") return prepared.message;
   if (prepared?.state === "preparing") return t("share.wizard.preparingCreation");
   if (prepared?.state === "ready") return t("share.wizard.confirmationReady");
-  if (step === "scope") return input.refusal ? t(input.refusal) : null;
+  if (step === "scope") return input.refusal ? refusalText(input.refusal, t) : null;
   if (input.blocked) return t("share.review.blockedHeading");
   if (input.pendingEmail.trim() !== "") return t("share.wizard.refusalPendingRecipient", { email: input.pendingEmail.trim() });
   if (!input.consented) return t("share.wizard.refusalNoTransportConsent");

@@ -1,8 +1,8 @@
 // The licence documents that ship inside the program, each read from the page's own assets.
 import { useEffect, useRef } from "react";
-import { useText } from "../../shell/TextLookup";
-import { Button } from "../../shell/elements/Button";
-import { DialogFrame } from "../../shell/elements/Dialog";
+import { useText } from "../../kit/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { DialogFrame } from "../../kit/elements/Dialog";
 import { openDocument, returnFocus, setLicencesOpen, showDocumentList, useAboutDialogs } from "./dialogs";
 import { LICENCE_DOCUMENTS } from "./model";
 

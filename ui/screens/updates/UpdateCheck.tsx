@@ -1,10 +1,10 @@
 // The update check control of Settings → Updates: the offer with its install button, or a check
 // on demand and what it found.
 import { useEffect, useRef, useState } from "react";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
-import { Button } from "../../shell/elements/Button";
-import { Callout } from "../../shell/elements/Callout";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { Callout } from "../../kit/elements/Callout";
 import { checkForUpdates, installLabel, type CheckState } from "./check";
 import { updateStore, useUpdates } from "./store";
 

@@ -1,10 +1,10 @@
 // The update notice in the bottom right corner, mounted once by the shell. It never takes the
 // focus: its buttons are reached by Tab from the page.
 import { useEffect } from "react";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
-import { Button } from "../../shell/elements/Button";
-import { ProgressBar } from "../../shell/elements/Feedback";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { ProgressBar } from "../../kit/elements/Feedback";
 import { noticeVisible, progressLine } from "./model";
 import { followUpdates, updateStore, useUpdates } from "./store";
 

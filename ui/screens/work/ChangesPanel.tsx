@@ -8,18 +8,18 @@ import { appDataStore, commitDraftStore, navigationStore, useAppData, useCommitD
 import { afterBackgroundFetch } from "../../stores/backgroundFetch";
 import { currentBranch, remoteChoice } from "../../stores/remoteChoice";
 import { safeStorage } from "../../stores/storage";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { pathTreeKey, pathTreeViewKey, PATH_TREE_ROW_HEIGHT, folderIndent } from "../../shell/lists/pathTree";
-import { PathTreeList, usePathViewChoice } from "../../shell/lists/PathTreeList";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { cx } from "../../shell/primitives/classes";
-import { ToggleGroup, ToggleItem } from "../../shell/primitives/Kit";
-import { ResizablePanel, ResizablePanelGroup, ResizeHandle } from "../../shell/primitives/Resizable";
-import { promptBranchCreate } from "../../shell/prompts/promptBranchCreate";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
-import { stagingSplit, STAGING_PANE } from "../../shell/workSplitLayout";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { pathTreeKey, pathTreeViewKey, PATH_TREE_ROW_HEIGHT, folderIndent } from "../../kit/lists/pathTree";
+import { PathTreeList, usePathViewChoice } from "../../kit/lists/PathTreeList";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { cx } from "../../kit/primitives/classes";
+import { ToggleGroup, ToggleItem } from "../../kit/primitives/Kit";
+import { ResizablePanel, ResizablePanelGroup, ResizeHandle } from "../../kit/primitives/Resizable";
+import { promptBranchCreate } from "../prompts/promptBranchCreate";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
+import { stagingSplit, STAGING_PANE } from "../../kit/workSplitLayout";
 import {
   changedFileCount, clickSelection, discardAllRequest, discardFileRequest, EMPTY_SELECTION, groupAction, headline, indexLocked,
   kindCounts, kindCountsText, panelGroups, presentKeys, pruneSelection, rowTargets, selectedActionable, selectionKey, sequencerOwnsIndex, operationStopped,
@@ -124,7 +124,7 @@ export function ChangesPanel({ repositoryId, status, safeMode, onOpenDiff }: {
 
   const remotes = repository?.remotes.map((r) => r.name) ?? [];
   const fetchChoice = remoteChoice({ remotes, branch, upstreamRef: status?.upstream?.ref });
-  const counts = useMemo(() => kindCounts([...groups.changes, ...groups.staged]), [groups]);
+  const counts = kindCounts(groups);
 
   return (
     <section className="vnt-changes-panel" aria-label={t("work.surface.wip.title")}>

@@ -5,13 +5,13 @@ import { useEffect, useId, useMemo, useState } from "react";
 import type { RepositoryStatus } from "../../bridge/records";
 import { appDataStore, commitDraftStore, navigationStore, useAppData, useCommitDrafts, useNavigation } from "../../stores";
 import { currentBranch } from "../../stores/remoteChoice";
-import { Badge } from "../../shell/elements/Badge";
-import { Button } from "../../shell/elements/Button";
-import { cx } from "../../shell/primitives/classes";
-import { Checkbox, TextArea, TextInput } from "../../shell/primitives/Kit";
-import { Tooltip } from "../../shell/primitives/Tooltip";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Badge } from "../../kit/elements/Badge";
+import { Button } from "../../kit/elements/Button";
+import { cx } from "../../kit/primitives/classes";
+import { Checkbox, TextArea, TextInput } from "../../kit/primitives/Kit";
+import { Tooltip } from "../../kit/primitives/Tooltip";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import { finishPublishedAmend, sendCommit, type CommitDeps } from "./commitFlow";
 import {
   canCommit, commitBasis, commitButtonLabel, headCommitOf, inputsDisabled, messagePrefix, PREFIX_TYPES, publishedAmendParameters,

@@ -5,13 +5,13 @@ import { useEffect, useMemo, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { RepositoryStatus } from "../../bridge/records";
 import { appDataStore, navigationStore, type KeptTip } from "../../stores";
-import { Button } from "../../shell/elements/Button";
-import { PlaceholderBlock } from "../../shell/elements/Feedback";
-import { lastSegment } from "../../shell/lists/fileLocation";
-import { cx } from "../../shell/primitives/classes";
-import { TextArea } from "../../shell/primitives/Kit";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { PlaceholderBlock } from "../../kit/elements/Feedback";
+import { lastSegment } from "../../kit/lists/fileLocation";
+import { cx } from "../../kit/primitives/classes";
+import { TextArea } from "../../kit/primitives/Kit";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
 import {
   activePath, conflictBlocks, decisionText, derivedResult, operationControls, operationName, sideLabels, wholeFileChoices, workingText, writeButton, writeDecision,
   type BlockChoice, type ConflictFile, type ConflictResolution, type WholeFileChoice,
@@ -206,14 +206,16 @@ export function ConflictResolver({ repositoryId, status, safeMode }: { repositor
                   <h4>{t("work.conflictResult")}</h4>
                   {reason && <p className="vnt-resolver-reason">{reason}</p>}
                   {choicesRow}
-                  <Button size="sm" variant={writing.primary ? "primary" : "secondary"} disabled={busy || !writing.enabled}
-                    disabledReason={safeMode ? safeText : undefined} onClick={write}>
-                    {t(writing.labelKey)}
-                  </Button>
+                  {writing.shown && (
+                    <Button size="sm" variant={writing.primary ? "primary" : "secondary"} disabled={busy || !writing.enabled}
+                      disabledReason={safeMode ? safeText : undefined} onClick={write}>
+                      {t(writing.labelKey)}
+                    </Button>
+                  )}
                 </header>
                 {deletionWarning}
                 <TextArea className="vnt-mono vnt-resolver-editor" value={draft} aria-label={t("work.conflictResult")}
-                  placeholder={t("work.surface.conflict.resultPlaceholder")} readOnly={busy || safeMode || workingText(file) === null}
+                  placeholder={t("work.surface.conflict.resultPlaceholder")} readOnly={busy || safeMode || workingText(file) === null || !writing.shown}
                   onChange={(event) => { setDraft(event.target.value); setAskSide(null); setWriteAnyway(false); }} />
               </section>
             </>

@@ -4,13 +4,13 @@
 // inside it.
 import { Binary, HardDrive, Package } from "lucide-react";
 import { memo, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode, type RefObject } from "react";
-import { Button } from "../../shell/elements/Button";
-import { plainIcon } from "../../shell/elements/plainIcon";
-import { useFileLocation } from "../../shell/lists/useFileLocation";
-import { cx } from "../../shell/primitives/classes";
-import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../../shell/primitives/Menu";
-import { focusNextRow } from "../../shell/lists/VirtualList";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { plainIcon } from "../../kit/elements/plainIcon";
+import { useFileLocation } from "../../kit/lists/useFileLocation";
+import { cx } from "../../kit/primitives/classes";
+import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuTrigger } from "../../kit/primitives/Menu";
+import { focusNextRow } from "../../kit/lists/VirtualList";
+import { useText } from "../../kit/TextLookup";
 import { opensMenu } from "../history/CommitRow";
 import { FileActionsMenu } from "../history/FileActionsMenu";
 import { FILE_KINDS } from "../history/rowModel";

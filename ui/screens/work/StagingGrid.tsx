@@ -4,10 +4,10 @@
 import { Trash2 } from "lucide-react";
 import { memo, useMemo, useRef, type KeyboardEvent } from "react";
 import type { DiffHunk } from "../../bridge/records";
-import { Button } from "../../shell/elements/Button";
-import { VirtualList } from "../../shell/lists/VirtualList";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { Button } from "../../kit/elements/Button";
+import { VirtualList } from "../../kit/lists/VirtualList";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import { DiffCode } from "../history/diff/DiffCode";
 import { changedLineKeys, type UnifiedRow } from "../history/diff/diffRows";
 import { useWordSegments } from "../history/diff/DiffViewer";

@@ -1,10 +1,10 @@
 // The first row of work mode's graph: the staged count, a connector down to the HEAD row, and the
 // summary of what changed by kind. A click selects the uncommitted changes; its menu stashes,
 // stages, unstages or discards everything through the preview.
-import { useMemo, useRef, useState } from "react";
-import { Badge } from "../../shell/elements/Badge";
-import { cx } from "../../shell/primitives/classes";
-import { useText } from "../../shell/TextLookup";
+import { useRef, useState } from "react";
+import { Badge } from "../../kit/elements/Badge";
+import { cx } from "../../kit/primitives/classes";
+import { useText } from "../../kit/TextLookup";
 import type { TopRowGeometry } from "../history/CommitGraphList";
 import { opensMenu } from "../history/CommitRow";
 import type { MenuAction } from "../history/commitMenu";
@@ -20,7 +20,7 @@ export function UncommittedRow({ geometry, groups, selected, onSelect, onAction 
   const ref = useRef<HTMLDivElement>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const count = changedFileCount(groups);
-  const counts = useMemo(() => kindCounts([...groups.changes, ...groups.staged]), [groups]);
+  const counts = kindCounts(groups);
   const connector = geometry.headIndex >= 0 ? ROW_HEIGHT * (geometry.headIndex + 1) : ROW_CENTRE;
   const x = geometry.headX - geometry.graphOffset;
   const title = count > 0 ? t("work.surface.wip.title") : t("work.surface.wip.clean");

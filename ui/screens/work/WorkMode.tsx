@@ -4,11 +4,11 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import type { CommitNode } from "../../bridge/records";
 import { appDataStore, healthScanWanted, navigationStore, safeModeState, useActiveRepository, useAppData, useNavigation } from "../../stores";
-import { Button } from "../../shell/elements/Button";
-import { EmptyState } from "../../shell/elements/Callout";
-import { useCoreClient } from "../../shell/StartGate";
-import { useText } from "../../shell/TextLookup";
-import { WorkSplit } from "../../shell/WorkSplit";
+import { Button } from "../../kit/elements/Button";
+import { EmptyState } from "../../kit/elements/Callout";
+import { useCoreClient } from "../../kit/StartGate";
+import { useText } from "../../kit/TextLookup";
+import { WorkSplit } from "../../kit/WorkSplit";
 import type { InspectorPane } from "../history/ChangedFiles";
 import { CommitDetailsPanel } from "../history/CommitDetailsPanel";
 import { FileInspector } from "../history/CommitFilePanel";

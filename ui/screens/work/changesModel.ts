@@ -151,14 +151,22 @@ export function rowTargets(file: PanelFile, selection: Selection, selected: read
   return inSelection && selected.length > 1 ? selected : [file];
 }
 
-// The changed files by kind in the kind table's order: [kind, count].
-export function kindCounts(files: readonly PanelFile[]): [FileKind, number][] {
+// The changed files by kind in the kind table's order: [kind, count]. Counted once per status
+// (the changes panel and the graph's top row both show them), over every file of both groups.
+const countedKinds = new WeakMap<PanelGroups, [FileKind, number][]>();
+export function kindCounts(groups: PanelGroups): [FileKind, number][] {
+  const held = countedKinds.get(groups);
+  if (held) return held;
   const counts = new Map<FileKind, number>();
-  for (const file of files) {
-    const kind = fileKindOf(file);
-    counts.set(kind, (counts.get(kind) ?? 0) + 1);
+  for (const list of [groups.changes, groups.staged]) {
+    for (const file of list) {
+      const kind = fileKindOf(file);
+      counts.set(kind, (counts.get(kind) ?? 0) + 1);
+    }
   }
-  return [...counts].sort((a, b) => FILE_KINDS[a[0]].order - FILE_KINDS[b[0]].order);
+  const sorted = [...counts].sort((a, b) => FILE_KINDS[a[0]].order - FILE_KINDS[b[0]].order);
+  countedKinds.set(groups, sorted);
+  return sorted;
 }
 
 export const kindCountsText = (counts: readonly [FileKind, number][]) =>

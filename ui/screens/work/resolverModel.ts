@@ -100,6 +100,9 @@ const MARKER_LINE = /^(?:<{7}|\|{7}|={7}|>{7})/m;
 
 export function writeDecision(file: ConflictFile | null, draft: string, writeAnyway: boolean): WriteDecision {
   if (!file) return { kind: "blocked", reason: "no-conflict" };
+  // Deleted on both sides: the one resolution is staging the deletion, whatever the working
+  // folder holds; writing a result would add the file back.
+  if (stagePresence(file) === "neither") return { kind: "blocked", reason: "both-sides-deleted" };
   if (file.isBinary || file.tooLarge) return { kind: "blocked", reason: "no-text" };
   if (workingText(file) === null) {
     const presence = stagePresence(file);
@@ -112,12 +115,14 @@ export function writeDecision(file: ConflictFile | null, draft: string, writeAny
 
 // The write button: the primary action only for a result ready to write; while marker lines
 // remain it stays a plain button, so no key or glance writes them by default.
-export function writeButton(decision: WriteDecision, writeAnyway: boolean): { labelKey: string; primary: boolean; enabled: boolean } {
+// Not offered at all for a file deleted on both sides.
+export function writeButton(decision: WriteDecision, writeAnyway: boolean): { labelKey: string; primary: boolean; enabled: boolean; shown: boolean } {
   const markers = decision.kind === "confirm" || writeAnyway;
   return {
     labelKey: markers ? "work.surface.conflict.writeAnyway" : "work.surface.conflict.markResolvedStage",
     primary: decision.kind === "write" && !markers,
     enabled: decision.kind !== "blocked",
+    shown: !(decision.kind === "blocked" && decision.reason === "both-sides-deleted"),
   };
 }
 

@@ -36,7 +36,7 @@ describe("changes panel", () => {
   it("orders the changes group conflicted, unstaged, untracked", () => {
     expect(groups.changes.map((f) => f.entry.id)).toEqual(["c", "m1", "m2", "n"]);
     expect(groups.staged.map((f) => f.entry.id)).toEqual(["s"]);
-    expect(kindCountsText(kindCounts([...groups.changes, ...groups.staged]))).toBe("1 conflicted, 3 modified, 1 new file (untracked)");
+    expect(kindCountsText(kindCounts(groups))).toBe("1 conflicted, 3 modified, 1 new file (untracked)");
     expect(["added", "untracked", "deleted", "renamed", "conflicted", "modified"].map((k) => kindGlyph(k as never))).toEqual(["+", "+", "−", "↔", "!", "~"]);
   });
 
@@ -330,8 +330,11 @@ describe("conflict resolver", () => {
     ["deleted on both sides, no worktree member", file({ ours: noStage, theirs: noStage, worktree: null }), "", false,
       "blocked:both-sides-deleted", ["delete:delete"]],
     ["sides written with oid missing", file({ ours: gone, theirs: gone, worktree: gone }), "", false, "blocked:both-sides-deleted", ["delete:delete"]],
+    // Its one resolution is the deletion: writing the folder's file would add it back.
     ["deleted on both sides but a file left in the folder", file({ ours: noStage, theirs: noStage, worktree: { oid: "file:1", content: "x\n" } }),
-      "x\n", false, "write", ["delete:delete!"]],
+      "x\n", false, "blocked:both-sides-deleted", ["delete:delete!"]],
+    ["deleted on both sides, an empty working file", file({ ours: noStage, theirs: noStage, worktree: { oid: "file:e", content: "" } }),
+      "", false, "blocked:both-sides-deleted", ["delete:delete!"]],
     ["a working copy gone, both sides there", file({ worktree: gone }), "", false, "blocked:worktree-gone", ["ours:use-ours", "theirs:use-theirs"]],
     ["deleted by them, working file missing", file({ theirs: noStage, worktree: gone }), "", false, "blocked:side-deleted",
       ["ours:use-ours", "delete:delete"]],
@@ -359,10 +362,11 @@ describe("conflict resolver", () => {
     const button = writeButton(writeDecision(file(), draft, anyway), anyway);
     expect([t(button.labelKey), button.primary, button.enabled]).toEqual([label, primary, enabled]);
   });
-  it("offers no write over a file no side has", () => {
-    const button = writeButton(writeDecision(file({ ours: noStage, theirs: noStage, worktree: gone }), "", false), false);
-    expect(button).toMatchObject({ primary: false, enabled: false });
-  });
+  it.each([["gone", gone], ["left in the folder", { oid: "file:1", content: "x\n" }]])(
+    "offers no write over a file no side has, its working copy %s", (_name, worktree) => {
+      const button = writeButton(writeDecision(file({ ours: noStage, theirs: noStage, worktree }), "x\n", false), false);
+      expect(button).toMatchObject({ primary: false, enabled: false, shown: false });
+    });
 
   it("swaps the side labels in a rebase and keeps continue off while conflicts remain", () => {
     const rebase = status({ head: { kind: "branch", ref: "refs/heads/topic" }, inProgress: { kind: "rebase", conflictedPaths: [], ontoRef: "refs/heads/main" } });

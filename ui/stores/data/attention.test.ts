@@ -47,7 +47,7 @@ describe("attention feed", () => {
       ["at-health-c", "health-warning", "urgent", "Gamma is damaged", "Run repair.", "Open Doctor"],
       ["at-inprogress-e", "conflict", "urgent", "Epsilon: rebase in progress",
         "0 conflicted files. Whether a checkpoint keeps the original tip could not be checked: the journal is locked", "Resolve conflicts"],
-      ["at-health-a", "health-warning", "action", "Alpha is attention", "Doctor found issues that need attention.", "Open Doctor"],
+      ["at-health-a", "health-warning", "action", "Alpha needs attention", "Doctor found issues that need attention.", "Open Doctor"],
       ["at-unreadable-capsules-b", "read-failed", "action", "Beta: its recovery checkpoints could not be read", "capsule folder unreadable", "Open Doctor"],
       ["at-unreadable-status-d", "read-failed", "action", "Delta: its status could not be read",
         "VNT-GIT-0001: git status failed", "Open Doctor"],

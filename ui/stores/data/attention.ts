@@ -7,6 +7,10 @@ import { known, type Concern, type SliceContext } from "./context";
 import type { AppDataActions, AppDataFields, DataClient, ReadSlot } from "./types";
 
 const TWO_DAYS_MS = 172_800_000;
+// "{name} is {status}" as a sentence: the report's status words read as states of the repository.
+const HEALTH_STATES: Record<string, string> = {
+  attention: "needs attention", damaged: "is damaged", "recovery-required": "needs recovery",
+};
 const UNREADABLE_TITLES = {
   status: "its status could not be read",
   health: "its health report could not be read",
@@ -56,7 +60,7 @@ export function attentionFeed(input: FeedInput, now: Date): AttentionItem[] {
     unreadable("health", healthSlot);
     const health = known(healthSlot);
     if (health && health.status !== "healthy" && health.status !== "unknown") {
-      items.push({ id: `at-health-${id}`, kind: "health-warning", repositoryId: id, title: `${name} is ${health.status}`,
+      items.push({ id: `at-health-${id}`, kind: "health-warning", repositoryId: id, title: `${name} ${HEALTH_STATES[health.status] ?? `is ${health.status}`}`,
         description: health.recommendedAction?.description || "Doctor found issues that need attention.",
         severity: health.criticalFindings > 0 ? "urgent" : "action", actionLabel: "Open Doctor", createdAt });
     }

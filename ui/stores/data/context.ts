@@ -75,5 +75,27 @@ export const answered = <T>(value: T, readAt: number): ReadSlot<T> => ({ value, 
 export const failed = <T>(slot: ReadSlot<T> | undefined, error: unknown): ReadSlot<T> =>
   ({ ...(slot ?? emptySlot<T>()), error: describeError(error).display });
 
+// The value and the slot of one per-repository read, as one write: an answer stores its value
+// (kept as stored when it holds the same data) in both, a failure keeps the last value.
+export type SlotPair = readonly [value: PerRepositoryField, slot: PerRepositoryField];
+
+export function writeAnswer<T>(ctx: Pick<SliceContext, "set" | "now">, [valueField, slotField]: SlotPair, id: string, value: T,
+  same: (stored: T | undefined, fresh: T) => boolean = sameData) {
+  ctx.set((s) => {
+    const stored = (s[valueField] as ByRepo<T>)[id];
+    const kept = same(stored, value) ? stored as T : value;
+    return {
+      ...(kept !== stored ? { [valueField]: { ...s[valueField], [id]: kept } } : {}),
+      [slotField]: { ...s[slotField], [id]: answered(kept, ctx.now()) },
+    } as Partial<AppDataState>;
+  });
+}
+
+export function writeFailure(ctx: Pick<SliceContext, "set">, [, slotField]: SlotPair, id: string, error: unknown) {
+  ctx.set((s) => ({
+    [slotField]: { ...s[slotField], [id]: failed((s[slotField] as ByRepo<ReadSlot<unknown>>)[id], error) },
+  }) as Partial<AppDataState>);
+}
+
 // A value that is known: read, not failed since.
 export const known = <T>(slot: ReadSlot<T> | undefined): T | undefined => (slot && !slot.error ? slot.value : undefined);

@@ -1,7 +1,9 @@
 // The flight recorder of each repository: its events, and the recorder and watcher state the
 // status bar shows (read, failed, or not read yet: never taken for "watching").
-import { answered, bump, failed, type Concern, type SliceContext } from "./context";
+import { answered, bump, failed, writeAnswer, writeFailure, type Concern, type SliceContext, type SlotPair } from "./context";
 import type { AppDataActions } from "./types";
+
+const TIMELINE: SlotPair = ["flightByRepo", "flightReadByRepo"];
 
 export type FlightActions = Pick<AppDataActions, "loadFlight" | "loadFlightRecorderState"> & {
   // Whether the page has asked for this repository's timeline (answered or not yet).
@@ -9,7 +11,7 @@ export type FlightActions = Pick<AppDataActions, "loadFlight" | "loadFlightRecor
 };
 
 export function flightConcern(ctx: SliceContext): Concern<FlightActions> {
-  const { set, setIn, now, catalogued } = ctx;
+  const { set, now, catalogued } = ctx;
   // Reads of one repository's events overlap (a tab's first read, the refresh after an
   // operation): an answer older than the one stored would put back a timeline without the
   // newest events.
@@ -19,12 +21,18 @@ export function flightConcern(ctx: SliceContext): Concern<FlightActions> {
     actions: {
       loadFlight: async (client, id) => {
         const seq = bump(started, id);
-        const events = await client.listFlightEvents(id);
-        if (seq > (stored.get(id) ?? 0) && catalogued(id)) {
-          stored.set(id, seq);
-          setIn("flightByRepo", id, events);
+        try {
+          const events = await client.listFlightEvents(id);
+          if (seq > (stored.get(id) ?? 0) && catalogued(id)) {
+            stored.set(id, seq);
+            writeAnswer(ctx, TIMELINE, id, events, () => false);
+          }
+          return events;
+        } catch (error) {
+          // Only the newest read's failure is shown: an older one was answered since.
+          if (seq === started.get(id) && catalogued(id)) writeFailure(ctx, TIMELINE, id, error);
+          throw error;
         }
-        return events;
       },
       timelineAsked: (id) => started.has(id),
       loadFlightRecorderState: async (client, id) => {

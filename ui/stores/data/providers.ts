@@ -1,7 +1,7 @@
 // Provider data: accounts, connections, each repository's links and pull requests, all
 // dropped when the account changes (the account epoch).
 import { describeError } from "../../bridge/errors";
-import { bump, type Concern, type SliceContext } from "./context";
+import { answered, bump, failed, writeAnswer, writeFailure, type Concern, type SliceContext, type SlotPair } from "./context";
 import type { AppDataActions, ProviderReadStatus } from "./types";
 
 export function providerReadStatus(code: string | undefined, display: string): ProviderReadStatus {
@@ -20,18 +20,26 @@ export function providerReadStatus(code: string | undefined, display: string): P
   }
 }
 
+const LINKS: SlotPair = ["providerLinksByRepo", "providerLinksReadByRepo"];
+
 export type ProviderActions = Pick<AppDataActions, "loadProviderLinks" | "loadPullRequests" | "reloadProviderAccounts" | "reloadProviderConnections">;
 
 export function providersConcern(ctx: SliceContext, epoch: () => number): Concern<ProviderActions> {
-  const { set, setIn } = ctx;
+  const { set, setIn, now } = ctx;
   const linkSeq = new Map<string, number>();
   const actions: ProviderActions = {
     loadProviderLinks: async (client, id) => {
       const started = epoch();
       const seq = bump(linkSeq, id);
-      const links = await client.listRepositoryProviderLinks(id);
-      if (started === epoch() && linkSeq.get(id) === seq) setIn("providerLinksByRepo", id, links);
-      return links;
+      const current = () => started === epoch() && linkSeq.get(id) === seq;
+      try {
+        const links = await client.listRepositoryProviderLinks(id);
+        if (current()) writeAnswer(ctx, LINKS, id, links);
+        return links;
+      } catch (error) {
+        if (current()) writeFailure(ctx, LINKS, id, error);
+        throw error;
+      }
     },
 
     loadPullRequests: async (client, id) => {
@@ -69,8 +77,13 @@ export function providersConcern(ctx: SliceContext, epoch: () => number): Concer
 
     reloadProviderConnections: async (client) => {
       const started = epoch();
-      const providerConnections = await client.listProviderConnections();
-      if (started === epoch()) set({ providerConnections });
+      try {
+        const providerConnections = await client.listProviderConnections();
+        if (started === epoch()) set({ providerConnections, providerConnectionsRead: answered(providerConnections, now()) });
+      } catch (error) {
+        if (started === epoch()) set((s) => ({ providerConnectionsRead: failed(s.providerConnectionsRead, error) }));
+        throw error;
+      }
     },
   };
   return { actions, forget: (id) => { linkSeq.delete(id); } };

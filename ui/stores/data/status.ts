@@ -2,7 +2,7 @@
 // the page goes through here, numbered per repository, so that an older answer never
 // replaces a newer one and a failure never hides the last good answer.
 import type { LfsStatus, Reference, ReflogEntry, RepositoryStatus } from "../../bridge/records";
-import { answered, bump, failed, sameData, type Concern, type SliceContext } from "./context";
+import { answered, bump, failed, sameData, writeAnswer, writeFailure, type Concern, type SliceContext, type SlotPair } from "./context";
 import type { AppDataActions, DataClient, ReadSlot } from "./types";
 
 type CachedKind = "refs" | "reflog" | "lfs";
@@ -90,9 +90,15 @@ export function statusConcern(ctx: SliceContext,
     throw outcome.error;
   }
 
-  function cached<T>(kind: CachedKind, field: "refsByRepo" | "reflogByRepo" | "lfsByRepo", read: () => Promise<T>,
-    same: (stored: T | undefined, fresh: T) => boolean, id: string, force: boolean): Promise<T> {
-    const stored = get()[field][id] as T | undefined;
+  const FIELDS = {
+    refs: ["refsByRepo", "refsReadByRepo"], reflog: ["reflogByRepo", "reflogReadByRepo"], lfs: ["lfsByRepo", "lfsReadByRepo"],
+  } as const satisfies Record<CachedKind, SlotPair>;
+
+  // A read kept until it is forced again; its slot says whether it answered or why it failed.
+  function cached<T>(kind: CachedKind, read: () => Promise<T>, same: (stored: T | undefined, fresh: T) => boolean,
+    id: string, force: boolean): Promise<T> {
+    const fields = FIELDS[kind];
+    const stored = get()[fields[0]][id] as T | undefined;
     if (!force && stored !== undefined) return Promise.resolve(stored);
     const running = pending[kind].get(id) as Pending<T> | undefined;
     if (running) {
@@ -104,18 +110,20 @@ export function statusConcern(ctx: SliceContext,
       let outcome: { value: T } | { error: unknown };
       try {
         const value = await read();
-        if (pending[kind].get(id) === slot && !same(get()[field][id] as T | undefined, value)) {
-          set((s) => ({ [field]: { ...s[field], [id]: value } }));
-        }
+        if (pending[kind].get(id) === slot) writeAnswer(ctx, fields, id, value, same);
         outcome = { value };
       } catch (error) {
         outcome = { error };
       }
-      if (pending[kind].get(id) === slot) pending[kind].delete(id);
+      const current = pending[kind].get(id) === slot;
+      if (current) pending[kind].delete(id);
       // A forced call arrived while this read ran: it gets a read of its own, and this read's
       // failure is superseded by that one.
-      if (rerun[kind].delete(id)) return cached(kind, field, read, same, id, true);
-      if ("error" in outcome) throw outcome.error;
+      if (rerun[kind].delete(id)) return cached(kind, read, same, id, true);
+      if ("error" in outcome) {
+        if (current) writeFailure(ctx, fields, id, outcome.error);
+        throw outcome.error;
+      }
       return outcome.value;
     })();
     pending[kind].set(id, slot as Pending<unknown>);
@@ -157,11 +165,11 @@ export function statusConcern(ctx: SliceContext,
     },
 
     loadRefs: (client, id, { force = false } = {}) =>
-      cached("refs", "refsByRepo", () => client.getRefs(id), (a, b) => sameList(a, b, sameRef), id, force),
+      cached("refs", () => client.getRefs(id), (a, b) => sameList(a, b, sameRef), id, force),
     loadReflog: (client, id, { force = false } = {}) =>
-      cached("reflog", "reflogByRepo", () => client.listReflog(id), (a, b) => sameList(a, b, sameReflogEntry), id, force),
+      cached("reflog", () => client.listReflog(id), (a, b) => sameList(a, b, sameReflogEntry), id, force),
     loadLfs: (client, id, { force = false } = {}) =>
-      cached("lfs", "lfsByRepo", () => client.getLfsStatus(id), sameLfs, id, force),
+      cached("lfs", () => client.getLfsStatus(id), sameLfs, id, force),
   };
 
   return {

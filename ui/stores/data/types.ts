@@ -1,7 +1,7 @@
 // The data store's record and actions, shared by the concerns that build it.
 import type { CoreClient } from "../../bridge/client";
 import type {
-  AttentionItem, Capsule, CommitNode, FlightEvent, FlightRecorderState, HealthReport, LfsStatus, ProductAccount,
+  AppNotification, AttentionItem, Capsule, CommitNode, FlightEvent, FlightRecorderState, HealthReport, LfsStatus, ProductAccount,
   ProviderConnection, ProviderLink, ProviderWarning, PullRequest, Reference, ReflogEntry, Repository,
   RepositoryStatus, RestoreResult, Workspace,
 } from "../../bridge/records";
@@ -62,11 +62,16 @@ export interface AppDataFields {
   // Why the last scan of what needs attention failed; null once one succeeds. A failed scan
   // is never shown as an empty, healthy list.
   attentionError: string | null;
-  notifications: unknown[];
+  notifications: AppNotification[];
+  notificationsRead: ReadSlot<AppNotification[]>;
   account: ProductAccount | null;
   providerAccounts: unknown[];
   providerConnections: ProviderConnection[];
+  // Whether the connections above were read, and why the newest read failed: an empty list
+  // read is "none", an empty list not read is not.
+  providerConnectionsRead: ReadSlot<ProviderConnection[]>;
   providerLinksByRepo: ByRepo<ProviderLink[]>;
+  providerLinksReadByRepo: ByRepo<ReadSlot<ProviderLink[]>>;
   providerReadByRepo: ByRepo<ProviderReadState>;
   prsByRepo: ByRepo<PullRequest[]>;
   changeSets: unknown[];
@@ -80,11 +85,15 @@ export interface AppDataFields {
   capsulesReadByRepo: ByRepo<ReadSlot<Capsule[]>>;
   keptTipByRepo: ByRepo<KeptTip>;
   refsByRepo: ByRepo<Reference[]>;
+  refsReadByRepo: ByRepo<ReadSlot<Reference[]>>;
   commitsByRepo: ByRepo<CommitNode[]>;
   historySnapshotByRepo: ByRepo<HistorySnapshotState>;
   reflogByRepo: ByRepo<ReflogEntry[]>;
+  reflogReadByRepo: ByRepo<ReadSlot<ReflogEntry[]>>;
   lfsByRepo: ByRepo<LfsStatus>;
+  lfsReadByRepo: ByRepo<ReadSlot<LfsStatus>>;
   flightByRepo: ByRepo<FlightEvent[]>;
+  flightReadByRepo: ByRepo<ReadSlot<FlightEvent[]>>;
   flightStateByRepo: ByRepo<FlightRecorderState>;
   flightStateReadByRepo: ByRepo<ReadSlot<FlightRecorderState>>;
   lastFetchAttemptByRepo: ByRepo<number>;
@@ -94,9 +103,10 @@ export interface AppDataFields {
 }
 
 export const PER_REPOSITORY = [
-  "providerLinksByRepo", "providerReadByRepo", "prsByRepo", "statusByRepo", "statusReadByRepo", "healthByRepo",
-  "healthReadByRepo", "healthLoadedByRepo", "capsulesReadByRepo", "keptTipByRepo", "refsByRepo", "commitsByRepo",
-  "historySnapshotByRepo", "reflogByRepo", "lfsByRepo", "flightByRepo", "flightStateByRepo", "flightStateReadByRepo",
+  "providerLinksByRepo", "providerLinksReadByRepo", "providerReadByRepo", "prsByRepo", "statusByRepo", "statusReadByRepo",
+  "healthByRepo", "healthReadByRepo", "healthLoadedByRepo", "capsulesReadByRepo", "keptTipByRepo", "refsByRepo",
+  "refsReadByRepo", "commitsByRepo", "historySnapshotByRepo", "reflogByRepo", "reflogReadByRepo", "lfsByRepo",
+  "lfsReadByRepo", "flightByRepo", "flightReadByRepo", "flightStateByRepo", "flightStateReadByRepo",
   "lastFetchAttemptByRepo", "backgroundFetchFailuresByRepo", "backgroundFetchRunningByRepo",
 ] as const satisfies readonly (keyof AppDataFields)[];
 export type PerRepositoryField = (typeof PER_REPOSITORY)[number];
@@ -137,6 +147,8 @@ export interface AppDataActions {
   refreshAttention(client: DataClient): Promise<void>;
   reloadProviderAccounts(client: DataClient): Promise<void>;
   reloadProviderConnections(client: DataClient): Promise<void>;
+  // A notification the core sent: listed once, by its id, the newest copy kept.
+  receiveNotification(notification: AppNotification): void;
 }
 
 export type AppDataState = AppDataFields & AppDataActions;

@@ -106,7 +106,11 @@ int run(int argc, char** argv) {
     std::cerr << "error while running Vantorel: " << claim.error() << "\n";
     return kExitFatal;
   }
-  if (!claim->primary) return kExitNormal;
+  if (!claim->primary) {
+    // The running one was told: it brings its window forward.
+    std::cout << "Vantorel is already running: its window was brought forward.\n";
+    return kExitNormal;
+  }
 
   // The interface built into the program; a folder given with --assets replaces it (tests).
   std::unique_ptr<FolderAssets> folder;

@@ -45,7 +45,7 @@ std::string page_shim(std::string_view invocation_key) {
     }
   }
   const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
-  Object.defineProperty(window, '__VANTOREL__', fixed(Object.freeze({ invoke, listen })));
+  Object.defineProperty(window, '__VANTOREL__', fixed(Object.freeze({ invoke, listen, zoomsWindow: true })));
   Object.defineProperty(window, '__VANTOREL_DELIVER__', fixed(deliver));
 })();
 )JS";

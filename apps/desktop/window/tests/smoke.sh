@@ -54,6 +54,8 @@ eval "$geometry"
 timeout 60 "$program" >"$work/second.log" 2>&1
 second=$?
 [ "$second" -eq 0 ] || fail "the second start ended with $second: $(cat "$work/second.log")"
+grep -q "already running: its window was brought forward" "$work/second.log" ||
+  fail "the second start did not say it brought the window forward: $(cat "$work/second.log")"
 kill -0 "$pid" 2>/dev/null || fail "the first instance ended when the second started"
 
 # The page's scale key: ui_set_zoom zooms the main window, then stores the percent.

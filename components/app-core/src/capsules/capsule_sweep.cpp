@@ -24,7 +24,7 @@ Notification capsules_removed_notification(std::uint64_t removed, std::uint64_t 
                                            std::string created_at) {
   Notification notification;
   notification.id = "ntf-" + crypto::uuid_v4();
-  notification.kind = "recovery-retention-expiring";
+  notification.kind = NotificationKind::RecoveryRetentionExpiring;
   notification.title = "Expired recovery capsules removed";
   notification.body = std::to_string(removed) + " expired capsule(s) removed" +
                       (label ? " for " + *label : std::string()) + ", freeing " +

@@ -10,7 +10,7 @@ namespace vnt::core {
 Notification flight_trim_notification(std::uint64_t total, std::string_view display_name) {
   Notification notification;
   notification.id = "ntf-" + crypto::uuid_v4();
-  notification.kind = "recovery-retention-expiring";
+  notification.kind = NotificationKind::RecoveryRetentionExpiring;
   notification.title = "Flight history trimmed by retention";
   notification.body = std::to_string(total) + " older flight event(s) expired for " +
                       std::string(display_name) +

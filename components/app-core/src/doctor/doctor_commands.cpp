@@ -131,11 +131,19 @@ Result<OperationRecord> AppCore::maintenance_run(std::string_view repository_id,
 }
 
 Result<DoctorExport> AppCore::doctor_export(std::string_view repository_id, std::string_view kind,
-                                            bool redact_paths) const {
+                                            bool redact_paths,
+                                            std::optional<std::string_view> folder) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
+  if (folder) {
+    const std::filesystem::path chosen{std::string(*folder)};
+    std::error_code ec;
+    if (!chosen.is_absolute() || !std::filesystem::is_directory(chosen, ec))
+      return invalid_request_error("the export folder must be an existing folder given by its absolute path");
+  }
   VNT_TRY(std::optional<KnownPaths> redaction, export_redaction_set(redact_paths));
   repair_engine::DoctorExportRequest request;
-  request.folder = orchestrator_->checkpoint_store().capsule_dir(repository_id, kExportsFolder);
+  request.folder = folder ? std::filesystem::path(std::string(*folder))
+                          : orchestrator_->checkpoint_store().capsule_dir(repository_id, kExportsFolder);
   request.repository_label = resolved.repository.path_alias;
   request.kind = std::string(kind);
   // The version only labels the report; a probe that fails does not stop the export.

@@ -124,7 +124,8 @@ Result<DoctorExport> RepairStore::export_report(std::string_view repository_id, 
       render(technical, *report, runs, environment, repository_id, request.repository_label));
   if (request.redact_paths) text = redact_known_paths(*request.redact_paths, text);
 
-  // In the data folder, and like all of it its owner's alone.
+  // A folder made here is its owner's alone, like the data folder it lies in; one that is there
+  // already (a folder the person chose) is left as it is.
   if (auto made = files::create_private_folders(request.folder); !made)
     return store_error("cannot create export dir: " + files::error_text(made.error()));
   const fs::path path = request.folder / ("doctor-" + request.kind + "-" + compact_time(now_utc_text()) + ".txt");

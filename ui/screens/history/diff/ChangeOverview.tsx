@@ -1,7 +1,7 @@
 // The change overview strip beside the rows: a slider over the file's rows showing where the
 // changes are and which part is visible; a click, a drag or a key moves the viewer there.
 import { useRef, type KeyboardEvent, type PointerEvent } from "react";
-import { useText } from "../../../shell/TextLookup";
+import { useText } from "../../../kit/TextLookup";
 import type { ChangeMarker } from "./diffRows";
 import { markerTop, rowAtPointer, stripKey, stripValue, viewportBox } from "./overview";
 

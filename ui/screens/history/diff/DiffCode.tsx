@@ -1,7 +1,7 @@
 // One line's text: highlighted (every token text escaped by the highlighter), split into word
 // marks when it has them, or the placeholder for a line too long to draw.
 import { memo } from "react";
-import { useText } from "../../../shell/TextLookup";
+import { useText } from "../../../kit/TextLookup";
 import { isLongLine } from "./diffRows";
 import { highlightCode } from "./highlight";
 import type { WordSegment } from "./wordDiff";

@@ -3,8 +3,8 @@
 // change overview strip. A new state token or layout starts a fresh grid.
 import { memo, useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
 import type { DiffLine, FileDiff } from "../../../bridge/records";
-import { VirtualList } from "../../../shell/lists/VirtualList";
-import { useText } from "../../../shell/TextLookup";
+import { VirtualList } from "../../../kit/lists/VirtualList";
+import { useText } from "../../../kit/TextLookup";
 import { useElementSize } from "../useElementSize";
 import { ChangeOverview } from "./ChangeOverview";
 import { DiffCode } from "./DiffCode";

@@ -1,7 +1,7 @@
 // The preferences hook: reads on mount and whenever any viewer or the settings dialog says the
 // stored values changed.
 import { useEffect, useMemo, useState } from "react";
-import { useCoreClient } from "../../../shell/StartGate";
+import { useCoreClient } from "../../../kit/StartGate";
 import { createDiffPreferences, DEFAULT_DIFF_PREFERENCES, DIFF_PREFERENCES_CHANGED, type DiffPreferences } from "./diffPreferences";
 
 export function useDiffPreferences() {

@@ -3,11 +3,11 @@
 import { Search, Server } from "lucide-react";
 import { useState } from "react";
 import { useStore, type StoreApi } from "zustand";
-import { Badge } from "../../../shell/elements/Badge";
-import { Button } from "../../../shell/elements/Button";
-import { ProviderMark } from "../../../shell/primitives/ProviderMarks";
-import { TextInput } from "../../../shell/primitives/Kit";
-import { useText } from "../../../shell/TextLookup";
+import { Badge } from "../../../kit/elements/Badge";
+import { Button } from "../../../kit/elements/Button";
+import { ProviderMark } from "../../../kit/primitives/ProviderMarks";
+import { TextInput } from "../../../kit/primitives/Kit";
+import { useText } from "../../../kit/TextLookup";
 import { useAppData } from "../../../stores";
 import { AuthorizationPanel } from "./AuthorizationPanel";
 import { buttonProgressKey, isActiveStatus } from "./authorizationFlow";

@@ -1,9 +1,9 @@
 // The running authorization's panel: its progress, "Continue in browser" while pending,
 // "Stop waiting" while active, and the error line of a flow that did not connect.
 import type { StoreApi } from "zustand";
-import { Button } from "../../../shell/elements/Button";
-import { Spinner } from "../../../shell/elements/Feedback";
-import { useText } from "../../../shell/TextLookup";
+import { Button } from "../../../kit/elements/Button";
+import { Spinner } from "../../../kit/elements/Feedback";
+import { useText } from "../../../kit/TextLookup";
 import { panelView } from "./authorizationFlow";
 import type { AuthorizationState, ProvidersState } from "./providersController";
 

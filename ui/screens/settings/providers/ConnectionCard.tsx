@@ -5,12 +5,12 @@ import { Globe, KeyRound, MoreHorizontal } from "lucide-react";
 import type { StoreApi } from "zustand";
 import { useStore } from "zustand";
 import type { ProviderConnection } from "../../../bridge/records";
-import { Badge } from "../../../shell/elements/Badge";
-import { Button } from "../../../shell/elements/Button";
-import { MenuContent, MenuItem, MenuRoot, MenuTrigger } from "../../../shell/primitives/Menu";
-import { ProviderMark, providerOfWord } from "../../../shell/primitives/ProviderMarks";
-import { cx } from "../../../shell/primitives/classes";
-import { useText } from "../../../shell/TextLookup";
+import { Badge } from "../../../kit/elements/Badge";
+import { Button } from "../../../kit/elements/Button";
+import { MenuContent, MenuItem, MenuRoot, MenuTrigger } from "../../../kit/primitives/Menu";
+import { ProviderMark, providerOfWord } from "../../../kit/primitives/ProviderMarks";
+import { cx } from "../../../kit/primitives/classes";
+import { useText } from "../../../kit/TextLookup";
 import { AuthorizationPanel } from "./AuthorizationPanel";
 import {
   connectionMethod, displayNameOf, hostOf, initials, isPublicOrigin, lineText, methodLabelKey, organisationsLabelKey, reauthorizeLabelKey,

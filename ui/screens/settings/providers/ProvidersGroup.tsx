@@ -4,10 +4,10 @@
 // connections are the data store's.
 import { useEffect, useMemo } from "react";
 import { useStore } from "zustand";
-import { Button } from "../../../shell/elements/Button";
-import { Callout } from "../../../shell/elements/Callout";
-import { useCoreClient } from "../../../shell/StartGate";
-import { useText } from "../../../shell/TextLookup";
+import { Button } from "../../../kit/elements/Button";
+import { Callout } from "../../../kit/elements/Callout";
+import { useCoreClient } from "../../../kit/StartGate";
+import { useText } from "../../../kit/TextLookup";
 import { appDataStore, navigationStore, useAppData } from "../../../stores";
 import { isSignedIn } from "../../account/account";
 import { GroupPage } from "../GroupPage";
@@ -34,6 +34,8 @@ export function ProvidersGroup() {
   }, [controller]);
   const signedIn = useAppData((s) => isSignedIn(s.account));
   const connections = useAppData((s) => s.providerConnections);
+  // The store's read of the connections: its error, and whether the empty list was answered.
+  const connectionsRead = useAppData((s) => s.providerConnectionsRead);
   const list = useStore(controller, (s) => s.list);
   const action = useStore(controller, (s) => s.action);
   const addAnother = useStore(controller, (s) => s.addAnother);
@@ -59,9 +61,9 @@ export function ProvidersGroup() {
       <section className="vnt-providers-block" aria-labelledby="vnt-providers-connected">
         <h4 id="vnt-providers-connected" className="vnt-settings-section-title">{t("providers.connectedAccountsTitle")}</h4>
         {connections.length > 0 && <p className="vnt-muted">{t("providers.accountCount", summary)}</p>}
-        {list.error && <Callout tone="danger">{list.error}</Callout>}
+        {connectionsRead.error && <Callout tone="danger">{connectionsRead.error}</Callout>}
         {list.loading && connections.length === 0 ? <p role="status" className="vnt-muted">{t("providers.loadingAccounts")}</p>
-          : connections.length === 0 ? <p className="vnt-muted">{t("providers.noConnections")}</p> : (
+          : connections.length === 0 ? (connectionsRead.error ? null : <p className="vnt-muted">{t("providers.noConnections")}</p>) : (
             <ul className="vnt-providers-cards" aria-label={t("providers.connectedAccountsTitle")}>
               {connections.map((connection) => <ConnectionCard key={connection.id} connection={connection} controller={controller} />)}
             </ul>

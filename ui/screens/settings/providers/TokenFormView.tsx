@@ -3,11 +3,11 @@
 // field connects; Escape closes the form alone.
 import { useRef, type FormEvent } from "react";
 import { useStore, type StoreApi } from "zustand";
-import { Button } from "../../../shell/elements/Button";
-import { Field } from "../../../shell/elements/Dialog";
-import { useEscapeWithin } from "../../../shell/elements/useEscapeWithin";
-import { TextInput } from "../../../shell/primitives/Kit";
-import { useText } from "../../../shell/TextLookup";
+import { Button } from "../../../kit/elements/Button";
+import { Field } from "../../../kit/elements/Dialog";
+import { useEscapeWithin } from "../../../kit/elements/useEscapeWithin";
+import { TextInput } from "../../../kit/primitives/Kit";
+import { useText } from "../../../kit/TextLookup";
 import { tokenFormReady, type TokenForm, type TokenKind } from "./connectionModel";
 import type { ProvidersState } from "./providersController";
 

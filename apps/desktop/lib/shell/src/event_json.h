@@ -51,6 +51,14 @@ struct vnt::json::Record<vnt::orchestrator::OperationProgress> {
 };
 
 template <>
+struct vnt::json::Enum<vnt::core::NotificationKind> {
+  static constexpr std::string_view texts[] = {
+      "operation-in-progress", "operation-failed",    "conflict-requires-input",
+      "agent-requires-input",  "provider-auth-expired", "pr-ci-state-changed",
+      "repo-health-changed",   "update-available",    "recovery-retention-expiring"};
+};
+
+template <>
 struct vnt::json::Record<vnt::core::NotificationAction> {
   using T = vnt::core::NotificationAction;
   static constexpr std::string_view name = "NotificationAction";

@@ -111,9 +111,28 @@ TEST(EventPayloads, OperationProgressOmitsWhatIsAbsent) {
             R"("step":{"sequence":2,"total":3,"label":"Fetch"},"logLine":"Receiving objects: 5%"})");
 }
 
+TEST(EventPayloads, EveryNotificationKindByItsWireName) {
+  const std::pair<core::NotificationKind, std::string_view> kinds[] = {
+      {core::NotificationKind::OperationInProgress, "operation-in-progress"},
+      {core::NotificationKind::OperationFailed, "operation-failed"},
+      {core::NotificationKind::ConflictRequiresInput, "conflict-requires-input"},
+      {core::NotificationKind::AgentRequiresInput, "agent-requires-input"},
+      {core::NotificationKind::ProviderAuthExpired, "provider-auth-expired"},
+      {core::NotificationKind::PrCiStateChanged, "pr-ci-state-changed"},
+      {core::NotificationKind::RepoHealthChanged, "repo-health-changed"},
+      {core::NotificationKind::UpdateAvailable, "update-available"},
+      {core::NotificationKind::RecoveryRetentionExpiring, "recovery-retention-expiring"},
+  };
+  for (const auto& [kind, name] : kinds) {
+    core::Notification note{"ntf-1", kind, "T", "B", "2024-01-01T00:00:00Z", true, std::nullopt, std::nullopt};
+    EXPECT_EQ(notification_json(note), R"({"id":"ntf-1","kind":")" + std::string(name) +
+                                           R"(","title":"T","body":"B","createdAt":"2024-01-01T00:00:00Z","read":true})");
+  }
+}
+
 TEST(EventPayloads, NotificationAndRepositoryChanged) {
-  core::Notification note{"ntf-1", "recovery-retention-expiring", "T", "B", "2024-01-01T00:00:00Z",
-                          false, std::nullopt, std::nullopt};
+  core::Notification note{"ntf-1", core::NotificationKind::RecoveryRetentionExpiring, "T", "B",
+                          "2024-01-01T00:00:00Z", false, std::nullopt, std::nullopt};
   EXPECT_EQ(notification_json(note),
             R"({"id":"ntf-1","kind":"recovery-retention-expiring","title":"T","body":"B","createdAt":"2024-01-01T00:00:00Z","read":false})");
   note.action = core::NotificationAction{"Open", "nav:work:"};
@@ -163,7 +182,7 @@ TEST(EventPayloads, OperationProgressWritesOnlyWhatIsPresent) {
 core::Notification numbered(int i) {
   core::Notification note;
   note.id = "ntf-" + std::to_string(i);
-  note.kind = "operation-failed";
+  note.kind = core::NotificationKind::OperationFailed;
   return note;
 }
 

@@ -833,10 +833,13 @@ class AppCore {
   // RepositoryChanged only after success.
   Result<OperationRecord> maintenance_run(std::string_view repository_id,
                                           std::string_view finding_id) const;
-  // Writes the report of the newest scan as "doctor-{kind}-{stamp}.txt" into ".exports" of
-  // the repository's capsule folder, with the catalogued folders and HOME masked when asked.
+  // Writes the report of the newest scan as "doctor-{kind}-{stamp}.txt" into `folder` when
+  // given (an existing absolute folder the person chose; VNT-OPERATION-0002 otherwise), else
+  // into ".exports" of the repository's capsule folder, with the catalogued folders and HOME
+  // masked when asked.
   Result<DoctorExport> doctor_export(std::string_view repository_id, std::string_view kind,
-                                     bool redact_paths) const;
+                                     bool redact_paths,
+                                     std::optional<std::string_view> folder = std::nullopt) const;
   // None when `redact` is false (nothing read); otherwise every catalogued folder in
   // catalogue order and HOME when it is set and UTF-8.
   Result<std::optional<KnownPaths>> export_redaction_set(bool redact) const;

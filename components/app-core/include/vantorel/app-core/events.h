@@ -1,6 +1,7 @@
 // What the core reports to the user interface, through the sink the desktop shell gives it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,10 +35,25 @@ struct NotificationAction {
   friend bool operator==(const NotificationAction&, const NotificationAction&) = default;
 };
 
+// What a notification is about, in the order of its wire names: "operation-in-progress",
+// "operation-failed", "conflict-requires-input", "agent-requires-input", "provider-auth-expired",
+// "pr-ci-state-changed", "repo-health-changed", "update-available", "recovery-retention-expiring".
+enum class NotificationKind : std::uint8_t {
+  OperationInProgress,
+  OperationFailed,
+  ConflictRequiresInput,
+  AgentRequiresInput,
+  ProviderAuthExpired,
+  PrCiStateChanged,
+  RepoHealthChanged,
+  UpdateAvailable,
+  RecoveryRetentionExpiring,
+};
+
 // A message for the user interface's notification list; never stored by the core.
 struct Notification {
   std::string id;  // "ntf-" and a UUID
-  std::string kind;
+  NotificationKind kind = NotificationKind::OperationInProgress;
   std::string title;
   std::string body;
   std::string created_at;  // UTC timestamp text

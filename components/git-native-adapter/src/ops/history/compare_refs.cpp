@@ -1,6 +1,7 @@
 #include "parsers/commit_text.h"
 #include "ops/history/commit_runs.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "cli/answers.h"
 #include "cli/cli.h"
 #include "vantorel/git-native-adapter/compare.h"
 #include "vantorel/git-native-adapter/state_token.h"
@@ -9,6 +10,24 @@ namespace vnt::git::ops {
 namespace {
 
 constexpr std::string_view kLabel = "compare";
+
+// The merge base of the two commits: absent where their histories share none (Git's exit 1,
+// nothing said); a failure of the run, or an answer that is no commit id, is the comparison's.
+Result<std::optional<std::string>> comparison_merge_base(const GitContext& ctx, const std::string& base,
+                                                         const std::string& head) {
+  RunOptions options;
+  options.allow_nonzero_exit = true;
+  auto out = run_git(ctx, {"merge-base", "--end-of-options", base, head}, options);
+  if (!out) return git_operation_error(kLabel, "Git could not calculate a merge base for these refs.");
+  if (out->exit_code == 1 && out->stdout_bytes.empty() && detail::stderr_said(*out).empty())
+    return std::optional<std::string>();
+  if (out->exit_code != 0)
+    return git_operation_error(kLabel, "Git could not calculate a merge base for these refs.");
+  const std::string all = lossy_utf8_string(out->stdout_bytes);
+  const std::string first(text::trim_unicode_whitespace(std::string_view(all).substr(0, all.find('\n'))));
+  if (!is_full_object_id(first)) return git_operation_error(kLabel, "Git did not return a valid merge base.");
+  return std::optional<std::string>(first);
+}
 
 // The tree with nothing in it, in both object formats.
 std::string empty_tree_for(std::string_view oid) {
@@ -29,7 +48,7 @@ Result<CompareSummary> compare_refs(const GitContext& ctx, std::string_view base
   VNT_TRY(summary.head_oid, resolve_comparison_ref(ctx, head_ref));
   const std::string& base = summary.base_oid;
   const std::string& head = summary.head_oid;
-  VNT_TRY(summary.merge_base_oid, merge_base(ctx, base, head));
+  VNT_TRY(summary.merge_base_oid, comparison_merge_base(ctx, base, head));
 
   const std::string range = base + ".." + head;
   VNT_TRY(GitOutput count_out, run_git(ctx, {"rev-list", "--count", range, "--"}, {}));

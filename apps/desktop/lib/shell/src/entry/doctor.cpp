@@ -69,7 +69,12 @@ void doctor_export(const ShellState& state, CommandInvocation& call) {
   if (!kind) return;
   auto redact_paths = read_argument<bool>(call, "redactPaths");
   if (!redact_paths) return;
-  answer_result(call, core->doctor_export(*repository_id, *kind, *redact_paths));
+  // A folder the person chose; without it the report goes to the program's export folder.
+  auto folder = read_optional_argument<std::string>(call, "folder");
+  if (!folder) return;
+  answer_result(call, core->doctor_export(*repository_id, *kind, *redact_paths,
+                                          *folder ? std::optional<std::string_view>(**folder)
+                                                  : std::optional<std::string_view>()));
 }
 
 void support_bundle_generate(const ShellState& state, CommandInvocation& call) {
