@@ -3,6 +3,7 @@
 // only: what the page makes of their answers belongs to the stores and screens. Arguments and answers are never logged: tokens travel in both.
 
 import { COMMANDS, SHARE_COMMANDS, commandArguments, type Operation, type ShareCommandOperation } from "./commands";
+import { withBytePaths } from "./bytePaths";
 import { describeError } from "./errors";
 import { policyItems } from "./policies";
 import type {
@@ -209,9 +210,9 @@ export class CoreClient {
   openRepository = (repoId: string) => this.call("openRepository", { repoId });
   setRepositoryMonitoring = (repoId: string, enabled: boolean) => this.call("setRepositoryMonitoring", { repoId, enabled });
   getEnvironment = () => this.call<EnvironmentReport>("getEnvironment");
-  getStatus = (repoId: string) => this.call<RepositoryStatus>("getStatus", { repoId });
+  getStatus = (repoId: string) => this.call<RepositoryStatus>("getStatus", { repoId }).then(withBytePaths);
   getLfsStatus = (repoId: string) => this.call<LfsStatus>("getLfsStatus", { repoId });
-  getDiff = (repoId: string, fileId: string, staged: boolean, displayOptions?: unknown) => this.call("getDiff", { repoId, fileId, staged, displayOptions });
+  getDiff = (repoId: string, fileId: string, staged: boolean, displayOptions?: unknown) => this.call("getDiff", { repoId, fileId, staged, displayOptions }).then(withBytePaths);
   getConflictFile = (repoId: string, path: string) => this.call("getConflictFile", { repoId, path });
   resolveConflict = (repoId: string, request: unknown) => this.call("resolveConflict", { repoId, request });
   commit = (repoId: string, request: unknown) => this.call("commit", { repoId, request });
@@ -222,14 +223,14 @@ export class CoreClient {
   disposeHistorySnapshot = (repoId: string, snapshotId: string) => this.call("disposeHistorySnapshot", { repoId, snapshotId });
   listReflog = (repoId: string, page: { limit?: number } = {}) => this.call<ReflogEntry[]>("listReflog", { repoId, ...page });
   listFileHistory = (repoId: string, path: string, page: { limit?: number } = {}) => this.call<CommitNode[]>("listFileHistory", { repoId, path, ...page });
-  getCommit = (repoId: string, oid: string) => this.call<CommitDetail>("getCommit", { repoId, oid });
+  getCommit = (repoId: string, oid: string) => this.call<CommitDetail>("getCommit", { repoId, oid }).then(withBytePaths);
   getCommitFileDiff = (repoId: string, oid: string, path: string, displayOptions?: DiffDisplayOptions) =>
-    this.call<FileDiff>("getCommitFileDiff", { repoId, oid, path, displayOptions });
+    this.call<FileDiff>("getCommitFileDiff", { repoId, oid, path, displayOptions }).then(withBytePaths);
   getFileBlame = (repoId: string, path: string, at: { revision?: string | null; range?: { startLine: number; endLine: number } | null } = {}) =>
     this.call<BlameLine[]>("getFileBlame", { repoId, path, revision: at.revision, startLine: at.range?.startLine, endLine: at.range?.endLine });
-  compareRefs = (repoId: string, baseRef: string, headRef: string) => this.call<CompareSummary>("compareRefs", { repoId, baseRef, headRef });
+  compareRefs = (repoId: string, baseRef: string, headRef: string) => this.call<CompareSummary>("compareRefs", { repoId, baseRef, headRef }).then(withBytePaths);
   getComparisonDiff = (repoId: string, baseRef: string, headRef: string, path: string, displayOptions?: DiffDisplayOptions) =>
-    this.call<FileDiff | null>("getComparisonDiff", { repoId, baseRef, headRef, path, displayOptions });
+    this.call<FileDiff | null>("getComparisonDiff", { repoId, baseRef, headRef, path, displayOptions }).then(withBytePaths);
   fetchRepository = async (repoId: string): Promise<void> => { await this.call("fetchRepository", { repoId }); };
   testRemoteAccess = (repoId: string, remote: string) => this.call<RemoteAccessCheck>("testRemoteAccess", { repoId, remote });
 

@@ -31,8 +31,12 @@ export interface Repository {
 
 export interface StatusEntry {
   id: string;
+  // The byte form once the client has read it (bytePaths.ts); the lossy text is displayPath.
   path: string;
   oldPath?: string | null;
+  rawPath?: string;
+  rawOldPath?: string;
+  displayPath?: string;
   kind: string;
   staged: boolean;
   additions?: number | null;
@@ -454,6 +458,9 @@ export interface HistorySnapshotPage {
 export interface ChangedFile {
   path: string;
   oldPath?: string;
+  rawPath?: string;
+  rawOldPath?: string;
+  displayPath?: string;
   additions: number;
   deletions: number;
   isBinary?: boolean;
@@ -740,7 +747,15 @@ export interface DiffHunk {
 export interface FileDiff {
   path: string;
   oldPath?: string;
+  rawPath?: string;
+  rawOldPath?: string;
+  displayPath?: string;
   kind?: string;
+  // Each side's mode as Git prints it, and for a type change each side's type.
+  oldMode?: string;
+  newMode?: string;
+  oldType?: "file" | "executable" | "symlink" | "submodule";
+  newType?: "file" | "executable" | "symlink" | "submodule";
   similarity?: number;
   hunks: DiffHunk[];
   fullHunks?: DiffHunk[];

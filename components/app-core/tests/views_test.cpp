@@ -440,6 +440,61 @@ TEST_F(ViewsCoreTest, TheHistoryViewsAnswerGitsFailureNotAnEmptyList) {
 
 // A diff of a path in the Git folder would show its configuration (a credential in a remote
 // URL here) as an added file; however the path reaches it, it is refused.
+// The folder is there and holds a repository; Git will not read it, and the opening says why
+// and what to do, never that the repository has gone.
+TEST_F(ViewsCoreTest, OpeningARepositoryOfAFormatGitCannotReadNamesTheFormat) {
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  const std::string id = catalogue(repo.root());
+  repo.git({"config", "core.repositoryformatversion", "1"});
+  repo.git({"config", "extensions.foo", "bar"});
+  auto opened = core_->repository_open(id);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().code, "VNT-REPO-DISCOVERY-0007");
+  EXPECT_NE(opened.error().what_happened.find("extension foo"), std::string::npos)
+      << opened.error().what_happened;
+  auto log = core_->repository_log(id, 0, 10);
+  ASSERT_FALSE(log);
+  EXPECT_EQ(log.error().code, "VNT-REPO-DISCOVERY-0007");
+}
+
+// The commands that take a path or an id read its byte form: a name that is not UTF-8 is
+// reached by it, never the name that displays alike.
+TEST_F(ViewsCoreTest, PathCommandsReadTheByteForm) {
+  GitRepo repo;
+  const std::string invalid = "x-\xFF.txt";
+  const std::string lookalike = "x-\xEF\xBF\xBD.txt";
+  repo.write(invalid, "one\n");
+  repo.write(lookalike, "one\n");
+  repo.git({"add", "."});
+  const std::string tip = repo.commit_staged("names");
+  repo.write(invalid, "invalid changed\n");
+  const std::string id = catalogue(repo.root());
+
+  auto status = core_->repository_status(id);
+  ASSERT_OK(status);
+  ASSERT_EQ(status->unstaged.size(), 1u);
+  const std::string form = status->unstaged[0].id;
+  EXPECT_EQ(form, "x-\\xFF.txt");
+  auto diff = core_->repository_diff(id, form, false, std::nullopt);
+  ASSERT_OK(diff);
+  EXPECT_EQ(diff->path, invalid);
+  ASSERT_EQ(diff->hunks.size(), 1u);
+  auto lookalike_diff = core_->repository_diff(id, lookalike, false, std::nullopt);
+  ASSERT_OK(lookalike_diff);
+  EXPECT_TRUE(lookalike_diff->hunks.empty()) << "the lookalike has no change of its own";
+  auto history = core_->repository_file_history(id, 10, form);
+  ASSERT_OK(history);
+  ASSERT_EQ(history->size(), 1u);
+  EXPECT_EQ(history->front().oid, tip);
+  auto commit_diff = core_->repository_commit_file_diff(id, form, tip, std::nullopt);
+  ASSERT_OK(commit_diff);
+  EXPECT_EQ(commit_diff->kind, git::ChangeKind::Added);
+  auto blame = core_->history_blame(id, form, std::nullopt, std::nullopt);
+  ASSERT_OK(blame);
+  EXPECT_EQ(blame->size(), 1u);
+}
+
 TEST_F(ViewsCoreTest, TheDiffRefusesPathsInsideTheGitFolder) {
   GitRepo repo;
   repo.commit("first", "a.txt", "a\n");

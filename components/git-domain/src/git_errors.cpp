@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "error_texts.h"
+#include "vantorel/git-domain/area_errors.h"
 #include "vantorel/base/text.h"
 
 namespace vnt {
@@ -39,6 +40,8 @@ VntError git_version_unrecognized_error(std::string_view version_text) {
 
 VntError git_command_failed_error(std::string_view command, std::optional<int32_t> exit_code,
                                   std::string_view failure_text) {
+  // A repository Git refuses to read says why, and its fix, in an error of its own.
+  if (auto refused = repository_refused_error(command, failure_text)) return *std::move(refused);
   std::string status =
       exit_code ? "exit code " + std::to_string(*exit_code) : std::string("termination by signal");
   return VntError::from_texts(

@@ -395,3 +395,55 @@ TEST(ErrorCatalogue, RecordsTravelAsDetails) {
 
 }  // namespace
 }  // namespace vnt
+
+namespace vnt {
+namespace {
+
+// Git's own words for a repository it refuses, as its standard error gives them, and the
+// error each becomes: the cause in the what-happened text, the fix that cause calls for.
+TEST(RefusedRepository, GitsReasonsBecomeTheirOwnErrors) {
+  struct Case {
+    const char* name;
+    std::string git_text;
+    std::optional<std::string> code;
+    std::string in_what_happened;
+    std::string in_action;
+  };
+  const Case cases[] = {
+      {"unknown extension", "fatal: unknown repository extension found:\n\tfoo\n\tbar\n",
+       "VNT-REPO-DISCOVERY-0007", "the repository extension foo, bar, which this Git does not know",
+       "a Git that knows this format"},
+      {"v1-only extension at version 0",
+       "fatal: repo version is 0, but v1-only extension found:\n\tobjectformat\n",
+       "VNT-REPO-DISCOVERY-0007", "extension objectformat", "core.repositoryformatversion"},
+      {"newer format version", "fatal: Expected git repo version <= 1, found 2\n",
+       "VNT-REPO-DISCOVERY-0007", "Expected git repo version <= 1, found 2", "newer Git"},
+      {"after a text of ours", "git config -z --list failed with exit code 128: fatal: unknown "
+                               "repository extension found:\n\tfoo",
+       "VNT-REPO-DISCOVERY-0007", "extension foo", "a Git that knows this format"},
+      {"dubious ownership",
+       "fatal: detected dubious ownership in repository at '/srv/r'\nTo add an exception for "
+       "this directory, call:\n\n\tgit config --global --add safe.directory /srv/r\n",
+       "VNT-REPO-DISCOVERY-0008", "\"/srv/r\" is owned by another user",
+       "then retry: git config --global --add safe.directory /srv/r"},
+      {"any other failure", "fatal: not a git repository (or any of the parent directories)",
+       std::nullopt, "", ""},
+  };
+  for (const Case& c : cases) {
+    const auto error = repository_refused_error("git status", c.git_text);
+    ASSERT_EQ(error.has_value(), c.code.has_value()) << c.name;
+    if (!error) continue;
+    EXPECT_EQ(error->code, *c.code) << c.name;
+    EXPECT_TRUE(is_repository_refused_error(*error)) << c.name;
+    EXPECT_NE(error->what_happened.find("`git status`"), std::string::npos) << c.name;
+    EXPECT_NE(error->what_happened.find(c.in_what_happened), std::string::npos)
+        << c.name << ": " << error->what_happened;
+    EXPECT_NE(error->recommended_action.find(c.in_action), std::string::npos)
+        << c.name << ": " << error->recommended_action;
+    // A failed Git run that says so becomes the same error.
+    EXPECT_EQ(git_command_failed_error("git status", 128, c.git_text), *error) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vnt

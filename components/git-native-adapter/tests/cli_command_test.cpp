@@ -46,11 +46,11 @@ std::vector<std::pair<std::string, std::string>> config_pairs(const StringMap& e
   return pairs;
 }
 
-const std::vector<std::pair<std::string, std::string>> kPins = {
-    {"color.ui", "never"},
-    {"color.diff", "never"},
-    {"log.showSignature", "false"},
-    {"diff.relative", "false"}};
+const std::vector<std::pair<std::string, std::string>> kPins = [] {
+  std::vector<std::pair<std::string, std::string>> pins;
+  for (const auto& [key, value] : output_pins()) pins.emplace_back(key, value);
+  return pins;
+}();
 
 std::vector<std::pair<std::string, std::string>> expected_pairs(bool hooks_off) {
   std::vector<std::pair<std::string, std::string>> pairs = {

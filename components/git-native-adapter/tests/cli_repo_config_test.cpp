@@ -147,11 +147,11 @@ TEST(CliRepoConfig, ConfigurationIsReadOncePerChange) {
   auto moved = run_git_checked(ctx, {"-c", "core.bare=false", "status", "--porcelain=v2"});
   ASSERT_OK(moved);
   EXPECT_EQ(count_reads(), 2);
-  repo.git({"config", "core.abbrev", "12"});
-  auto out = run_git_checked(ctx, {"log", "-1", "--format=%h"});
+  repo.git({"config", "pretty.own", "%h-own"});
+  auto out = run_git_checked(ctx, {"log", "-1", "--format=own"});
   ASSERT_OK(out);
   EXPECT_EQ(count_reads(), 3);
-  EXPECT_EQ(out->stdout_bytes.size(), 13u) << "the run itself still honours the repository";
+  EXPECT_EQ(out->stdout_bytes.size(), 12u) << "the run itself still honours the repository";
 }
 
 // Runs that start together on a repository not read yet (the reads of one request) wait for

@@ -1,4 +1,5 @@
 // The commit log against real repositories, and the arguments it gives Git.
+#include <algorithm>
 #include <filesystem>
 
 #include <gmock/gmock.h>
@@ -31,14 +32,19 @@ TEST(CommitLog, RepositoryWithoutCommitsGivesAnEmptyPage) {
   ASSERT_OK(empty);
   EXPECT_TRUE(empty->empty());
 
-  // Only a failed log asks whether HEAD is born; exit 1 of the quiet probe says it is not.
+  // Only a failed log asks whether HEAD is born; exit 1 of the quiet probe says it is not,
+  // and the listing is then that of the other refs, without HEAD (a stand-in that fails
+  // every run fails that one too).
   FakeGitBehaviour unborn;
   unborn.exit_code = 1;
   FakeGit fake(unborn);
   auto faked = ops::commit_log(context_for(fake), 0, 10);
-  ASSERT_OK(faked);
-  EXPECT_TRUE(faked->empty());
-  EXPECT_EQ(fake.argv(), (std::vector<std::string>{"rev-parse", "--verify", "--quiet", "HEAD"}));
+  ASSERT_FALSE(faked);
+  const std::vector<std::string> last = fake.argv();
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last.front(), "log");
+  EXPECT_EQ(last.back(), "--");
+  EXPECT_EQ(std::count(last.begin(), last.end(), "HEAD"), 0);
 }
 
 TEST(CommitLog, AHeadGitCannotReadIsAnErrorNotAnUnbornBranch) {

@@ -72,7 +72,8 @@ TEST(SubmoduleListing, ReportsEachStateOfASubmodule) {
 
   const SubmoduleInfo* inner = find(*list, "lib/inner");
   ASSERT_NE(inner, nullptr);
-  EXPECT_EQ(inner->url, "");
+  // Named in lib's own .gitmodules, not in the superproject's.
+  EXPECT_EQ(inner->url, nested.root().string());
   EXPECT_EQ(inner->recorded_oid, nested.head());
   EXPECT_EQ(inner->branch, std::nullopt) << "submodule update leaves it detached";
   EXPECT_FALSE(inner->dirty);

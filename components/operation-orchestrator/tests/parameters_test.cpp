@@ -68,6 +68,9 @@ TEST(ParameterReaders, Paths) {
       {"json", R"(["a.txt","dir/b.txt"])", {"a.txt", "dir/b.txt"}, ""},
       {"json after blanks", "  \n[\"./a.txt\", \"d\\\\e\"]", {"a.txt", "d\\e"}, ""},
       {"json with a comma in a name", R"(["a,b.txt"])", {"a,b.txt"}, ""},
+      // The byte form of status ids: "\xHH" names one byte, "\x5C" a backslash.
+      {"byte forms", R"(["x-\\xFF.txt", "a\\x5Cb", "x-\uFFFD.txt"])",
+       {"x-\xFF.txt", "a\\b", "x-\xEF\xBF\xBD.txt"}, ""},
       {"legacy", " a.txt, dir/b.txt ,,", {"a.txt", "dir/b.txt"}, ""},
       {"duplicates", "a.txt,a.txt", {"a.txt", "a.txt"}, ""},
       {"missing", std::nullopt, {}, "parameter \"paths\" is required"},

@@ -42,6 +42,9 @@ TEST(EvidenceCollect, StandardRepository) {
   repo.write("new.txt", "new\n");
   repo.git({"add", "new.txt"});
   repo.write("untracked.txt", "u\n");
+  // Counted one by one, as the status lists them, not as Git's one collapsed folder.
+  repo.write("u/one.txt", "1\n");
+  repo.write("u/two.txt", "2\n");
 
   const RepositoryEvidence e = collect_in(repo.root());
   EXPECT_TRUE(e.unread.empty()) << probe_text(e.unread.front());
@@ -81,7 +84,7 @@ TEST(EvidenceCollect, StandardRepository) {
 
   EXPECT_EQ(e.staged_paths, (std::vector<std::string>{"new.txt"}));
   EXPECT_EQ(e.unstaged_paths, (std::vector<std::string>{"a.txt"}));
-  EXPECT_EQ(e.untracked_count, 1u);
+  EXPECT_EQ(e.untracked_count, 3u);
   EXPECT_EQ(e.commit_count, 2u);
   EXPECT_GT(e.loose_object_count, 0u);
   EXPECT_FALSE(e.loose_count_capped);
@@ -122,8 +125,16 @@ TEST(EvidenceCollect, BareUnbornAndSha256Layouts) {
 TEST(EvidenceCollect, JudgesHeadByItsFileAndGit) {
   GitRepo repo;
   repo.commit("one", "a.txt", "a\n");
+  // An orphan branch beside others (git checkout --orphan): a branch not made yet.
+  repo.git({"checkout", "-q", "--orphan", "fresh"});
+  const RepositoryEvidence orphan = collect_in(repo.root());
+  EXPECT_FALSE(orphan.head_problem);
+  EXPECT_FALSE(orphan.head_oid);
+  // A branch that exists and names no commit is damage.
   testing::write_file(repo / ".git/HEAD", "ref: refs/heads/gone\n");
+  testing::write_file(repo / ".git/refs/heads/gone", "garbage\n");
   EXPECT_EQ(collect_in(repo.root()).head_problem, "HEAD does not resolve to a commit");
+  fs::remove(repo / ".git/refs/heads/gone");
 
   // Without HEAD Git does not see a repository: the collection falls back to ".git".
   fs::remove(repo / ".git/HEAD");

@@ -37,7 +37,12 @@ TEST(EvidenceConfigFile, RecordsOnlyKeysThatRunProgramsByTheirProgramName) {
       "[credential \"https://h\"]\n\thelper = \"!f() { echo password=TOKEN; }; f\"\n"
       "\thelper = /opt/bin/cred --token TOKEN ; a comment\n"
       "[core]\n\tsshCommand = \"sshpass -p TOKEN ssh\" # comment\n"
-      "no equals sign here\n";
+      "no equals sign here\n"
+      // The keys the adapter pins for its own runs, and the command lines Git starts.
+      "[diff \"hostile\"]\n\ttextconv = ./conv.sh\n\tcommand = ./ext.sh\n"
+      "[core]\n\tpager = ./pager.sh\n\teditor = ./editor.sh\n"
+      "[alias]\n\tsh = !./alias.sh\n\tl = log --oneline\n"
+      "[merge \"hostile\"]\n\tdriver = ./merge.sh %O %A %B\n";
   RepositoryEvidence evidence;
   read_config_commands(text, evidence);
   const std::vector<ConfigCommandEntry> expected = {
@@ -48,6 +53,12 @@ TEST(EvidenceConfigFile, RecordsOnlyKeysThatRunProgramsByTheirProgramName) {
       {"credential.https://h.helper", "!f"},
       {"credential.https://h.helper", "cred"},
       {"core.sshcommand", "sshpass"},
+      {"diff.hostile.textconv", "conv.sh"},
+      {"diff.hostile.command", "ext.sh"},
+      {"core.pager", "pager.sh"},
+      {"core.editor", "editor.sh"},
+      {"alias.sh", "!./alias.sh"},
+      {"merge.hostile.driver", "merge.sh"},
   };
   EXPECT_EQ(evidence.config_commands, expected);
   for (const ConfigCommandEntry& entry : evidence.config_commands)

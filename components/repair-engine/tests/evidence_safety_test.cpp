@@ -174,7 +174,7 @@ std::vector<CutRead> cut_reads(const EveryProbeRepository& fixture) {
       {Probe::PartialClone, {"config", "--get", "extensions.partialClone"},
        [](const auto& e) { return !e.partial_clone; }},
       {Probe::Lfs, {"lfs", "version"}, [](const auto& e) { return !e.lfs_available; }},
-      {Probe::Status, {"status", "--porcelain=v2", "-z"},
+      {Probe::Status, {"status", "--porcelain=v2", "--untracked-files=all", "-z"},
        [](const auto& e) {
          return e.status_problem == "status timed out" && e.stash_count == 0 && !e.index.status_error;
        }},

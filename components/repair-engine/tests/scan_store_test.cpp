@@ -273,7 +273,7 @@ TEST_F(ScanStoreTest, FindingsListInSeverityRankThenId) {
 
 TEST_F(ScanStoreTest, AStatusGitRefusesForOwnershipIsNoIndexDamage) {
   const std::string refusal = "fatal: detected dubious ownership in repository at '/elsewhere'\n";
-  ::vnt::testing::ScriptedGit git({{{"status", "--porcelain=v2", "-z"}, "", 0, refusal, 128}});
+  ::vnt::testing::ScriptedGit git({{{"status", "--porcelain=v2", "--untracked-files=all", "-z"}, "", 0, refusal, 128}});
   git::GitContext scripted = ctx();
   scripted.git_executable = git.program();
   auto report = repair().scan(scripted, "repo-1", false, flight(), capsules());
@@ -283,6 +283,22 @@ TEST_F(ScanStoreTest, AStatusGitRefusesForOwnershipIsNoIndexDamage) {
   EXPECT_FALSE(report->recommended_action);
   EXPECT_TRUE(report->safe_mode);
   EXPECT_EQ(report->groups[0].findings[0].summary, "git status failed: " + refusal);
+}
+
+// A repository whose format this Git does not know reads as nothing at all; the scan says
+// so as a finding, and never calls it healthy.
+TEST_F(ScanStoreTest, ARepositoryOfAFormatGitCannotReadIsAFinding) {
+  repo_.git({"config", "core.repositoryformatversion", "1"});
+  repo_.git({"config", "extensions.foo", "bar"});
+  for (bool deep : {false, true}) {
+    auto report = scan("repo-1", deep);
+    ASSERT_OK(report);
+    EXPECT_NE(report->status, HealthStatus::Healthy) << deep;
+    ASSERT_EQ(titles(*report), (std::vector<std::string>{"Git refuses to read this repository"})) << deep;
+    const std::string& summary = report->groups[0].findings[0].summary;
+    EXPECT_NE(summary.find("extension foo"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("a Git that knows this format"), std::string::npos) << summary;
+  }
 }
 
 TEST_F(ScanStoreTest, AFolderWithoutRepositoryIsUnknown) {

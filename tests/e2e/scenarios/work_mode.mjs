@@ -153,6 +153,19 @@ try {
   await page.getByRole('heading', { name: /Uncommitted changes|changed file/ }).first().waitFor();
   assert.equal(Number(git(repo, 'rev-list', '--count', 'HEAD')), before + 1);
 
+  // A name that is not UTF-8 beside one that displays alike (it holds U+FFFD itself): the page
+  // shows the first by its byte form and sends that back, so S stages that file and only it.
+  const lookalike = 'x-\uFFFD.txt';
+  writeFile(repo, lookalike, 'lookalike\n');
+  writeFileSync(Buffer.concat([Buffer.from(join(repo, 'x-')), Buffer.from([0xff]), Buffer.from('.txt')]), 'invalid\n');
+  await fileRow(page, 'x-\\xFF.txt (changes)').waitFor();
+  await fileRow(page, `${lookalike} (changes)`).waitFor();
+  await screenshot(page, SCENARIO, 'byte-named-files');
+  await fileRow(page, 'x-\\xFF.txt (changes)').focus();
+  await page.keyboard.press('s');
+  await until(() => cached(repo) === '"x-\\377.txt"', 'x-\\xFF.txt staged, and only it');
+  await fileRow(page, 'x-\\xFF.txt (staged)').waitFor();
+  assert.equal(git(repo, 'status', '--porcelain', '--', lookalike).trim(), `?? "x-\\357\\277\\275.txt"`);
   // The smallest window: the commit subjects keep their room, the toolbar stays in view and
   // nothing in the right pane is cut mid-word.
   await page.setViewportSize({ width: 760, height: 560 });

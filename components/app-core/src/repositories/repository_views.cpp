@@ -57,6 +57,8 @@ Result<void> AppCore::repository_open(std::string_view repository_id) const {
   if (auto probed = git::probe_repository_layout(resolved.context); !probed) {
     if (probed.error().is_permission_denied())
       return folder_unreadable_error(folder, "Git could not enter it");
+    // The folder is there and is a repository; Git says why it will not read it.
+    if (is_repository_refused_error(probed.error())) return std::move(probed).error();
     return repository_missing_on_disk_error(folder);
   }
 
@@ -90,8 +92,10 @@ Result<git::FileDiff> AppCore::repository_diff(
     std::string_view repository_id, std::string_view file_id, bool staged,
     const std::optional<DiffDisplayOptions>& options) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  VNT_TRY_VOID(refuse_git_folder_path(resolved.context, file_id));
-  return engine::file_diff(resolved.context, file_id, staged, options);
+  // Ids and paths come back in their byte form (path_bytes.h): Git's bytes, exactly.
+  const std::string path = path_from_byte_form(file_id);
+  VNT_TRY_VOID(refuse_git_folder_path(resolved.context, path));
+  return engine::file_diff(resolved.context, path, staged, options);
 }
 
 Result<git::CompareSummary> AppCore::repository_compare(std::string_view repository_id,
@@ -106,20 +110,22 @@ Result<git::FileDiff> AppCore::repository_compare_diff(
     const std::optional<DiffDisplayOptions>& options, std::string_view base_ref,
     std::string_view head_ref) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return engine::compare_file_diff(resolved.context, base_ref, head_ref, path, options);
+  return engine::compare_file_diff(resolved.context, base_ref, head_ref,
+                                   path_from_byte_form(path), options);
 }
 
 Result<git::FileDiff> AppCore::repository_commit_file_diff(
     std::string_view repository_id, std::string_view path, std::string_view oid,
     const std::optional<DiffDisplayOptions>& options) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return engine::commit_file_diff(resolved.context, oid, path, options);
+  return engine::commit_file_diff(resolved.context, oid, path_from_byte_form(path), options);
 }
 
 Result<std::vector<git::CommitSummary>> AppCore::repository_file_history(
     std::string_view repository_id, std::uint32_t limit, std::string_view path) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return confirmed_listing(resolved.context, engine::file_history(resolved.context, path, limit));
+  return confirmed_listing(resolved.context,
+                           engine::file_history(resolved.context, path_from_byte_form(path), limit));
 }
 
 Result<std::vector<git::ReflogEntry>> AppCore::repository_reflog(std::string_view repository_id,
@@ -131,14 +137,15 @@ Result<std::vector<git::ReflogEntry>> AppCore::repository_reflog(std::string_vie
 Result<git::ConflictFile> AppCore::repository_conflict_file(std::string_view repository_id,
                                                             std::string_view path) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return engine::conflict_file(resolved.context, path);
+  return engine::conflict_file(resolved.context, path_from_byte_form(path));
 }
 
 Result<engine::MediaDiff> AppCore::diff_media(std::string_view repository_id,
                                               std::string_view file_id, bool staged) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  VNT_TRY_VOID(refuse_git_folder_path(resolved.context, file_id));
-  return engine::media_content(resolved.context, file_id, staged);
+  const std::string path = path_from_byte_form(file_id);
+  VNT_TRY_VOID(refuse_git_folder_path(resolved.context, path));
+  return engine::media_content(resolved.context, path, staged);
 }
 
 Result<git::LfsStatus> AppCore::lfs_status(std::string_view repository_id) const {

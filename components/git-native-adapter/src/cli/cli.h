@@ -123,6 +123,10 @@ struct PinnedKey {
 // of a context in Safe Mode.
 std::span<const PinnedKey> pinned_keys();
 
+// The settings that change the form of the output the parsers read, with the value every run
+// gets (Git's own default): key as Git writes it, value.
+std::span<const std::pair<std::string_view, std::string_view>> output_pins();
+
 // A run whose standard output went into a file rather than into memory.
 struct GitFileOutput {
   std::uint64_t stdout_size = 0;  // bytes written into the file

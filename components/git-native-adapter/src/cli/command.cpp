@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <string_view>
+#include <utility>
 
 #include "repo_config_guard.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -55,6 +56,37 @@ constexpr std::array<PinnedKey, 14> kPinnedKeys = {{
     {"gpg.ssh.program", ProgramPin::UserOrNeutral, "ssh-keygen", true},
     {"gpg.x509.program", ProgramPin::UserOrNeutral, "gpgsm", true},
     {"gpg.ssh.defaultKeyCommand", ProgramPin::UserOrNeutral, "", true},
+}};
+
+// The keys through which the repository or the user changes the form of output the program
+// parses, each pinned to Git's own default on every run: the encoding of messages, whether a
+// root commit lists its files, the prefixes and context of patches, the length of abbreviated
+// ids, colour, the pretty format, the quoting of names, rename detection, untracked files and
+// how submodule changes are written. Beside kPinnedKeys: those keep programs out, these keep
+// the parsers' input in the form they read.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kOutputPins = {{
+    {"i18n.logOutputEncoding", "UTF-8"},
+    {"log.showRoot", "true"},
+    {"log.showSignature", "false"},
+    {"diff.noprefix", "false"},
+    {"diff.mnemonicPrefix", "false"},
+    {"diff.context", "3"},
+    {"diff.interHunkContext", "0"},
+    {"diff.relative", "false"},
+    {"diff.renames", "true"},
+    {"diff.submodule", "short"},
+    {"status.renames", "true"},
+    {"status.showUntrackedFiles", "normal"},
+    {"core.abbrev", "auto"},
+    {"core.quotePath", "true"},
+    {"format.pretty", "medium"},
+    {"color.ui", "never"},
+    {"color.diff", "never"},
+    {"color.status", "never"},
+    {"color.branch", "never"},
+    {"color.showBranch", "never"},
+    {"color.grep", "never"},
+    {"color.interactive", "never"},
 }};
 
 const PinnedKey& pinned(ProgramPin pin) {
@@ -128,6 +160,10 @@ bool is_read_only_git_subcommand(std::string_view subcommand) {
 }
 
 std::span<const PinnedKey> pinned_keys() { return kPinnedKeys; }
+
+std::span<const std::pair<std::string_view, std::string_view>> output_pins() {
+  return kOutputPins;
+}
 
 bool matches_pinned_key(std::string_view pattern, std::string_view key) {
   const std::size_t star = pattern.find('*');
@@ -206,11 +242,7 @@ const EnvPairs& fixed_config_overrides(bool disable_hooks) {
       const PinnedKey& hooks = pinned(ProgramPin::Pinned);
       pairs.emplace_back(hooks.key, hooks.value);
     }
-    // The user's own settings must not change output that the program parses.
-    pairs.emplace_back("color.ui", "never");
-    pairs.emplace_back("color.diff", "never");
-    pairs.emplace_back("log.showSignature", "false");
-    pairs.emplace_back("diff.relative", "false");
+    for (const auto& [key, value] : kOutputPins) pairs.emplace_back(key, value);
     return pairs;
   };
   static const EnvPairs* const with_hooks = new EnvPairs(build(false));

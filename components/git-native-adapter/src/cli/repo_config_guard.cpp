@@ -419,6 +419,9 @@ constexpr std::string_view kRefusalDetails = R"({"kind":"configuration-unreadabl
 
 // The run never started, so its text says so rather than reporting an exit status.
 VntError refusal(const GuardedRun& run, std::string_view reason) {
+  // A repository Git will not read at all (a format it does not know) says so, not that its
+  // configuration could not be read.
+  if (auto refused = repository_refused_error(run.command_text, reason)) return *std::move(refused);
   return VntError::from_texts(
              "VNT-GIT-RUNTIME-0003", "A Git command failed.",
              "`" + std::string(run.command_text) +

@@ -8,7 +8,8 @@
 namespace vnt::git {
 namespace {
 
-// Hands out the NUL-separated tokens of a listing, each decoded on its own.
+// Hands out the NUL-separated tokens of a listing as Git's bytes (the paths among them need
+// not be UTF-8; the counts and letters are ASCII).
 class Tokens {
  public:
   explicit Tokens(std::string_view bytes) : rest_(bytes) {}
@@ -25,7 +26,7 @@ class Tokens {
   std::optional<std::string> next() {
     if (done_) return std::nullopt;
     const std::size_t cut = rest_.find('\0');
-    std::string token = text::lossy_utf8(rest_.substr(0, cut));
+    std::string token(rest_.substr(0, cut));
     if (cut == std::string_view::npos) {
       done_ = true;
     } else {

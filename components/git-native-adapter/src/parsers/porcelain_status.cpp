@@ -7,6 +7,7 @@
 #include "vantorel/base/decimal.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-domain/path_bytes.h"
 
 namespace vnt::git {
 namespace {
@@ -49,8 +50,11 @@ ChangeKind kind_from_letter(char letter) {
 
 StatusEntry make_entry(std::string_view path, ChangeKind kind, bool staged) {
   StatusEntry entry;
-  entry.id = std::string(path);
-  entry.path = entry.id;
+  // The path is Git's bytes; the id names them exactly, so two names that display alike (one
+  // holding U+FFFD, one an ill-formed byte) never share one.
+  entry.path = std::string(path);
+  entry.id = path_byte_form(path);
+  if (entry.id != entry.path) entry.raw_path = entry.id;
   entry.kind = kind;
   entry.staged = staged;
   return entry;
@@ -68,6 +72,7 @@ void push_change_entries(std::string_view xy, std::optional<std::string_view> su
     StatusEntry entry =
         make_entry(path, submodule ? ChangeKind::Submodule : kind_from_letter(letter), is_staged);
     entry.old_path = old_path;
+    if (old_path) entry.raw_old_path = byte_form_where_needed(*old_path);
     list.push_back(std::move(entry));
   };
   if (x != '.') push(staged, x, true);
@@ -143,13 +148,12 @@ RepositoryStatus parse(std::string_view output,
                        std::vector<status_support::UnstagedIndexSide>* sides) {
   RepositoryStatus status;
   HeaderState headers;
-  std::string scratch;
-
   status_support::NulPieces pieces(output);
   while (auto raw = pieces.next()) {
     if (raw->empty()) continue;
-    std::string_view piece = status_support::utf8_view(*raw, scratch);
-    const bool decoded = piece.data() != raw->data();
+    // Read as bytes: paths keep Git's bytes, and the other fields are ASCII.
+    std::string_view piece = *raw;
+    const bool decoded = false;
 
     if (piece.size() >= 2 && piece.substr(0, 2) == "# ") {
       read_header(piece.substr(2), headers);
@@ -173,10 +177,7 @@ RepositoryStatus parse(std::string_view output,
       case '2': {
         auto f = split_fields<9>(rest);
         std::optional<std::string> old_path;
-        if (auto source = pieces.next(); source && !source->empty()) {
-          std::string source_scratch;
-          old_path = std::string(status_support::utf8_view(*source, source_scratch));
-        }
+        if (auto source = pieces.next(); source && !source->empty()) old_path = std::string(*source);
         note_index_side(f[0].value_or(""), f[3], f[6], f[8].value_or(""), decoded, sides);
         push_change_entries(f[0].value_or(""), f[1], f[8].value_or(""), old_path,
                             status.staged, status.unstaged);

@@ -7,6 +7,7 @@
 #include "parsers/diff_lines_store.h"
 #include "parsers/diff_text.h"
 #include "vantorel/base/text.h"
+#include "vantorel/git-domain/path_bytes.h"
 
 namespace vnt::git {
 namespace {
@@ -84,7 +85,7 @@ HunkRange parse_hunk_range(std::string_view text) {
 std::string unquote_patch_path(std::string_view text) {
   if (text.empty() || text.front() != '"') {
     std::size_t tab = text.find('\t');
-    return text::lossy_utf8(text.substr(0, tab));
+    return std::string(text.substr(0, tab));
   }
   std::string bytes;
   std::size_t i = 1;
@@ -121,10 +122,22 @@ std::string unquote_patch_path(std::string_view text) {
     }
     bytes += e;  // backslash, quote, or any other escaped character stands for itself
   }
-  return text::lossy_utf8(bytes);
+  return bytes;
 }
 
 namespace {
+
+// The type a mode stands for, in the words of a type change.
+std::string type_of_mode(std::string_view mode) {
+  if (mode == "120000") return "symlink";
+  if (mode == "160000") return "submodule";
+  if (mode == "100755") return "executable";
+  return "file";
+}
+
+std::string mode_after(std::string_view line, std::size_t prefix) {
+  return std::string(text::trim_unicode_whitespace(line.substr(prefix)));
+}
 
 // Hunk headers are the lines that begin with "@@ ": no body line does.
 std::size_t count_hunk_headers(std::string_view patch) {
@@ -139,6 +152,9 @@ FileDiff parse_patch_text(std::string&& text, std::string_view fallback_path, bo
   FileDiff diff;
   std::optional<std::string> old_path;
   std::optional<std::string> new_path;
+  // A type change is two sections of one path: the old side deleted, the new one added.
+  std::optional<std::string> deleted_mode;
+  std::optional<std::string> added_mode;
   // Every line but the headers becomes one offset: the line feeds bound their number.
   const auto line_feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   std::shared_ptr<DiffLines::Store> store = DiffLinesAccess::new_store(std::move(text), line_feeds);
@@ -200,8 +216,14 @@ FileDiff parse_patch_text(std::string&& text, std::string_view fallback_path, bo
       diff.is_binary = true;
     } else if (starts_with(line, "new file mode")) {
       diff.kind = ChangeKind::Added;
+      added_mode = mode_after(line, 13);
     } else if (starts_with(line, "deleted file mode")) {
       diff.kind = ChangeKind::Deleted;
+      deleted_mode = mode_after(line, 17);
+    } else if (starts_with(line, "old mode ")) {
+      diff.old_mode = mode_after(line, 9);
+    } else if (starts_with(line, "new mode ")) {
+      diff.new_mode = mode_after(line, 9);
     } else if (starts_with(line, "similarity index ")) {
       std::string_view number = line.substr(17);
       if (number.ends_with('%')) number.remove_suffix(1);
@@ -233,6 +255,19 @@ FileDiff parse_patch_text(std::string&& text, std::string_view fallback_path, bo
   else
     diff.similarity.reset();  // a copy's or a rewrite's index says nothing of a rename
   diff.path = new_path ? std::move(*new_path) : std::string(fallback_path);
+  if (deleted_mode && added_mode) {
+    diff.kind = ChangeKind::Typechange;
+    diff.old_mode = std::move(deleted_mode);
+    diff.new_mode = std::move(added_mode);
+    diff.old_type = type_of_mode(*diff.old_mode);
+    diff.new_type = type_of_mode(*diff.new_mode);
+  } else if (deleted_mode) {
+    diff.old_mode = std::move(deleted_mode);
+  } else if (added_mode) {
+    diff.new_mode = std::move(added_mode);
+  }
+  diff.raw_path = byte_form_where_needed(diff.path);
+  if (diff.old_path) diff.raw_old_path = byte_form_where_needed(*diff.old_path);
   diff.language = language_for_path(diff.path);
   diff.is_image = is_image_path(diff.path);
   return diff;

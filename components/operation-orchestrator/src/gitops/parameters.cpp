@@ -82,6 +82,9 @@ Result<std::vector<std::string>> parse_paths_parameter(const ParameterMap& param
     paths = comma_pieces(value);
   }
   if (paths.empty()) return invalid_request_error("at least one path is required");
+  // The page sends each path in its byte form (the status entry's id): Git's bytes, exactly,
+  // so that a name that is not UTF-8 is never taken for the one that displays alike.
+  for (std::string& path : paths) path = path_from_byte_form(path);
   return normalize_repo_paths(paths);
 }
 

@@ -210,7 +210,13 @@ RepositoryEvidence collect(const git::GitContext& ctx, bool deep, const CollectO
   evidence.checkout_history = read_checkout_history(git_dir);
   probe_object_store(git, git_dir, evidence);
   // One status run serves the index's status error and the working-tree lists.
-  const auto status = git.answer(Probe::Status, git::ops::porcelain_status_answer(git.git()));
+  auto status_read = git::ops::porcelain_status_answer(git.git());
+  // A repository Git refuses to read (a format it does not know, another user's folder) is
+  // evidence, not a read that failed: the refusal is what the doctor has to report.
+  if (!status_read && is_repository_refused_error(status_read.error()))
+    status_read = git::PorcelainStatusAnswer{{}, status_read.error().what_happened + " " +
+                                                     status_read.error().recommended_action};
+  const auto status = git.answer(Probe::Status, std::move(status_read));
   probe_index(git, git_dir, status, evidence);
   probe_operation_markers(git_dir, evidence);
 

@@ -247,15 +247,9 @@ void read_config_commands(const std::string& text, RepositoryEvidence& evidence)
     const std::string variable = text::ascii_lowercase(trimmed(std::string_view(line).substr(0, eq)));
     const std::string value = config_value(std::string_view(line).substr(eq + 1));
     const std::string key = section.empty() ? variable : section + "." + variable;
-    // Git runs a helper named by a shell form ("!…") or an absolute path itself; a bare name
-    // is its own git-credential-<name>.
-    const bool credential_helper = key.rfind("credential.", 0) == 0 && key.ends_with(".helper");
-    const bool runs_program =
-        key.rfind("filter.", 0) == 0 || key.rfind("mergetool.", 0) == 0 || key == "core.hookspath" ||
-        key == "gpg.program" || key == "core.fsmonitor" || key == "core.sshcommand" ||
-        key == "core.askpass" || key == "diff.external" ||
-        (credential_helper && (value.rfind('!', 0) == 0 || value.rfind('/', 0) == 0));
-    if (runs_program)
+    // The adapter's own list of what keeps programs out of its runs says which entries start
+    // one, so that the doctor lists every key a plain Git would run.
+    if (git::config_entry_starts_program(key, value))
       evidence.config_commands.push_back({key, git::redact_config_value(key, first_chars(value, kConfigValueChars))});
   }
 }

@@ -41,17 +41,40 @@ std::optional<std::string> read_text(const fs::path& path) {
   return git::lossy_utf8_string(*bytes);
 }
 
-// A HEAD that names a branch of a repository without any refs is an unborn branch, not a
-// problem. A read that fails leaves HEAD unjudged (the probe is then unread).
-bool unborn_branch(EvidenceReads& git, const fs::path& working_dir, const std::string& target) {
+// Whether packed-refs lists `target` (a line of an object id, a space and the name).
+bool packed_ref_listed(const fs::path& git_dir, std::string_view target) {
+  const auto packed = read_bytes(git_dir / "packed-refs");
+  if (!packed) return false;
+  for (const std::string& line : text_lines(*packed)) {
+    const std::size_t space = line.find(' ');
+    if (line.empty() || line[0] == '#' || line[0] == '^' || space == std::string::npos) continue;
+    if (trimmed(std::string_view(line).substr(space + 1)) == target) return true;
+  }
+  return false;
+}
+
+// A HEAD that names a branch with a valid name that does not exist yet (neither a loose ref
+// file nor a packed ref) is an unborn branch, not a problem: a new repository, or an orphan
+// branch beside others. A branch that exists and does not resolve is damage. A read that
+// fails leaves HEAD unjudged (the probe is then unread).
+bool unborn_branch(EvidenceReads& git, const fs::path& working_dir, const fs::path& git_dir,
+                   const std::string& target) {
   if (!git.answer(Probe::Head, git::ops::ref_format_accepted(git.git(), {target})).value_or(false))
     return false;
-  const auto any = git.answer(Probe::Head, git::ops::has_any_ref(git.git()));
-  if (!any || *any) return false;
   const auto path = git.answer(Probe::Head, git::ops::git_path(git.git(), target));
   if (!path) return false;
   const fs::path file(*path);
-  return !path_exists(file.is_absolute() ? file : working_dir / file);
+  std::error_code ec;
+  const bool loose = fs::symlink_status(file.is_absolute() ? file : working_dir / file, ec).type() !=
+                     fs::file_type::not_found;
+  if (loose) return false;
+  // packed-refs lies in the common folder; a linked worktree's HEAD names a branch there.
+  const auto common = git.answer(Probe::Head, git::ops::git_path(git.git(), "packed-refs"));
+  if (!common) return false;
+  const fs::path packed(*common);
+  return !packed_ref_listed((packed.is_absolute() ? packed : working_dir / packed).parent_path(),
+                            target) &&
+         !packed_ref_listed(git_dir, target);
 }
 
 }  // namespace
@@ -78,7 +101,7 @@ void probe_head(EvidenceReads& git, const fs::path& working_dir, const fs::path&
   if (head.rfind("ref: ", 0) == 0) {
     const std::string target = trimmed(std::string_view(head).substr(5));
     if (target.size() >= 11 && target.rfind("refs/heads/", 0) == 0 &&
-        unborn_branch(git, working_dir, target))
+        unborn_branch(git, working_dir, git_dir, target))
       return;
   }
   if (evidence.was_read(Probe::Head)) evidence.head_problem = "HEAD does not resolve to a commit";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,13 @@ VntError folder_refused_error(std::string_view folder_path, std::string_view rea
 VntError repository_missing_on_disk_error(std::string_view path);
 VntError folder_unreadable_error(std::string_view folder_path, std::string_view cause);
 VntError folder_access_refused_error(std::string_view folder_path);
+// A repository Git itself refuses, told from Git's own words (`git_text`, its standard error):
+// VNT-REPO-DISCOVERY-0007 for a format this Git cannot read (an unknown extension, a newer
+// format version), VNT-REPO-DISCOVERY-0008 for a folder owned by another user, with the
+// safe.directory command line Git printed; none when the text says neither.
+std::optional<VntError> repository_refused_error(std::string_view command,
+                                                 std::string_view git_text);
+bool is_repository_refused_error(const VntError& error);
 
 // POLICY. An empty `reason` leaves the reason part out.
 VntError policy_locked_setting_error(std::string_view group, std::string_view key,

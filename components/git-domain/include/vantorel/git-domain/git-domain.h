@@ -8,6 +8,7 @@
 #include "vantorel/git-domain/policy.h"
 #include "vantorel/git-domain/records.h"
 #include "vantorel/git-domain/known_paths.h"
+#include "vantorel/git-domain/path_bytes.h"
 #include "vantorel/git-domain/share_rules.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/git-domain/trusted_tools.h"

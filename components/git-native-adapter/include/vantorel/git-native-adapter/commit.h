@@ -38,7 +38,7 @@ struct DiffstatEntry {
 };
 
 struct ChangedFile {
-  std::string path;
+  std::string path;  // Git's bytes, written as lossy display text
   std::optional<std::string> old_path;
   uint64_t additions = 0;  // 0 when unknown
   uint64_t deletions = 0;
@@ -46,6 +46,10 @@ struct ChangedFile {
   std::optional<std::string> language;  // set by other components
   // The kind Git reported (see DiffstatEntry); absent where the listing gave none.
   std::optional<std::string> change_kind;
+  // The byte forms (path_bytes.h) of path and old_path where the display text does not name
+  // the bytes.
+  std::optional<std::string> raw_path;
+  std::optional<std::string> raw_old_path;
 
   friend bool operator==(const ChangedFile&, const ChangedFile&) = default;
 };

@@ -56,6 +56,14 @@ struct ConfigListing {
 // time-out, signal, cap), is the error it is, never "not set".
 Result<std::optional<std::string>> read_config_value(const GitContext& ctx, std::string_view key);
 
+// Whether a configuration entry (its key as Git writes it, its value) can make Git start a
+// program: every key the runs pin against the repository's programs (diff.<driver>.textconv,
+// filters, merge drivers, hooks, fsmonitor, signature programs, external diff), the keys
+// whose value is a command line (core.pager, core.editor, core.sshCommand, *.cmd …), the
+// tools of mergetool and difftool, an alias in its "!" shell form, and a credential helper
+// given as a shell form or a path.
+bool config_entry_starts_program(std::string_view key, std::string_view value);
+
 namespace ops {
 
 // `config [<scope>] --list`. A run that could not complete is an error; a non-zero exit is

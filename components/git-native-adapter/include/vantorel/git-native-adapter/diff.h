@@ -193,8 +193,9 @@ struct DiffHunk {
 };
 
 struct FileDiff {
-  std::string path;
+  std::string path;                     // Git's bytes, written as lossy display text
   std::optional<std::string> old_path;  // only for a rename
+  // Typechange when the path changed between a file, a symbolic link and a submodule.
   ChangeKind kind = ChangeKind::Modified;
   // Git's similarity index of a rename, in percent.
   std::optional<uint32_t> similarity;
@@ -206,6 +207,16 @@ struct FileDiff {
   bool is_image = false;
   std::optional<bool> too_large;  // true only for an untracked file too large to read
   std::optional<std::string> language;
+  // The byte forms (path_bytes.h) where the display text does not name the bytes.
+  std::optional<std::string> raw_path;
+  std::optional<std::string> raw_old_path;
+  // The modes as Git printed them ("100644", "100755", "120000", "160000"), each side that
+  // Git names; a change of mode alone has both and no hunks.
+  std::optional<std::string> old_mode;
+  std::optional<std::string> new_mode;
+  // For a type change, each side's type: "file", "executable", "symlink" or "submodule".
+  std::optional<std::string> old_type;
+  std::optional<std::string> new_type;
 
   friend bool operator==(const FileDiff&, const FileDiff&) = default;
 };

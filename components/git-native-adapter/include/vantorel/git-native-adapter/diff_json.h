@@ -64,7 +64,13 @@ struct vnt::json::Record<vnt::git::FileDiff> {
   static constexpr auto fields = std::tuple{
       json::required("path", &T::path),
       json::optional("oldPath", &T::old_path),
+      json::optional("rawPath", &T::raw_path),
+      json::optional("rawOldPath", &T::raw_old_path),
       json::required("kind", &T::kind),
+      json::optional("oldMode", &T::old_mode),
+      json::optional("newMode", &T::new_mode),
+      json::optional("oldType", &T::old_type),
+      json::optional("newType", &T::new_type),
       json::optional("similarity", &T::similarity),
       json::required("hunks", &T::hunks),
       json::optional("fullHunks", &T::full_hunks),

@@ -111,6 +111,7 @@ struct Record<git::ChangedFile> {
   static constexpr std::string_view name = "ChangedFile";
   static constexpr auto fields = std::tuple{
       required("path", &T::path),           optional("oldPath", &T::old_path),
+      optional("rawPath", &T::raw_path),    optional("rawOldPath", &T::raw_old_path),
       required("additions", &T::additions), required("deletions", &T::deletions),
       optional("isBinary", &T::is_binary),  optional("language", &T::language),
       optional("changeKind", &T::change_kind)};

@@ -42,6 +42,8 @@ struct Record<git::StatusEntry> {
       required("id", &T::id),
       required("path", &T::path),
       optional("oldPath", &T::old_path),
+      optional("rawPath", &T::raw_path),
+      optional("rawOldPath", &T::raw_old_path),
       required("kind", &T::kind),
       required("staged", &T::staged),
       optional("conflictKind", &T::conflict_kind),

@@ -33,8 +33,9 @@ std::string_view conflict_kind_text(ConflictKind kind);
 
 // One path in one of the status lists.
 struct StatusEntry {
-  std::string id;  // the path; a staged and an unstaged entry of one path share it
-  std::string path;
+  // The path's byte form (path_bytes.h); a staged and an unstaged entry of one path share it.
+  std::string id;
+  std::string path;  // Git's bytes; the JSON form writes them as lossy display text
   std::optional<std::string> old_path;
   ChangeKind kind = ChangeKind::Modified;
   bool staged = false;
@@ -44,6 +45,9 @@ struct StatusEntry {
   bool is_binary = false;
   bool is_lfs = false;
   std::optional<std::string> submodule_repo_id;
+  // The byte forms of path and old_path where the display text does not name the bytes.
+  std::optional<std::string> raw_path;
+  std::optional<std::string> raw_old_path;
 
   friend bool operator==(const StatusEntry&, const StatusEntry&) = default;
 };

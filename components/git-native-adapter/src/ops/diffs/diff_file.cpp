@@ -1,5 +1,7 @@
 // The staged or unstaged diff of one status entry, and the diff of an untracked file.
 #include "ops/diffs/diff_runs.h"
+#include "parsers/diff_sections.h"
+#include "vantorel/git-domain/path_bytes.h"
 #include "vantorel/git-native-adapter/objects.h"
 #include "ops/status/state_token_fs.h"
 #include "vantorel/base/text.h"
@@ -41,7 +43,7 @@ Result<FileDiff> diff_once(const GitContext& ctx, const std::string& rel_path, b
     VNT_TRY(const bool tracked, ops::is_tracked_path(ctx, rel_path));
     if (!tracked) return untracked_file_diff(ctx, rel_path, options);
   }
-  FileDiff diff = parse_unified_diff_owned(std::move(out.stdout_bytes), rel_path, staged);
+  FileDiff diff = parse_unified_diff_owned(detail::sections_of_path(std::move(out.stdout_bytes), rel_path), rel_path, staged);
   mark_moved_blocks(diff);
   VNT_TRY_VOID(run_diff(ctx, diff, args, rel_path, staged, options));
   return diff;
@@ -78,6 +80,7 @@ Result<FileDiff> untracked_file_diff(const GitContext& ctx, std::string_view rel
           confined_worktree_path_checking_link(ctx, rel_path, kLabel));
   FileDiff diff;
   diff.path = std::string(rel_path);
+  diff.raw_path = byte_form_where_needed(diff.path);
   diff.kind = ChangeKind::Added;
   diff.is_image = is_image_path(rel_path);
   diff.language = language_for_path(rel_path);

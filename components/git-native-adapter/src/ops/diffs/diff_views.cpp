@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ops/diffs/diff_runs.h"
+#include "parsers/diff_sections.h"
 #include "vantorel/base/text.h"
 #include "cli/cli.h"
 #include "cli/command.h"
@@ -23,7 +24,7 @@ Result<std::optional<std::vector<DiffHunk>>> run_view(const GitContext& ctx,
     if (out.error().code == "VNT-GIT-RUNTIME-0005") return std::nullopt;
     return std::move(out).error();
   }
-  FileDiff view = parse_unified_diff_owned(std::move(out->stdout_bytes), rel_path, staged);
+  FileDiff view = parse_unified_diff_owned(detail::sections_of_path(std::move(out->stdout_bytes), rel_path), rel_path, staged);
   if (view.is_binary || view.is_image) return std::nullopt;
   mark_moved_blocks(view);
   return display_copy_of_hunks(view.hunks);

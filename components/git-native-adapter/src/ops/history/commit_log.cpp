@@ -25,6 +25,10 @@ Result<std::vector<CommitSummary>> commit_log(const GitContext& ctx, uint32_t sk
     read.expected = std::min<std::size_t>(count, kReservedRecords);
   }
   if (skip > 0) args.push_back("--skip=" + std::to_string(skip));
+  // On an unborn branch (a new orphan branch beside others) HEAD names nothing, and the
+  // history is that of the other refs, as `git log --branches --remotes --tags` gives it.
+  read.unborn_head_args = args;
+  read.unborn_head_args->push_back("--");
   // HEAD too, so commits made on a detached HEAD are part of the history; "--" keeps a file
   // named HEAD from making the revision ambiguous.
   args.push_back("HEAD");

@@ -4,6 +4,7 @@
 #include "parsers/commit_stream.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/git-domain/path_bytes.h"
 #include "cli/cli.h"
 
 namespace vnt::git::detail {
@@ -21,6 +22,8 @@ std::string commit_format_argument() { return "--format=" + std::string(COMMIT_R
 Result<std::vector<CommitSummary>> run_commit_listing(const GitContext& ctx,
                                                       const std::vector<std::string>& args,
                                                       RunOptions options, ListingRead read) {
+  std::optional<std::vector<std::string>> unborn_head_args = std::move(read.unborn_head_args);
+  const RunOptions unborn_options = options;
   CommitRecordStream stream(read.expected, options.cap, std::move(read.followed_path));
   options.on_stdout = [&stream](std::string_view bytes) { stream.feed(bytes); };
   options.buffered_output = true;
@@ -31,6 +34,11 @@ Result<std::vector<CommitSummary>> run_commit_listing(const GitContext& ctx,
   if (out.exit_code != 0 && !allow_nonzero_exit) {
     // Asked only now, so that a page of a born HEAD is one Git run.
     VNT_TRY(auto head, head_commit(ctx));
+    if (!head && unborn_head_args) {
+      ListingRead others;
+      others.expected = read.expected;
+      return run_commit_listing(ctx, *unborn_head_args, unborn_options, std::move(others));
+    }
     if (!head) return std::vector<CommitSummary>();
     return git_command_failed_error(command_display_text(args), out.exit_code,
                                     stderr_tail(out.stderr_text));
@@ -42,6 +50,8 @@ ChangedFile to_changed_file(DiffstatEntry entry, bool counted) {
   ChangedFile file;
   file.path = std::move(entry.path);
   file.old_path = std::move(entry.old_path);
+  file.raw_path = byte_form_where_needed(file.path);
+  if (file.old_path) file.raw_old_path = byte_form_where_needed(*file.old_path);
   file.additions = entry.additions.value_or(0);
   file.deletions = entry.deletions.value_or(0);
   file.change_kind = std::move(entry.change_kind);

@@ -27,6 +27,9 @@ struct ListingRead {
   std::size_t expected = 0;
   std::optional<std::string> followed_path;
   bool unborn_head_is_empty = false;
+  // With an unborn HEAD, the listing these arguments give (the same listing without HEAD)
+  // in place of an empty one: the other branches still have their history.
+  std::optional<std::vector<std::string>> unborn_head_args;
 };
 
 // Runs a listing in COMMIT_RECORD_FORMAT with Git's output buffered, reading each record as

@@ -40,7 +40,10 @@ Result<PorcelainStatusAnswer> porcelain_status_answer(const GitContext& ctx) {
   RunOptions options;
   options.env = {{"GIT_OPTIONAL_LOCKS", "0"}};
   options.allow_nonzero_exit = true;
-  VNT_TRY(GitOutput out, run_git(ctx, {"status", "--porcelain=v2", "-z"}, options));
+  // Untracked files one by one, as the repository status lists them, never Git's collapsed
+  // folder ("?? u/" for a folder of 50,000).
+  VNT_TRY(GitOutput out,
+          run_git(ctx, {"status", "--porcelain=v2", "--untracked-files=all", "-z"}, options));
   PorcelainStatusAnswer answer;
   if (out.exit_code == 0)
     answer.records = std::move(out.stdout_bytes);

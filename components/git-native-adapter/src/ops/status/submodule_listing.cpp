@@ -129,6 +129,33 @@ Result<GitOutput> submodule_status_lines(const GitContext& ctx) {
   return run_git(ctx, {"submodule", "status", "--recursive"}, pinned_read_options());
 }
 
+// A nested submodule ("outer/inner") is named in the ".gitmodules" of the submodule that
+// holds it, not in the superproject's: its URL comes from there, read once per holder.
+Result<void> fill_nested_urls(const GitContext& ctx, std::vector<SubmoduleInfo>& submodules) {
+  std::unordered_map<std::string, PathMap> urls_of_holder;
+  for (SubmoduleInfo& nested : submodules) {
+    if (!nested.url.empty()) continue;
+    const SubmoduleInfo* holder = nullptr;
+    for (const SubmoduleInfo& candidate : submodules) {
+      const std::string& p = candidate.path;
+      if (&candidate == &nested || !candidate.initialized || p.size() >= nested.path.size() ||
+          nested.path.compare(0, p.size(), p) != 0 || nested.path[p.size()] != '/')
+        continue;
+      if (!holder || p.size() > holder->path.size()) holder = &candidate;
+    }
+    if (!holder) continue;
+    auto found = urls_of_holder.find(holder->path);
+    if (found == urls_of_holder.end()) {
+      const GitContext inner{ctx.git_executable, ctx.working_dir / holder->path, false};
+      VNT_TRY(PathMap urls, read_urls_by_path(inner));
+      found = urls_of_holder.emplace(holder->path, std::move(urls)).first;
+    }
+    const std::string below = nested.path.substr(holder->path.size() + 1);
+    if (auto url = found->second.find(below); url != found->second.end()) nested.url = url->second;
+  }
+  return Ok{};
+}
+
 }  // namespace
 
 Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx) {
@@ -157,6 +184,7 @@ Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx) {
     if (auto url = url_by_path.find(line.path); url != url_by_path.end()) info.url = url->second;
     submodules.push_back(std::move(info));
   }
+  VNT_TRY_VOID(fill_nested_urls(ctx, submodules));
   return submodules;
 }
 
