@@ -15,7 +15,8 @@ TEST(DiffJson, FileDiffKeysAndOmissions) {
       "@@ -0,0 +1 @@\n+caf\xE9\r\n",
       "n.txt", false);
   EXPECT_EQ(json::to_json(diff),
-            "{\"path\":\"n.txt\",\"kind\":\"added\",\"hunks\":[{\"id\":\"h0\",\"header\":"
+            "{\"path\":\"n.txt\",\"kind\":\"added\",\"newMode\":\"100644\","
+            "\"hunks\":[{\"id\":\"h0\",\"header\":"
             "\"@@ -0,0 +1 @@\",\"oldStart\":0,\"oldLines\":0,\"newStart\":1,\"newLines\":1,"
             "\"staged\":false,\"lines\":[{\"kind\":\"add\",\"content\":\"caf\xEF\xBF\xBD\","
             "\"newLineNo\":1}]}],\"stateToken\":\"\",\"isBinary\":false,\"isImage\":false}");

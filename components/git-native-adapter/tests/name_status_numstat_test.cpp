@@ -44,7 +44,8 @@ TEST(NameStatusListing, RecordedOutput) {
       {"rename without new path dropped", "R100\0old.txt\0\0M\0b.txt\0"s, {kinded("b.txt", "modified")}},
       {"rename without old path", "R100\0\0new.txt\0"s, {kinded("new.txt", "renamed")}},
       {"empty tokens between entries", "\0\0M\0a.txt\0\0"s, {kinded("a.txt", "modified")}},
-      {"ill-formed bytes replaced", "A\0caf\xe9.txt\0"s, {kinded("caf\xef\xbf\xbd.txt", "added")}},
+      // A path is Git's bytes: one that is not UTF-8 is kept as it is, not replaced.
+      {"ill-formed bytes kept", "A\0caf\xe9.txt\0"s, {kinded("caf\xe9.txt", "added")}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_name_status_z(c.listing), c.expected) << c.name;
 }

@@ -154,10 +154,16 @@ TEST(StatusParser, EntryLists) {
        {},
        {entry(K::Untracked, "a", false), entry(K::Untracked, "b", false)},
        {}},
-      {"invalid UTF-8 in a path is replaced", "? bad\xff.txt"s + '\0',
+      // Git's bytes are kept; the id and the byte form name them.
+      {"invalid UTF-8 in a path is kept", "? bad\xff.txt"s + '\0',
        {},
        {},
-       {entry(K::Untracked, "bad\xEF\xBF\xBD.txt", false)},
+       {[] {
+         StatusEntry e = entry(K::Untracked, "bad\xff.txt", false);
+         e.id = "bad\\xFF.txt";
+         e.raw_path = e.id;
+         return e;
+       }()},
        {}},
   };
   for (const auto& c : cases) {

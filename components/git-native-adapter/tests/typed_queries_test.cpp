@@ -435,7 +435,7 @@ TEST(TypedQueries, AnswersThatCarryGitsRefusal) {
     answer.stdout_zero_bytes = kOutputCap + 1;
     return answer;
   };
-  const std::vector<std::string> status = {"status", "--porcelain=v2", "-z"};
+  const std::vector<std::string> status = {"status", "--porcelain=v2", "--untracked-files=all", "-z"};
   const std::vector<std::string> fsck = {"fsck", "--connectivity-only"};
   const std::vector<std::string> lfs = {"lfs", "version"};
   const ScriptedGit refusing({{status, "", 0, "fatal: index file corrupt\n", 128},

@@ -324,7 +324,7 @@ TEST(UnifiedDiffParse, UnquotePatchPath) {
       {"\"end\\", "end\\"},
       {"\"unterminated", "unterminated"},
       {"\"after\" rest", "after"},
-      {"\"\\377\"", "\xEF\xBF\xBD"},
+      {"\"\\377\"", "\xFF"},  // Git's bytes, kept
   };
   for (const Case& c : cases) EXPECT_EQ(unquote_patch_path(c.input), c.expected) << c.input;
 }

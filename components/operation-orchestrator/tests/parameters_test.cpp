@@ -66,11 +66,12 @@ TEST(ParameterReaders, Paths) {
     std::string refusal;
   } cases[] = {
       {"json", R"(["a.txt","dir/b.txt"])", {"a.txt", "dir/b.txt"}, ""},
-      {"json after blanks", "  \n[\"./a.txt\", \"d\\\\e\"]", {"a.txt", "d\\e"}, ""},
+      {"json after blanks", "  \n[\"./a.txt\", \"d\\\\e\"]", {"a.txt", "d\\x5Ce"}, ""},
       {"json with a comma in a name", R"(["a,b.txt"])", {"a,b.txt"}, ""},
       // The byte form of status ids: "\xHH" names one byte, "\x5C" a backslash.
-      {"byte forms", R"(["x-\\xFF.txt", "a\\x5Cb", "x-\uFFFD.txt"])",
-       {"x-\xFF.txt", "a\\b", "x-\xEF\xBF\xBD.txt"}, ""},
+      // and the paths keep that form, normalised as the bytes they name.
+      {"byte forms", R"(["x-\\xFF.txt", "./a\\x5Cb", "x-\uFFFD.txt"])",
+       {"x-\\xFF.txt", "a\\x5Cb", "x-\xEF\xBF\xBD.txt"}, ""},
       {"legacy", " a.txt, dir/b.txt ,,", {"a.txt", "dir/b.txt"}, ""},
       {"duplicates", "a.txt,a.txt", {"a.txt", "a.txt"}, ""},
       {"missing", std::nullopt, {}, "parameter \"paths\" is required"},

@@ -31,9 +31,11 @@ std::set<std::string> path_set(const std::vector<std::string>& paths) {
 Result<std::vector<CommitGroupProposal>> checked_against_proposal(
     const std::vector<CommitGroupProposal>& sent, const std::vector<CommitGroupProposal>& proposed,
     const std::vector<std::string>& path_bytes, bool safe_mode) {
+  // The proposal's paths may be Git's bytes; the groups sent back carry them as the text
+  // they were shown as, so they are compared as that text.
   std::set<std::string> proposed_paths;
   for (const CommitGroupProposal& group : proposed)
-    proposed_paths.insert(group.file_paths.begin(), group.file_paths.end());
+    for (const std::string& path : group.file_paths) proposed_paths.insert(text::lossy_utf8(path));
   // Every path is text on its way through the proposal; Git's own bytes are staged.
   std::map<std::string, std::string> bytes_of;
   for (const std::string& path : path_bytes) bytes_of.emplace(text::lossy_utf8(path), path);

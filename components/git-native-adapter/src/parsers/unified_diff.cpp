@@ -255,7 +255,8 @@ FileDiff parse_patch_text(std::string&& text, std::string_view fallback_path, bo
   else
     diff.similarity.reset();  // a copy's or a rewrite's index says nothing of a rename
   diff.path = new_path ? std::move(*new_path) : std::string(fallback_path);
-  if (deleted_mode && added_mode) {
+  // Both sides of one type only are two patches of a file, not a type change.
+  if (deleted_mode && added_mode && type_of_mode(*deleted_mode) != type_of_mode(*added_mode)) {
     diff.kind = ChangeKind::Typechange;
     diff.old_mode = std::move(deleted_mode);
     diff.new_mode = std::move(added_mode);

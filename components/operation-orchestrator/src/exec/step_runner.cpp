@@ -184,8 +184,13 @@ Result<StepExecution> run_command_step(const git::GitContext& ctx,
   if (step.rebase_plan)
     VNT_TRY_VOID(prepare_sequence_editor(*step.rebase_plan, scratch_parent, folder, options.env));
 
+  // The path arguments after "--" travel in their byte form (path_bytes.h); Git gets the bytes.
+  std::vector<std::string> argv = step.argv;
+  if (auto paths = std::find(argv.begin(), argv.end(), "--"); paths != argv.end())
+    for (auto it = paths + 1; it != argv.end(); ++it) *it = path_from_byte_form(*it);
+
   const auto started = std::chrono::steady_clock::now();
-  Result<git::GitOutput> ran = git::ops::run_write(ctx, step.argv, options);
+  Result<git::GitOutput> ran = git::ops::run_write(ctx, argv, options);
   const auto elapsed = std::chrono::steady_clock::now() - started;
   record.duration_ms = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());

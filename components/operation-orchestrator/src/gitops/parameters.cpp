@@ -82,10 +82,14 @@ Result<std::vector<std::string>> parse_paths_parameter(const ParameterMap& param
     paths = comma_pieces(value);
   }
   if (paths.empty()) return invalid_request_error("at least one path is required");
-  // The page sends each path in its byte form (the status entry's id): Git's bytes, exactly,
-  // so that a name that is not UTF-8 is never taken for the one that displays alike.
+  // The page sends each path in its byte form (the status entry's id), so that a name that is
+  // not UTF-8 is never taken for the one that displays alike. Normalised as bytes, each stays
+  // in that form: previews, the journal and step arguments are JSON text, which holds it
+  // exactly, and the step runner hands Git the bytes.
   for (std::string& path : paths) path = path_from_byte_form(path);
-  return normalize_repo_paths(paths);
+  VNT_TRY(std::vector<std::string> normalized, normalize_repo_paths(paths));
+  for (std::string& path : normalized) path = path_byte_form(path);
+  return normalized;
 }
 
 Result<std::vector<std::string>> normalize_repo_paths(const std::vector<std::string>& paths) {
