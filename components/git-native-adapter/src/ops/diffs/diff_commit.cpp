@@ -98,7 +98,9 @@ Result<FileDiff> commit_file_diff(const GitContext& ctx, std::string_view commit
     }
   }
   FileDiff diff =
-      parse_unified_diff_owned(detail::sections_of_path(std::move(out.stdout_bytes), checked.rel_path), checked.rel_path, false);
+      parse_unified_diff_owned(
+          detail::sections_of_path(std::move(out.stdout_bytes), checked.rel_path), checked.rel_path,
+          false);
   if (diff.kind == ChangeKind::Added && base_args.front() == "show") {
     // Named alone, the new path of a rename reads as an added file; with both paths and
     // rename detection Git shows the rename the commit detail lists.
@@ -109,7 +111,9 @@ Result<FileDiff> commit_file_diff(const GitContext& ctx, std::string_view commit
                    "--src-prefix=a/", "--dst-prefix=b/", *id, "--", *old_path,
                    checked.rel_path};
       VNT_TRY(out, detail::run_path_git(ctx, base_args));
-      diff = parse_unified_diff_owned(detail::sections_of_path(std::move(out.stdout_bytes), checked.rel_path), checked.rel_path, false);
+      diff = parse_unified_diff_owned(
+          detail::sections_of_path(std::move(out.stdout_bytes), checked.rel_path), checked.rel_path,
+          false);
     }
   }
   return finish(ctx, std::move(diff), base_args, checked,
@@ -127,7 +131,9 @@ Result<FileDiff> compare_file_diff(const GitContext& ctx, std::string_view base_
       checked.rel_path};
   VNT_TRY(GitOutput out, detail::run_path_git(ctx, args));
   FileDiff diff =
-      parse_unified_diff_owned(detail::sections_of_path(std::move(out.stdout_bytes), checked.rel_path), checked.rel_path, false);
+      parse_unified_diff_owned(
+          detail::sections_of_path(std::move(out.stdout_bytes), checked.rel_path), checked.rel_path,
+          false);
   return finish(ctx, std::move(diff), args, checked,
                 "compare-v1:" + base + ":" + head + ":" + checked.rel_path);
 }

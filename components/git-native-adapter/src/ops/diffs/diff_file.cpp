@@ -43,7 +43,8 @@ Result<FileDiff> diff_once(const GitContext& ctx, const std::string& rel_path, b
     VNT_TRY(const bool tracked, ops::is_tracked_path(ctx, rel_path));
     if (!tracked) return untracked_file_diff(ctx, rel_path, options);
   }
-  FileDiff diff = parse_unified_diff_owned(detail::sections_of_path(std::move(out.stdout_bytes), rel_path), rel_path, staged);
+  FileDiff diff = parse_unified_diff_owned(
+      detail::sections_of_path(std::move(out.stdout_bytes), rel_path), rel_path, staged);
   mark_moved_blocks(diff);
   VNT_TRY_VOID(run_diff(ctx, diff, args, rel_path, staged, options));
   return diff;

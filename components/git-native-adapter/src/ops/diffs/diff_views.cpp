@@ -24,7 +24,8 @@ Result<std::optional<std::vector<DiffHunk>>> run_view(const GitContext& ctx,
     if (out.error().code == "VNT-GIT-RUNTIME-0005") return std::nullopt;
     return std::move(out).error();
   }
-  FileDiff view = parse_unified_diff_owned(detail::sections_of_path(std::move(out->stdout_bytes), rel_path), rel_path, staged);
+  FileDiff view = parse_unified_diff_owned(
+      detail::sections_of_path(std::move(out->stdout_bytes), rel_path), rel_path, staged);
   if (view.is_binary || view.is_image) return std::nullopt;
   mark_moved_blocks(view);
   return display_copy_of_hunks(view.hunks);
