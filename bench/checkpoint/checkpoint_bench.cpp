@@ -1,10 +1,9 @@
 // Capturing light checkpoints and standard capsules of repositories of 10,000 and 100,000
 // files (1 % modified and staged, 1,000 untracked files of 64 KiB), against the same Git
 // children started bare plus `tar -cf` of the files the capsule copies, both sides in every
-// iteration (the ratio counter is the median of ours/bare); and verifying a capsule against
-// `sha256sum` of its files. Wall time; the machine may be shared.
-#include <cstdio>
-#include <cstdlib>
+// iteration (the ratio counter is the median of ours/bare); and verifying a capsule, kept in
+// a store of its own, against `sha256sum` of its files, alternated the same way. Wall time;
+// the machine may be shared.
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,13 +43,6 @@ struct Fixture {
     if (!app) throw std::runtime_error(app.error().what_happened);
     store.emplace(CheckpointStore::root_beside(data.path() / "app.db"), *app);
     ctx = {bench::find_git(), repo.path(), false};
-  }
-
-  CapsuleRecord capture(CapsuleType type) const {
-    auto record = store->capture(ctx, "repo", type, "bench", CapsuleCreator::Operation,
-                                 std::nullopt, 90);
-    if (!record) throw std::runtime_error(record.error().what_happened);
-    return *record;
   }
 
   bench::GeneratedRepository repo;
@@ -135,47 +127,55 @@ void BM_StandardCapsuleAgainstBareChildren(benchmark::State& state) {
   capture_against_bare(state, CapsuleType::Standard);
 }
 
+// The capsule the verify benchmarks read lives in a store of its own: the capture
+// benchmarks remove their whole capsule folder after every side, and with random
+// interleaving they run between these.
 struct Kept {
+  bench::TempFolder data{"vnt-bench-kept-capsule"};
+  std::optional<CheckpointStore> store;
   CapsuleRecord record;
   std::vector<std::string> files;
 };
 const Kept& kept_capsule(int files) {
-  static std::map<int, Kept> kept;
-  auto found = kept.find(files);
-  if (found != kept.end()) return found->second;
-  Fixture& f = fixture(files);
-  Kept k{f.capture(CapsuleType::Standard), {}};
-  const fs::path dir = f.store->capsule_dir("repo", k.record.id);
+  static std::map<int, std::unique_ptr<Kept>> kept;
+  auto& slot = kept[files];
+  if (slot) return *slot;
+  const Fixture& f = fixture(files);
+  auto k = std::make_unique<Kept>();
+  auto app = vnt::store::open_app_db(k->data.path() / "app.db");
+  if (!app) throw std::runtime_error(app.error().what_happened);
+  k->store.emplace(CheckpointStore::root_beside(k->data.path() / "app.db"), *app);
+  auto record = k->store->capture(f.ctx, "repo", CapsuleType::Standard, "bench",
+                                  CapsuleCreator::Operation, std::nullopt, 90);
+  if (!record) throw std::runtime_error(record.error().what_happened);
+  k->record = *record;
+  const fs::path dir = k->store->capsule_dir("repo", k->record.id);
   // A capsule that cannot be listed is a broken fixture: timing it would mean nothing.
   auto listed = vnt::checkpoint::list_files_recursive(dir);
-  if (!listed) std::abort();
+  if (!listed) throw std::runtime_error(listed.error().what_happened);
   for (const fs::path& file : *listed)
-    if (file.filename() != "checksums.json") k.files.push_back(file.string());
-  return kept.emplace(files, std::move(k)).first->second;
+    if (file.filename() != "checksums.json") k->files.push_back(file.string());
+  slot = std::move(k);
+  return *slot;
 }
 
-void BM_VerifyIntegrity(benchmark::State& state) {
-  const int files = static_cast<int>(state.range(0));
-  const Kept& k = kept_capsule(files);
-  for (auto _ : state) {
-    auto verdict = fixture(files).store->verify_integrity("repo", k.record.id);
-    if (!verdict || *verdict != vnt::checkpoint::CapsuleIntegrity::Verified)
-      state.SkipWithError("not verified");
-  }
-}
-
-void BM_Sha256sum(benchmark::State& state) {
+// Verifying the kept capsule against `sha256sum` of its files, both in every iteration.
+void BM_VerifyAgainstSha256sum(benchmark::State& state) {
   const Kept& k = kept_capsule(static_cast<int>(state.range(0)));
   std::vector<std::string> argv = {"sha256sum", "--"};
   argv.insert(argv.end(), k.files.begin(), k.files.end());
-  for (auto _ : state) benchmark::DoNotOptimize(bench::run_child(argv));
+  bench::alternate(
+      state, [&] { benchmark::DoNotOptimize(bench::run_child(argv)); },
+      [&] {
+        auto verdict = k.store->verify_integrity("repo", k.record.id);
+        return verdict && *verdict == vnt::checkpoint::CapsuleIntegrity::Verified;
+      });
 }
 
 #define CHECKPOINT_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_LightCheckpointAgainstBareChildren) CHECKPOINT_SIZES;
 BENCHMARK(BM_StandardCapsuleAgainstBareChildren) CHECKPOINT_SIZES;
-BENCHMARK(BM_VerifyIntegrity) CHECKPOINT_SIZES;
-BENCHMARK(BM_Sha256sum) CHECKPOINT_SIZES;
+BENCHMARK(BM_VerifyAgainstSha256sum) CHECKPOINT_SIZES;
 
 }  // namespace
 

@@ -3,11 +3,18 @@
 //               the grouping, the bodies, the deletes), against the three same POSTs sent
 //               bare through the transport to the fake cloud. Goal: at most 1.2x. The rows
 //               are queued again outside the timing.
-//   BM_Enqueue  10,000 `enqueue_audit_event` calls (the key read, the canonical text, the
-//               HMAC, the row and its owner in one transaction), against 10,000 bare inserts
-//               of the same row text through the same locked connection. Goal: at most 1.3x.
+//   BM_Enqueue  250 `enqueue_audit_event` calls one after another (the key read, the
+//               canonical text, the HMAC, the row and its owner in one transaction), against
+//               250 bare inserts of the same row text through the same locked connection,
+//               each its own transaction as the product's are. Goal: at most 1.3x. The
+//               product queues one event per finished operation, so each event is its own
+//               durable transaction: the counters bare_kib_written and ours_kib_written give
+//               what one event writes to the disk on each side (the process's write_bytes),
+//               which is what the 250 are there to average; ten thousand of them wrote
+//               gigabytes in one run for no better figure.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,7 +33,7 @@ namespace {
 using namespace vnt;
 
 constexpr int kRows = 100;
-constexpr int kEnqueues = 10000;
+constexpr int kEnqueues = 250;
 const char* const kOrganizations[] = {"org-a", "org-b", "org-c"};
 
 json::Value event(int i) {
@@ -40,6 +47,16 @@ json::Value event(int i) {
   value.set("appVersion", "0.1.18");
   value.set("approval", nullptr);
   return value;
+}
+
+// The bytes this process has caused to be written to storage (its write_bytes).
+double written_bytes() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  double value = 0;
+  while (io >> name >> value)
+    if (name == "write_bytes:") return value;
+  return 0;
 }
 
 void check(const Result<void>& done) {
@@ -117,9 +134,11 @@ void BM_Enqueue(benchmark::State& state) {
   const std::string text = cloud::canonical_json(event(1));
   const std::string integrity = crypto::hmac_sha256_hex(key, text);
   bool ok = true;
+  double bare_written = 0, ours_written = 0;
   bench::alternate(
       state,
       [&] {
+        const double before = written_bytes();
         for (int i = 0; i < kEnqueues; ++i) {
           auto guard = store::lock_app_db(setup.store);
           ok = ok && guard &&
@@ -128,12 +147,18 @@ void BM_Enqueue(benchmark::State& state) {
                    "attempts, next_retry_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?5)",
                    "aq-" + crypto::uuid_v4(), "org-a", text, integrity, "2026-01-01T00:00:00Z");
         }
+        bare_written += written_bytes() - before;
       },
       [&] {
+        const double before = written_bytes();
         for (int i = 0; i < kEnqueues; ++i)
           if (!setup.cloud->enqueue_audit_event("org-a", event(i))) return false;
+        ours_written += written_bytes() - before;
         return ok;
       });
+  const double events = static_cast<double>(state.iterations()) * kEnqueues * 1024;
+  state.counters["bare_kib_written"] = bare_written / events;
+  state.counters["ours_kib_written"] = ours_written / events;
 }
 BENCHMARK(BM_Enqueue)->Unit(benchmark::kMillisecond)->Iterations(7);
 
