@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/testing/scripted_git.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
@@ -329,6 +331,32 @@ TEST_F(OperationCommandsTest, DirectExecutionRunsOnceAndReplaysTheStoredRecord) 
   EXPECT_EQ(failing.argv(), (std::vector<std::string>{"remote", "-v"}));
   EXPECT_EQ(repository_changes(), announced + 1);
   EXPECT_EQ(operations().size(), 1u);
+}
+
+// The remote list comes from the configuration files alone: after an operation it is listed
+// again only when one of them changed since the last listing.
+TEST_F(OperationCommandsTest, RemotesAreListedAgainAfterAnOperationOnlyWhenTheirFilesChanged) {
+  const ::vnt::testing::ScriptedGit git;
+  core_.reset();
+  start(system_git(git.program()));
+  auto listings = [&git] {
+    const auto calls = git.calls();
+    return std::count(calls.begin(), calls.end(), std::vector<std::string>{"remote", "-v"});
+  };
+  ASSERT_CALL_OK(core_->operation_execute_direct(branch_create("req-1", "one")));
+  git.clear_calls();
+  ASSERT_CALL_OK(core_->operation_execute_direct(branch_create("req-2", "two")));
+  EXPECT_EQ(listings(), 0);
+
+  repo_.git({"remote", "add", "origin", "https://example.invalid/r.git"});
+  git.clear_calls();
+  ASSERT_CALL_OK(core_->operation_execute_direct(branch_create("req-3", "three")));
+  EXPECT_EQ(listings(), 1);
+  auto entry = discovery::catalogue::get_repository(core_->store(), repo_id_);
+  ASSERT_OK(entry);
+  ASSERT_TRUE(*entry);
+  ASSERT_EQ((*entry)->remotes.size(), 1u);
+  EXPECT_EQ((*entry)->remotes[0].name, "origin");
 }
 
 TEST_F(OperationCommandsTest, DirectExecutionRefusesWhatItCannotReplay) {

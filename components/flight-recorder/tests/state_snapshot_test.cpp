@@ -134,6 +134,8 @@ class ScriptedGit {
 TEST(StateSnapshot, FailedStepsAreListedUnreadAndTheCaptureStillSucceeds) {
   GitRepo repo;
   const std::string first = repo.commit("one", "a.txt", "a");
+  // A linked worktree: the listing is Git's to give, not the main worktree alone.
+  repo.git({"worktree", "add", "-q", "--detach", (repo.root() / "linked").string()});
   ScriptedGit git(
       "status) echo broken >&2; exit 3;;\n"
       "stash) printf ' aaaa \\n\\n\\tbbbb\\r\\n'; exit 1;;\n"
@@ -290,8 +292,7 @@ struct Scenario {
 
 TEST(StateSnapshot, AfterAStatusReadItAsksGitOnlyWhatTheReadDidNotEstablish) {
   const Scenario shapes[] = {
-      // Without a commit the main worktree's entry is Git's to give.
-      {"unborn, no index", [](GitRepo&) {}, {"for-each-ref", "worktree"}},
+      {"unborn, no index", [](GitRepo&) {}, {"for-each-ref"}},
       {"changes of every kind",
        [](GitRepo& repo) {
          repo.commit("one", "a.txt", "a\n");

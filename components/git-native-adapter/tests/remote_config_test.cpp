@@ -253,6 +253,9 @@ TEST_F(RemoteConfigTest, AFailedLookupOfTheRemoteOrItsUrlsIsAnError) {
     broken.exit_code = 128;
     vnt::testing::ScriptedGit git({broken});
     GitRepo repo = local_clone();
+    // A configuration that includes another is Git's to read at every lookup, never the
+    // runs' kept reading: the failure reaches the lookup it is scripted for.
+    repo.git({"config", "include.path", "unused.config"});
     auto checked = ops::read_remote_config({git.program(), repo.root(), false}, std::nullopt);
     ASSERT_FALSE(checked) << name;
     EXPECT_EQ(checked.error().code, "VNT-GIT-RUNTIME-0003") << name;

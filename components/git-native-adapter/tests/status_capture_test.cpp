@@ -450,8 +450,10 @@ TEST(StatusCapture, UpstreamOfALocalBranchIsUnderRefsHeads) {
   ASSERT_TRUE(remote->upstream);
   EXPECT_EQ(remote->upstream->ref, "refs/remotes/origin/main");
 
-  // A branch remote Git could not read leaves the upstream unknown, not remote.
+  // A branch remote Git could not read leaves the upstream unknown, not remote. (With an
+  // include, Git reads the configuration for the lookup itself, where the failure is.)
   repo.git({"switch", "-q", "feature"});
+  repo.git({"config", "include.path", "unused.config"});
   RecordingGit git("'config --get branch.feature.remote'",
               "echo 'fatal: bad config line 9' >&2; exit 128");
   auto unread = ops::capture_status(git.context(repo.root()));

@@ -1,5 +1,8 @@
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,99 @@ TEST(WorktreeListing, BareRepositoryHasNoHeadOrBranch) {
   EXPECT_EQ((*list)[0].head_oid, "");
   EXPECT_EQ((*list)[0].branch_ref, std::nullopt);
   EXPECT_EQ((*list)[0].dirty_files, 0u);
+}
+
+// Where the main worktree is known to stand alone, its path is the one Git lists; everywhere
+// else Git is asked.
+TEST(WorktreeListing, TheMainWorktreeAloneIsWhatGitListsOrNothing) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path&)> make;  // the folder the context names
+    bool known;
+  } cases[] = {
+      {"a repository with a commit",
+       [](const fs::path& dir) {
+         GitRepo repo = GitRepo::adopt(dir / "r");
+         fs::create_directories(dir / "r");
+         repo.git({"init", "-q", "-b", "main"});
+         repo.commit("base", "f.txt", "f\n");
+         return dir / "r";
+       },
+       true},
+      {"an unborn branch",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "r");
+         GitRepo::adopt(dir / "r").git({"init", "-q", "-b", "main"});
+         return dir / "r";
+       },
+       true},
+      {"a folder name that is not UTF-8",
+       [](const fs::path& dir) {
+         const fs::path folder = dir / "r\xff";
+         fs::create_directories(folder);
+         GitRepo::adopt(folder).git({"init", "-q", "-b", "main"});
+         return folder;
+       },
+       true},
+      {"reached through a link",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "r");
+         GitRepo::adopt(dir / "r").git({"init", "-q", "-b", "main"});
+         fs::create_directory_symlink(dir / "r", dir / "link");
+         return dir / "link";
+       },
+       true},
+      {"a linked worktree beside it",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "r");
+         GitRepo repo = GitRepo::adopt(dir / "r");
+         repo.git({"init", "-q", "-b", "main"});
+         repo.commit("base", "f.txt", "f\n");
+         repo.git({"worktree", "add", "-q", "--detach", (dir / "linked").string()});
+         return dir / "r";
+       },
+       false},
+      {"a separate Git directory",
+       [](const fs::path& dir) {
+         GitRepo::adopt(dir).git({"init", "-q", "-b", "main", "--separate-git-dir",
+                                  (dir / "store.git").string(), (dir / "work").string()});
+         return dir / "work";
+       },
+       false},
+      {"core.worktree set",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "r");
+         GitRepo repo = GitRepo::adopt(dir / "r");
+         repo.git({"init", "-q", "-b", "main"});
+         repo.git({"config", "core.worktree", (dir / "r").string()});
+         return dir / "r";
+       },
+       false},
+      {"a folder inside the repository",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "r" / "sub");
+         GitRepo::adopt(dir / "r").git({"init", "-q", "-b", "main"});
+         return dir / "r" / "sub";
+       },
+       false},
+      {"a bare repository",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "b.git");
+         GitRepo::adopt(dir / "b.git").git({"init", "-q", "--bare"});
+         return dir / "b.git";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const GitContext ctx = context_for(c.make(dir.path()));
+    const std::optional<std::vector<std::string>> alone = ops::main_worktree_alone(ctx);
+    EXPECT_EQ(alone.has_value(), c.known) << c.name;
+    if (!alone) continue;
+    auto listed = ops::list_worktree_paths(ctx);
+    ASSERT_OK(listed);
+    EXPECT_EQ(*alone, *listed) << c.name;
+  }
 }
 
 TEST(WorktreeListing, OutsideARepositoryIsAnError) {

@@ -130,7 +130,9 @@ TEST_F(PolicyConsultationTest, ContextFromTheProbes) {
   ASSERT_TRUE(consult());
   EXPECT_EQ(hook->seen.author_email, std::nullopt);
 
-  // An email Git could not read is no missing email.
+  // An email Git could not read is no missing email. (With an include, Git reads the
+  // configuration for the lookup itself, where the failure is.)
+  repo_.git({"config", "include.path", "unused.config"});
   const testing::ScriptedGit broken(
       {testing::answer({"config", "--get", "user.email"}, "", 128)});
   auto failed = orchestrator_->evaluate_policies(testing::context_for(broken, repo_.root()),

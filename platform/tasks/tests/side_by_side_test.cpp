@@ -124,6 +124,20 @@ TEST(SideBySide, ASharedPartRunsOnceForEveryReader) {
   EXPECT_EQ(runs, 1);
 }
 
+TEST(SideBySide, ADeferredPartRunsOnlyWhenReadAndThenOnce) {
+  std::atomic<int> runs = 0;
+  SharedPart<int> deferred = shared_deferred([&runs] { return ++runs; });
+  EXPECT_FALSE(deferred.started());
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(deferred.get(), 1);
+  EXPECT_TRUE(deferred.started());
+  EXPECT_EQ(deferred.get(), 1);
+  EXPECT_EQ(runs, 1);
+  SharedPart<int> unread = shared_deferred([&runs] { return ++runs; });
+  unread = {};
+  EXPECT_EQ(runs, 1);
+}
+
 TEST(SideBySide, APoolThatRefusesLeavesThePartToTheWaiter) {
   TaskPool pool(one_worker());
   pool.shutdown();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "status_refresh_memo.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
@@ -90,7 +91,20 @@ std::string failure_text(const OperationRecord& operation) {
 
 Result<Repository> AppCore::refresh_catalogue_remotes(std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return store_fresh_remotes(store_, resolved.context, repository_id, nullptr);
+  // The remotes are listed again only when a file they come from changed, or when the
+  // catalogue holds another list than the last listing left there (an access check since).
+  const std::optional<GitFolders> folders = git_folders(resolved.repository.path_alias);
+  const std::optional<std::string> config = folders ? config_identity(*folders) : std::nullopt;
+  const StatusRefreshMemo::Entry seen = status_refresh_memo_->get(repository_id);
+  if (config && config == seen.config && resolved.repository.remotes == seen.remotes)
+    return std::move(resolved.repository);
+  Result<Repository> refreshed =
+      store_fresh_remotes(store_, resolved.context, repository_id, nullptr);
+  status_refresh_memo_->update(repository_id, [&](StatusRefreshMemo::Entry& entry) {
+    entry.config = refreshed && config ? config : std::nullopt;
+    if (refreshed) entry.remotes = refreshed->remotes;
+  });
+  return refreshed;
 }
 
 Result<void> AppCore::record_remote_access(std::string_view repository_id,

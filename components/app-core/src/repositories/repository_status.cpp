@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "log_target.h"
+#include "status_refresh_memo.h"
 #include "../watching/watch_dispatch.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/crypto/crypto.h"
@@ -28,50 +29,11 @@
 namespace vnt::core {
 namespace fs = std::filesystem;
 
-// What the last refresh and reconciliation of each repository saw.
-struct StatusRefreshMemo {
-  struct Entry {
-    // The configuration files' identity when the remotes were last listed, and the remote
-    // list that listing left in the catalogue.
-    std::optional<std::string> config;
-    std::vector<RemoteInfo> remotes;
-    // The reconciliation's inputs when it last ran, and the baseline it left.
-    std::optional<std::string> state_inputs;
-    std::optional<std::string> baseline_hash;
-    // The last reconciliation failed. A failure is announced once per run of failures:
-    // each announcement makes the page read the status again, which would reconcile,
-    // fail and announce again without end.
-    bool reconcile_failed = false;
-  };
-  std::mutex mutex;
-  std::map<std::string, Entry, std::less<>> entries;
-
-  Entry get(std::string_view repository_id) {
-    std::lock_guard lock(mutex);
-    const auto found = entries.find(repository_id);
-    return found == entries.end() ? Entry{} : found->second;
-  }
-  template <class Change>
-  void update(std::string_view repository_id, Change change) {
-    std::lock_guard lock(mutex);
-    change(entries[std::string(repository_id)]);
-  }
-};
-
 std::shared_ptr<StatusRefreshMemo> make_status_refresh_memo() {
   return std::make_shared<StatusRefreshMemo>();
 }
 
 namespace {
-
-// The Git folder and common folder of a worktree, found the way Git finds them from its top
-// folder (".git" a folder, or a file naming one; "commondir" naming the shared one). None
-// for anything else (bare repositories, a top folder that moved), which is then always
-// refreshed and reconciled.
-struct GitFolders {
-  fs::path git_dir;
-  fs::path common_dir;
-};
 
 std::optional<std::string> first_line(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -81,6 +43,8 @@ std::optional<std::string> first_line(const fs::path& file) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
   return line;
 }
+
+}  // namespace
 
 std::optional<GitFolders> git_folders(const fs::path& top) {
   std::error_code ec;
@@ -106,6 +70,8 @@ std::optional<GitFolders> git_folders(const fs::path& top) {
   if (!fs::is_directory(folders.common_dir, ec)) return std::nullopt;
   return folders;
 }
+
+namespace {
 
 // One line per path: its inode, size and change and modification times to the nanosecond,
 // or "absent". A file rewritten in place or replaced by a rename changes its line.
@@ -139,9 +105,8 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
-// The identity of every configuration file `git remote -v` reads: the repository's own, the
-// user's and the system's. None when the repository's configuration includes other files,
-// which could change unseen: such a repository is always refreshed.
+}  // namespace
+
 std::optional<std::string> config_identity(const GitFolders& folders) {
   const fs::path local = folders.common_dir / "config";
   {
@@ -160,8 +125,13 @@ std::optional<std::string> config_identity(const GitFolders& folders) {
     add_identity(out, fs::path(*xdg) / "git" / "config");
   else if (home)
     add_identity(out, fs::path(*home) / ".config" / "git" / "config");
+  // Remotes Git still reads from the folders of old.
+  add_tree_identity(out, folders.common_dir / "remotes");
+  add_tree_identity(out, folders.common_dir / "branches");
   return out;
 }
+
+namespace {
 
 // What the state snapshot reads (HEAD, every reference, the index, the stash, the worktrees,
 // the markers of an operation in progress) by file identity, and the working tree through
@@ -189,22 +159,13 @@ Result<git::RepositoryStatus> AppCore::repository_status(std::string_view reposi
   const std::optional<GitFolders> folders = git_folders(first.repository.path_alias);
   StatusRefreshMemo::Entry seen = status_refresh_memo_->get(repository_id);
 
-  // The remote list is listed again only when a configuration file changed, or when the
-  // catalogue holds another list than the last listing left there. Its outcome is not the
-  // status's: a failure is dropped and tried again next time.
-  const std::optional<std::string> config = folders ? config_identity(*folders) : std::nullopt;
-  if (!config || config != seen.config || first.repository.remotes != seen.remotes) {
-    auto refreshed = refresh_catalogue_remotes(repository_id);
-    if (!refreshed)
-      log::warn(kLogTarget,
-                "catalogue remotes not refreshed before a status read: " +
-                    refreshed.error().fmt_display(),
-                {{"repository", repository_id}});
-    status_refresh_memo_->update(repository_id, [&](StatusRefreshMemo::Entry& entry) {
-      entry.config = refreshed && config ? config : std::nullopt;
-      if (refreshed) entry.remotes = refreshed->remotes;
-    });
-  }
+  // The remote list is listed again only when what it comes from changed. Its outcome is
+  // not the status's: a failure is dropped and tried again next time.
+  if (auto refreshed = refresh_catalogue_remotes(repository_id); !refreshed)
+    log::warn(kLogTarget,
+              "catalogue remotes not refreshed before a status read: " +
+                  refreshed.error().fmt_display(),
+              {{"repository", repository_id}});
 
   // The entry may have gone while the remotes were refreshed.
   VNT_TRY(ResolvedRepository again, resolve_repository(repository_id));

@@ -42,6 +42,11 @@ void read_stash(const git::GitContext& ctx, RepositoryStateSnapshot& snapshot) {
 }
 
 void read_worktrees(const git::GitContext& ctx, RepositoryStateSnapshot& snapshot) {
+  // Without a linked worktree the listing is the main one alone, known without asking.
+  if (auto alone = git::ops::main_worktree_alone(ctx)) {
+    snapshot.worktrees = std::move(*alone);
+    return;
+  }
   auto listed = git::ops::list_worktree_paths(ctx);
   if (!listed) return snapshot.unread.push_back(SnapshotPart::Worktrees);
   snapshot.worktrees = std::move(*listed);
@@ -158,18 +163,23 @@ void append_joined(std::string& out, std::string_view label,
 Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitContext& ctx,
                                                                  const git::StatusReadings* readings) {
   if (readings) return capture_after(ctx, *readings);
-  // The reads do not depend on each other: each starts at once, and the snapshot costs its
-  // slowest read (the status) instead of their sum. Each fills a part of its own.
+  // The reads do not depend on each other (the stash's on the refs' listing alone): each
+  // starts at once, and the snapshot costs its slowest read (the status) instead of their
+  // sum. Each fills a part of its own.
   // The status is by far the slowest: it is queued first, so that a worker takes it at once.
   auto status_read = tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
   auto head_read = start_read(ctx, read_head);
-  auto refs_read = start_read(ctx, read_refs);
-  auto stash_read = start_read(ctx, read_stash);
+  // The stash is the reflog of "refs/stash": without that ref, which the listing of every
+  // ref names when it exists, Git lists no stash at all, so it is asked only then.
+  auto refs_read = start_read(ctx, [](const git::GitContext& c, RepositoryStateSnapshot& part) {
+    read_refs(c, part);
+    if (!part.was_read(SnapshotPart::Refs) || part.refs.contains("refs/stash"))
+      read_stash(c, part);
+  });
   auto worktrees_read = start_read(ctx, read_worktrees);
   Result<std::filesystem::path> git_dir = git::resolve_git_dir(ctx);
   RepositoryStateSnapshot head = head_read.get();
   RepositoryStateSnapshot refs = refs_read.get();
-  RepositoryStateSnapshot stash = stash_read.get();
   RepositoryStateSnapshot worktrees = worktrees_read.get();
   Result<git::GitOutput> status = status_read.get();
   if (!git_dir) return std::move(git_dir).error();
@@ -179,6 +189,9 @@ Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitC
   snapshot.head_oid = std::move(head.head_oid);
   snapshot.head_ref = std::move(head.head_ref);
   snapshot.refs = std::move(refs.refs);
+  // The refs part read the stash as well: its mark keeps the place the stash has below.
+  const bool stash_unread = !refs.was_read(SnapshotPart::Stash);
+  std::erase(refs.unread, SnapshotPart::Stash);
   for (const RepositoryStateSnapshot* read : {&head, &refs})
     snapshot.unread.insert(snapshot.unread.end(), read->unread.begin(), read->unread.end());
   auto index = crypto::sha256_file_hex(*git_dir / "index");
@@ -189,10 +202,10 @@ Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitC
         status_entries_fingerprint(git::parse_porcelain_v2_status(status->stdout_bytes));
   } else
     snapshot.unread.push_back(SnapshotPart::Status);
-  snapshot.stash = std::move(stash.stash);
+  snapshot.stash = std::move(refs.stash);
+  if (stash_unread) snapshot.unread.push_back(SnapshotPart::Stash);
   snapshot.worktrees = std::move(worktrees.worktrees);
-  for (const RepositoryStateSnapshot* read : {&stash, &worktrees})
-    snapshot.unread.insert(snapshot.unread.end(), read->unread.begin(), read->unread.end());
+  snapshot.unread.insert(snapshot.unread.end(), worktrees.unread.begin(), worktrees.unread.end());
   snapshot.markers = read_markers(*git_dir);
   return snapshot;
 }

@@ -7,9 +7,56 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/repo_config_guard.h"
 #include "vantorel/git-native-adapter/config.h"
 
 namespace vnt::git {
+namespace {
+
+// The key as `config --list` prints it: section and variable name in lower case, a
+// subsection as given. None for a text that is no key.
+std::optional<std::string> listed_key(std::string_view key) {
+  const std::size_t first = key.find('.');
+  const std::size_t last = key.rfind('.');
+  if (first == std::string_view::npos || first == 0 || last + 1 == key.size()) return std::nullopt;
+  std::string listed = text::ascii_lowercase(key.substr(0, first));
+  listed += key.substr(first, last - first + 1);
+  listed += text::ascii_lowercase(key.substr(last + 1));
+  return listed;
+}
+
+// A key whose value in a child is ours rather than the files': one the runs pin or always
+// set, whatever the repository says.
+bool set_by_the_runs(std::string_view key) {
+  for (const PinnedKey& pin : pinned_keys())
+    if (matches_pinned_key(pin.key, key)) return true;
+  for (const bool hooks_off : {false, true})
+    for (const auto& [name, value] : fixed_config_overrides(hooks_off))
+      if (text::ascii_lowercase(name) == text::ascii_lowercase(key)) return true;
+  return is_filter_relief(key);
+}
+
+// `config --get <key>` as the configuration the runs' guard read (and keeps while its files
+// stay the same) answers it: the last value of the key, or not set. None where that reading
+// could answer otherwise than the run: no reading kept, a key the runs set themselves, or a
+// value kept empty (a key written without "=", which Git may print otherwise).
+std::optional<std::optional<std::string>> kept_config_value(const GitContext& ctx,
+                                                            std::string_view key) {
+  const std::optional<std::string> listed = listed_key(key);
+  if (!listed || set_by_the_runs(*listed)) return std::nullopt;
+  const std::optional<KeptReading> kept = kept_reading_for(ctx, "git config --get");
+  if (!kept || !kept->configuration) return std::nullopt;
+  const std::string* value = nullptr;
+  for (const auto& [name, text] : *kept->configuration)
+    if (name == *listed) value = &text;
+  if (!value) return std::optional<std::string>();
+  if (value->empty()) return std::nullopt;
+  return std::optional<std::string>(
+      std::string(text::trim_unicode_whitespace(lossy_utf8_string(*value))));
+}
+
+}  // namespace
 
 namespace detail {
 
@@ -72,6 +119,7 @@ Result<GitOutput> run_git_answering(const GitContext& ctx, const std::vector<std
 }
 
 Result<std::optional<std::string>> read_config_value(const GitContext& ctx, std::string_view key) {
+  if (auto kept = kept_config_value(ctx, key)) return std::move(*kept);
   VNT_TRY(GitOutput out, run_git_answering(ctx, {"config", "--get", std::string(key)}, 1));
   if (out.exit_code == 1) return std::optional<std::string>();
   return std::optional<std::string>(detail::trimmed_output(out));

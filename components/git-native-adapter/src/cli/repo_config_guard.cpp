@@ -679,4 +679,12 @@ Result<std::optional<KeptReading>> kept_reading(const GitContext& ctx, const Gua
   return std::optional<KeptReading>(reading->kept);
 }
 
+std::optional<KeptReading> kept_reading_for(const GitContext& ctx, std::string_view command_text) {
+  Deadline deadline = kDefaultDeadline;
+  if (ctx.read_limit && *ctx.read_limit < deadline) deadline = *ctx.read_limit;
+  const GuardedRun run{command_text, deadline_from_now(deadline), whole_seconds(deadline)};
+  Result<std::optional<KeptReading>> kept = kept_reading(ctx, run);
+  return kept ? std::move(*kept) : std::nullopt;
+}
+
 }  // namespace vnt::git

@@ -66,6 +66,10 @@ struct KeptReading {
   std::optional<KeptConfiguration> configuration;
 };
 Result<std::optional<KeptReading>> kept_reading(const GitContext& ctx, const GuardedRun& run);
+// kept_reading for a caller about to answer its own question `command_text` from it, under
+// that question's deadline (the context's read limit when sooner); nothing where it cannot be
+// had, so that Git answers the question itself, failures included.
+std::optional<KeptReading> kept_reading_for(const GitContext& ctx, std::string_view command_text);
 
 // For a run the guard does not read for (one that starts the repository's programs anyway):
 // refuses it with the guard's VNT-GIT-RUNTIME-0003 where a configuration file Git would open

@@ -11,18 +11,27 @@
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/tasks/side_by_side.h"
 
 namespace vnt::orchestrator::exec::checks {
 
-// One validation run. HEAD is read once at the start and every check reuses it; `failed`
-// only ever goes from false to true.
+// One validation run. HEAD is read once at the start and every check reuses it, and so is
+// the one status of the index and the working tree (read beside the checks): nothing writes
+// between the checks, so every check that asks about the index or the working files is
+// answered from that one reading. `failed` only ever goes from false to true.
 struct CheckRun {
   const git::GitContext& ctx;
   OperationRecord& operation;
   const std::vector<RefMovement>& preview_movements;
   std::optional<std::string> head_commit;
+  // `status --porcelain=v2 --untracked-files=all -z`, without optional locks.
+  tasks::SharedPart<Result<git::GitOutput>> status_read;
   std::vector<ValidationResult> results;
   bool failed = false;
+
+  // The staged, unstaged, untracked and conflicted entries of the run's status reading, or
+  // the error of that reading.
+  Result<git::RepositoryStatus> status() const;
 
   // Adds the record; a record that did not hold sets the failed flag.
   void add(std::string description, bool passed);

@@ -39,6 +39,11 @@ bool CheckRun::flag(std::string_view key) const {
   return gitops::param_flag(operation.input_parameters, key);
 }
 
+Result<git::RepositoryStatus> CheckRun::status() const {
+  VNT_TRY(const git::GitOutput& out, status_read.get());
+  return git::parse_porcelain_v2_status(out.stdout_bytes);
+}
+
 }  // namespace checks
 
 namespace {
@@ -56,9 +61,9 @@ struct TreeCheck {
   bool counts = true;
 };
 
-TreeCheck check_working_tree(const git::GitContext& ctx) {
+TreeCheck check_working_tree(const git::GitContext& ctx,
+                             const tasks::SharedPart<Result<git::GitOutput>>& status) {
   // The status is read while the layout is: in a bare repository its answer is not used.
-  auto status = tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
   auto layout = git::probe_repository_layout(ctx);
   const bool parsed = status.get().has_value();
   if (layout && layout->is_bare) return {"Bare repository remains readable", true, false};
@@ -103,13 +108,16 @@ OperationStatus settle(CheckRun& run, const Result<bool>& in_progress) {
 PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
                                              OperationRecord& operation,
                                              const std::vector<RefMovement>& preview_movements) {
-  // The working tree's check and the question whether Git stopped half-way read what no
-  // other check reads nor writes: they run beside the rest, whose records keep their order.
-  auto tree = tasks::side_by_side([&ctx] { return check_working_tree(ctx); });
-  auto in_progress =
-      tasks::side_by_side([&ctx] { return gitops::check_operation_in_progress(ctx); });
+  // The status, the working tree's check and the question whether Git stopped half-way read
+  // what no other check writes: they run beside the rest, whose records keep their order.
+  const auto reading = tasks::shared_side_by_side(
+      [&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
+  auto tree = tasks::side_by_side([&ctx, reading] { return check_working_tree(ctx, reading); });
+  auto in_progress = tasks::side_by_side([&ctx, reading] {
+    return gitops::check_operation_in_progress(ctx, reading.get());
+  });
   const auto head = gitops::rev_parse_verify(ctx, "HEAD");
-  CheckRun run{ctx, operation, preview_movements, checks::read_value(head), {}};
+  CheckRun run{ctx, operation, preview_movements, checks::read_value(head), reading, {}};
   // Git failing to read HEAD is a finding of its own, whatever the type's checks say.
   if (!head)
     run.add("Git could read HEAD: " + head.error().what_happened, false);

@@ -66,8 +66,8 @@ std::vector<std::string> unmerged_status_paths(std::string_view porcelain_v2) {
 }
 
 Result<std::vector<std::string>> conflicted_paths(const git::GitContext& ctx) {
-  VNT_TRY(git::GitOutput output, git::ops::status_porcelain_v2(ctx, false));
-  return unmerged_status_paths(output.stdout_bytes);
+  // Unmerged entries live in the index alone: no working file needs a look.
+  return git::ops::unmerged_paths(ctx);
 }
 
 Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx) {
@@ -86,6 +86,14 @@ Result<std::vector<std::string>> unstaged_paths(const git::GitContext& ctx) {
 Result<bool> check_operation_in_progress(const git::GitContext& ctx) {
   VNT_TRY(auto kind, git::ops::read_worktree_status(ctx));
   return kind.has_value();
+}
+
+Result<bool> check_operation_in_progress(const git::GitContext& ctx,
+                                         const Result<git::GitOutput>& status) {
+  if (!status) return check_operation_in_progress(ctx);
+  VNT_TRY(std::filesystem::path git_dir, git::resolve_git_dir(ctx));
+  if (git::detect_operation_marker(git_dir)) return true;
+  return !unmerged_status_paths(status->stdout_bytes).empty();
 }
 
 bool operation_in_progress(const git::GitContext& ctx) {

@@ -1,6 +1,7 @@
 // The plan builder's frame: the command steps first (most parameter checks live there), the
-// exact commands, the working-tree counts and HEAD ref taken once, the defaults, the
-// dispatch to the type's family, and the final risk check and assembly.
+// exact commands, the working-tree counts (for the rules that read them) and HEAD ref taken
+// once, the defaults, the dispatch to the type's family, and the final risk check and
+// assembly.
 #include "families/branches/branches.h"
 #include "families/commit/commit.h"
 #include "families/history/history.h"
@@ -37,6 +38,21 @@ Result<void> plan_by_family(OperationFamily family, const plan::PlanInputs& in,
     case OperationFamily::None: break;
   }
   return Ok{};
+}
+
+// The types whose rules read the working-tree counts: for them the whole status starts at
+// once, beside the rule's own reads. Every other rule that asks for them still gets them,
+// read when it asks; a rule that never asks walks no working tree for them.
+bool reads_counts(OperationType type) {
+  switch (type) {
+    case OperationType::Commit:
+    case OperationType::Amend:
+    case OperationType::Checkout:
+    case OperationType::Merge:
+    case OperationType::StashCreate:
+    case OperationType::Reset: return true;
+    default: return false;
+  }
 }
 
 Confidence confidence_of(SimulationConfidence simulation) {
@@ -83,8 +99,10 @@ Result<OperationPreview> plan::build_preview(const CapsuleArchiveOmissions& omis
     draft.exact_commands.push_back(git::command_display_text(step.argv));
   VNT_TRY(std::string head_ref, gitops::head_ref_name(ctx));
   // The counts take a whole status; the type's rules read what they need beside it.
+  auto count = [&ctx] { return gitops::working_tree_counts(ctx); };
+  const bool eager = reads_counts(type);
   const auto counting =
-      tasks::shared_side_by_side([&ctx] { return gitops::working_tree_counts(ctx); });
+      eager ? tasks::shared_side_by_side(count) : tasks::shared_deferred(count);
   const plan::PlanInputs in{omissions, ctx, type, parameters, counting, std::move(head_ref),
                             &steps};
 
@@ -93,8 +111,10 @@ Result<OperationPreview> plan::build_preview(const CapsuleArchiveOmissions& omis
       family == OperationFamily::None
           ? Result<void>(invalid_request_error("operation type is not plannable in this phase"))
           : plan_by_family(family, in, draft);
-  // Counts Git could not give fail the plan ahead of whatever the rules found.
-  if (const auto& counted = counting.get(); !counted) return counted.error();
+  // Counts Git could not give fail the plan ahead of whatever the rules found; counts no rule
+  // asked for were never read.
+  if (eager || counting.started())
+    if (const auto& counted = counting.get(); !counted) return counted.error();
   if (!ruled) return ruled.error();
   // The runner pins every run of a context in Safe Mode; the user reviews what that changes.
   if (ctx.safe_mode) draft.provider_policy_warnings.emplace_back(kSafeModeProgramsWarning);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,12 @@ Result<std::vector<WorktreeInfo>> list_worktrees(const GitContext& ctx);
 
 // The paths of the same listing as parse_worktree_paths reads them.
 Result<std::vector<std::string>> list_worktree_paths(const GitContext& ctx);
+
+// The paths list_worktree_paths would give, where what the runs' guard already read of the
+// repository proves there is no worktree but the main one (no linked worktree registered, the
+// Git directory the top level's own ".git", no core.bare or core.worktree): that listing is
+// then the top level alone. None wherever that cannot be established: the caller asks Git.
+std::optional<std::vector<std::string>> main_worktree_alone(const GitContext& ctx);
 
 // The worktrees in Git's order. Where Git names the Git directory as the main worktree, the
 // top-level folder is listed instead. `dirtyFiles` comes from one status run per usable

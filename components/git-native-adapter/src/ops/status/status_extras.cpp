@@ -69,12 +69,7 @@ struct Layout {
 // What the runs' guard keeps of the repository (see kept_reading); where it cannot be had,
 // Git answers the caller's own question, failures included.
 std::optional<KeptReading> guard_reading(const GitContext& ctx) {
-  constexpr std::string_view kCommand = "git config --list";
-  Deadline deadline = kDefaultDeadline;
-  if (ctx.read_limit && *ctx.read_limit < deadline) deadline = *ctx.read_limit;
-  const GuardedRun run{kCommand, deadline_from_now(deadline), whole_seconds(deadline)};
-  Result<std::optional<KeptReading>> kept = kept_reading(ctx, run);
-  return kept ? std::move(*kept) : std::nullopt;
+  return kept_reading_for(ctx, "git config --list");
 }
 
 // Git's own test: a "shallow" file in the common folder that it can open for reading (a
@@ -367,6 +362,17 @@ Result<void> finish_completion(const GitContext& ctx, Completion& c, const Layou
 }
 
 }  // namespace
+
+std::optional<std::vector<std::string>> main_worktree_alone(const GitContext& ctx) {
+  const std::optional<KeptReading> kept = guard_reading(ctx);
+  if (!kept || !kept->configuration || !shape_from(*kept->configuration).plain_main_worktree)
+    return std::nullopt;
+  const std::optional<Layout> layout = kept_layout(ctx);
+  if (!layout || !may_list_main_worktree_alone(*layout)) return std::nullopt;
+  // Git prints the main worktree as the real path of its Git directory without "/.git": the
+  // top level, read the way parse_worktree_paths reads the listing.
+  return std::vector<std::string>{lossy_utf8_string(layout->paths.top_level->native())};
+}
 
 Result<void> sparse_shallow_info(const GitContext& ctx, RepositoryStatus& status) {
   VNT_TRY(Layout layout, read_layout(ctx));

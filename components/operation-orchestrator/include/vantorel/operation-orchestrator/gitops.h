@@ -142,7 +142,8 @@ WorkingTreeCounts count_status_entries(std::string_view porcelain_v2);
 Result<WorkingTreeCounts> working_tree_counts(const git::GitContext& ctx);
 // The conflicted (unmerged) paths of `status --porcelain=v2 -z` output, in Git's order.
 std::vector<std::string> unmerged_status_paths(std::string_view porcelain_v2);
-// The conflicted paths of the working tree; a status that cannot be read is an error.
+// The conflicted paths of the index (its unmerged entries), each once, in Git's order; a
+// listing that cannot be read is an error.
 Result<std::vector<std::string>> conflicted_paths(const git::GitContext& ctx);
 // The path lists return Git's failure: an empty list would preview nothing to overwrite,
 // delete or commit where Git could not say.
@@ -151,6 +152,11 @@ Result<std::vector<std::string>> unstaged_paths(const git::GitContext& ctx);
 // The in-progress check itself: the kind under way (merge, rebase, patch application,
 // cherry-pick, revert, bisect, unmerged entries) or none; the check's failure is an error.
 Result<bool> check_operation_in_progress(const git::GitContext& ctx);
+// The same with the unmerged entries taken from a status read at this moment
+// (`status --porcelain=v2 -z` output), when that read succeeded; a status that failed (a bare
+// repository has none) leaves them to the index's own listing.
+Result<bool> check_operation_in_progress(const git::GitContext& ctx,
+                                         const Result<git::GitOutput>& status);
 // check_operation_in_progress, a failed check answering false.
 bool operation_in_progress(const git::GitContext& ctx);
 // Files without an extension in the Git directory's "hooks" folder (links followed); a

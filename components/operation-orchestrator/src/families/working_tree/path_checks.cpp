@@ -53,7 +53,9 @@ void check_paths(CheckRun& run) {
     return;
   }
   auto paths = gitops::parse_paths_parameter(run.operation.input_parameters);
-  auto status = git::ops::capture_status(run.ctx);
+  // The lists the validator's one status reading gives: the index and the working files
+  // have not moved since the step, and the repository is still held.
+  auto status = run.status();
   const bool read = paths && status;
   switch (run.operation.type) {
     case OperationType::Stage:

@@ -59,12 +59,18 @@ template <class F>
 using PartResult = std::invoke_result_t<std::decay_t<F>&>;
 
 template <class F>
-std::shared_ptr<PartJoin<PartResult<F>>> start_part(F&& function, TaskPool& pool) {
+std::shared_ptr<PartJoin<PartResult<F>>> make_part(F&& function) {
   using R = PartResult<F>;
   auto join = std::make_shared<PartJoin<R>>();
   join->work = std::make_shared<PartWork<R>>();
   join->work->task = std::packaged_task<R()>(std::forward<F>(function));
   join->result = join->work->task.get_future().share();
+  return join;
+}
+
+template <class F>
+std::shared_ptr<PartJoin<PartResult<F>>> start_part(F&& function, TaskPool& pool) {
+  auto join = make_part(std::forward<F>(function));
   // Refused (the pool stopping, no thread to be had): the waiter runs it.
   (void)pool.spawn(Task([work = join->work] { (void)work->run(); }));
   return join;
@@ -104,6 +110,10 @@ class SharedPart {
 
   bool valid() const noexcept { return join_ != nullptr; }
   const R& get() const { return join_->get(); }
+  // Whether the part has started (or ended): a deferred part starts only when first read.
+  bool started() const noexcept {
+    return join_->work->claimed.load(std::memory_order_acquire);
+  }
 
  private:
   std::shared_ptr<detail::PartJoin<R>> join_;
@@ -119,6 +129,13 @@ template <class F>
 SharedPart<detail::PartResult<F>> shared_side_by_side(F&& function,
                                                      TaskPool& pool = parts_pool()) {
   return SharedPart<detail::PartResult<F>>(detail::start_part(std::forward<F>(function), pool));
+}
+
+// A shared part that no worker starts: the first reader runs it, on its own thread, and a part
+// nobody reads never runs. For an answer a call may not need at all.
+template <class F>
+SharedPart<detail::PartResult<F>> shared_deferred(F&& function) {
+  return SharedPart<detail::PartResult<F>>(detail::make_part(std::forward<F>(function)));
 }
 
 }  // namespace vnt::tasks
