@@ -15,6 +15,10 @@
 //                        its files, so every status there (which takes no optional lock and
 //                        so never refreshes it) hashes all 10,000 files again: about three
 //                        times the status a repository in use costs.
+//   BM_ExecuteOperationAfterOwnCheckout  the same on a repository whose 10,000 files the
+//                        program itself checked out ("checkout" of main from a branch with no
+//                        files, executed directly), once the refresh that checkout leaves for
+//                        after its answer has run. Goal: at most 150 ms in all.
 //   BM_CommitAudited     AppCore::operation_execute_direct of a commit with the policy audit
 //                        sink installed on a signed-in device under an organization's
 //                        policy (one signed event queued per commit), against the same
@@ -57,15 +61,25 @@ class NullSink : public vnt::core::CoreEventSink {
   void emit(const vnt::core::CoreEvent&) override {}
 };
 
+// How the repository's index was left: as the bare checkout wrote it (in the second of its
+// files), refreshed by the user's Git a second later, or by the program's own checkout.
+enum class IndexState { AsCheckedOut, SettledByGit, AfterOwnCheckout };
+
 struct Fixture {
-  explicit Fixture(bool settled_index = false) {
+  explicit Fixture(IndexState index = IndexState::AsCheckedOut) {
     vnt::log::set_stderr_level(vnt::log::Level::error);
     repo = folder.path() / "repo";
     vnt::bench::import_history(repo, kFiles, kCommits, 5);
-    if (settled_index) {
+    if (index == IndexState::SettledByGit) {
       // Git trusts an entry's stat data only when the index is newer than the file.
       std::this_thread::sleep_for(std::chrono::milliseconds(1100));
       git(repo, {"update-index", "-q", "--refresh"});
+    }
+    if (index == IndexState::AfterOwnCheckout) {
+      // A branch without files, from which the program checks out all of main's.
+      const std::string empty_tree = git(repo, {"hash-object", "-t", "tree", "/dev/null"});
+      const std::string empty = git(repo, {"commit-tree", empty_tree.substr(0, 40), "-m", "empty"});
+      git(repo, {"checkout", "-q", "-b", "empty", empty.substr(0, 40)});
     }
     db_path = folder.path() / "data" / "vantorel" / "app.db";
     vnt::core::GitRuntimeResolution resolution;
@@ -76,6 +90,7 @@ struct Fixture {
     if (!built) throw std::runtime_error(built.error().fmt_display());
     core = std::move(*built);
     repo_id = vnt::bench::catalogue_folder(core->store(), *core->git_path(), repo);
+    if (index == IndexState::AfterOwnCheckout) checkout_main();
     auto resolved = core->resolve_repository(repo_id);
     if (!resolved) throw std::runtime_error(resolved.error().fmt_display());
     ctx = resolved->context;
@@ -91,6 +106,28 @@ struct Fixture {
       event.after_state_hash = std::string(64, 'd');
       auto stored = core->flight_recorder().insert_event(event);
       if (!stored) throw std::runtime_error(stored.error().fmt_display());
+    }
+  }
+
+  // Checks main out through the core and waits until the refresh it left for later ended.
+  void checkout_main() {
+    vnt::PlanOperationRequest request;
+    request.request_id = "bench-checkout";
+    request.repository_id = repo_id;
+    request.type = vnt::OperationType::Checkout;
+    request.intent = "checkout main";
+    request.parameters = std::map<std::string, std::string>{{"ref", "main"}};
+    auto done = core->operation_execute_direct(request);
+    if (!done || done->status != vnt::OperationStatus::Succeeded)
+      throw std::runtime_error("the program's checkout failed");
+    for (;;) {
+      auto stored = core->operation_get(done->id);
+      if (!stored || !*stored) throw std::runtime_error("the checkout left the journal");
+      const auto& steps = (*stored)->executed_steps;
+      if (steps.empty() || steps.back().step_type != "index-refresh")
+        throw std::runtime_error("the checkout left no refresh for later");
+      if (steps.back().status != vnt::StepStatus::Pending) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
 
@@ -185,10 +222,16 @@ void BM_ExecuteOperation(benchmark::State& state) { execute_against_branch(state
 BENCHMARK(BM_ExecuteOperation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
 void BM_ExecuteOperationSettledIndex(benchmark::State& state) {
-  static Fixture settled(true);
+  static Fixture settled(IndexState::SettledByGit);
   execute_against_branch(state, settled);
 }
 BENCHMARK(BM_ExecuteOperationSettledIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
+
+void BM_ExecuteOperationAfterOwnCheckout(benchmark::State& state) {
+  static Fixture checked_out(IndexState::AfterOwnCheckout);
+  execute_against_branch(state, checked_out);
+}
+BENCHMARK(BM_ExecuteOperationAfterOwnCheckout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
 // Where an execution's time goes: the same execution against every Git child it starts
 // (recorded once through the orchestrator, then replayed bare; the replayed `git branch`

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,35 @@ TEST_F(ProvisioningTest, CloneJobCataloguesTheNewRepository) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM repositories WHERE id = '" + last.repository->id + "'"),
             std::vector<std::string>{"1"});
   EXPECT_FALSE(core_->provisioning_cancel(*job_id));
+}
+
+// The clone's checkout writes the index in the second of its files; the refresh that lets Git
+// trust them runs after the job's answer, giving way to the first operation on the clone.
+TEST_F(ProvisioningTest, ACloneLeavesAnIndexGitTrustsOnceItsSecondHasPassed) {
+  const fs::path source = bare_source();
+  auto job_id = core_->clone_repository_start(clone_request(source, "settled"));
+  ASSERT_OK(job_id);
+  const auto events = wait_for_end(*job_id);
+  ASSERT_FALSE(events.empty());
+  ASSERT_TRUE(events.back().repository);
+  PlanOperationRequest request;
+  request.request_id = "right-after-the-clone";
+  request.repository_id = events.back().repository->id;
+  request.type = OperationType::BranchCreate;
+  request.intent = "topic";
+  request.parameters = std::map<std::string, std::string>{{"name", "topic"}};
+  auto created = core_->operation_execute_direct(request);
+  ASSERT_OK(created);
+  EXPECT_EQ(created->status, OperationStatus::Succeeded);
+  // Bounded by the test's time limit: the refresh waits for the clock to pass a second.
+  auto seconds = [](const fs::path& path) {
+    std::error_code ec;
+    const auto time = fs::last_write_time(path, ec);
+    return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+  };
+  const fs::path clone = parent_ / "settled";
+  while (seconds(clone / ".git" / "index") <= seconds(clone / "a.txt"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 TEST_F(ProvisioningTest, CloneCommandRefusesAtOnce) {

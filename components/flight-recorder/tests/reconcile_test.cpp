@@ -99,6 +99,27 @@ TEST_F(ReconcileTest, OnlyWorkingTreeEditsChangeTheStateWithoutAnEvent) {
   EXPECT_TRUE(outcome.events.empty());
 }
 
+// For a reader of the timeline: the references' changes (and the index's) are recorded
+// without a status of the working tree, whose part of the baseline stays as it was for the
+// next full reconciliation to compare.
+TEST_F(ReconcileTest, TheReferencesAloneAreReconciledWithoutWalkingTheWorkingTree) {
+  repo_.commit("one", "a.txt", "a");
+  repo_.git({"branch", "topic"});
+  baseline();
+  repo_.git({"branch", "-D", "topic"});
+  repo_.write("a.txt", "edited\n");
+  const vnt::testing::ScriptedGit git;
+  auto outcome = recorder_->reconcile_references({git.program(), repo_.root(), false}, "repo-a");
+  ASSERT_OK(outcome);
+  EXPECT_EQ(titles(*outcome), Titles{"Branch deleted: topic"});
+  for (const auto& call : git.calls()) EXPECT_NE(call.at(0), "status");
+  // The working tree's edit is the next full reconciliation's to find: a change without an
+  // event, and the deletion is not reported again.
+  const ReconcileOutcome full = reconcile();
+  EXPECT_TRUE(full.changed);
+  EXPECT_EQ(titles(full), Titles{});
+}
+
 TEST_F(ReconcileTest, StagingChangesTheIndexOnly) {
   repo_.commit("one", "a.txt", "a");
   baseline();

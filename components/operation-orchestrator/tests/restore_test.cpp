@@ -235,7 +235,14 @@ TEST_F(RestoreTest, EveryKindOfWorkingTreeChangeComesBackExactly) {
     EXPECT_NE(fs::status(repo_ / "tool.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(fs::read_symlink(repo_ / "link"), "sp ace.txt");
     if (round == 0) {
-      EXPECT_EQ(calls_of("update-index").size(), 1u);
+      // The refresh the restore leaves for after its answer may have run by now: it is not
+      // one of the restore's own steps.
+      const std::vector<Args> updates = calls_of("update-index");
+      EXPECT_EQ(std::count_if(updates.begin(), updates.end(),
+                              [](const Args& call) {
+                                return call != Args{"update-index", "-q", "--refresh"};
+                              }),
+                1);
     } else {
       EXPECT_TRUE(calls_of("checkout-index").empty());
     }
@@ -457,9 +464,11 @@ TEST_F(RestoreTest, ACompleteRestoreBringsEveryDomainBackWithoutOverwritingWork)
   ASSERT_TRUE(op.checkpoint_id);
   EXPECT_THAT(*op.checkpoint_id, StartsWith("cap-"));
   EXPECT_EQ(op.rollback_plan.checkpoint_id, op.checkpoint_id);
+  // The last one is left for after the answer: the refresh of the index the restore wrote.
   EXPECT_THAT(labels(op), ElementsAre("checkpoint", "restore-refs", "restore-index",
                                       "restore-working", "restore-untracked",
-                                      "restore-operation-state"));
+                                      "restore-operation-state", "index-refresh"));
+  EXPECT_EQ(op.executed_steps.back().status, StepStatus::Pending);
   for (std::size_t i = 0; i < op.executed_steps.size(); ++i)
     EXPECT_EQ(op.executed_steps[i].sequence, i + 1);
   EXPECT_EQ(op.executed_steps[4].result_summary,

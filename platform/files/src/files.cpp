@@ -60,6 +60,7 @@ Expected<void, AtomicWriteFailure> write_file_atomically(const std::filesystem::
     ::unlink(temp.c_str());
     return AtomicWriteFailure{step, error};
   };
+  if (options.proceed && !options.proceed()) return fail("proceed", ECANCELED);
   if (auto written = write_all(fd.get(), content); !written) return fail("write", written.error());
   if (options.mode && ::fchmod(fd.get(), *options.mode) != 0) return fail("chmod", errno);
   if (::fsync(fd.get()) != 0) return fail("write", errno);

@@ -51,6 +51,26 @@ TEST(WriteFileAtomically, AnExistingTemporaryNameRefusesAndKeepsTheTarget) {
   EXPECT_EQ(read_file(dir.path() / "state.lock"), "someone else");
 }
 
+TEST(WriteFileAtomically, AProceedCheckIsAskedWhileTheTemporaryIsHeldAndCanCallItOff) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "state";
+  ASSERT_TRUE(write_file_atomically(target, "kept"));
+  bool held = false;
+  AtomicWriteOptions declined{.temp_name = "state.lock", .mode = std::nullopt, .proceed = [&] {
+    held = std::filesystem::exists(dir.path() / "state.lock");
+    return false;
+  }};
+  auto refused = write_file_atomically(target, "lost", declined);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(refused.error().step, "proceed");
+  EXPECT_EQ(read_file(target), "kept");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "state.lock"));
+  AtomicWriteOptions agreed{.temp_name = "state.lock", .mode = std::nullopt, .proceed = [] { return true; }};
+  ASSERT_TRUE(write_file_atomically(target, "new", agreed));
+  EXPECT_EQ(read_file(target), "new");
+}
+
 TEST(UniqueFd, ClosesOnceAcrossMoves) {
   int raw = ::dup(0);
   ASSERT_GE(raw, 0);

@@ -7,6 +7,7 @@
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "operations/held_notices.h"
+#include "repositories/status_refresh_memo.h"
 #include "watching/watch_dispatch.h"
 
 namespace vnt::core {
@@ -52,14 +53,31 @@ Result<std::optional<repair_engine::HealthReport>> AppCore::health_last(
 Result<repair_engine::HealthReport> AppCore::doctor_scan(std::string_view repository_id,
                                                          bool deep) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  // The scan reads the recorder's timeline: a change made outside a moment ago, which a live
-  // watcher only reconciles once its quiet period ends, is recorded (and announced) first,
-  // so the scan finds the repository as it is. A failure is announced and the scan goes on.
-  announce_reconciliation(*event_sink_, repository_id,
-                          flight_recorder_.reconcile_external_changes(
-                              resolved.context, std::string(repository_id),
-                              flight::ReconcileTrigger::ExplicitCheck),
-                          "outside changes not reconciled before a doctor scan: ");
+  // The scan reads the recorder's timeline (the branch deletions it recorded): a reference
+  // changed outside a moment ago, which a live watcher only reconciles once its quiet period
+  // ends, is recorded (and announced) first, so the scan finds the repository as it is. Only
+  // the references are read for it: the scan itself reads the working tree, and nothing of
+  // the timeline comes from that. A failure is announced and the scan goes on.
+  // It is skipped when none of what it reads has changed since it last ran and the baseline
+  // is still the one it left: it would find nothing.
+  const std::optional<GitFolders> folders = git_folders(resolved.repository.path_alias);
+  const std::optional<std::string> inputs =
+      folders ? std::optional<std::string>(reference_inputs(*folders)) : std::nullopt;
+  const StatusRefreshMemo::Entry seen = status_refresh_memo_->get(repository_id);
+  if (!inputs || inputs != seen.reference_inputs ||
+      flight_recorder_.baseline_hash(repository_id) != seen.reference_baseline_hash) {
+    auto reconciled =
+        flight_recorder_.reconcile_references(resolved.context, std::string(repository_id));
+    const bool read = reconciled.has_value();
+    announce_reconciliation(*event_sink_, repository_id, std::move(reconciled),
+                            "outside changes not reconciled before a doctor scan: ");
+    std::optional<std::string> baseline =
+        read ? flight_recorder_.baseline_hash(repository_id) : std::nullopt;
+    status_refresh_memo_->update(repository_id, [&](StatusRefreshMemo::Entry& entry) {
+      entry.reference_inputs = read ? inputs : std::nullopt;
+      entry.reference_baseline_hash = std::move(baseline);
+    });
+  }
   return repair_store_.scan(resolved.context, repository_id, deep, flight_recorder_,
                             orchestrator_->checkpoint_store());
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
+#include "../repositories/safe_mode.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/git-engine.h"
@@ -72,7 +73,8 @@ Result<std::string> AppCore::clone_repository_start(const CloneJobRequest& reque
   VNT_TRY_VOID(provisioning::prepare_clone_destination(request));
   return start_job(
       *provisioning_jobs_, "vantorel-clone", "clone",
-      [request, git, sink = event_sink_, store = store_](ProvisioningJob& job) {
+      [request, git, sink = event_sink_, store = store_,
+       settle = orchestrator_->index_refresh_after_own_write()](ProvisioningJob& job) {
         const auto report = [&](std::optional<std::string> phase,
                                 std::optional<std::uint32_t> percent,
                                 std::optional<std::string> message) {
@@ -103,7 +105,13 @@ Result<std::string> AppCore::clone_repository_start(const CloneJobRequest& reque
         } else {
           last.error = cloned.error();
         }
+        // The checkout wrote the index in the second of its files: the refresh that lets Git
+        // trust them is left for after the answer, as an operation's checkout leaves it.
+        std::optional<Repository> catalogued;
+        if (last.state == ProvisioningState::Succeeded) catalogued = last.repository;
         send(*sink, std::move(last));
+        if (catalogued)
+          settle(repository_read_context(git, *catalogued, store), catalogued->id);
       });
 }
 

@@ -107,6 +107,18 @@ std::optional<std::string> environment(const char* name) {
 
 }  // namespace
 
+std::string reference_inputs(const GitFolders& folders) {
+  std::string out;
+  for (const char* name : {"HEAD", "index", "MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD",
+                           "BISECT_LOG", "rebase-merge", "rebase-apply", "sequencer"})
+    add_identity(out, folders.git_dir / name);
+  add_identity(out, folders.common_dir / "packed-refs");
+  add_tree_identity(out, folders.common_dir / "refs");
+  add_tree_identity(out, folders.common_dir / "reftable");
+  if (folders.git_dir != folders.common_dir) add_tree_identity(out, folders.git_dir / "refs");
+  return out;
+}
+
 std::optional<std::string> config_identity(const GitFolders& folders) {
   const fs::path local = folders.common_dir / "config";
   {
@@ -138,15 +150,9 @@ namespace {
 // the status just captured, which tells at least what the snapshot's own status run does.
 std::string state_inputs(const GitFolders& folders, const git::RepositoryStatus& status) {
   std::string out = "status " + crypto::sha256_hex(json::to_json(status)) + '\n';
-  for (const char* name : {"HEAD", "index", "MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD",
-                           "BISECT_LOG", "rebase-merge", "rebase-apply", "sequencer"})
-    add_identity(out, folders.git_dir / name);
-  add_identity(out, folders.common_dir / "packed-refs");
+  out += reference_inputs(folders);
   add_identity(out, folders.common_dir / "logs" / "refs" / "stash");
-  add_tree_identity(out, folders.common_dir / "refs");
-  add_tree_identity(out, folders.common_dir / "reftable");
   add_tree_identity(out, folders.common_dir / "worktrees");
-  if (folders.git_dir != folders.common_dir) add_tree_identity(out, folders.git_dir / "refs");
   return out;
 }
 

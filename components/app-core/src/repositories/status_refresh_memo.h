@@ -26,6 +26,9 @@ struct StatusRefreshMemo {
     // The reconciliation's inputs when it last ran, and the baseline it left.
     std::optional<std::string> state_inputs;
     std::optional<std::string> baseline_hash;
+    // The same for the reconciliation of the references alone (before a doctor scan).
+    std::optional<std::string> reference_inputs;
+    std::optional<std::string> reference_baseline_hash;
     // The last reconciliation failed. A failure is announced once per run of failures:
     // each announcement makes the page read the status again, which would reconcile,
     // fail and announce again without end.
@@ -55,6 +58,11 @@ struct GitFolders {
   std::filesystem::path common_dir;
 };
 std::optional<GitFolders> git_folders(const std::filesystem::path& top);
+
+// The identity of every file of the Git folders a snapshot of the references reads (HEAD,
+// every reference, the index, the markers of an operation in progress): another write of
+// any of them changes it.
+std::string reference_inputs(const GitFolders& folders);
 
 // The identity of every file `git remote -v` reads: the repository's own configuration, the
 // user's and the system's, and the old remotes folders. None when the repository's

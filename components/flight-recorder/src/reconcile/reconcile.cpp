@@ -3,6 +3,7 @@
 #include "../store/event_rows.h"
 #include "../store/reconcile_state.h"
 #include "describe_change.h"
+#include "vantorel/crypto/crypto.h"
 #include "vantorel/flight-recorder/recorder.h"
 #include "vantorel/flight-recorder/state_change.h"
 
@@ -225,6 +226,31 @@ Result<void> FlightRecorder::end_own_work(const git::GitContext& ctx,
   return Ok{};
 }
 
+Result<bool> FlightRecorder::rewrite_index_as_own_work(
+    std::string_view repository_id, const std::filesystem::path& index_file,
+    const std::function<Result<bool>()>& rewrite) const {
+  begin_own_work(repository_id);
+  // The work's end leaves every other part of the baseline as it is: nothing else changed.
+  auto end_work = [&](const std::optional<std::string>& held, const std::optional<std::string>& now) {
+    std::lock_guard reconciling(shared_->reconcile_lock);
+    std::lock_guard swapping(shared_->baselines_mutex);
+    if (auto baseline = shared_->baselines.find(repository_id);
+        held && now && baseline != shared_->baselines.end() && baseline->second.index == *held)
+      baseline->second.index = *now;
+    if (auto entry = shared_->own_work.find(repository_id);
+        entry != shared_->own_work.end() && --entry->second <= 0)
+      shared_->own_work.erase(entry);
+  };
+  auto index_hash = [&index_file]() -> std::optional<std::string> {
+    auto hashed = crypto::sha256_file_hex(index_file);
+    return hashed ? std::optional<std::string>(*hashed) : std::nullopt;
+  };
+  const std::optional<std::string> before = index_hash();
+  Result<bool> rewrote = rewrite();
+  end_work(before, rewrote && *rewrote ? index_hash() : std::nullopt);
+  return rewrote;
+}
+
 bool FlightRecorder::has_baseline(std::string_view repository_id) const {
   std::lock_guard swapping(shared_->baselines_mutex);
   return shared_->baselines.contains(repository_id);
@@ -257,6 +283,21 @@ Result<ReconcileOutcome> FlightRecorder::reconcile_external_changes(
   }
   VNT_TRY(RepositoryStateSnapshot captured, RepositoryStateSnapshot::capture(ctx, read));
   return record_against_baseline(repository_id, std::move(captured), trigger);
+}
+
+Result<ReconcileOutcome> FlightRecorder::reconcile_references(const git::GitContext& ctx,
+                                                              std::string_view repository_id) const {
+  std::lock_guard reconciling(shared_->reconcile_lock);
+  {
+    // Without a baseline there is nothing to compare, and a first baseline is taken whole
+    // (by the next full reconciliation), never from these parts alone.
+    std::lock_guard swapping(shared_->baselines_mutex);
+    if (shared_->own_work.contains(repository_id) || !shared_->baselines.contains(repository_id))
+      return ReconcileOutcome{};
+  }
+  VNT_TRY(RepositoryStateSnapshot captured, RepositoryStateSnapshot::capture_references(ctx));
+  return record_against_baseline(repository_id, std::move(captured),
+                                 ReconcileTrigger::ExplicitCheck);
 }
 
 Result<ReconcileOutcome> FlightRecorder::record_against_baseline(std::string_view repository_id,

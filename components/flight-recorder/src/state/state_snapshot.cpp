@@ -210,6 +210,25 @@ Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitC
   return snapshot;
 }
 
+Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture_references(
+    const git::GitContext& ctx) {
+  auto head_read = start_read(ctx, read_head);
+  auto refs_read = start_read(ctx, read_refs);
+  Result<std::filesystem::path> git_dir = git::resolve_git_dir(ctx);
+  RepositoryStateSnapshot head = head_read.get();
+  RepositoryStateSnapshot snapshot = refs_read.get();
+  if (!git_dir) return std::move(git_dir).error();
+  snapshot.head_oid = std::move(head.head_oid);
+  snapshot.head_ref = std::move(head.head_ref);
+  snapshot.unread.insert(snapshot.unread.begin(), head.unread.begin(), head.unread.end());
+  auto index = crypto::sha256_file_hex(*git_dir / "index");
+  snapshot.index = index ? *index : "none";
+  for (const SnapshotPart part : {SnapshotPart::Status, SnapshotPart::Stash, SnapshotPart::Worktrees})
+    snapshot.unread.push_back(part);
+  snapshot.markers = read_markers(*git_dir);
+  return snapshot;
+}
+
 std::string status_entries_fingerprint(const git::RepositoryStatus& status) {
   std::vector<std::string> lines;
   auto add = [&lines](char list, const std::vector<git::StatusEntry>& entries) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "exec/deferred_work.h"
+#include "exec/index_settle.h"
 #include "plan/planning.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/git-domain/git-domain.h"
@@ -227,7 +229,8 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
                                           const git::GitContext& ctx,
                                           std::string_view repository_id,
                                           const ExecuteOperationRequest& request, bool direct,
-                                          OperationRecord record, flight::OwnWorkScope& own_work) {
+                                          OperationRecord record, flight::OwnWorkScope& own_work,
+                                          std::optional<IndexSettle>* settle) {
   auto terminate = [&](VntError error) {
     return terminalization_unknown_error(services, record, std::move(error));
   };
@@ -285,6 +288,7 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
 
   ExecutionPlan plan;
   plan.own_work = &own_work;
+  plan.settle = settle;
   if (before.valid()) {
     // Without the hash the flight event cannot say what the operation changed; the
     // operation itself does not depend on it.
@@ -365,13 +369,22 @@ Result<OperationRecord> execute_operation(const ExecutionServices& services,
   OperationRecord record = std::move(*loaded);
   record.status = OperationStatus::Ready;
   record.started_at = claimed_at;
-  // Ends, success or failure, while the lease (this call's or the caller's) is still held.
-  // The state before the steps, which the execution reads anyway, is the one the outside
-  // changes are recorded against.
-  flight::OwnWorkScope own_work(services.recorder(), ctx, std::string(repository_id),
-                                "an operation", flight::OwnWorkScope::StateBeforeFollows{});
-  return authorize_and_run(services, ctx, repository_id, request, direct, std::move(record),
-                           own_work);
+  std::optional<IndexSettle> settle;
+  Result<OperationRecord> ran = [&] {
+    // Ends, success or failure, while the lease (this call's or the caller's) is still held.
+    // The state before the steps, which the execution reads anyway, is the one the outside
+    // changes are recorded against.
+    flight::OwnWorkScope own_work(services.recorder(), ctx, std::string(repository_id),
+                                  "an operation", flight::OwnWorkScope::StateBeforeFollows{});
+    return authorize_and_run(services, ctx, repository_id, request, direct, std::move(record),
+                             own_work, lease ? &settle : nullptr);
+  }();
+  // This call's lease passes to what the operation, or one before it, left for later.
+  if (lease && settle)
+    start_index_settle(services, ctx, repository_id, id, std::move(*settle), std::move(*lease));
+  else if (lease)
+    services.deferred.resume(std::move(*lease));
+  return ran;
 }
 
 }  // namespace vnt::orchestrator::exec

@@ -2,9 +2,11 @@
 // ends, cancellation looked at only before a step, the rules after a failed step (prove the
 // commit, pause for conflicts, flag an uncertain remote, or roll back) and validation.
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <utility>
 
+#include "exec/index_settle.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/log/log.h"
@@ -67,6 +69,7 @@ class StepLoop {
   Result<OperationRecord> run() {
     record_.status = OperationStatus::Executing;
     record_.started_at = now();
+    steps_began_ = std::time(nullptr);
     VNT_TRY_VOID(journal::update_operation(services_.journal, record_));
     emit_progress(services_.events, record_, 10, "Executing");
 
@@ -311,6 +314,10 @@ class StepLoop {
           return flight::RepositoryStateSnapshot::capture(reading);
         });
       outcome = validate_postconditions(sharing.context(), record_, plan_.preview_movements);
+      // Journaled with the operation's last write, as the step that comes after its answer.
+      if (plan_.settle && outcome.status == OperationStatus::Succeeded &&
+          writes_files_and_index(record_.type))
+        *plan_.settle = arrange_index_settle(sharing.context(), record_, steps_began_, now());
       // The scope lasts until the snapshot has ended: a read of it that a busy core starts
       // only after the checks are done still takes their answer instead of a child of its own.
       if (after.valid()) after.wait();
@@ -345,6 +352,8 @@ class StepLoop {
   std::optional<std::string> kept_commit_;
   // Set once a "stash-create" step ran: whether it made a new entry.
   std::optional<bool> stash_saved_;
+  // The wall clock's second when the steps began (file times are the wall clock's).
+  std::time_t steps_began_ = 0;
 };
 
 }  // namespace

@@ -16,8 +16,15 @@ namespace vnt::orchestrator::exec {
 namespace restoration {
 
 Expected<void, int> write_through_lock(const std::filesystem::path& file, std::string_view bytes) {
+  return write_through_lock_if(file, bytes, {});
+}
+
+Expected<void, int> write_through_lock_if(const std::filesystem::path& file,
+                                          std::string_view bytes,
+                                          const std::function<bool()>& proceed) {
   files::AtomicWriteOptions options;
   options.temp_name = file.filename().string() + ".lock";
+  options.proceed = proceed;
   auto written = files::write_file_atomically(file, bytes, options);
   if (!written) return written.error().error;
   return Ok{};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -54,6 +55,11 @@ Result<bool> restore_stash_reflog(const checkpoint::CheckpointStore& store,
 // through a link), written, synced and renamed over the file. The errno value on failure;
 // EEXIST means the lock was already there and nothing was written.
 Expected<void, int> write_through_lock(const std::filesystem::path& file, std::string_view bytes);
+// The same, written only when `proceed`, asked while the lock is held, says so (ECANCELED
+// otherwise): what it checks of the file no Git can change before the rename.
+Expected<void, int> write_through_lock_if(const std::filesystem::path& file,
+                                          std::string_view bytes,
+                                          const std::function<bool()>& proceed);
 
 // The whole file, or the errno value (ENOENT when it does not exist).
 Expected<std::string, int> read_file(const std::filesystem::path& file);

@@ -1,4 +1,7 @@
+#include <chrono>
 #include <utility>
+
+#include "exec/deferred_work.h"
 
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/services.h"
@@ -53,8 +56,12 @@ Result<RepositoryLease> OperationOrchestrator::acquire_repository_lease(
 
 Result<RepositoryLease> ExecutionServices::acquire_repository_lease(
     std::string_view repository_id) const {
+  // What an operation left for later holds the repository only until another asks for it:
+  // that never waits longer than a refresh already under way takes to end.
+  constexpr std::chrono::milliseconds kGiveWayBound = std::chrono::seconds(60);
   std::string id(repository_id);
-  if (!busy->insert(id)) return operation_in_flight_error(id);
+  if (!busy->insert(id) && !(deferred.take_back(id, kGiveWayBound) && busy->insert(id)))
+    return operation_in_flight_error(id);
   return RepositoryLease(std::move(id), busy);
 }
 

@@ -1,5 +1,6 @@
 #include "vantorel/operation-orchestrator/orchestrator.h"
 
+#include "exec/deferred_work.h"
 #include "vantorel/operation-orchestrator/services.h"
 
 #include <utility>
@@ -17,7 +18,10 @@ OperationOrchestrator::OperationOrchestrator(checkpoint::CheckpointStore checkpo
       retention_days_(checkpoint_retention_days),
       events_(std::move(events)),
       busy_(std::make_shared<IdSet>()),
-      archive_omissions_(::vnt::orchestrator::capsule_archive_omissions) {}
+      archive_omissions_(::vnt::orchestrator::capsule_archive_omissions),
+      deferred_(std::make_shared<DeferredWork>()) {}
+
+OperationOrchestrator::~OperationOrchestrator() { deferred_->end(); }
 
 void OperationOrchestrator::set_branch_lease_source(
     std::shared_ptr<policy::BranchLeaseSource> source) {
@@ -35,7 +39,8 @@ void OperationOrchestrator::set_policy_audit_sink(std::shared_ptr<PolicyAuditSin
 ExecutionServices OperationOrchestrator::services() const {
   return ExecutionServices{journal_,      checkpoints_, flight_,       retention_days_,
                            events_,       audit_sink_,  policy_hook_,  lease_source_,
-                           archive_omissions_, clock_,  pending_cancellations_, busy_};
+                           archive_omissions_, clock_,  pending_cancellations_, busy_,
+                           *deferred_};
 }
 
 void OperationOrchestrator::set_capsule_archive_omissions(CapsuleArchiveOmissions omissions) {

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
 
+#include "exec/deferred_work.h"
+#include "exec/index_settle.h"
 #include "exec/restoration.h"
 #include "restore/domains.h"
 #include "restore/restore_record.h"
@@ -131,22 +134,18 @@ std::string joined_domains(const std::vector<CapsuleDomain>& domains, std::strin
   return out;
 }
 
-Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
-                                             const git::GitContext& ctx,
-                                             const RestoreRequest& request,
-                                             const std::string& capsule_id) {
+// The restore itself, from its journal row to its final record, under the repository's lease
+// which its caller holds; `settle` receives the index refresh it leaves for later, if any.
+Result<OperationRecord> restore_under_lease(const ExecutionServices& services,
+                                            const git::GitContext& ctx,
+                                            const RestoreRequest& request,
+                                            const checkpoint::CapsuleRecord& capsule_record,
+                                            const std::vector<CapsuleDomain>& selected,
+                                            std::time_t began,
+                                            std::optional<exec::IndexSettle>& settle) {
   const checkpoint::CheckpointStore& store = services.checkpoints;
   const std::string& repository_id = request.repository_id;
-  VNT_TRY(std::optional<checkpoint::CapsuleRecord> capsule,
-          store.get_capsule(repository_id, capsule_id));
-  if (!capsule) return invalid_request_error("unknown checkpoint \"" + capsule_id + "\"");
-  VNT_TRY(checkpoint::CapsuleIntegrity integrity, store.verify_integrity(repository_id, capsule_id));
-  if (integrity == checkpoint::CapsuleIntegrity::Corrupt)
-    return git_operation_error(
-        "restore", "The capsule failed integrity verification (checksum mismatch). It was not used.");
-  VNT_TRY(std::vector<CapsuleDomain> selected,
-          select_restore_domains(capsule->domains, request.domains));
-  VNT_TRY(RepositoryLease lease, services.acquire_repository_lease(repository_id));
+  const std::string& capsule_id = capsule_record.id;
   flight::OwnWorkScope own_work(services.recorder(), ctx, repository_id, "a restore",
                                 flight::OwnWorkScope::StateBeforeFollows{});
   // The state before the first write, which the outside changes are recorded against, is
@@ -164,7 +163,7 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
 
   OperationUndo undo;
   if (contains(selected, CapsuleDomain::Refs)) {
-    auto read = undo_of_checkpoint_operation(services, *capsule);
+    auto read = undo_of_checkpoint_operation(services, capsule_record);
     if (!read) return detail::end_after_failure(services, operation, read.error(), false);
     undo = std::move(*read);
   }
@@ -238,7 +237,39 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
     operation.status = OperationStatus::RequiresIntervention;
     operation.redacted_error = "Restore finished with conflicts: " + detail::joined_texts(run.conflicts);
   }
+  // The index and the files the restore wrote are left to settle after its answer.
+  if (operation.status == OperationStatus::Succeeded && (run.index_selected || run.working_selected))
+    settle = exec::arrange_index_settle(ctx, operation, began, services.now_text());
   return detail::finish_restore(services, std::move(operation));
+}
+
+Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
+                                             const git::GitContext& ctx,
+                                             const RestoreRequest& request,
+                                             const std::string& capsule_id) {
+  const checkpoint::CheckpointStore& store = services.checkpoints;
+  const std::string& repository_id = request.repository_id;
+  VNT_TRY(std::optional<checkpoint::CapsuleRecord> capsule,
+          store.get_capsule(repository_id, capsule_id));
+  if (!capsule) return invalid_request_error("unknown checkpoint \"" + capsule_id + "\"");
+  VNT_TRY(checkpoint::CapsuleIntegrity integrity, store.verify_integrity(repository_id, capsule_id));
+  if (integrity == checkpoint::CapsuleIntegrity::Corrupt)
+    return git_operation_error(
+        "restore", "The capsule failed integrity verification (checksum mismatch). It was not used.");
+  VNT_TRY(std::vector<CapsuleDomain> selected,
+          select_restore_domains(capsule->domains, request.domains));
+  VNT_TRY(RepositoryLease lease, services.acquire_repository_lease(repository_id));
+  std::optional<exec::IndexSettle> settle;
+  const std::time_t began = std::time(nullptr);
+  Result<OperationRecord> restored =
+      restore_under_lease(services, ctx, request, *capsule, selected, began, settle);
+  // The lease passes to what the restore, or an operation before it, left for later.
+  if (restored && settle)
+    exec::start_index_settle(services, ctx, repository_id, restored->id, std::move(*settle),
+                             std::move(lease));
+  else
+    services.deferred.resume(std::move(lease));
+  return restored;
 }
 
 }  // namespace

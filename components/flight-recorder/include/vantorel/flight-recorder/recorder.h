@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -129,6 +130,13 @@ class FlightRecorder {
                                                       std::string_view repository_id,
                                                       ReconcileTrigger trigger,
                                                       const git::StatusReadings* read = nullptr) const;
+  // reconcile_external_changes for a reader of the timeline, which must find the outside
+  // changes of the references recorded first (the doctor's scan reads the recorded branch
+  // deletions): the snapshot reads the references, HEAD, the index and the markers, never the
+  // working tree, whose part of the baseline stays as it was. Before the repository's first
+  // baseline it reads nothing: that one is taken whole.
+  Result<ReconcileOutcome> reconcile_references(const git::GitContext& ctx,
+                                                std::string_view repository_id) const;
   // The program's own work on a repository. From `begin_own_work` until the matching
   // `end_own_work`, a reconciliation of that repository records nothing, leaves the baseline
   // as it is and answers no change: what it would find is the program's own doing. Ending
@@ -154,6 +162,14 @@ class FlightRecorder {
   void on_outside_changes_before_own_work(std::function<void(const std::string&)> listener) const;
   Result<void> end_own_work(const git::GitContext& ctx, std::string_view repository_id,
                             std::optional<RepositoryStateSnapshot> ended = std::nullopt) const;
+  // Own work that rewrites the index file and nothing else a snapshot reads (a refresh of
+  // its cached file data): `rewrite` runs within own work, and where the baseline held the
+  // index as it was just before, the baseline then holds the rewritten one, so that no
+  // reconciliation reports the program's own refresh. A baseline that held another index
+  // stays as it was (what changed it is still to be reported). Answers what `rewrite` does.
+  Result<bool> rewrite_index_as_own_work(std::string_view repository_id,
+                                         const std::filesystem::path& index_file,
+                                         const std::function<Result<bool>()>& rewrite) const;
   // The state hash of the repository's baseline; none before its first baseline.
   std::optional<std::string> baseline_hash(std::string_view repository_id) const;
   // Whether the repository has a baseline yet, without hashing it.

@@ -36,8 +36,10 @@ struct RepositoryStateSnapshot {
 
   bool was_read(SnapshotPart part) const;
 
-  // Runs seven read-only Git commands in the context's folder (status with optional locks
-  // off) and reads the index and the marker entries of the Git directory. Fails only when
+  // Runs up to seven read-only Git commands in the context's folder (status with optional
+  // locks off; the stash list only where the references name a stash, the worktree list only
+  // where the runs' guard cannot tell the main worktree stands alone) and reads the index and
+  // the marker entries of the Git directory. Fails only when
   // the Git directory cannot be resolved, with the adapter's error; every other step that
   // fails leaves its fallback value and is listed in `unread`. Blocks the calling thread;
   // takes no lock.
@@ -49,6 +51,11 @@ struct RepositoryStateSnapshot {
   // it did not establish is asked of Git as above.
   static Result<RepositoryStateSnapshot> capture(const git::GitContext& ctx,
                                                  const git::StatusReadings* read = nullptr);
+  // The references and HEAD as capture reads them, with the index and the markers, but no
+  // status, stash or worktree listing: those parts are unread, so a reconciliation with it
+  // compares the rest and keeps the baseline's. For a reader that needs the references'
+  // outside changes recorded without the working tree's walk.
+  static Result<RepositoryStateSnapshot> capture_references(const git::GitContext& ctx);
 
   // This snapshot with each part it could not read taken from `baseline` instead (and
   // unread only where the baseline did not read it either): the picture a reconciliation

@@ -133,6 +133,15 @@ VntError end_failed(const ExecutionServices& services, OperationRecord& operatio
 // confirmation was consumed and where it stands.
 VntError consumed_operation_error(std::string_view operation_id, OperationStatus status);
 
+// The refresh an operation leaves for later: its steps wrote the index in the same second as
+// files they wrote, so Git cannot trust those files' cached data (it reads every one of them
+// again at each status) until an index written in a later second says they are unchanged.
+struct IndexSettle {
+  std::uint32_t sequence = 0;  // of the deferred step in the operation's executed steps
+  std::filesystem::path index;
+  std::string identity;  // the index file as the operation left it
+};
+
 // What authorization hands to the step loop.
 struct ExecutionPlan {
   OperationRecord operation;  // "ready" or "checkpointing"
@@ -143,6 +152,9 @@ struct ExecutionPlan {
   // The scope of the work, when the execution holds one: it is handed the state the steps
   // left, so that its end does not capture the same state again.
   flight::OwnWorkScope* own_work = nullptr;
+  // Set when the execution holds the repository's lease itself, so that it can leave a refresh
+  // of the index for later: the step loop fills it when the operation needs one.
+  std::optional<IndexSettle>* settle = nullptr;
 };
 
 // From "executing" to the final status: the push lease, the steps one by one (each journaled

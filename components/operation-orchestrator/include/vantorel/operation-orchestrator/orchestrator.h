@@ -30,6 +30,8 @@ struct RestoreRequest;
 
 namespace vnt::orchestrator {
 
+class DeferredWork;
+
 struct ExecutionServices;
 
 // Where a running operation stands, as the user interface shows it.
@@ -142,6 +144,10 @@ class OperationOrchestrator {
                         std::optional<flight::FlightRecorder> flight_recorder,
                         std::optional<uint32_t> checkpoint_retention_days,
                         std::shared_ptr<OperationEventSink> events);
+  // Work that operations left for later ends first (what still waits gives way).
+  ~OperationOrchestrator();
+  OperationOrchestrator(const OperationOrchestrator&) = delete;
+  OperationOrchestrator& operator=(const OperationOrchestrator&) = delete;
 
   // Installed once by the core before the orchestrator is shared; each replaces (and
   // releases) the one installed before.
@@ -249,6 +255,14 @@ class OperationOrchestrator {
                                                        std::string_view intent,
                                                        const ParameterMap& parameters);
 
+  // What the program's own writes outside an operation (a clone's checkout) call once they
+  // are done with a repository: it leaves the refresh of the index an operation would leave
+  // for later (see exec's IndexSettle), under the repository's lease taken at the call
+  // (nothing is left when another holds it), journaling nothing. The callable may outlive
+  // this orchestrator; it does nothing once the orchestrator has ended.
+  std::function<void(const git::GitContext& ctx, const std::string& repository_id)>
+  index_refresh_after_own_write() const;
+
   // Restores the repository from a checkpoint, a capsule or a flight event (see restore.h);
   // the result or error of the restore, unchanged.
   Result<OperationRecord> restore(const git::GitContext& ctx,
@@ -303,6 +317,9 @@ class OperationOrchestrator {
   std::shared_ptr<PolicyAuditSink> audit_sink_;
   CapsuleArchiveOmissions archive_omissions_;
   std::function<std::string()> clock_;
+  // Ended first (its work may use what the members above hold); shared with the work the
+  // program's own writes outside an operation leave (index_refresh_after_own_write).
+  std::shared_ptr<DeferredWork> deferred_;
 };
 
 }  // namespace vnt::orchestrator

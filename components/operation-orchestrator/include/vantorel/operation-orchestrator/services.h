@@ -14,6 +14,8 @@
 
 namespace vnt::orchestrator {
 
+class DeferredWork;
+
 // Borrowed from the orchestrator that made it: valid while that orchestrator lives, and
 // usable from any thread that may use the orchestrator.
 struct ExecutionServices {
@@ -33,9 +35,12 @@ struct ExecutionServices {
   const std::function<std::string()>& clock;
   IdSet& cancellations;
   std::shared_ptr<IdSet> busy;
+  // What operations left for later on their repositories, under their leases.
+  DeferredWork& deferred;
 
   std::string now_text() const;
-  // The repository for one mutation, or VNT-OPERATION-0001 while another lease holds it.
+  // The repository for one mutation, or VNT-OPERATION-0001 while another lease holds it
+  // (work an operation left for later gives way instead).
   Result<RepositoryLease> acquire_repository_lease(std::string_view repository_id) const;
   // True when a cancellation was requested in this process or, from the journal's flag, by
   // an earlier one.

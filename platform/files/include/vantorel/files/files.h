@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ struct AtomicWriteOptions {
   std::string temp_name;
   // Mode bits for the new file (before the umask is applied, then set exactly when given).
   std::optional<mode_t> mode;
+  // Asked once the temporary file is held, before anything is written: false leaves the
+  // target untouched and fails with the step "proceed" and ECANCELED. Where the temporary name
+  // is a lock the target's other writers honour (Git's "<file>.lock"), what it checks of the
+  // target cannot change before the rename.
+  std::function<bool()> proceed;
 };
 
 struct AtomicWriteFailure {
