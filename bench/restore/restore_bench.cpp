@@ -5,7 +5,10 @@
 // capsule's patch and `tar -xf` of its archive. The restore also verifies the capsule and
 // takes its own fresh standard capsule first and checks the repository's status at the end,
 // which the baseline does not. Both sides run in every iteration (the ratio counter is the
-// median of ours/bare); wall time, the machine may be shared.
+// median of ours/bare); wall time, the machine may be shared. BM_RestoreChildren: the same
+// restore against every Git child it starts, recorded once and replayed bare after the same
+// hard reset: the floor the children alone set. Run on one core and on two (taskset).
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -59,12 +62,32 @@ struct Fixture {
     capsule_dir = orchestrator->checkpoint_store().capsule_dir("repo", capsule_id);
   }
 
-  // The hard reset to the previous commit.
-  void throw_away() const { bench::git(repo.path(), {"reset", "-q", "--hard", "HEAD~1"}); }
+  // The hard reset to the previous commit. The refresh of the index a restore leaves for after
+  // its answer is over first (taking the lease makes one still waiting give way): it is not
+  // part of either side, and must not run beside the next one.
+  void throw_away() const {
+    auto lease = orchestrator->acquire_repository_lease("repo");
+    if (!lease) throw std::runtime_error(lease.error().what_happened);
+    bench::git(repo.path(), {"reset", "-q", "--hard", "HEAD~1"});
+  }
   // Removes the capsules a restore captured, keeping the one restored from.
   void drop_fresh_capsules() const {
     for (const auto& entry : fs::directory_iterator(capsule_dir.parent_path()))
       if (entry.path() != capsule_dir) fs::remove_all(entry.path());
+  }
+  // What every iteration starts from: the state thrown away, no capsule but the one kept.
+  void start_over() const {
+    drop_fresh_capsules();
+    throw_away();
+  }
+  // The complete restore of the kept capsule; true when it succeeded.
+  bool restore(const vnt::git::GitContext& with) const {
+    vnt::orchestrator::restore::RestoreRequest request;
+    request.repository_id = "repo";
+    request.capsule_id = capsule_id;
+    request.domains = {CapsuleDomain::Complete};
+    auto restored = orchestrator->restore(with, request);
+    return restored && restored->status == vnt::OperationStatus::Succeeded;
   }
 
   bench::GeneratedRepository repo;
@@ -85,10 +108,6 @@ Fixture& fixture() {
 // Both sides in every iteration, each after its own hard reset, so that they see the same load.
 void BM_RestoreAgainstBareCommands(benchmark::State& state) {
   Fixture& f = fixture();
-  vnt::orchestrator::restore::RestoreRequest request;
-  request.repository_id = "repo";
-  request.capsule_id = f.capsule_id;
-  request.domains = {CapsuleDomain::Complete};
   auto spec = [&](std::vector<std::string> args) {
     auto built = vnt::git::git_command_spec(f.ctx, args, {});
     if (!built) throw std::runtime_error(built.error().what_happened);
@@ -108,17 +127,35 @@ void BM_RestoreAgainstBareCommands(benchmark::State& state) {
         benchmark::DoNotOptimize(bench::run_bare(apply));
         bench::run_child(untar);
       },
-      [&] {
-        auto restored = f.orchestrator->restore(f.ctx, request);
-        return restored && restored->status == vnt::OperationStatus::Succeeded;
-      },
-      [&] {
-        f.drop_fresh_capsules();
-        f.throw_away();
-      });
+      [&] { return f.restore(f.ctx); }, [&] { f.start_over(); });
 }
 
 BENCHMARK(BM_RestoreAgainstBareCommands)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_RestoreChildren(benchmark::State& state) {
+  Fixture& f = fixture();
+  bench::GitRecorder recorder;
+  vnt::git::GitContext recording = f.ctx;
+  recording.git_executable = recorder.program();
+  f.start_over();
+  recorder.take();
+  if (!f.restore(recording)) {
+    state.SkipWithError("the recorded restore failed");
+    return;
+  }
+  std::vector<bench::GitRecorder::Start> children;
+  // The refresh the restore leaves for after its answer is no child of the restore's own.
+  for (auto& child : recorder.take()) {
+    const auto& argv = child.argv;
+    if (std::find(argv.begin(), argv.end(), "--refresh") == argv.end())
+      children.push_back(std::move(child));
+  }
+  state.counters["children"] = static_cast<double>(children.size());
+  bench::alternate(
+      state, [&] { bench::replay(children, f.repo.path()); },
+      [&] { return f.restore(f.ctx); }, [&] { f.start_over(); });
+}
+BENCHMARK(BM_RestoreChildren)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

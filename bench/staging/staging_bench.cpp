@@ -8,6 +8,7 @@
 // has it. Run pinned to one core (taskset); the load at the time belongs with the figures.
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +32,9 @@ constexpr int kFiles = 10000;
 constexpr const char* kPath = "d0/f0.txt";
 
 struct Fixture {
-  Fixture() {
+  explicit Fixture(const fs::path& program = vnt::bench::find_git())
+      : bridge(vnt::bridge::testing::BridgeOptions{
+            .extra_arguments = {"--git-candidate", program.string()}}) {
     vnt::log::set_stderr_level(vnt::log::Level::error);
     vnt::bench::import_history(repo, kFiles, 1, 0);
     std::ofstream(repo / kPath) << "changed\n";
@@ -65,9 +68,8 @@ struct Fixture {
 
   vnt::bench::TempFolder folder{"vnt-bench-staging"};
   fs::path repo = folder.path() / "repo";
-  // The bridge runs the same git as the bare side: the first on PATH.
-  vnt::bridge::testing::BridgeSession bridge{vnt::bridge::testing::BridgeOptions{
-      .extra_arguments = {"--git-candidate", vnt::bench::find_git().string()}}};
+  // The bridge runs the same git as the bare side, the first on PATH, unless told another.
+  vnt::bridge::testing::BridgeSession bridge;
   std::string id;
   std::unique_ptr<httplib::Client> client;
 };
@@ -103,7 +105,30 @@ void BM_UnstageOneFile(benchmark::State& state) {
       [&] { bare(f.repo, {"add", "--", kPath}); });
 }
 
+void BM_StageOneFileChildren(benchmark::State& state) {
+  Fixture& f = fixture();
+  static vnt::bench::GitRecorder recorder;
+  static Fixture recorded(recorder.program());
+  // The first stage reads the configuration for the guard: the timed ones do not.
+  bare(recorded.repo, {"restore", "--staged", "--", kPath});
+  if (!recorded.execute_direct("stage")) throw std::runtime_error("the recorded warm-up failed");
+  bare(recorded.repo, {"restore", "--staged", "--", kPath});
+  recorder.take();
+  if (!recorded.execute_direct("stage")) throw std::runtime_error("the recorded stage failed");
+  const auto children = recorder.take();
+  state.counters["children"] = static_cast<double>(children.size());
+  std::size_t walks = 0;
+  for (const auto& child : children)
+    if (std::find(child.argv.begin(), child.argv.end(), "status") != child.argv.end()) ++walks;
+  state.counters["walks"] = static_cast<double>(walks);
+  vnt::bench::alternate(
+      state, [&] { vnt::bench::replay(children, f.repo); },
+      [&] { return f.execute_direct("stage"); },
+      [&] { bare(f.repo, {"restore", "--staged", "--", kPath}); });
+}
+
 BENCHMARK(BM_StageOneFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageOneFileChildren)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnstageOneFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -214,9 +214,12 @@ Result<OperationRecord> restore_under_lease(const ExecutionServices& services,
   if (services.recorder()) {
     // The flight recorder takes the state the restore left as its new baseline, status
     // included: that one snapshot, taken after the last write, is also the final status read.
+    // It starts at once, HEAD's read beside it.
+    auto snapshot =
+        tasks::side_by_side([&ctx] { return flight::RepositoryStateSnapshot::capture(ctx); });
     const auto head = gitops::rev_parse_verify(ctx, "HEAD");
     head_resolves = head && head->has_value();
-    auto left = flight::RepositoryStateSnapshot::capture(ctx);
+    auto left = snapshot.get();
     if (left) {
       status_parses = left->was_read(flight::SnapshotPart::Status);
       own_work.ended_in(std::move(*left));
