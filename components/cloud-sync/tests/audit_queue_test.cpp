@@ -124,7 +124,9 @@ TEST_F(AuditQueueTest, WithoutASessionOrADueRowAFlushSendsNothing) {
   auto empty = flush();
   ASSERT_OK(empty);
   EXPECT_EQ(*empty, AuditFlushOutcome{});
-  EXPECT_TRUE(key().has_value());  // a flush with a session makes the key
+  // An empty queue's flush reads neither the session nor the key, so it makes none.
+  EXPECT_EQ(key(), std::nullopt);
+  EXPECT_TRUE(server_.requests().empty());
   // Queued rows that are not yet due wait too.
   enqueue("org-1", "commit");
   exec("UPDATE cloud_audit_queue SET next_retry_at = '2026-01-01T00:00:01Z'");

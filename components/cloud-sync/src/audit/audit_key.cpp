@@ -32,6 +32,10 @@ Result<void> CloudSync::enqueue_audit_event(std::string_view org_id,
 }
 
 Result<AuditFlushOutcome> CloudSync::flush_audit_queue() const {
+  // An empty queue has nothing to send: the session and the key, both in the credential
+  // store, are not worth reading for it (every status asks for a flush).
+  VNT_TRY(bool queued, audit::any_queued(store_));
+  if (!queued) return AuditFlushOutcome{};
   VNT_TRY(auto session, read_stored_session());
   if (!session) return AuditFlushOutcome{};
   VNT_TRY(std::string origin, cloud_api_base_url(endpoint_));

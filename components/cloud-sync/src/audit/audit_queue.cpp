@@ -349,6 +349,17 @@ Result<std::uint32_t> count_queued(const store::AppStore& store) {
       std::clamp<std::int64_t>(count, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
+Result<bool> any_queued(const store::AppStore& store) {
+  constexpr std::string_view step = "cannot read audit queue";
+  VNT_TRY(auto guard, store::lock_app_db(store));
+  VNT_TRY(auto statement,
+          store::with_step(guard->prepare("SELECT EXISTS (SELECT 1 FROM cloud_audit_queue)"), step));
+  VNT_TRY(bool has_row, store::with_step(statement.step(), step));
+  if (!has_row) return false;
+  VNT_TRY(std::int64_t any, store::with_step(statement.column_int64(0), step));
+  return any != 0;
+}
+
 Result<AuditFlushOutcome> flush_due(const store::AppStore& store, CloudTransport& transport,
                                     std::string_view origin, std::string_view session_token,
                                     std::string_view key, std::string_view account_id,

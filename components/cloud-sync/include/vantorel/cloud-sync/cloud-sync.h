@@ -209,7 +209,7 @@ class CloudSync {
   // none is cached), at the injected clock's time.
   Result<void> enqueue_audit_event(std::string_view org_id, const json::Value& event) const;
   // Sends the due rows of the stored session's account; all zeros, with nothing read, made
-  // or sent, when no session is stored. Takes no session lock.
+  // or sent, when the queue is empty or no session is stored. Takes no session lock.
   Result<AuditFlushOutcome> flush_audit_queue() const;
 
   // -- Status ------------------------------------------------------------------------------------

@@ -97,6 +97,8 @@ Result<void> delete_row(const store::AppStore& store, std::string_view id);
 Result<std::uint32_t> delete_account_rows(store::Connection& db, std::string_view account_id);
 // Every row, due or not, of every account. "cannot count audit queue: {}".
 Result<std::uint32_t> count_queued(const store::AppStore& store);
+// Whether any row, due or not, of any account is queued. "cannot read audit queue: {}".
+Result<bool> any_queued(const store::AppStore& store);
 
 }  // namespace audit
 }  // namespace vnt::cloud
