@@ -10,6 +10,7 @@
 #include "status_test_support.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/config.h"
+#include "vantorel/git-native-adapter/remotes.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::git {
@@ -75,6 +76,67 @@ TEST(ConfigAnswers, AConfigurationThatIncludesAnotherIsAlwaysGitsToAnswer) {
   ASSERT_OK(read);
   EXPECT_EQ(*read, std::optional<std::string>("included@example.com"));
   EXPECT_EQ(git.runs("config --get user.email").size(), 1u);
+}
+
+// A remote's fetch URL comes from the kept reading where Git would print the first URL
+// configured as it stands, and from Git wherever rewriting or another source could change it.
+TEST(ConfigAnswers, ARemoteUrlIsKeptOnlyWhereGitWouldPrintTheConfiguredOne) {
+  struct Case {
+    std::string name;
+    std::vector<std::vector<std::string>> setup;  // git commands
+    std::string remote;
+    bool kept;
+  } cases[] = {
+      {"one url", {{"remote", "add", "origin", "https://example.test/a.git"}}, "origin", true},
+      {"two urls, the first",
+       {{"remote", "add", "origin", "https://example.test/a.git"},
+        {"config", "--add", "remote.origin.url", "https://example.test/b.git"}},
+       "origin",
+       true},
+      {"a name with a dot", {{"remote", "add", "up.stream", "https://example.test/u.git"}},
+       "up.stream", true},
+      {"rewritten by insteadOf",
+       {{"remote", "add", "origin", "short:a.git"},
+        {"config", "url.https://example.test/.insteadOf", "short:"}},
+       "origin",
+       false},
+      {"no such remote", {}, "origin", false},
+      {"another case of the name", {{"remote", "add", "Origin", "https://example.test/a.git"}},
+       "origin", false},
+  };
+  for (const Case& c : cases) {
+    GitRepo repo;
+    repo.commit("base", "a.txt", "a\n");
+    for (const auto& args : c.setup) repo.git(args);
+    RecordingGit git;
+    const GitContext ctx = git.context(repo.root());
+    const auto warm = read_config_value(ctx, "user.name");  // the guard's reading is in place
+    ASSERT_OK(warm);
+    const std::size_t before = git.runs("remote get-url").size();
+    auto read = ops::remote_get_url(ctx, c.remote, false);
+    const bool ran = git.runs("remote get-url").size() > before;
+    ASSERT_OK(read) << c.name;
+    RunOptions options;
+    options.allow_nonzero_exit = true;
+    auto out = run_git(ctx, {"remote", "get-url", "--", c.remote}, options);
+    ASSERT_OK(out) << c.name;
+    const std::optional<std::string> git_says =
+        out->exit_code == 0 ? std::optional<std::string>(std::string(text::trim_unicode_whitespace(
+                                  lossy_utf8_string(out->stdout_bytes))))
+                            : std::nullopt;
+    EXPECT_EQ(*read, git_says) << c.name;
+    EXPECT_EQ(ran, !c.kept) << c.name;
+  }
+  // A remote of the remotes folder is Git's to answer.
+  GitRepo repo;
+  repo.commit("base", "a.txt", "a\n");
+  vnt::testing::write_file(repo / ".git/remotes/old", "URL: https://example.test/old.git\n");
+  RecordingGit git;
+  const GitContext ctx = git.context(repo.root());
+  auto old = ops::remote_get_url(ctx, "old", false);
+  ASSERT_OK(old);
+  EXPECT_EQ(*old, std::optional<std::string>("https://example.test/old.git"));
+  EXPECT_EQ(git.runs("remote get-url").size(), 1u);
 }
 
 }  // namespace

@@ -147,10 +147,10 @@ TEST_F(RefProbes, RemoteUrlsAndExistence) {
   EXPECT_TRUE(answered(remote_exists(ctx(), "origin")));
   EXPECT_FALSE(answered(remote_exists(ctx(), "upstream")));
   EXPECT_EQ(answered(remote_url(ctx(), "upstream", false)), std::nullopt);
+  // A configured fetch URL comes from the configuration the runs' guard read; the push URL
+  // and a remote the configuration does not name are Git's to answer.
   EXPECT_THAT(calls(),
-              ElementsAre(Args{"remote", "get-url", "--end-of-options", "origin"},
-                          Args{"remote", "get-url", "--push", "--end-of-options", "origin"},
-                          Args{"remote", "get-url", "--end-of-options", "origin"},
+              ElementsAre(Args{"remote", "get-url", "--push", "--end-of-options", "origin"},
                           Args{"remote", "get-url", "--end-of-options", "upstream"},
                           Args{"remote", "get-url", "--end-of-options", "upstream"}));
 }

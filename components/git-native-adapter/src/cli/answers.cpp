@@ -60,6 +60,29 @@ std::optional<std::optional<std::string>> kept_config_value(const GitContext& ct
 
 namespace detail {
 
+std::optional<std::optional<std::string>> kept_remote_url(const GitContext& ctx,
+                                                          std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  const std::string key = "remote." + std::string(name) + ".url";
+  if (set_by_the_runs(key)) return std::nullopt;
+  const std::optional<KeptReading> kept = kept_reading_for(ctx, "git remote get-url");
+  if (!kept || !kept->configuration) return std::nullopt;
+  const std::string* first = nullptr;
+  for (const auto& [listed, value] : *kept->configuration) {
+    // A rewrite rule changes what Git prints; an empty URL clears the ones before it.
+    if (listed.starts_with("url.") && listed.ends_with(".insteadof")) return std::nullopt;
+    if (listed != key) continue;
+    if (value.empty()) return std::nullopt;
+    if (!first) first = &value;
+  }
+  // No URL in the configuration: a remote of the remotes or branches folder, or none, which
+  // Git tells apart.
+  if (!first) return std::nullopt;
+  std::string url(text::trim_unicode_whitespace(lossy_utf8_string(*first)));
+  if (url.empty()) return std::nullopt;
+  return std::optional<std::string>(std::move(url));
+}
+
 std::string trimmed_output(const GitOutput& out) {
   return std::string(text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)));
 }

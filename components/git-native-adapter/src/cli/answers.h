@@ -29,6 +29,13 @@ Result<std::optional<std::string>> answered_text(const GitContext& ctx,
                                                  const std::vector<std::string>& args,
                                                  bool (*says_absent)(const GitOutput&));
 
+// `remote get-url <name>` (fetch URL) as the configuration the runs' guard keeps answers it,
+// with no child: the remote's first configured URL, trimmed. None where that reading could
+// answer otherwise than Git: no reading kept, a url.<base>.insteadOf rule, an empty URL, or
+// no URL configured for the remote; the caller then asks Git.
+std::optional<std::optional<std::string>> kept_remote_url(const GitContext& ctx,
+                                                          std::string_view name);
+
 // The count a run printed: its trimmed output as a decimal number of at most `max`; any other
 // answer is VNT-GIT-RUNTIME-0003 naming the run.
 Result<uint64_t> decimal_count(const std::vector<std::string>& args, const GitOutput& out,

@@ -68,6 +68,8 @@ Result<std::optional<std::string>> remote_url(const GitContext& ctx, std::string
 // The fetch URL of the remote `name`, or its push URL when `push` is set
 // (`remote get-url [--push] --end-of-options <name>`), trimmed; absent where Git says there is
 // no such remote (exit 2, "error: No such remote …"). Any other end of the run is an error.
+// A fetch URL that the configuration kept by the runs' guard answers exactly as Git would
+// starts no child.
 Result<std::optional<std::string>> remote_get_url(const GitContext& ctx, std::string_view name,
                                                   bool push);
 

@@ -27,6 +27,8 @@ Result<std::string> list_remote_refs(const GitContext& ctx, const std::vector<st
 
 Result<std::optional<std::string>> remote_get_url(const GitContext& ctx, std::string_view name,
                                                   bool push) {
+  if (!push)
+    if (auto kept = detail::kept_remote_url(ctx, name)) return std::move(*kept);
   std::vector<std::string> args = push ? std::vector<std::string>{"remote", "get-url", "--push"}
                                        : std::vector<std::string>{"remote", "get-url"};
   args.insert(args.end(), {"--end-of-options", std::string(name)});
