@@ -75,6 +75,11 @@ struct Fixture {
     for (const auto& entry : fs::directory_iterator(capsule_dir.parent_path()))
       if (entry.path() != capsule_dir) fs::remove_all(entry.path());
   }
+  // Makes a refresh still waiting give way, so that none runs while the program ends.
+  void hold_off_the_refresh() const {
+    if (auto lease = orchestrator->acquire_repository_lease("repo"); !lease)
+      throw std::runtime_error(lease.error().what_happened);
+  }
   // What every iteration starts from: the state thrown away, no capsule but the one kept.
   void start_over() const {
     drop_fresh_capsules();
@@ -128,6 +133,7 @@ void BM_RestoreAgainstBareCommands(benchmark::State& state) {
         bench::run_child(untar);
       },
       [&] { return f.restore(f.ctx); }, [&] { f.start_over(); });
+  f.hold_off_the_refresh();
 }
 
 BENCHMARK(BM_RestoreAgainstBareCommands)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -154,6 +160,7 @@ void BM_RestoreChildren(benchmark::State& state) {
   bench::alternate(
       state, [&] { bench::replay(children, f.repo.path()); },
       [&] { return f.restore(f.ctx); }, [&] { f.start_over(); });
+  f.hold_off_the_refresh();
 }
 BENCHMARK(BM_RestoreChildren)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -25,10 +25,9 @@ constexpr std::string_view kSettleLogTarget = "operation_orchestrator::exec";
 // past the second, so that the index it writes is stamped in a later one.
 constexpr std::chrono::milliseconds kSettlePastTheSecond{50};
 
-const std::vector<std::string>& refresh_args() {
-  static const std::vector<std::string> args = {"update-index", "-q", "--refresh"};
-  return args;
-}
+// Made on each call: a refresh may still be running on its own thread while the process ends
+// and its statics go.
+std::vector<std::string> refresh_args() { return {"update-index", "-q", "--refresh"}; }
 
 // Device, inode, size and both times to the nanosecond: another write of the file changes it.
 std::optional<std::string> file_identity(const std::filesystem::path& path, struct stat* seen = nullptr) {
