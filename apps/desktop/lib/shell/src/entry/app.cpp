@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "binder.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 #include "vantorel/shell/envelope.h"
@@ -37,19 +37,10 @@ void core_ping(const ShellState& state, CommandInvocation& call) {
   answer_null(call);
 }
 
-void settings_get(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_result(call, core->settings_get());
-}
-
-void settings_write(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto patch = read_argument<std::vector<core::SettingsWritePatch>>(call, "patch");
-  if (!patch) return;
-  answer_result(call, core->settings_write(*patch));
-}
+constinit const EntryPoint settings_get = command<&the_core, &core::AppCore::settings_get>;
+constinit const EntryPoint settings_write =
+    command<&the_core, &core::AppCore::settings_write,
+            Arg<std::vector<core::SettingsWritePatch>, "patch">>;
 
 void ui_set_zoom(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
