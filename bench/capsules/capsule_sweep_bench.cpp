@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"
@@ -146,7 +147,7 @@ void BM_Sweep(benchmark::State& state) {
         }
       },
       [&] {
-        (*core)->capsule_retention_sweep();
+        (*core)->recovery().capsule_retention_sweep();
         return true;
       },
       [&] { f.insert_capsules(/*expired_ones=*/true); });

@@ -37,6 +37,7 @@
 
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/app-core/policy_audit.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credentials/memory_access.h"
 #include "vantorel/bench/bench_support.h"
@@ -325,7 +326,7 @@ void BM_FlightList(benchmark::State& state) {
         sqlite3_reset(select);
       },
       [&] {
-        auto listed = f.core->flight_list(f.repo_id, 100);
+        auto listed = f.core->recovery().flight_list(f.repo_id, 100);
         return listed && listed->size() == 100;
       });
   benchmark::DoNotOptimize(bytes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/json/json.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
@@ -295,7 +296,7 @@ TEST_F(OperationCommandsTest, OutsideWorkJustBeforeAnOperationIsRecordedAndAnnou
   EXPECT_EQ(reasons, (std::vector<RepositoryChangeReason>{RepositoryChangeReason::ExternalChange,
                                                           RepositoryChangeReason::OperationCompleted}));
 
-  auto timeline = core_->flight_list(repo_id_, 100);
+  auto timeline = core_->recovery().flight_list(repo_id_, 100);
   ASSERT_OK(timeline);
   std::vector<std::string> outside_titles;
   for (const flight::FlightEvent& event : *timeline)
@@ -304,7 +305,7 @@ TEST_F(OperationCommandsTest, OutsideWorkJustBeforeAnOperationIsRecordedAndAnnou
   // What the operation did is its own, and nothing of it is reported as outside work later.
   auto again = core_->repository_status(repo_id_);
   ASSERT_OK(again);
-  auto after = core_->flight_list(repo_id_, 100);
+  auto after = core_->recovery().flight_list(repo_id_, 100);
   ASSERT_OK(after);
   EXPECT_EQ(after->size(), timeline->size());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/doctor.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/file_sink.h"
 #include "vantorel/log/log.h"
@@ -45,7 +46,7 @@ class SupportBundleTest : public AppCoreTest {
     auto added = core_->catalogue_add(folder.string());
     EXPECT_OK(added);
     if (!added) return {};
-    auto report = core_->doctor_scan(added->id, false);
+    auto report = core_->doctor().doctor_scan(added->id, false);
     EXPECT_OK(report);
     return added->id;
   }
@@ -53,7 +54,7 @@ class SupportBundleTest : public AppCoreTest {
 
 TEST_F(SupportBundleTest, WithoutLogsOrGitTheBundleHoldsTheDocumentsAndSaysUnknown) {
   start();  // no Git at all
-  auto written = core_->support_bundle_generate(false);
+  auto written = core_->doctor().support_bundle_generate(false);
   ASSERT_OK(written);
   const fs::path folder = written->path;
   EXPECT_EQ(folder.parent_path(), data() / "exports");
@@ -83,7 +84,7 @@ TEST_F(SupportBundleTest, ReportsAndNewestLogsGoInWithEveryKnownFolderMasked) {
              R"({"message":"opened )" + (outer / "vendor/inner").string() + " and " + outer.string() +
                  R"( with ghp_0123456789abcdefghijklmnopqrstuvwxyzAB","target":"app_core"})" "\n");
 
-  auto written = core_->support_bundle_generate(true);
+  auto written = core_->doctor().support_bundle_generate(true);
   ASSERT_OK(written);
   const fs::path folder = written->path;
   EXPECT_THAT(written->files,
@@ -125,7 +126,7 @@ TEST_F(SupportBundleTest, WithoutHomeOnlyTheRepositoriesAreMasked) {
   write_file(data() / "logs/vantorel-2024-05-01T10-00-00Z.jsonl",
              "{\"message\":\"" + repository.string() + " under " + dir_.path().string() + "\"}\n");
   const vnt::testing::ScopedEnv no_home("HOME", nullptr);
-  auto written = core_->support_bundle_generate(true);
+  auto written = core_->doctor().support_bundle_generate(true);
   ASSERT_OK(written);
   EXPECT_EQ(read_file(fs::path(written->path) / "logs/vantorel-2024-05-01T10-00-00Z.jsonl"),
             "{\"message\":\"<repo> under " + dir_.path().string() + "\"}\n");
@@ -149,7 +150,7 @@ TEST_F(SupportBundleTest, AReportThatNoLongerReadsIsNamedWithItsErrorInTheReport
   auto sink = log::FileSink::install(folder->file_sink_options());
   ASSERT_TRUE(sink) << sink.error();
   log::CapturingSink capture;
-  auto written = core_->support_bundle_generate(false);
+  auto written = core_->doctor().support_bundle_generate(false);
   ASSERT_OK(written);
   const json::Value reports = parsed_file(fs::path(written->path) / "doctor-report.json");
   ASSERT_EQ(reports.size(), 2u) << reports.dump();
@@ -174,7 +175,7 @@ TEST_F(SupportBundleTest, AReportThatNoLongerReadsIsNamedWithItsErrorInTheReport
 
   // A catalogue that cannot be read stops it.
   exec("ALTER TABLE repositories RENAME TO repositories_gone");
-  EXPECT_THAT(testing::outcome(core_->support_bundle_generate(false)), ::testing::StartsWith("VNT-STORE-0001"));
+  EXPECT_THAT(testing::outcome(core_->doctor().support_bundle_generate(false)), ::testing::StartsWith("VNT-STORE-0001"));
 }
 
 }  // namespace

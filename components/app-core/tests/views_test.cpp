@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/fake_git.h"
@@ -348,7 +349,7 @@ TEST_F(ViewsCoreTest, TheLaunchPassStartsEachMonitoredRepositoryAndLogsTheOnesTh
   core_->expect_watcher_launch();
   for (const auto& [id, starting] : {std::pair{watched_id, true}, {unwatched_id, false},
                                      {gone_id, true}}) {
-    auto state = core_->flight_recorder_state(id);
+    auto state = core_->recovery().flight_recorder_state(id);
     ASSERT_OK(state);
     EXPECT_EQ(state->watcher_starting, starting) << id;
     EXPECT_FALSE(state->watching) << id;

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/doctor.h"
+#include "vantorel/app-core/history.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "watching/watch_dispatch.h"
 
@@ -306,7 +309,7 @@ TEST_F(WatchDispatchTest, ARepositoryAddedToTheCatalogueIsWatchedAtOnce) {
   auto added = core_->catalogue_add(added_repo.root().string());
   ASSERT_OK(added);
   ASSERT_TRUE(added->monitoring_enabled);
-  auto state = core_->flight_recorder_state(added->id);
+  auto state = core_->recovery().flight_recorder_state(added->id);
   ASSERT_OK(state);
   EXPECT_TRUE(state->watching || state->watcher_starting) << "added but not watched";
   EXPECT_FALSE(state->watcher_error) << *state->watcher_error;
@@ -344,7 +347,7 @@ TEST_F(WatchDispatchTest, ARepositoryAddedToTheCatalogueIsWatchedAtOnce) {
   added_repo.git({"clone", "-q", "--bare", added_repo.root().string(), bare.string()});
   auto bare_added = core_->catalogue_add(bare.string());
   ASSERT_OK(bare_added);
-  auto bare_state = core_->flight_recorder_state(bare_added->id);
+  auto bare_state = core_->recovery().flight_recorder_state(bare_added->id);
   ASSERT_OK(bare_state);
   EXPECT_FALSE(bare_state->watching || bare_state->watcher_starting || bare_state->watcher_error);
 }
@@ -368,7 +371,7 @@ TEST_F(WatchDispatchTest, ADoctorScanRightAfterAnOutsideChangeFindsIt) {
   const std::size_t before = sink_->events().size();
 
   repo_.git({"branch", "-D", "topic"});
-  auto report = core_->doctor_scan("repo-1", false);
+  auto report = core_->doctor().doctor_scan("repo-1", false);
   ASSERT_OK(report);
   bool found = false;
   for (const auto& group : report->groups)
@@ -408,7 +411,7 @@ TEST_F(WatchDispatchTest, TheCoresOwnWritesLeaveNoOutsideEventAndAreAnnouncedOnc
     std::function<std::string()> run;  // "ok", or what failed
   };
   auto deleted_branch_group = [&]() -> std::string {
-    auto report = core_->doctor_scan("repo-1", false);
+    auto report = core_->doctor().doctor_scan("repo-1", false);
     if (!report) return {};
     for (const auto& group : report->groups)
       for (const auto& finding : group.findings)
@@ -417,10 +420,10 @@ TEST_F(WatchDispatchTest, TheCoresOwnWritesLeaveNoOutsideEventAndAreAnnouncedOnc
   };
   const std::vector<Write> writes = {
       {"bisect start", {},
-       [&] { return testing::outcome(core_->bisect_start("repo-1", first, bad)); }},
+       [&] { return testing::outcome(core_->history().bisect_start("repo-1", first, bad)); }},
       {"bisect mark", {},
-       [&] { return testing::outcome(core_->bisect_next("repo-1", history_tools::BisectVerdict::Good)); }},
-      {"bisect reset", {}, [&] { return testing::outcome(core_->bisect_reset("repo-1")); }},
+       [&] { return testing::outcome(core_->history().bisect_next("repo-1", history_tools::BisectVerdict::Good)); }},
+      {"bisect reset", {}, [&] { return testing::outcome(core_->history().bisect_reset("repo-1")); }},
       {"repair of a deleted branch",
        [&] {
          repo_.git({"branch", "topic", first});
@@ -430,14 +433,14 @@ TEST_F(WatchDispatchTest, TheCoresOwnWritesLeaveNoOutsideEventAndAreAnnouncedOnc
        },
        [&] {
          return testing::outcome(
-             core_->repair_run("repo-1", deleted_branch_group(), "deleted-branch-recovery"));
+             core_->doctor().repair_run("repo-1", deleted_branch_group(), "deleted-branch-recovery"));
        }},
       {"maintenance",
        [&] {
-         auto scanned = core_->doctor_scan("repo-1", false);
+         auto scanned = core_->doctor().doctor_scan("repo-1", false);
          ASSERT_OK(scanned);
        },
-       [&] { return testing::outcome(core_->maintenance_run("repo-1", "maint-commit-graph")); }},
+       [&] { return testing::outcome(core_->doctor().maintenance_run("repo-1", "maint-commit-graph")); }},
       {"conflict resolution",
        [&] {
          repo_.git({"checkout", "-q", "-b", "side", first});

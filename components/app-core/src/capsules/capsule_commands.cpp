@@ -1,4 +1,6 @@
 // The capsule, checkpoint and flight-recorder commands of the core.
+#include "vantorel/app-core/recovery.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -14,7 +16,7 @@ constexpr std::uint32_t kMaxFlightEvents = 500;
 
 }  // namespace
 
-Result<checkpoint::CapsuleRecord> AppCore::capsule_create(std::string_view repository_id,
+Result<checkpoint::CapsuleRecord> Recovery::capsule_create(std::string_view repository_id,
                                                           checkpoint::CapsuleType type,
                                                           std::string_view label) const {
   VNT_TRY_VOID(check_free_text_length("a capsule label", label));
@@ -41,13 +43,13 @@ Result<checkpoint::CapsuleRecord> AppCore::capsule_create(std::string_view repos
   return capsule;
 }
 
-Result<std::vector<checkpoint::CapsuleRecord>> AppCore::capsule_list(
+Result<std::vector<checkpoint::CapsuleRecord>> Recovery::capsule_list(
     std::string_view repository_id) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   return orchestrator_->checkpoint_store().list_capsules(repository_id);
 }
 
-Result<checkpoint::CapsuleRecord> AppCore::capsule_set_pinned(std::string_view repository_id,
+Result<checkpoint::CapsuleRecord> Recovery::capsule_set_pinned(std::string_view repository_id,
                                                               std::string_view capsule_id,
                                                               bool pinned) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
@@ -62,18 +64,18 @@ Result<checkpoint::CapsuleRecord> AppCore::capsule_set_pinned(std::string_view r
   return std::move(*capsule);
 }
 
-Result<std::vector<checkpoint::CheckpointSummary>> AppCore::checkpoint_list(
+Result<std::vector<checkpoint::CheckpointSummary>> Recovery::checkpoint_list(
     std::string_view repository_id) const {
   return orchestrator_->checkpoint_store().list_checkpoints(repository_id);
 }
 
-Result<std::vector<flight::FlightEvent>> AppCore::flight_list(std::string_view repository_id,
+Result<std::vector<flight::FlightEvent>> Recovery::flight_list(std::string_view repository_id,
                                                               std::uint32_t limit) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   return flight_recorder_.list_events(repository_id, std::clamp(limit, 1u, kMaxFlightEvents));
 }
 
-Result<FlightRecorderState> AppCore::flight_recorder_state(std::string_view repository_id) const {
+Result<FlightRecorderState> Recovery::flight_recorder_state(std::string_view repository_id) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   FlightRecorderState state;
   state.repository_id = std::string(repository_id);

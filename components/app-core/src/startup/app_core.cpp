@@ -11,7 +11,10 @@
 #include "../watching/watch_dispatch.h"
 #include "log_target.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
+#include "vantorel/app-core/doctor.h"
+#include "vantorel/app-core/history.h"
 #include "vantorel/app-core/policy_audit.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/providers.h"
 #include "vantorel/app-core/sharing.h"
 #include "vantorel/base/text.h"
@@ -76,8 +79,7 @@ AppCore::AppCore(store::AppStore opened, AppCoreOptions options)
       options_(std::move(options)),
       flight_recorder_(store_),
       repair_store_(store_),
-      policy_engine_(store_),
-      history_snapshots_(std::make_shared<HistorySnapshots>(options_.snapshot_clock)) {}
+      policy_engine_(store_) {}
 
 AppCore::~AppCore() {
   // Stopping the watchers first means nothing sends after the close, so the dispatch
@@ -220,6 +222,7 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   } catch (const std::system_error& error) {
     return git_operation_error("watcher", std::string("dispatcher failed: ") + error.what());
   }
+  core->build_rooms();
   return core;
 }
 

@@ -1,3 +1,4 @@
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/shell/setup.h"
 
 #include <unistd.h>
@@ -59,7 +60,9 @@ std::shared_ptr<log::FileSink> start_log_files(const std::filesystem::path& data
 
 std::vector<StartupStep> default_startup_steps() {
   return {{"capsule retention sweep",
-           [](const std::shared_ptr<core::AppCore>& core) { core->capsule_retention_sweep(); }},
+           [](const std::shared_ptr<core::AppCore>& core) {
+             core->recovery().capsule_retention_sweep();
+           }},
           {"watchers' launch pass",
            [](const std::shared_ptr<core::AppCore>& core) { core->start_watchers_at_launch(); },
            [](const std::shared_ptr<core::AppCore>& core) { core->expect_watcher_launch(); }}};

@@ -25,6 +25,7 @@
 #include "vantorel/app-core/open_in.h"
 #include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/room.h"
 #include "vantorel/app-core/settings.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/app-store/app-store.h"
@@ -122,6 +123,9 @@ struct ShareManifestRequest;
 namespace vnt::core {
 
 class ShareServiceClient;
+class Doctor;
+class History;
+class Recovery;
 
 // The status command's record of what its refresh and reconciliation last saw.
 struct StatusRefreshMemo;
@@ -129,13 +133,6 @@ std::shared_ptr<StatusRefreshMemo> make_status_refresh_memo();
 // The start marks the launch pass holds for the repositories it has yet to try.
 struct WatcherLaunchMarks;
 std::shared_ptr<WatcherLaunchMarks> make_watcher_launch_marks();
-
-// What resolution makes of a repository id: the caller's own copy of the catalogue entry,
-// and where and how Git runs for it.
-struct ResolvedRepository {
-  Repository repository;
-  git::GitContext context;
-};
 
 // What the core takes from the world that a test may replace, fixed at construction.
 struct AppCoreOptions {
@@ -654,7 +651,7 @@ class AppCore {
   // signing key, as a document with byte-ordered keys. Git runs outside every repository.
   Result<json::Value> identity_list() const;
 
-  // -- Commit and conflicts (src/commits), history snapshots (src/history_snapshots) ---------
+  // -- Commit and conflicts (src/commits) ----------------------------------------------------
 
   // Resolves, checks the request (VNT-OPERATION-0002), takes the repository's lease (busy:
   // VNT-OPERATION-0001 at once), then answers an earlier commit under the same requestId
@@ -683,18 +680,6 @@ class AppCore {
   // the 1 MiB content limit are checked there); emits RepositoryChanged only on success.
   Result<git::ConflictResolutionResult> repository_resolve_conflict(
       std::string_view repository_id, const git::ConflictResolutionRequest& request) const;
-  // Reads the whole bounded history between two fingerprint reads and pins it; page zero.
-  Result<HistorySnapshotPage> repository_history_snapshot_start(std::string_view repository_id,
-                                                                std::uint32_t limit) const;
-  // A page of a held snapshot after checking that the refs have not moved (moved: the
-  // snapshot is dropped, VNT-HISTORY-0003). Runs no Git but the fingerprint read.
-  Result<HistorySnapshotPage> repository_history_snapshot_page(std::string_view repository_id,
-                                                               std::uint32_t limit,
-                                                               std::uint32_t offset,
-                                                               std::string_view snapshot_id) const;
-  // Never fails; a snapshot of another repository is left alone.
-  void repository_history_snapshot_dispose(std::string_view repository_id,
-                                           std::string_view snapshot_id) const;
 
   // -- Repository views and watcher control (src/repositories, src/watching) ----------------
 
@@ -766,123 +751,6 @@ class AppCore {
   // Stores the wish and starts or stops the watcher; a start that fails stores false again
   // and is the answer. Turning a bare repository on is VNT-GIT-RUNTIME-0006, flag unchanged.
   Result<void> watch_set(std::string_view repository_id, bool enabled) const;
-  // -- Capsules, checkpoints and the flight recorder's timeline (src/capsules) --------------
-
-  // Captures a capsule of the resolved repository made by the user, for no operation, kept
-  // 90 days; the flight event naming it is best effort. A label over 4096 characters is
-  // VNT-OPERATION-0002 before anything else; resolution and capture errors are returned
-  // unchanged (types the store cannot capture are refused there).
-  Result<checkpoint::CapsuleRecord> capsule_create(std::string_view repository_id,
-                                                   checkpoint::CapsuleType type,
-                                                   std::string_view label) const;
-  // A catalogued repository's capsules of every type, newest first.
-  Result<std::vector<checkpoint::CapsuleRecord>> capsule_list(std::string_view repository_id) const;
-  // Sets the flag of the one row and answers it read back; a capsule that repository does
-  // not have is VNT-OPERATION-0002 'unknown capsule "{id}"' and nothing changes.
-  Result<checkpoint::CapsuleRecord> capsule_set_pinned(std::string_view repository_id,
-                                                       std::string_view capsule_id,
-                                                       bool pinned) const;
-  // The light checkpoints stored under the id; no catalogue check, so an unknown id is [].
-  Result<std::vector<checkpoint::CheckpointSummary>> checkpoint_list(
-      std::string_view repository_id) const;
-  // Once per process, before the launch watchers: removes every catalogued repository's
-  // expired capsules (never pinned ones, nor those an unfinished operation names), detaches
-  // their flight events, reclaims capsule folders without a row, and emits one notification
-  // when anything was removed. Never fails: each problem is logged and the sweep goes on.
-  void capsule_retention_sweep() const;
-  // The newest events of a catalogued repository, `limit` bounded to 1..500.
-  Result<std::vector<flight::FlightEvent>> flight_list(std::string_view repository_id,
-                                                       std::uint32_t limit) const;
-  // Recording and watcher state of a catalogued repository; only the catalogue check fails.
-  Result<FlightRecorderState> flight_recorder_state(std::string_view repository_id) const;
-
-  // -- The repository doctor (src/doctor) ---------------------------------------------------
-  // The methods that only read stored rows check the catalogue (VNT-REPO-DISCOVERY-0001, no
-  // Git needed); the others resolve. The doctor's errors are returned unchanged.
-
-  // The newest stored report however old; for a repository never scanned, a quick scan
-  // exactly as doctor_scan makes it (stored, so the next call does not scan).
-  Result<repair_engine::HealthReport> health_get(std::string_view repository_id) const;
-  // The newest stored report, none when never scanned; never scans, needs no Git.
-  Result<std::optional<repair_engine::HealthReport>> health_last(
-      std::string_view repository_id) const;
-  // Scans the resolved repository (deep checks when asked) and stores the scan.
-  Result<repair_engine::HealthReport> doctor_scan(std::string_view repository_id, bool deep) const;
-  // The stored findings, most severe first; [] when never scanned.
-  Result<std::vector<repair_engine::DoctorFinding>> doctor_findings(
-      std::string_view repository_id) const;
-  // With a repository, the recipe with its preconditions evaluated on fresh evidence; without
-  // one, every precondition unevaluated and unsatisfied, no Git needed. An unknown id is
-  // VNT-OPERATION-0002 'unknown repair recipe "{id}"' either way.
-  Result<repair_engine::RepairRecipeView> repair_recipe(
-      const std::optional<std::string>& repository_id, std::string_view recipe_id) const;
-  // Runs the recipe for the finding group (no scan before or after; the runner takes the
-  // repository's lease) and emits RepositoryChanged only for a run it answers.
-  // `worktree_folder`: the folder the user chose for a moved worktree (that repair only).
-  Result<repair_engine::RepairRun> repair_run(
-      std::string_view repository_id, std::string_view finding_group_id, std::string_view recipe_id,
-      const std::optional<std::filesystem::path>& worktree_folder = std::nullopt) const;
-  // Newest start first.
-  Result<std::vector<repair_engine::RepairRun>> repair_runs_list(
-      std::string_view repository_id) const;
-  // The tasks fresh quick evidence of the resolved repository calls for.
-  Result<std::vector<repair_engine::MaintenanceTask>> maintenance_list(
-      std::string_view repository_id) const;
-  // Takes the repository's lease right after resolving (busy: VNT-OPERATION-0001, nothing
-  // run or captured) and holds it through the doctor's checks, capsule and run; emits
-  // RepositoryChanged only after success.
-  Result<OperationRecord> maintenance_run(std::string_view repository_id,
-                                          std::string_view finding_id) const;
-  // Writes the report of the newest scan as "doctor-{kind}-{stamp}.txt" into `folder` when
-  // given (an existing absolute folder the person chose; VNT-OPERATION-0002 otherwise), else
-  // into ".exports" of the repository's capsule folder, with the catalogued folders and HOME
-  // masked when asked.
-  Result<DoctorExport> doctor_export(std::string_view repository_id, std::string_view kind,
-                                     bool redact_paths,
-                                     std::optional<std::string_view> folder = std::nullopt) const;
-  // None when `redact` is false (nothing read); otherwise every catalogued folder in
-  // catalogue order and HOME when it is set and UTF-8.
-  Result<std::optional<KnownPaths>> export_redaction_set(bool redact) const;
-  // Writes a support bundle into "exports" of the data folder: the newest stored doctor
-  // report of each catalogued repository in catalogue order (one that cannot be read is
-  // left out and logged, one that cannot be written is null), the environment report, the
-  // three newest entries of "logs" beside app.db (none without that folder), and the
-  // manifest with this version and the start-up Git's ("unknown" without one); with the
-  // redaction set of `redact_paths` applied to every part. Fails only on a catalogue read,
-  // an environment report that cannot be serialized ("cannot serialize environment: …")
-  // and the bundle writer's errors; blocks while the environment report's Git runs.
-  Result<SupportBundle> support_bundle_generate(bool redact_paths) const;
-  // -- History, bisect and lost work (src/history) ------------------------------------------
-  // Each resolves first, so an unknown id fails before any Git runs; the tools' answers and
-  // errors are passed on unchanged.
-
-  // Refreshes the commit index (a failed refresh is ignored: the search answers what the
-  // index holds), then searches the parsed query for at most 100 commits.
-  Result<std::vector<history_tools::IndexedCommit>> history_search(std::string_view repository_id,
-                                                                   std::string_view query) const;
-  // The blame of `path` over lines (start, end) when a range is given, else of the whole
-  // file; at `revision` when given, else in the working folder's state.
-  Result<std::vector<history_tools::BlameLine>> history_blame(
-      std::string_view repository_id, std::string_view path,
-      std::optional<std::pair<std::uint64_t, std::uint64_t>> range,
-      const std::optional<std::string>& revision) const;
-  // Bisect steps under the orchestrator's repository lease, each recorded as a flight event.
-  Result<history_tools::BisectState> bisect_start(std::string_view repository_id,
-                                                  std::string_view good,
-                                                  std::string_view bad) const;
-  Result<history_tools::BisectState> bisect_next(std::string_view repository_id,
-                                                 history_tools::BisectVerdict verdict) const;
-  Result<void> bisect_reset(std::string_view repository_id) const;
-  // The ranked lost-work candidates, from the orchestrator's checkpoint store among others;
-  // the fsck pass only when `deep`.
-  Result<std::vector<lost_work::LostWorkCandidate>> lostwork_list(std::string_view repository_id,
-                                                                  bool deep) const;
-  // Creates the branch at the candidate and answers the commit it verifiably points at;
-  // emits RepositoryChanged only after that succeeded.
-  Result<std::string> lostwork_recover(std::string_view repository_id,
-                                       std::string_view candidate_oid,
-                                       std::string_view branch_name) const;
-
   // -- Assistant: providers, consents, intents, composer (src/assistant) --------------------
 
   // The gateway's "vantorel-hosted" entries, in its order; never fails.
@@ -931,6 +799,18 @@ class AppCore {
   Result<std::optional<json::Value>> ai_load_saved_commit_report(std::string_view repository_id,
                                                                  std::string_view revision) const;
 
+  // -- The rooms: one service each, built once and held for the life of the core ----------
+  // Each room's header is a part of this facade that it does not include: a caller includes
+  // the header of the room it calls.
+
+  // The repository doctor: vantorel/app-core/doctor.h.
+  const Doctor& doctor() const { return *doctor_; }
+  // Capsules, checkpoints and the flight recorder's timeline: vantorel/app-core/recovery.h.
+  const Recovery& recovery() const { return *recovery_; }
+  // Search, blame, bisect, lost work and the pinned history snapshots:
+  // vantorel/app-core/history.h.
+  const History& history() const { return *history_; }
+
   // -- What start-up resolved and built, read-only ---------------------------------------
 
   // app.db, and its one handle: every service of the core shares its connection and mutex.
@@ -953,7 +833,10 @@ class AppCore {
   const repair_engine::RepairStore& repair_store() const { return repair_store_; }
   // Set during construction and never replaced; its notices go to the dispatch thread.
   flight::RepositoryWatchers& watchers() const { return *watchers_; }
-  HistorySnapshots& history_snapshots() const { return *history_snapshots_; }
+  // What the core takes from the world, as construction was given it.
+  const AppCoreOptions& options() const { return options_; }
+  // Where every event of the core goes out.
+  const std::shared_ptr<CoreEventSink>& event_sink() const { return event_sink_; }
   // Derived beside app.db, not created: where the checkpoint store and the agent
   // coordination store keep their folders.
   const std::filesystem::path& capsules_folder() const { return capsules_folder_; }
@@ -1002,17 +885,19 @@ class AppCore {
   std::filesystem::path agents_folder_;
   std::uint64_t flight_retention_events_ = DEFAULT_FLIGHT_RETENTION_EVENTS;
   std::shared_ptr<ProvisioningJobs> provisioning_jobs_ = std::make_shared<ProvisioningJobs>();
-  std::shared_ptr<HistorySnapshots> history_snapshots_;
   // What the status command's remote refresh and reconciliation last saw of each
   // repository, so that it runs them again only when their inputs changed.
   std::shared_ptr<StatusRefreshMemo> status_refresh_memo_ = make_status_refresh_memo();
 
+  friend class Room;
   AppCore(store::AppStore opened, AppCoreOptions options);
   // `construct` without the lock and the reserve around it.
   static Result<std::shared_ptr<AppCore>> build(const std::filesystem::path& app_db_path,
                                                 GitRuntimeResolution resolution,
                                                 std::shared_ptr<CoreEventSink> event_sink,
                                                 AppCoreOptions options);
+  // Every room, on the handles built before it.
+  void build_rooms();
   // Trims each catalogued repository's flight history to the stored retention and
   // announces what went. Never fails: a catalogue that cannot be listed skips the pass, and
   // a repository whose pinned checkpoints cannot be listed or whose trim fails is logged
@@ -1028,6 +913,10 @@ class AppCore {
   std::thread watch_dispatch_;
   // This process's hold on the data folder, taken before app.db was opened.
   store::DataFolderLock data_folder_lock_;
+  // Built last, on the handles above, and gone before them.
+  std::unique_ptr<Doctor> doctor_;
+  std::unique_ptr<Recovery> recovery_;
+  std::unique_ptr<History> history_;
 };
 
 }  // namespace vnt::core

@@ -15,8 +15,8 @@ constinit const EntryPoint catalogue_add =
     command<&the_core, &AppCore::catalogue_add, Text<"path">>;
 // The parent first: a call that lacks both is refused for "parentRepoId".
 constinit const EntryPoint catalogue_open_submodule =
-    command_in<CallOrder<1, 0>, &the_core, &AppCore::catalogue_open_submodule,
-               Text<"parentRepoId">, Text<"path">>;
+    command_in<CallOrder<1, 0>, &the_core, &AppCore::catalogue_open_submodule, Text<"parentRepoId">,
+               Text<"path">>;
 constinit const EntryPoint catalogue_remove =
     command<&the_core, &AppCore::catalogue_remove, Text<"repoId">>;
 constinit const EntryPoint environment_get = command<&the_core, &AppCore::environment_get>;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/doctor.h"
 #include "vantorel/app-core/doctor_json.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 
@@ -10,31 +11,32 @@ namespace vnt::shell::entry {
 
 using core::AppCore;
 
-constinit const EntryPoint health_get = command<&the_core, &AppCore::health_get, Text<"repoId">>;
+constinit const EntryPoint health_get =
+    command<&AppCore::doctor, &core::Doctor::health_get, Text<"repoId">>;
 constinit const EntryPoint health_last =
-    command<&the_core, &AppCore::health_last, Text<"repoId">>;
+    command<&AppCore::doctor, &core::Doctor::health_last, Text<"repoId">>;
 constinit const EntryPoint doctor_scan =
-    command<&the_core, &AppCore::doctor_scan, Text<"repoId">, Arg<bool, "deep">>;
+    command<&AppCore::doctor, &core::Doctor::doctor_scan, Text<"repoId">, Arg<bool, "deep">>;
 constinit const EntryPoint doctor_findings =
-    command<&the_core, &AppCore::doctor_findings, Text<"repoId">>;
+    command<&AppCore::doctor, &core::Doctor::doctor_findings, Text<"repoId">>;
 constinit const EntryPoint repair_recipe =
-    command<&the_core, &AppCore::repair_recipe, Optional<std::string, "repoId">,
+    command<&AppCore::doctor, &core::Doctor::repair_recipe, Optional<std::string, "repoId">,
             Text<"recipeId">>;
 // The folder the user chose for a moved worktree, as a path.
 constinit const EntryPoint repair_run =
-    command<&the_core, &AppCore::repair_run, Text<"repoId">, Text<"findingGroupId">,
+    command<&AppCore::doctor, &core::Doctor::repair_run, Text<"repoId">, Text<"findingGroupId">,
             Text<"recipeId">, Optional<std::string, "worktreeFolder">>;
 constinit const EntryPoint repair_runs_list =
-    command<&the_core, &AppCore::repair_runs_list, Text<"repoId">>;
+    command<&AppCore::doctor, &core::Doctor::repair_runs_list, Text<"repoId">>;
 // A folder the person chose; without it the report goes to the program's export folder.
 constinit const EntryPoint doctor_export =
-    command<&the_core, &AppCore::doctor_export, Text<"repoId">, Text<"kind">,
+    command<&AppCore::doctor, &core::Doctor::doctor_export, Text<"repoId">, Text<"kind">,
             Arg<bool, "redactPaths">, Optional<std::string, "folder">>;
 constinit const EntryPoint support_bundle_generate =
-    command<&the_core, &AppCore::support_bundle_generate, Arg<bool, "redactPaths">>;
+    command<&AppCore::doctor, &core::Doctor::support_bundle_generate, Arg<bool, "redactPaths">>;
 constinit const EntryPoint maintenance_list =
-    command<&the_core, &AppCore::maintenance_list, Text<"repoId">>;
+    command<&AppCore::doctor, &core::Doctor::maintenance_list, Text<"repoId">>;
 constinit const EntryPoint maintenance_run =
-    command<&the_core, &AppCore::maintenance_run, Text<"repoId">, Text<"findingId">>;
+    command<&AppCore::doctor, &core::Doctor::maintenance_run, Text<"repoId">, Text<"findingId">>;
 
 }  // namespace vnt::shell::entry

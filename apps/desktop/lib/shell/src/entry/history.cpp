@@ -4,6 +4,7 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/history.h"
 #include "vantorel/app-core/history_snapshots_json.h"
 
 namespace vnt::shell::entry {
@@ -11,14 +12,14 @@ namespace vnt::shell::entry {
 using core::AppCore;
 
 constinit const EntryPoint repository_history_snapshot_start =
-    command<&the_core, &AppCore::repository_history_snapshot_start, Text<"repoId">,
+    command<&AppCore::history, &core::History::repository_history_snapshot_start, Text<"repoId">,
             Arg<std::uint32_t, "limit">>;
 constinit const EntryPoint repository_history_snapshot_page =
-    command_in<CallOrder<0, 3, 2, 1>, &the_core, &AppCore::repository_history_snapshot_page,
-               Text<"repoId">, Text<"snapshotId">, Arg<std::uint32_t, "offset">,
-               Arg<std::uint32_t, "limit">>;
+    command_in<CallOrder<0, 3, 2, 1>, &AppCore::history,
+               &core::History::repository_history_snapshot_page, Text<"repoId">, Text<"snapshotId">,
+               Arg<std::uint32_t, "offset">, Arg<std::uint32_t, "limit">>;
 constinit const EntryPoint repository_history_snapshot_dispose =
-    command<&the_core, &AppCore::repository_history_snapshot_dispose, Text<"repoId">,
+    command<&AppCore::history, &core::History::repository_history_snapshot_dispose, Text<"repoId">,
             Text<"snapshotId">>;
 
 }  // namespace vnt::shell::entry

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "binder.h"
+#include "vantorel/app-core/history.h"
 #include "vantorel/history-tools/bisect_json.h"
 #include "vantorel/history-tools/blame_json.h"
 #include "vantorel/history-tools/indexer_json.h"
@@ -34,22 +35,22 @@ struct LineRange {
 using core::AppCore;
 
 constinit const EntryPoint history_search =
-    command<&the_core, &AppCore::history_search, Text<"repoId">, Text<"query">>;
+    command<&AppCore::history, &core::History::history_search, Text<"repoId">, Text<"query">>;
 constinit const EntryPoint history_blame =
-    command_in<CallOrder<0, 1, 3, 2>, &the_core, &AppCore::history_blame, Text<"repoId">,
-               Text<"path">, Optional<std::string, "revision">, LineRange>;
-constinit const EntryPoint bisect_start =
-    command<&the_core, &AppCore::bisect_start, Text<"repoId">, Text<"good">, Text<"bad">>;
+    command_in<CallOrder<0, 1, 3, 2>, &AppCore::history, &core::History::history_blame,
+               Text<"repoId">, Text<"path">, Optional<std::string, "revision">, LineRange>;
+constinit const EntryPoint bisect_start = command<&AppCore::history, &core::History::bisect_start,
+                                                  Text<"repoId">, Text<"good">, Text<"bad">>;
 constinit const EntryPoint bisect_next =
-    command<&the_core, &AppCore::bisect_next, Text<"repoId">,
+    command<&AppCore::history, &core::History::bisect_next, Text<"repoId">,
             Arg<requests::BisectVerdict, "verdict">>;
 constinit const EntryPoint bisect_reset =
-    command<&the_core, &AppCore::bisect_reset, Text<"repoId">>;
+    command<&AppCore::history, &core::History::bisect_reset, Text<"repoId">>;
 // Not given means the quick scan.
-constinit const EntryPoint lostwork_list =
-    command<&the_core, &AppCore::lostwork_list, Text<"repoId">, OrDefault<bool, "deep", false>>;
+constinit const EntryPoint lostwork_list = command<&AppCore::history, &core::History::lostwork_list,
+                                                   Text<"repoId">, OrDefault<bool, "deep", false>>;
 constinit const EntryPoint lostwork_recover =
-    command<&the_core, &AppCore::lostwork_recover, Text<"repoId">, Text<"candidateOid">,
-            Text<"branchName">>;
+    command<&AppCore::history, &core::History::lostwork_recover, Text<"repoId">,
+            Text<"candidateOid">, Text<"branchName">>;
 
 }  // namespace vnt::shell::entry

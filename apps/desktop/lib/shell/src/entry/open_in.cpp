@@ -9,8 +9,7 @@ namespace vnt::shell::entry {
 
 using core::AppCore;
 
-constinit const EntryPoint util_reveal =
-    command<&the_core, &AppCore::util_reveal, Text<"repoId">>;
+constinit const EntryPoint util_reveal = command<&the_core, &AppCore::util_reveal, Text<"repoId">>;
 constinit const EntryPoint util_open_terminal =
     command<&the_core, &AppCore::util_open_terminal, Text<"repoId">>;
 constinit const EntryPoint util_open_editor =

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/recovery_json.h"
 #include "vantorel/checkpoint-store/records_json.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
@@ -30,20 +31,20 @@ constinit const EntryPoint operation_restore =
 constinit const EntryPoint flight_restore =
     command<&the_core, &AppCore::flight_restore, Arg<RestoreRequest, "request">>;
 constinit const EntryPoint capsule_create =
-    command<&the_core, &AppCore::capsule_create, Text<"repoId">,
+    command<&AppCore::recovery, &core::Recovery::capsule_create, Text<"repoId">,
             Arg<checkpoint::CapsuleType, "type">, Text<"label">>;
 constinit const EntryPoint capsule_list =
-    command<&the_core, &AppCore::capsule_list, Text<"repoId">>;
+    command<&AppCore::recovery, &core::Recovery::capsule_list, Text<"repoId">>;
 constinit const EntryPoint capsule_set_pinned =
-    command<&the_core, &AppCore::capsule_set_pinned, Text<"repoId">, Text<"capsuleId">,
-            Arg<bool, "pinned">>;
+    command<&AppCore::recovery, &core::Recovery::capsule_set_pinned, Text<"repoId">,
+            Text<"capsuleId">, Arg<bool, "pinned">>;
 constinit const EntryPoint checkpoint_list =
-    command<&the_core, &AppCore::checkpoint_list, Text<"repoId">>;
+    command<&AppCore::recovery, &core::Recovery::checkpoint_list, Text<"repoId">>;
 // At most 200 events when the page names no limit.
 constinit const EntryPoint flight_list =
-    command<&the_core, &AppCore::flight_list, Text<"repoId">,
+    command<&AppCore::recovery, &core::Recovery::flight_list, Text<"repoId">,
             OrDefault<std::uint32_t, "limit", 200>>;
 constinit const EntryPoint flight_recorder_state =
-    command<&the_core, &AppCore::flight_recorder_state, Text<"repoId">>;
+    command<&AppCore::recovery, &core::Recovery::flight_recorder_state, Text<"repoId">>;
 
 }  // namespace vnt::shell::entry

@@ -1,0 +1,42 @@
+// Where each room gets its handles: built last by the core's construction, so every handle
+// a room refers to is already there, and released first.
+#include "vantorel/app-core/app-core.h"
+
+#include "vantorel/app-core/doctor.h"
+#include "vantorel/app-core/history.h"
+#include "vantorel/app-core/recovery.h"
+
+namespace vnt::core {
+
+void AppCore::build_rooms() {
+  doctor_ = std::make_unique<Doctor>(*this);
+  recovery_ = std::make_unique<Recovery>(*this);
+  history_ = std::make_unique<History>(*this);
+}
+
+Doctor::Doctor(const AppCore& core)
+    : Room(core),
+      store_(core.store()),
+      app_db_path_(core.app_db_path()),
+      selected_git_runtime_(core.selected_git_runtime()),
+      orchestrator_(&core.orchestrator()),
+      flight_recorder_(core.flight_recorder()),
+      repair_store_(core.repair_store()),
+      event_sink_(core.event_sink()) {}
+
+Recovery::Recovery(const AppCore& core)
+    : Room(core),
+      store_(core.store()),
+      orchestrator_(&core.orchestrator()),
+      flight_recorder_(core.flight_recorder()),
+      watchers_(&core.watchers()),
+      event_sink_(core.event_sink()) {}
+
+History::History(const AppCore& core)
+    : Room(core),
+      store_(core.store()),
+      orchestrator_(&core.orchestrator()),
+      flight_recorder_(core.flight_recorder()),
+      history_snapshots_(std::make_shared<HistorySnapshots>(core.options().snapshot_clock)) {}
+
+}  // namespace vnt::core
