@@ -23,6 +23,7 @@
 
 #include "bridge_session.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/git-native-adapter/log.h"
@@ -163,7 +164,7 @@ void BM_OperationPlan(benchmark::State& state) {
         request.type = vnt::OperationType::BranchCreate;
         request.intent = "create " + name;
         request.parameters = std::map<std::string, std::string>{{"name", name}};
-        if (!f.core->operation_plan(request)) throw std::runtime_error("planning failed");
+        if (!f.core->operations().operation_plan(request)) throw std::runtime_error("planning failed");
       },
       [&] {
         return f.call("operation_plan",

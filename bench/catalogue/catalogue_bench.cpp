@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/log/log.h"
 
@@ -45,7 +46,7 @@ struct Fixture {
     if (!built) throw std::runtime_error(built.error().fmt_display());
     core = std::move(*built);
     for (const fs::path& repo : repositories) {
-      auto added = core->catalogue_add(repo.string());
+      auto added = core->repositories().catalogue_add(repo.string());
       if (!added) throw std::runtime_error(added.error().fmt_display());
     }
   }
@@ -79,7 +80,7 @@ void BM_CatalogueList(benchmark::State& state) {
   Fixture& f = fixture();
   CpuCounter cpu;
   for (auto _ : state) {
-    auto listed = f.core->catalogue_list();
+    auto listed = f.core->repositories().catalogue_list();
     if (!listed || listed->size() != kRepositories) {
       state.SkipWithError("the catalogue did not list every repository");
       return;

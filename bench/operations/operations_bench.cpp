@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/policy_audit.h"
 #include "vantorel/app-core/recovery.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
@@ -158,7 +159,7 @@ void execute_against_branch(benchmark::State& state, Fixture& f) {
   vnt::bench::alternate(
       state, [&] { git(f.repo, {"branch", bare_branch}); },
       [&] {
-        auto executed = f.core->operation_execute({operation_id, vnt::now_utc_text()});
+        auto executed = f.core->operations().operation_execute({operation_id, vnt::now_utc_text()});
         if (!executed)
           std::fprintf(stderr, "execution refused: %s\n", executed.error().fmt_display().c_str());
         else if (executed->status != vnt::OperationStatus::Succeeded)
@@ -176,7 +177,7 @@ void execute_against_branch(benchmark::State& state, Fixture& f) {
         }
         ++n;
         bare_branch = "bare-" + std::to_string(n);
-        auto planned = f.core->operation_plan(f.plan_request("run-" + std::to_string(n)));
+        auto planned = f.core->operations().operation_plan(f.plan_request("run-" + std::to_string(n)));
         if (!planned) throw std::runtime_error(planned.error().fmt_display());
         operation_id = planned->operation_id.value_or("");
       });
@@ -201,7 +202,7 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
   recording.git_executable = recorder.program();
   warm_up(f, recording, recorder);
   static int n = 0;
-  auto planned = f.core->operation_plan(f.plan_request("recorded-run-" + std::to_string(++n)));
+  auto planned = f.core->operations().operation_plan(f.plan_request("recorded-run-" + std::to_string(++n)));
   if (!planned) {
     state.SkipWithError("the recorded planning failed");
     return;
@@ -219,11 +220,11 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
   vnt::bench::alternate(
       state, [&] { vnt::bench::replay(children, f.repo); },
       [&] {
-        auto run = f.core->operation_execute({operation_id, vnt::now_utc_text()});
+        auto run = f.core->operations().operation_execute({operation_id, vnt::now_utc_text()});
         return run && run->status == vnt::OperationStatus::Succeeded;
       },
       [&] {
-        auto next = f.core->operation_plan(f.plan_request("traced-" + std::to_string(++n)));
+        auto next = f.core->operations().operation_plan(f.plan_request("traced-" + std::to_string(++n)));
         if (!next) throw std::runtime_error(next.error().fmt_display());
         operation_id = next->operation_id.value_or("");
       });
@@ -277,7 +278,7 @@ void BM_CommitAudited(benchmark::State& state) {
     request.type = vnt::OperationType::Commit;
     request.intent = "commit " + std::to_string(n);
     request.parameters = std::map<std::string, std::string>{{"message", request.intent}};
-    auto done = f.core->operation_execute_direct(request);
+    auto done = f.core->operations().operation_execute_direct(request);
     return done && done->status == vnt::OperationStatus::Succeeded;
   };
   vnt::bench::alternate(

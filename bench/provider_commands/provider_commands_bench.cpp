@@ -28,6 +28,7 @@
 #include "provider_bridge.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/app-core/providers.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/bench/bridge_client.h"
@@ -271,7 +272,7 @@ struct GatewayFixture {
     c.created_at = c.updated_at = "2026-01-01T00:00:00Z";
     if (!core->provider_service().connection_store().reconcile_gateway_connection(c, "acct-1"))
       throw std::runtime_error("the gateway connection could not be stored");
-    auto added = core->catalogue_add(repo.root().string());
+    auto added = core->repositories().catalogue_add(repo.root().string());
     if (!added) throw std::runtime_error(added.error().fmt_display());
     id = added->id;
     if (!core->provider_service().link_store().upsert_repository_link(

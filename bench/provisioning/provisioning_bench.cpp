@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/provisioning.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"
@@ -122,7 +123,7 @@ void BM_CloneJob(benchmark::State& state) {
     request.url = f.source.string();
     request.parent_directory = parent.string();
     request.directory_name = "counted";
-    auto job = counting->clone_repository_start(request);
+    auto job = counting->provisioning().clone_repository_start(request);
     const bool done = job && f.sink->wait_for(*job);
     counting.reset();
     const auto children = recorder.take();
@@ -144,7 +145,7 @@ void BM_CloneJob(benchmark::State& state) {
         request.url = f.source.string();
         request.parent_directory = parent.string();
         request.directory_name = name;
-        auto job = f.core->clone_repository_start(request);
+        auto job = f.core->provisioning().clone_repository_start(request);
         if (!job) std::fprintf(stderr, "clone refused: %s\n", job.error().fmt_display().c_str());
         return job && f.sink->wait_for(*job);
       },
@@ -176,7 +177,7 @@ void BM_DiscoverJob(benchmark::State& state) {
       [&] {
         vnt::core::DiscoverJobRequest request;
         request.root = f.tree.string();
-        auto job = f.core->discover_repositories_start(request);
+        auto job = f.core->provisioning().discover_repositories_start(request);
         return job && f.sink->wait_for(*job);
       });
 }

@@ -6,6 +6,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/git-domain/git-domain.h"
 
@@ -23,7 +24,7 @@ class CapsuleCommandsTest : public AppCoreTest {
   void SetUp() override {
     repo_.commit("first", "a.txt", "one\n");
     start(system_git("/usr/bin/git"));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     id_ = added->id;
   }

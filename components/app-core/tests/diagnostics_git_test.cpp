@@ -8,6 +8,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/app-core/diagnostics.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/testing/fake_git.h"
 #include "vantorel/testing/scoped_env.h"
 
@@ -62,7 +63,7 @@ class AuthDiagnosticsTest : public AppCoreTest {
   AuthDiagnosticsTest() { start(system_git("/usr/bin/git")); }
 
   std::string add(const GitRepo& repo) {
-    auto added = core_->catalogue_add(repo.root().string());
+    auto added = core_->repositories().catalogue_add(repo.root().string());
     EXPECT_EQ(outcome(added), "ok");
     return added ? added->id : std::string();
   }
@@ -124,7 +125,7 @@ TEST_F(AppCoreTest, AFailedRemoteListingIsAnErrorNotARepositoryWithoutRemotes) {
   GitRepo repo;
   repo.git({"remote", "add", "origin", "https://example.com/team/app.git"});
   start(system_git("/usr/bin/git"));
-  auto added = core_->catalogue_add(repo.root().string());
+  auto added = core_->repositories().catalogue_add(repo.root().string());
   ASSERT_EQ(outcome(added), "ok");
   start(system_git(wrapper));
 

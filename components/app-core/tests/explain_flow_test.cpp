@@ -13,6 +13,7 @@
 #include "ai/hosted_adapter.h"
 #include "app_core_fixture.h"
 #include "fakes/cloud_server.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/credentials/memory_access.h"
@@ -64,7 +65,7 @@ class ExplainTest : public AppCoreTest {
     options.cloud_transport = cloud::HttpCloudTransport::for_endpoint(*options.cloud_endpoint);
     options.credential_access = secrets_;
     start(system_git("/usr/bin/git"), std::move(options));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     repo_id_ = added->id;
     secrets_->put(broker::CLOUD_SESSION_ENTRY,

@@ -8,6 +8,7 @@
 #include "app_core_fixture.h"
 #include "large_history.h"
 #include "vantorel/app-core/history.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/git-engine/git-engine.h"
 
 namespace vnt::core {
@@ -22,7 +23,7 @@ class HistorySnapshotTest : public AppCoreTest {
   void SetUp() override { start(system_git("/usr/bin/git")); }
 
   std::string add(const GitRepo& repo) {
-    auto added = core_->catalogue_add(repo.root().string());
+    auto added = core_->repositories().catalogue_add(repo.root().string());
     EXPECT_OK(added);
     return added ? added->id : std::string();
   }

@@ -5,6 +5,7 @@
 
 #include "app_core_fixture.h"
 #include "fake_programs.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/testing/scoped_env.h"
 
 namespace vnt::core {
@@ -31,7 +32,7 @@ class IdentityTest : public AppCoreTest {
   // Starts the core with `git` as its Git (the real one by default) and catalogues repo_.
   std::string start_with(const fs::path& git = "/usr/bin/git") {
     start(system_git(git));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     EXPECT_EQ(outcome(added), "ok");
     return added ? added->id : std::string();
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/repositories.h"
 
 namespace vnt::core {
 namespace {
@@ -19,7 +20,7 @@ class IntentHintsTest : public testing::AppCoreTest {
     base_ = repo_.commit("first", "a.txt", "one\n");
     wrong_ = repo_.commit("second", "a.txt", "two\n");
     core_ = &start(system_git("/usr/bin/git"));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     id_ = added->id;
   }

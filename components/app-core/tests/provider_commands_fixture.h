@@ -15,6 +15,7 @@
 #include "fakes/provider_server.h"
 #include "vantorel/app-core/providers.h"
 #include "vantorel/app-core/providers_json.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/credentials/memory_access.h"
@@ -157,7 +158,7 @@ class CataloguedProviderTest : public ProviderCommandsTest {
     repo_.commit("first", "a.txt", "a\n");
     repo_.git({"remote", "add", "origin", "https://github.com/octo/app.git"});
     start_core(true, system_git("/usr/bin/git"));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     id_ = added->id;
   }

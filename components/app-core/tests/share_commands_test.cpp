@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "share_service_fixture.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/share-engine/share-engine.h"
 
@@ -235,7 +236,7 @@ class ShareCommandsTreeTest : public AppCoreTest {
     repo_.git({"update-ref", "refs/remotes/origin/main", "HEAD"});
     commit_ = repo_.head();
     start(system_git("/usr/bin/git"));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     id_ = added->id;
   }

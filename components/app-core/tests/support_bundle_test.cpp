@@ -10,6 +10,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/app-core/doctor.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/file_sink.h"
 #include "vantorel/log/log.h"
@@ -43,7 +44,7 @@ class SupportBundleTest : public AppCoreTest {
     vnt::testing::GitRepo repo = vnt::testing::GitRepo::adopt(folder);
     repo.git({"init", "-q", "-b", "main"});
     repo.commit("first", "a.txt", "one\n");
-    auto added = core_->catalogue_add(folder.string());
+    auto added = core_->repositories().catalogue_add(folder.string());
     EXPECT_OK(added);
     if (!added) return {};
     auto report = core_->doctor().doctor_scan(added->id, false);
@@ -97,7 +98,7 @@ TEST_F(SupportBundleTest, ReportsAndNewestLogsGoInWithEveryKnownFolderMasked) {
             R"({"message":"opened <repo> and <repo> with [REDACTED:github-token]","target":"app_core"})" "\n");
 
   // One report per repository, in the catalogue's order.
-  auto listed = core_->catalogue_list();
+  auto listed = core_->repositories().catalogue_list();
   ASSERT_OK(listed);
   const json::Value reports = parsed_file(folder / "doctor-report.json");
   ASSERT_EQ(reports.size(), 2u) << reports.dump();

@@ -15,6 +15,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/fake_git.h"
@@ -72,7 +73,7 @@ TEST_F(ViewsCoreTest, StatusOfABareRepositoryIsRefusedBeforeAnythingIsWritten) {
   const std::string id = catalogue(bare.root());
   const std::string before = entry(id).to_catalogue_json();
 
-  auto status = core_->repository_status(id);
+  auto status = core_->repositories().repository_status(id);
   ASSERT_FALSE(status);
   EXPECT_EQ(outcome(status),
             "VNT-GIT-RUNTIME-0006: The selected repository is bare, so Git cannot report "
@@ -86,11 +87,11 @@ TEST_F(ViewsCoreTest, StatusRecordsOutsideChangesAndFreshRemotesAndAnnouncesTheC
   repo.commit("first", "a.txt", "a\n");
   repo.git({"remote", "add", "origin", "https://example.invalid/old.git"});
   const std::string id = catalogue(repo.root());
-  ASSERT_EQ(outcome(core_->repository_status(id)), "ok");  // the first reconciliation only takes a baseline
+  ASSERT_EQ(outcome(core_->repositories().repository_status(id)), "ok");  // the first reconciliation only takes a baseline
 
   repo.git({"checkout", "-q", "-b", "outside"});
   repo.git({"remote", "set-url", "origin", "https://user:secret@example.invalid/new.git"});
-  auto status = core_->repository_status(id);
+  auto status = core_->repositories().repository_status(id);
   ASSERT_OK(status);
 
   EXPECT_NE(rows("SELECT COUNT(*) FROM flight_events WHERE repository_id = '" + id + "'"),
@@ -123,13 +124,13 @@ TEST_F(ViewsCoreTest, StatusStillSeesOutsideChangesThatLeaveItsAnswerAlike) {
     repo.commit("first", "a.txt", "a\n");
     repo.git({"remote", "add", "origin", "https://example.invalid/old.git"});
     const std::string id = catalogue(repo.root());
-    auto first = core_->repository_status(id);
+    auto first = core_->repositories().repository_status(id);
     ASSERT_OK(first) << c.name;
-    auto again = core_->repository_status(id);  // nothing changed: both skipped
+    auto again = core_->repositories().repository_status(id);  // nothing changed: both skipped
     ASSERT_OK(again) << c.name;
     if (!c.change.empty()) repo.git(c.change);
 
-    auto status = core_->repository_status(id);
+    auto status = core_->repositories().repository_status(id);
     ASSERT_OK(status) << c.name;
     EXPECT_EQ(*status, *first) << c.name;
     const bool recorded =
@@ -165,12 +166,12 @@ TEST_F(ViewsCoreTest, StatusIsNoOlderThanTheOutsideChangesItRecords) {
   fs::permissions(wrapper, fs::perms::owner_all);
   start(system_git(wrapper));
   const std::string id = catalogue(repo.root());
-  ASSERT_EQ(outcome(core_->repository_status(id)), "ok");  // the baseline
+  ASSERT_EQ(outcome(core_->repositories().repository_status(id)), "ok");  // the baseline
   repo.write("a.txt", "staged\n");
   repo.git({"add", "a.txt"});
   { std::ofstream(armed.string()) << ""; }
 
-  auto status = core_->repository_status(id);
+  auto status = core_->repositories().repository_status(id);
   ASSERT_OK(status);
   EXPECT_FALSE(fs::exists(armed)) << "the outside commit did not run";
   EXPECT_TRUE(status->staged.empty()) << "the answer is older than the recorded commit";
@@ -193,7 +194,7 @@ TEST_F(ViewsCoreTest, AReconcilingStatusReadAsksGitNothingItsCaptureAnswered) {
   const std::string id = catalogue(repo.root());
   git.clear_calls();
 
-  ASSERT_EQ(outcome(core_->repository_status(id)), "ok");  // reconciles: takes the baseline
+  ASSERT_EQ(outcome(core_->repositories().repository_status(id)), "ok");  // reconciles: takes the baseline
   std::vector<std::string> runs;
   for (const std::vector<std::string>& call : git.calls()) {
     std::string line;
@@ -221,7 +222,7 @@ TEST_F(ViewsCoreTest, AReconcilingStatusReadAsksGitNothingItsCaptureAnswered) {
                                               return both;
                                             }()});
   start(system_git(broken.program()));  // a new core: no baseline yet
-  EXPECT_NE(outcome(core_->repository_status(id)), "ok");
+  EXPECT_NE(outcome(core_->repositories().repository_status(id)), "ok");
   EXPECT_FALSE(core_->flight_recorder().baseline_status_entries(id));
   EXPECT_TRUE(core_->flight_recorder().baseline_hash(id)) << "the rest was read";
 }
@@ -255,7 +256,7 @@ TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCanno
   GitRepo repo;
   repo.commit("first", "a.txt", "a\n");
   const std::string id = catalogue(repo.root());
-  ASSERT_EQ(outcome(core_->repository_open(id)), "ok");
+  ASSERT_EQ(outcome(core_->repositories().repository_open(id)), "ok");
   const std::optional<std::string> opened_at = entry(id).opened_at;
   EXPECT_TRUE(opened_at.has_value());
   EXPECT_FALSE(core_->watchers().has_live_watcher(id));  // not monitored
@@ -263,13 +264,13 @@ TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCanno
   // Monitored but bare: the start refuses, the opening still succeeds.
   GitRepo bare({"--bare"});
   const std::string bare_id = catalogue(bare.root(), true);
-  ASSERT_EQ(outcome(core_->repository_open(bare_id)), "ok");
+  ASSERT_EQ(outcome(core_->repositories().repository_open(bare_id)), "ok");
   EXPECT_EQ(warnings(), std::vector<std::string>{
                             "watcher failed to start: VNT-GIT-RUNTIME-0006: This repository has "
                             "no working tree. repo=" + bare_id});
 
   fs::remove_all(repo.root());
-  auto gone = core_->repository_open(id);
+  auto gone = core_->repositories().repository_open(id);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().code, "VNT-REPO-DISCOVERY-0005");
   EXPECT_EQ(gone.error().what_happened,
@@ -286,7 +287,7 @@ TEST_F(ViewsCoreTest, OpeningAFolderGitMayNotEnterNamesThePermissionProblem) {
   core_.reset();
   start(system_git(denied.program()));
 
-  auto opened = core_->repository_open(id);
+  auto opened = core_->repositories().repository_open(id);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().code, "VNT-REPO-DISCOVERY-0006");
   EXPECT_EQ(opened.error().what_happened,
@@ -299,27 +300,27 @@ TEST_F(ViewsCoreTest, TheWatchSwitchStoresTheWishAndTakesItBackWhenTheStartFails
   repo.commit("first", "a.txt", "a\n");
   const std::string id = catalogue(repo.root());
 
-  ASSERT_EQ(outcome(core_->watch_set(id, true)), "ok");
-  ASSERT_EQ(outcome(core_->watch_set(id, true)), "ok");  // a running watcher is a successful start
+  ASSERT_EQ(outcome(core_->repositories().watch_set(id, true)), "ok");
+  ASSERT_EQ(outcome(core_->repositories().watch_set(id, true)), "ok");  // a running watcher is a successful start
   EXPECT_TRUE(entry(id).monitoring_enabled);
   EXPECT_TRUE(core_->watchers().has_live_watcher(id));
-  ASSERT_EQ(outcome(core_->watch_set(id, false)), "ok");
+  ASSERT_EQ(outcome(core_->repositories().watch_set(id, false)), "ok");
   EXPECT_FALSE(entry(id).monitoring_enabled);
   EXPECT_FALSE(core_->watchers().has_live_watcher(id));
 
   GitRepo bare({"--bare"});
   const std::string bare_id = catalogue(bare.root());
-  EXPECT_EQ(outcome(core_->watch_set(bare_id, true)).substr(0, 20), "VNT-GIT-RUNTIME-0006");
-  EXPECT_EQ(outcome(core_->watch_set(bare_id, false)), "ok");
+  EXPECT_EQ(outcome(core_->repositories().watch_set(bare_id, true)).substr(0, 20), "VNT-GIT-RUNTIME-0006");
+  EXPECT_EQ(outcome(core_->repositories().watch_set(bare_id, false)), "ok");
 
-  EXPECT_EQ(outcome(core_->watch_set("no-such-id", true)).substr(0, 23),
+  EXPECT_EQ(outcome(core_->repositories().watch_set("no-such-id", true)).substr(0, 23),
             "VNT-REPO-DISCOVERY-0001");
 
   GitRepo doomed;
   doomed.commit("first", "a.txt", "a\n");
   const std::string doomed_id = catalogue(doomed.root());
   fs::remove_all(doomed.root());
-  auto failed = core_->watch_set(doomed_id, true);
+  auto failed = core_->repositories().watch_set(doomed_id, true);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "VNT-OPERATION-0001");
   EXPECT_EQ(failed.error().what_happened.rfind(
@@ -333,7 +334,7 @@ TEST_F(ViewsCoreTest, TheWatchSwitchStoresTheWishAndTakesItBackWhenTheStartFails
 // Between launch and the pass's turn for a repository, its state reads as starting, not as a
 // watcher that failed; the pass ends every mark, whatever its start's outcome.
 TEST_F(ViewsCoreTest, TheLaunchPassStartsEachMonitoredRepositoryAndLogsTheOnesThatFail) {
-  core_->start_watchers_at_launch();  // nothing catalogued: nothing started, nothing logged
+  core_->repositories().start_watchers_at_launch();  // nothing catalogued: nothing started, nothing logged
   EXPECT_TRUE(warnings().empty());
 
   GitRepo watched;
@@ -346,7 +347,7 @@ TEST_F(ViewsCoreTest, TheLaunchPassStartsEachMonitoredRepositoryAndLogsTheOnesTh
   const std::string unwatched_id = catalogue(unwatched.root());
   const std::string gone_id = catalogue(gone.root(), true);
 
-  core_->expect_watcher_launch();
+  core_->repositories().expect_watcher_launch();
   for (const auto& [id, starting] : {std::pair{watched_id, true}, {unwatched_id, false},
                                      {gone_id, true}}) {
     auto state = core_->recovery().flight_recorder_state(id);
@@ -356,7 +357,7 @@ TEST_F(ViewsCoreTest, TheLaunchPassStartsEachMonitoredRepositoryAndLogsTheOnesTh
   }
   fs::remove_all(gone.root());
 
-  core_->start_watchers_at_launch();
+  core_->repositories().start_watchers_at_launch();
   EXPECT_TRUE(core_->watchers().has_live_watcher(watched_id));
   EXPECT_FALSE(core_->watchers().has_live_watcher(unwatched_id));
   EXPECT_FALSE(core_->watchers().has_live_watcher(gone_id));
@@ -377,11 +378,11 @@ TEST_F(ViewsCoreTest, TheFocusPassCanRunAnyNumberOfTimes) {
   repo.commit("first", "a.txt", "a\n");
   const std::string id = catalogue(repo.root(), true);
 
-  core_->restart_watchers_on_focus();  // starts the monitored repository
+  core_->repositories().restart_watchers_on_focus();  // starts the monitored repository
   EXPECT_TRUE(core_->watchers().has_live_watcher(id));
   const std::size_t after_start = changes_for(id);
-  core_->restart_watchers_on_focus();  // reconciles it: nothing changed, nothing announced
-  core_->restart_watchers_on_focus();
+  core_->repositories().restart_watchers_on_focus();  // reconciles it: nothing changed, nothing announced
+  core_->repositories().restart_watchers_on_focus();
   EXPECT_TRUE(core_->watchers().has_live_watcher(id));
   EXPECT_EQ(changes_for(id), after_start);
   EXPECT_TRUE(warnings().empty());
@@ -423,8 +424,8 @@ TEST_F(ViewsCoreTest, TheHistoryViewsAnswerGitsFailureNotAnEmptyList) {
     auto stored = discovery::catalogue::insert_repository(core_->store(), *opened);
     ASSERT_OK(stored);
 
-    auto log = core_->repository_log(stored->id, 0, 0);
-    auto history = core_->repository_file_history(stored->id, 10, "a.txt");
+    auto log = core_->repositories().repository_log(stored->id, 0, 0);
+    auto history = core_->repositories().repository_file_history(stored->id, 10, "a.txt");
     if (!c.fails) {
       EXPECT_EQ(outcome(log), "ok") << c.name;
       EXPECT_EQ(outcome(history), "ok") << c.name;
@@ -433,7 +434,7 @@ TEST_F(ViewsCoreTest, TheHistoryViewsAnswerGitsFailureNotAnEmptyList) {
     }
     EXPECT_EQ(outcome(log).substr(0, 20), "VNT-GIT-RUNTIME-0003") << c.name;
     EXPECT_EQ(outcome(history).substr(0, 20), "VNT-GIT-RUNTIME-0003") << c.name;
-    EXPECT_FALSE(core_->repository_status(stored->id)) << c.name;
+    EXPECT_FALSE(core_->repositories().repository_status(stored->id)) << c.name;
     auto removed = discovery::catalogue::delete_repository(core_->store(), stored->id);
     ASSERT_OK(removed);
   }
@@ -509,14 +510,14 @@ TEST_F(ViewsCoreTest, TheDiffRefusesPathsInsideTheGitFolder) {
        {".git/config", ".GIT/config", "./.git/config", "sub/.git/config", "settings-link",
         "meta/config"}) {
     for (const bool staged : {false, true}) {
-      auto diff = core_->repository_diff(id, file_id, staged, std::nullopt);
+      auto diff = core_->repositories().repository_diff(id, file_id, staged, std::nullopt);
       EXPECT_EQ(outcome(diff),
                 "VNT-OPERATION-0002: that path lies inside a Git folder, which holds no changes "
                 "of the working tree")
           << file_id << (staged ? " staged" : "");
     }
   }
-  auto untracked = core_->repository_diff(id, "notes.txt", false, std::nullopt);
+  auto untracked = core_->repositories().repository_diff(id, "notes.txt", false, std::nullopt);
   ASSERT_OK(untracked);
   EXPECT_EQ(untracked->kind, git::ChangeKind::Added);
 }
@@ -535,11 +536,11 @@ TEST_F(ViewsCoreTest, LogOffsetsPastTheEndAnswerAnEmptyPage) {
   for (const Case& c : {Case{0, 2}, Case{1, 1}, Case{2, 0}, Case{2'147'483'647, 0},
                         Case{2'147'483'648, 0}, Case{4'294'967'295, 0}, Case{4'294'967'296, 0},
                         Case{UINT64_MAX, 0}}) {
-    auto page = core_->repository_log(id, c.offset, 10);
+    auto page = core_->repositories().repository_log(id, c.offset, 10);
     ASSERT_OK(page);
     EXPECT_EQ(page->size(), c.commits) << c.offset;
   }
-  auto first = core_->repository_log(id, 0, 1);
+  auto first = core_->repositories().repository_log(id, 0, 1);
   ASSERT_OK(first);
   EXPECT_EQ(first->at(0).oid, newest);
 }
@@ -571,14 +572,14 @@ TEST_F(ViewsCoreTest, HistoryLimitsReachGitAsTheAdapterBoundsThem) {
     std::string count;
   };
   const std::vector<Case> cases{
-      {"log, limit 0: the whole history", [&] { return !!core_->repository_log(id, 0, 0); }, "log", ""},
-      {"log, limit 200000", [&] { return !!core_->repository_log(id, 0, 200000); }, "log", "100000"},
-      {"reflog, limit 0", [&] { return !!core_->repository_reflog(id, 0); }, "reflog", "1"},
-      {"reflog, limit 5000", [&] { return !!core_->repository_reflog(id, 5000); }, "reflog", "1000"},
-      {"file history, limit 0", [&] { return !!core_->repository_file_history(id, 0, "a.txt"); },
+      {"log, limit 0: the whole history", [&] { return !!core_->repositories().repository_log(id, 0, 0); }, "log", ""},
+      {"log, limit 200000", [&] { return !!core_->repositories().repository_log(id, 0, 200000); }, "log", "100000"},
+      {"reflog, limit 0", [&] { return !!core_->repositories().repository_reflog(id, 0); }, "reflog", "1"},
+      {"reflog, limit 5000", [&] { return !!core_->repositories().repository_reflog(id, 5000); }, "reflog", "1000"},
+      {"file history, limit 0", [&] { return !!core_->repositories().repository_file_history(id, 0, "a.txt"); },
        "log", "1"},
       {"file history, limit 5000",
-       [&] { return !!core_->repository_file_history(id, 5000, "a.txt"); }, "log", "1000"},
+       [&] { return !!core_->repositories().repository_file_history(id, 5000, "a.txt"); }, "log", "1000"},
   };
   for (const Case& c : cases) {
     git.clear_calls();

@@ -14,7 +14,9 @@
 #include "app_core_fixture.h"
 #include "vantorel/app-core/doctor.h"
 #include "vantorel/app-core/history.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "watching/watch_dispatch.h"
 
@@ -157,7 +159,7 @@ TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAn
   const std::string tree = repo_.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
   const std::string outside = repo_.git({"commit-tree", tree, "-p", "HEAD", "-m", "outside"}).substr(0, 40);
   repo_.git({"update-ref", "-m", "outside", "HEAD", outside});
-  auto status = core_->repository_status("repo-1");
+  auto status = core_->repositories().repository_status("repo-1");
   ASSERT_OK(status);
   const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (sink_->events().empty() && std::chrono::steady_clock::now() < patience)
@@ -199,7 +201,7 @@ TEST_F(WatchDispatchTest, AChangeUndoneWithinOneBatchIsAnnouncedToAReadThatShowe
   });
   const std::size_t before = sink_->events().size();
   repo_.write("late.txt", "late\n");
-  auto shown = core_->repository_status("repo-1");
+  auto shown = core_->repositories().repository_status("repo-1");
   fs::remove(repo_.root() / "late.txt");
   noisy = false;
   noise.join();
@@ -215,7 +217,7 @@ TEST_F(WatchDispatchTest, AChangeUndoneWithinOneBatchIsAnnouncedToAReadThatShowe
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_GE(announced(sink_->events(), before).size(), 2u)
       << "the removal of the file the read showed was never announced";
-  auto now = core_->repository_status("repo-1");
+  auto now = core_->repositories().repository_status("repo-1");
   ASSERT_OK(now);
   EXPECT_TRUE(now->untracked.empty());
 }
@@ -223,19 +225,19 @@ TEST_F(WatchDispatchTest, AChangeUndoneWithinOneBatchIsAnnouncedToAReadThatShowe
 // A change made after the page's last read and before the watcher starts goes into the
 // watcher's first baseline; it is announced all the same, once.
 TEST_F(WatchDispatchTest, AChangeBeforeTheWatcherStartsIsAnnouncedOnceItIsLive) {
-  auto read = core_->repository_status("repo-1");
+  auto read = core_->repositories().repository_status("repo-1");
   ASSERT_OK(read);
   repo_.write("late.txt", "late\n");
   auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
   ASSERT_OK(entry);
   ASSERT_TRUE(*entry);
-  auto started = core_->start_repository_watcher(**entry);
+  auto started = core_->repositories().start_repository_watcher(**entry);
   ASSERT_OK(started);
   EXPECT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
 
   // Unchanged since: a second start (after a stop) announces nothing.
   core_->watchers().unwatch("repo-1");
-  auto again = core_->start_repository_watcher(**entry);
+  auto again = core_->repositories().start_repository_watcher(**entry);
   ASSERT_OK(again);
   EXPECT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
 }
@@ -247,7 +249,7 @@ TEST_F(WatchDispatchTest, AnOperationsAnnouncementNamesItAndAnOutsideChangeNames
   auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
   ASSERT_OK(entry);
   ASSERT_TRUE(*entry);
-  auto watching = core_->start_repository_watcher(**entry);
+  auto watching = core_->repositories().start_repository_watcher(**entry);
   ASSERT_OK(watching);
   auto branch_create = [](const std::string& request_id, const std::string& name) {
     PlanOperationRequest request;
@@ -259,8 +261,8 @@ TEST_F(WatchDispatchTest, AnOperationsAnnouncementNamesItAndAnOutsideChangeNames
     return request;
   };
   auto planned_then_executed = [&](const std::string& name) -> Result<OperationRecord> {
-    VNT_TRY(auto preview, core_->operation_plan(branch_create("req-" + name, name)));
-    return core_->operation_execute({preview.operation_id.value_or(""),
+    VNT_TRY(auto preview, core_->operations().operation_plan(branch_create("req-" + name, name)));
+    return core_->operations().operation_execute({preview.operation_id.value_or(""),
                                      core_->orchestrator().now_text()});
   };
   struct Run {
@@ -268,9 +270,9 @@ TEST_F(WatchDispatchTest, AnOperationsAnnouncementNamesItAndAnOutsideChangeNames
     std::function<Result<OperationRecord>()> run;
   };
   const std::vector<Run> runs = {
-      {"direct", [&] { return core_->operation_execute_direct(branch_create("req-d", "direct")); }},
+      {"direct", [&] { return core_->operations().operation_execute_direct(branch_create("req-d", "direct")); }},
       {"planned", [&] { return planned_then_executed("planned"); }},
-      {"replayed", [&] { return core_->operation_execute_direct(branch_create("req-d", "direct")); }},
+      {"replayed", [&] { return core_->operations().operation_execute_direct(branch_create("req-d", "direct")); }},
   };
   std::string first_direct;
   for (const Run& run : runs) {
@@ -306,7 +308,7 @@ TEST_F(WatchDispatchTest, AnOperationsAnnouncementNamesItAndAnOutsideChangeNames
 TEST_F(WatchDispatchTest, ARepositoryAddedToTheCatalogueIsWatchedAtOnce) {
   GitRepo added_repo;
   added_repo.commit("first", "b.txt", "one\n");
-  auto added = core_->catalogue_add(added_repo.root().string());
+  auto added = core_->repositories().catalogue_add(added_repo.root().string());
   ASSERT_OK(added);
   ASSERT_TRUE(added->monitoring_enabled);
   auto state = core_->recovery().flight_recorder_state(added->id);
@@ -345,7 +347,7 @@ TEST_F(WatchDispatchTest, ARepositoryAddedToTheCatalogueIsWatchedAtOnce) {
   // A bare repository has nothing to watch: added, it reports no watcher and no failure.
   const fs::path bare = dir_ / "bare.git";
   added_repo.git({"clone", "-q", "--bare", added_repo.root().string(), bare.string()});
-  auto bare_added = core_->catalogue_add(bare.string());
+  auto bare_added = core_->repositories().catalogue_add(bare.string());
   ASSERT_OK(bare_added);
   auto bare_state = core_->recovery().flight_recorder_state(bare_added->id);
   ASSERT_OK(bare_state);
@@ -359,7 +361,7 @@ TEST_F(WatchDispatchTest, ADoctorScanRightAfterAnOutsideChangeFindsIt) {
   auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
   ASSERT_OK(entry);
   ASSERT_TRUE(*entry);
-  auto watching = core_->start_repository_watcher(**entry);
+  auto watching = core_->repositories().start_repository_watcher(**entry);
   ASSERT_OK(watching);
   repo_.git({"branch", "topic", first});
   await_title("Branch created: topic");
@@ -402,7 +404,7 @@ TEST_F(WatchDispatchTest, TheCoresOwnWritesLeaveNoOutsideEventAndAreAnnouncedOnc
   auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
   ASSERT_OK(entry);
   ASSERT_TRUE(*entry);
-  auto watching = core_->start_repository_watcher(**entry);
+  auto watching = core_->repositories().start_repository_watcher(**entry);
   ASSERT_OK(watching);
 
   struct Write {
@@ -452,9 +454,9 @@ TEST_F(WatchDispatchTest, TheCoresOwnWritesLeaveNoOutsideEventAndAreAnnouncedOnc
          await_title("Ref created: refs/sentinels/conflict");
        },
        [&] {
-         auto file = core_->repository_conflict_file("repo-1", "a.txt");
+         auto file = core_->repositories().repository_conflict_file("repo-1", "a.txt");
          if (!file) return testing::outcome(file);
-         return testing::outcome(core_->repository_resolve_conflict(
+         return testing::outcome(core_->operations().repository_resolve_conflict(
              "repo-1", git::ConflictResolutionRequest{"a.txt", file->state_token,
                                                       git::ResolveUseOurs{}}));
        }},

@@ -13,8 +13,11 @@
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/app-core/doctor.h"
 #include "vantorel/app-core/history.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/policy_audit.h"
+#include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/app-core/providers.h"
 #include "vantorel/app-core/sharing.h"
 #include "vantorel/base/text.h"
@@ -209,7 +212,6 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   core->trim_flight_history();
 
   core->watchers_ = std::make_unique<flight::RepositoryWatchers>(core->watch_notices_);
-  core->launch_marks_ = make_watcher_launch_marks();
   WatchDispatch dispatch{core->flight_recorder_, core->store_, core->git_path_,
                          core->event_sink_};
   try {

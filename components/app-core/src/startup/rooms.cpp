@@ -4,15 +4,39 @@
 
 #include "vantorel/app-core/doctor.h"
 #include "vantorel/app-core/history.h"
+#include "vantorel/app-core/operations.h"
+#include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/repositories.h"
 
 namespace vnt::core {
 
 void AppCore::build_rooms() {
+  repositories_ = std::make_unique<Repositories>(*this);
+  operations_ = std::make_unique<Operations>(*this);
   doctor_ = std::make_unique<Doctor>(*this);
   recovery_ = std::make_unique<Recovery>(*this);
   history_ = std::make_unique<History>(*this);
+  provisioning_ = std::make_unique<Provisioning>(*this);
 }
+
+Repositories::Repositories(const AppCore& core)
+    : Room(core),
+      store_(core.store()),
+      git_path_(core.git_path()),
+      git_runtime_problem_(core.git_runtime_problem()),
+      flight_recorder_(core.flight_recorder()),
+      watchers_(&core.watchers()),
+      event_sink_(core.event_sink()),
+      status_refresh_memo_(make_status_refresh_memo()),
+      launch_marks_(make_watcher_launch_marks()) {}
+
+Operations::Operations(const AppCore& core)
+    : Room(core),
+      store_(core.store()),
+      orchestrator_(&core.orchestrator()),
+      flight_recorder_(core.flight_recorder()),
+      watchers_(&core.watchers()) {}
 
 Doctor::Doctor(const AppCore& core)
     : Room(core),
@@ -38,5 +62,13 @@ History::History(const AppCore& core)
       orchestrator_(&core.orchestrator()),
       flight_recorder_(core.flight_recorder()),
       history_snapshots_(std::make_shared<HistorySnapshots>(core.options().snapshot_clock)) {}
+
+Provisioning::Provisioning(const AppCore& core)
+    : Room(core),
+      store_(core.store()),
+      options_(core.options()),
+      orchestrator_(&core.orchestrator()),
+      flight_recorder_(core.flight_recorder()),
+      event_sink_(core.event_sink()) {}
 
 }  // namespace vnt::core

@@ -1,4 +1,5 @@
 #include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/shell/setup.h"
 
 #include <unistd.h>
@@ -64,8 +65,8 @@ std::vector<StartupStep> default_startup_steps() {
              core->recovery().capsule_retention_sweep();
            }},
           {"watchers' launch pass",
-           [](const std::shared_ptr<core::AppCore>& core) { core->start_watchers_at_launch(); },
-           [](const std::shared_ptr<core::AppCore>& core) { core->expect_watcher_launch(); }}};
+           [](const std::shared_ptr<core::AppCore>& core) { core->repositories().start_watchers_at_launch(); },
+           [](const std::shared_ptr<core::AppCore>& core) { core->repositories().expect_watcher_launch(); }}};
 }
 
 StartupMaintenance::StartupMaintenance(std::shared_ptr<core::AppCore> core,

@@ -6,6 +6,7 @@
 
 #include "shell_fixture.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::shell {
@@ -29,7 +30,7 @@ class RecoveryDispatchTest : public testing::ShellTest {
     testing::ShellTest::SetUp();
     if (HasFatalFailure()) return;
     repo_.commit("first", "a.txt", "one\n");
-    auto added = shell_.state->core()->catalogue_add(repo_.root().string());
+    auto added = shell_.state->core()->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     id_ = added->id;
   }

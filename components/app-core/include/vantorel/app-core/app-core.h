@@ -125,14 +125,11 @@ namespace vnt::core {
 class ShareServiceClient;
 class Doctor;
 class History;
+class Operations;
+class Provisioning;
 class Recovery;
+class Repositories;
 
-// The status command's record of what its refresh and reconciliation last saw.
-struct StatusRefreshMemo;
-std::shared_ptr<StatusRefreshMemo> make_status_refresh_memo();
-// The start marks the launch pass holds for the repositories it has yet to try.
-struct WatcherLaunchMarks;
-std::shared_ptr<WatcherLaunchMarks> make_watcher_launch_marks();
 
 // What the core takes from the world that a test may replace, fixed at construction.
 struct AppCoreOptions {
@@ -202,76 +199,10 @@ class AppCore {
   // The stored folder text of a catalogued repository; needs no Git.
   Result<std::string> repository_workdir(std::string_view repository_id) const;
 
-  // -- Catalogue (src/repositories) ---------------------------------------------------------
-
-  // Every entry, most recently opened first; with Git each one's remotes are refreshed, and
-  // an entry whose refresh fails is answered as stored.
-  Result<std::vector<Repository>> catalogue_list() const;
-  // Examines the folder with Git and stores it; VNT-REPO-DISCOVERY-0002 (with the existing
-  // entry as details) when it is catalogued already. Starts no watcher.
-  Result<Repository> catalogue_add(std::string_view path) const;
-  // Stops the watcher and deletes the row (only that row); true when one was deleted.
-  Result<bool> catalogue_remove(std::string_view repository_id) const;
-  // Adds (or re-types, keeping its id) the entry of an initialised submodule declared at
-  // `path` of a catalogued parent; the path is confined before any Git runs and the opened
-  // folder must resolve inside the parent's.
-  Result<Repository> catalogue_open_submodule(std::string_view path,
-                                              std::string_view parent_repository_id) const;
-  // The repository's declared submodules.
-  Result<std::vector<git::SubmoduleInfo>> submodule_list(std::string_view repository_id) const;
-
-  // -- Remotes and what was learned about them (src/repositories) ---------------------------
-
-  // Re-reads the remotes with Git; a remote whose name and URLs are unchanged keeps what was
-  // learned about it. Writes only when the list changed; a listing that failed writes
-  // nothing and is the error.
-  Result<Repository> refresh_catalogue_remotes(std::string_view repository_id) const;
-  // Records how a fetch, pull, push or force-push with a "remote" parameter fared with that
-  // remote; a failure naming no network or credential problem records nothing.
-  Result<void> record_remote_access(std::string_view repository_id,
-                                    const OperationRecord& operation) const;
-  // Tests the remote, refreshes the list, stores the check into the remote of that name and
-  // emits RepositoryChanged.
-  Result<RemoteAccessCheck> repository_test_remote(std::string_view repository_id,
-                                                   std::string_view remote) const;
-
   // Emits RepositoryChanged with the reason "operation-completed", naming the operation
   // when the change is one journaled operation's.
   void emit_repository_changed(std::string_view repository_id,
                                std::optional<std::string> operation_id) const;
-
-  // -- Operations: plan, rehearse, execute, restore, reads, cancel, policies (src/operations) ---
-
-  // The preview stored for an identical earlier request (nothing resolved, planned or
-  // written), else resolves the repository and plans, journals and reserves the request.
-  Result<OperationPreview> operation_plan(const PlanOperationRequest& request) const;
-  // Rebuilds the journaled operation's preview and rehearses it in a scratch folder of the
-  // checkpoint store; the journal is not touched. VNT-OPERATION-0404 for an unknown id,
-  // VNT-OPERATION-0002 "operation has no repository".
-  Result<OperationPreview> operation_simulate(std::string_view operation_id) const;
-  // Executes a confirmed operation; a failed or rolled-back one is an answer, not an error.
-  // After success a removed worktree's and deinitialised submodules' catalogue entries go;
-  // after any record the remotes are refreshed, their access recorded and
-  // RepositoryChanged emitted. Those follow-ups are only logged when they fail. An error
-  // answered once the operation was claimed (a refused push lease) emits RepositoryChanged
-  // too, as does the direct form below.
-  Result<OperationRecord> operation_execute(const ExecuteOperationRequest& request) const;
-  // Plans and executes in one request; a reserved request whose operation finished is
-  // replayed (nothing runs, the event is sent again).
-  Result<OperationRecord> operation_execute_direct(const PlanOperationRequest& request) const;
-
-  // Resolves request.repository_id, then restores through the orchestrator; the restore's
-  // record or error unchanged. "flight_restore" is the same method.
-  Result<OperationRecord> operation_restore(const orchestrator::restore::RestoreRequest& request) const;
-  Result<OperationRecord> flight_restore(const orchestrator::restore::RestoreRequest& request) const;
-  // The journal's record; none for an unknown id.
-  Result<std::optional<OperationRecord>> operation_get(std::string_view operation_id) const;
-  // Newest first, of one repository or of all; a limit above 500 counts as 500.
-  Result<std::vector<OperationRecord>> operation_list(const std::optional<std::string>& repository_id,
-                                                      std::optional<std::uint32_t> limit,
-                                                      std::uint32_t offset) const;
-  Result<void> operation_cancel(std::string_view operation_id) const;
-  Result<json::Value> policy_list() const;
 
   // -- The cloud account: each hands its arguments to `cloud()` and returns its answer and
   // errors unchanged, adding nothing (no repository check, no retry, no logging).
@@ -375,15 +306,6 @@ class AppCore {
   static Result<share::ShareSourceIdentity> share_source_key_from_remote(
       std::string_view provider, std::string_view origin,
       std::string_view provider_repository_id);
-
-  // The overrides of one operation, or the 200 newest of all; newest first.
-  Result<std::vector<policy::PolicyOverride>> policy_overrides(
-      const std::optional<std::string>& operation_id) const;
-  // The preview the intent engine shows for a type and its parameters, built with the fixed
-  // intent text "intent"; the orchestrator's result unchanged.
-  Result<OperationPreview> build_intent_preview(const ResolvedRepository& resolved,
-                                                OperationType type,
-                                                const orchestrator::ParameterMap& parameters) const;
 
   // -- Sharing (src/sharing/*_commands.cpp) --------------------------------------------------
   // One method per share command, named like it. Each runs only the checks that need the
@@ -542,21 +464,6 @@ class AppCore {
   // page being served; none open is no failure. Never fails.
   void share_tree_cancel(std::string_view request_id) const;
 
-  // -- Provisioning: clone, create, discover, fetch (src/provisioning) ----------------------
-
-  // Checks the request and the destination, registers a job and starts its "vantorel-clone"
-  // thread; answers the job id. The job reports "provisioning-progress" of kind "clone".
-  Result<std::string> clone_repository_start(const CloneJobRequest& request) const;
-  // Makes, initialises and catalogues a new repository; no job, no events.
-  Result<Repository> create_repository(const CreateJobRequest& request) const;
-  // Checks the root, reads the catalogue's folders and starts a "vantorel-discover" job.
-  Result<std::string> discover_repositories_start(const DiscoverJobRequest& request) const;
-  // True only for a registered job, whose cancel flag is then set.
-  bool provisioning_cancel(std::string_view job_id) const;
-  // Fetches with progress as "operation-progress"; after success refreshes the remotes and
-  // emits RepositoryChanged.
-  Result<void> repository_fetch(std::string_view repository_id) const;
-
   // -- Workspace document (src/workspace) ---------------------------------------------------
 
   // The portable settings, the catalogue, the change sets and the local policies, read under
@@ -651,106 +558,6 @@ class AppCore {
   // signing key, as a document with byte-ordered keys. Git runs outside every repository.
   Result<json::Value> identity_list() const;
 
-  // -- Commit and conflicts (src/commits) ----------------------------------------------------
-
-  // Resolves, checks the request (VNT-OPERATION-0002), takes the repository's lease (busy:
-  // VNT-OPERATION-0001 at once), then answers an earlier commit under the same requestId
-  // from the journal, or checks the draft against a fresh status and commits. A requestId
-  // never commits twice; reused for another payload it is refused.
-  Result<CommitResult> repository_commit(std::string_view repository_id,
-                                         const CommitRequest& request) const;
-  // The draft still matches the repository: object id forms, HEAD's ref and commit, the index
-  // tree and the staged paths (in any order). Runs the status capture.
-  static Result<void> commit_preconditions_check(const ResolvedRepository& resolved,
-                                                 const CommitRequest& request);
-  // Git can name the commit's author and committer. Where it cannot, VNT-OPERATION-0001
-  // whose recommended action is to set the identity (details name the command,
-  // git_author_identity_set); any other failure of the check is Git's.
-  static Result<void> commit_identity_check(const git::GitContext& context);
-  // Plans and executes the commit under the caller's lease; a reservation lost to a
-  // concurrent request is answered by replaying the winner.
-  Result<CommitResult> commit_execute(const orchestrator::RepositoryLease& lease,
-                                      const ResolvedRepository& resolved,
-                                      std::string_view repository_id,
-                                      const CommitRequest& request) const;
-  // The answer for a request whose id is already reserved by `operation`; runs no Git.
-  static Result<CommitResult> commit_request_replay(const CommitRequest& request,
-                                                    const OperationRecord& operation);
-  // Takes the lease first, then resolves and applies the resolution (the state token and
-  // the 1 MiB content limit are checked there); emits RepositoryChanged only on success.
-  Result<git::ConflictResolutionResult> repository_resolve_conflict(
-      std::string_view repository_id, const git::ConflictResolutionRequest& request) const;
-
-  // -- Repository views and watcher control (src/repositories, src/watching) ----------------
-
-  // Refuses a bare repository before anything runs; refreshes the stored remotes unless no
-  // configuration file changed since the last refresh; resolves again, so an entry removed
-  // meanwhile is VNT-REPO-DISCOVERY-0001; captures the status; and, when no live watcher
-  // watches the repository, reconciles outside changes before answering, unless nothing the
-  // reconciliation reads changed since it last ran. The refresh's outcome is dropped; a change
-  // the reconciliation records, or its failure, is announced as RepositoryChanged.
-  Result<git::RepositoryStatus> repository_status(std::string_view repository_id) const;
-  // Checks that Git can still enter the stored folder (VNT-REPO-DISCOVERY-0006 when it was
-  // denied, -0005 otherwise, the catalogue untouched), stamps the opening, and starts the
-  // watcher of a monitored repository; a watcher that fails to start is only logged.
-  Result<void> repository_open(std::string_view repository_id) const;
-  // The plain views: resolve, then hand every argument to the engine unchanged; its bounds
-  // and refusals are the answer. The log and file history answer an empty list only where
-  // Git still reads the repository (else Git's failure); an offset past the end, however
-  // large, is an empty page.
-  Result<std::vector<git::CommitSummary>> repository_log(std::string_view repository_id,
-                                                         std::uint64_t offset,
-                                                         std::uint32_t limit) const;
-  Result<std::vector<git::GitRef>> repository_refs(std::string_view repository_id) const;
-  Result<git::CommitDetail> repository_show(std::string_view repository_id,
-                                            std::string_view oid) const;
-  Result<git::FileDiff> repository_diff(std::string_view repository_id, std::string_view file_id,
-                                        bool staged,
-                                        const std::optional<DiffDisplayOptions>& options) const;
-  Result<git::CompareSummary> repository_compare(std::string_view repository_id,
-                                                 std::string_view base_ref,
-                                                 std::string_view head_ref) const;
-  Result<git::FileDiff> repository_compare_diff(std::string_view repository_id,
-                                                std::string_view path,
-                                                const std::optional<DiffDisplayOptions>& options,
-                                                std::string_view base_ref,
-                                                std::string_view head_ref) const;
-  Result<git::FileDiff> repository_commit_file_diff(
-      std::string_view repository_id, std::string_view path, std::string_view oid,
-      const std::optional<DiffDisplayOptions>& options) const;
-  Result<std::vector<git::CommitSummary>> repository_file_history(std::string_view repository_id,
-                                                                  std::uint32_t limit,
-                                                                  std::string_view path) const;
-  Result<std::vector<git::ReflogEntry>> repository_reflog(std::string_view repository_id,
-                                                          std::uint32_t limit) const;
-  Result<git::ConflictFile> repository_conflict_file(std::string_view repository_id,
-                                                     std::string_view path) const;
-  Result<engine::MediaDiff> diff_media(std::string_view repository_id, std::string_view file_id,
-                                       bool staged) const;
-  Result<git::LfsStatus> lfs_status(std::string_view repository_id) const;
-
-  // Starts the repository's watcher: a bare repository is VNT-GIT-RUNTIME-0006, a running
-  // watcher is success at once. Takes the baseline before the watches start and reconciles
-  // after them (a change emits RepositoryChanged "external-change"; a failure is only
-  // logged). Any thread may call it, also for the same repository at once.
-  Result<void> start_repository_watcher(const Repository& repository) const;
-  // Starts the watcher of a monitored repository; a failure (a bare one included) is logged,
-  // not returned, so the command that asked still answers. What opening and adding one do.
-  void start_watcher_if_monitored(const Repository& repository) const;
-  // Marks every monitored entry as starting until the launch pass has tried it, so that a
-  // state read before its turn says the watcher is starting, not that it failed. Called
-  // before the start-up thread begins; the launch pass releases the marks.
-  void expect_watcher_launch() const;
-  // The start-up thread's pass: every monitored entry, re-read first, is started; failures
-  // are logged and the pass goes on. Never fails.
-  void start_watchers_at_launch() const;
-  // The focus pass, callable any number of times: reconciles the repositories whose watcher
-  // runs (with the window-focus reason) and starts the monitored ones that are neither
-  // running nor starting. Never fails.
-  void restart_watchers_on_focus() const;
-  // Stores the wish and starts or stops the watcher; a start that fails stores false again
-  // and is the answer. Turning a bare repository on is VNT-GIT-RUNTIME-0006, flag unchanged.
-  Result<void> watch_set(std::string_view repository_id, bool enabled) const;
   // -- Assistant: providers, consents, intents, composer (src/assistant) --------------------
 
   // The gateway's "vantorel-hosted" entries, in its order; never fails.
@@ -803,6 +610,12 @@ class AppCore {
   // Each room's header is a part of this facade that it does not include: a caller includes
   // the header of the room it calls.
 
+  // The catalogue, each remote's learned state, the repository views and watcher control:
+  // vantorel/app-core/repositories.h.
+  const Repositories& repositories() const { return *repositories_; }
+  // Planning, rehearsing, executing and restoring operations, commits and conflict
+  // resolutions: vantorel/app-core/operations.h.
+  const Operations& operations() const { return *operations_; }
   // The repository doctor: vantorel/app-core/doctor.h.
   const Doctor& doctor() const { return *doctor_; }
   // Capsules, checkpoints and the flight recorder's timeline: vantorel/app-core/recovery.h.
@@ -810,6 +623,8 @@ class AppCore {
   // Search, blame, bisect, lost work and the pinned history snapshots:
   // vantorel/app-core/history.h.
   const History& history() const { return *history_; }
+  // Clone, discovery, creation and the fetch: vantorel/app-core/provisioning.h.
+  const Provisioning& provisioning() const { return *provisioning_; }
 
   // -- What start-up resolved and built, read-only ---------------------------------------
 
@@ -833,6 +648,8 @@ class AppCore {
   const repair_engine::RepairStore& repair_store() const { return repair_store_; }
   // Set during construction and never replaced; its notices go to the dispatch thread.
   flight::RepositoryWatchers& watchers() const { return *watchers_; }
+  // The policy listings and the overrides recorded against them.
+  const policy::PolicyEngine& policy_engine() const { return policy_engine_; }
   // What the core takes from the world, as construction was given it.
   const AppCoreOptions& options() const { return options_; }
   // Where every event of the core goes out.
@@ -879,15 +696,10 @@ class AppCore {
   policy::PolicyEngine policy_engine_;
   std::shared_ptr<::vnt::ai_gateway::AiGateway> ai_gateway_;
   std::unique_ptr<flight::RepositoryWatchers> watchers_;
-  std::shared_ptr<WatcherLaunchMarks> launch_marks_;
   std::shared_ptr<CoreEventSink> event_sink_;
   std::filesystem::path capsules_folder_;
   std::filesystem::path agents_folder_;
   std::uint64_t flight_retention_events_ = DEFAULT_FLIGHT_RETENTION_EVENTS;
-  std::shared_ptr<ProvisioningJobs> provisioning_jobs_ = std::make_shared<ProvisioningJobs>();
-  // What the status command's remote refresh and reconciliation last saw of each
-  // repository, so that it runs them again only when their inputs changed.
-  std::shared_ptr<StatusRefreshMemo> status_refresh_memo_ = make_status_refresh_memo();
 
   friend class Room;
   AppCore(store::AppStore opened, AppCoreOptions options);
@@ -914,9 +726,12 @@ class AppCore {
   // This process's hold on the data folder, taken before app.db was opened.
   store::DataFolderLock data_folder_lock_;
   // Built last, on the handles above, and gone before them.
+  std::unique_ptr<Repositories> repositories_;
+  std::unique_ptr<Operations> operations_;
   std::unique_ptr<Doctor> doctor_;
   std::unique_ptr<Recovery> recovery_;
   std::unique_ptr<History> history_;
+  std::unique_ptr<Provisioning> provisioning_;
 };
 
 }  // namespace vnt::core

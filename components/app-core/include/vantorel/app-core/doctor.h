@@ -16,19 +16,7 @@
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/repair-engine/repair-engine.h"
 
-namespace vnt::store {
-struct AppStore;
-}
-namespace vnt::flight {
-class FlightRecorder;
-}
-namespace vnt::orchestrator {
-class OperationOrchestrator;
-}
-
 namespace vnt::core {
-
-class CoreEventSink;
 
 // A written doctor report: its file's path as text (parts that are not UTF-8 replaced by
 // U+FFFD) and the report's first 4000 characters.

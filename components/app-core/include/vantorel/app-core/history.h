@@ -17,16 +17,6 @@
 #include "vantorel/history-tools/history-tools.h"
 #include "vantorel/lost-work/lost-work.h"
 
-namespace vnt::store {
-struct AppStore;
-}
-namespace vnt::flight {
-class FlightRecorder;
-}
-namespace vnt::orchestrator {
-class OperationOrchestrator;
-}
-
 namespace vnt::core {
 
 class History : Room {

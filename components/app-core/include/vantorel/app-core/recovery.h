@@ -14,16 +14,7 @@
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 
-namespace vnt::store {
-struct AppStore;
-}
-namespace vnt::orchestrator {
-class OperationOrchestrator;
-}
-
 namespace vnt::core {
-
-class CoreEventSink;
 
 // Whether a repository's timeline is being recorded and its folders watched.
 struct FlightRecorderState {

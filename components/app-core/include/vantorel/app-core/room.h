@@ -12,9 +12,26 @@
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 
+// The core's handles a room may hold a reference to; include a handle's own header to use it.
+namespace vnt::store {
+struct AppStore;
+}
+namespace vnt::flight {
+class FlightRecorder;
+class RepositoryWatchers;
+}
+namespace vnt::orchestrator {
+class OperationOrchestrator;
+}
+namespace vnt::cloud {
+class CloudSync;
+}
+
 namespace vnt::core {
 
 class AppCore;
+struct AppCoreOptions;
+class CoreEventSink;
 
 // What resolution makes of a repository id: the caller's own copy of the catalogue entry,
 // and where and how Git runs for it.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/git-domain/records_json.h"
 
@@ -10,15 +11,16 @@ namespace vnt::shell::entry {
 
 using core::AppCore;
 
-constinit const EntryPoint catalogue_list = command<&the_core, &AppCore::catalogue_list>;
+constinit const EntryPoint catalogue_list =
+    command<&AppCore::repositories, &core::Repositories::catalogue_list>;
 constinit const EntryPoint catalogue_add =
-    command<&the_core, &AppCore::catalogue_add, Text<"path">>;
+    command<&AppCore::repositories, &core::Repositories::catalogue_add, Text<"path">>;
 // The parent first: a call that lacks both is refused for "parentRepoId".
 constinit const EntryPoint catalogue_open_submodule =
-    command_in<CallOrder<1, 0>, &the_core, &AppCore::catalogue_open_submodule, Text<"parentRepoId">,
-               Text<"path">>;
+    command_in<CallOrder<1, 0>, &AppCore::repositories,
+               &core::Repositories::catalogue_open_submodule, Text<"parentRepoId">, Text<"path">>;
 constinit const EntryPoint catalogue_remove =
-    command<&the_core, &AppCore::catalogue_remove, Text<"repoId">>;
+    command<&AppCore::repositories, &core::Repositories::catalogue_remove, Text<"repoId">>;
 constinit const EntryPoint environment_get = command<&the_core, &AppCore::environment_get>;
 
 }  // namespace vnt::shell::entry

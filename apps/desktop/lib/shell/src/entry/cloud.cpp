@@ -22,9 +22,11 @@ constinit const EntryPoint cloud_account_profile_update =
     command<&the_core, &AppCore::cloud_account_profile_update, Text<"displayName">>;
 constinit const EntryPoint cloud_sign_out = command<&the_core, &AppCore::cloud_sign_out>;
 constinit const EntryPoint cloud_status = command<&the_core, &AppCore::cloud_status>;
-constinit const EntryPoint policy_list = command<&the_core, &AppCore::policy_list>;
+constinit const EntryPoint policy_list =
+    command<&AppCore::policy_engine, &policy::PolicyEngine::list_policies>;
 constinit const EntryPoint policy_overrides =
-    command<&the_core, &AppCore::policy_overrides, Optional<std::string, "operationId">>;
+    command<&AppCore::policy_engine, &policy::PolicyEngine::list_overrides,
+            Optional<std::string, "operationId">>;
 
 void cloud_sign_in_open_browser(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);

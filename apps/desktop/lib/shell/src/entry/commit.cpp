@@ -3,6 +3,7 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/commit_json.h"
 #include "vantorel/git-native-adapter/conflict_json.h"
 
@@ -11,10 +12,10 @@ namespace vnt::shell::entry {
 using core::AppCore;
 
 constinit const EntryPoint repository_commit =
-    command<&the_core, &AppCore::repository_commit, Text<"repoId">,
+    command<&AppCore::operations, &core::Operations::repository_commit, Text<"repoId">,
             Arg<core::CommitRequest, "request">>;
 constinit const EntryPoint repository_resolve_conflict =
-    command<&the_core, &AppCore::repository_resolve_conflict, Text<"repoId">,
+    command<&AppCore::operations, &core::Operations::repository_resolve_conflict, Text<"repoId">,
             Arg<git::ConflictResolutionRequest, "request">>;
 
 }  // namespace vnt::shell::entry

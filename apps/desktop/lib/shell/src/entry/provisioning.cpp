@@ -3,6 +3,7 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/provisioning_json.h"
 
 namespace vnt::shell::entry {
@@ -11,14 +12,16 @@ using core::AppCore;
 
 // Each start reads the "request" record; the job id or the new repository is the answer.
 constinit const EntryPoint clone_repository_start =
-    command<&the_core, &AppCore::clone_repository_start, Arg<core::CloneJobRequest, "request">>;
+    command<&AppCore::provisioning, &core::Provisioning::clone_repository_start,
+            Arg<core::CloneJobRequest, "request">>;
 constinit const EntryPoint create_repository =
-    command<&the_core, &AppCore::create_repository, Arg<core::CreateJobRequest, "request">>;
+    command<&AppCore::provisioning, &core::Provisioning::create_repository,
+            Arg<core::CreateJobRequest, "request">>;
 constinit const EntryPoint discover_repositories_start =
-    command<&the_core, &AppCore::discover_repositories_start,
+    command<&AppCore::provisioning, &core::Provisioning::discover_repositories_start,
             Arg<core::DiscoverJobRequest, "request">>;
 constinit const EntryPoint provisioning_cancel =
-    command<&the_core, &AppCore::provisioning_cancel, Text<"jobId">>;
+    command<&AppCore::provisioning, &core::Provisioning::provisioning_cancel, Text<"jobId">>;
 constinit const EntryPoint workspace_export = command<&the_core, &AppCore::workspace_export>;
 // Any value is passed on, null included; only a missing key is refused.
 constinit const EntryPoint workspace_import =

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/recovery_json.h"
 #include "vantorel/checkpoint-store/records_json.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/flight-recorder/flight_event_json.h"
 #include "vantorel/operation-journal/operation_model_json.h"
+#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::shell::entry {
@@ -19,17 +21,20 @@ using orchestrator::restore::RestoreRequest;
 
 // Only the offset gets a default here; no limit stays "no limit" for the core.
 constinit const EntryPoint operation_list =
-    command<&the_core, &AppCore::operation_list, Optional<std::string, "repoId">,
+    command<&AppCore::store, &journal::list_operations, Optional<std::string, "repoId">,
             Optional<std::uint32_t, "limit">, OrDefault<std::uint32_t, "offset", 0>>;
 constinit const EntryPoint operation_get =
-    command<&the_core, &AppCore::operation_get, Text<"operationId">>;
+    command<&AppCore::store, &journal::get_operation, Text<"operationId">>;
 constinit const EntryPoint operation_cancel =
-    command<&the_core, &AppCore::operation_cancel, Text<"operationId">>;
+    command<&AppCore::orchestrator, &orchestrator::OperationOrchestrator::cancel_operation,
+            Text<"operationId">>;
 // Both restores read one "request" and answer with the restore operation's record.
 constinit const EntryPoint operation_restore =
-    command<&the_core, &AppCore::operation_restore, Arg<RestoreRequest, "request">>;
+    command<&AppCore::operations, &core::Operations::operation_restore,
+            Arg<RestoreRequest, "request">>;
 constinit const EntryPoint flight_restore =
-    command<&the_core, &AppCore::flight_restore, Arg<RestoreRequest, "request">>;
+    command<&AppCore::operations, &core::Operations::operation_restore,
+            Arg<RestoreRequest, "request">>;
 constinit const EntryPoint capsule_create =
     command<&AppCore::recovery, &core::Recovery::capsule_create, Text<"repoId">,
             Arg<checkpoint::CapsuleType, "type">, Text<"label">>;

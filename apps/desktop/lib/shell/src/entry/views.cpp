@@ -4,6 +4,8 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/repositories.h"
+#include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/git-domain/policy_json.h"
 #include "vantorel/git-domain/records_json.h"
@@ -19,43 +21,52 @@ using core::AppCore;
 using Options = Optional<DiffDisplayOptions, "displayOptions">;
 
 constinit const EntryPoint repository_open =
-    command<&the_core, &AppCore::repository_open, Text<"repoId">>;
+    command<&AppCore::repositories, &core::Repositories::repository_open, Text<"repoId">>;
 constinit const EntryPoint repository_status =
-    command<&the_core, &AppCore::repository_status, Text<"repoId">>;
+    command<&AppCore::repositories, &core::Repositories::repository_status, Text<"repoId">>;
 constinit const EntryPoint repository_refs =
-    command<&the_core, &AppCore::repository_refs, Text<"repoId">>;
+    command<&AppCore::repositories, &core::Repositories::repository_refs, Text<"repoId">>;
 constinit const EntryPoint submodule_list =
-    command<&the_core, &AppCore::submodule_list, Text<"repoId">>;
-constinit const EntryPoint lfs_status = command<&the_core, &AppCore::lfs_status, Text<"repoId">>;
+    command<&AppCore::repositories, &core::Repositories::submodule_list, Text<"repoId">>;
+constinit const EntryPoint lfs_status =
+    command<&AppCore::repositories, &core::Repositories::lfs_status, Text<"repoId">>;
 constinit const EntryPoint repository_fetch =
-    command<&the_core, &AppCore::repository_fetch, Text<"repoId">>;
+    command<&AppCore::provisioning, &core::Provisioning::repository_fetch, Text<"repoId">>;
 constinit const EntryPoint repository_diff =
-    command<&the_core, &AppCore::repository_diff, Text<"repoId">, Text<"fileId">,
-            Arg<bool, "staged">, Options>;
+    command<&AppCore::repositories, &core::Repositories::repository_diff, Text<"repoId">,
+            Text<"fileId">, Arg<bool, "staged">, Options>;
 constinit const EntryPoint repository_conflict_file =
-    command<&the_core, &AppCore::repository_conflict_file, Text<"repoId">, Text<"path">>;
+    command<&AppCore::repositories, &core::Repositories::repository_conflict_file, Text<"repoId">,
+            Text<"path">>;
 constinit const EntryPoint repository_log =
-    command<&the_core, &AppCore::repository_log, Text<"repoId">, Arg<std::uint64_t, "offset">,
-            Arg<std::uint32_t, "limit">>;
+    command<&AppCore::repositories, &core::Repositories::repository_log, Text<"repoId">,
+            Arg<std::uint64_t, "offset">, Arg<std::uint32_t, "limit">>;
 constinit const EntryPoint repository_reflog =
-    command<&the_core, &AppCore::repository_reflog, Text<"repoId">, Arg<std::uint32_t, "limit">>;
+    command<&AppCore::repositories, &core::Repositories::repository_reflog, Text<"repoId">,
+            Arg<std::uint32_t, "limit">>;
 constinit const EntryPoint repository_file_history =
-    command_in<CallOrder<0, 2, 1>, &the_core, &AppCore::repository_file_history, Text<"repoId">,
-               Text<"path">, Arg<std::uint32_t, "limit">>;
+    command_in<CallOrder<0, 2, 1>, &AppCore::repositories,
+               &core::Repositories::repository_file_history, Text<"repoId">, Text<"path">,
+               Arg<std::uint32_t, "limit">>;
 constinit const EntryPoint repository_show =
-    command<&the_core, &AppCore::repository_show, Text<"repoId">, Text<"oid">>;
+    command<&AppCore::repositories, &core::Repositories::repository_show, Text<"repoId">,
+            Text<"oid">>;
 constinit const EntryPoint repository_commit_file_diff =
-    command_in<CallOrder<0, 2, 1, 3>, &the_core, &AppCore::repository_commit_file_diff,
-               Text<"repoId">, Text<"oid">, Text<"path">, Options>;
+    command_in<CallOrder<0, 2, 1, 3>, &AppCore::repositories,
+               &core::Repositories::repository_commit_file_diff, Text<"repoId">, Text<"oid">,
+               Text<"path">, Options>;
 constinit const EntryPoint watch_set =
-    command<&the_core, &AppCore::watch_set, Text<"repoId">, Arg<bool, "enabled">>;
+    command<&AppCore::repositories, &core::Repositories::watch_set, Text<"repoId">,
+            Arg<bool, "enabled">>;
 constinit const EntryPoint repository_compare =
-    command<&the_core, &AppCore::repository_compare, Text<"repoId">, Text<"baseRef">,
-            Text<"headRef">>;
+    command<&AppCore::repositories, &core::Repositories::repository_compare, Text<"repoId">,
+            Text<"baseRef">, Text<"headRef">>;
 constinit const EntryPoint repository_compare_diff =
-    command_in<CallOrder<0, 3, 4, 1, 2>, &the_core, &AppCore::repository_compare_diff,
-               Text<"repoId">, Text<"baseRef">, Text<"headRef">, Text<"path">, Options>;
+    command_in<CallOrder<0, 3, 4, 1, 2>, &AppCore::repositories,
+               &core::Repositories::repository_compare_diff, Text<"repoId">, Text<"baseRef">,
+               Text<"headRef">, Text<"path">, Options>;
 constinit const EntryPoint repository_test_remote =
-    command<&the_core, &AppCore::repository_test_remote, Text<"repoId">, Text<"remote">>;
+    command<&AppCore::repositories, &core::Repositories::repository_test_remote, Text<"repoId">,
+            Text<"remote">>;
 
 }  // namespace vnt::shell::entry
