@@ -27,6 +27,7 @@
 #include "fakes/cloud_server.h"
 #include "provider_bridge.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/provider_commands.h"
 #include "vantorel/app-core/providers.h"
 #include "vantorel/app-core/repositories.h"
 #include "vantorel/app-store/app-store.h"
@@ -311,7 +312,7 @@ void BM_PullRequestsGateway(benchmark::State& state) {
         }
       },
       [&] {
-        auto listed = f.core->provider_prs(f.id);
+        auto listed = f.core->provider_commands().provider_prs(f.id);
         // Five pages read, the listing ended by the last one: no bound was reached.
         return listed && listed->pull_requests.size() == 12 * kGatewayPages &&
                listed->warnings.empty();

@@ -21,6 +21,7 @@
 #include "fakes/share_documents.h"
 #include "provider_bridge.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/sharing.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
@@ -114,7 +115,7 @@ void BM_ShareGet(benchmark::State& state) {
   bench::alternate(
       state,
       [&] {
-        auto detail = world.core->share_get("o1", "s1");
+        auto detail = world.core->share_client().get_share("o1", "s1");
         direct_ok = direct_ok && detail;
         if (detail) benchmark::DoNotOptimize(share::to_ipc_json(*detail));
       },

@@ -12,6 +12,7 @@
 
 #include "app_core_fixture.h"
 #include "fakes/cloud_server.h"
+#include "vantorel/app-core/cloud_account.h"
 #include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/policy_audit.h"
 #include "vantorel/app-core/repositories.h"
@@ -276,7 +277,7 @@ TEST_F(PolicyAuditSinkTest, TheCloudStatusFlushesWhatTwoOperationsQueuedAndCount
   }
   ASSERT_EQ(queued().size(), 2u);
   auto status = [&](std::string_view expected_counts) {
-    auto answered = core_->cloud_status();
+    auto answered = core_->cloud_account().cloud_status();
     ASSERT_OK(answered);
     EXPECT_EQ(member(*answered, "state"), "online") << answered->dump();
     EXPECT_EQ(answered->find("auditFlushed")->dump(), expected_counts);

@@ -13,6 +13,7 @@
 #include "app_core_fixture.h"
 #include "fakes/cloud_server.h"
 #include "fakes/provider_server.h"
+#include "vantorel/app-core/provider_commands.h"
 #include "vantorel/app-core/providers.h"
 #include "vantorel/app-core/providers_json.h"
 #include "vantorel/app-core/repositories.h"
@@ -130,7 +131,7 @@ class ProviderCommandsTest : public AppCoreTest {
   }
 
   std::vector<std::string> connection_ids() {
-    auto listed = core_->provider_connections_list();
+    auto listed = core_->provider_commands().provider_connections_list();
     EXPECT_TRUE(listed) << outcome(listed);
     std::vector<std::string> ids;
     if (listed)

@@ -17,8 +17,8 @@ constexpr std::uint32_t kMaxFlightEvents = 500;
 }  // namespace
 
 Result<checkpoint::CapsuleRecord> Recovery::capsule_create(std::string_view repository_id,
-                                                          checkpoint::CapsuleType type,
-                                                          std::string_view label) const {
+                                                           checkpoint::CapsuleType type,
+                                                           std::string_view label) const {
   VNT_TRY_VOID(check_free_text_length("a capsule label", label));
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   const checkpoint::CheckpointStore& checkpoints = orchestrator_->checkpoint_store();
@@ -50,8 +50,8 @@ Result<std::vector<checkpoint::CapsuleRecord>> Recovery::capsule_list(
 }
 
 Result<checkpoint::CapsuleRecord> Recovery::capsule_set_pinned(std::string_view repository_id,
-                                                              std::string_view capsule_id,
-                                                              bool pinned) const {
+                                                               std::string_view capsule_id,
+                                                               bool pinned) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   const checkpoint::CheckpointStore& checkpoints = orchestrator_->checkpoint_store();
   auto set = checkpoints.set_pinned(repository_id, capsule_id, pinned);
@@ -70,7 +70,7 @@ Result<std::vector<checkpoint::CheckpointSummary>> Recovery::checkpoint_list(
 }
 
 Result<std::vector<flight::FlightEvent>> Recovery::flight_list(std::string_view repository_id,
-                                                              std::uint32_t limit) const {
+                                                               std::uint32_t limit) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   return flight_recorder_.list_events(repository_id, std::clamp(limit, 1u, kMaxFlightEvents));
 }

@@ -195,7 +195,7 @@ Result<CommitResult> commit_outcome_from_operation(const OperationRecord& operat
 }
 
 Result<CommitResult> Operations::commit_request_replay(const CommitRequest& request,
-                                                    const OperationRecord& operation) {
+                                                       const OperationRecord& operation) {
   if (!same_payload(request, operation)) return invalid_request_error(kPayloadDiffers);
   if (!terminal(operation.status)) {
     // Still marked as running: whether the commit landed is not known.
@@ -212,7 +212,7 @@ Result<CommitResult> Operations::commit_request_replay(const CommitRequest& requ
 }
 
 Result<void> Operations::commit_preconditions_check(const ResolvedRepository& resolved,
-                                                 const CommitRequest& request) {
+                                                    const CommitRequest& request) {
   if (!git::is_full_object_id(request.expected_index_tree_oid))
     return invalid_request_error("expectedIndexTreeOid must be a full Git tree object id");
   if (request.expected_head_oid && !git::is_full_object_id(*request.expected_head_oid))
@@ -249,9 +249,9 @@ Result<void> Operations::commit_preconditions_check(const ResolvedRepository& re
 }
 
 Result<CommitResult> Operations::commit_execute(const orchestrator::RepositoryLease& lease,
-                                             const ResolvedRepository& resolved,
-                                             std::string_view repository_id,
-                                             const CommitRequest& request) const {
+                                                const ResolvedRepository& resolved,
+                                                std::string_view repository_id,
+                                                const CommitRequest& request) const {
   const OperationType type = request.amend ? OperationType::Amend : OperationType::Commit;
   const std::string_view intent = request.amend ? "Amend the tip commit" : "Commit staged changes";
   auto executed = orchestrator_->plan_and_execute_leased(lease, resolved.context, repository_id,
@@ -274,7 +274,7 @@ Result<CommitResult> Operations::commit_execute(const orchestrator::RepositoryLe
 }
 
 Result<CommitResult> Operations::repository_commit(std::string_view repository_id,
-                                                const CommitRequest& request) const {
+                                                   const CommitRequest& request) const {
   VNT_TRY(const ResolvedRepository resolved, resolve_repository(repository_id));
   VNT_TRY_VOID(check_request_id(request.request_id));
   if (text::trim_unicode_whitespace(request.message).empty())

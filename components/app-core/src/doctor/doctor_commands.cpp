@@ -52,7 +52,7 @@ Result<std::optional<repair_engine::HealthReport>> Doctor::health_last(
 }
 
 Result<repair_engine::HealthReport> Doctor::doctor_scan(std::string_view repository_id,
-                                                         bool deep) const {
+                                                        bool deep) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   // The scan reads the recorder's timeline: a change made outside a moment ago, which a live
   // watcher only reconciles once its quiet period ends, is recorded (and announced) first,
@@ -116,7 +116,7 @@ Result<std::vector<repair_engine::MaintenanceTask>> Doctor::maintenance_list(
 }
 
 Result<OperationRecord> Doctor::maintenance_run(std::string_view repository_id,
-                                                 std::string_view finding_id) const {
+                                                std::string_view finding_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   // Held from here to the end, so no other operation slips in between the doctor's checks,
   // its capsule and the run.
@@ -133,8 +133,8 @@ Result<OperationRecord> Doctor::maintenance_run(std::string_view repository_id,
 }
 
 Result<DoctorExport> Doctor::doctor_export(std::string_view repository_id, std::string_view kind,
-                                            bool redact_paths,
-                                            std::optional<std::string_view> folder) const {
+                                           bool redact_paths,
+                                           std::optional<std::string_view> folder) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   if (folder) {
     const std::filesystem::path chosen{std::string(*folder)};

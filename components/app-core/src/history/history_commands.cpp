@@ -79,8 +79,8 @@ Result<history_tools::BisectState> History::bisect_start(std::string_view reposi
   });
 }
 
-Result<history_tools::BisectState> History::bisect_next(std::string_view repository_id,
-                                                        history_tools::BisectVerdict verdict) const {
+Result<history_tools::BisectState> History::bisect_next(
+    std::string_view repository_id, history_tools::BisectVerdict verdict) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return bisect_command(core_, resolved, repository_id, [&](const auto& context) {
     return history_tools::bisect::mark(context, verdict);

@@ -143,7 +143,8 @@ Result<OperationPreview> Operations::operation_simulate(std::string_view operati
   return report;
 }
 
-Result<OperationRecord> Operations::operation_execute(const ExecuteOperationRequest& request) const {
+Result<OperationRecord> Operations::operation_execute(
+    const ExecuteOperationRequest& request) const {
   VNT_TRY(auto stored, journal::get_operation(store_, request.operation_id));
   if (!stored || !stored->repository_id) return operation_not_found_error(request.operation_id);
   const std::string repository_id = *stored->repository_id;

@@ -119,7 +119,8 @@ Result<Repository> Provisioning::create_repository(const CreateJobRequest& reque
   return stored;
 }
 
-Result<std::string> Provisioning::discover_repositories_start(const DiscoverJobRequest& request) const {
+Result<std::string> Provisioning::discover_repositories_start(
+    const DiscoverJobRequest& request) const {
   const fs::path root = provisioning::expand_home_dir(request.root);
   const std::string refusal = "\"" + root.string() + "\" is not a folder that can be scanned";
   VNT_TRY_VOID(provisioning::require_existing_folder(root, refusal));

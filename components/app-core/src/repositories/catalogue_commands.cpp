@@ -66,8 +66,8 @@ Result<std::vector<git::SubmoduleInfo>> Repositories::submodule_list(
   return engine::list_submodules(resolved.context);
 }
 
-Result<Repository> Repositories::catalogue_open_submodule(std::string_view path,
-                                                     std::string_view parent_repository_id) const {
+Result<Repository> Repositories::catalogue_open_submodule(
+    std::string_view path, std::string_view parent_repository_id) const {
   VNT_TRY(fs::path git, required_git_path());
   VNT_TRY(auto parent, discovery::catalogue::get_repository(store_, parent_repository_id));
   if (!parent) return repository_not_catalogued_error(parent_repository_id);

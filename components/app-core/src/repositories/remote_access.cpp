@@ -96,7 +96,7 @@ Result<Repository> Repositories::refresh_catalogue_remotes(std::string_view repo
 }
 
 Result<void> Repositories::record_remote_access(std::string_view repository_id,
-                                           const OperationRecord& operation) const {
+                                                const OperationRecord& operation) const {
   if (!is_remote_operation(operation.type)) return Ok{};
   const auto remote = operation.input_parameters.find("remote");
   if (remote == operation.input_parameters.end() ||
@@ -119,7 +119,7 @@ Result<void> Repositories::record_remote_access(std::string_view repository_id,
 }
 
 Result<RemoteAccessCheck> Repositories::repository_test_remote(std::string_view repository_id,
-                                                          std::string_view remote) const {
+                                                               std::string_view remote) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   VNT_TRY(RemoteAccessCheck check, git::ops::test_remote(resolved.context, remote));
   VNT_TRY_VOID(store_fresh_remotes(store_, resolved.context, repository_id, &check));

@@ -184,7 +184,8 @@ std::string state_inputs(const GitFolders& folders, const git::RepositoryStatus&
 
 }  // namespace
 
-Result<git::RepositoryStatus> Repositories::repository_status(std::string_view repository_id) const {
+Result<git::RepositoryStatus> Repositories::repository_status(
+    std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository first, resolve_repository(repository_id));
   if (first.repository.type == RepositoryType::Bare) return no_working_tree_error();
 

@@ -72,20 +72,21 @@ Result<void> Repositories::repository_open(std::string_view repository_id) const
 }
 
 Result<std::vector<git::CommitSummary>> Repositories::repository_log(std::string_view repository_id,
-                                                                std::uint64_t offset,
-                                                                std::uint32_t limit) const {
+                                                                     std::uint64_t offset,
+                                                                     std::uint32_t limit) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   const auto skip = static_cast<std::uint32_t>(std::min(offset, kLargestGitSkip));
   return confirmed_listing(resolved.context, engine::commit_log(resolved.context, skip, limit));
 }
 
-Result<std::vector<git::GitRef>> Repositories::repository_refs(std::string_view repository_id) const {
+Result<std::vector<git::GitRef>> Repositories::repository_refs(
+    std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::list_refs(resolved.context);
 }
 
 Result<git::CommitDetail> Repositories::repository_show(std::string_view repository_id,
-                                                   std::string_view oid) const {
+                                                        std::string_view oid) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::show_commit(resolved.context, oid);
 }
@@ -101,8 +102,8 @@ Result<git::FileDiff> Repositories::repository_diff(
 }
 
 Result<git::CompareSummary> Repositories::repository_compare(std::string_view repository_id,
-                                                        std::string_view base_ref,
-                                                        std::string_view head_ref) const {
+                                                             std::string_view base_ref,
+                                                             std::string_view head_ref) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::compare_refs(resolved.context, base_ref, head_ref);
 }
@@ -130,20 +131,20 @@ Result<std::vector<git::CommitSummary>> Repositories::repository_file_history(
                            engine::file_history(resolved.context, path_from_byte_form(path), limit));
 }
 
-Result<std::vector<git::ReflogEntry>> Repositories::repository_reflog(std::string_view repository_id,
-                                                                 std::uint32_t limit) const {
+Result<std::vector<git::ReflogEntry>> Repositories::repository_reflog(
+    std::string_view repository_id, std::uint32_t limit) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::reflog(resolved.context, limit);
 }
 
 Result<git::ConflictFile> Repositories::repository_conflict_file(std::string_view repository_id,
-                                                            std::string_view path) const {
+                                                                 std::string_view path) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::conflict_file(resolved.context, path_from_byte_form(path));
 }
 
 Result<engine::MediaDiff> Repositories::diff_media(std::string_view repository_id,
-                                              std::string_view file_id, bool staged) const {
+                                                   std::string_view file_id, bool staged) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   const std::string path = path_from_byte_form(file_id);
   VNT_TRY_VOID(refuse_git_folder_path(resolved.context, path));

@@ -2,12 +2,15 @@
 // a room refers to is already there, and released first.
 #include "vantorel/app-core/app-core.h"
 
+#include "vantorel/app-core/cloud_account.h"
 #include "vantorel/app-core/doctor.h"
 #include "vantorel/app-core/history.h"
 #include "vantorel/app-core/operations.h"
+#include "vantorel/app-core/provider_commands.h"
 #include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/repositories.h"
+#include "vantorel/app-core/share_commands.h"
 
 namespace vnt::core {
 
@@ -18,6 +21,9 @@ void AppCore::build_rooms() {
   recovery_ = std::make_unique<Recovery>(*this);
   history_ = std::make_unique<History>(*this);
   provisioning_ = std::make_unique<Provisioning>(*this);
+  provider_commands_ = std::make_unique<ProviderCommands>(*this);
+  cloud_account_ = std::make_unique<CloudAccount>(*this);
+  share_commands_ = std::make_unique<ShareCommands>(*this);
 }
 
 Repositories::Repositories(const AppCore& core)
@@ -70,5 +76,20 @@ Provisioning::Provisioning(const AppCore& core)
       orchestrator_(&core.orchestrator()),
       flight_recorder_(core.flight_recorder()),
       event_sink_(core.event_sink()) {}
+
+ProviderCommands::ProviderCommands(const AppCore& core)
+    : Room(core),
+      store_(core.store()),
+      cloud_(&core.cloud()),
+      providers_(&core.provider_service()) {}
+
+CloudAccount::CloudAccount(const AppCore& core) : Room(core), cloud_(&core.cloud()) {}
+
+ShareCommands::ShareCommands(const AppCore& core)
+    : Room(core),
+      store_(core.store()),
+      cloud_(&core.cloud()),
+      providers_(&core.provider_service()),
+      sharing_(&core.share_client()) {}
 
 }  // namespace vnt::core

@@ -123,12 +123,15 @@ struct ShareManifestRequest;
 namespace vnt::core {
 
 class ShareServiceClient;
+class CloudAccount;
 class Doctor;
 class History;
 class Operations;
+class ProviderCommands;
 class Provisioning;
 class Recovery;
 class Repositories;
+class ShareCommands;
 
 
 // What the core takes from the world that a test may replace, fixed at construction.
@@ -203,266 +206,6 @@ class AppCore {
   // when the change is one journaled operation's.
   void emit_repository_changed(std::string_view repository_id,
                                std::optional<std::string> operation_id) const;
-
-  // -- The cloud account: each hands its arguments to `cloud()` and returns its answer and
-  // errors unchanged, adding nothing (no repository check, no retry, no logging).
-
-  // The audit queue flushed first (its error dropped, unlogged, all counts 0), then the
-  // session's status document, to which "auditFlushed" is added ({"corrupt","failed",
-  // "pending","sent"}). No lock is held between the two.
-  Result<json::Value> cloud_status() const;
-  // The account record, or none when nobody is signed in.
-  Result<std::optional<json::Value>> cloud_account() const;
-  Result<json::Value> cloud_sign_in_start(std::string_view attempt_id,
-                                          std::string_view device_name) const;
-  Result<json::Value> cloud_sign_in_poll(std::string_view attempt_id, std::string_view device_code,
-                                         std::string_view device_name) const;
-  // True when the pending attempt had this id and was dropped.
-  bool cloud_sign_in_cancel(std::string_view attempt_id) const;
-  // The sign-out report in its JSON form.
-  Result<json::Value> cloud_sign_out() const;
-  // The overview, or none when nobody is signed in.
-  Result<std::optional<json::Value>> cloud_account_overview() const;
-  Result<json::Value> cloud_account_profile_update(std::string_view display_name) const;
-
-  // -- Provider connections (src/providers/provider_commands.cpp) ---------------------------
-  // Each first reads the signed-in product account from the cached profile (its failure ends
-  // the command). A connection id is looked up among the connections that account can see
-  // (VNT-OPERATION-0002 "the provider connection is not available for the signed-in product
-  // account"); a connection whose credential the cloud gateway holds is never used without
-  // that account: VNT-CLOUD-0401 before anything is sent or changed. Include
-  // app-core/providers.h for the records.
-
-  // The visible connections, by login then origin.
-  Result<std::vector<provider_adapters::ProviderConnection>> provider_connections_list() const;
-  // The accounts owning at least one visible connection.
-  Result<std::vector<provider_adapters::ProviderAccount>> provider_accounts_list() const;
-  // A cloud-held connection answers {"lastTestedAt","login","state"} from what is stored,
-  // with no request; a local one is tested with its provider first.
-  Result<json::Value> provider_auth_state(std::string_view account_id) const;
-  // The device flow, forwarded unchanged to the provider service.
-  Result<json::Value> provider_connect_start(
-      ProviderKind kind, const std::optional<std::string>& base_url,
-      const std::optional<std::string>& replacing_account_id) const;
-  Result<json::Value> provider_connect_poll(std::string_view state_id) const;
-  // Connects locally; a self-managed GitLab token of a signed-in account is then enrolled at
-  // the gateway, whose refusal keeps the local connection. A failed replacement never leaves
-  // the surviving connection without its token.
-  Result<provider_adapters::ProviderConnection> provider_connect_token(
-      const providers::ProviderTokenConnectRequest& request) const;
-  // A cloud-held connection's test stores the gateway's connection before the health is read;
-  // an answer naming another connection is refused before anything is stored.
-  Result<providers::ProviderConnectionTest> provider_connection_test(
-      std::string_view connection_id) const;
-  // A connection not only on this device is deleted at the gateway first (VNT-CLOUD-0404
-  // counts as deleted; any other failure removes nothing), then its rows and token here.
-  Result<void> provider_disconnect(std::string_view account_id) const;
-  // One page; through the gateway no further page is fetched.
-  Result<provider_adapters::ProviderRepositoryPage> provider_repositories_discover(
-      std::string_view connection_id, const std::optional<std::string>& cursor,
-      std::uint32_t limit) const;
-  // The cloud-held flows: signed out is refused before the kind is looked at.
-  Result<json::Value> provider_browser_connect_start(ProviderKind kind) const;
-  Result<json::Value> provider_app_install_start() const;
-  // Only the sign-in check; the entry point opens the page. The signed-in account id.
-  Result<std::string> provider_browser_connect_open(std::string_view state_id) const;
-  // An object of the attempt's "status", its "error" as the gateway sent it and, once
-  // complete, the stored "connection".
-  Result<json::Value> provider_browser_connect_poll(std::string_view state_id) const;
-
-  // -- Repository links, pull requests, provider pages (src/providers/review_commands.cpp) --
-  // Account id first, as above. A repository id without a catalogue entry is
-  // VNT-REPO-DISCOVERY-0001 before anything else is read.
-
-  // Links the request's remote through its connection: the provider itself confirms the
-  // repository for a connection held here, the gateway for a cloud-held one. The stored link.
-  Result<provider_adapters::RepositoryProviderLink> provider_repository_link(
-      const providers::ProviderRepositoryLinkRequest& request) const;
-  // The links whose connection the account can see, by remote name.
-  Result<std::vector<provider_adapters::RepositoryProviderLink>> provider_repository_links(
-      std::string_view repository_id) const;
-  Result<void> provider_repository_unlink(std::string_view repository_id,
-                                          std::string_view remote_name) const;
-  // The linked repository's pull or merge requests: a connection held here lists the open
-  // ones (its cache answers when the provider cannot), a cloud-held one every state through
-  // the gateway, at most 5 pages of 12. No usable link: an empty live list, nothing asked.
-  Result<providers::PullRequestList> provider_prs(std::string_view repository_id) const;
-  // One pull request's comments and reviews, oldest first; through the gateway at most 10
-  // pages of 100, repeats (by id) dropped. No usable link: an empty page.
-  Result<providers::PrCommentsPage> provider_pr_comments(std::string_view repository_id,
-                                                         std::uint64_t number) const;
-  // The address, unchanged, once it is clean text and an absolute http(s) address on the
-  // linked connection's own server (scheme, host and port); VNT-OPERATION-0002 otherwise.
-  // It then begins with its scheme, so an opener can never read it as an option. Opens
-  // nothing itself.
-  Result<std::string> provider_resource_open(std::string_view repository_id,
-                                             std::string_view url) const;
-  // The key the sharing service lists a provider-linked repository's shares under
-  // (src/providers/share_source_key.cpp): the origin through the provider URL policy first
-  // (its refusal returned as it is), written canonically (the port only when not the
-  // scheme's default), then checked as a share source identity: "github" or "gitlab", an
-  // identifier-rule repository id, an https origin of at most 200 bytes. Include
-  // share-engine/share-engine.h for the record.
-  static Result<share::ShareSourceIdentity> share_source_key_from_remote(
-      std::string_view provider, std::string_view origin,
-      std::string_view provider_repository_id);
-
-  // -- Sharing (src/sharing/*_commands.cpp) --------------------------------------------------
-  // One method per share command, named like it. Each runs only the checks that need the
-  // core's own state, then hands its arguments unchanged to `sharing()` (or, for the tree
-  // reads, to the client's walks of the resolved repository) and answers its result or error
-  // unchanged; a failed check sends nothing and writes nothing. Both commands of a preview and
-  // apply pair run the same checks. Each blocks its thread for the service exchange or the
-  // walk's Git.
-  //
-  // The emergency stops (deletion, revocation and branch removal always; a grant update that
-  // only pauses or revokes; a settings update that only pauses) first require an organization
-  // id that is not blank once Unicode white space is trimmed (VNT-OPERATION-0002 "an emergency
-  // stop names the organization that owns the share") and a signed-in account
-  // (VNT-CLOUD-0401), before any check of the client.
-
-  Result<std::vector<share::ShareOrganizationSummary>> share_organizations() const;
-  Result<share::ShareOrganizationSummary> share_organization_create(
-      share::ShareOrganizationCreate request) const;
-  Result<share::ShareOrganizationDetail> share_organization_get(std::string_view org_id) const;
-  // The shares of the repository's linked provider repository, in this order of checks: the
-  // catalogue (VNT-REPO-DISCOVERY-0001, signed in or not), the signed-in account, which must be
-  // `account_id` byte for byte, the repository resolved, its provider link ("origin", or the
-  // only one whatever its name; none: "this repository has no current provider link; relink
-  // its source before listing shares"), a GitHub or GitLab connection, the source key of the
-  // connection's origin; then the client's listing, which rewrites the context's cache rows.
-  Result<std::vector<share::ShareListEntry>> share_list(std::string_view account_id,
-                                                        std::string_view org_id,
-                                                        std::string_view repo_id) const;
-  Result<share::ShareDetail> share_get(std::string_view org_id, std::string_view share_id) const;
-  Result<share::ShareOperation> share_get_operation(std::string_view org_id,
-                                                    std::string_view share_id,
-                                                    std::string_view operation_id) const;
-  // No cursor: the first page.
-  Result<share::ShareAuditPage> share_audit_page(std::string_view org_id, std::string_view share_id,
-                                                 std::optional<std::string_view> cursor) const;
-  Result<std::vector<share::ReceivedShare>> share_received_list() const;
-
-  Result<share::ShareMutationPreview> share_preview_create(share::ShareCreateRequest request) const;
-  Result<share::ShareOperation> share_create(share::ShareCreateRequest request) const;
-  // An emergency stop when the change is "pause" with no name, mode, evidence, consent or
-  // push target.
-  Result<share::ShareMutationPreview> share_preview_settings(
-      std::string_view org_id, std::string_view share_id, share::ShareSettingsUpdate request) const;
-  Result<share::ShareOperation> share_update_settings(std::string_view org_id,
-                                                      std::string_view share_id,
-                                                      share::ShareSettingsUpdate request) const;
-  Result<share::ShareMutationPreview> share_preview_rules(std::string_view org_id,
-                                                          std::string_view share_id,
-                                                          share::ShareRulesUpdate request) const;
-  Result<share::ShareOperation> share_update_rules(std::string_view org_id,
-                                                   std::string_view share_id,
-                                                   share::ShareRulesUpdate request) const;
-  // Emergency stops.
-  Result<share::ShareMutationPreview> share_preview_delete(std::string_view org_id,
-                                                           std::string_view share_id,
-                                                           share::ShareDeleteRequest request) const;
-  Result<share::ShareOperation> share_delete(std::string_view org_id, std::string_view share_id,
-                                             share::ShareDeleteRequest request) const;
-  Result<share::ShareMutationPreview> share_preview_revoke(std::string_view org_id,
-                                                           std::string_view share_id,
-                                                           share::ShareRevokeRequest request) const;
-  Result<share::ShareOperation> share_revoke(std::string_view org_id, std::string_view share_id,
-                                             share::ShareRevokeRequest request) const;
-  Result<share::ShareMutationPreview> share_preview_sync(std::string_view org_id,
-                                                         std::string_view share_id,
-                                                         share::ShareSyncRequest request) const;
-  Result<share::ShareOperation> share_sync_now(std::string_view org_id, std::string_view share_id,
-                                               share::ShareSyncRequest request) const;
-  Result<share::ShareMutationPreview> share_preview_delivery_retry(
-      std::string_view org_id, std::string_view share_id,
-      share::ShareDeliveryRetryRequest request) const;
-  Result<share::ShareOperation> share_delivery_retry(std::string_view org_id,
-                                                     std::string_view share_id,
-                                                     share::ShareDeliveryRetryRequest request) const;
-  Result<share::ShareMutationPreview> share_preview_branch_add(
-      std::string_view org_id, std::string_view share_id,
-      share::ShareBranchAddRequest request) const;
-  Result<share::ShareOperation> share_branch_add(std::string_view org_id, std::string_view share_id,
-                                                 share::ShareBranchAddRequest request) const;
-  // Emergency stops.
-  Result<share::ShareMutationPreview> share_preview_branch_remove(
-      std::string_view org_id, std::string_view share_id, std::string_view branch_id,
-      share::ShareBranchRemoveRequest request) const;
-  Result<share::ShareOperation> share_branch_remove(std::string_view org_id,
-                                                    std::string_view share_id,
-                                                    std::string_view branch_id,
-                                                    share::ShareBranchRemoveRequest request) const;
-  Result<share::ShareMutationPreview> share_preview_finding_acknowledge(
-      std::string_view org_id, std::string_view share_id,
-      share::FindingAcknowledgement request) const;
-  Result<share::ShareOperation> share_finding_acknowledge(
-      std::string_view org_id, std::string_view share_id,
-      share::FindingAcknowledgement request) const;
-
-  Result<share::ShareMutationPreview> share_preview_grant_add(std::string_view org_id,
-                                                              std::string_view share_id,
-                                                              share::ShareGrantAdd request) const;
-  Result<share::ShareOperation> share_grant_add(std::string_view org_id, std::string_view share_id,
-                                                share::ShareGrantAdd request) const;
-  // An emergency stop when the action is "pause" or "revoke" with no role and no "expiresAt"
-  // member (null counts as one).
-  Result<share::ShareMutationPreview> share_preview_grant_update(
-      std::string_view org_id, std::string_view share_id, share::ShareGrantUpdate request) const;
-  Result<share::ShareOperation> share_grant_update(std::string_view org_id,
-                                                   std::string_view share_id,
-                                                   share::ShareGrantUpdate request) const;
-  Result<share::ShareMutationPreview> share_preview_invite_resend(
-      std::string_view org_id, std::string_view share_id, std::string_view grant_id,
-      share::ShareInvitationResendRequest request) const;
-  Result<share::ShareOperation> share_invite_resend(std::string_view org_id,
-                                                    std::string_view share_id,
-                                                    std::string_view grant_id,
-                                                    share::ShareInvitationResendRequest request) const;
-  Result<share::ShareMutationPreview> share_preview_invitation_accept(
-      share::ShareInvitationAcceptRequest request) const;
-  Result<share::ShareOperation> share_invitation_accept(
-      share::ShareInvitationAcceptRequest request) const;
-  Result<share::ShareMutationPreview> share_preview_received_token_mint(
-      std::string_view grant_id, share::ShareAccessTokenMintRequest request) const;
-  Result<share::ShareAccessTokenMinted> share_received_token_mint(
-      std::string_view grant_id, share::ShareAccessTokenMintRequest request) const;
-  Result<share::ShareMutationPreview> share_preview_received_token_revoke(
-      std::string_view grant_id, std::string_view token_id,
-      share::ShareAccessTokenRevokeRequest request) const;
-  Result<share::ShareOperation> share_received_token_revoke(
-      std::string_view grant_id, std::string_view token_id,
-      share::ShareAccessTokenRevokeRequest request) const;
-
-  Result<share::ShareSourceReviewReceipt> share_source_review(
-      std::string_view org_id, share::ShareSourceReviewRequest request) const;
-  // The request's repository must be catalogued (VNT-REPO-DISCOVERY-0001) before the client
-  // checks the account and the provider.
-  Result<share::ShareSourceAuthorityAttempt> share_source_authority_start(
-      share::ShareSourceAuthorityStart request) const;
-  Result<share::ShareSourceAuthorityAttempt> share_source_authority_status(
-      std::string_view org_id, std::string_view attempt_id) const;
-  Result<share::ShareSourceAuthorityAttempt> share_source_authority_cancel(
-      std::string_view org_id, std::string_view attempt_id,
-      share::ShareSourceAuthorityCancel request) const;
-
-  // The local tree reads: the repository resolved first, then the client's walk of its Git
-  // data; `org_id` plays no part. A folder listing stays open between pages under the
-  // request's requestId; the other walks end within their call.
-  Result<share::ShareTreePage> share_tree_children(std::string_view org_id,
-                                                   std::string_view repo_id,
-                                                   share::ShareTreeRequest request) const;
-  Result<share::ShareTreeSearchResult> share_tree_search(
-      std::string_view org_id, std::string_view repo_id,
-      share::ShareTreeSearchRequest request) const;
-  Result<share::ShareManifestPreview> share_preview_manifest(
-      std::string_view org_id, std::string_view repo_id, share::ShareManifestRequest request) const;
-  Result<share::ShareSourceReviewSnapshot> share_source_review_snapshot(
-      std::string_view org_id, std::string_view repo_id, std::string_view remote_name,
-      std::string_view source_branch) const;
-  // Ends every open folder listing whose latest page carried `request_id`, waiting for a
-  // page being served; none open is no failure. Never fails.
-  void share_tree_cancel(std::string_view request_id) const;
 
   // -- Workspace document (src/workspace) ---------------------------------------------------
 
@@ -625,6 +368,14 @@ class AppCore {
   const History& history() const { return *history_; }
   // Clone, discovery, creation and the fetch: vantorel/app-core/provisioning.h.
   const Provisioning& provisioning() const { return *provisioning_; }
+  // The provider connection commands, repository links, pull requests and provider pages:
+  // vantorel/app-core/provider_commands.h.
+  const ProviderCommands& provider_commands() const { return *provider_commands_; }
+  // What the cloud account's commands add to `cloud()`: vantorel/app-core/cloud_account.h.
+  const CloudAccount& cloud_account() const { return *cloud_account_; }
+  // The share commands that need the core's state around `share_client()`:
+  // vantorel/app-core/share_commands.h.
+  const ShareCommands& share_commands() const { return *share_commands_; }
 
   // -- What start-up resolved and built, read-only ---------------------------------------
 
@@ -664,7 +415,7 @@ class AppCore {
   // cloud-sync facade to use it.
   cloud::CloudSync& cloud() const { return *cloud_; }
   // Provider accounts and connections, on the core's app.db and credential broker. Include
-  // app-core/providers.h to use it.
+  // vantorel/app-core/providers.h to use it.
   providers::ProviderService& provider_service() const { return *providers_; }
   // The flight retention read at start-up, for the retention pass.
   std::uint64_t flight_retention_events() const { return flight_retention_events_; }
@@ -672,8 +423,8 @@ class AppCore {
   // registered here and never change. Include the gateway's facade to use it.
   ::vnt::ai_gateway::AiGateway& ai_gateway() const { return *ai_gateway_; }
   // The sharing service's client, with the share cache and the open folder listings of
-  // pinned trees; it sends through `cloud()`. Include app-core/sharing.h to use it.
-  ShareServiceClient& sharing() const { return *sharing_; }
+  // pinned trees; it sends through `cloud()`. Include vantorel/app-core/sharing.h to use it.
+  ShareServiceClient& share_client() const { return *sharing_; }
 
  private:
   // -- State, in declaration order ------------------------------------------------------
@@ -732,6 +483,9 @@ class AppCore {
   std::unique_ptr<Recovery> recovery_;
   std::unique_ptr<History> history_;
   std::unique_ptr<Provisioning> provisioning_;
+  std::unique_ptr<ProviderCommands> provider_commands_;
+  std::unique_ptr<CloudAccount> cloud_account_;
+  std::unique_ptr<ShareCommands> share_commands_;
 };
 
 }  // namespace vnt::core

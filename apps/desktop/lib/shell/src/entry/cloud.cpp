@@ -1,6 +1,7 @@
 #include "cloud.h"
 
 #include "binder.h"
+#include "vantorel/app-core/cloud_account.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/policy-engine/policy-engine.h"
 #include "vantorel/policy-engine/records_json.h"
@@ -11,17 +12,21 @@ namespace vnt::shell::entry {
 using core::AppCore;
 
 constinit const EntryPoint cloud_sign_in_start =
-    command<&the_core, &AppCore::cloud_sign_in_start, Text<"attemptId">, Text<"deviceName">>;
+    command<&AppCore::cloud, &cloud::CloudSync::start_sign_in, Text<"attemptId">,
+            Text<"deviceName">>;
 constinit const EntryPoint cloud_sign_in_poll =
-    command<&the_core, &AppCore::cloud_sign_in_poll, Text<"attemptId">, Text<"deviceCode">,
+    command<&AppCore::cloud, &cloud::CloudSync::poll_sign_in, Text<"attemptId">, Text<"deviceCode">,
             Text<"deviceName">>;
 constinit const EntryPoint cloud_sign_in_cancel =
-    command<&the_core, &AppCore::cloud_sign_in_cancel, Text<"attemptId">>;
-constinit const EntryPoint cloud_account = command<&the_core, &AppCore::cloud_account>;
+    command<&AppCore::cloud, &cloud::CloudSync::cancel_sign_in, Text<"attemptId">>;
+constinit const EntryPoint cloud_account =
+    command<&AppCore::cloud, &cloud::CloudSync::cloud_account>;
 constinit const EntryPoint cloud_account_profile_update =
-    command<&the_core, &AppCore::cloud_account_profile_update, Text<"displayName">>;
-constinit const EntryPoint cloud_sign_out = command<&the_core, &AppCore::cloud_sign_out>;
-constinit const EntryPoint cloud_status = command<&the_core, &AppCore::cloud_status>;
+    command<&AppCore::cloud, &cloud::CloudSync::update_account_profile, Text<"displayName">>;
+constinit const EntryPoint cloud_sign_out =
+    command<&AppCore::cloud_account, &core::CloudAccount::cloud_sign_out>;
+constinit const EntryPoint cloud_status =
+    command<&AppCore::cloud_account, &core::CloudAccount::cloud_status>;
 constinit const EntryPoint policy_list =
     command<&AppCore::policy_engine, &policy::PolicyEngine::list_policies>;
 constinit const EntryPoint policy_overrides =
@@ -41,7 +46,7 @@ void cloud_sign_in_open_browser(const ShellState& state, CommandInvocation& call
 void cloud_account_overview(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
   if (!core) return;
-  auto overview = core->cloud_account_overview();
+  auto overview = core->cloud().account_overview();
   if (!overview) return answer_error(call, overview.error());
   if (!*overview) return answer_null(call);
   json::Value document = **std::move(overview);
