@@ -21,6 +21,7 @@
 #include "fakes/cloud_server.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/assistant.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/bench/catalogue.h"
@@ -78,7 +79,7 @@ struct Fixture {
     if (auto written = core->cloud().write_setting("cloud", "sessionExpiresAt", "2099-01-01T00:00:00Z");
         !written)
       throw std::runtime_error(written.error().fmt_display());
-    if (auto given = core->ai_feature_consent_set("explain-commit",
+    if (auto given = core->assistant().ai_feature_consent_set("explain-commit",
                                                   vnt::ai_gateway::ProviderKind::VantorelHosted,
                                                   vnt::ai_gateway::DataClass::Class1RepoMetadata,
                                                   true, true);
@@ -122,7 +123,7 @@ void BM_LoadSaved(benchmark::State& state) {
       state,
       [&] {
         for (int i = 0; i < kLoads; ++i) {
-          auto saved = f.core->ai_load_saved_commit_report(f.core_id, f.oid);
+          auto saved = f.core->assistant().ai_load_saved_commit_report(f.core_id, f.oid);
           ok = ok && saved && *saved;
         }
       },
@@ -151,7 +152,7 @@ void BM_Explain(benchmark::State& state) {
       },
       [&] {
         for (int i = 0; i < kExplains; ++i)
-          if (!f.core->ai_explain_commit(f.core_id, f.oid, true, std::nullopt)) return false;
+          if (!f.core->assistant().ai_explain_commit(f.core_id, f.oid, true, std::nullopt)) return false;
         return ok;
       });
 }

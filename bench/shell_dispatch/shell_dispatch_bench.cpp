@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "bridge_session.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/log/log.h"
 #include "vantorel/shell/shell.h"
 #include "vantorel/testing/testing.h"
@@ -65,7 +66,7 @@ void dispatch(benchmark::State& state, const char* command) {
 void BM_BareSettingsGet(benchmark::State& state) {
   auto core = shell_fixture().shell->state->core();
   for (auto _ : state) {
-    auto settings = core->settings_get();
+    auto settings = core->settings().settings_get();
     if (!settings) state.SkipWithError("settings_get failed");
     std::string text = settings->dump();
     benchmark::DoNotOptimize(text);

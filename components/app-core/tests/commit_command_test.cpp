@@ -11,6 +11,7 @@
 #include "app_core_fixture.h"
 #include "fake_programs.h"
 #include "vantorel/app-core/commit_json.h"
+#include "vantorel/app-core/identity.h"
 #include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/repositories.h"
 #include "vantorel/testing/scoped_env.h"
@@ -190,7 +191,7 @@ TEST_F(CommitCommandTest, AnUnknownAuthorIsRefusedBeforeGitCommits) {
   EXPECT_EQ(commit_count(), before);
   EXPECT_TRUE(rows("SELECT id FROM operations").empty());
 
-  auto identity = core_->git_author_identity_set(
+  auto identity = core_->identity().git_author_identity_set(
       repo_id_, {"Ada", "ada@example.com", GitAuthorIdentityScope::Global});
   ASSERT_OK(identity);
   auto committed = core_->operations().repository_commit(repo_id_, draft());

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "vantorel/app-core/repositories.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
@@ -300,7 +301,7 @@ std::optional<std::uint32_t> FrontEnd::ui_scale_percent() {
   if (!shell_) return std::nullopt;
   auto core = shell_->state->core();
   if (!core) return std::nullopt;
-  auto scale = core->initial_ui_scale();
+  auto scale = core->settings().initial_ui_scale();
   if (!scale) return std::nullopt;
   return *scale;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/identity.h"
 #include "vantorel/base/text.h"
 #include "vantorel/base/version.h"
 #include "vantorel/log/log.h"
@@ -65,7 +66,7 @@ Result<SupportBundle> Doctor::support_bundle_generate(bool redact_paths) const {
       log_files = opened->newest_files(kBundledLogFiles);
   }
 
-  auto environment = core_.environment_get().serialize_for_bundle();
+  auto environment = core_.identity().environment_get().serialize_for_bundle();
   if (!environment) return store_error("cannot serialize environment: " + environment.error().message);
 
   telemetry::SupportBundleRequest request;

@@ -2,14 +2,18 @@
 // a room refers to is already there, and released first.
 #include "vantorel/app-core/app-core.h"
 
+#include "vantorel/app-core/assistant.h"
 #include "vantorel/app-core/cloud_account.h"
 #include "vantorel/app-core/doctor.h"
 #include "vantorel/app-core/history.h"
+#include "vantorel/app-core/identity.h"
+#include "vantorel/app-core/open_in.h"
 #include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/provider_commands.h"
 #include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/repositories.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/app-core/share_commands.h"
 
 namespace vnt::core {
@@ -24,6 +28,10 @@ void AppCore::build_rooms() {
   provider_commands_ = std::make_unique<ProviderCommands>(*this);
   cloud_account_ = std::make_unique<CloudAccount>(*this);
   share_commands_ = std::make_unique<ShareCommands>(*this);
+  settings_ = std::make_unique<Settings>(*this);
+  identity_ = std::make_unique<Identity>(*this);
+  assistant_ = std::make_unique<Assistant>(*this);
+  open_in_ = std::make_unique<OpenIn>(*this);
 }
 
 Repositories::Repositories(const AppCore& core)
@@ -91,5 +99,24 @@ ShareCommands::ShareCommands(const AppCore& core)
       cloud_(&core.cloud()),
       providers_(&core.provider_service()),
       sharing_(&core.share_client()) {}
+
+Settings::Settings(const AppCore& core)
+    : Room(core), store_(core.store()), cloud_(&core.cloud()) {}
+
+Identity::Identity(const AppCore& core)
+    : Room(core),
+      store_(core.store()),
+      options_(core.options()),
+      selected_git_runtime_(core.selected_git_runtime()),
+      git_runtime_problem_(core.git_runtime_problem()) {}
+
+Assistant::Assistant(const AppCore& core)
+    : Room(core),
+      app_db_path_(core.app_db_path()),
+      orchestrator_(&core.orchestrator()),
+      flight_recorder_(core.flight_recorder()),
+      ai_gateway_(&core.ai_gateway()) {}
+
+OpenIn::OpenIn(const AppCore& core) : Room(core), options_(core.options()) {}
 
 }  // namespace vnt::core

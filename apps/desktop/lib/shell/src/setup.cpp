@@ -1,5 +1,6 @@
 #include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/repositories.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/shell/setup.h"
 
 #include <unistd.h>
@@ -141,7 +142,7 @@ Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupO
     std::weak_ptr<core::AppCore> weak_core = shell.state->core();
     (*updates)->start_loop([weak_core] {
       auto held = weak_core.lock();
-      return !held || held->update_auto_check_enabled();
+      return !held || held->settings().update_auto_check_enabled();
     });
   }
   shell.sink = sink;

@@ -123,14 +123,18 @@ struct ShareManifestRequest;
 namespace vnt::core {
 
 class ShareServiceClient;
+class Assistant;
 class CloudAccount;
 class Doctor;
 class History;
+class Identity;
+class OpenIn;
 class Operations;
 class ProviderCommands;
 class Provisioning;
 class Recovery;
 class Repositories;
+class Settings;
 class ShareCommands;
 
 
@@ -207,148 +211,6 @@ class AppCore {
   void emit_repository_changed(std::string_view repository_id,
                                std::optional<std::string> operation_id) const;
 
-  // -- Workspace document (src/workspace) ---------------------------------------------------
-
-  // The portable settings, the catalogue, the change sets and the local policies, read under
-  // one lock; any failed read is the error and nothing is answered in part.
-  Result<json::Value> workspace_export() const;
-  // Checks the format version and vets the settings and repository rows first, then writes
-  // everything in one transaction (all or nothing); answers the eight counts.
-  Result<json::Value> workspace_import(const json::Value& document) const;
-
-  // -- Settings store (src/settings) --------------------------------------------------------
-
-  // Every setting grouped for display: a JSON array of {"entries", "id", "titleKey"} by
-  // group id in byte order, built-in defaults first in each group, retired rows hidden.
-  Result<json::Value> settings_get() const;
-  // Checks every entry first (organization lock, value check, the cloud's own groups) and
-  // writes nothing when one is refused; then stores or resets each entry in order. A failed
-  // statement ends the pass; the entries before it stay written.
-  Result<void> settings_write(const std::vector<SettingsWritePatch>& patch) const;
-  // None when the setting is missing or unreadable; VNT-OPERATION-0002 for a stored value
-  // the parser refuses.
-  Result<AiProviderSetting> ai_provider_setting() const;
-  // False only for a stored updates/autoCheck of exactly "false"; never fails.
-  bool update_auto_check_enabled() const;
-  // The stored interface scale, 100 when missing or refused by the parser; VNT-STORE-0001
-  // when the row cannot be read.
-  Result<std::uint32_t> initial_ui_scale() const;
-
-  // -- Git author identity (src/identity) ---------------------------------------------------
-
-  // The identity at the repository's, the user's and Git's effective scope.
-  Result<GitAuthorIdentities> git_author_identity_get(std::string_view repository_id) const;
-  // Checks the trimmed name and email before anything else, refuses the repository scope in
-  // Safe Mode, writes name then email, and answers only what Git reads back byte for byte.
-  Result<GitAuthorIdentities> git_author_identity_set(std::string_view repository_id,
-                                                      const GitAuthorIdentityUpdate& update) const;
-  // One key at one scope ("--local", "--global", or none); absent when Git has no value or an
-  // empty one. Any answer but "set" or "not set" is VNT-GIT-RUNTIME-0003. `env` is added to
-  // the run's environment (the repository-less runs' own).
-  static Result<std::optional<std::string>> git_config_get(const git::GitContext& context,
-                                                           const std::optional<std::string>& scope,
-                                                           std::string_view key,
-                                                           const git::EnvPairs& env = {});
-  static Result<GitAuthorIdentity> git_identity_read(const git::GitContext& context,
-                                                     const std::optional<std::string>& scope);
-  static Result<void> git_config_write_identity_field(const git::GitContext& context,
-                                                      std::string_view scope,
-                                                      std::string_view key,
-                                                      std::string_view value);
-
-  // -- Editors and the other programs a repository opens in (src/editors) -------------------
-
-  // Starts the first installed editor with the path as its one argument, detached.
-  Result<void> open_in_editor(std::string_view path) const;
-  Result<void> util_reveal(std::string_view repository_id) const;
-  Result<void> util_open_terminal(std::string_view repository_id) const;
-  Result<void> util_open_editor(std::string_view repository_id) const;
-  // Confines the repository-relative path and says where it resolves; never starts anything.
-  Result<FileLocation> util_file_location(std::string_view repository_id,
-                                          std::string_view path) const;
-  Result<void> util_open_file(std::string_view repository_id, std::string_view path) const;
-  Result<void> util_reveal_file(std::string_view repository_id, std::string_view path) const;
-  Result<void> util_open_file_editor(std::string_view repository_id, std::string_view path) const;
-  // The absolute path of an existing regular file inside the repository's working folder.
-  Result<std::string> repository_file_checked(std::string_view repository_id,
-                                              std::string_view path) const;
-  static Result<void> reveal_in_file_manager(std::string_view path);
-  static Result<void> open_terminal_at(std::string_view folder);
-
-  // -- Git environment and authentication diagnostics (src/diagnostics) ---------------------
-
-  // The environment report with the runtime and problem resolved at start-up and the editors
-  // found at their install locations. Never fails.
-  EnvironmentReport environment_get() const;
-  // How Git will authenticate, read from its configuration. With a repository id the
-  // repository is resolved (its errors returned) and its HTTPS remotes probed; without one
-  // Git runs outside every repository (a private folder, no repository discovery) with the
-  // user's own configuration. A failed or timed-out
-  // configuration query (other than exit 1, "nothing matched") is the error; a remote whose
-  // probe fails is only marked "unknown". Runs Git for at most 5 s per run.
-  Result<AuthenticationDiagnostics> git_authentication_diagnostics(
-      const std::optional<std::string>& repository_id) const;
-  // The credential helper that applies to the remote's fetch URL, as configured (a command
-  // line, not a label); none when no helper is configured for it (Git's exit 1). A remote URL
-  // that cannot be read, or any other failed query, is Git's failure.
-  Result<std::optional<std::string>> remote_credential_helper(const git::GitContext& ctx,
-                                                              std::string_view remote) const;
-
-  // -- Identity overview (src/identity) -----------------------------------------------------
-
-  // The global Git identity (when both name and email are set), the SSH agent and one
-  // credential per helper group of the repository-less diagnostics, and the configured
-  // signing key, as a document with byte-ordered keys. Git runs outside every repository.
-  Result<json::Value> identity_list() const;
-
-  // -- Assistant: providers, consents, intents, composer (src/assistant) --------------------
-
-  // The gateway's "vantorel-hosted" entries, in its order; never fails.
-  std::vector<::vnt::ai_gateway::AiProviderInfo> ai_providers_list() const;
-  // Every consent row, by feature.
-  Result<std::vector<::vnt::ai_gateway::FeatureConsent>> ai_feature_consent_list() const;
-  // Any provider but "vantorel-hosted" is VNT-OPERATION-0002 with nothing written. Then the
-  // consent row, then the feature switch ("on" or "off"), then, only when enabled, the
-  // setting ai/provider "hosted" through settings_write (so a policy lock refuses it, with
-  // the consent and the switch already written).
-  Result<void> ai_feature_consent_set(std::string_view feature, ::vnt::ai_gateway::ProviderKind provider,
-                                      ::vnt::ai_gateway::DataClass data_class, bool enabled,
-                                      bool requires_preview) const;
-  // The intent engine's built-in catalogue, copied; never fails.
-  std::vector<intent::IntentDefinition> intent_list() const;
-  // Matches the text in the repository's context (with the references the 50 newest flight
-  // events saw deleted as hints; an unreadable history gives none), planned with
-  // build_intent_preview. None when nothing matches.
-  Result<std::optional<intent::IntentResolution>> intent_resolve(std::string_view repository_id,
-                                                                 std::string_view text) const;
-  // The composer's groups over the repository's status; changes nothing.
-  Result<std::vector<semantic_composer::CommitGroupProposal>> composer_propose(
-      std::string_view repository_id) const;
-  // Takes the repository lease right after resolving (VNT-OPERATION-0001 while another
-  // operation holds it, nothing staged) and holds it while the composer commits the groups.
-  // Once the composer returned an outcome, rollback offer or not, emits RepositoryChanged and
-  // answers the outcome as an object with its keys in byte order: "groups" ({"committedOid",
-  // "groupId", "validation"}), "preOid", "rollbackOffer" (null, or {"createdOids",
-  // "failedGroupId", "resetTarget"}).
-  Result<json::Value> composer_apply(
-      std::string_view repository_id,
-      const std::vector<semantic_composer::CommitGroupProposal>& groups) const;
-
-  // -- Assistant: commit explanations (src/assistant/explain_commands.cpp) ------------------
-
-  // The explanation of the commit `revision` names, saved in the repository's report cache.
-  // Unless `force_regenerate`, a saved report is answered before any setting, fact or
-  // request. Otherwise the provider the setting allows (or `provider`, when it allows it) is
-  // asked through the gateway, and the answer is saved before it is returned: a failed save
-  // is the answer, with the usage already recorded.
-  Result<json::Value> ai_explain_commit(std::string_view repository_id, std::string_view revision,
-                                        bool force_regenerate,
-                                        std::optional<::vnt::ai_gateway::ProviderKind> provider) const;
-  // The report saved for the commit, none when there is none; no provider is asked and the
-  // setting is not read. A report file that cannot be read is VNT-AI-0008.
-  Result<std::optional<json::Value>> ai_load_saved_commit_report(std::string_view repository_id,
-                                                                 std::string_view revision) const;
-
   // -- The rooms: one service each, built once and held for the life of the core ----------
   // Each room's header is a part of this facade that it does not include: a caller includes
   // the header of the room it calls.
@@ -376,6 +238,16 @@ class AppCore {
   // The share commands that need the core's state around `share_client()`:
   // vantorel/app-core/share_commands.h.
   const ShareCommands& share_commands() const { return *share_commands_; }
+  // The settings store and the workspace document: vantorel/app-core/settings.h.
+  const Settings& settings() const { return *settings_; }
+  // The Git author identity, the identity overview, the authentication diagnostics and the
+  // environment report: vantorel/app-core/identity.h.
+  const Identity& identity() const { return *identity_; }
+  // Consents, intents, the commit composer and commit explanations:
+  // vantorel/app-core/assistant.h.
+  const Assistant& assistant() const { return *assistant_; }
+  // A repository or one of its files handed to another program: vantorel/app-core/open_in.h.
+  const OpenIn& open_in() const { return *open_in_; }
 
   // -- What start-up resolved and built, read-only ---------------------------------------
 
@@ -486,6 +358,10 @@ class AppCore {
   std::unique_ptr<ProviderCommands> provider_commands_;
   std::unique_ptr<CloudAccount> cloud_account_;
   std::unique_ptr<ShareCommands> share_commands_;
+  std::unique_ptr<Settings> settings_;
+  std::unique_ptr<Identity> identity_;
+  std::unique_ptr<Assistant> assistant_;
+  std::unique_ptr<OpenIn> open_in_;
 };
 
 }  // namespace vnt::core

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "binder.h"
+#include "vantorel/app-core/assistant.h"
+#include "vantorel/intent-engine/intent-engine.h"
 #include "vantorel/ai-gateway/ai_gateway_json.h"
 #include "vantorel/intent-engine/intent_json.h"
 #include "vantorel/semantic-composer/proposal_json.h"
@@ -31,21 +33,22 @@ struct ProposalGroups {
 
 using core::AppCore;
 
-constinit const EntryPoint ai_providers_list = command<&the_core, &AppCore::ai_providers_list>;
+constinit const EntryPoint ai_providers_list =
+    command<&AppCore::assistant, &core::Assistant::ai_providers_list>;
 // Every known provider reads; the core alone decides which one may be given consent.
 constinit const EntryPoint ai_feature_consent_set =
-    command<&the_core, &AppCore::ai_feature_consent_set, Text<"feature">,
+    command<&AppCore::assistant, &core::Assistant::ai_feature_consent_set, Text<"feature">,
             Arg<requests::assistant::ProviderKind, "provider">,
             Arg<requests::DataClass, "dataClass">, Arg<bool, "enabled">,
             Arg<bool, "requiresPreview">>;
 constinit const EntryPoint ai_feature_consent_list =
-    command<&the_core, &AppCore::ai_feature_consent_list>;
-constinit const EntryPoint intent_list = command<&the_core, &AppCore::intent_list>;
+    command<&AppCore::ai_gateway, &ai_gateway::AiGateway::consent_list>;
+constinit const EntryPoint intent_list = command<no_room, &intent::intent_catalogue>;
 constinit const EntryPoint intent_resolve =
-    command<&the_core, &AppCore::intent_resolve, Text<"repoId">, Text<"text">>;
+    command<&AppCore::assistant, &core::Assistant::intent_resolve, Text<"repoId">, Text<"text">>;
 constinit const EntryPoint composer_propose =
-    command<&the_core, &AppCore::composer_propose, Text<"repoId">>;
+    command<&AppCore::assistant, &core::Assistant::composer_propose, Text<"repoId">>;
 constinit const EntryPoint composer_apply =
-    command<&the_core, &AppCore::composer_apply, Text<"repoId">, ProposalGroups>;
+    command<&AppCore::assistant, &core::Assistant::composer_apply, Text<"repoId">, ProposalGroups>;
 
 }  // namespace vnt::shell::entry

@@ -2,8 +2,11 @@
 // method, and the readers of its arguments in the order the page's arguments are read.
 //
 //   constinit const EntryPoint repository_log =
-//       command<&core::AppCore::repositories, &core::RepositoryService::repository_log,
+//       command<&core::AppCore::repositories, &core::Repositories::repository_log,
 //               Text<"repoId">, Arg<std::uint64_t, "offset">, Arg<std::uint32_t, "limit">>;
+//
+// The room is an accessor of the core: one of its room services, or a service it holds whose
+// own method the command is (the cloud service, the sharing client, the journal's store).
 //
 // The row takes the managed core (its absence answered as the shared-state failure), reads
 // each argument in order (the first that does not read is the answer and later keys are never
@@ -76,8 +79,9 @@ struct AnyValue {
   }
 };
 
-// The core itself, for a method of the core's own.
-inline const core::AppCore& the_core(const core::AppCore& core) { return core; }
+// The room of a function that needs no handle of the core (a component's fixed table): the
+// row names `nullptr` and the function is called with the arguments alone.
+inline constexpr std::nullptr_t no_room = nullptr;
 
 // The arguments passed in the order their positions name, where the method's parameters
 // are not in the order the page's arguments are read.
@@ -119,7 +123,8 @@ void answer_call(CommandInvocation& call, Call&& make) {
 
 // Every reader in order into `values`; stops at the first that refused.
 template <class... Readers, std::size_t... I>
-bool read_arguments(CommandInvocation& call, std::tuple<std::optional<typename Readers::type>...>& values,
+bool read_arguments(CommandInvocation& call,
+                    std::tuple<std::optional<typename Readers::type>...>& values,
                     std::index_sequence<I...>) {
   return ((std::get<I>(values) = Readers::read(call)).has_value() && ...);
 }
@@ -129,12 +134,15 @@ void bound(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
   if (!core) return;
   std::tuple<std::optional<typename Readers::type>...> values;
-  if (!read_arguments<Readers...>(call, values, std::index_sequence_for<Readers...>()))
-    return;
-  decltype(auto) room = std::invoke(Room, std::as_const(*core));
+  if (!read_arguments<Readers...>(call, values, std::index_sequence_for<Readers...>())) return;
   answer_call<Answer>(call, [&]() -> decltype(auto) {
     return [&]<std::size_t... P>(CallOrder<P...>) -> decltype(auto) {
-      return std::invoke(Method, room, std::move(*std::get<P>(values))...);
+      if constexpr (std::is_null_pointer_v<decltype(Room)>) {
+        return std::invoke(Method, std::move(*std::get<P>(values))...);
+      } else {
+        return std::invoke(Method, std::invoke(Room, std::as_const(*core)),
+                           std::move(*std::get<P>(values))...);
+      }
     }(Order());
   });
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/identity.h"
 #include "vantorel/app-core/repositories.h"
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/git-domain/records_json.h"
@@ -21,6 +22,7 @@ constinit const EntryPoint catalogue_open_submodule =
                &core::Repositories::catalogue_open_submodule, Text<"parentRepoId">, Text<"path">>;
 constinit const EntryPoint catalogue_remove =
     command<&AppCore::repositories, &core::Repositories::catalogue_remove, Text<"repoId">>;
-constinit const EntryPoint environment_get = command<&the_core, &AppCore::environment_get>;
+constinit const EntryPoint environment_get =
+    command<&AppCore::identity, &core::Identity::environment_get>;
 
 }  // namespace vnt::shell::entry

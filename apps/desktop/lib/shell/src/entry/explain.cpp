@@ -3,6 +3,7 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/assistant.h"
 #include "vantorel/ai-gateway/ai_gateway_json.h"
 
 namespace vnt::shell::entry {
@@ -11,9 +12,10 @@ using core::AppCore;
 
 // The page sends a null provider; a kind given reads by its text, and the core judges it.
 constinit const EntryPoint ai_explain_commit =
-    command<&the_core, &AppCore::ai_explain_commit, Text<"repoId">, Text<"oid">,
+    command<&AppCore::assistant, &core::Assistant::ai_explain_commit, Text<"repoId">, Text<"oid">,
             Arg<bool, "forceRegenerate">, Optional<requests::assistant::ProviderKind, "provider">>;
 constinit const EntryPoint ai_load_saved_commit_report =
-    command<&the_core, &AppCore::ai_load_saved_commit_report, Text<"repoId">, Text<"oid">>;
+    command<&AppCore::assistant, &core::Assistant::ai_load_saved_commit_report, Text<"repoId">,
+            Text<"oid">>;
 
 }  // namespace vnt::shell::entry

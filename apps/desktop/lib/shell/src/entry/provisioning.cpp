@@ -3,6 +3,7 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/provisioning_json.h"
 
@@ -22,9 +23,10 @@ constinit const EntryPoint discover_repositories_start =
             Arg<core::DiscoverJobRequest, "request">>;
 constinit const EntryPoint provisioning_cancel =
     command<&AppCore::provisioning, &core::Provisioning::provisioning_cancel, Text<"jobId">>;
-constinit const EntryPoint workspace_export = command<&the_core, &AppCore::workspace_export>;
+constinit const EntryPoint workspace_export =
+    command<&AppCore::settings, &core::Settings::workspace_export>;
 // Any value is passed on, null included; only a missing key is refused.
 constinit const EntryPoint workspace_import =
-    command<&the_core, &AppCore::workspace_import, AnyValue<"document">>;
+    command<&AppCore::settings, &core::Settings::workspace_import, AnyValue<"document">>;
 
 }  // namespace vnt::shell::entry

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/identity.h"
 #include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/app-core/identity_json.h"
 
@@ -10,14 +11,16 @@ namespace vnt::shell::entry {
 
 using core::AppCore;
 
-constinit const EntryPoint identity_list = command<&the_core, &AppCore::identity_list>;
+constinit const EntryPoint identity_list =
+    command<&AppCore::identity, &core::Identity::identity_list>;
 // Absent and null both mean that no repository is selected.
 constinit const EntryPoint git_authentication_diagnostics =
-    command<&the_core, &AppCore::git_authentication_diagnostics, Optional<std::string, "repoId">>;
+    command<&AppCore::identity, &core::Identity::git_authentication_diagnostics,
+            Optional<std::string, "repoId">>;
 constinit const EntryPoint git_author_identity_get =
-    command<&the_core, &AppCore::git_author_identity_get, Text<"repoId">>;
+    command<&AppCore::identity, &core::Identity::git_author_identity_get, Text<"repoId">>;
 constinit const EntryPoint git_author_identity_set =
-    command<&the_core, &AppCore::git_author_identity_set, Text<"repoId">,
+    command<&AppCore::identity, &core::Identity::git_author_identity_set, Text<"repoId">,
             Arg<core::GitAuthorIdentityUpdate, "update">>;
 
 }  // namespace vnt::shell::entry
