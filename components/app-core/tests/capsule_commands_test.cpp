@@ -7,6 +7,7 @@
 #include "app_core_fixture.h"
 #include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/repositories.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/git-domain/git-domain.h"
 

@@ -11,6 +11,7 @@
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/ai-gateway/ai_gateway_json.h"
 #include "vantorel/app-core/providers.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/credentials/memory_access.h"

@@ -143,7 +143,7 @@ TEST_F(SupportBundleTest, AReportThatNoLongerReadsIsNamedWithItsErrorInTheReport
   fs::create_directories(dir_ / "work/never");
   vnt::testing::GitRepo never = vnt::testing::GitRepo::adopt(dir_ / "work/never");
   never.git({"init", "-q", "-b", "main"});
-  auto never_added = core_->catalogue_add((dir_ / "work/never").string());
+  auto never_added = core_->repositories().catalogue_add((dir_ / "work/never").string());
   ASSERT_OK(never_added);
   exec("UPDATE doctor_scans SET report_json = '{' WHERE repository_id = '" + broken + "'");
   auto folder = telemetry::LogDirectory::open(data() / "logs");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/doctor.h"
 #include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/repositories.h"
 #include "vantorel/log/log.h"
@@ -239,15 +240,15 @@ TEST_F(ViewsCoreTest, AnIncludeGitWouldWaitOnRefusesStatusAndScanBeforeAnyGitChi
   repo.git({"config", "include.path", "held"});
   git.clear_calls();
 
-  const std::string status = outcome(core_->repository_status(id));
+  const std::string status = outcome(core_->repositories().repository_status(id));
   EXPECT_THAT(status, ::testing::StartsWith("VNT-GIT-RUNTIME-0003: "));
   EXPECT_THAT(status, ::testing::HasSubstr("/.git/held' is a FIFO"));
   // The scan gives no verdict on a repository Git would not read, and stores none.
-  const std::string scanned = outcome(core_->doctor_scan(id, false));
+  const std::string scanned = outcome(core_->doctor().doctor_scan(id, false));
   EXPECT_THAT(scanned, ::testing::StartsWith("VNT-GIT-RUNTIME-0003: "));
   EXPECT_THAT(scanned, ::testing::HasSubstr("/.git/held' is a FIFO"));
-  EXPECT_EQ(outcome(core_->health_last(id)), "ok");
-  EXPECT_FALSE(*core_->health_last(id));
+  EXPECT_EQ(outcome(core_->doctor().health_last(id)), "ok");
+  EXPECT_FALSE(*core_->doctor().health_last(id));
   for (const std::vector<std::string>& call : git.calls())
     EXPECT_EQ(call, std::vector<std::string>{"--version"}) << ::testing::PrintToString(call);
 }

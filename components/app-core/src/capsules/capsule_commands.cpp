@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 

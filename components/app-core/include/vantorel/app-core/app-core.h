@@ -1,9 +1,12 @@
-// The application core: the one object that holds the back end (AppCore), built once at
-// start-up (src/startup), with the settings store, Git runtime resolution and repository
-// resolution that the command methods share. Each section below names the folder of src/
-// where its methods and their private helpers live.
+// The application core: a composition root. AppCore is built once at start-up (src/startup)
+// in the order its construction states, owns the handles every room shares (the one app.db
+// handle, the credential broker, the cloud service, the orchestrator, the flight recorder
+// and its watchers, the event sink) and hands out one service per room, each declared in a
+// header of its own; it keeps only the frame every command starts with (repository
+// resolution and the change notice).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,35 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "vantorel/app-core/commit.h"
-#include "vantorel/app-core/diagnostics.h"
-#include "vantorel/app-core/doctor.h"
 #include "vantorel/app-core/editors.h"
 #include "vantorel/app-core/events.h"
 #include "vantorel/app-core/git_runtime.h"
-#include "vantorel/app-core/history_snapshots.h"
-#include "vantorel/app-core/identity.h"
-#include "vantorel/app-core/open_in.h"
-#include "vantorel/app-core/provisioning.h"
-#include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/room.h"
-#include "vantorel/app-core/settings.h"
-#include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/app-store/app-store.h"
-#include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
-#include "vantorel/git-engine/git-engine.h"
-#include "vantorel/git-domain/git-domain.h"
-#include "vantorel/git-native-adapter/git-native-adapter.h"
-#include "vantorel/history-tools/history-tools.h"
-#include "vantorel/intent-engine/intent-engine.h"
-#include "vantorel/lost-work/lost-work.h"
-#include "vantorel/operation-journal/operation-journal.h"
-#include "vantorel/json/value.h"
-#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/policy-engine/policy-engine.h"
 #include "vantorel/repair-engine/repair-engine.h"
-#include "vantorel/semantic-composer/semantic-composer.h"
 
 namespace vnt::broker {
 class CredentialBroker;
@@ -54,7 +36,6 @@ namespace vnt::http {
 class HttpTransport;
 }
 namespace vnt::cloud {
-class CloudSync;
 class CloudTransport;
 struct CloudEndpoint;
 }
@@ -64,65 +45,11 @@ class AiGateway;
 namespace vnt::core::providers {
 class ProviderService;
 }
-namespace vnt::provider_adapters {
-struct ProviderAccount;
-struct ProviderConnection;
-struct ProviderRepositoryPage;
-struct RepositoryProviderLink;
-}
-namespace vnt::core::providers {
-struct ProviderTokenConnectRequest;
-struct ProviderConnectionTest;
-struct ProviderRepositoryLinkRequest;
-struct PullRequestList;
-struct PrCommentsPage;
-}
-namespace vnt::share {
-struct ShareSourceIdentity;
-// The share commands' records; include share-engine/share-engine.h to use them.
-struct ShareOrganizationSummary;
-struct ShareOrganizationDetail;
-struct ShareOrganizationCreate;
-struct ShareListEntry;
-struct ShareDetail;
-struct ShareOperation;
-struct ShareMutationPreview;
-struct ShareAuditPage;
-struct ReceivedShare;
-struct ShareAccessTokenMinted;
-struct ShareSourceReviewReceipt;
-struct ShareSourceAuthorityAttempt;
-struct ShareTreePage;
-struct ShareTreeSearchResult;
-struct ShareManifestPreview;
-struct ShareSourceReviewSnapshot;
-struct ShareCreateRequest;
-struct ShareSettingsUpdate;
-struct ShareRulesUpdate;
-struct ShareDeleteRequest;
-struct ShareRevokeRequest;
-struct ShareSyncRequest;
-struct ShareDeliveryRetryRequest;
-struct ShareBranchAddRequest;
-struct ShareBranchRemoveRequest;
-struct FindingAcknowledgement;
-struct ShareGrantAdd;
-struct ShareGrantUpdate;
-struct ShareInvitationResendRequest;
-struct ShareInvitationAcceptRequest;
-struct ShareAccessTokenMintRequest;
-struct ShareAccessTokenRevokeRequest;
-struct ShareSourceReviewRequest;
-struct ShareSourceAuthorityStart;
-struct ShareSourceAuthorityCancel;
-struct ShareTreeRequest;
-struct ShareTreeSearchRequest;
-struct ShareManifestRequest;
-}
 
 namespace vnt::core {
 
 class ShareServiceClient;
+// The rooms, each in the header its accessor names.
 class Assistant;
 class CloudAccount;
 class Doctor;
@@ -137,6 +64,10 @@ class Repositories;
 class Settings;
 class ShareCommands;
 
+namespace provisioning {
+// Now, from the system clock (provisioning.h).
+std::int64_t system_unix_seconds();
+}
 
 // What the core takes from the world that a test may replace, fixed at construction.
 struct AppCoreOptions {
@@ -144,7 +75,8 @@ struct AppCoreOptions {
   // year creation writes and the workspace document's export stamp.
   std::function<std::int64_t()> clock = provisioning::system_unix_seconds;
   // What held history snapshots age by.
-  HistorySnapshotRegistry::Clock snapshot_clock = std::chrono::steady_clock::now;
+  std::function<std::chrono::steady_clock::time_point()> snapshot_clock =
+      std::chrono::steady_clock::now;
   // Where the editors are looked for; the fixed Linux locations by default.
   std::vector<EditorInstallations> editor_installations = default_editor_installations();
   // The cloud's addresses and transport, set by tests and the test-only bridge only; the
@@ -300,8 +232,6 @@ class AppCore {
 
  private:
   // -- State, in declaration order ------------------------------------------------------
-  // Left out on purpose: the agent coordination store (nothing reads it; the agents
-  // folder stays derived, `agents_folder()`).
 
   store::AppStore store_;
   AppCoreOptions options_;
@@ -322,7 +252,8 @@ class AppCore {
   std::shared_ptr<CoreEventSink> event_sink_;
   std::filesystem::path capsules_folder_;
   std::filesystem::path agents_folder_;
-  std::uint64_t flight_retention_events_ = DEFAULT_FLIGHT_RETENTION_EVENTS;
+  // Read at start-up, before the retention pass.
+  std::uint64_t flight_retention_events_ = 0;
 
   friend class Room;
   AppCore(store::AppStore opened, AppCoreOptions options);
