@@ -22,6 +22,7 @@
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/app-core/assistant.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/bench/catalogue.h"

@@ -23,6 +23,7 @@
 
 #include "bridge_session.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/app-core/operations.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/app-core/repositories.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/log/log.h"

@@ -36,13 +36,14 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/policy_audit.h"
 #include "vantorel/app-core/recovery.h"
-#include "vantorel/cloud-sync/cloud-sync.h"
-#include "vantorel/credentials/memory_access.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/bench/catalogue.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
+#include "vantorel/credentials/memory_access.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/app-core/provisioning.h"
+#include "vantorel/app-core/provisioning_commands.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"

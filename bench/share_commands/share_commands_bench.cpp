@@ -21,6 +21,7 @@
 #include "fakes/share_documents.h"
 #include "provider_bridge.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/app-core/sharing.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"

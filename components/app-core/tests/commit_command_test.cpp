@@ -14,10 +14,10 @@
 #include "vantorel/app-core/identity.h"
 #include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/repositories.h"
-#include "vantorel/testing/scoped_env.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/testing/scoped_env.h"
 
 namespace vnt::core {
 namespace {

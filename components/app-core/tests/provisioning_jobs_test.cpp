@@ -9,6 +9,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/app-core/provisioning.h"
+#include "vantorel/app-core/provisioning_commands.h"
 #include "vantorel/app-core/repositories.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/scoped_env.h"

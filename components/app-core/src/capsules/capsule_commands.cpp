@@ -9,6 +9,7 @@
 #include "vantorel/app-core/settings.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::core {
 namespace {

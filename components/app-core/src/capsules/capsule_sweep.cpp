@@ -14,6 +14,7 @@
 
 #include "log_target.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/repo-discovery.h"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::core {
 namespace {

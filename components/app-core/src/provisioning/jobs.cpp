@@ -1,6 +1,7 @@
 // The provisioning commands of the core: starting clone and discovery jobs on threads of
 // their own, cancelling them, creating a repository, and fetching with progress.
-#include "vantorel/app-core/provisioning.h"
+#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/provisioning_commands.h"
 
 #include <exception>
 #include <system_error>

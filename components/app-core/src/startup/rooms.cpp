@@ -11,6 +11,7 @@
 #include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/provider_commands.h"
 #include "vantorel/app-core/provisioning.h"
+#include "vantorel/app-core/provisioning_commands.h"
 #include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/repositories.h"
 #include "vantorel/app-core/settings.h"

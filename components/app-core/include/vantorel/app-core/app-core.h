@@ -3,7 +3,8 @@
 // handle, the credential broker, the cloud service, the orchestrator, the flight recorder
 // and its watchers, the event sink) and hands out one service per room, each declared in a
 // header of its own; it keeps only the frame every command starts with (repository
-// resolution and the change notice).
+// resolution and the change notice). What it reports goes out through the sink of
+// vantorel/app-core/events.h.
 #pragma once
 
 #include <chrono>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "vantorel/app-core/editors.h"
-#include "vantorel/app-core/events.h"
 #include "vantorel/app-core/git_runtime.h"
 #include "vantorel/app-core/room.h"
 #include "vantorel/app-store/app-store.h"
@@ -160,7 +160,7 @@ class AppCore {
   // Search, blame, bisect, lost work and the pinned history snapshots:
   // vantorel/app-core/history.h.
   const History& history() const { return *history_; }
-  // Clone, discovery, creation and the fetch: vantorel/app-core/provisioning.h.
+  // Clone, discovery, creation and the fetch: vantorel/app-core/provisioning_commands.h.
   const Provisioning& provisioning() const { return *provisioning_; }
   // The provider connection commands, repository links, pull requests and provider pages:
   // vantorel/app-core/provider_commands.h.

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "vantorel/app-core/room.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
@@ -224,34 +223,4 @@ class FolderCleanup {
 };
 
 }  // namespace provisioning
-
-// The provisioning room (src/provisioning): the clone and discovery jobs, repository
-// creation, and the fetch with progress.
-class Provisioning : Room {
- public:
-  explicit Provisioning(const AppCore& core);
-
-  // Checks the request and the destination, registers a job and starts its "vantorel-clone"
-  // thread; answers the job id. The job reports "provisioning-progress" of kind "clone".
-  Result<std::string> clone_repository_start(const CloneJobRequest& request) const;
-  // Makes, initialises and catalogues a new repository; no job, no events.
-  Result<Repository> create_repository(const CreateJobRequest& request) const;
-  // Checks the root, reads the catalogue's folders and starts a "vantorel-discover" job.
-  Result<std::string> discover_repositories_start(const DiscoverJobRequest& request) const;
-  // True only for a registered job, whose cancel flag is then set.
-  bool provisioning_cancel(std::string_view job_id) const;
-  // Fetches with progress as "operation-progress"; after success refreshes the remotes and
-  // emits RepositoryChanged.
-  Result<void> repository_fetch(std::string_view repository_id) const;
-
- private:
-  const store::AppStore& store_;
-  const AppCoreOptions& options_;
-  orchestrator::OperationOrchestrator* orchestrator_;
-  const flight::FlightRecorder& flight_recorder_;
-  std::shared_ptr<CoreEventSink> event_sink_;
-  // The running clone and discovery jobs, each with its cancel flag; starts empty.
-  std::shared_ptr<ProvisioningJobs> provisioning_jobs_ = std::make_shared<ProvisioningJobs>();
-};
-
 }  // namespace vnt::core

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "binder.h"
+#include "vantorel/ai-gateway/ai_gateway_json.h"
 #include "vantorel/app-core/assistant.h"
 #include "vantorel/intent-engine/intent-engine.h"
-#include "vantorel/ai-gateway/ai_gateway_json.h"
 #include "vantorel/intent-engine/intent_json.h"
 #include "vantorel/semantic-composer/proposal_json.h"
 

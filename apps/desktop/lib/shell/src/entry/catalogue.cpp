@@ -3,9 +3,9 @@
 #include <string>
 
 #include "binder.h"
+#include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/app-core/identity.h"
 #include "vantorel/app-core/repositories.h"
-#include "vantorel/app-core/diagnostics_json.h"
 #include "vantorel/git-domain/records_json.h"
 
 namespace vnt::shell::entry {

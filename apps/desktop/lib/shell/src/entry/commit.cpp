@@ -3,8 +3,8 @@
 #include <string>
 
 #include "binder.h"
-#include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/commit_json.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/git-native-adapter/conflict_json.h"
 
 namespace vnt::shell::entry {

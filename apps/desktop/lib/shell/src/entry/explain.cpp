@@ -3,8 +3,8 @@
 #include <string>
 
 #include "binder.h"
-#include "vantorel/app-core/assistant.h"
 #include "vantorel/ai-gateway/ai_gateway_json.h"
+#include "vantorel/app-core/assistant.h"
 
 namespace vnt::shell::entry {
 

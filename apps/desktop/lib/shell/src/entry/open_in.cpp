@@ -3,8 +3,8 @@
 #include <string>
 
 #include "binder.h"
-#include "vantorel/app-core/open_in.h"
 #include "vantorel/app-core/identity_json.h"
+#include "vantorel/app-core/open_in.h"
 
 namespace vnt::shell::entry {
 

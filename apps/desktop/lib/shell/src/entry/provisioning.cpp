@@ -3,9 +3,9 @@
 #include <string>
 
 #include "binder.h"
-#include "vantorel/app-core/settings.h"
-#include "vantorel/app-core/provisioning.h"
+#include "vantorel/app-core/provisioning_commands.h"
 #include "vantorel/app-core/provisioning_json.h"
+#include "vantorel/app-core/settings.h"
 
 namespace vnt::shell::entry {
 

@@ -10,8 +10,8 @@
 #include "vantorel/checkpoint-store/records_json.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/flight-recorder/flight_event_json.h"
-#include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::shell::entry {

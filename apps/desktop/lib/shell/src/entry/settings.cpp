@@ -3,8 +3,8 @@
 #include <string>
 
 #include "binder.h"
-#include "vantorel/app-core/identity.h"
 #include "vantorel/app-core/diagnostics_json.h"
+#include "vantorel/app-core/identity.h"
 #include "vantorel/app-core/identity_json.h"
 
 namespace vnt::shell::entry {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "binder.h"
-#include "vantorel/app-core/repositories.h"
-#include "vantorel/app-core/provisioning.h"
 #include "vantorel/app-core/diagnostics_json.h"
+#include "vantorel/app-core/provisioning_commands.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/git-domain/policy_json.h"
 #include "vantorel/git-domain/records_json.h"
 #include "vantorel/git-native-adapter/conflict_json.h"
