@@ -1,6 +1,5 @@
 // The provisioning commands of the core: starting clone and discovery jobs on threads of
 // their own, cancelling them, creating a repository, and fetching with progress.
-#include "vantorel/app-core/events.h"
 #include "vantorel/app-core/provisioning_commands.h"
 
 #include <exception>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/app-core/repositories.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git-domain.h"
