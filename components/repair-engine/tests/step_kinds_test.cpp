@@ -130,6 +130,12 @@ TEST_F(StepKindsTest, RefStepsAndPlaceholders) {
   target_ = BranchTarget{"refs/heads/back", head};
   EXPECT_FALSE(run({steps::VerifyObject{"<tip>"}}));
   EXPECT_EQ(last_summary(), "object " + head.substr(0, 7) + " verified");
+  // The verification is a read: it records no command, and an id Git has no object for fails.
+  const std::size_t records = operation_.command_records.size();
+  const std::string unknown(40, '7');
+  EXPECT_EQ(run({steps::VerifyObject{unknown}}),
+            "step verify-object failed: object " + unknown + " does not verify: Git has no such object");
+  EXPECT_EQ(operation_.command_records.size(), records);
   EXPECT_FALSE(run({steps::RunApprovedGit{{"branch", "<name>", "<tip>"}, false}}));
   EXPECT_EQ(rev("refs/heads/back"), head);
 }

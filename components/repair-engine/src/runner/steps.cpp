@@ -414,9 +414,14 @@ void run_step(RecipeStepContext& c, const RepairStepKind& step) {
           if (auto failed = run_step_git(c, args)) return step_failed(c, kind, *failed);
           step_completed(c.operation, kind, s.ref + " updated (CAS)");
         } else if constexpr (std::is_same_v<S, steps::VerifyObject>) {
+          // A read: Git's answer, not a command of the repair.
           const std::string object = substituted(c, s.object);
-          if (auto failed = run_step_git(c, {"cat-file", "-t", object}))
-            return step_failed(c, kind, "object " + object + " does not verify: " + *failed);
+          auto type = git::ops::object_type(c.ctx, object);
+          if (!type)
+            return step_failed(c, kind,
+                               "object " + object + " does not verify: " + type.error().fmt_display());
+          if (!*type)
+            return step_failed(c, kind, "object " + object + " does not verify: Git has no such object");
           step_completed(c.operation, kind, "object " + short_id(object) + " verified");
         } else if constexpr (std::is_same_v<S, steps::ReconstructIndex>) {
           reconstruct_index(c, kind, s);
