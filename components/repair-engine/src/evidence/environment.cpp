@@ -331,9 +331,7 @@ void probe_submodules_and_lfs(EvidenceReads& git, const fs::path& working_dir, c
     std::string_view oid = *oid_line;
     while (oid.substr(0, 11) == "oid sha256:") oid.remove_prefix(11);
     const std::string id = trimmed(oid);
-    if (id.size() != 64 || !std::all_of(id.begin(), id.end(), [](char c) {
-          return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        })) {
+    if (id.size() != 64 || !text::is_hex(id)) {
       evidence.lfs_issues.push_back({path, "malformed-pointer"});
       return true;
     }
