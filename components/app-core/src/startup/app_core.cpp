@@ -192,7 +192,8 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
       std::make_shared<CoreOperationEvents>(core->event_sink_));
   core->orchestrator_->set_branch_lease_source(
       std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store_)));
-  core->agents_folder_ = beside_app_db(app_db_path, "agents");
+  core->agent_coordination_ = std::make_unique<policy::AgentCoordination>(
+      beside_app_db(app_db_path, "agents"), core->store_);
   core->cloud_ = build_cloud(core->store_, core->credential_broker_, core->options_);
   // Changes across the keyring and app.db that a stop caught half done are settled before
   // anything reads the account or a connection; a keyring that cannot be read leaves them

@@ -212,7 +212,12 @@ class AppCore {
   // Derived beside app.db, not created: where the checkpoint store and the agent
   // coordination store keep their folders.
   const std::filesystem::path& capsules_folder() const { return capsules_folder_; }
-  const std::filesystem::path& agents_folder() const { return agents_folder_; }
+  const std::filesystem::path& agents_folder() const {
+    return agent_coordination_->agents_folder();
+  }
+  // The agent coordination store on the agents folder and a handle of its own, built at
+  // start-up and held for the life of the core; nothing reads it yet.
+  const policy::AgentCoordination& agent_coordination() const { return *agent_coordination_; }
   // The core's own credential broker over the desktop's secret store, on the core's app.db.
   const broker::CredentialBroker& credential_broker() const { return *credential_broker_; }
   // The cloud account service, on the core's app.db and credential broker. Include the
@@ -251,7 +256,7 @@ class AppCore {
   std::unique_ptr<flight::RepositoryWatchers> watchers_;
   std::shared_ptr<CoreEventSink> event_sink_;
   std::filesystem::path capsules_folder_;
-  std::filesystem::path agents_folder_;
+  std::unique_ptr<policy::AgentCoordination> agent_coordination_;
   // Read at start-up, before the retention pass.
   std::uint64_t flight_retention_events_ = 0;
 
