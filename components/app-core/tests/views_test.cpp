@@ -15,6 +15,7 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/app-core/doctor.h"
+#include "vantorel/app-core/history.h"
 #include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/repositories.h"
 #include "vantorel/log/log.h"
@@ -451,12 +452,12 @@ TEST_F(ViewsCoreTest, OpeningARepositoryOfAFormatGitCannotReadNamesTheFormat) {
   const std::string id = catalogue(repo.root());
   repo.git({"config", "core.repositoryformatversion", "1"});
   repo.git({"config", "extensions.foo", "bar"});
-  auto opened = core_->repository_open(id);
+  auto opened = core_->repositories().repository_open(id);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().code, "VNT-REPO-DISCOVERY-0007");
   EXPECT_NE(opened.error().what_happened.find("extension foo"), std::string::npos)
       << opened.error().what_happened;
-  auto log = core_->repository_log(id, 0, 10);
+  auto log = core_->repositories().repository_log(id, 0, 10);
   ASSERT_FALSE(log);
   EXPECT_EQ(log.error().code, "VNT-REPO-DISCOVERY-0007");
 }
@@ -474,26 +475,26 @@ TEST_F(ViewsCoreTest, PathCommandsReadTheByteForm) {
   repo.write(invalid, "invalid changed\n");
   const std::string id = catalogue(repo.root());
 
-  auto status = core_->repository_status(id);
+  auto status = core_->repositories().repository_status(id);
   ASSERT_OK(status);
   ASSERT_EQ(status->unstaged.size(), 1u);
   const std::string form = status->unstaged[0].id;
   EXPECT_EQ(form, "x-\\xFF.txt");
-  auto diff = core_->repository_diff(id, form, false, std::nullopt);
+  auto diff = core_->repositories().repository_diff(id, form, false, std::nullopt);
   ASSERT_OK(diff);
   EXPECT_EQ(diff->path, invalid);
   ASSERT_EQ(diff->hunks.size(), 1u);
-  auto lookalike_diff = core_->repository_diff(id, lookalike, false, std::nullopt);
+  auto lookalike_diff = core_->repositories().repository_diff(id, lookalike, false, std::nullopt);
   ASSERT_OK(lookalike_diff);
   EXPECT_TRUE(lookalike_diff->hunks.empty()) << "the lookalike has no change of its own";
-  auto history = core_->repository_file_history(id, 10, form);
+  auto history = core_->repositories().repository_file_history(id, 10, form);
   ASSERT_OK(history);
   ASSERT_EQ(history->size(), 1u);
   EXPECT_EQ(history->front().oid, tip);
-  auto commit_diff = core_->repository_commit_file_diff(id, form, tip, std::nullopt);
+  auto commit_diff = core_->repositories().repository_commit_file_diff(id, form, tip, std::nullopt);
   ASSERT_OK(commit_diff);
   EXPECT_EQ(commit_diff->kind, git::ChangeKind::Added);
-  auto blame = core_->history_blame(id, form, std::nullopt, std::nullopt);
+  auto blame = core_->history().history_blame(id, form, std::nullopt, std::nullopt);
   ASSERT_OK(blame);
   EXPECT_EQ(blame->size(), 1u);
 }
