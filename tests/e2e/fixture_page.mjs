@@ -34,7 +34,13 @@ try {
   const reply = await (await call('settings_write', '{}')).json();
   assert.deepEqual(reply, {
     ok: false,
-    error: 'invalid args `patch` for command `settings_write`: command settings_write missing required key patch',
+    error: {
+      code: 'VNT-OPERATION-0002',
+      recommendedAction: 'Correct the input and retry.',
+      summary: 'The request was invalid.',
+      whatHappened: 'invalid args `patch` for command `settings_write`: command settings_write missing required key patch',
+      whatRemainsSafe: 'Nothing was executed.',
+    },
   });
 
   browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });

@@ -27,6 +27,20 @@ describe("describeError", () => {
     expect(errorText({ summary: "S", whatHappened: "camel", what_happened: "snake" })).toBe("S camel");
   });
 
+  it("shows a refused argument in its four parts, with the command and the argument named", () => {
+    const refused = {
+      code: "VNT-OPERATION-0002", summary: "The request was invalid.",
+      whatHappened: "invalid args `repoId` for command `repository_status`: command repository_status missing required key repoId",
+      whatRemainsSafe: "Nothing was executed.", recommendedAction: "Correct the input and retry.",
+    };
+    expect(describeError(refused)).toEqual({
+      code: "VNT-OPERATION-0002",
+      display: "VNT-OPERATION-0002: The request was invalid. invalid args `repoId` for command `repository_status`: "
+        + "command repository_status missing required key repoId Nothing was executed. Correct the input and retry.",
+    });
+    expect(errorEnvelopeFields(refused).whatHappened).toBe(refused.whatHappened);
+  });
+
   it("reads the envelope of an error object's message", () => {
     const error = new Error('Command failed: {"code":"VNT-REPO-DISCOVERY-0002","summary":"Already added","details":{"id":"r1"}}');
     expect(readErrorEnvelope(error)?.details).toEqual({ id: "r1" });

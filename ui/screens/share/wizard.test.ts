@@ -351,6 +351,8 @@ describe("the creation protocol", () => {
     expect(flow.store.getState().submit.kind).toBe("unknown");
     expect(submissions.getState().requests[key]).toBeDefined();
     expect(isUnknownOutcome("invalid args `request` for command `share_create`: x")).toBe(false);
+    expect(isUnknownOutcome({ code: "VNT-OPERATION-0002", summary: "The request was invalid.",
+      whatHappened: "invalid args `request` for command `share_create`: x" })).toBe(false);
   });
 
   it("a definitive refusal of the resend settles the submission and shows the error", async () => {

@@ -127,7 +127,7 @@ TEST_F(DoctorEntryTest, ArgumentRefusalsNeverReachTheCore) {
   const std::size_t starts = git_starts();
   for (const Case& c : cases) {
     CommandReply reply = call(*shell_.dispatcher, c.command, parsed(c.arguments));
-    EXPECT_EQ(reply, CommandReply::failure_text(c.answer)) << c.command << " " << c.arguments;
+    EXPECT_EQ(reply, testing::argument_refused(c.answer)) << c.command << " " << c.arguments;
   }
   EXPECT_EQ(written(), rows);
   EXPECT_EQ(git_starts(), starts);

@@ -41,10 +41,11 @@ inline void answer_error(CommandInvocation& call, const VntError& error) {
   call.reply.answer(CommandReply::failure(CommandErrorEnvelope::to_value(error).dump()));
 }
 
-// An argument reader's refusal, which already names the command and the argument, answered
-// as the JSON string of its text (not the error envelope).
+// An argument reader's refusal, answered as the error envelope of a rejected input
+// (VNT-OPERATION-0002) whose what-happened is the reader's text, which names the command and
+// the argument.
 inline void answer_argument_error(CommandInvocation& call, const requests::ArgumentError& error) {
-  call.reply.answer(CommandReply::failure(error.to_json()));
+  answer_error(call, invalid_request_error(error.text));
 }
 
 // The argument read by its key, or none once the reader's refusal has been answered.
