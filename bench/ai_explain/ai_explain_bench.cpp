@@ -1,10 +1,10 @@
 // Commit explanations, each side alternated with its bare counterpart in one run:
 //   BM_LoadSaved  1,000 "ai_load_saved_commit_report" calls through the real bridge program
 //                 (HTTP on one kept-alive connection, dispatcher, core) for a saved report,
-//                 against 1,000 AppCore::ai_load_saved_commit_report calls in this process on
+//                 against 1,000 Assistant::ai_load_saved_commit_report calls in this process on
 //                 the same repository. Goal: at most 1 ms added per call (the commit details
 //                 panel asks on every selection).
-//   BM_Explain    20 regenerated explanations through AppCore::ai_explain_commit, the fake
+//   BM_Explain    20 regenerated explanations through Assistant::ai_explain_commit, the fake
 //                 cloud answering at once, against 20 CloudSync::explain_commit calls with
 //                 the same messages. Goal: at most 30 ms added per call (facts, redaction,
 //                 reading the answer, the usage row and the save).

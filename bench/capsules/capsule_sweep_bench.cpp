@@ -3,7 +3,7 @@
 // its bare deletions:
 //   bare   per repository, one transaction of its 5 row deletions through SQLite's C
 //          interface, then the removal of their 5 folders, nothing else
-//   ours   AppCore::capsule_retention_sweep (listings, reference checks, flight-event
+//   ours   Recovery::capsule_retention_sweep (listings, reference checks, flight-event
 //          unlinks, orphan pruning and the notification included)
 // Before each side the expired capsules are put back, outside the timing. Goal: at most 1.2x.
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // "catalogue_list" over 100 catalogued repositories, each with an "origin" remote:
 //   BM_RawRemoteListing   100 bare `git remote -v` children, one per repository folder
-//   BM_CatalogueList      AppCore::catalogue_list with the system Git (remotes unchanged, so
+//   BM_CatalogueList      Repositories::catalogue_list with the system Git (remotes unchanged, so
 //                         nothing is written back)
 #include <filesystem>
 #include <memory>

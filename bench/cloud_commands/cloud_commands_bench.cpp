@@ -159,7 +159,7 @@ void BM_CloudStatus(benchmark::State& state) {
   statuses_against_direct(state, [] { return text_of(fixture().call("cloud_status"), "state"); });
 }
 
-// Where BM_CloudStatus's difference lies: AppCore::cloud_status in this process, whose flush
+// Where BM_CloudStatus's difference lies: CloudAccount::cloud_status in this process, whose flush
 // of the (empty) audit queue reads the stored session and the audit key first, against
 // CloudSync::status alone. No goal of its own.
 void BM_CloudStatusInProcess(benchmark::State& state) {

@@ -4,7 +4,7 @@
 //                        checks, probes, preview, policies, the journal's reservation),
 //                        against its probes: the Git children of one planning, recorded once
 //                        and replayed bare. Goal: at most 1.2x.
-//   BM_ExecuteOperation  AppCore::operation_execute of that plan (claim, re-plan and compare,
+//   BM_ExecuteOperation  Operations::operation_execute of that plan (claim, re-plan and compare,
 //                        preconditions, state hashes, the step, postconditions, journal and
 //                        flight event), against its one step, `git branch NAME`, started
 //                        bare. Goal: at most 1.25x. Each plan is made, and each bare branch
@@ -15,12 +15,12 @@
 //                        its files, so every status there (which takes no optional lock and
 //                        so never refreshes it) hashes all 10,000 files again: about three
 //                        times the status a repository in use costs.
-//   BM_CommitAudited     AppCore::operation_execute_direct of a commit with the policy audit
+//   BM_CommitAudited     Operations::operation_execute_direct of a commit with the policy audit
 //                        sink installed on a signed-in device under an organization's
 //                        policy (one signed event queued per commit), against the same
 //                        commit with no sink. Goal: at most 1.05x. Each change is staged
 //                        outside the timing.
-//   BM_FlightList        AppCore::flight_list of the 100 newest of 500 events, against the
+//   BM_FlightList        Recovery::flight_list of the 100 newest of 500 events, against the
 //                        same SELECT through SQLite's C interface, every column read. Goal:
 //                        at most 1.2x.
 #include <sqlite3.h>

@@ -7,12 +7,12 @@
 //                    while its provider is down (its port refuses), answered from the response
 //                    cache, against providers::pull_requests called directly with the same
 //                    refused connect and the same cache read. Goal: at most 2 ms added per call.
-//   BM_PullRequestsGateway  AppCore::provider_prs of a repository linked through a cloud-held
-//                    connection, the gateway's five pages of 12 answered at once by the fake
-//                    cloud, against the same five GETs sent bare through the cloud transport
-//                    with the same token. A core in this process, its secrets in memory: each
-//                    gateway frame reads the stored session, and the desktop's secret store
-//                    would add its own round trips to one side only. Goal: ratio at most 1.2.
+//   BM_PullRequestsGateway  ProviderCommands::provider_prs of a repository linked through a
+//                    cloud-held connection, the gateway's five pages of 12 answered at once by
+//                    the fake cloud, against the same five GETs sent bare through the cloud
+//                    transport with the same token. A core in this process, its secrets in
+//                    memory: each gateway frame reads the stored session, and the desktop's
+//                    secret store would add its own round trips to one side only. Goal: ratio at most 1.2.
 // Run pinned to one core (taskset) on a quiet machine; the load at the time belongs with the
 // figures.
 #include <httplib.h>

@@ -1,9 +1,9 @@
 // The provisioning jobs, from the start command to the job's last "provisioning-progress"
 // event, each alternated with the bare program doing the same work:
-//   BM_CloneJob      AppCore::clone_repository_start of a local repository of 5,000 files in
+//   BM_CloneJob      Provisioning::clone_repository_start of a local repository of 5,000 files in
 //                    500 commits (clone, checks and the catalogue entry), against
 //                    `git clone --no-hardlinks` of the same source. Goal: at most 1.05x.
-//   BM_DiscoverJob   AppCore::discover_repositories_start over 20,000 folders holding 200
+//   BM_DiscoverJob   Provisioning::discover_repositories_start over 20,000 folders holding 200
 //                    repositories, against `find ROOT -maxdepth 7 -name .git`. Goal: at most
 //                    1.1x.
 #include <unistd.h>

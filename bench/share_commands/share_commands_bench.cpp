@@ -1,8 +1,9 @@
 // What the shell and the bridge add to a sharing command, alternating in one run:
 //   BM_ShareGet           "share_get" through the bridge program (one kept-alive connection,
-//                         signed in through the fake cloud) against AppCore::share_get and its
-//                         page form, called directly on a core of the same build reaching the
-//                         same fake; goal: under 1 ms of overhead per call at the median.
+//                         signed in through the fake cloud) against
+//                         ShareServiceClient::get_share and its page form, called directly on a
+//                         core of the same build reaching the same fake; goal: under 1 ms of
+//                         overhead per call at the median.
 //   BM_ShareTreePage500   a first page of 500 entries of a 100,000-entry folder through the
 //                         bridge against share::list_share_tree_children on the same
 //                         repository in process; goal: under 2 ms added at the median.

@@ -1,5 +1,5 @@
 // What the shell adds to a command's own work:
-//   BM_BareSettingsGet        AppCore::settings_get and its JSON text, called directly
+//   BM_BareSettingsGet        Settings::settings_get and its JSON text, called directly
 //   BM_DispatchCorePing       "core_ping" through Dispatcher::invoke (answered in place)
 //   BM_DispatchSettingsGet    "settings_get" through Dispatcher::invoke (answered on the pool)
 //   BM_BridgeCorePing         "core_ping" through the bridge program, one kept-alive connection
