@@ -53,7 +53,8 @@ export function HomeMode() {
   const staleStatuses = useAppData((s) => staleStatusIds(s.statusReadByRepo));
   useEffect(() => { if (staleStatuses) preload.storedChanged(); }, [preload, staleStatuses]);
 
-  const listed = listedRepositories(repositories, filter);
+  const workspaces = useAppData((s) => s.workspaces);
+  const listed = listedRepositories(repositories, filter, workspaces);
   const nav = navigationStore.getState();
   return (
     <div className="vnt-home">
