@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { OperationRecord, Repository, RepositoryStatus } from "../../bridge/records";
 import {
-  attentionGroups, branchLine, changeBadges, inWorkspace, listedRepositories, progressNeedsRead, recentOperations, staleStatusIds, undoDecision,
+  attentionGroups, branchLine, changeBadges, homeHealthRead, inWorkspace, listedRepositories, progressNeedsRead, recentOperations, staleStatusIds, undoDecision,
 } from "./homeModel";
 import { createPreload } from "./preload";
 
@@ -136,5 +136,14 @@ describe("workspaces", () => {
     expect(repositories.filter((r) => inWorkspace(local, r))).toHaveLength(2);
     expect(listedRepositories(repositories, "ws-local", [local]).map((r) => r.id)).toEqual(["a", "b"]);
     expect(listedRepositories(repositories, "other", [local]).map((r) => r.id)).toEqual([]);
+  });
+});
+
+describe("homeHealthRead", () => {
+  it("reads the stored report first, and the current one once a change came after the answer", () => {
+    expect(homeHealthRead(false, undefined)).toBe("stored");
+    expect(homeHealthRead(true, { stale: false })).toBe("held");
+    // A merge stopped in a terminal after the report was read: the back end scans again.
+    expect(homeHealthRead(true, { stale: true })).toBe("current");
   });
 });

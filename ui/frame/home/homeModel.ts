@@ -32,6 +32,15 @@ export function listedRepositories(repositories: readonly Repository[], filter: 
     .map(({ r }) => r);
 }
 
+// How a card's health is read: not at all while the page holds a current answer; the stored
+// report when the page has none (a scan of every catalogued repository would hold the launch);
+// through the back end's health read when a change came after the answer held (a merge
+// stopped since), which scans when a change it recorded outdates its stored report.
+export type HealthRead = "held" | "stored" | "current";
+
+export const homeHealthRead = (loaded: boolean, slot: { stale?: boolean } | undefined): HealthRead =>
+  !loaded ? "stored" : slot?.stale ? "current" : "held";
+
 // The repositories whose stored status a change made stale, as one comparable text ("" for none).
 export const staleStatusIds = (reads: Readonly<Record<string, { stale?: boolean } | undefined>>) =>
   Object.keys(reads).filter((id) => reads[id]?.stale).sort().join("\n");
