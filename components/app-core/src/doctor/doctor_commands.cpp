@@ -37,11 +37,24 @@ std::optional<std::string> resolved_form(const std::string& folder) {
   return resolved.native();
 }
 
+// Whether the repository changed after the report was made: the flight recorder's newest event
+// (an operation, a restore, a capsule, an outside change) is later than the scan. A timeline
+// that cannot be read cannot vouch for the report.
+bool outdated_by_timeline(const flight::FlightRecorder& recorder, std::string_view repository_id,
+                          const repair_engine::HealthReport& report) {
+  auto newest = recorder.list_events(repository_id, 1);
+  if (!newest) return true;
+  return !newest->empty() && newest->front().timestamp > report.last_scan_at;
+}
+
 }  // namespace
 
+// The report follows the repository: one that a later change has outdated (a merge stopped
+// since, a capsule taken) is scanned again, quickly, so no mark reads an earlier state.
 Result<repair_engine::HealthReport> Doctor::health_get(std::string_view repository_id) const {
   VNT_TRY(auto stored, health_last(repository_id));
-  if (stored) return std::move(*stored);
+  if (stored && !outdated_by_timeline(flight_recorder_, repository_id, *stored))
+    return std::move(*stored);
   return doctor_scan(repository_id, false);
 }
 
@@ -142,6 +155,10 @@ Result<DoctorExport> Doctor::doctor_export(std::string_view repository_id, std::
     if (!chosen.is_absolute() || !std::filesystem::is_directory(chosen, ec))
       return invalid_request_error("the export folder must be an existing folder given by its absolute path");
   }
+  // The report exported is the one the screens show: scanned again when a change outdated it.
+  VNT_TRY(auto stored, health_last(repository_id));
+  if (stored && outdated_by_timeline(flight_recorder_, repository_id, *stored))
+    VNT_TRY_VOID(doctor_scan(repository_id, false));
   VNT_TRY(std::optional<KnownPaths> redaction, export_redaction_set(redact_paths));
   repair_engine::DoctorExportRequest request;
   request.folder = folder ? std::filesystem::path(std::string(*folder))
