@@ -43,7 +43,7 @@ describe("describeError", () => {
     expect(describeError(refused)).toEqual({
       code: "VNT-OPERATION-0002",
       display: "VNT-OPERATION-0002: The request was invalid. invalid args `repoId` for command `repository_status`: "
-        + "command repository_status missing required key repoId Nothing was executed. Correct the input and retry.",
+        + "command repository_status missing required key repoId. Nothing was executed. Correct the input and retry.",
     });
     expect(errorEnvelopeFields(refused).whatHappened).toBe(refused.whatHappened);
   });
