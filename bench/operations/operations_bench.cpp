@@ -4,7 +4,7 @@
 //                        checks, probes, preview, policies, the journal's reservation),
 //                        against its probes: the Git children of one planning, recorded once
 //                        and replayed bare. Goal: at most 1.2x.
-//   BM_ExecuteOperation  AppCore::operation_execute of that plan (claim, re-plan and compare,
+//   BM_ExecuteOperation  Operations::operation_execute of that plan (claim, re-plan and compare,
 //                        preconditions, state hashes, the step, postconditions, journal and
 //                        flight event), against its one step, `git branch NAME`, started
 //                        bare. Goal: at most 1.25x. Each plan is made, and each bare branch
@@ -19,12 +19,12 @@
 //                        program itself checked out ("checkout" of main from a branch with no
 //                        files, executed directly), once the refresh that checkout leaves for
 //                        after its answer has run. Goal: at most 150 ms in all.
-//   BM_CommitAudited     AppCore::operation_execute_direct of a commit with the policy audit
+//   BM_CommitAudited     Operations::operation_execute_direct of a commit with the policy audit
 //                        sink installed on a signed-in device under an organization's
 //                        policy (one signed event queued per commit), against the same
 //                        commit with no sink. Goal: at most 1.05x. Each change is staged
 //                        outside the timing.
-//   BM_FlightList        AppCore::flight_list of the 100 newest of 500 events, against the
+//   BM_FlightList        Recovery::flight_list of the 100 newest of 500 events, against the
 //                        same SELECT through SQLite's C interface, every column read. Goal:
 //                        at most 1.2x.
 #include <sqlite3.h>
@@ -40,11 +40,14 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/policy_audit.h"
-#include "vantorel/cloud-sync/cloud-sync.h"
-#include "vantorel/credentials/memory_access.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/bench/catalogue.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
+#include "vantorel/credentials/memory_access.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
@@ -117,11 +120,11 @@ struct Fixture {
     request.type = vnt::OperationType::Checkout;
     request.intent = "checkout main";
     request.parameters = std::map<std::string, std::string>{{"ref", "main"}};
-    auto done = core->operation_execute_direct(request);
+    auto done = core->operations().operation_execute_direct(request);
     if (!done || done->status != vnt::OperationStatus::Succeeded)
       throw std::runtime_error("the program's checkout failed");
     for (;;) {
-      auto stored = core->operation_get(done->id);
+      auto stored = vnt::journal::get_operation(core->store(), done->id);
       if (!stored || !*stored) throw std::runtime_error("the checkout left the journal");
       const auto& steps = (*stored)->executed_steps;
       if (steps.empty() || steps.back().step_type != "index-refresh")
@@ -194,7 +197,7 @@ void execute_against_branch(benchmark::State& state, Fixture& f) {
   vnt::bench::alternate(
       state, [&] { git(f.repo, {"branch", bare_branch}); },
       [&] {
-        auto executed = f.core->operation_execute({operation_id, vnt::now_utc_text()});
+        auto executed = f.core->operations().operation_execute({operation_id, vnt::now_utc_text()});
         if (!executed)
           std::fprintf(stderr, "execution refused: %s\n", executed.error().fmt_display().c_str());
         else if (executed->status != vnt::OperationStatus::Succeeded)
@@ -212,7 +215,7 @@ void execute_against_branch(benchmark::State& state, Fixture& f) {
         }
         ++n;
         bare_branch = "bare-" + std::to_string(n);
-        auto planned = f.core->operation_plan(f.plan_request("run-" + std::to_string(n)));
+        auto planned = f.core->operations().operation_plan(f.plan_request("run-" + std::to_string(n)));
         if (!planned) throw std::runtime_error(planned.error().fmt_display());
         operation_id = planned->operation_id.value_or("");
       });
@@ -243,7 +246,7 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
   recording.git_executable = recorder.program();
   warm_up(f, recording, recorder);
   static int n = 0;
-  auto planned = f.core->operation_plan(f.plan_request("recorded-run-" + std::to_string(++n)));
+  auto planned = f.core->operations().operation_plan(f.plan_request("recorded-run-" + std::to_string(++n)));
   if (!planned) {
     state.SkipWithError("the recorded planning failed");
     return;
@@ -261,11 +264,11 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
   vnt::bench::alternate(
       state, [&] { vnt::bench::replay(children, f.repo); },
       [&] {
-        auto run = f.core->operation_execute({operation_id, vnt::now_utc_text()});
+        auto run = f.core->operations().operation_execute({operation_id, vnt::now_utc_text()});
         return run && run->status == vnt::OperationStatus::Succeeded;
       },
       [&] {
-        auto next = f.core->operation_plan(f.plan_request("traced-" + std::to_string(++n)));
+        auto next = f.core->operations().operation_plan(f.plan_request("traced-" + std::to_string(++n)));
         if (!next) throw std::runtime_error(next.error().fmt_display());
         operation_id = next->operation_id.value_or("");
       });
@@ -319,7 +322,7 @@ void BM_CommitAudited(benchmark::State& state) {
     request.type = vnt::OperationType::Commit;
     request.intent = "commit " + std::to_string(n);
     request.parameters = std::map<std::string, std::string>{{"message", request.intent}};
-    auto done = f.core->operation_execute_direct(request);
+    auto done = f.core->operations().operation_execute_direct(request);
     return done && done->status == vnt::OperationStatus::Succeeded;
   };
   vnt::bench::alternate(
@@ -368,7 +371,7 @@ void BM_FlightList(benchmark::State& state) {
         sqlite3_reset(select);
       },
       [&] {
-        auto listed = f.core->flight_list(f.repo_id, 100);
+        auto listed = f.core->recovery().flight_list(f.repo_id, 100);
         return listed && listed->size() == 100;
       });
   benchmark::DoNotOptimize(bytes);

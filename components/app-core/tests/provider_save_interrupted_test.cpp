@@ -1,7 +1,7 @@
-// A token connection's save and replacement killed (kill -9, in a process of their own) before
-// and after every keyring call: the next start gives every token that reached the keyring its
-// rows, so no token is left that no list shows and no disconnect reaches, and no connection
-// is listed without its token.
+// A token connection's save, replacement and disconnect killed (kill -9, in a process of their
+// own) before and after every keyring call: the next start gives every token that reached the
+// keyring its rows and finishes a disconnect whose token went, so no token is left that no
+// list shows and no disconnect reaches, and no connection is listed without its token.
 #include <signal.h>
 
 #include <cstdlib>
@@ -50,6 +50,7 @@ int run_helper(const std::string& role, const fs::path& folder) {
   if (!device.service) return 10;
   if (change == "save")
     return save_connection_with_credential(*device.service, connection("pa-1"), "tok-new") ? 0 : 11;
+  if (change == "disconnect") return disconnect(*device.service, "pa-1", std::nullopt) ? 0 : 13;
   if (change == "replace")
     return replace_connection_with_credential(*device.service, "pa-old", connection("pa-1"),
                                               "tok-new", "u1")
@@ -79,11 +80,13 @@ TEST(ProviderSaveInterrupted, ASaveOrReplacementKilledAnywhereEndsWhollyOldOrWho
   struct Case {
     std::string change;
     bool old_connection;  // "pa-old" stands before, without a token of pa-1
+    bool saved = false;   // pa-1 stands before with the token "tok-old"
     std::string before;
     std::string after;
   };
-  const Case cases[] = {{"save", false, "-", "tok-new pa-1"},
-                        {"replace", true, "- pa-old", "tok-new pa-1"}};
+  const Case cases[] = {{"save", false, false, "-", "tok-new pa-1"},
+                        {"replace", true, false, "- pa-old", "tok-new pa-1"},
+                        {"disconnect", false, true, "tok-old pa-1", "-"}};
   ::vnt::testing::TempDir dir;
   int round = 0;
   for (const Case& c : cases) {
@@ -100,6 +103,8 @@ TEST(ProviderSaveInterrupted, ASaveOrReplacementKilledAnywhereEndsWhollyOldOrWho
           old.credential_location = pa::CredentialLocation::Gateway;
           ASSERT_TRUE(done(seeded.service->connection_store().reconcile_gateway_connection(old, "u1")));
         }
+        if (c.saved)
+          ASSERT_TRUE(done(save_connection_with_credential(*seeded.service, connection("pa-1"), "tok-old")));
       }
       HelperProcess helper("ProviderSaveHelper.*", c.change + ":" + std::to_string(moment), folder);
       const HelperProcess::Ending ending = helper.wait();

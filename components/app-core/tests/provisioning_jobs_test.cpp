@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/provisioning.h"
+#include "vantorel/app-core/provisioning_commands.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/scoped_env.h"
 
@@ -60,7 +63,7 @@ class ProvisioningTest : public AppCoreTest {
       auto events = job_events(job_id);
       if (!events.empty() && events.back().state != ProvisioningState::Running) {
         // The handle is released just after the last event.
-        for (int j = 0; j < 6000 && core_->provisioning_cancel(job_id); ++j)
+        for (int j = 0; j < 6000 && core_->provisioning().provisioning_cancel(job_id); ++j)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return events;
       }
@@ -87,7 +90,7 @@ class ProvisioningTest : public AppCoreTest {
 
 TEST_F(ProvisioningTest, CloneJobCataloguesTheNewRepository) {
   const fs::path source = bare_source();
-  auto job_id = core_->clone_repository_start(clone_request(source, " copy "));
+  auto job_id = core_->provisioning().clone_repository_start(clone_request(source, " copy "));
   ASSERT_OK(job_id);
   const auto events = wait_for_end(*job_id);
   ASSERT_GE(events.size(), 4u);
@@ -107,14 +110,14 @@ TEST_F(ProvisioningTest, CloneJobCataloguesTheNewRepository) {
   EXPECT_TRUE(fs::exists(parent_ / "copy" / "a.txt"));
   EXPECT_EQ(rows("SELECT COUNT(*) FROM repositories WHERE id = '" + last.repository->id + "'"),
             std::vector<std::string>{"1"});
-  EXPECT_FALSE(core_->provisioning_cancel(*job_id));
+  EXPECT_FALSE(core_->provisioning().provisioning_cancel(*job_id));
 }
 
 // The clone's checkout writes the index in the second of its files; the refresh that lets Git
 // trust them runs after the job's answer, giving way to the first operation on the clone.
 TEST_F(ProvisioningTest, ACloneLeavesAnIndexGitTrustsOnceItsSecondHasPassed) {
   const fs::path source = bare_source();
-  auto job_id = core_->clone_repository_start(clone_request(source, "settled"));
+  auto job_id = core_->provisioning().clone_repository_start(clone_request(source, "settled"));
   ASSERT_OK(job_id);
   const auto events = wait_for_end(*job_id);
   ASSERT_FALSE(events.empty());
@@ -125,7 +128,7 @@ TEST_F(ProvisioningTest, ACloneLeavesAnIndexGitTrustsOnceItsSecondHasPassed) {
   request.type = OperationType::BranchCreate;
   request.intent = "topic";
   request.parameters = std::map<std::string, std::string>{{"name", "topic"}};
-  auto created = core_->operation_execute_direct(request);
+  auto created = core_->operations().operation_execute_direct(request);
   ASSERT_OK(created);
   EXPECT_EQ(created->status, OperationStatus::Succeeded);
   // Bounded by the test's time limit: the refresh waits for the clock to pass a second.
@@ -160,15 +163,15 @@ TEST_F(ProvisioningTest, CloneCommandRefusesAtOnce) {
        "VNT-OPERATION-0002: \"" + (dir_ / "nowhere").string() + "\" is not an existing folder"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(outcome(core_->clone_repository_start(c.request)), c.expected);
+    EXPECT_EQ(outcome(core_->provisioning().clone_repository_start(c.request)), c.expected);
   EXPECT_TRUE(sink_->events().empty());
 }
 
 TEST_F(ProvisioningTest, CancelledCloneLeavesNoFolder) {
   const fs::path source = bare_source();
-  auto job_id = core_->clone_repository_start(clone_request(source, "gone"));
+  auto job_id = core_->provisioning().clone_repository_start(clone_request(source, "gone"));
   ASSERT_OK(job_id);
-  EXPECT_TRUE(core_->provisioning_cancel(*job_id));
+  EXPECT_TRUE(core_->provisioning().provisioning_cancel(*job_id));
   const auto events = wait_for_end(*job_id);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().state, ProvisioningState::Cancelled);
@@ -180,7 +183,7 @@ TEST_F(ProvisioningTest, CancelledCloneLeavesNoFolder) {
 TEST_F(ProvisioningTest, CloneWhoseCatalogueInsertFailsRemovesTheFolder) {
   const fs::path source = bare_source();
   exec("DROP TABLE repositories");
-  auto job_id = core_->clone_repository_start(clone_request(source, "orphan"));
+  auto job_id = core_->provisioning().clone_repository_start(clone_request(source, "orphan"));
   ASSERT_OK(job_id);
   const auto events = wait_for_end(*job_id);
   ASSERT_FALSE(events.empty());
@@ -221,7 +224,7 @@ TEST_F(ProvisioningTest, CreateWritesStarterFilesAndCommitsExactlyThem) {
   request.gitignore = "Node";
   request.license = "None";
   request.initial_commit = true;
-  auto created = core_->create_repository(request);
+  auto created = core_->provisioning().create_repository(request);
   ASSERT_OK(created);
   const GitRepo repo = GitRepo::adopt(parent_ / "tool");
   EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "main\n");
@@ -239,7 +242,7 @@ TEST_F(ProvisioningTest, CreateWithoutStarterFilesMakesAnEmptyCommitAndDatesTheL
   empty.name = "empty";
   empty.initial_branch = "trunk";
   empty.initial_commit = true;
-  auto made = core_->create_repository(empty);
+  auto made = core_->provisioning().create_repository(empty);
   ASSERT_OK(made);
   const GitRepo repo = GitRepo::adopt(parent_ / "empty");
   EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "trunk\n");
@@ -250,7 +253,7 @@ TEST_F(ProvisioningTest, CreateWithoutStarterFilesMakesAnEmptyCommitAndDatesTheL
   licensed.name = "licensed";
   licensed.license = "MIT";
   licensed.copyright_holder = "   ";
-  auto dated = core_->create_repository(licensed);
+  auto dated = core_->provisioning().create_repository(licensed);
   ASSERT_OK(dated);
   std::ifstream license(parent_ / "licensed" / "LICENSE");
   std::string line;
@@ -283,7 +286,7 @@ TEST_F(ProvisioningTest, CreateFailuresLeaveNoFolder) {
     request.gitignore = c.gitignore;
     request.license = c.license;
     request.initial_branch = c.branch;
-    const auto created = core_->create_repository(request);
+    const auto created = core_->provisioning().create_repository(request);
     ASSERT_FALSE(created) << c.name;
     if (!c.expected.empty()) {
       EXPECT_EQ(outcome(created), c.expected);
@@ -300,7 +303,7 @@ TEST_F(ProvisioningTest, DiscoverySendsBatchesOfTen) {
     fs::create_directories(folder);
     ASSERT_EQ(::vnt::testing::run_process({"git", "init", "-q", folder.string()}).exit_code, 0);
   }
-  auto job_id = core_->discover_repositories_start({root.string(), std::nullopt, std::nullopt});
+  auto job_id = core_->provisioning().discover_repositories_start({root.string(), std::nullopt, std::nullopt});
   ASSERT_OK(job_id);
   const auto events = wait_for_end(*job_id);
   ASSERT_EQ(events.size(), 3u);
@@ -312,7 +315,7 @@ TEST_F(ProvisioningTest, DiscoverySendsBatchesOfTen) {
   EXPECT_EQ(events[2].found->size(), 5u);
   EXPECT_FALSE(events[2].phase);
 
-  auto capped = core_->discover_repositories_start({root.string(), std::nullopt, 0});
+  auto capped = core_->provisioning().discover_repositories_start({root.string(), std::nullopt, 0});
   ASSERT_OK(capped);
   const auto stopped = wait_for_end(*capped);
   ASSERT_EQ(stopped.size(), 1u);
@@ -342,9 +345,9 @@ TEST_F(ProvisioningTest, CancelledDiscoveryStopsAtItsNextFolderWithoutStoppedEar
   EXPECT_EQ(provisioning::discovery_summary(*scanned), std::nullopt);
 
   // Through the job: a cancelled job ends "cancelled", else (it was done first) "succeeded".
-  auto job_id = core_->discover_repositories_start({root.string(), std::nullopt, std::nullopt});
+  auto job_id = core_->provisioning().discover_repositories_start({root.string(), std::nullopt, std::nullopt});
   ASSERT_OK(job_id);
-  const bool cancelled = core_->provisioning_cancel(*job_id);
+  const bool cancelled = core_->provisioning().provisioning_cancel(*job_id);
   const auto events = wait_for_end(*job_id);
   ASSERT_FALSE(events.empty());
   const ProvisioningProgress& last = events.back();
@@ -362,7 +365,7 @@ TEST_F(ProvisioningTest, DiscoveryRefusesARootThatIsNoFolder) {
   const fs::path link = dir_ / "link";
   fs::create_directory_symlink(parent_, link);
   for (const fs::path& root : {file, link, dir_ / "missing"}) {
-    EXPECT_EQ(outcome(core_->discover_repositories_start({root.string(), {}, {}})),
+    EXPECT_EQ(outcome(core_->provisioning().discover_repositories_start({root.string(), {}, {}})),
               "VNT-OPERATION-0002: \"" + root.string() + "\" is not a folder that can be scanned");
   }
 }
@@ -391,12 +394,12 @@ TEST_F(ProvisioningTest, FetchReportsProgressAndAnnouncesTheChange) {
   ASSERT_EQ(::vnt::testing::run_process({"git", "clone", "-q", source.string(), clone.string()})
                 .exit_code,
             0);
-  auto added = core_->catalogue_add(clone.string());
+  auto added = core_->repositories().catalogue_add(clone.string());
   ASSERT_OK(added);
   sources_.back().commit("second", "b.txt", "b\n");
   sources_.back().git({"push", source.string(), "HEAD:refs/heads/main"});
 
-  auto fetched = core_->repository_fetch(added->id);
+  auto fetched = core_->provisioning().repository_fetch(added->id);
   ASSERT_OK(fetched);
   std::vector<orchestrator::OperationProgress> progress;
   std::optional<std::size_t> changed_at;
@@ -440,11 +443,11 @@ TEST_F(ProvisioningTest, FailedFetchEndsWithFailedProgressAndNoChange) {
   ASSERT_EQ(::vnt::testing::run_process({"git", "clone", "-q", source.string(), clone.string()})
                 .exit_code,
             0);
-  auto added = core_->catalogue_add(clone.string());
+  auto added = core_->repositories().catalogue_add(clone.string());
   ASSERT_OK(added);
   fs::remove_all(source);
 
-  EXPECT_FALSE(core_->repository_fetch(added->id));
+  EXPECT_FALSE(core_->provisioning().repository_fetch(added->id));
   std::vector<orchestrator::OperationProgress> progress;
   for (const CoreEvent& event : sink_->events()) {
     EXPECT_FALSE(std::holds_alternative<RepositoryChanged>(event));

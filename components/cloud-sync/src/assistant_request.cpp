@@ -32,7 +32,10 @@ Result<json::Value> CloudSync::explain_commit(
             return transport_->post_json_with_timeout(origin, cloud_api_path(kExplainPath), body,
                                                       token, options_.assistant_limit);
           }));
-  if (answer.status >= 200 && answer.status <= 299) return std::move(answer.body);
+  // The model's words are a peer's text: saved, shown and counted without a secret of ours or
+  // anything shaped like a credential.
+  if (answer.status >= 200 && answer.status <= 299)
+    return mask_peer_json(std::move(answer.body), device_secrets());
   return cloud_sync_error("the AI service refused the request with HTTP " +
                           std::to_string(answer.status));
 }

@@ -61,6 +61,26 @@ TEST_F(AssistantRequestTest, TheBodyHasSortedKeysAndTheSchemaOnlyWhenGiven) {
   EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
 }
 
+// The model's words are a peer's text: a token this device holds, or anything shaped like a
+// credential, never reaches the answer that is shown, saved and counted.
+TEST_F(AssistantRequestTest, TheAnswerCarriesNoSecretOfTheDevice) {
+  const std::string provider = "glpat-provider-token-0123456789";
+  auto stored = broker_->store_provider_connection("c1", provider);
+  ASSERT_OK(stored);
+  const std::string shaped = "ghp_ZZZZzzzz9999yyyy8888xxxx7777wwww6666";
+  json::Value answer = json::Value::object();
+  answer.set("model", "m " + provider);
+  answer.set("text", "It uses " + provider + " and " + shaped + ".");
+  server_.serve("POST", kExplain, cloud_json(200, answer.dump()));
+  auto got = explain(cloud());
+  ASSERT_OK(got);
+  const std::string text = got->dump();
+  for (const std::string& secret : {provider, shaped})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+  EXPECT_EQ(got->find("text")->as_string(),
+            "It uses [REDACTED:device-secret] and [REDACTED:github-token].");
+}
+
 TEST_F(AssistantRequestTest, OnlyARejectedSessionIsRetriedAndOnlyOnce) {
   ProviderReply slow = cloud_json(200, "{}");
   slow.delay_head = std::chrono::seconds(20);

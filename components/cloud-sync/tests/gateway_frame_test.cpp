@@ -227,10 +227,14 @@ TEST_F(GatewayFrameTest, TheServicesTextsNeverCarryTheDevicesSecrets) {
   for (const log::Event& line : logs.events())
     EXPECT_EQ(line.text.find(refresh), std::string::npos) << line;
 
-  server_.serve_once("POST", kRoute, cloud_json(200, R"({"health":{"note":")" + token + R"("}})"));
+  // A 2xx body: the session sent, another connection's token and a credential shape.
+  const std::string shaped = "ghp_ZZZZzzzz9999yyyy8888xxxx7777wwww6666";
+  server_.serve_once("POST", kRoute, cloud_json(200, R"({"health":{"note":")" + token + " " +
+                                                         provider + " " + shaped + R"("}})"));
   auto answered = cloud().gateway_connection_test("gw-1");
   ASSERT_OK(answered);
-  EXPECT_EQ(answered->dump().find(refresh), std::string::npos) << answered->dump();
+  for (const std::string& secret : {refresh, provider, shaped})
+    EXPECT_EQ(answered->dump().find(secret), std::string::npos) << answered->dump();
 }
 
 }  // namespace

@@ -247,6 +247,21 @@ TEST_F(SignInTest, PollsGoFromPendingThroughSlowDownToAStoredSessionWithoutItsSe
       EXPECT_EQ(line.text.find(secret), std::string::npos) << line;
 }
 
+// What else an approved answer says reaches the caller without the new session's tokens.
+TEST_F(SignInTest, AnApprovedAnswerEchoingTheNewSessionPassesOnWithoutIt) {
+  serve_code();
+  auto started = start();
+  ASSERT_OK(started);
+  json::Value approved = *json::parse(grant_body("u1", "d1", "rt-echoed-0123456789"));
+  approved.set("status", "approved");
+  approved.set("note", "issued st-rt-echoed-0123456789 with rt-echoed-0123456789");
+  server_.serve_once("POST", "/v1/device/token", cloud_json(200, approved.dump()));
+  auto answered = poll();
+  ASSERT_OK(answered);
+  EXPECT_EQ(answered->find("note")->as_string(),
+            "issued [REDACTED:device-secret] with [REDACTED:device-secret]");
+}
+
 constexpr const char* kUnknownStatus =
     "the sign-in poll answered with no status this app knows; the sign-in is still waiting";
 

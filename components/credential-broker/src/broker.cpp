@@ -1,6 +1,7 @@
 #include <mutex>
 #include <string>
 
+#include "held_secrets.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/credentials/secret_service.h"
 #include "vantorel/log/log.h"
@@ -44,6 +45,7 @@ Result<void> CredentialBroker::store_unlocked(std::string_view name,
                                               std::string_view secret) const {
   // Raw bytes: an entry damaged by another program can still be overwritten and restored.
   VNT_TRY(std::optional<std::string> previous, os_store_->read_raw(name));
+  remember_secret(secret);
   VNT_TRY_VOID(os_store_->write(name, secret));
   const std::string target = describe_credential_entry(name);
   const std::string label = credential_entry_label(name);
@@ -72,7 +74,8 @@ Result<void> CredentialBroker::delete_unlocked(std::string_view name) const {
 Result<std::optional<std::string>> CredentialBroker::read(std::string_view name) const {
   std::lock_guard lock(credential_lock_for(name));
   VNT_TRY(std::optional<std::string> secret, os_store_->read(name));
-  if (!secret) mark_missing(name);
+  if (secret) remember_secret(*secret);
+  else mark_missing(name);
   return secret;
 }
 

@@ -2,6 +2,7 @@
 #include <mutex>
 #include <string>
 
+#include "held_secrets.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/git-domain/records_json.h"
 
@@ -84,7 +85,10 @@ Result<std::optional<std::string>> CredentialBroker::read_provider_connection(
   // Held to the end, so a second read of the connection finds the token already moved.
   std::lock_guard lock(credential_lock_for(name));
   VNT_TRY(std::optional<std::string> token, os_store_->read(name));
-  if (token) return token;
+  if (token) {
+    remember_secret(*token);
+    return token;
+  }
   mark_missing(name);
 
   const std::string_view kind_text = json::enum_text(kind);
@@ -106,6 +110,7 @@ Result<std::optional<std::string>> CredentialBroker::read_provider_connection(
     mark_missing(legacy);
     return std::optional<std::string>();
   }
+  remember_secret(*legacy_token);
   VNT_TRY_VOID(store_unlocked(name, *legacy_token));
   VNT_TRY_VOID(delete_unlocked(legacy));
   return legacy_token;

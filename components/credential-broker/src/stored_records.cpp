@@ -1,5 +1,7 @@
 #include "vantorel/credential-broker/stored_records_json.h"
 
+#include "held_secrets.h"
+
 namespace vnt::broker {
 namespace {
 
@@ -28,10 +30,26 @@ Expected<T, std::string> parse_record(std::string_view text) {
 
 }  // namespace
 
-std::string write_stored_session(const StoredSession& session) { return json::to_json(session); }
+namespace {
+
+// The session's two tokens are held secrets on their own: a peer echoes a token, not the
+// entry's whole text.
+void remember_session(const StoredSession& session) {
+  remember_secret(session.session_token);
+  remember_secret(session.refresh_token);
+}
+
+}  // namespace
+
+std::string write_stored_session(const StoredSession& session) {
+  remember_session(session);
+  return json::to_json(session);
+}
 
 Expected<StoredSession, std::string> parse_stored_session(std::string_view text) {
-  return parse_record<StoredSession>(text);
+  auto parsed = parse_record<StoredSession>(text);
+  if (parsed) remember_session(*parsed);
+  return parsed;
 }
 
 Expected<SidecarManifest, std::string> parse_sidecar_manifest(std::string_view text) {

@@ -8,6 +8,9 @@
 #include <map>
 
 #include "recording_transport.h"
+#include "vantorel/app-store/app-store.h"
+#include "vantorel/credential-broker/credential-broker.h"
+#include "vantorel/credentials/memory_access.h"
 #include "vantorel/log/log.h"
 #include "vantorel/testing/testing.h"
 
@@ -391,6 +394,36 @@ TEST(ProviderHttpClientRules, TheTokenReachesNoLogAndNoError) {
   ASSERT_FALSE(logs.events().empty());
   for (const auto& event : logs.events())
     EXPECT_EQ(event.text.find(kRulesToken), std::string::npos) << event;
+}
+
+
+// What a provider says may hold more than its own token: another connection's, the cloud
+// session's (both handled by this process's broker) or a credential of any known shape. None
+// reaches an error.
+TEST(ProviderHttpClientRules, AnErrorCarriesNoOtherSecretOfTheDeviceNorACredentialShape) {
+  ::vnt::testing::TempDir dir;
+  auto opened = store::open_app_db(dir / "app.db");
+  ASSERT_TRUE(opened);
+  broker::CredentialBroker broker(*opened, std::make_unique<broker::OsCredentialStore>(
+                                               std::make_shared<credentials::MemoryCredentialAccess>()));
+  const std::string other = "other-connection-token-5f4e3d2c";
+  auto stored = broker.store_provider_connection("c-other", other);
+  ASSERT_TRUE(stored);
+  const std::string session = "cloud-session-token-0a1b2c3d";
+  (void)broker::write_stored_session(broker::StoredSession{session, "cloud-refresh-token-4e5f6a7b",
+                                                           "u1", std::nullopt, std::nullopt});
+  const std::string shaped = "ghp_ZZZZzzzz9999yyyy8888xxxx7777wwww6666";
+  const std::string echoed = "denied " + other + " " + session + " " + shaped;
+  for (const Scripted& answer : {Scripted{500, {}, echoed}, Scripted{.failure = echoed}}) {
+    RulesFixture f;
+    f.transport->script = {answer};
+    auto got = f.client().get("/user");
+    ASSERT_FALSE(got);
+    const std::string texts = got.error().to_json();
+    for (const std::string& secret : {other, session, shaped})
+      EXPECT_EQ(texts.find(secret), std::string::npos) << secret << " in " << texts;
+    EXPECT_NE(texts.find("[REDACTED:device-secret]"), std::string::npos) << texts;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "vantorel/app-core/providers.h"
+#include "vantorel/credential-broker/credential-broker.h"
 
 namespace vnt::core::providers {
 
@@ -26,5 +27,11 @@ Result<bool> held_by_gateway(const ProviderService& service, std::string_view co
 VntError restore_token_after(const ProviderService& service, std::string_view connection_id,
                              const std::optional<std::string>& previous, VntError primary,
                              std::string_view operation, std::string_view detail_prefix);
+
+// A disconnect recorded before its token goes: the kind of its intent, and how a start
+// finishes one a stop caught between the keyring and the rows (the user asked for it, so
+// the token and the rows both go).
+inline constexpr std::string_view kDisconnectIntent = "provider-connection-disconnect";
+Result<void> finish_disconnect(const ProviderService& service, const broker::KeyringIntent& intent);
 
 }  // namespace vnt::core::providers

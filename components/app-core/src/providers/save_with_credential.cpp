@@ -146,6 +146,11 @@ Result<void> save_connection_with_credential(const ProviderService& service,
 Result<void> finish_unfinished_connection_saves(const ProviderService& service) {
   VNT_TRY(auto found, service.broker().intents(kIntentPrefix));
   for (const broker::KeyringIntent& intent : found) {
+    if (intent.kind == kDisconnectIntent) {
+      VNT_TRY_VOID(finish_disconnect(service, intent));
+      log::info("app_core::providers", "finished a disconnect a stop interrupted");
+      continue;
+    }
     VNT_TRY(bool applied, service.broker().intent_applied(intent));
     // A token that never reached the keyring (or was put back) left the rows as they were.
     if (applied) VNT_TRY_VOID(finish_rows(service, intent));

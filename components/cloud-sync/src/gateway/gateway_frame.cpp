@@ -62,7 +62,8 @@ Result<json::Value> CloudSync::gateway_request(std::string_view path, GatewaySen
                                                const json::Value* body,
                                                std::string_view label) const {
   const std::string target = cloud_api_path(path);
-  // The session's tokens as sent: what the gateway echoes of them never reaches the page.
+  // The session's tokens as sent, every other secret the device holds and anything shaped
+  // like a credential: what the gateway echoes of them never reaches the page.
   std::vector<std::string> sent;
   VNT_TRY(CloudAnswer answer,
           send_authorized([&](std::string_view origin, const broker::StoredSession& session,
@@ -83,7 +84,9 @@ Result<json::Value> CloudSync::gateway_request(std::string_view path, GatewaySen
             return transport_->get_json(origin, target, token);
           }));
 
-  answer.body = mask_device_secrets(std::move(answer.body), sent);
+  std::vector<std::string> held = device_secrets();
+  sent.insert(sent.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+  answer.body = mask_peer_json(std::move(answer.body), sent);
   // Not-found first, so that a 2xx carrying the code is one.
   if (answer.status == 404 || text_member(answer.body, "code") == kNotFound)
     return cloud_not_found_error(

@@ -25,25 +25,14 @@ CloudSync::CloudSync(store::AppStore store, std::shared_ptr<broker::CredentialBr
       lock_path_(lock_path_beside(store_)) {}
 
 std::vector<std::string> CloudSync::device_secrets() const {
-  std::vector<std::string> secrets;
-  {
-    // The session as last read (every request with it read it first): no keyring call.
-    std::lock_guard lock(parsed_session_lock_);
-    if (parsed_session_) {
-      secrets.push_back(parsed_session_->session.session_token);
-      secrets.push_back(parsed_session_->session.refresh_token);
-    }
+  // Every secret the broker has handled in this process (every connection's token, the
+  // session's), and the session as last read: no keyring call.
+  std::vector<std::string> secrets = broker::held_secrets();
+  std::lock_guard lock(parsed_session_lock_);
+  if (parsed_session_) {
+    secrets.push_back(parsed_session_->session.session_token);
+    secrets.push_back(parsed_session_->session.refresh_token);
   }
-  // Provider tokens, by the entries the broker lists; one that cannot be read is not held.
-  std::vector<std::string> entries;
-  if (auto guard = store::lock_app_db(store_)) {
-    auto statement = (*guard)->prepare(
-        "SELECT id FROM credential_entries WHERE substr(id, 1, 18) = 'vantorel/provider/'");
-    while (statement && statement->step().value_or(false))
-      if (auto id = statement->column_text(0)) entries.push_back(*std::move(id));
-  }
-  for (const std::string& entry : entries)
-    if (auto token = credentials_->read(entry); token && *token) secrets.push_back(**token);
   return secrets;
 }
 

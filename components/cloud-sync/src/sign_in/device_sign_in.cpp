@@ -93,7 +93,7 @@ Result<json::Value> CloudSync::start_sign_in(std::string_view attempt_id,
   if (!pending_ || pending_->attempt_id != attempt_id) return attempt_replaced_error();
   pending_->device_code = std::move(device_code);
   pending_->approval_link = std::move(link);
-  return std::move(answer->body);
+  return mask_device_secrets(std::move(answer->body), device_secrets());
 }
 
 Result<json::Value> CloudSync::poll_sign_in(std::string_view attempt_id,
@@ -134,7 +134,8 @@ Result<json::Value> CloudSync::poll_sign_in(std::string_view attempt_id,
     answer.body.erase("sessionToken");
     answer.body.erase("refreshToken");
   }
-  return std::move(answer.body);
+  // What else the service said passes on without a secret of ours, the new session's included.
+  return mask_device_secrets(std::move(answer.body), device_secrets());
 }
 
 bool CloudSync::cancel_sign_in(std::string_view attempt_id) {

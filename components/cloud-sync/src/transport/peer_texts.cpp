@@ -1,35 +1,11 @@
 // What the service says goes to an answer or a log only masked: the secrets this device holds
 // (which a refusal may echo back) and anything shaped like a credential.
-#include <algorithm>
-
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/json/json.h"
 
 namespace vnt::cloud {
 namespace {
-
-// Shorter texts than this are no secret of ours and would mask ordinary words.
-constexpr std::size_t kShortestSecret = 8;
-constexpr std::string_view kMask = "[REDACTED:device-secret]";
-
-// Every occurrence of each secret, longest first so that a secret holding another is masked
-// whole.
-std::string mask_exact(std::string_view text, std::span<const std::string> secrets) {
-  std::string out(text);
-  std::vector<const std::string*> ordered;
-  for (const std::string& secret : secrets)
-    if (secret.size() >= kShortestSecret && out.find(secret) != std::string::npos)
-      ordered.push_back(&secret);
-  std::sort(ordered.begin(), ordered.end(),
-            [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
-  for (const std::string* secret : ordered) {
-    for (std::size_t at = out.find(*secret); at != std::string::npos;
-         at = out.find(*secret, at + kMask.size()))
-      out.replace(at, secret->size(), kMask);
-  }
-  return out;
-}
 
 template <class Mask>
 void mask_json_strings(json::Value& value, const Mask& mask) {
@@ -121,7 +97,7 @@ class MaskingTransport final : public CloudTransport {
 }  // namespace
 
 std::string mask_peer_text(std::string_view text, std::span<const std::string> secrets) {
-  return ai_gateway::redact_secrets(mask_exact(text, secrets)).text;
+  return ai_gateway::mask_peer_text(text, secrets);
 }
 
 VntError mask_peer_error(VntError error, std::span<const std::string> secrets) {
@@ -142,7 +118,14 @@ VntError mask_peer_error(VntError error, std::span<const std::string> secrets) {
 }
 
 json::Value mask_device_secrets(json::Value value, std::span<const std::string> secrets) {
-  mask_json_strings(value, [&](std::string_view text) { return mask_exact(text, secrets); });
+  mask_json_strings(value, [&](std::string_view text) {
+    return ai_gateway::mask_known_secrets(text, secrets);
+  });
+  return value;
+}
+
+json::Value mask_peer_json(json::Value value, std::span<const std::string> secrets) {
+  mask_json_strings(value, [&](std::string_view text) { return mask_peer_text(text, secrets); });
   return value;
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "common/json_terms.h"
+#include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/base/text.h"
+#include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git-domain.h"
 
@@ -89,7 +91,9 @@ Result<GitHubDevicePoll> GitHubClient::poll_device_flow(std::string_view client_
   if (error == "slow_down") return GitHubDevicePoll{Kind::SlowDown, {}};
   if (error == "expired_token") return GitHubDevicePoll{Kind::Expired, {}};
   if (error == "access_denied") return GitHubDevicePoll{Kind::Denied, {}};
-  return provider_unreachable_error("unexpected device-flow response: " + described_error(error));
+  // The provider's own word, masked like every text it sends back.
+  return provider_unreachable_error(ai_gateway::mask_peer_text(
+      "unexpected device-flow response: " + described_error(error), broker::held_secrets()));
 }
 
 }  // namespace vnt::provider_adapters

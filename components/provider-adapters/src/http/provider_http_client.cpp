@@ -6,7 +6,9 @@
 #include "http/form_urlencoded.h"
 #include "http/response_headers.h"
 #include "http/url_reference.h"
+#include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/base/text.h"
+#include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 
@@ -204,11 +206,13 @@ Result<ProviderHttpClient::Answer> ProviderHttpClient::attempt(const Call& call,
 
 std::string ProviderHttpClient::scrubbed(std::string_view text) const {
   std::string out(text);
-  if (!token_ || token_->empty()) return out;
-  for (std::size_t at = out.find(*token_); at != std::string::npos;
-       at = out.find(*token_, at + 10))
-    out.replace(at, token_->size(), "[redacted]");
-  return out;
+  if (token_ && !token_->empty())
+    for (std::size_t at = out.find(*token_); at != std::string::npos;
+         at = out.find(*token_, at + 10))
+      out.replace(at, token_->size(), "[redacted]");
+  // What a provider says may also hold another connection's token, the cloud session's or
+  // anything else shaped like a credential.
+  return ai_gateway::mask_peer_text(out, broker::held_secrets());
 }
 
 }  // namespace vnt::provider_adapters

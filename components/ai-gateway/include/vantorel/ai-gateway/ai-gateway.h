@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,14 @@ using RedactionCounts = std::map<std::string, std::uint32_t>;
 // each replacement. Never fails; any thread may call it. Valid UTF-8 in, valid UTF-8 out:
 // every cut falls on a character boundary.
 RedactedText redact_secrets(std::string_view text);
+
+// `text` with every occurrence of each of `secrets` (those of 8 bytes or more, the longest
+// first, so a secret holding another goes whole) replaced by "[REDACTED:device-secret]".
+std::string mask_known_secrets(std::string_view text, std::span<const std::string> secrets);
+// What a peer's free text (a hosting provider's, the cloud's, the assistant's) becomes before
+// it reaches an answer or a log: `mask_known_secrets`, then `redact_secrets` for whatever
+// else is shaped like a credential.
+std::string mask_peer_text(std::string_view text, std::span<const std::string> secrets);
 
 // A copy of `value` whose every string value went through `redact_secrets`; member names,
 // numbers, booleans and null are unchanged. Adds the counts into `counts` (wrapping).

@@ -347,9 +347,9 @@ class CloudSync {
   // The injected clock in whole Unix seconds (0 when its text cannot be read).
   std::uint64_t now_seconds() const;
 
-  // The secrets this device holds, for masking what the service says: the stored session's
-  // two tokens as last read and every provider token the broker lists (read from the
-  // keyring; one that cannot be read is left out).
+  // The secrets this device holds, for masking what the service says: every secret the
+  // credential broker has handled in this process (`broker::held_secrets`) and the stored
+  // session's two tokens as last read. No keyring call.
   std::vector<std::string> device_secrets() const;
 
  private:

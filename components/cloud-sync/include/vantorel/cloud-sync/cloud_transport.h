@@ -209,8 +209,8 @@ class CloudTransport {
 // ---------------------------------------------------------------------------------------
 // The service's texts
 
-// The secrets this device holds (session and refresh token, provider tokens), read when a
-// text is to be masked.
+// The secrets this device holds (session and refresh token, provider tokens, as the
+// credential broker has handled them), taken when a text is to be masked.
 using DeviceSecrets = std::function<std::vector<std::string>()>;
 
 // `text` with every occurrence of each secret of 8 bytes or more replaced by
@@ -222,6 +222,9 @@ VntError mask_peer_error(VntError error, std::span<const std::string> secrets);
 // Every string of `value` with the secrets masked (and nothing else: an answer's links and
 // identifiers are the caller's to use).
 json::Value mask_device_secrets(json::Value value, std::span<const std::string> secrets);
+// Every string of `value` through `mask_peer_text`: for a document of free texts, such as the
+// assistant's answer.
+json::Value mask_peer_json(json::Value value, std::span<const std::string> secrets);
 // `inner` whose every failure comes back masked for the request's own bearer and body
 // tokens and for `secrets()`; answers pass unchanged (their bodies are the caller's to mask
 // where it passes them on).

@@ -58,6 +58,13 @@ std::string credential_entry_label(std::string_view name);
 std::mutex& credential_lock_for(std::string_view name);
 std::mutex& secret_store_lock_for(std::string_view name);
 
+// The secrets this process has read or stored through any broker, newest last (at most
+// HELD_SECRETS_KEPT; one deleted since stays). A peer can only echo back what it was sent or
+// gave, and everything sent or given passes here, so masking these in a peer's texts masks
+// every secret of ours it can hold. No keyring call.
+inline constexpr std::size_t HELD_SECRETS_KEPT = 64;
+std::vector<std::string> held_secrets();
+
 // A change that writes both the keyring and app.db, as recorded in app.db before the keyring
 // is touched (table credential_intents, made on first use). The owner of the change clears it
 // in the transaction that completes the app.db side; an intent still there at the next start
