@@ -12,6 +12,9 @@
 //               what one event writes to the disk on each side (the process's write_bytes),
 //               which is what the 250 are there to average; ten thousand of them wrote
 //               gigabytes in one run for no better figure.
+//   BM_EnqueueRows  the same against bare inserts of every row one event has: its queue row,
+//               the account that owns it and its local check code, in one immediate
+//               transaction: the floor of what the product writes per event.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -128,11 +131,33 @@ void BM_Flush(benchmark::State& state) {
 }
 BENCHMARK(BM_Flush)->Unit(benchmark::kMillisecond)->Iterations(7);
 
-void BM_Enqueue(benchmark::State& state) {
+// One bare event: the queue's row alone, or, with `all_rows`, the queue's, owner's and seal's
+// rows of one event in one immediate transaction, as the product writes them.
+bool insert_bare(store::Connection& db, bool all_rows, const std::string& text,
+                 const std::string& integrity) {
+  const std::string id = "aq-" + crypto::uuid_v4();
+  const char* const now = "2026-01-01T00:00:00Z";
+  auto queued = [&] {
+    return static_cast<bool>(db.execute(
+        "INSERT INTO cloud_audit_queue (id, org_id, event_json, integrity, created_at, "
+        "attempts, next_retry_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?5)",
+        id, "org-a", text, integrity, now));
+  };
+  if (!all_rows) return queued();
+  auto transaction = db.begin(store::TransactionKind::immediate);
+  return transaction && queued() &&
+         db.execute("INSERT INTO cloud_audit_owner (id, account_id) VALUES (?1, ?2)", id, "u1") &&
+         db.execute("INSERT INTO cloud_audit_seal (id, check_code) VALUES (?1, ?2)", id, integrity) &&
+         transaction->commit();
+}
+
+void enqueues_against_bare(benchmark::State& state, bool all_rows) {
   Setup setup;
   const std::string key = *setup.cloud->audit_key();
   const std::string text = cloud::canonical_json(event(1));
   const std::string integrity = crypto::hmac_sha256_hex(key, text);
+  // The owner and seal tables exist once an event was queued.
+  check(setup.cloud->enqueue_audit_event("org-a", event(0)));
   bool ok = true;
   double bare_written = 0, ours_written = 0;
   bench::alternate(
@@ -141,11 +166,7 @@ void BM_Enqueue(benchmark::State& state) {
         const double before = written_bytes();
         for (int i = 0; i < kEnqueues; ++i) {
           auto guard = store::lock_app_db(setup.store);
-          ok = ok && guard &&
-               (*guard)->execute(
-                   "INSERT INTO cloud_audit_queue (id, org_id, event_json, integrity, created_at, "
-                   "attempts, next_retry_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?5)",
-                   "aq-" + crypto::uuid_v4(), "org-a", text, integrity, "2026-01-01T00:00:00Z");
+          ok = ok && guard && insert_bare(guard->connection(), all_rows, text, integrity);
         }
         bare_written += written_bytes() - before;
       },
@@ -160,7 +181,11 @@ void BM_Enqueue(benchmark::State& state) {
   state.counters["bare_kib_written"] = bare_written / events;
   state.counters["ours_kib_written"] = ours_written / events;
 }
+
+void BM_Enqueue(benchmark::State& state) { enqueues_against_bare(state, false); }
+void BM_EnqueueRows(benchmark::State& state) { enqueues_against_bare(state, true); }
 BENCHMARK(BM_Enqueue)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_EnqueueRows)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
 
