@@ -147,6 +147,11 @@ try {
   assert.equal(report.status, 'healthy', JSON.stringify(report));
   assert.ok(report.groups.length > 0 && report.groups.every((g) => g.findings.every((f) => f.category === 'performance-maintenance')),
     JSON.stringify(report.groups));
+  // The overview's recovery sources: the command the scan names is drawn as code, no backquotes.
+  await openTab(long.id, 'overview', 'Overview');
+  const sources = page.getByRole('list', { name: 'Recovery sources' });
+  await sources.locator('code', { hasText: 'git commit-graph write' }).waitFor();
+  assert.doesNotMatch(await sources.textContent(), /`/);
   await openTab(long.id, 'performance', 'Performance & maintenance');
   const maintenance = page.getByRole('region', { name: 'Performance & maintenance' });
   const taskCard = maintenance.getByRole('listitem', { name: 'Build the commit-graph' });
