@@ -71,6 +71,9 @@ try {
   assert.match(said, /would be overwritten by merge: docs\/usage\.md/, said);
   assert.match(said, /Please commit your changes or stash them before you merge\./, said);
   assert.doesNotMatch(said, /\.\./, said);
+  // The command Git ran is drawn as code, not between backquotes.
+  await refusal.locator('code', { hasText: 'git pull --no-rebase' }).waitFor();
+  assert.doesNotMatch(said, /`/, said);
   await screenshot(page, SCENARIO, 'pull-refused');
   // A failure's notice stays until it is closed: well past the time a notice of success lasts.
   await page.waitForTimeout(4_500);
