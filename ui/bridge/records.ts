@@ -311,6 +311,8 @@ export interface RepairRunResult {
   startedAt?: string;
   completedAt?: string | null;
   remainingFindingIds: string[];
+  // A restore of the checkpoint the repair took, after it: the repository no longer has the repair.
+  undone?: { checkpointId: string; at: string; withConflicts: boolean } | null;
 }
 
 export interface Capsule {

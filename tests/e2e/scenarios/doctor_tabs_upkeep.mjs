@@ -79,7 +79,23 @@ try {
   await runCard.getByText(recipe.title, { exact: true }).waitFor();
   await runCard.getByText(RESULTS[run.result], { exact: true }).waitFor();
   await runCard.getByText('deleted-branch-recovery', { exact: true }).waitFor();
+  assert.equal(await runCard.getByText('Undone', { exact: true }).count(), 0, 'a repair not undone reads as its result alone');
   await screenshot(page, SCENARIO, 'repair-history');
+
+  // The repair undone through its checkpoint: its run keeps the result it verified and says the
+  // repository no longer has it.
+  const repairOperation = (await command(bridge, 'operation_list', { repoId: repository.id })).find((op) => op.id === run.operationId);
+  assert.ok(repairOperation?.checkpointId, JSON.stringify(repairOperation));
+  await command(bridge, 'operation_restore', {
+    request: { repositoryId: repository.id, checkpointId: repairOperation.checkpointId, domains: ['complete'] } });
+  const [undone] = (await command(bridge, 'repair_runs_list', { repoId: repository.id })).filter((r) => r.id === run.id);
+  assert.equal(undone.undone?.checkpointId, repairOperation.checkpointId, JSON.stringify(undone));
+  await tab('Overview').click();
+  await tab('Repair history').click();
+  await runCard.getByText('Undone', { exact: true }).waitFor();
+  await runCard.getByText(RESULTS[run.result], { exact: true }).waitFor();
+  await runCard.getByText(new RegExp(`^Undone at .+: restored from its checkpoint ${repairOperation.checkpointId}\\.$`)).waitFor();
+  await screenshot(page, SCENARIO, 'repair-history-undone');
 
   // Export with path redaction: both reports and the support bundle written where the answers
   // say, without the repository's absolute path.
