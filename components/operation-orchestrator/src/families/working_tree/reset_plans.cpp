@@ -114,7 +114,8 @@ Result<void> plan_restore(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto paths, gitops::parse_paths_parameter(in.parameters));
   const bool staged = gitops::param_flag(in.parameters, "staged");
   const std::string count = std::to_string(paths.size());
-  draft.files_overwritten = std::move(paths);
+  // The preview shows each path in its byte form, as the page named it.
+  for (const std::string& path : paths) draft.files_overwritten.push_back(path_byte_form(path));
   if (staged) {
     draft.summary = count + " path(s) are restored in the index (and worktree).";
     draft.working_tree_implication = "Index and worktree are reset from HEAD for these paths.";

@@ -24,7 +24,7 @@ void catalogue_open_submodule(const ShellState& state, CommandInvocation& call) 
   // The parent first: a call that lacks both is refused for "parentRepoId".
   auto parent = read_argument<std::string>(call, "parentRepoId");
   if (!parent) return;
-  auto path = read_argument<std::string>(call, "path");
+  auto path = read_path_argument(call);
   if (!path) return;
   answer_result(call, core->catalogue_open_submodule(*path, *parent));
 }

@@ -28,7 +28,7 @@ void history_blame(const ShellState& state, CommandInvocation& call) {
   if (!core) return;
   auto repository_id = read_argument<std::string>(call, "repoId");
   if (!repository_id) return;
-  auto path = read_argument<std::string>(call, "path");
+  auto path = read_path_argument(call);
   if (!path) return;
   auto revision = read_optional_argument<std::string>(call, "revision");
   if (!revision) return;

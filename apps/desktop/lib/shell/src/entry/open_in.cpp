@@ -20,7 +20,7 @@ struct FileArguments {
 std::optional<FileArguments> read_file_arguments(CommandInvocation& call) {
   auto id = read_argument<std::string>(call, "repoId");
   if (!id) return std::nullopt;
-  auto path = read_argument<std::string>(call, "path");
+  auto path = read_path_argument(call);
   if (!path) return std::nullopt;
   return FileArguments{std::move(*id), std::move(*path)};
 }

@@ -58,7 +58,7 @@ void repository_conflict_file(const ShellState& state, CommandInvocation& call) 
   if (!core) return;
   auto repo_id = read_argument<std::string>(call, "repoId");
   if (!repo_id) return;
-  auto path = read_argument<std::string>(call, "path");
+  auto path = read_path_argument(call);
   if (!path) return;
   answer_result(call, core->repository_conflict_file(*repo_id, *path));
 }
@@ -90,7 +90,7 @@ void repository_file_history(const ShellState& state, CommandInvocation& call) {
   if (!core) return;
   auto repo_id = read_argument<std::string>(call, "repoId");
   if (!repo_id) return;
-  auto path = read_argument<std::string>(call, "path");
+  auto path = read_path_argument(call);
   if (!path) return;
   auto limit = read_argument<std::uint32_t>(call, "limit");
   if (!limit) return;
@@ -114,7 +114,7 @@ void repository_commit_file_diff(const ShellState& state, CommandInvocation& cal
   if (!repo_id) return;
   auto oid = read_argument<std::string>(call, "oid");
   if (!oid) return;
-  auto path = read_argument<std::string>(call, "path");
+  auto path = read_path_argument(call);
   if (!path) return;
   auto options = read_optional_argument<DiffDisplayOptions>(call, "displayOptions");
   if (!options) return;
@@ -152,7 +152,7 @@ void repository_compare_diff(const ShellState& state, CommandInvocation& call) {
   if (!base_ref) return;
   auto head_ref = read_argument<std::string>(call, "headRef");
   if (!head_ref) return;
-  auto path = read_argument<std::string>(call, "path");
+  auto path = read_path_argument(call);
   if (!path) return;
   auto options = read_optional_argument<DiffDisplayOptions>(call, "displayOptions");
   if (!options) return;
