@@ -107,7 +107,7 @@ describe("changes panel", () => {
 
   it("discards a renamed file by its new path", () => {
     const [file] = panelGroups(status({ unstaged: [entry("new.txt", "renamed", { oldPath: "old.txt" })] })).changes;
-    expect(discardFileRequest(file, t)).toEqual({ type: "discard", intent: "Discard changes in new.txt", parameters: { paths: '["new.txt"]' } });
+    expect(discardFileRequest(file, t)).toEqual({ type: "discard", intent: "Discard changes in new.txt", parameters: { rawPaths: '["new.txt"]' } });
   });
 
   it.each([
@@ -134,7 +134,7 @@ describe("whole-file staging", () => {
     const { staging, drafts, execute } = deps(Promise.resolve(operation("succeeded")), async () => undefined);
     const done = vi.fn();
     expect(await runStaging(staging, "r", status(), files, true, done)).toBe(true);
-    expect(execute).toHaveBeenCalledWith({ repositoryId: "r", type: "stage", intent: "Stage selected", parameters: { paths: '["a","b"]' }, requestId: "index-1" });
+    expect(execute).toHaveBeenCalledWith({ repositoryId: "r", type: "stage", intent: "Stage selected", parameters: { rawPaths: '["a","b"]' }, requestId: "index-1" });
     expect(done).toHaveBeenCalledWith(files);
     expect(drafts.finishIndexMutation).toHaveBeenCalledWith("r", null, false);
   });
@@ -161,7 +161,7 @@ describe("whole-file staging", () => {
     const all = groupAction("changes", panelGroups(stopped), EMPTY_SELECTION);
     expect(all?.labelKey).toBe("work.surface.changes.stageAllNonConflicted");
     expect(await runStaging(staging, "r", stopped, all?.files ?? [], true)).toBe(true);
-    expect(execute).toHaveBeenCalledWith(expect.objectContaining({ parameters: { paths: '["a","b"]' } }));
+    expect(execute).toHaveBeenCalledWith(expect.objectContaining({ parameters: { rawPaths: '["a","b"]' } }));
   });
 });
 
@@ -289,7 +289,7 @@ describe("working-file reader", () => {
     const selections = lineSelections(d.hunks, new Set(["B:1", "A:5", "A:2"]));
     expect(selections).toEqual([{ hunkId: "A", lineIndexes: [2, 5] }, { hunkId: "B", lineIndexes: [1] }]);
     expect(JSON.parse(partialRequest("stage", "f", d, selections, "Stage hunk").parameters.partialDiff))
-      .toEqual({ path: "f", staged: false, expectedStateToken: "tok", selections });
+      .toEqual({ rawPath: "f", staged: false, expectedStateToken: "tok", selections });
     expect(partialRequest("unstage", "f", d, [{ hunkId: "A", lineIndexes: [] }], "Unstage hunk").intent).toBe("Unstage hunk f");
   });
 

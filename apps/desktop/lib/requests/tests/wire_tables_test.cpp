@@ -115,7 +115,7 @@ TEST(WireTables, RecordKeysInFieldOrder) {
       {"GitAuthorIdentityUpdate", keys_of<GitAuthorIdentityUpdate>(), "scope name email"},
       {"DiffDisplayOptions", keys_of<DiffDisplayOptions>(), "whitespace contextLines"},
       {"ConflictResolutionRequest", keys_of<git::ConflictResolutionRequest>(),
-       "path expectedStateToken resolution"},
+       "path expectedStateToken resolution rawPath"},
       {"PlanOperationRequest", keys_of<PlanOperationRequest>(),
        "requestId repositoryId type intent parameters"},
       {"ExecuteOperationRequest", keys_of<ExecuteOperationRequest>(), "operationId confirmedAt"},

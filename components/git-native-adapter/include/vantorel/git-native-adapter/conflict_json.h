@@ -2,7 +2,8 @@
 // absent (its binary and too-large flags are not written); the resolution is a record tagged
 // by "kind", "write" carrying "content", read from an object or from an array that starts
 // with the tag. Paths are display text with their byte forms beside them where needed; a
-// request names its file by "path" (a text) or by "rawPath" (the byte form) in its place.
+// request names its file by "path" (a text) or by "rawPath" (the byte form) in its place,
+// which its array form may leave out as its last element.
 #pragma once
 
 #include <tuple>
@@ -55,7 +56,7 @@ struct vnt::json::Record<vnt::git::ConflictResolutionRequest> {
   static constexpr auto fields = std::tuple{
       json::defaulted("path", &T::path),
       json::required("expectedStateToken", &T::expected_state_token),
-      json::required("resolution", &T::resolution), json::optional("rawPath", &T::raw_path)};
+      json::required("resolution", &T::resolution), json::defaulted("rawPath", &T::raw_path)};
 };
 
 template <>

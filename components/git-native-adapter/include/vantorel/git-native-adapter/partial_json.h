@@ -1,5 +1,6 @@
 // The JSON forms of a partial-change request and of the patch prepared for it. Every key of
-// the request is required but "path", which the byte form "rawPath" may stand in for.
+// the request is required but "path", which the byte form "rawPath" may stand in for (and
+// which the array form may leave out as its last element).
 #pragma once
 
 #include <tuple>
@@ -22,7 +23,7 @@ struct vnt::json::Record<vnt::git::PartialDiffMutationRequest> {
   static constexpr auto fields = std::tuple{
       json::defaulted("path", &T::path), json::required("staged", &T::staged),
       json::required("expectedStateToken", &T::expected_state_token),
-      json::required("selections", &T::selections), json::optional("rawPath", &T::raw_path)};
+      json::required("selections", &T::selections), json::defaulted("rawPath", &T::raw_path)};
 };
 
 template <>
