@@ -124,7 +124,7 @@ TEST(WireTables, RecordKeysInFieldOrder) {
       {"SettingsWritePatch", keys_of<SettingsWritePatch>(), "groupId key value"},
       {"CommitGroupProposal", keys_of<CommitGroupProposal>(),
        "id purpose suggestedMessage filePaths hunkIds dependsOnGroupIds validationCommands "
-       "risk uncertaintyNote warnings"},
+       "risk uncertaintyNote warnings rawFilePaths"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.keys, c.expected) << c.name;
 }
