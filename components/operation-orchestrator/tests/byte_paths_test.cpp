@@ -42,6 +42,15 @@ class BytePathsTest : public ::testing::Test {
     return *record;
   }
 
+  // Planned only.
+  OperationPreview plan(OperationType type, std::map<std::string, std::string> parameters) {
+    PlanOperationRequest request{"req-" + std::to_string(++requests_), "repo-a", type, "paths",
+                                 std::move(parameters)};
+    auto preview = backend_.orchestrator->plan_operation(ctx_, "repo-a", request);
+    EXPECT_TRUE(preview) << (preview ? "" : preview.error().fmt_display());
+    return preview ? *preview : OperationPreview{};
+  }
+
   std::string staged() const { return repo_.git({"diff", "--cached", "--name-only", "-z"}); }
   std::string unstaged() const { return repo_.git({"diff", "--name-only", "-z"}); }
 
@@ -99,6 +108,29 @@ TEST_F(BytePathsTest, APartialStageOfTheByteFormStagesItsLines) {
   run(OperationType::Stage, {{"partialDiff", json::to_json(request)}});
   EXPECT_EQ(repo_.git({"diff", "--cached", "--numstat", "-z"}), "1\t0\t" + kInvalid + '\0');
   EXPECT_EQ(unstaged(), kLookalike + '\0');
+}
+
+// A file only the index holds is deleted by these operations, not overwritten: told so though
+// its name is not UTF-8, and named by its byte form beside the one that displays alike.
+TEST_F(BytePathsTest, APreviewTellsANewFileThatIsNotUtf8AsDeletedByItsByteForm) {
+  make({kLookalike});
+  repo_.write(kInvalid, "new\n");
+  repo_.git({"add", "--", kInvalid, kLookalike});
+  struct Case {
+    const char* name;
+    OperationType type;
+    std::map<std::string, std::string> parameters;
+  };
+  const Case cases[] = {
+      {"discard with the staged side", OperationType::Discard,
+       {{"rawPaths", R"(["x-\\xFF.txt","x-\uFFFD.txt"])"}, {"includeStaged", "true"}}},
+      {"hard reset", OperationType::Reset, {{"mode", "hard"}, {"target", "HEAD"}}},
+  };
+  for (const Case& c : cases) {
+    const OperationPreview preview = plan(c.type, c.parameters);
+    EXPECT_EQ(preview.files_deleted, std::vector<std::string>{"x-\\xFF.txt"}) << c.name;
+    EXPECT_EQ(preview.files_overwritten, std::vector<std::string>{kLookalike}) << c.name;
+  }
 }
 
 }  // namespace

@@ -240,6 +240,18 @@ describe("commit composer", () => {
     expect(got).toBe(want);
   });
 
+  // The journal writes a name that is not UTF-8 as lossy text beside its byte form: the byte
+  // forms the page sent are the ones compared, so the commit is proven.
+  it("proves the commit of a name that is not UTF-8 by its byte form", () => {
+    const raw = { ...basis, stagedPaths: ["x-\\xFF.txt"] };
+    const sent = commitRequest(draftState().draft, raw);
+    expect(sent.rawExpectedStagedPaths).toEqual(["x-\\xFF.txt"]);
+    const operation = journaled({ affectedPaths: ["x-\\xFF.txt"], inputParameters: { ...journaled().inputParameters,
+      expectedStagedPaths: '["x-\uFFFD.txt"]', rawExpectedStagedPaths: '["x-\\\\xFF.txt"]' } });
+    const outcome = commitOutcome(answer, { status: after, commits, operation }, "r", sent, raw, t);
+    expect(outcome.kind).toBe("success");
+  });
+
   function commitDeps(commit: () => Promise<CommitAnswer>) {
     const drafts = { startCommit: vi.fn(() => true), startCommitReconciliation: vi.fn(() => true), finishSuccess: vi.fn(), finishError: vi.fn(),
       finishNeedsReview: vi.fn() };

@@ -105,6 +105,25 @@ Result<std::optional<std::string>> param_path(const ParameterMap& params, std::s
   return param_optional(params, key);
 }
 
+Result<std::optional<std::vector<std::string>>> param_reviewed_staged_paths(
+    const ParameterMap& params) {
+  const std::optional<std::string> forms = param_raw(params, "rawExpectedStagedPaths");
+  const std::string_view key = forms ? "rawExpectedStagedPaths" : "expectedStagedPaths";
+  const std::optional<std::string> text = forms ? forms : param_raw(params, key);
+  if (!text) return std::optional<std::vector<std::string>>();
+  auto listed = parse_json_string_array(*text);
+  if (!listed)
+    return invalid_request_error(std::string(key) + " must be a JSON string array: " +
+                                 listed.error().message);
+  if (forms) {
+    for (std::string& path : *listed) {
+      VNT_TRY(std::string bytes, bytes_of_byte_form(path));
+      path = std::move(bytes);
+    }
+  }
+  return std::optional<std::vector<std::string>>(std::move(*listed));
+}
+
 Result<std::vector<std::string>> normalize_repo_paths(const std::vector<std::string>& paths) {
   std::vector<std::string> normalized;
   normalized.reserve(paths.size());

@@ -111,7 +111,7 @@ TEST(WireTables, RecordKeysInFieldOrder) {
   } cases[] = {
       {"CommitRequest", keys_of<CommitRequest>(),
        "requestId message description amend profileId newBranchName sign "
-       "expectedIndexTreeOid expectedStagedPaths expectedHeadRef expectedHeadOid"},
+       "expectedIndexTreeOid expectedStagedPaths expectedHeadRef expectedHeadOid rawExpectedStagedPaths"},
       {"GitAuthorIdentityUpdate", keys_of<GitAuthorIdentityUpdate>(), "scope name email"},
       {"DiffDisplayOptions", keys_of<DiffDisplayOptions>(), "whitespace contextLines"},
       {"ConflictResolutionRequest", keys_of<git::ConflictResolutionRequest>(),

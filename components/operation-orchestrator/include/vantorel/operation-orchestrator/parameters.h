@@ -62,6 +62,12 @@ Result<std::vector<std::string>> parse_paths_parameter(const ParameterMap& param
 // trimmed; none when neither is given or both are blank.
 Result<std::optional<std::string>> param_path(const ParameterMap& params, std::string_view key,
                                               std::string_view raw_key);
+// A commit's reviewed staged paths as Git's bytes: "rawExpectedStagedPaths" (a JSON array of
+// byte forms) in place of "expectedStagedPaths" (of texts taken as they are); none when
+// neither is given. Refusals: "{key} must be a JSON string array: {reason}" and a malformed
+// byte form's.
+Result<std::optional<std::vector<std::string>>> param_reviewed_staged_paths(
+    const ParameterMap& params);
 // Every entry through git::normalize_repo_relative_path, in order; the first refusal wins.
 Result<std::vector<std::string>> normalize_repo_paths(const std::vector<std::string>& paths);
 

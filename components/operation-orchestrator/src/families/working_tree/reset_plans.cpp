@@ -68,9 +68,10 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
       VNT_TRY(const std::vector<std::string> added,
               git::ops::paths_added_to_index_since(in.ctx, *target_id));
       const std::set<std::string> deleted(added.begin(), added.end());
-      for (std::string& file : files)
+      // Shown in their byte forms, as every preview's paths.
+      for (const std::string& file : files)
         (deleted.contains(file) ? draft.files_deleted : draft.files_overwritten)
-            .push_back(std::move(file));
+            .push_back(path_byte_form(file));
       draft.summary = branch + " moves to " + target7 + ". " + std::to_string(lost.total) +
                       " commit(s) become unreachable; " +
                       std::to_string(draft.files_overwritten.size()) +
